@@ -1,0 +1,32 @@
+# Shared build helpers.
+
+# zt_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program per module, registered with CTest as one test.
+# Tests run with ZT_TEST_TMPDIR pointing at a scratch folder under the build tree.
+function(zt_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ZT_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${name};ZT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 600)
+endfunction()
+
+# zt_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(zt_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# Subfolders of the current source folder that have a CMakeLists.txt, added in name order.
+macro(zt_add_present_subdirectories)
+  file(GLOB _zt_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _zt_children)
+  foreach(_zt_child IN LISTS _zt_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_zt_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_zt_child}/CMakeLists.txt)
+      add_subdirectory(${_zt_child})
+    endif()
+  endforeach()
+endmacro()
