@@ -1,0 +1,81 @@
+#pragma once
+// HTTP over libcurl: one multi handle driven by a worker thread of the client's own, so connections
+// to a server are kept open and reused between requests.
+//
+// What counts as a reply: any response whose headers and announced body arrived completely, whatever
+// its status. A body of zero bytes that the response itself announces (Content-Length: 0, a 204, or
+// a connection closed right after the headers of a close-delimited reply) is a present, empty body
+// and is a reply. "No body" is a response that ends early: the connection closes before the headers
+// are complete or before the announced body has fully arrived (a short Content-Length body, a broken
+// chunked body); that, like a connection that fails, is delivered as an error.
+
+#include "foundation/DispatchQueue.h"
+#include "network/NetworkError.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zt {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";  // "GET" or "POST"
+    std::string url;             // absolute; http or https only
+    HttpHeaders headers;         // sent as given; a POST without "Content-Type" sends none
+    Bytes body;
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);  // for the whole exchange
+
+    static HttpRequest get(std::string url);
+    static HttpRequest post(std::string url, Bytes body, HttpHeaders headers = {});
+};
+
+struct HttpResponse {
+    long status = 0;
+    HttpHeaders headers;  // of the final response, in arrival order, names as sent
+    Bytes body;
+
+    // The first header of that name, compared without regard to case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// Exactly one of the two is set.
+using HttpCompletion = std::function<void(std::optional<HttpResponse> response, std::optional<Error> error)>;
+
+// One request in flight.
+class HttpTask {
+public:
+    virtual ~HttpTask() = default;
+    // Stops the transfer. Once cancel() has returned the completion is not started; a completion that
+    // is already running on its queue finishes.
+    virtual void cancel() = 0;
+};
+
+class HttpWorker;
+
+class HttpClient {
+public:
+    HttpClient();
+    // Cancels what is still in flight (no completion runs afterwards) and stops the worker.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The process-wide client.
+    static HttpClient& shared();
+
+    // Starts `request`; `completion` runs on `queue` (the global background queue when none is given).
+    // Safe from any thread.
+    std::shared_ptr<HttpTask> send(HttpRequest request, HttpCompletion completion,
+                                   std::shared_ptr<DispatchQueue> queue = nullptr);
+
+private:
+    std::shared_ptr<HttpWorker> worker_;
+};
+
+}  // namespace zt
