@@ -1,0 +1,91 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zt {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(Error* error, int code, const std::string& what, const fs::path& path) {
+    if (error) *error = Error(kFileErrorDomain, code, what + " " + path.string() + ": " + std::strerror(code));
+    return false;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void syncDirectory(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // best effort: the rename itself already happened
+    ::close(fd);
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode, Error* error) {
+    fs::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail(error, ec.value(), "cannot create folder", dir);
+
+    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return fail(error, errno, "cannot create temporary file in", dir);
+
+    auto abandon = [&](const char* what) {
+        int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(error, code, what, path);
+    };
+    if (::fchmod(fd, mode) != 0) return abandon("cannot set permissions of");
+    if (!writeAll(fd, bytes)) return abandon("cannot write");
+    if (::fsync(fd) != 0) return abandon("cannot flush");
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return fail(error, code, "cannot close", path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        return fail(error, code, "cannot replace", path);
+    }
+    syncDirectory(dir);
+    return true;
+}
+
+std::optional<std::string> readFile(const fs::path& path, Error* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail(error, errno ? errno : ENOENT, "cannot open", path);
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) {
+        fail(error, EIO, "cannot read", path);
+        return std::nullopt;
+    }
+    return std::move(content).str();
+}
+
+}  // namespace zt

@@ -1,0 +1,54 @@
+#pragma once
+// Key-value preferences kept in one file of property-list values (JSON). Every change is written to
+// disk at once, atomically and readable by the owner only. Safe to use from any thread.
+
+#include "Error.h"
+#include "Value.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zt {
+
+class Preferences {
+public:
+    // The application's preferences: "Preferences.json" in AppDirectories::dataDirectory(), read
+    // on first use.
+    static Preferences& standard();
+    // Re-reads the standard preferences from the data directory in force now (tests point it at a
+    // scratch folder first). References to standard() stay valid.
+    static void reopenStandard();
+
+    // Reads `file` when it exists; a missing or unreadable file starts empty.
+    explicit Preferences(std::filesystem::path file);
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // The value stored under `key`, or nothing.
+    std::optional<Value> value(const std::string& key) const;
+    bool contains(const std::string& key) const;
+    // Every key and value, as one dictionary.
+    Value dictionary() const;
+
+    // Stores `value` under `key` and writes the file. A null value removes the key (property lists
+    // have no null). On failure nothing changes, in memory or on disk, and the result is false.
+    bool setValue(const std::string& key, Value value, Error* error = nullptr);
+    bool removeValue(const std::string& key, Error* error = nullptr);
+    // Removes every key.
+    bool removeAll(Error* error = nullptr);
+
+    std::filesystem::path file() const;
+
+private:
+    void open(std::filesystem::path file);
+    // Writes `values` to the file; mutex_ held.
+    bool persist(const Value& values, Error* error);
+
+    mutable std::mutex mutex_;
+    std::filesystem::path file_;
+    Value values_ = Value::object();
+};
+
+}  // namespace zt
