@@ -12,14 +12,22 @@ namespace {
 
 fs::path standardFile() { return AppDirectories::dataDirectory() / "Preferences.json"; }
 
+std::mutex standardMutex;
+// Made on first use, so that it reads the data directory in force then; it lives for the whole run.
+Preferences* standardPreferences = nullptr;
+
 }  // namespace
 
 Preferences& Preferences::standard() {
-    static Preferences preferences(standardFile());
-    return preferences;
+    std::lock_guard lock(standardMutex);
+    if (!standardPreferences) standardPreferences = new Preferences(standardFile());
+    return *standardPreferences;
 }
 
-void Preferences::reopenStandard() { standard().open(standardFile()); }
+void Preferences::reopenStandard() {
+    std::lock_guard lock(standardMutex);
+    if (standardPreferences) standardPreferences->open(standardFile());
+}
 
 Preferences::Preferences(fs::path file) { open(std::move(file)); }
 

@@ -1,0 +1,158 @@
+#include "ScratchDir.h"
+
+#include "foundation/AppDirectories.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace zt;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratchDir();
+        file = dir / "prefs" / "Preferences.json";
+    }
+    fs::path dir, file;
+};
+
+// Makes every write past `bytes` fail with EFBIG, for the lifetime of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+}  // namespace
+
+TEST_F(PreferencesTest, EveryKindOfValueSurvivesAReload) {
+    const Value values = {
+        {"text", "行情"},
+        {"integer", 32767},
+        {"negative", -9007199254740993LL},
+        {"real", 12.5},
+        {"bool", false},
+        {"array", {5, 4, 3}},
+        {"dictionary", {{"ip", "127.0.0.1"}, {"port", 8080}}},
+    };
+    {
+        Preferences prefs(file);
+        for (auto& [key, value] : values.items()) ASSERT_TRUE(prefs.setValue(key, value)) << key;
+    }
+    Preferences reloaded(file);
+    EXPECT_EQ(reloaded.dictionary(), values);
+    EXPECT_EQ(reloaded.value("integer")->get<long long>(), 32767);
+    EXPECT_TRUE(reloaded.value("integer")->is_number_integer());
+    EXPECT_TRUE(reloaded.value("bool")->is_boolean());
+    EXPECT_FALSE(reloaded.value("absent").has_value());
+
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary files are left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PreferencesTest, RemovingAKeyOrEverythingIsWrittenAtOnce) {
+    Preferences prefs(file);
+    ASSERT_TRUE(prefs.setValue("bs", Value{{"ip", "1.2.3.4"}}));
+    ASSERT_TRUE(prefs.setValue("isFirst", false));
+    ASSERT_TRUE(prefs.setValue("news", Value::array({"a"})));
+
+    ASSERT_TRUE(prefs.removeValue("bs"));
+    ASSERT_TRUE(prefs.setValue("news", nullptr));  // null removes too
+    EXPECT_EQ(Preferences(file).dictionary(), (Value{{"isFirst", false}}));
+
+    ASSERT_TRUE(prefs.removeAll());
+    EXPECT_EQ(Preferences(file).dictionary(), Value::object());
+    EXPECT_FALSE(prefs.contains("isFirst"));
+}
+
+TEST_F(PreferencesTest, FailedWriteLeavesThePreviousFileWholeAndIsReported) {
+    Preferences prefs(file);
+    ASSERT_TRUE(prefs.setValue("account", "{\"userName\":\"li\"}"));
+    auto before = readFile(file);
+    ASSERT_TRUE(before);
+
+    {
+        FileSizeLimit limit(before->size() + 16);
+        Error error;
+        EXPECT_FALSE(prefs.setValue("big", std::string(4096, 'x'), &error));
+        EXPECT_EQ(error.domain(), kFileErrorDomain);
+        EXPECT_FALSE(error.message().empty());
+    }
+    // A text that JSON cannot carry is refused the same way.
+    Error error;
+    EXPECT_FALSE(prefs.setValue("bad", std::string("\xff\xfe"), &error));
+    EXPECT_FALSE(error.message().empty());
+
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_FALSE(prefs.contains("big"));  // memory agrees with the disk
+    EXPECT_FALSE(prefs.contains("bad"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(Preferences(file).dictionary(), (Value{{"account", "{\"userName\":\"li\"}"}}));
+    // And the store keeps working afterwards.
+    EXPECT_TRUE(prefs.setValue("big", "small now"));
+}
+
+TEST_F(PreferencesTest, ConcurrentWritersLoseNoUpdate) {
+    Preferences prefs(file);
+    constexpr int kThreads = 8, kKeysEach = 20;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            for (int k = 0; k < kKeysEach; ++k) {
+                EXPECT_TRUE(prefs.setValue("t" + std::to_string(t) + "k" + std::to_string(k), t * 100 + k));
+                prefs.value("t0k0");  // readers interleave
+            }
+        });
+    for (auto& w : writers) w.join();
+
+    Value stored = Preferences(file).dictionary();
+    ASSERT_EQ(stored.size(), size_t(kThreads * kKeysEach));
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeysEach; ++k)
+            EXPECT_EQ(stored["t" + std::to_string(t) + "k" + std::to_string(k)], t * 100 + k);
+}
+
+TEST_F(PreferencesTest, UnreadableFileStartsEmptyAndIsReplacedOnTheNextWrite) {
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(writeFileAtomically(file, "{ not json"));
+    Preferences prefs(file);
+    EXPECT_EQ(prefs.dictionary(), Value::object());
+    ASSERT_TRUE(prefs.setValue("isFirst", false));
+    EXPECT_EQ(Preferences(file).dictionary(), (Value{{"isFirst", false}}));
+}
+
+TEST_F(PreferencesTest, StandardPreferencesLiveInTheDataDirectory) {
+    AppDirectories::setDataDirectory(dir / "data");
+    Preferences::reopenStandard();
+    auto& prefs = Preferences::standard();
+    EXPECT_EQ(prefs.file(), dir / "data" / "Preferences.json");
+    ASSERT_TRUE(prefs.setValue("updateTimeInterval", Value{{"wifi", 12}, {"noWifi", 30}}));
+    EXPECT_TRUE(fs::exists(dir / "data" / "Preferences.json"));
+    AppDirectories::resetToDefaults();
+}
