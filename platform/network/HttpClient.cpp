@@ -108,7 +108,8 @@ public:
         }
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 0) {
+        // libcurl takes a connection that closes inside the headers for a finished response.
+        if (status == 0 || !headersComplete_) {
             deliver(std::nullopt, networkError(NetworkErrorCode::NoResponse));
             return;
         }
@@ -162,6 +163,9 @@ private:
         // replace those collected so far.
         if (line.starts_with("HTTP/")) {
             self->response_.headers.clear();
+            self->headersComplete_ = false;
+        } else if (trim(line).empty()) {
+            self->headersComplete_ = true;
         } else if (auto colon = line.find(':'); colon != line.npos) {
             self->response_.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                                  std::string(trim(line.substr(colon + 1))));
@@ -171,6 +175,7 @@ private:
 
     HttpRequest request_;
     HttpResponse response_;
+    bool headersComplete_ = false;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
 
