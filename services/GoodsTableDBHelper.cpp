@@ -1,0 +1,260 @@
+#include "services/GoodsTableDBHelper.h"
+
+#include "services/SqliteDatabase.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+#ifndef ZT_SERVICES_RESOURCES_DIR
+#define ZT_SERVICES_RESOURCES_DIR "."
+#endif
+
+namespace zt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kSearchLimit = 20;
+// Ids per statement of the ordered look-up, well below SQLite's limit of bound parameters.
+constexpr std::size_t kIdsPerLookup = 500;
+
+std::mutex sharedLocationsMutex;
+std::optional<GoodsTableDBHelper::Locations> sharedLocations;
+
+GoodsModelPtr modelFromRow(const SqliteStatement& row) {
+    auto model = std::make_shared<GoodsModel>();
+    model->setGoodsId(static_cast<std::uint32_t>(row.columnInt64(0)));
+    model->setGoodsName(row.columnText(1));
+    model->setSpell(row.columnText(2));
+    return model;
+}
+
+GoodsModelList collectModels(SqliteStatement& statement) {
+    GoodsModelList models;
+    while (statement.step() == SQLITE_ROW) models.push_back(modelFromRow(statement));
+    return models;
+}
+
+// The search text as a LIKE pattern for "contains": its own % and _ match only themselves.
+std::string containsPattern(const std::string& text) {
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+// Runs `count` rows through `sql` in transactions of kBatchSize rows. A batch whose statement
+// fails anywhere is rolled back whole; the other batches are still written. True when all were.
+template <class BindRow>
+bool writeBatches(const std::string& path, const char* sql, std::size_t count, BindRow bindRow) {
+    SqliteDatabase db(path);
+    SqliteStatement statement = db.prepare(sql);
+    if (!statement.isValid()) return false;
+    bool allWritten = true;
+    for (std::size_t begin = 0; begin < count; begin += GoodsTableDBHelper::kBatchSize) {
+        const std::size_t end = std::min(count, begin + GoodsTableDBHelper::kBatchSize);
+        bool batchWritten = db.execute("BEGIN IMMEDIATE");
+        for (std::size_t i = begin; batchWritten && i < end; ++i) {
+            batchWritten = bindRow(statement, i) && statement.execute();
+            statement.reset();
+        }
+        if (batchWritten) batchWritten = db.execute("COMMIT");
+        if (!batchWritten) {
+            db.execute("ROLLBACK");
+            allWritten = false;
+        }
+    }
+    return allWritten;
+}
+
+}  // namespace
+
+GoodsTableDBHelper::GoodsTableDBHelper(Locations locations)
+    : locations_(std::move(locations)),
+      databasePath_((fs::path(locations_.documentsDirectory) / kDatabaseFileName).string()),
+      databaseQueue_(DispatchQueue::serial("GoodsTableDatabase")) {
+    createTables();
+}
+
+GoodsTableDBHelper::~GoodsTableDBHelper() {
+    databaseQueue_->sync([] {});
+}
+
+GoodsTableDBHelper::Locations GoodsTableDBHelper::defaultLocations() {
+    // The user's data directory, as the preferences use it.
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        data = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        data = fs::path(home) / ".local" / "share";
+    } else {
+        data = fs::temp_directory_path();
+    }
+    return {(data / "Zentar" / "Documents").string(), ZT_SERVICES_RESOURCES_DIR};
+}
+
+void GoodsTableDBHelper::setSharedLocations(Locations locations) {
+    std::lock_guard lock(sharedLocationsMutex);
+    sharedLocations = std::move(locations);
+}
+
+GoodsTableDBHelper& GoodsTableDBHelper::sharedGoodsTableDBHelper() {
+    static GoodsTableDBHelper* shared = [] {
+        std::lock_guard lock(sharedLocationsMutex);
+        return new GoodsTableDBHelper(sharedLocations.value_or(defaultLocations()));
+    }();
+    return *shared;
+}
+
+void GoodsTableDBHelper::createTables() {
+    std::error_code error;
+    if (fs::exists(databasePath_, error)) return;
+    // Copy under a temporary name and rename, so that a copy cut short never passes for the table.
+    // A failed copy is left alone: later opens find no table and every query returns its empty result.
+    const fs::path temporary = databasePath_ + ".copying";
+    fs::create_directories(locations_.documentsDirectory, error);
+    if (!fs::copy_file(fs::path(locations_.resourcesDirectory) / kDatabaseFileName, temporary,
+                       fs::copy_options::overwrite_existing, error)) {
+        fs::remove(temporary, error);
+        return;
+    }
+    fs::rename(temporary, databasePath_, error);
+    if (error) fs::remove(temporary, error);
+}
+
+std::uint32_t GoodsTableDBHelper::getLatestVersion() const {
+    SqliteDatabase db(databasePath_);
+    SqliteStatement select = db.prepare("SELECT version FROM tbl_goods_version LIMIT 1");
+    if (select.step() != SQLITE_ROW) return 0;
+    return static_cast<std::uint32_t>(select.columnInt64(0));
+}
+
+bool GoodsTableDBHelper::setLatestVersion(std::uint32_t version) {
+    SqliteDatabase db(databasePath_);
+    if (!db.execute("BEGIN IMMEDIATE")) return false;
+    bool hasRow = false;
+    {
+        SqliteStatement select = db.prepare("SELECT version FROM tbl_goods_version LIMIT 1");
+        hasRow = select.step() == SQLITE_ROW;
+    }
+    SqliteStatement write = db.prepare(hasRow ? "UPDATE tbl_goods_version SET version = ?"
+                                              : "INSERT INTO tbl_goods_version(version) VALUES(?)");
+    const bool written = write.bind(1, static_cast<std::int64_t>(version)) && write.execute();
+    if (written && db.execute("COMMIT")) return true;
+    db.execute("ROLLBACK");
+    return false;
+}
+
+std::optional<GoodsInfo> GoodsTableDBHelper::getGoodsInfoWithGoodsId(std::int64_t goodsId) const {
+    SqliteDatabase db(databasePath_);
+    SqliteStatement select = db.prepare("SELECT id, name, spell FROM tbl_goods WHERE id = ?");
+    if (!select.bind(1, goodsId) || select.step() != SQLITE_ROW) return std::nullopt;
+    return GoodsInfo{select.columnInt64(0), select.columnText(1), select.columnText(2)};
+}
+
+std::optional<GoodsModelList> GoodsTableDBHelper::getGoodsBeansWithGoodsIds(
+    const std::vector<std::uint32_t>& goodsIds) const {
+    if (goodsIds.empty()) return std::nullopt;
+    SqliteDatabase db(databasePath_);
+    if (!db.isOpen()) return std::nullopt;
+
+    std::unordered_map<std::uint32_t, GoodsModelPtr> found;
+    for (std::size_t begin = 0; begin < goodsIds.size(); begin += kIdsPerLookup) {
+        const std::size_t end = std::min(goodsIds.size(), begin + kIdsPerLookup);
+        std::string sql = "SELECT id, name, spell FROM tbl_goods WHERE id IN (?";
+        for (std::size_t i = begin + 1; i < end; ++i) sql += ",?";
+        sql += ")";
+        SqliteStatement select = db.prepare(sql);
+        for (std::size_t i = begin; i < end; ++i) select.bind(static_cast<int>(i - begin + 1), std::int64_t{goodsIds[i]});
+        for (auto& model : collectModels(select)) found.emplace(model->goodsId(), model);
+    }
+    // In the order asked for; an id asked for twice appears once, at its first place.
+    GoodsModelList models;
+    for (std::uint32_t id : goodsIds) {
+        auto it = found.find(id);
+        if (it == found.end()) continue;
+        models.push_back(std::move(it->second));
+        found.erase(it);
+    }
+    return models;
+}
+
+std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* column, const std::string& text) const {
+    if (text.empty()) return std::nullopt;
+    SqliteDatabase db(databasePath_);
+    const std::string sql =
+        std::string("SELECT id, name, spell FROM tbl_goods WHERE ") + column + " LIKE ? ESCAPE '\\' LIMIT 0,?";
+    SqliteStatement select = db.prepare(sql);
+    if (!select.bind(1, containsPattern(text)) || !select.bind(2, kSearchLimit)) return GoodsModelList{};
+    return collectModels(select);
+}
+
+std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsByCode(const std::string& text) const {
+    return search("code", text);
+}
+
+std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsBySpell(const std::string& text) const {
+    return search("spell", text);
+}
+
+std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32_t limit, std::int32_t offset) const {
+    if (limit < 1) return std::nullopt;
+    SqliteDatabase db(databasePath_);
+    SqliteStatement select = db.prepare("SELECT id, name, spell FROM tbl_goods LIMIT ?,?");
+    if (!select.bind(1, std::int64_t{offset}) || !select.bind(2, std::int64_t{limit})) return GoodsModelList{};
+    return collectModels(select);
+}
+
+bool GoodsTableDBHelper::writeInsertBatches(const std::vector<GoodsTableRow>& rows) const {
+    return writeBatches(databasePath_, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)",
+                        rows.size(), [&rows](SqliteStatement& insert, std::size_t i) {
+                            const GoodsTableRow& row = rows[i];
+                            return insert.bind(1, std::int64_t{row.id}) && insert.bind(2, row.name) &&
+                                   insert.bind(3, row.spell) && insert.bind(4, row.code);
+                        });
+}
+
+bool GoodsTableDBHelper::writeDeleteBatches(const std::vector<std::uint32_t>& goodsIds) const {
+    return writeBatches(databasePath_, "DELETE FROM tbl_goods WHERE id = ?", goodsIds.size(),
+                        [&goodsIds](SqliteStatement& remove, std::size_t i) {
+                            return remove.bind(1, std::int64_t{goodsIds[i]});
+                        });
+}
+
+void GoodsTableDBHelper::insertRecordsWithQueue(std::vector<GoodsTableRow> rows, WriteCompletion completion) {
+    databaseQueue_->async([this, rows = std::move(rows), completion = std::move(completion)] {
+        const bool ok = rows.empty() || writeInsertBatches(rows);
+        if (completion) completion(ok);
+    });
+}
+
+void GoodsTableDBHelper::deleteGoodsTableWithQueue(std::vector<std::uint32_t> goodsIds, WriteCompletion completion) {
+    databaseQueue_->async([this, goodsIds = std::move(goodsIds), completion = std::move(completion)] {
+        const bool ok = goodsIds.empty() || writeDeleteBatches(goodsIds);
+        if (completion) completion(ok);
+    });
+}
+
+void GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
+                                          WriteCompletion completion) {
+    if (itemAdded.empty() && itemDeleted.empty()) {
+        if (completion) completion(true);
+        return;
+    }
+    // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
+    databaseQueue_->async([this, itemAdded = std::move(itemAdded), itemDeleted = std::move(itemDeleted),
+                           completion = std::move(completion)]() mutable {
+        bool ok = itemAdded.empty() || writeInsertBatches(itemAdded);
+        ok = (itemDeleted.empty() || writeDeleteBatches(itemDeleted)) && ok;
+        if (completion) dispatchMain([completion = std::move(completion), ok] { completion(ok); });
+    });
+}
+
+}  // namespace zt

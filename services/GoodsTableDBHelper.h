@@ -1,0 +1,105 @@
+#pragma once
+// The local table of every security (id, name, pinyin initials, code) in SQLite: what lets a screen
+// name a bare id without asking the server, and what stock search looks in. The file starts as a
+// copy of the template database shipped with the application and is kept current by the table sync.
+
+#include "foundation/DispatchQueue.h"
+#include "services/GoodsModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// One row of the single look-up.
+struct GoodsInfo {
+    std::int64_t id = 0;
+    OptionalText name;
+    OptionalText spell;
+};
+
+// A row to add or replace.
+struct GoodsTableRow {
+    std::uint32_t id = 0;
+    std::string name;
+    std::string spell;
+    std::string code;
+};
+
+using GoodsModelList = std::vector<GoodsModelPtr>;
+
+class GoodsTableDBHelper {
+public:
+    struct Locations {
+        // Holds the working database "Zentar.sqlite".
+        std::string documentsDirectory;
+        // Holds the template database "Zentar.sqlite".
+        std::string resourcesDirectory;
+    };
+
+    static constexpr const char* kDatabaseFileName = "Zentar.sqlite";
+    // Rows written per transaction by the batch writers.
+    static constexpr std::size_t kBatchSize = 100;
+
+    // Copies the template into place when no database file exists yet.
+    explicit GoodsTableDBHelper(Locations locations);
+    // Waits for the writes still queued.
+    ~GoodsTableDBHelper();
+    GoodsTableDBHelper(const GoodsTableDBHelper&) = delete;
+    GoodsTableDBHelper& operator=(const GoodsTableDBHelper&) = delete;
+
+    // The process-wide store, created on first use and never released.
+    static GoodsTableDBHelper& sharedGoodsTableDBHelper();
+    // Where the process-wide store keeps its files; takes effect only before its first use.
+    static void setSharedLocations(Locations locations);
+    static Locations defaultLocations();
+
+    const std::string& databasePath() const { return databasePath_; }
+    // Copies the template database into place when no file exists; does nothing otherwise.
+    void createTables();
+
+    // The stored table version; 0 when there is none or the database cannot be opened.
+    std::uint32_t getLatestVersion() const;
+    // Stores the table version; false when it could not be written.
+    bool setLatestVersion(std::uint32_t version);
+
+    // Reads return nothing (the empty optional) where the caller passes nothing to look for, and
+    // for the look-ups also when the database cannot be opened; searches and pages then give an
+    // empty list.
+    std::optional<GoodsInfo> getGoodsInfoWithGoodsId(std::int64_t goodsId) const;
+    // The models in the order of the given ids; ids not in the table are left out.
+    std::optional<GoodsModelList> getGoodsBeansWithGoodsIds(const std::vector<std::uint32_t>& goodsIds) const;
+    // At most 20 rows whose code (or spell) contains the text, case-insensitively for ASCII letters.
+    std::optional<GoodsModelList> filterGoodsByCode(const std::string& text) const;
+    std::optional<GoodsModelList> filterGoodsBySpell(const std::string& text) const;
+    // Rows offset+1 .. offset+limit in storage order.
+    std::optional<GoodsModelList> queryGoodsWithLimit(std::int32_t limit, std::int32_t offset) const;
+
+    // `ok` is false when any batch failed: that batch was rolled back, the others were kept.
+    using WriteCompletion = std::function<void(bool ok)>;
+
+    // Writes the rows to add, then deletes the given ids, in transactions of 100 rows on the
+    // database queue. Completes on the main queue once everything has been written; at once when
+    // both lists are empty.
+    void updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
+                          WriteCompletion completion);
+
+    // The batch writers: complete on the database queue.
+    void insertRecordsWithQueue(std::vector<GoodsTableRow> rows, WriteCompletion completion);
+    void deleteGoodsTableWithQueue(std::vector<std::uint32_t> goodsIds, WriteCompletion completion);
+
+private:
+    std::optional<GoodsModelList> search(const char* column, const std::string& text) const;
+    bool writeInsertBatches(const std::vector<GoodsTableRow>& rows) const;
+    bool writeDeleteBatches(const std::vector<std::uint32_t>& goodsIds) const;
+
+    Locations locations_;
+    std::string databasePath_;
+    std::shared_ptr<DispatchQueue> databaseQueue_;
+};
+
+}  // namespace zt
