@@ -1,0 +1,126 @@
+#include "watchlist/PinyinUtil.h"
+
+#include "watchlist/PinyinInitialsTable.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+
+namespace zt {
+
+namespace {
+
+constexpr char16_t kIdeographicSpace = 0x3000;
+
+struct SecondReading {
+    char16_t character;
+    char16_t initial;
+};
+
+// Characters whose second common reading also finds the security, with that reading's initial.
+constexpr std::array<SecondReading, 7> kSecondReadings = {{
+    {u'行', u'x'},
+    {u'藏', u'z'},
+    {u'圳', u'c'},
+    {u'重', u'c'},
+    {u'厦', u'x'},
+    {u'调', u'd'},
+    {u'长', u'c'},
+}};
+
+std::u16string toUtf16(const std::string& text) {
+    std::u16string out(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::string toUtf8(const std::u16string& text) {
+    std::string out(text.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
+                       reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+bool isSpace(char16_t c) { return c == u' ' || c == kIdeographicSpace; }
+
+std::u16string withoutSpaces(std::u16string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), isSpace), text.end());
+    return text;
+}
+
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isHan(char16_t c) { return c >= kPinyinFirstCharacter && c <= kPinyinLastCharacter; }
+char16_t tableInitial(char16_t c) { return static_cast<char16_t>(kPinyinInitials[c - kPinyinFirstCharacter]); }
+// Anything else keeps only its low byte, read as a Latin-1 character.
+char16_t lowByte(char16_t c) { return static_cast<char16_t>(c & 0xFF); }
+
+char16_t initialOf(char16_t c) {
+    if (isAsciiLetter(c)) return c;
+    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(u'a' + (c - 0xFF41));  // full-width small
+    if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(u'a' + (c - 0xFF21));  // full-width capital
+    if (isHan(c)) return tableInitial(c);
+    return lowByte(c);
+}
+
+char16_t lowerCase(char16_t c) { return static_cast<char16_t>(u_tolower(c)); }
+
+// The lower-cased initials of a text already without spaces, one per code unit.
+std::u16string initials(const std::u16string& compact) {
+    std::u16string out(compact.size(), u'\0');
+    std::transform(compact.begin(), compact.end(), out.begin(), [](char16_t c) { return lowerCase(initialOf(c)); });
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> PinyinUtil::getAllFirstPinyin(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return text;
+    return toUtf8(initials(withoutSpaces(toUtf16(*text))));
+}
+
+std::vector<std::string> PinyinUtil::getAllMultiFirstPinyin(const std::optional<std::string>& name) {
+    if (!name) return {std::string()};
+    const std::u16string compact = withoutSpaces(toUtf16(*name));
+    std::u16string first = initials(compact);
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        for (const auto& reading : kSecondReadings) {
+            if (compact[i] != reading.character) continue;
+            std::u16string second = first;
+            second[i] = reading.initial;
+            return {toUtf8(first), toUtf8(second)};
+        }
+    }
+    return {toUtf8(first)};
+}
+
+std::string PinyinUtil::getAllMultiFirstPinyinString(const std::optional<std::string>& name) {
+    if (!name) return {};
+    const auto alternatives = getAllMultiFirstPinyin(name);
+    std::string joined = alternatives.front();
+    for (std::size_t i = 1; i < alternatives.size(); ++i) joined += "," + alternatives[i];
+    return joined;
+}
+
+std::optional<std::string> PinyinUtil::getFirstPinyin(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return text;
+    const std::u16string units = toUtf16(*text);
+    if (units.empty()) return text;
+    const char16_t c = units.front();
+    if (isAsciiLetter(c)) return std::string(1, static_cast<char>(c));
+    if (isHan(c)) return std::string(1, static_cast<char>(lowerCase(tableInitial(c))));
+    return toUtf8(std::u16string(1, lowByte(c)));
+}
+
+}  // namespace zt
