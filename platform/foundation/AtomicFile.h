@@ -15,7 +15,7 @@ namespace zt {
 // The domain of file-system errors; the code is the errno value.
 inline constexpr const char* kFileErrorDomain = "zt.file";
 
-// Replaces `path` with `bytes`, creating missing parent folders (owner-only). The file gets the
+// Replaces `path` with `bytes`, creating missing parent folders. The file gets the
 // permission bits `mode`. On failure the previous file is untouched, `error` (when given) says why,
 // and the result is false.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -42,7 +42,8 @@ public:
 
     // Stops delivery to the observer. When it returns, the handler is not running on any other
     // thread and will not be called again; called from inside the handler itself it returns at once.
-    // Unknown or already removed ids are ignored.
+    // Unknown or already removed ids are ignored. Because it waits, a handler must not remove an
+    // observer whose handler may at the same time be waiting for this one to finish.
     void removeObserver(ObserverId id);
 
     // Delivers the notification to the matching observers on the calling thread.

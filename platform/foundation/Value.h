@@ -7,7 +7,7 @@
 namespace zt {
 
 using Value = nlohmann::json;
-// A dictionary of values, keys in order.
+// A dictionary of values (keys kept sorted).
 using ValueObject = nlohmann::json::object_t;
 using ValueArray = nlohmann::json::array_t;
 
