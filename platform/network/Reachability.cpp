@@ -37,7 +37,7 @@ void NetworkConditions::setWifi(bool wifi) {
     changed();
 }
 
-std::uint64_t NetworkConditions::addObserver(std::function<void()> observer) {
+std::uint64_t NetworkConditions::addObserver(Observer observer) {
     std::lock_guard lock(mutex_);
     std::uint64_t token = nextToken_++;
     observers_.emplace(token, std::move(observer));
@@ -50,12 +50,15 @@ void NetworkConditions::removeObserver(std::uint64_t token) {
 }
 
 void NetworkConditions::changed() {
-    std::vector<std::function<void()>> observers;
+    std::vector<Observer> observers;
+    bool reachable, wifi;
     {
         std::lock_guard lock(mutex_);
+        reachable = reachable_;
+        wifi = wifi_;
         for (const auto& [token, observer] : observers_) observers.push_back(observer);
     }
-    for (const auto& observer : observers) observer();
+    for (const auto& observer : observers) observer(reachable, wifi);
 }
 
 ReachabilityMonitor::ReachabilityMonitor() : queue_(DispatchQueue::serial("zt.reachability")) {}
@@ -68,9 +71,14 @@ ReachabilityMonitor::~ReachabilityMonitor() {
     if (observerToken_ != 0) NetworkConditions::shared().removeObserver(observerToken_);
 }
 
-bool ReachabilityMonitor::isReachable() const { return NetworkConditions::shared().reachable(); }
+bool ReachabilityMonitor::isReachable() const {
+    std::lock_guard lock(mutex_);
+    return observerToken_ != 0 ? lastReachable_ : NetworkConditions::shared().reachable();
+}
 
 bool ReachabilityMonitor::isReachableViaWifi() const {
+    std::lock_guard lock(mutex_);
+    if (observerToken_ != 0) return lastWifi_;
     auto& conditions = NetworkConditions::shared();
     return conditions.reachable() && conditions.wifi();
 }
@@ -88,12 +96,12 @@ void ReachabilityMonitor::setUnreachableCallback(Callback callback) {
 void ReachabilityMonitor::startNotifier() {
     std::lock_guard lock(mutex_);
     if (observerToken_ != 0) return;
-    lastReachable_ = isReachable();
-    lastWifi_ = isReachableViaWifi();
-    observerToken_ = NetworkConditions::shared().addObserver(
-        [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->conditionsChanged();
-        });
+    auto& conditions = NetworkConditions::shared();
+    lastReachable_ = conditions.reachable();
+    lastWifi_ = lastReachable_ && conditions.wifi();
+    observerToken_ = conditions.addObserver([weak = weak_from_this()](bool reachable, bool wifi) {
+        if (auto self = weak.lock()) self->conditionsChanged(reachable, wifi);
+    });
 }
 
 void ReachabilityMonitor::stopNotifier() {
@@ -106,21 +114,19 @@ void ReachabilityMonitor::stopNotifier() {
 
 // Runs on the setter's thread: the state is compared and reported on the monitor's own queue, in the
 // order the changes happened.
-void ReachabilityMonitor::conditionsChanged() {
+void ReachabilityMonitor::conditionsChanged(bool reachable, bool wifi) {
     std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
         generation = generation_;
     }
-    queue_->async([weak = weak_from_this(), generation] {
+    queue_->async([weak = weak_from_this(), generation, reachable, wifi = reachable && wifi] {
         auto self = weak.lock();
         if (!self) return;
         Callback callback;
         {
             std::lock_guard lock(self->mutex_);
             if (self->generation_ != generation) return;
-            bool reachable = self->isReachable();
-            bool wifi = self->isReachableViaWifi();
             if (reachable == self->lastReachable_ && wifi == self->lastWifi_) return;
             self->lastReachable_ = reachable;
             self->lastWifi_ = wifi;

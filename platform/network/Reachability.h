@@ -24,8 +24,10 @@ public:
     void setReachable(bool reachable);
     void setWifi(bool wifi);
 
-    // Called (on the setter's thread) after each change; returns a token for removeObserver.
-    std::uint64_t addObserver(std::function<void()> observer);
+    // Called (on the setter's thread) after each change with the state it made; returns a token for
+    // removeObserver.
+    using Observer = std::function<void(bool reachable, bool wifi)>;
+    std::uint64_t addObserver(Observer observer);
     void removeObserver(std::uint64_t token);
 
 private:
@@ -36,7 +38,7 @@ private:
     bool reachable_ = true;
     bool wifi_ = true;
     std::uint64_t nextToken_ = 1;
-    std::map<std::uint64_t, std::function<void()>> observers_;
+    std::map<std::uint64_t, Observer> observers_;
 };
 
 class ReachabilityMonitor : public std::enable_shared_from_this<ReachabilityMonitor> {
@@ -47,6 +49,8 @@ public:
     static std::shared_ptr<ReachabilityMonitor> forInternetConnection();
     ~ReachabilityMonitor();
 
+    // The state as last reported while the notifier runs (so a callback sees the change it reports),
+    // else the device's current state.
     bool isReachable() const;
     bool isReachableViaWifi() const;
 
@@ -61,7 +65,7 @@ public:
 
 private:
     ReachabilityMonitor();
-    void conditionsChanged();
+    void conditionsChanged(bool reachable, bool wifi);
 
     std::shared_ptr<DispatchQueue> queue_;
     mutable std::mutex mutex_;
