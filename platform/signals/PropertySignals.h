@@ -24,10 +24,12 @@ Signal<T> observeProperty(std::weak_ptr<ObservableCore<T>> weakCore, bool withCu
         // Owned by the property's observer entry: released (completing the subscription) when the
         // property goes away; a no-op when the subscription has ended first.
         struct CompleteOnRelease {
-            SubscriberPtr<T> subscriber;
+            explicit CompleteOnRelease(SubscriberPtr<T> s) : subscriber(std::move(s)) {}
+            CompleteOnRelease(const CompleteOnRelease&) = delete;
             ~CompleteOnRelease() { subscriber->sendCompleted(); }
+            SubscriberPtr<T> subscriber;
         };
-        auto guard = std::make_shared<CompleteOnRelease>(CompleteOnRelease{subscriber});
+        auto guard = std::make_shared<CompleteOnRelease>(subscriber);
         auto id = core->observe([guard](const T& value) { guard->subscriber->sendNext(value); }, withCurrent);
         return Disposable::make([weakCore, id] {
             if (auto core = weakCore.lock()) core->removeObserver(id);
