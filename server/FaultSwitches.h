@@ -1,0 +1,32 @@
+#pragma once
+// Faults that tests switch on per service (kLookupService for the lookup). Safe from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace zt::server {
+
+struct Fault {
+    std::chrono::milliseconds delay{0};  // answer only after this long
+    bool refuse = false;                 // lookup: reset the connection; services: 503 with a text page
+    bool closeWithoutAnswer = false;     // close the connection without a word
+    bool wrongLookupLength = false;      // lookup reply one byte longer than its header says
+    bool undecodableBody = false;        // a reply body that is no valid message
+    bool missingRequiredField = false;   // the reply without one of its required fields
+};
+
+class FaultSwitches {
+public:
+    void set(int32_t service, Fault fault);
+    void clear(int32_t service);
+    void clearAll();
+    Fault get(int32_t service) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<int32_t, Fault> faults_;
+};
+
+}  // namespace zt::server

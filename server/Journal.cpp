@@ -1,0 +1,53 @@
+#include "Journal.h"
+
+namespace zt::server {
+
+void Journal::record(JournalEntry entry) {
+    {
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
+    }
+    changed_.notify_all();
+}
+
+std::vector<JournalEntry> Journal::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+std::vector<JournalEntry> Journal::entriesFor(int32_t service) const {
+    std::lock_guard lock(mutex_);
+    std::vector<JournalEntry> found;
+    for (const auto& entry : entries_)
+        if (entry.service == service) found.push_back(entry);
+    return found;
+}
+
+size_t Journal::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+void Journal::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+bool Journal::waitForSize(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return entries_.size() >= count; });
+}
+
+std::string hexText(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) text.push_back(' ');
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xF]);
+    }
+    return text;
+}
+
+}  // namespace zt::server

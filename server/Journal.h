@@ -1,0 +1,47 @@
+#pragma once
+// A record of every request the server received, for tests to read. Safe from any thread.
+
+#include "net/HttpMessage.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zt::server {
+
+// The service id under which lookups are journalled and their faults are set.
+inline constexpr int32_t kLookupService = 0;
+// The service id of requests that name none (GET of a page or file, unknown paths).
+inline constexpr int32_t kNoService = -1;
+
+struct JournalEntry {
+    int32_t service = kNoService;
+    std::string method;  // "LOOKUP" for a lookup
+    std::string target;
+    HeaderList headers;
+    std::string body;  // the decoded request as text; hex for bytes that did not decode
+    bool bodyDecoded = true;
+};
+
+class Journal {
+public:
+    void record(JournalEntry entry);
+    std::vector<JournalEntry> entries() const;
+    std::vector<JournalEntry> entriesFor(int32_t service) const;
+    size_t size() const;
+    void clear();
+    // Waits until at least `count` entries are recorded; false after `timeout`.
+    bool waitForSize(size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<JournalEntry> entries_;
+};
+
+std::string hexText(std::string_view bytes);
+
+}  // namespace zt::server

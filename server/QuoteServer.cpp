@@ -1,0 +1,120 @@
+#include "QuoteServer.h"
+
+#include "LookupReply.h"
+#include "StaticFiles.h"
+#include "services/QuoteServices.h"
+
+#include <charconv>
+
+namespace zt::server {
+
+namespace {
+
+// Bytes that no message decodes: field 1 with the unused wire type 7.
+constexpr std::string_view kUndecodableBody = "\x0f\x0f\x0f\x0f";
+
+Answer httpAnswer(HttpResponse response, const HttpRequest* request = nullptr) {
+    if (request && !request->keepAlive()) response.keepAlive = false;
+    Answer answer;
+    answer.bytes = response.serialize();
+    answer.closeAfterSend = !response.keepAlive;
+    return answer;
+}
+
+Answer statusAnswer(int status, const HttpRequest* request, bool keepAlive = true) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = reasonPhrase(status);
+    response.keepAlive = keepAlive;
+    return httpAnswer(std::move(response), request);
+}
+
+std::optional<int32_t> parseServiceId(std::string_view text) {
+    int32_t id = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+QuoteServer::QuoteServer(ServerOptions options)
+    : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed) {
+    if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
+    registerQuoteServices(services_, context());
+    socket_ = std::make_unique<SocketServer>(SocketServer::Handlers{
+        [this](std::string_view request) { return answerLookup(request); },
+        [this](const HttpRequest& request) { return answerHttp(request); },
+        [](int status) { return statusAnswer(status, nullptr, false); },
+    });
+}
+
+QuoteServer::~QuoteServer() { stop(); }
+
+void QuoteServer::start() { socket_->start(options_.host, options_.port); }
+
+void QuoteServer::stop() { socket_->stop(); }
+
+std::string QuoteServer::baseUrl() const { return "http://" + options_.host + ":" + std::to_string(port()); }
+
+std::string QuoteServer::serviceUrl(int32_t serviceId) const {
+    return baseUrl() + "?protoID=" + std::to_string(serviceId);
+}
+
+Answer QuoteServer::answerLookup(std::string_view request) {
+    journal_.record({kLookupService, "LOOKUP", "", {}, hexText(request), isValidLookupRequest(request)});
+    Fault fault = faults_.get(kLookupService);
+    Answer answer;
+    answer.delay = fault.delay;
+    if (fault.refuse) answer.action = Answer::Action::Reset;
+    else if (fault.closeWithoutAnswer || !isValidLookupRequest(request)) answer.action = Answer::Action::Close;
+    else answer.bytes = lookupReply(options_.host, port(), fault.wrongLookupLength);
+    return answer;
+}
+
+Answer QuoteServer::answerHttp(const HttpRequest& request) {
+    if (request.method == "POST" && request.path == "/") {
+        if (auto serviceId = parseServiceId(request.queryValue("protoID"))) return answerService(*serviceId, request);
+    }
+    journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
+    if (request.method != "GET" && request.method != "HEAD") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
+    auto file = readStaticFile(options_.filesRoot, request.path);
+    if (!file) return statusAnswer(404, &request);
+    HttpResponse response;
+    response.contentType = file->contentType;
+    if (request.method == "GET") response.body = std::move(file->body);
+    return httpAnswer(std::move(response), &request);
+}
+
+Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {
+    const ServiceHandler* handler = services_.find(serviceId);
+    ServiceOutcome outcome;
+    if (handler) outcome = (*handler)(request.body);
+    if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(request.body);
+    journal_.record({serviceId, request.method, request.target, request.headers, outcome.requestText,
+                     handler && outcome.requestDecoded});
+    if (!handler) return statusAnswer(404, &request);
+
+    Fault fault = faults_.get(serviceId);
+    Answer answer;
+    if (fault.closeWithoutAnswer) {
+        answer.action = Answer::Action::Close;
+    } else if (fault.refuse) {
+        answer = statusAnswer(503, &request);
+    } else if (!outcome.reply) {
+        HttpResponse response;
+        response.status = outcome.status;
+        answer = httpAnswer(std::move(response), &request);
+    } else {
+        HttpResponse response;
+        if (fault.undecodableBody) response.body = kUndecodableBody;
+        else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);
+        else response.body = outcome.reply->SerializeAsString();
+        answer = httpAnswer(std::move(response), &request);
+    }
+    answer.delay = fault.delay;
+    return answer;
+}
+
+}  // namespace zt::server

@@ -1,0 +1,80 @@
+#pragma once
+// The local quote server: the load-balancer lookup and the HTTP services on one port of
+// 127.0.0.1, answering from a generated market. Tests start it in-process (port 0 picks a free
+// port), read its journal, switch faults on and move its clock.
+
+#include "FaultSwitches.h"
+#include "Journal.h"
+#include "ServiceDispatch.h"
+#include "market/Market.h"
+#include "market/QuoteModel.h"
+#include "market/ServerClock.h"
+#include "net/SocketServer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zt::server {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 8080;  // 0: a free port
+    uint64_t seed = 20160301;
+    std::optional<WallTime> frozenAt;  // the clock stands still at this moment
+    uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
+    std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
+};
+
+// What the services read.
+struct ServiceContext {
+    const Market& market;
+    const QuoteModel& quotes;
+    const ServerClock& clock;
+    const ServerOptions& options;
+};
+
+class QuoteServer {
+public:
+    explicit QuoteServer(ServerOptions options = {});
+    ~QuoteServer();
+    QuoteServer(const QuoteServer&) = delete;
+    QuoteServer& operator=(const QuoteServer&) = delete;
+
+    // Binds and starts serving; throws std::system_error when the port cannot be bound.
+    void start();
+    void stop();
+
+    uint16_t port() const { return socket_->port(); }
+    const std::string& host() const { return options_.host; }
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;
+    // The URL of a service: the base followed by "?protoID=<id>".
+    std::string serviceUrl(int32_t serviceId) const;
+
+    Journal& journal() { return journal_; }
+    FaultSwitches& faults() { return faults_; }
+    ServerClock& clock() { return clock_; }
+    const Market& market() const { return market_; }
+    const QuoteModel& quotes() const { return quotes_; }
+    ServiceDispatch& services() { return services_; }
+    ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
+
+private:
+    Answer answerLookup(std::string_view request);
+    Answer answerHttp(const HttpRequest& request);
+    Answer answerService(int32_t serviceId, const HttpRequest& request);
+
+    ServerOptions options_;
+    Market market_;
+    QuoteModel quotes_;
+    ServerClock clock_;
+    Journal journal_;
+    FaultSwitches faults_;
+    ServiceDispatch services_;
+    std::unique_ptr<SocketServer> socket_;
+};
+
+}  // namespace zt::server

@@ -1,0 +1,66 @@
+#pragma once
+// The table from service id to the code that answers it. A handler gets the request body and
+// returns the reply message (encoded by the server, which also applies the fault switches) and
+// the request as text for the journal.
+
+#include <google/protobuf/message.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace zt::server {
+
+struct ServiceOutcome {
+    std::string requestText;  // the decoded request; hex when it did not decode
+    bool requestDecoded = true;
+    std::unique_ptr<google::protobuf::Message> reply;  // null: answer `status` with an empty body
+    int status = 200;
+};
+
+using ServiceHandler = std::function<ServiceOutcome(const std::string& body)>;
+
+class ServiceDispatch {
+public:
+    void add(int32_t serviceId, ServiceHandler handler) { handlers_[serviceId] = std::move(handler); }
+    const ServiceHandler* find(int32_t serviceId) const {
+        auto found = handlers_.find(serviceId);
+        return found == handlers_.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::map<int32_t, ServiceHandler> handlers_;
+};
+
+// A message as one line of text, with Chinese text left readable.
+std::string messageText(const google::protobuf::Message& message);
+
+// The encoded reply with its first set required field removed (for the fault switch).
+std::string encodeWithoutRequiredField(const google::protobuf::Message& message);
+
+// A handler for a protocol-buffer request of type Request. `answer` takes the decoded request, or
+// nullptr for an empty body when `acceptEmptyBody` is set, and returns the reply message.
+template <class Request, class Answer>
+ServiceHandler protobufService(Answer answer, bool acceptEmptyBody = false) {
+    return [answer = std::move(answer), acceptEmptyBody](const std::string& body) {
+        ServiceOutcome outcome;
+        if (body.empty() && acceptEmptyBody) {
+            outcome.reply = answer(static_cast<const Request*>(nullptr));
+            return outcome;
+        }
+        Request request;
+        if (!request.ParseFromString(body)) {
+            outcome.requestDecoded = false;
+            outcome.status = 400;
+            return outcome;
+        }
+        outcome.requestText = messageText(request);
+        outcome.reply = answer(&request);
+        if (!outcome.reply) outcome.status = 400;  // a request beyond the server's limits
+        return outcome;
+    };
+}
+
+}  // namespace zt::server

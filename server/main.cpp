@@ -1,0 +1,86 @@
+// zentar-server: the local quote server, run as a program of its own.
+
+#include "QuoteServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace {
+
+void printUsage() {
+    std::fprintf(stderr,
+                 "usage: zentar-server [--port N] [--seed N] [--freeze-clock YYYY-MM-DDTHH:MM[:SS]] [--files DIR]\n"
+                 "                     [--table-page-size N]\n"
+                 "  --port N             serve the lookup and the services on 127.0.0.1:N (default 8080; 0: a free port)\n"
+                 "  --seed N             the seed of the generated market (default 20160301)\n"
+                 "  --freeze-clock TIME  stop the market clock at TIME, Shanghai time\n"
+                 "  --files DIR          serve GET requests from the files in DIR\n"
+                 "  --table-page-size N  change items per page of the securities-table sync (default 500)\n");
+}
+
+bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
+    if (!text || !*text) return false;
+    try {
+        size_t used = 0;
+        value = std::stoull(text, &used);
+        return used == std::strlen(text) && value <= max && text[0] != '-';
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zt::server::ServerOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long number = 0;
+        if (option == "--help" || option == "-h") {
+            printUsage();
+            return 0;
+        } else if (option == "--port" && readUnsigned(value, 65535, number)) {
+            options.port = static_cast<uint16_t>(number);
+        } else if (option == "--seed" && readUnsigned(value, UINT64_MAX, number)) {
+            options.seed = number;
+        } else if (option == "--table-page-size" && readUnsigned(value, 100000, number) && number > 0) {
+            options.goodsTablePageSize = static_cast<uint32_t>(number);
+        } else if (option == "--freeze-clock" && value && zt::server::parseShanghaiTime(value)) {
+            options.frozenAt = zt::server::parseShanghaiTime(value);
+        } else if (option == "--files" && value) {
+            options.filesRoot = value;
+        } else {
+            std::fprintf(stderr, "zentar-server: bad option %s\n", option.c_str());
+            printUsage();
+            return 2;
+        }
+        ++i;
+    }
+
+    // Signals are taken by sigwait below, not by the server's threads.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    zt::server::QuoteServer server(options);
+    try {
+        server.start();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "zentar-server: cannot serve on %s:%u: %s\n", options.host.c_str(), options.port,
+                     error.what());
+        return 1;
+    }
+    std::printf("zentar-server: serving on %s\n", server.baseUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Trading days and minutes of the Shanghai and Shenzhen markets, in Shanghai time (UTC+8).
+// Trading days are Monday to Friday; a day has 240 minute slots, 09:30-11:29 and 13:00-14:59.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zt::server {
+
+using WallTime = std::chrono::system_clock::time_point;
+using Days = std::chrono::sys_days;
+
+inline constexpr int kSlotsPerDay = 240;
+
+struct ShanghaiTime {
+    Days day;
+    int secondsOfDay = 0;
+};
+
+ShanghaiTime toShanghai(WallTime at);
+WallTime fromShanghai(Days day, int secondsOfDay);
+// "2026-03-02T10:30:00" (or "2026-03-02 10:30", seconds optional), read as Shanghai time.
+std::optional<WallTime> parseShanghaiTime(std::string_view text);
+
+uint32_t dateNumber(Days day);  // yyyymmdd
+bool isTradingDay(Days day);
+// Trading days counted from Monday 1970-01-05 (ordinal 0); defined for trading days.
+int64_t tradingOrdinal(Days day);
+Days dayOfOrdinal(int64_t ordinal);
+
+// Minutes after midnight at which a slot starts.
+int slotStartMinute(int slot);
+// HHMMSS of the slot's start, without leading zeros (93000).
+uint32_t slotTime(int slot);
+// HHMM of the slot's end (0945 for the slot starting 09:44), for minute bars.
+uint32_t slotEndHourMinute(int slot);
+
+// Where the market stands at a moment: the trading day shown and how many of its minute slots
+// have begun. Before 09:30 and on days without trading, the previous trading day, closed.
+struct MarketMoment {
+    int64_t ordinal = 0;
+    uint32_t date = 0;     // yyyymmdd
+    int points = 0;        // 1 to 240
+    uint32_t time = 0;     // HHMMSS: the running slot's start, 113000 at lunch, 150000 once closed
+    uint32_t sysDate = 0;  // the calendar date and time of day in Shanghai
+    uint32_t sysTime = 0;
+};
+
+MarketMoment marketMomentAt(WallTime at);
+
+}  // namespace zt::server
+
+namespace zt::server {
+// The day of a yyyymmdd number, or none when it names no valid date.
+std::optional<Days> dayOfDateNumber(uint32_t date);
+// The ordinal of the trading day a request names by its date: that day, or the trading day before
+// it when it names a day without trading; the current day for 0, an invalid date or a later date.
+int64_t ordinalForRequestedDate(uint32_t date, const MarketMoment& now);
+}  // namespace zt::server

@@ -1,0 +1,99 @@
+#include "QuoteModel.h"
+
+#include "Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt::server {
+
+namespace {
+
+constexpr int64_t kWindowDays = 60;
+constexpr double kMaxDailyMove = 0.045;
+constexpr size_t kMaxCachedPaths = 8000;
+constexpr uint32_t kTick = 10;
+constexpr uint64_t kNominalIndexSharePrice = 9000;  // thousandths: what a share of an index costs on average
+
+uint32_t toTick(double thousandths) {
+    return static_cast<uint32_t>(std::max<double>(kTick, std::round(thousandths / kTick) * kTick));
+}
+
+}  // namespace
+
+double QuoteModel::dailyReturn(const Security& security, int64_t ordinal) const {
+    double r = normalOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal), 1)) * security.volatility * 0.5;
+    return std::clamp(r, -kMaxDailyMove, kMaxDailyMove);
+}
+
+uint32_t QuoteModel::closeOf(const Security& security, int64_t ordinal) const {
+    double logMove = 0;
+    for (int64_t k = ordinal - kWindowDays + 1; k <= ordinal; ++k) logMove += dailyReturn(security, k);
+    return toTick(security.basePrice * std::exp(logMove));
+}
+
+std::shared_ptr<const DayPath> QuoteModel::dayPath(const Security& security, int64_t ordinal) const {
+    auto key = std::make_pair(security.id, ordinal);
+    {
+        std::lock_guard lock(mutex_);
+        auto found = paths_.find(key);
+        if (found != paths_.end()) return found->second;
+    }
+    auto path = computePath(security, ordinal);
+    std::lock_guard lock(mutex_);
+    if (paths_.size() >= kMaxCachedPaths) paths_.clear();
+    paths_.emplace(key, path);
+    return path;
+}
+
+std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security, int64_t ordinal) const {
+    auto path = std::make_shared<DayPath>();
+    uint32_t prevClose = closeOf(security, ordinal - 1);
+    uint32_t close = closeOf(security, ordinal);
+    path->prevClose = prevClose;
+
+    double end = std::log(static_cast<double>(close) / prevClose);
+    double gap = end * 0.3 + normalOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal), 2)) * security.volatility * 0.15;
+    double minuteDeviation = security.volatility * 0.9 / std::sqrt(static_cast<double>(kSlotsPerDay));
+    std::array<double, kSlotsPerDay> walk{};
+    for (int i = 1; i < kSlotsPerDay; ++i)
+        walk[i] = walk[i - 1] +
+                  normalOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal) * 1000 + i, 3)) * minuteDeviation;
+
+    double low = prevClose * 0.9, high = prevClose * 1.1;
+    double baseVolume = static_cast<double>(security.dailyVolume) *
+                        (0.6 + 0.8 * unitOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal), 4))) / kSlotsPerDay;
+    for (int i = 0; i < kSlotsPerDay; ++i) {
+        double share = static_cast<double>(i) / (kSlotsPerDay - 1);
+        // A bridge from the opening gap to the day's close.
+        double logPrice = gap + (end - gap) * share + walk[i] - walk[kSlotsPerDay - 1] * share;
+        path->price[i] = i == kSlotsPerDay - 1 ? close : toTick(std::clamp(prevClose * std::exp(logPrice), low, high));
+        // Busier at the open and the close than at midday.
+        double distance = std::min(i, kSlotsPerDay - 1 - i) / static_cast<double>(kSlotsPerDay / 2);
+        double profile = 1.6 - distance;
+        double noise = 0.5 + unitOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal) * 1000 + i, 5));
+        path->volume[i] = static_cast<uint64_t>(baseVolume * profile * noise / 100.0) * 100 + 100;
+        uint64_t sharePrice = security.isStock() ? path->price[i] : kNominalIndexSharePrice;
+        path->amount[i] = path->volume[i] * sharePrice / 1000;
+    }
+    return path;
+}
+
+DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int points) const {
+    points = std::clamp(points, 1, kSlotsPerDay);
+    auto path = dayPath(security, ordinal);
+    DayQuote quote;
+    quote.prevClose = path->prevClose;
+    quote.open = path->price[0];
+    quote.high = quote.low = path->price[0];
+    for (int i = 0; i < points; ++i) {
+        quote.high = std::max(quote.high, path->price[i]);
+        quote.low = std::min(quote.low, path->price[i]);
+        quote.volume += path->volume[i];
+        quote.amount += path->amount[i];
+    }
+    quote.price = path->price[points - 1];
+    return quote;
+}
+
+}  // namespace zt::server

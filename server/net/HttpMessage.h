@@ -1,0 +1,43 @@
+#pragma once
+// HTTP/1.1 requests as the server reads them and responses as it writes them.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zt::server {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method;
+    std::string target;  // as sent: path and query
+    std::string path;
+    std::string query;
+    std::string version;  // "HTTP/1.1"
+    HeaderList headers;
+    std::string body;
+
+    // The first header of that name (case-insensitive), or empty.
+    std::string_view header(std::string_view name) const;
+    bool hasHeader(std::string_view name) const;
+    // Whether the connection stays open after the answer.
+    bool keepAlive() const;
+    // The value of `key` in the query ("protoID=20200"), or empty.
+    std::string_view queryValue(std::string_view key) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "application/octet-stream";
+    std::string body;
+    bool keepAlive = true;
+
+    std::string serialize() const;
+};
+
+const char* reasonPhrase(int status);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace zt::server

@@ -1,0 +1,28 @@
+#pragma once
+// Reads one HTTP/1.1 request from the front of a byte buffer, with hard limits on every length:
+// the bytes come from outside.
+
+#include "HttpMessage.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace zt::server {
+
+struct HttpLimits {
+    size_t maxHeaderBytes = 16 * 1024;
+    size_t maxHeaders = 100;
+    size_t maxBodyBytes = 4 * 1024 * 1024;
+};
+
+struct HttpParseResult {
+    enum class State { NeedMore, Complete, Error };
+    State state = State::NeedMore;
+    HttpRequest request;   // when Complete
+    size_t consumed = 0;   // bytes of the buffer that made the request
+    int errorStatus = 0;   // when Error: the status to answer with before closing
+};
+
+HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limits = {});
+
+}  // namespace zt::server
