@@ -1,0 +1,52 @@
+#pragma once
+// Fonts by family, size (points) and weight. The system face maps to Noto Sans CJK, which carries
+// both Latin and Chinese glyphs, so mixed texts keep one set of metrics.
+
+#include <memory>
+#include <string>
+
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace zt {
+
+enum class FontWeight { Light, Regular, Medium, Bold };
+
+struct FontMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double lineHeight() const { return ascent + descent; }
+};
+
+class Font {
+public:
+    Font() = default;
+    Font(std::string family, double size, FontWeight weight = FontWeight::Regular)
+        : family_(std::move(family)), size_(size), weight_(weight) {}
+
+    static Font system(double size) { return Font({}, size, FontWeight::Regular); }
+    static Font boldSystem(double size) { return Font({}, size, FontWeight::Bold); }
+
+    const std::string& family() const { return family_; }
+    double size() const { return size_; }
+    FontWeight weight() const { return weight_; }
+    Font withSize(double size) const { return Font(family_, size, weight_); }
+    Font withWeight(FontWeight weight) const { return Font(family_, size_, weight); }
+
+    // The installed family list Pango is asked for: the system names (empty, "system", the phone's
+    // UI faces) become Noto Sans CJK SC with DejaVu Sans behind it; other names are kept, with the
+    // system list as fallback.
+    std::string installedFamilies() const;
+    // A new description; the caller frees it with pango_font_description_free.
+    PangoFontDescription* makeDescription() const;
+    FontMetrics metrics() const;
+    double lineHeight() const { return metrics().lineHeight(); }
+
+    friend bool operator==(const Font&, const Font&) = default;
+
+private:
+    std::string family_;
+    double size_ = 17;
+    FontWeight weight_ = FontWeight::Regular;
+};
+
+}  // namespace zt

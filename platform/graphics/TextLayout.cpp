@@ -1,0 +1,205 @@
+#include "graphics/TextLayout.h"
+
+#include "graphics/GraphicsContext.h"
+#include "graphics/TextContext.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace zt {
+
+namespace {
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+void insert(PangoAttrList* list, PangoAttribute* attr, const AttributedString::Run& run) {
+    attr->start_index = static_cast<guint>(run.start);
+    attr->end_index = static_cast<guint>(run.start + run.length);
+    pango_attr_list_insert(list, attr);
+}
+
+PangoAttrList* makeAttributes(const AttributedString& text) {
+    PangoAttrList* list = pango_attr_list_new();
+    for (const auto& run : text.runs()) {
+        const TextAttributes& a = run.attributes;
+        if (a.font) {
+            PangoFontDescription* desc = a.font->makeDescription();
+            insert(list, pango_attr_font_desc_new(desc), run);
+            pango_font_description_free(desc);
+        }
+        if (a.color) {
+            insert(list, pango_attr_foreground_new(channel(a.color->r), channel(a.color->g), channel(a.color->b)), run);
+            if (a.color->a < 1) insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color->a))), run);
+        }
+        if (a.underline) {
+            PangoUnderline u = *a.underline == UnderlineStyle::None     ? PANGO_UNDERLINE_NONE
+                               : *a.underline == UnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE
+                                                                        : PANGO_UNDERLINE_SINGLE;
+            insert(list, pango_attr_underline_new(u), run);
+        }
+        if (a.underlineColor) {
+            const Color& c = *a.underlineColor;
+            insert(list, pango_attr_underline_color_new(channel(c.r), channel(c.g), channel(c.b)), run);
+        }
+    }
+    return list;
+}
+}  // namespace
+
+TextLayout::TextLayout() : layout_(pango_layout_new(sharedTextContext())) {
+    setFont(font_);
+    applyWrapping();
+    rebuilds_ = 0;
+}
+
+TextLayout::~TextLayout() { g_object_unref(layout_); }
+
+void TextLayout::setText(const std::string& text) {
+    if (!attributed_ && text == text_) return;
+    text_ = text;
+    attributed_.reset();
+    pango_layout_set_attributes(layout_, nullptr);
+    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+    changed();
+}
+
+void TextLayout::setAttributedText(const AttributedString& text) {
+    if (attributed_ && *attributed_ == text) return;
+    attributed_ = text;
+    text_ = text.text();
+    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+    PangoAttrList* list = makeAttributes(text);
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
+    changed();
+}
+
+void TextLayout::setFont(const Font& font) {
+    if (font == font_ && rebuilds_ > 0) return;
+    font_ = font;
+    PangoFontDescription* desc = font_.makeDescription();
+    pango_layout_set_font_description(layout_, desc);
+    pango_font_description_free(desc);
+    changed();
+}
+
+void TextLayout::setWidth(std::optional<double> width) {
+    if (width == width_) return;
+    width_ = width;
+    applyWrapping();
+}
+
+void TextLayout::setMaxLines(int lines) {
+    if (lines == maxLines_) return;
+    maxLines_ = std::max(0, lines);
+    applyWrapping();
+}
+
+void TextLayout::setLineBreakMode(LineBreakMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    applyWrapping();
+}
+
+void TextLayout::setAlignment(TextAlignment alignment) {
+    if (alignment == alignment_) return;
+    alignment_ = alignment;
+    pango_layout_set_alignment(layout_, alignment == TextAlignment::Left     ? PANGO_ALIGN_LEFT
+                                        : alignment == TextAlignment::Center ? PANGO_ALIGN_CENTER
+                                                                             : PANGO_ALIGN_RIGHT);
+    changed();
+}
+
+void TextLayout::applyWrapping() {
+    pango_layout_set_width(layout_, width_ ? static_cast<int>(std::max(0.0, *width_) * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(layout_, mode_ == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    if (width_) {
+        if (mode_ == LineBreakMode::TruncateHead) ellipsize = PANGO_ELLIPSIZE_START;
+        if (mode_ == LineBreakMode::TruncateMiddle) ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+        if (mode_ == LineBreakMode::TruncateTail) ellipsize = PANGO_ELLIPSIZE_END;
+    }
+    // Without a line limit a truncating mode only wraps: nothing needs cutting.
+    if (maxLines_ == 0) ellipsize = PANGO_ELLIPSIZE_NONE;
+    pango_layout_set_ellipsize(layout_, ellipsize);
+    pango_layout_set_height(layout_, ellipsize == PANGO_ELLIPSIZE_NONE ? -1 : -maxLines_);
+    changed();
+}
+
+int TextLayout::lineCount() const {
+    int count = pango_layout_get_line_count(layout_);
+    return maxLines_ > 0 ? std::min(count, maxLines_) : count;
+}
+
+bool TextLayout::isTruncated() const { return pango_layout_is_ellipsized(layout_); }
+
+// The height of the lines kept by the line limit (the whole layout when there is none).
+double TextLayout::clippedHeight() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    if (maxLines_ == 0 || pango_layout_get_line_count(layout_) <= maxLines_) return logical.height / double(PANGO_SCALE);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    int bottom = 0;
+    for (int i = 0; i < maxLines_; ++i) {
+        int y0, y1;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        bottom = y1;
+        if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    return bottom / double(PANGO_SCALE);
+}
+
+Size TextLayout::size() const {
+    if (text_.empty()) return {0, 0};
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    double width = logical.width / double(PANGO_SCALE);
+    if (width_) width = std::min(width, *width_);
+    return {std::ceil(width), std::ceil(clippedHeight())};
+}
+
+void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) const {
+    if (text_.empty()) return;
+    cairo_t* cr = ctx.cairo();
+    cairo_save(cr);
+    bool clip = maxLines_ > 0 && pango_layout_get_line_count(layout_) > maxLines_;
+    if (clip) {
+        double w = width_ ? *width_ : pango_layout_get_width(layout_) / double(PANGO_SCALE);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout_, nullptr, &logical);
+        w = std::max(w, logical.width / double(PANGO_SCALE));
+        cairo_rectangle(cr, origin.x, origin.y, w, clippedHeight());
+        cairo_clip(cr);
+    }
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_show_layout(cr, layout_);
+    cairo_restore(cr);
+}
+
+Size measureText(const std::string& text, const Font& font, std::optional<double> width, int maxLines,
+                 LineBreakMode mode) {
+    TextLayout layout;
+    layout.setFont(font);
+    layout.setWidth(width);
+    layout.setMaxLines(maxLines);
+    layout.setLineBreakMode(mode);
+    layout.setText(text);
+    return layout.size();
+}
+
+Size measureText(const AttributedString& text, const Font& font, std::optional<double> width, int maxLines,
+                 LineBreakMode mode) {
+    TextLayout layout;
+    layout.setFont(font);
+    layout.setWidth(width);
+    layout.setMaxLines(maxLines);
+    layout.setLineBreakMode(mode);
+    layout.setAttributedText(text);
+    return layout.size();
+}
+
+}  // namespace zt

@@ -1,0 +1,79 @@
+#pragma once
+// A laid-out text on Pango: plain or attributed, wrapped to a width, clipped or ellipsized to a
+// number of lines, measured and drawn. The layout is kept between draws and only rebuilt when its
+// text, font, width or wrapping changes, so a view that owns one pays for shaping once.
+
+#include "graphics/AttributedString.h"
+#include "graphics/Geometry.h"
+
+#include <optional>
+#include <string>
+
+typedef struct _PangoLayout PangoLayout;
+
+namespace zt {
+
+class GraphicsContext;
+
+enum class TextAlignment { Left, Center, Right };
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+class TextLayout {
+public:
+    TextLayout();
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    void setText(const std::string& text);
+    void setAttributedText(const AttributedString& text);
+    // The font of every part of the text that no run gives a font of its own.
+    void setFont(const Font& font);
+    // No width: one line per paragraph, as wide as it needs.
+    void setWidth(std::optional<double> width);
+    // 0: as many lines as the text needs.
+    void setMaxLines(int lines);
+    void setLineBreakMode(LineBreakMode mode);
+    void setAlignment(TextAlignment alignment);
+
+    const std::string& text() const { return text_; }
+    const Font& font() const { return font_; }
+    std::optional<double> width() const { return width_; }
+    int maxLines() const { return maxLines_; }
+
+    // The size the text takes, in points, after wrapping and the line limit.
+    Size size() const;
+    int lineCount() const;
+    // Whether ellipsizing cut something off.
+    bool isTruncated() const;
+    // Draws with the top-left corner of the text's box at `origin`; `color` is used where no run
+    // sets one.
+    void draw(GraphicsContext& ctx, Point origin, const Color& color) const;
+    // How many times the Pango layout was rebuilt (tests and benchmarks check the cache with it).
+    int rebuildCount() const { return rebuilds_; }
+
+    PangoLayout* pangoLayout() const { return layout_; }
+
+private:
+    void applyWrapping();
+    double clippedHeight() const;
+    void changed() { ++rebuilds_; }
+
+    PangoLayout* layout_;
+    std::string text_;
+    std::optional<AttributedString> attributed_;
+    Font font_ = Font::system(17);
+    std::optional<double> width_;
+    int maxLines_ = 0;
+    LineBreakMode mode_ = LineBreakMode::WordWrap;
+    TextAlignment alignment_ = TextAlignment::Left;
+    int rebuilds_ = 0;
+};
+
+// The size `text` needs in `font` when wrapped at `width` (no width: on one line per paragraph).
+Size measureText(const std::string& text, const Font& font, std::optional<double> width = std::nullopt,
+                 int maxLines = 0, LineBreakMode mode = LineBreakMode::WordWrap);
+Size measureText(const AttributedString& text, const Font& font, std::optional<double> width = std::nullopt,
+                 int maxLines = 0, LineBreakMode mode = LineBreakMode::WordWrap);
+
+}  // namespace zt

@@ -1,0 +1,85 @@
+#include "views/Label.h"
+
+#include "graphics/GraphicsContext.h"
+
+namespace zt {
+
+Label::Label() { setUserInteractionEnabled(false); }
+
+Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void Label::setText(const std::string& text) {
+    if (!attributed_ && text == text_) return;
+    text_ = text;
+    attributed_.reset();
+    setNeedsDisplay();
+}
+
+void Label::setAttributedText(const AttributedString& text) {
+    attributed_ = text;
+    text_ = text.text();
+    setNeedsDisplay();
+}
+
+void Label::setFont(const Font& font) {
+    font_ = font;
+    setNeedsDisplay();
+}
+void Label::setTextColor(const Color& color) {
+    textColor_ = color;
+    setNeedsDisplay();
+}
+void Label::setTextAlignment(TextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+void Label::setNumberOfLines(int lines) {
+    lines_ = std::max(0, lines);
+    setNeedsDisplay();
+}
+void Label::setLineBreakMode(LineBreakMode mode) {
+    lineBreak_ = mode;
+    setNeedsDisplay();
+}
+void Label::setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+
+// Brings the kept layout up to date; each setter of TextLayout is a no-op when nothing changed.
+// A single line that is not truncated is laid out unwrapped and clipped by the view.
+void Label::configure(std::optional<double> width) const {
+    bool truncating = lineBreak_ == LineBreakMode::TruncateHead || lineBreak_ == LineBreakMode::TruncateMiddle ||
+                      lineBreak_ == LineBreakMode::TruncateTail;
+    bool unwrapped = lines_ == 1 && !truncating;
+    layout_.setFont(font_);
+    if (attributed_) layout_.setAttributedText(*attributed_);
+    else layout_.setText(text_);
+    layout_.setWidth(unwrapped ? std::nullopt : width);
+    layout_.setMaxLines(lines_);
+    layout_.setLineBreakMode(lineBreak_);
+    layout_.setAlignment(unwrapped ? TextAlignment::Left : alignment_);
+}
+
+Size Label::sizeThatFits(Size size) const {
+    configure(size.width > 0 && lines_ != 1 ? std::optional<double>(size.width) : std::nullopt);
+    return layout_.size();
+}
+
+void Label::draw(GraphicsContext& ctx, const Rect&) {
+    if (text_.empty()) return;
+    configure(bounds().width());
+    Size s = layout_.size();
+    double x = bounds().x();
+    if (!layout_.width()) {
+        double spare = std::max(0.0, bounds().width() - s.width);
+        if (alignment_ == TextAlignment::Center) x += spare / 2;
+        if (alignment_ == TextAlignment::Right) x += spare;
+    }
+    // Centred vertically.
+    double y = bounds().y() + (bounds().height() - s.height) / 2;
+    if (s.height > bounds().height()) y = bounds().y();
+    layout_.draw(ctx, {x, y}, highlighted_ ? highlightedColor_ : textColor_);
+}
+
+}  // namespace zt

@@ -1,0 +1,58 @@
+#pragma once
+// A view showing a text, plain or attributed, in one font and colour; wrapped to as many lines as
+// allowed and centred vertically. The Pango layout is kept until the text, font or width changes.
+
+#include "graphics/TextLayout.h"
+#include "views/View.h"
+
+#include <optional>
+
+namespace zt {
+
+class Label : public View {
+public:
+    Label();
+    explicit Label(const Rect& frame);
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+    const std::optional<AttributedString>& attributedText() const { return attributed_; }
+    // Replaces the text; runs without a font or colour use the label's.
+    void setAttributedText(const AttributedString& text);
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    const Color& textColor() const { return textColor_; }
+    void setTextColor(const Color& color);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment);
+    // 0: as many lines as needed.
+    int numberOfLines() const { return lines_; }
+    void setNumberOfLines(int lines);
+    LineBreakMode lineBreakMode() const { return lineBreak_; }
+    void setLineBreakMode(LineBreakMode mode);
+    const Color& highlightedTextColor() const { return highlightedColor_; }
+    void setHighlightedTextColor(const Color& color) { highlightedColor_ = color; }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
+
+    Size sizeThatFits(Size size) const override;
+    void draw(GraphicsContext& ctx, const Rect& rect) override;
+
+    const TextLayout& layout() const { return layout_; }
+
+private:
+    void configure(std::optional<double> width) const;
+
+    std::string text_;
+    std::optional<AttributedString> attributed_;
+    Font font_ = Font::system(17);
+    Color textColor_ = Color::black();
+    Color highlightedColor_ = Color::black();
+    bool highlighted_ = false;
+    TextAlignment alignment_ = TextAlignment::Left;
+    int lines_ = 1;
+    LineBreakMode lineBreak_ = LineBreakMode::TruncateTail;
+    mutable TextLayout layout_;
+};
+
+}  // namespace zt
