@@ -1,5 +1,6 @@
 #include "services/GoodsTableDBHelper.h"
 
+#include "foundation/AppDirectories.h"
 #include "services/SqliteDatabase.h"
 
 #include <cstdlib>
@@ -21,9 +22,6 @@ namespace {
 constexpr std::int64_t kSearchLimit = 20;
 // Ids per statement of the ordered look-up, well below SQLite's limit of bound parameters.
 constexpr std::size_t kIdsPerLookup = 500;
-
-std::mutex sharedLocationsMutex;
-std::optional<GoodsTableDBHelper::Locations> sharedLocations;
 
 GoodsModelPtr modelFromRow(const SqliteStatement& row) {
     auto model = std::make_shared<GoodsModel>();
@@ -50,36 +48,89 @@ std::string containsPattern(const std::string& text) {
     return pattern;
 }
 
-// Runs `count` rows through `sql` in transactions of kBatchSize rows. A batch whose statement
-// fails anywhere is rolled back whole; the other batches are still written. True when all were.
+// Runs `count` rows through `sql` in batches of kBatchSize rows. Each batch is all or nothing (a
+// savepoint): a batch whose statement fails anywhere is rolled back whole and the other batches
+// are still written. The batches share one transaction, so that the disk sees one commit rather
+// than one per batch. True when every row was written.
 template <class BindRow>
 bool writeBatches(const std::string& path, const char* sql, std::size_t count, BindRow bindRow) {
     SqliteDatabase db(path);
+    // With the write-ahead log a commit need not reach the disk at once: a crash may lose the last
+    // write but never leaves the file inconsistent, and the sync writes it again.
+    db.execute("PRAGMA synchronous = NORMAL");
     SqliteStatement statement = db.prepare(sql);
-    if (!statement.isValid()) return false;
+    if (!statement.isValid() || !db.execute("BEGIN IMMEDIATE")) return false;
     bool allWritten = true;
     for (std::size_t begin = 0; begin < count; begin += GoodsTableDBHelper::kBatchSize) {
         const std::size_t end = std::min(count, begin + GoodsTableDBHelper::kBatchSize);
-        bool batchWritten = db.execute("BEGIN IMMEDIATE");
+        bool batchWritten = db.execute("SAVEPOINT batch");
         for (std::size_t i = begin; batchWritten && i < end; ++i) {
             batchWritten = bindRow(statement, i) && statement.execute();
             statement.reset();
         }
-        if (batchWritten) batchWritten = db.execute("COMMIT");
         if (!batchWritten) {
-            db.execute("ROLLBACK");
+            db.execute("ROLLBACK TO batch");
             allWritten = false;
         }
+        db.execute("RELEASE batch");
     }
-    return allWritten;
+    if (db.execute("COMMIT")) return allWritten;
+    db.execute("ROLLBACK");
+    return false;
 }
 
 }  // namespace
 
+// Idle connections to the database file, handed to one reader at a time.
+class GoodsTableDBHelper::ReadConnections {
+public:
+    explicit ReadConnections(std::string path) : path_(std::move(path)) {}
+
+    class Lease {
+    public:
+        Lease(ReadConnections& owner, std::unique_ptr<SqliteDatabase> db) : owner_(owner), db_(std::move(db)) {}
+        ~Lease() { owner_.release(std::move(db_)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        SqliteDatabase* operator->() const { return db_.get(); }
+
+    private:
+        ReadConnections& owner_;
+        std::unique_ptr<SqliteDatabase> db_;
+    };
+
+    Lease acquire() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                auto db = std::move(idle_.back());
+                idle_.pop_back();
+                return Lease(*this, std::move(db));
+            }
+        }
+        return Lease(*this, std::make_unique<SqliteDatabase>(path_));
+    }
+
+private:
+    static constexpr std::size_t kMaxIdle = 4;
+
+    void release(std::unique_ptr<SqliteDatabase> db) {
+        // A connection that failed to open, or was left inside a transaction, is not reused.
+        if (!db->isOpen() || !sqlite3_get_autocommit(db->handle())) return;
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < kMaxIdle) idle_.push_back(std::move(db));
+    }
+
+    std::string path_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SqliteDatabase>> idle_;
+};
+
 GoodsTableDBHelper::GoodsTableDBHelper(Locations locations)
     : locations_(std::move(locations)),
       databasePath_((fs::path(locations_.documentsDirectory) / kDatabaseFileName).string()),
-      databaseQueue_(DispatchQueue::serial("GoodsTableDatabase")) {
+      databaseQueue_(DispatchQueue::serial("GoodsTableDatabase")),
+      readConnections_(std::make_unique<ReadConnections>(databasePath_)) {
     createTables();
 }
 
@@ -88,28 +139,13 @@ GoodsTableDBHelper::~GoodsTableDBHelper() {
 }
 
 GoodsTableDBHelper::Locations GoodsTableDBHelper::defaultLocations() {
-    // The user's data directory, as the preferences use it.
-    fs::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        data = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        data = fs::path(home) / ".local" / "share";
-    } else {
-        data = fs::temp_directory_path();
-    }
-    return {(data / "Zentar" / "Documents").string(), ZT_SERVICES_RESOURCES_DIR};
-}
-
-void GoodsTableDBHelper::setSharedLocations(Locations locations) {
-    std::lock_guard lock(sharedLocationsMutex);
-    sharedLocations = std::move(locations);
+    const auto shipped = AppDirectories::pathForResource("Zentar", "sqlite");
+    return {AppDirectories::documentsDirectory().string(),
+            shipped ? shipped->parent_path().string() : std::string(ZT_SERVICES_RESOURCES_DIR)};
 }
 
 GoodsTableDBHelper& GoodsTableDBHelper::sharedGoodsTableDBHelper() {
-    static GoodsTableDBHelper* shared = [] {
-        std::lock_guard lock(sharedLocationsMutex);
-        return new GoodsTableDBHelper(sharedLocations.value_or(defaultLocations()));
-    }();
+    static GoodsTableDBHelper* shared = new GoodsTableDBHelper(defaultLocations());
     return *shared;
 }
 
@@ -130,31 +166,31 @@ void GoodsTableDBHelper::createTables() {
 }
 
 std::uint32_t GoodsTableDBHelper::getLatestVersion() const {
-    SqliteDatabase db(databasePath_);
-    SqliteStatement select = db.prepare("SELECT version FROM tbl_goods_version LIMIT 1");
+    auto db = readConnections_->acquire();
+    SqliteStatement select = db->prepare("SELECT version FROM tbl_goods_version LIMIT 1");
     if (select.step() != SQLITE_ROW) return 0;
     return static_cast<std::uint32_t>(select.columnInt64(0));
 }
 
 bool GoodsTableDBHelper::setLatestVersion(std::uint32_t version) {
-    SqliteDatabase db(databasePath_);
-    if (!db.execute("BEGIN IMMEDIATE")) return false;
+    auto db = readConnections_->acquire();
+    if (!db->execute("BEGIN IMMEDIATE")) return false;
     bool hasRow = false;
     {
-        SqliteStatement select = db.prepare("SELECT version FROM tbl_goods_version LIMIT 1");
+        SqliteStatement select = db->prepare("SELECT version FROM tbl_goods_version LIMIT 1");
         hasRow = select.step() == SQLITE_ROW;
     }
-    SqliteStatement write = db.prepare(hasRow ? "UPDATE tbl_goods_version SET version = ?"
+    SqliteStatement write = db->prepare(hasRow ? "UPDATE tbl_goods_version SET version = ?"
                                               : "INSERT INTO tbl_goods_version(version) VALUES(?)");
     const bool written = write.bind(1, static_cast<std::int64_t>(version)) && write.execute();
-    if (written && db.execute("COMMIT")) return true;
-    db.execute("ROLLBACK");
+    if (written && db->execute("COMMIT")) return true;
+    db->execute("ROLLBACK");
     return false;
 }
 
 std::optional<GoodsInfo> GoodsTableDBHelper::getGoodsInfoWithGoodsId(std::int64_t goodsId) const {
-    SqliteDatabase db(databasePath_);
-    SqliteStatement select = db.prepare("SELECT id, name, spell FROM tbl_goods WHERE id = ?");
+    auto db = readConnections_->acquire();
+    SqliteStatement select = db->prepare("SELECT id, name, spell FROM tbl_goods WHERE id = ?");
     if (!select.bind(1, goodsId) || select.step() != SQLITE_ROW) return std::nullopt;
     return GoodsInfo{select.columnInt64(0), select.columnText(1), select.columnText(2)};
 }
@@ -162,8 +198,8 @@ std::optional<GoodsInfo> GoodsTableDBHelper::getGoodsInfoWithGoodsId(std::int64_
 std::optional<GoodsModelList> GoodsTableDBHelper::getGoodsBeansWithGoodsIds(
     const std::vector<std::uint32_t>& goodsIds) const {
     if (goodsIds.empty()) return std::nullopt;
-    SqliteDatabase db(databasePath_);
-    if (!db.isOpen()) return std::nullopt;
+    auto db = readConnections_->acquire();
+    if (!db->isOpen()) return std::nullopt;
 
     std::unordered_map<std::uint32_t, GoodsModelPtr> found;
     for (std::size_t begin = 0; begin < goodsIds.size(); begin += kIdsPerLookup) {
@@ -171,7 +207,7 @@ std::optional<GoodsModelList> GoodsTableDBHelper::getGoodsBeansWithGoodsIds(
         std::string sql = "SELECT id, name, spell FROM tbl_goods WHERE id IN (?";
         for (std::size_t i = begin + 1; i < end; ++i) sql += ",?";
         sql += ")";
-        SqliteStatement select = db.prepare(sql);
+        SqliteStatement select = db->prepare(sql);
         for (std::size_t i = begin; i < end; ++i) select.bind(static_cast<int>(i - begin + 1), std::int64_t{goodsIds[i]});
         for (auto& model : collectModels(select)) found.emplace(model->goodsId(), model);
     }
@@ -188,10 +224,10 @@ std::optional<GoodsModelList> GoodsTableDBHelper::getGoodsBeansWithGoodsIds(
 
 std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* column, const std::string& text) const {
     if (text.empty()) return std::nullopt;
-    SqliteDatabase db(databasePath_);
+    auto db = readConnections_->acquire();
     const std::string sql =
         std::string("SELECT id, name, spell FROM tbl_goods WHERE ") + column + " LIKE ? ESCAPE '\\' LIMIT 0,?";
-    SqliteStatement select = db.prepare(sql);
+    SqliteStatement select = db->prepare(sql);
     if (!select.bind(1, containsPattern(text)) || !select.bind(2, kSearchLimit)) return GoodsModelList{};
     return collectModels(select);
 }
@@ -206,8 +242,8 @@ std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsBySpell(const std::
 
 std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32_t limit, std::int32_t offset) const {
     if (limit < 1) return std::nullopt;
-    SqliteDatabase db(databasePath_);
-    SqliteStatement select = db.prepare("SELECT id, name, spell FROM tbl_goods LIMIT ?,?");
+    auto db = readConnections_->acquire();
+    SqliteStatement select = db->prepare("SELECT id, name, spell FROM tbl_goods LIMIT ?,?");
     if (!select.bind(1, std::int64_t{offset}) || !select.bind(2, std::int64_t{limit})) return GoodsModelList{};
     return collectModels(select);
 }

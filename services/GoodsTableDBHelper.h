@@ -42,7 +42,7 @@ public:
     };
 
     static constexpr const char* kDatabaseFileName = "Zentar.sqlite";
-    // Rows written per transaction by the batch writers.
+    // Rows written all or nothing by the batch writers.
     static constexpr std::size_t kBatchSize = 100;
 
     // Copies the template into place when no database file exists yet.
@@ -52,10 +52,10 @@ public:
     GoodsTableDBHelper(const GoodsTableDBHelper&) = delete;
     GoodsTableDBHelper& operator=(const GoodsTableDBHelper&) = delete;
 
-    // The process-wide store, created on first use and never released.
+    // The process-wide store, created on first use and never released, in defaultLocations().
     static GoodsTableDBHelper& sharedGoodsTableDBHelper();
-    // Where the process-wide store keeps its files; takes effect only before its first use.
-    static void setSharedLocations(Locations locations);
+    // The application's documents directory, and its resources when they hold the template
+    // (otherwise the build's own copy of it).
     static Locations defaultLocations();
 
     const std::string& databasePath() const { return databasePath_; }
@@ -82,7 +82,7 @@ public:
     // `ok` is false when any batch failed: that batch was rolled back, the others were kept.
     using WriteCompletion = std::function<void(bool ok)>;
 
-    // Writes the rows to add, then deletes the given ids, in transactions of 100 rows on the
+    // Writes the rows to add, then deletes the given ids, in all-or-nothing batches of 100 rows on the
     // database queue. Completes on the main queue once everything has been written; at once when
     // both lists are empty.
     void updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
@@ -93,6 +93,8 @@ public:
     void deleteGoodsTableWithQueue(std::vector<std::uint32_t> goodsIds, WriteCompletion completion);
 
 private:
+    class ReadConnections;
+
     std::optional<GoodsModelList> search(const char* column, const std::string& text) const;
     bool writeInsertBatches(const std::vector<GoodsTableRow>& rows) const;
     bool writeDeleteBatches(const std::vector<std::uint32_t>& goodsIds) const;
@@ -100,6 +102,8 @@ private:
     Locations locations_;
     std::string databasePath_;
     std::shared_ptr<DispatchQueue> databaseQueue_;
+    // Reads reuse idle connections instead of opening the file for every query.
+    std::unique_ptr<ReadConnections> readConnections_;
 };
 
 }  // namespace zt

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
-#include <fstream>
+#include <thread>
 
 using namespace zt;
 namespace fs = std::filesystem;
@@ -225,8 +226,8 @@ TEST_F(GoodsTableStore, AFailedBatchIsRolledBackAndReported) {
     EXPECT_EQ(countRows(store.databasePath()), 250);
 }
 
-TEST_F(GoodsTableStore, BatchWritersRunInTransactionsOfAHundredRows) {
-    // A failing row shows where the transactions begin and end.
+TEST_F(GoodsTableStore, BatchWritersKeepOrDropWholeBatchesOfAHundredRows) {
+    // A failing row shows where the batches begin and end.
     runSql(store.databasePath(),
            "CREATE TRIGGER fail_on_name BEFORE INSERT ON tbl_goods WHEN NEW.name = 'FAIL' "
            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
@@ -244,4 +245,27 @@ TEST_F(GoodsTableStore, BatchWritersRunInTransactionsOfAHundredRows) {
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     EXPECT_EQ(countRows(store.databasePath()), 198);
+}
+
+TEST_F(GoodsTableStore, ReadersOnSeveralThreadsWhileATableUpdateRuns) {
+    fillSample();
+    std::vector<GoodsTableRow> more;
+    for (std::uint32_t i = 0; i < 1000; ++i) more.push_back(row(300000 + i, "创业", "cy"));
+    std::optional<bool> written;
+    store.updateGoodsTable(more, {}, [&](bool ok) { written = ok; });
+
+    std::atomic<int> wrongResults{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (idsOf(store.filterGoodsBySpell("bk1005")) != std::vector<std::uint32_t>{2001005}) ++wrongResults;
+                if (!store.getGoodsInfoWithGoodsId(1000001)) ++wrongResults;
+            }
+        });
+    for (auto& reader : readers) reader.join();
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return written.has_value(); }));
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(wrongResults, 0);
+    EXPECT_EQ(countRows(store.databasePath()), 1253);
 }

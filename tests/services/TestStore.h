@@ -3,6 +3,7 @@
 
 #include "services/GoodsTableDBHelper.h"
 
+#include "foundation/AppDirectories.h"
 #include "foundation/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ inline GoodsTableDBHelper::Locations testLocations(const std::string& name) {
 // Points the process-wide store at the scratch folder (before its first use).
 inline GoodsTableDBHelper& sharedTestStore() {
     static const bool configured = [] {
-        GoodsTableDBHelper::setSharedLocations(testLocations("shared"));
+        AppDirectories::setDocumentsDirectory(scratchDirectory("shared") / "Documents");
         return true;
     }();
     (void)configured;
