@@ -48,14 +48,17 @@ TEST(Observable, ConcurrentSetsLeaveEveryObserverOnTheStoredValue) {
 
 TEST(PropertySignals, ObserveWithAndWithoutTheCurrentValue) {
     auto count = std::make_unique<Observable<int>>(1);
-    Recorder<int> values, changes;
+    Recorder<int> values, changes, first;
     values.subscribe(observeValues(*count));
+    first.subscribe(observeValues(*count).take(1));  // ends inside the delivery of the current value
     auto d = changes.subscribe(observeChanges(*count));
     count->set(2);
     d->dispose();
     count->set(3);
     EXPECT_EQ(values.values(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(changes.values(), std::vector<int>{2});
+    EXPECT_EQ(first.values(), std::vector<int>{1});
+    EXPECT_EQ(first.completions(), 1);
     EXPECT_FALSE(values.completed());
     count.reset();  // the property goes away: its signals complete
     EXPECT_TRUE(values.completed());
