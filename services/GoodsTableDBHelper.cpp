@@ -294,3 +294,21 @@ void GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded, 
 }
 
 }  // namespace zt
+
+namespace zt {
+
+Signal<Unit> GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded,
+                                                  std::vector<std::uint32_t> itemDeleted) {
+    return Signal<Unit>::create([this, itemAdded = std::move(itemAdded),
+                                 itemDeleted = std::move(itemDeleted)](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        updateGoodsTable(itemAdded, itemDeleted, [subscriber](bool ok) {
+            if (ok)
+                subscriber->sendCompleted();
+            else
+                subscriber->sendError(Error(kErrorDomain, 1, "The securities table could not be written."));
+        });
+        return nullptr;
+    });
+}
+
+}  // namespace zt

@@ -4,6 +4,7 @@
 // copy of the template database shipped with the application and is kept current by the table sync.
 
 #include "foundation/DispatchQueue.h"
+#include "signals/Signal.h"
 #include "services/GoodsModel.h"
 
 #include <cstdint>
@@ -87,6 +88,13 @@ public:
     // both lists are empty.
     void updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
                           WriteCompletion completion);
+
+    // The same as a cold signal: each subscription writes, then completes on the main queue; a
+    // failed batch ends it with an error instead, so that the caller can leave the table's version
+    // alone until every row is in.
+    Signal<Unit> updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted);
+    // The domain of that error.
+    static constexpr const char* kErrorDomain = "GoodsTableDBHelper";
 
     // The batch writers: complete on the database queue.
     void insertRecordsWithQueue(std::vector<GoodsTableRow> rows, WriteCompletion completion);

@@ -269,3 +269,23 @@ TEST_F(GoodsTableStore, ReadersOnSeveralThreadsWhileATableUpdateRuns) {
     EXPECT_EQ(wrongResults, 0);
     EXPECT_EQ(countRows(store.databasePath()), 1253);
 }
+
+TEST_F(GoodsTableStore, UpdateSignalCompletesAfterWritingOrFailsOnAFailedBatch) {
+    bool completed = false;
+    int values = 0;
+    const auto signal = store.updateGoodsTable({row(600000, "浦发银行", "pfyh")}, {600001});
+    EXPECT_EQ(countRows(store.databasePath()), 0);  // cold: nothing before the subscription
+    signal.subscribe([&](Unit) { ++values; }, [](const Error&) { ADD_FAILURE(); }, [&] { completed = true; });
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return completed; }));
+    EXPECT_EQ(values, 0);
+    EXPECT_EQ(countRows(store.databasePath()), 1);
+
+    runSql(store.databasePath(),
+           "CREATE TRIGGER fail_on_name BEFORE INSERT ON tbl_goods WHEN NEW.name = 'FAIL' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    std::optional<Error> failure;
+    store.updateGoodsTable({row(600002, "FAIL", "f")}, {})
+        .subscribe([](Unit) {}, [&](const Error& error) { failure = error; }, [] { ADD_FAILURE(); });
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->domain(), GoodsTableDBHelper::kErrorDomain);
+}
