@@ -46,7 +46,11 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
     fs::create_directories(dir, ec);
     if (ec) return fail(error, ec.value(), "cannot create folder", dir);
 
-    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string in release builds.
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (dir / name).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, errno, "cannot create temporary file in", dir);
 
