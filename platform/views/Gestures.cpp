@@ -193,7 +193,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet&) {
     TimePoint now = Clock::now();
     Point c = centroid();
     samples_.emplace_back(now, c);
-    while (samples_.size() > 2 && now - samples_.front().first > std::chrono::milliseconds(100)) samples_.pop_front();
+    while (samples_.size() > 2 && now - samples_.front().first > std::chrono::milliseconds(50)) samples_.pop_front();
     if (state() == State::Possible) {
         if (numberOfTouches() >= minTouches_ && c.distanceTo(start_) >= kHysteresis) setState(State::Began);
     } else if (isActive()) {

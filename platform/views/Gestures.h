@@ -71,7 +71,7 @@ private:
 };
 
 // Continuous: begins when the fingers' centroid has moved 10 points; reports the translation from
-// the touch-down point and the velocity over the last 100 ms.
+// the touch-down point and the velocity over the last 50 ms.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;

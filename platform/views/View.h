@@ -153,6 +153,8 @@ protected:
     virtual void didResignFirstResponder() {}
     // Asked before resigning; false keeps the view first responder.
     virtual bool shouldResignFirstResponder() { return true; }
+    // Asked before becoming first responder; false refuses.
+    virtual bool shouldBecomeFirstResponder() { return true; }
 
 private:
     friend class Animator;

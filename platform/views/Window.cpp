@@ -134,7 +134,7 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchInput>& inputs
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
         for (auto* a : event) {
             // A touch still held back when it lifts goes to the view once nothing can claim it.
-            if (a->delayed && !a->cancelled) flushDelayed(*a);
+            if (a->delayed && !a->cancelled) flushDelayed(*a, true);
             for (auto& r : a->recognizers) r->forgetTouches({a->touch});
             if (phase == TouchPhase::Ended) {
                 lastLiftTime_ = now;
@@ -169,7 +169,7 @@ void Window::deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& t
     }
 }
 
-void Window::flushDelayed(ActiveTouch& a) {
+void Window::flushDelayed(ActiveTouch& a, bool withCurrentPhase) {
     bool pending = std::any_of(a.recognizers.begin(), a.recognizers.end(), [](auto& r) {
         return r->state() == GestureRecognizer::State::Possible && r->delaysTouchesBegan();
     });
@@ -179,7 +179,7 @@ void Window::flushDelayed(ActiveTouch& a) {
     a.touch->phase = TouchPhase::Began;
     deliverToViews(TouchPhase::Began, {&a});
     a.touch->phase = phase;
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) deliverToViews(phase, {&a});
+    if (withCurrentPhase) deliverToViews(phase, {&a});
 }
 
 void Window::recognizerDidBegin(GestureRecognizer* recognizer) {
@@ -196,7 +196,8 @@ void Window::recognizerDidBegin(GestureRecognizer* recognizer) {
                 others.push_back(r);
         if (recognizer->cancelsTouchesInView() && !a.cancelled) {
             a.cancelled = true;
-            if (a.delivered && a.touch->phase != TouchPhase::Ended) {
+            // Recognizers hear of a phase before the view, so the view has not seen this one yet.
+            if (a.delivered) {
                 TouchPhase phase = a.touch->phase;
                 a.touch->phase = TouchPhase::Cancelled;
                 deliverToViews(TouchPhase::Cancelled, {&a});
@@ -213,7 +214,7 @@ void Window::recognizerDidFail(GestureRecognizer* recognizer) {
     for (auto& [id, a] : touches_) {
         if (!a.delayed || a.cancelled) continue;
         if (std::any_of(a.recognizers.begin(), a.recognizers.end(), [&](auto& r) { return r.get() == recognizer; }))
-            flushDelayed(a);
+            flushDelayed(a, false);  // the phase being dispatched follows
     }
 }
 
@@ -242,6 +243,7 @@ TextInput* Window::activeTextInput() const { return dynamic_cast<TextInput*>(fir
 bool Window::makeFirstResponder(View* view) {
     auto current = firstResponder_.lock();
     if (current.get() == view) return true;
+    if (view && !view->shouldBecomeFirstResponder()) return false;
     if (current) {
         if (!current->shouldResignFirstResponder()) return false;
         firstResponder_.reset();

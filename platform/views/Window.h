@@ -89,7 +89,8 @@ private:
         bool cancelled = false;  // the view's touches were cancelled (or dropped)
     };
     void deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& touches);
-    void flushDelayed(ActiveTouch& active);
+    // Hands a held-back touch-down to the view once no delaying recognizer may still claim it.
+    void flushDelayed(ActiveTouch& active, bool withCurrentPhase);
     void scheduleResets(const std::vector<std::shared_ptr<GestureRecognizer>>& recognizers);
 
     DeviceProfile profile_;

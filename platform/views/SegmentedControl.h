@@ -1,0 +1,54 @@
+#pragma once
+// A row of segments with titles, one of them selected. The selected index is an observable
+// property; a tap on another segment selects it and sends ValueChanged.
+
+#include "foundation/Observable.h"
+#include "graphics/AttributedString.h"
+#include "graphics/TextLayout.h"
+#include "views/Control.h"
+
+#include <memory>
+#include <vector>
+
+namespace zt {
+
+class SegmentedControl : public Control {
+public:
+    static constexpr int kNoSegment = -1;
+
+    explicit SegmentedControl(const std::vector<std::string>& items = {});
+
+    int numberOfSegments() const { return static_cast<int>(titles_.size()); }
+    void insertSegment(const std::string& title, int index);
+    void removeAllSegments();
+    void setTitle(const std::string& title, int segment);
+    std::string titleForSegment(int segment) const;
+
+    int selectedSegmentIndex() const { return selected_.value(); }
+    // Out-of-range values select nothing. Sends no event (observers of the property are told).
+    void setSelectedSegmentIndex(int index);
+    // Told of every selection, by taps and by code.
+    const Observable<int>& selectedSegmentIndexProperty() const { return selected_; }
+
+    // Title font and colour per state (ControlState::Normal or Selected).
+    void setTitleTextAttributes(const TextAttributes& attributes, unsigned state);
+    TextAttributes titleTextAttributes(unsigned state) const;
+    const Color& tintColor() const { return tint_; }
+    void setTintColor(const Color& color);
+
+    Rect segmentRect(int segment) const;
+    void draw(GraphicsContext& ctx, const Rect& rect) override;
+
+protected:
+    void endTracking(Point p, bool inside) override;
+
+private:
+    std::vector<std::string> titles_;
+    std::vector<std::unique_ptr<TextLayout>> layouts_;
+    Observable<int> selected_{kNoSegment};
+    TextAttributes normal_;
+    TextAttributes selectedAttributes_;
+    Color tint_ = Color::rgb255(0, 122, 255);
+};
+
+}  // namespace zt
