@@ -237,16 +237,6 @@ def arg_type(f):
     return "std::string" if f.type == "string" else cpp_type(f)
 
 
-def write_call(f, value):
-    return {
-        "uint32": f"output.writeUInt32({f.number}, {value});",
-        "int32": f"output.writeInt32({f.number}, {value});",
-        "uint64": f"output.writeUInt64({f.number}, {value});",
-        "bool": f"output.writeBool({f.number}, {value});",
-        "string": f"output.writeString({f.number}, {value});",
-    }[f.type] if not f.is_message else f"output.writeMessage({f.number}, {value});"
-
-
 def size_expr(f, value):
     return {
         "uint32": f"zt::wire::uint32Size({value})",
@@ -269,6 +259,32 @@ def read_expr(f):
 
 def tag_of(f, wire):
     return (f.number << 3) | wire
+
+
+def tag_bytes(tag):
+    """The tag as constant byte stores."""
+    out = []
+    while True:
+        byte = tag & 0x7F
+        tag >>= 7
+        if tag:
+            out.append(byte | 0x80)
+        else:
+            out.append(byte)
+            break
+    return " ".join(f"*p++ = static_cast<char>(0x{b:02X});" for b in out)
+
+
+def raw_write(f, value):
+    if f.is_message:
+        return (f"p = {value}.serializeTo(zt::wire::writeVarint32(p, static_cast<uint32_t>({value}.serializedSize())));")
+    return {
+        "uint32": f"p = zt::wire::writeVarint32(p, {value});",
+        "int32": f"p = zt::wire::writeInt32(p, {value});",
+        "uint64": f"p = zt::wire::writeVarint64(p, {value});",
+        "bool": f"*p++ = static_cast<char>({value} ? 1 : 0);",
+        "string": f"p = zt::wire::writeLengthDelimited(p, {value});",
+    }[f.type]
 
 
 def describe_value(f, value):
@@ -309,6 +325,7 @@ def emit_header(schema, schemas):
     w('#include "protobuf/CodedOutputStream.h"')
     w('#include "protobuf/ExtensionRegistry.h"')
     w('#include "protobuf/Message.h"')
+    w('#include "protobuf/RawEncoding.h"')
     w('#include "protobuf/MessageBuilder.h"')
     w('#include "protobuf/TypedArray.h"')
     for imp in schema.imports:
@@ -362,7 +379,7 @@ def emit_message_decl(m, w):
     w('    const char* messageName() const override { return "' + c + '"; }')
     w("    bool isInitialized() const override;")
     w("    int32_t serializedSize() const override;")
-    w("    void writeToCodedOutputStream(zt::CodedOutputStream& output) const override;")
+    w("    char* serializeTo(char* target) const override;")
     w("    void writeDescriptionTo(std::string& out, std::string_view indent) const override;")
     w("    bool isEqual(const zt::Message& other) const override;")
     w("    size_t hash() const override;")
@@ -396,16 +413,16 @@ def emit_message_decl(m, w):
         w(f"    {ret} {f.name}() const {{ return current().{f.name}(); }}")
         val = "std::move(value)" if f.type == "string" else "value"
         w(f"    {b}& set{f.cap}({arg_type(f)} value) {{")
-        w(f"        if (result_) {{")
-        w(f"            result_->{f.name}_ = {val};")
-        w(f"            result_->hasBits_ |= 1u << {idx};")
+        w(f"        if ({c}* m = target()) {{")
+        w(f"            m->{f.name}_ = {val};")
+        w(f"            m->hasBits_ |= 1u << {idx};")
         w(f"        }}")
         w(f"        return *this;")
         w(f"    }}")
         w(f"    {b}& clear{f.cap}() {{")
-        w(f"        if (result_) {{")
-        w(f"            result_->{f.name}_ = {default_literal(f)};")
-        w(f"            result_->hasBits_ &= ~(1u << {idx});")
+        w(f"        if ({c}* m = target()) {{")
+        w(f"            m->{f.name}_ = {default_literal(f)};")
+        w(f"            m->hasBits_ &= ~(1u << {idx});")
         w(f"        }}")
         w(f"        return *this;")
         w(f"    }}")
@@ -418,34 +435,34 @@ def emit_message_decl(m, w):
         w(f"    {ret} {f.name}AtIndex(size_t index) const {{ return current().{f.name}AtIndex(index); }}")
         if f.is_message or f.type == "string":
             w(f"    {b}& add{f.cap}({et} value) {{")
-            w(f"        if (result_) result_->{f.name}_.push_back(std::move(value));")
+            w(f"        if ({c}* m = target()) m->{f.name}_.push_back(std::move(value));")
             w(f"        return *this;")
             w(f"    }}")
             w(f"    {b}& set{f.cap}Array({lt} values) {{")
-            w(f"        if (result_) result_->{f.name}_ = std::move(values);")
+            w(f"        if ({c}* m = target()) m->{f.name}_ = std::move(values);")
             w(f"        return *this;")
             w(f"    }}")
         else:
             w(f"    {b}& add{f.cap}({et} value) {{")
-            w(f"        if (result_) result_->{f.name}_.push_back(value);")
+            w(f"        if ({c}* m = target()) m->{f.name}_.push_back(value);")
             w(f"        return *this;")
             w(f"    }}")
             w(f"    // Replaces the list with the given numbers, each converted to {et}.")
             w(f"    template <class Numbers>")
             w(f"    {b}& set{f.cap}Array(const Numbers& values) {{")
-            w(f"        if (result_) result_->{f.name}_.assign(std::begin(values), std::end(values));")
+            w(f"        if ({c}* m = target()) m->{f.name}_.assign(std::begin(values), std::end(values));")
             w(f"        return *this;")
             w(f"    }}")
             w(f"    {b}& set{f.cap}Array(std::initializer_list<{et}> values) {{")
-            w(f"        if (result_) result_->{f.name}_.assign(values);")
+            w(f"        if ({c}* m = target()) m->{f.name}_.assign(values);")
             w(f"        return *this;")
             w(f"    }}")
             w(f"    {b}& set{f.cap}Values(const {et}* values, size_t count) {{")
-            w(f"        if (result_) result_->{f.name}_.assign(values, values + count);")
+            w(f"        if ({c}* m = target()) m->{f.name}_.assign(values, values + count);")
             w(f"        return *this;")
             w(f"    }}")
         w(f"    {b}& clear{f.cap}() {{")
-        w(f"        if (result_) {list_type(f)}().swap(result_->{f.name}_);")
+        w(f"        if ({c}* m = target()) {list_type(f)}().swap(m->{f.name}_);")
         w(f"        return *this;")
         w(f"    }}")
     w("};")
@@ -511,7 +528,6 @@ def emit_message_source(m, w):
     bit = {f.name: i for i, f in enumerate(singular)}
     required_mask = sum(1 << bit[f.name] for f in singular if f.label == "required")
     message_lists = [f for f in m.fields if f.repeated and f.is_message]
-    has_packed = any(f.packed for f in m.fields)
 
     # isInitialized
     w("")
@@ -553,24 +569,30 @@ def emit_message_source(m, w):
     w("    return size;")
     w("}")
 
-    # writeToCodedOutputStream
+    # serializeTo: straight into memory sized by serializedSize(), which also cached the sizes of
+    # nested messages and packed payloads.
     w("")
-    w(f"void {c}::writeToCodedOutputStream(zt::CodedOutputStream& output) const {{")
-    if has_packed:
-        w("    serializedSize();  // fills the packed payload lengths")
+    w(f"char* {c}::serializeTo(char* p) const {{")
     for f in m.fields:
         if not f.repeated:
-            w(f"    if (hasBits_ & (1u << {bit[f.name]})) {write_call(f, f.name + '_')}")
+            wire = 2 if f.type == "string" else 0
+            w(f"    if (hasBits_ & (1u << {bit[f.name]})) {{")
+            w(f"        {tag_bytes(tag_of(f, wire))}")
+            w(f"        {raw_write(f, f.name + '_')}")
+            w(f"    }}")
         elif f.packed:
-            notag = "writeUInt32NoTag" if f.type == "uint32" else "writeInt32NoTag"
             w(f"    if (!{f.name}_.empty()) {{")
-            w(f"        output.writeRawVarint32({tag_of(f, 2)});")
-            w(f"        output.writeRawVarint32(static_cast<uint32_t>({f.name}MemoizedSize_.get()));")
-            w(f"        for (auto value : {f.name}_) output.{notag}(value);")
+            w(f"        {tag_bytes(tag_of(f, 2))}")
+            w(f"        p = zt::wire::writeVarint32(p, static_cast<uint32_t>({f.name}MemoizedSize_.get()));")
+            w(f"        for (auto value : {f.name}_) {raw_write(f, 'value')}")
             w(f"    }}")
         else:
-            w(f"    for (const auto& value : {f.name}_) {write_call(f, 'value')}")
-    w("    unknownFields_.writeTo(output);")
+            wire = 2 if (f.is_message or f.type == "string") else 0
+            w(f"    for (const auto& value : {f.name}_) {{")
+            w(f"        {tag_bytes(tag_of(f, wire))}")
+            w(f"        {raw_write(f, 'value')}")
+            w(f"    }}")
+    w("    return unknownFields_.empty() ? p : unknownFields_.serializeTo(p);")
     w("}")
 
     # mergeFieldsFrom

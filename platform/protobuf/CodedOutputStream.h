@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "protobuf/RawEncoding.h"
 #include "protobuf/WireFormat.h"
 
 namespace zt {
@@ -87,6 +88,13 @@ public:
         writeRawVarint32(static_cast<uint32_t>(message.serializedSize()));
         message.writeToCodedOutputStream(*this);
     }
+
+    // Room for `size` bytes to be written directly; commit() takes the position after them.
+    char* reserve(size_t size) {
+        if (static_cast<size_t>(end_ - cur_) < size) grow(size);
+        return cur_;
+    }
+    void commit(char* position) { cur_ = position; }
 
 private:
     void writeVarintSlow(uint64_t value);

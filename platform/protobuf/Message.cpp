@@ -3,13 +3,14 @@
 namespace zt {
 
 std::string Message::data() const {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(serializedSize()));
-    {
-        CodedOutputStream output(bytes);
-        writeToCodedOutputStream(output);
-    }
+    std::string bytes(static_cast<size_t>(serializedSize()), '\0');
+    serializeTo(bytes.data());
     return bytes;
+}
+
+void Message::writeToCodedOutputStream(CodedOutputStream& output) const {
+    size_t size = static_cast<size_t>(serializedSize());
+    output.commit(serializeTo(output.reserve(size)));
 }
 
 std::string Message::description() const {

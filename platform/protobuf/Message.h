@@ -17,8 +17,8 @@ namespace zt {
 class CachedSize {
 public:
     CachedSize() = default;
-    CachedSize(const CachedSize&) {}
-    CachedSize& operator=(const CachedSize&) {
+    CachedSize(const CachedSize&) noexcept {}
+    CachedSize& operator=(const CachedSize&) noexcept {
         set(-1);
         return *this;
     }
@@ -36,8 +36,13 @@ public:
     virtual const char* messageName() const = 0;
     // Whether every required field, also of every element of the message lists, is set.
     virtual bool isInitialized() const = 0;
+    // The encoded length in bytes, computed once (with the lengths of nested messages and
+    // packed lists) and cached.
     virtual int32_t serializedSize() const = 0;
-    virtual void writeToCodedOutputStream(CodedOutputStream& output) const = 0;
+    // Writes the encoding at `target`, which has room for serializedSize() bytes, and returns the
+    // end. Relies on the sizes that serializedSize() cached: call it first.
+    virtual char* serializeTo(char* target) const = 0;
+    void writeToCodedOutputStream(CodedOutputStream& output) const;
     virtual void writeDescriptionTo(std::string& out, std::string_view indent) const = 0;
     // Equal by value; never equal to a message of another class.
     virtual bool isEqual(const Message& other) const = 0;

@@ -4,7 +4,6 @@
 // change nothing and a further build() fails.
 
 #include <istream>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -20,7 +19,7 @@ namespace zt {
 template <class Msg, class Derived>
 class MessageBuilder {
 public:
-    MessageBuilder() : result_(std::in_place) {}
+    MessageBuilder() = default;
 
     static const Msg& defaultInstance() { return Msg::defaultInstance(); }
 
@@ -32,16 +31,16 @@ public:
     }
     // Hands the result over without the check.
     Msg buildPartial() {
-        if (!result_) throw DecodingError::missingRequired(Msg::defaultInstance().messageName());
-        Msg message = std::move(*result_);
-        result_.reset();
-        return message;
+        if (spent_) throw DecodingError::missingRequired(Msg::defaultInstance().messageName());
+        spent_ = true;
+        return std::move(result_);
     }
-    bool isInitialized() const { return result_ && result_->isInitialized(); }
+    bool isInitialized() const { return !spent_ && result_.isInitialized(); }
 
     // A new result holding the defaults.
     Derived& clear() {
-        result_.emplace();
+        result_ = Msg();
+        spent_ = false;
         return self();
     }
     // A new builder merged from the current result.
@@ -52,13 +51,13 @@ public:
     }
 
     Derived& mergeFrom(const Msg& other) {
-        if (&other != &Msg::defaultInstance() && result_) Msg::mergeMessage(*result_, other);
+        if (&other != &Msg::defaultInstance() && !spent_) Msg::mergeMessage(result_, other);
         return self();
     }
     // Reads fields until the end of the input (or an end-group tag).
     Derived& mergeFromCodedInputStream(CodedInputStream& input) {
-        if (result_) {
-            Msg::mergeFieldsFrom(*result_, input);
+        if (!spent_) {
+            Msg::mergeFieldsFrom(result_, input);
         } else {
             Msg discarded;
             Msg::mergeFieldsFrom(discarded, input);
@@ -86,19 +85,23 @@ public:
 
     const UnknownFieldSet& unknownFields() const { return current().unknownFields_; }
     Derived& setUnknownFields(UnknownFieldSet fields) {
-        if (result_) result_->unknownFields_ = std::move(fields);
+        if (!spent_) result_.unknownFields_ = std::move(fields);
         return self();
     }
     Derived& mergeUnknownFields(const UnknownFieldSet& fields) {
-        if (result_) result_->unknownFields_.mergeFrom(fields);
+        if (!spent_) result_.unknownFields_.mergeFrom(fields);
         return self();
     }
 
 protected:
     Derived& self() { return static_cast<Derived&>(*this); }
-    const Msg& current() const { return result_ ? *result_ : Msg::defaultInstance(); }
+    const Msg& current() const { return spent_ ? Msg::defaultInstance() : result_; }
+    // The result to change, or null once the builder is spent.
+    Msg* target() { return spent_ ? nullptr : &result_; }
 
-    std::optional<Msg> result_;
+private:
+    Msg result_;
+    bool spent_ = false;
 };
 
 }  // namespace zt

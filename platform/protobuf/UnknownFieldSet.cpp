@@ -5,6 +5,7 @@
 
 #include "protobuf/CodedInputStream.h"
 #include "protobuf/CodedOutputStream.h"
+#include "protobuf/RawEncoding.h"
 
 namespace zt {
 
@@ -108,23 +109,23 @@ void UnknownFieldSet::mergeFrom(const UnknownFieldSet& other) {
 }
 
 void UnknownFieldSet::writeTo(CodedOutputStream& output) const {
+    output.commit(serializeTo(output.reserve(static_cast<size_t>(serializedSize()))));
+}
+
+char* UnknownFieldSet::serializeTo(char* p) const {
     for (const auto& [number, field] : fields_) {
-        for (uint64_t v : field.varints) output.writeUInt64(number, v);
-        for (uint32_t v : field.fixed32s) {
-            output.writeTag(number, wire::kFixed32);
-            output.writeRawLittleEndian32(v);
+        for (uint64_t v : field.varints) p = wire::writeVarint64(wire::writeVarint32(p, wire::makeTag(number, wire::kVarint)), v);
+        for (uint32_t v : field.fixed32s) p = wire::writeFixed32(wire::writeVarint32(p, wire::makeTag(number, wire::kFixed32)), v);
+        for (uint64_t v : field.fixed64s) p = wire::writeFixed64(wire::writeVarint32(p, wire::makeTag(number, wire::kFixed64)), v);
+        for (const std::string& bytes : field.lengthDelimited) {
+            p = wire::writeLengthDelimited(wire::writeVarint32(p, wire::makeTag(number, wire::kLengthDelimited)), bytes);
         }
-        for (uint64_t v : field.fixed64s) {
-            output.writeTag(number, wire::kFixed64);
-            output.writeRawLittleEndian64(v);
-        }
-        for (const std::string& bytes : field.lengthDelimited) output.writeString(number, bytes);
         for (const UnknownFieldSet& group : field.groups) {
-            output.writeTag(number, wire::kStartGroup);
-            group.writeTo(output);
-            output.writeTag(number, wire::kEndGroup);
+            p = group.serializeTo(wire::writeVarint32(p, wire::makeTag(number, wire::kStartGroup)));
+            p = wire::writeVarint32(p, wire::makeTag(number, wire::kEndGroup));
         }
     }
+    return p;
 }
 
 int32_t UnknownFieldSet::serializedSize() const {

@@ -45,6 +45,8 @@ public:
     // Ascending field number; within a number varints, fixed 32-bit, fixed 64-bit,
     // length-delimited values, then groups.
     void writeTo(CodedOutputStream& output) const;
+    // The same into memory with room for serializedSize() bytes; returns the end.
+    char* serializeTo(char* target) const;
     int32_t serializedSize() const;
     // One line per value: "<number>: <value>", groups as "<number> {" ... "}".
     void writeDescriptionTo(std::string& out, std::string_view indent) const;
