@@ -1,0 +1,63 @@
+#pragma once
+// One account: a guest or a member. `headId` and `nickName` are observable (the side menu shows them).
+
+#include "foundation/Observable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zt {
+
+// The kinds of account, as `accountType` holds them.
+enum AccountType : int {
+    kAccountTypeDebug = -1,  // the local debug account
+    kAccountTypeGuest = 0,
+    kAccountTypeQQ = 100,
+};
+
+// The token every guest carries.
+inline constexpr const char* kGuestToken = "LMVJP_CHMIE";
+
+class UserModel;
+using UserModelPtr = std::shared_ptr<UserModel>;
+
+class UserModel {
+public:
+    UserModel() = default;
+    UserModel(const UserModel&) = delete;
+    UserModel& operator=(const UserModel&) = delete;
+
+    // A new guest account: type 0, the guest token, no user name.
+    static UserModelPtr guest();
+
+    const std::string& token() const { return token_; }
+    void setToken(std::string token) { token_ = std::move(token); }
+    int accountType() const { return accountType_; }
+    void setAccountType(int type) { accountType_ = type; }
+    std::int64_t accountId() const { return accountId_; }
+    void setAccountId(std::int64_t id) { accountId_ = id; }
+    const std::string& userName() const { return userName_; }
+    void setUserName(std::string name) { userName_ = std::move(name); }
+
+    int headId() const { return headId_.value(); }
+    void setHeadId(int headId) { headId_.set(headId); }
+    const Observable<int>& headIdProperty() const { return headId_; }
+    std::string nickName() const { return nickName_.value(); }
+    void setNickName(std::string nickName) { nickName_.set(std::move(nickName)); }
+    const Observable<std::string>& nickNameProperty() const { return nickName_; }
+
+    // A guest: type 0, an empty user name (except for a QQ account), or the local debug account.
+    bool isGuest() const;
+    bool isDebugUser() const { return accountType_ == kAccountTypeDebug; }
+
+private:
+    std::string token_ = kGuestToken;
+    int accountType_ = kAccountTypeGuest;
+    std::int64_t accountId_ = 0;
+    std::string userName_;
+    Observable<int> headId_{0};
+    Observable<std::string> nickName_;
+};
+
+}  // namespace zt
