@@ -81,6 +81,20 @@ void Animator::run(Duration duration, const std::function<void()>& changes, std:
     if (changes) changes();
     recording_.pop_back();
 
+    // Animations of views that have gone away end here.
+    for (auto it = tracks_.begin(); it != tracks_.end();) {
+        if (it->view.expired()) {
+            Track old = std::move(*it);
+            it = tracks_.erase(it);
+            finishTrack(old, false);
+        } else {
+            ++it;
+        }
+    }
+    // Nothing running: the timer starts afresh, which also leaves behind one that was dropped
+    // with a test clock.
+    bool idle = tracks_.empty();
+
     auto group = std::make_shared<Group>();
     group->completion = std::move(completion);
     TimePoint start = Clock::now();
@@ -113,7 +127,7 @@ void Animator::run(Duration duration, const std::function<void()>& changes, std:
         if (group->completion) dispatchMain([group] { group->completion(true); });
         return;
     }
-    ensureTimer();
+    ensureTimer(idle);
 }
 
 void Animator::finishTrack(Track& track, bool finished) {
@@ -124,13 +138,21 @@ void Animator::finishTrack(Track& track, bool finished) {
     }
 }
 
-void Animator::ensureTimer() {
-    if (timer_ && timer_->isValid()) return;
+void Animator::ensureTimer(bool restart) {
+    TimePoint now = Clock::now();
+    // A live timer ticks every frame. One that has fallen behind, or that ran on another clock
+    // (a test clock that went away drops its timers), is replaced; a spare tick does no harm.
+    bool stalled = now < lastTick_ || now - lastTick_ > 2 * kFrameInterval || timerVirtual_ != Clock::isVirtual();
+    if (timer_ && timer_->isValid() && !stalled && !restart) return;
+    if (timer_) timer_->invalidate();
+    lastTick_ = now;
+    timerVirtual_ = Clock::isVirtual();
     timer_ = DispatchTimer::scheduleOnMain(kFrameInterval, true, [this] { tick(); });
 }
 
 void Animator::tick() {
     TimePoint now = Clock::now();
+    lastTick_ = now;
     std::vector<Track> done;
     for (auto it = tracks_.begin(); it != tracks_.end();) {
         auto view = it->view.lock();

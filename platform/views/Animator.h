@@ -52,7 +52,7 @@ private:
     };
     static void apply(View& view, Property property, const Value& value);
     void finishTrack(Track& track, bool finished);
-    void ensureTimer();
+    void ensureTimer(bool restart);
 
     struct Recording {
         std::vector<Track> tracks;
@@ -60,6 +60,8 @@ private:
     std::vector<Recording*> recording_;
     std::vector<Track> tracks_;
     std::shared_ptr<DispatchTimer> timer_;
+    TimePoint lastTick_{};
+    bool timerVirtual_ = false;
 };
 
 }  // namespace zt

@@ -28,7 +28,7 @@ public:
     // Out-of-range values select nothing. Sends no event (observers of the property are told).
     void setSelectedSegmentIndex(int index);
     // Told of every selection, by taps and by code.
-    const Observable<int>& selectedSegmentIndexProperty() const { return selected_; }
+    Observable<int>& selectedSegmentIndexProperty() { return selected_; }
 
     // Title font and colour per state (ControlState::Normal or Selected).
     void setTitleTextAttributes(const TextAttributes& attributes, unsigned state);

@@ -1,0 +1,322 @@
+#include "foundation/Clock.h"
+#include "foundation/MainLoop.h"
+#include "foundation/NotificationCenter.h"
+#include "signals/Subject.h"
+#include "views/ButtonCommand.h"
+#include "views/Keyboard.h"
+#include "views/Label.h"
+#include "views/PageControl.h"
+#include "views/SegmentedControl.h"
+#include "views/Switch.h"
+#include "views/TextField.h"
+#include "views/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace zt;
+using namespace std::chrono_literals;
+
+namespace {
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_shared<Window>(DeviceProfile::base());
+        root = makeView<View>();
+        window->setRootView(root);
+    }
+    Point centerOf(const View& v) const { return v.convertPointToWindow(v.bounds().center()); }
+
+    TestClock clock;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<View> root;
+};
+}  // namespace
+
+TEST_F(ControlsTest, ButtonShowsWhatItsStateAsksFor) {
+    auto button = makeView<Button>(Rect(20, 20, 120, 44));
+    root->addSubview(button);
+    auto normalBg = Image::withColor(Color::red());
+    auto pressedBg = Image::withColor(Color::black());
+    button->setTitle("买入");
+    button->setTitle("已选", ControlState::Selected);
+    button->setTitleColor(Color::white());
+    button->setTitleColor(Color::gray(), ControlState::Disabled);
+    button->setBackgroundImage(normalBg);
+    button->setBackgroundImage(pressedBg, ControlState::Highlighted);
+
+    struct Step {
+        std::function<void()> change;
+        std::string title;
+        Color color;
+        std::shared_ptr<Image> background;
+    } steps[] = {
+        {[] {}, "买入", Color::white(), normalBg},
+        {[&] { button->setHighlighted(true); }, "买入", Color::white(), pressedBg},
+        {[&] { button->setHighlighted(false); button->setSelected(true); }, "已选", Color::white(), normalBg},
+        // Selected and highlighted with nothing of its own: falls back to Selected, then Normal.
+        {[&] { button->setHighlighted(true); }, "已选", Color::white(), normalBg},
+        {[&] { button->setHighlighted(false); button->setSelected(false); button->setEnabled(false); }, "买入",
+         Color::gray(), normalBg},
+    };
+    for (auto& s : steps) {
+        s.change();
+        EXPECT_EQ(button->currentTitle(), s.title);
+        EXPECT_EQ(button->currentTitleColor(), s.color);
+        EXPECT_EQ(button->currentBackgroundImage(), s.background);
+    }
+}
+
+TEST_F(ControlsTest, ButtonTracksTheFingerAndFiresOnLiftInside) {
+    auto button = makeView<Button>(Rect(20, 20, 120, 44));
+    root->addSubview(button);
+    std::vector<std::string> events;
+    button->addTarget(ControlEvent::TouchDown, [&](Control&) { events.push_back("down"); });
+    button->addTarget(ControlEvent::TouchUpOutside, [&](Control&) { events.push_back("up outside"); });
+    button->onTap([&] { events.push_back("tap"); });
+
+    window->sendTouch(TouchPhase::Began, 1, {50, 40});
+    EXPECT_TRUE(button->isHighlighted());
+    window->sendTouch(TouchPhase::Moved, 1, {300, 300});  // far away: no longer highlighted
+    EXPECT_FALSE(button->isHighlighted());
+    window->sendTouch(TouchPhase::Moved, 1, {60, 40});
+    EXPECT_TRUE(button->isHighlighted());
+    window->sendTouch(TouchPhase::Ended, 1, {60, 40});
+    EXPECT_FALSE(button->isHighlighted());
+    window->sendTouch(TouchPhase::Began, 1, {50, 40});
+    window->sendTouch(TouchPhase::Ended, 1, {300, 300});
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "tap", "down", "up outside"}));
+
+    // Disabled: nothing fires; insets move the content.
+    button->setEnabled(false);
+    window->tap({50, 40});
+    EXPECT_EQ(events.size(), 4u);
+    button->setTitle("OK");
+    Rect before = button->titleRect();
+    button->setContentEdgeInsets({0, 40, 0, 0});
+    EXPECT_NEAR(button->titleRect().midX() - before.midX(), 20, 0.5);
+}
+
+TEST_F(ControlsTest, ButtonDrawsAnUnderlinedAttributedTitle) {
+    auto button = makeView<Button>(Rect(0, 0, 200, 40));
+    button->setBackgroundColor(Color::white());
+    root->addSubview(button);
+    button->setAttributedTitle(AttributedString("忘记密码", {Font::system(16), Color::red(), UnderlineStyle::Single}));
+    Rect title = button->titleRect();
+    const Bitmap& b = window->render();
+    // A full red row just under the text: the underline.
+    bool underline = false;
+    for (double y = title.midY(); y < title.maxY() + 2 && !underline; y += 0.5) {
+        int red = 0, total = 0;
+        for (double x = title.x() + 2; x < title.maxX() - 2; x += 0.5, ++total) {
+            Color c = b.colorAt({x, y});
+            if (c.r > 0.6 && c.g < 0.4) ++red;
+        }
+        underline = red > 0.9 * total;
+    }
+    EXPECT_TRUE(underline);
+}
+
+TEST_F(ControlsTest, ButtonFollowsABoundCommand) {
+    int runs = 0;
+    Subject<int> finish;
+    Command<int, int> command([&](const int& input) {
+        ++runs;
+        EXPECT_EQ(input, 7);
+        return finish.signal().take(1);
+    });
+    auto button = makeView<Button>(Rect(0, 0, 100, 40));
+    root->addSubview(button);
+    auto binding = bindCommand(button, command, 7);
+    MainLoop::shared().drain();
+    EXPECT_TRUE(button->isEnabled());
+    window->tap({50, 20});
+    MainLoop::shared().drain();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(button->isEnabled());  // running: one execution at a time
+    finish.sendNext(1);
+    MainLoop::shared().drain();
+    EXPECT_TRUE(button->isEnabled());
+    binding->dispose();
+    window->tap({50, 20});
+    MainLoop::shared().drain();
+    EXPECT_EQ(runs, 1);
+}
+
+namespace {
+// A custom keypad for stock codes: keys type digits, "删除" deletes; the field caps the code at six.
+class CodeFieldDelegate : public TextFieldDelegate {
+public:
+    std::vector<std::string> calls;
+    bool shouldChangeCharacters(TextField& f, std::size_t, std::size_t length, const std::string& replacement) override {
+        calls.push_back("change");
+        return f.text().size() - length + replacement.size() <= 6;
+    }
+    void didBeginEditing(TextField&) override { calls.push_back("begin"); }
+    void didEndEditing(TextField&) override { calls.push_back("end"); }
+    bool shouldReturn(TextField&) override {
+        calls.push_back("return");
+        return true;
+    }
+};
+}  // namespace
+
+TEST_F(ControlsTest, TextFieldEditedThroughACustomInputView) {
+    auto field = makeView<TextField>(Rect(10, 100, 300, 40));
+    root->addSubview(field);
+    auto delegate = std::make_shared<CodeFieldDelegate>();
+    field->setDelegate(delegate);
+    field->setPlaceholder("输入股票代码/拼音首字母");
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+
+    auto keypad = makeView<View>(Rect(0, 0, 320, 180));
+    std::weak_ptr<TextField> weakField = field;
+    auto addKey = [&](const std::string& title, double x, std::function<void(TextField&)> press) {
+        auto key = makeView<Button>(Rect(x, 10, 60, 40));
+        key->setTitle(title);
+        key->onTap([weakField, press] {
+            if (auto f = weakField.lock()) press(*f);
+        });
+        keypad->addSubview(key);
+    };
+    addKey("600", 0, [](TextField& f) { f.insertText("600"); });
+    addKey("5", 70, [](TextField& f) { f.insertText("5"); });
+    addKey("删除", 140, [](TextField& f) { f.deleteBackward(); });
+    field->setInputView(keypad);
+
+    int changes = 0;
+    field->addTarget(ControlEvent::EditingChanged, [&](Control&) { ++changes; });
+    std::vector<Value> shown, hidden;
+    auto& center = NotificationCenter::defaultCenter();
+    auto showId = center.addObserver(kKeyboardWillShowNotification, [&](const Notification& n) { shown.push_back(n.userInfo); });
+    auto hideId = center.addObserver(kKeyboardWillHideNotification, [&](const Notification& n) { hidden.push_back(n.userInfo); });
+
+    // A tap on the field starts editing and slides the keypad in at the bottom of the window.
+    window->tap(centerOf(*field));
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->isFirstResponder());
+    ASSERT_EQ(shown.size(), 1u);
+    Rect end = keyboardFrame(shown[0], kKeyboardFrameEndKey);
+    EXPECT_EQ(end, Rect(0, 568 - 180, 320, 180));
+    EXPECT_EQ(keyboardFrame(shown[0], kKeyboardFrameBeginKey).y(), 568);
+    EXPECT_DOUBLE_EQ(keyboardAnimationDuration(shown[0]), 0.25);
+    clock.advance(300ms);
+    EXPECT_EQ(window->keyboardView(), keypad.get());
+    EXPECT_EQ(keypad->frame(), end);
+
+    auto pressKey = [&](int index) { window->tap(centerOf(*keypad->subviews()[index])); };
+    pressKey(0);  // 600
+    pressKey(1);  // 5
+    pressKey(1);  // 5
+    pressKey(1);  // 5
+    EXPECT_EQ(field->text(), "600555");
+    pressKey(1);  // refused: seven characters
+    EXPECT_EQ(field->text(), "600555");
+    pressKey(2);
+    EXPECT_EQ(field->text(), "60055");
+    EXPECT_EQ(changes, 5);  // refused changes send nothing
+
+    // The clear button empties the field.
+    ASSERT_TRUE(field->isClearButtonVisible());
+    window->tap(field->convertPointToWindow(field->clearButtonRect().center()));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(changes, 6);
+
+    window->pressReturn();
+    field->resignFirstResponder();
+    EXPECT_FALSE(field->isEditing());
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(keyboardFrame(hidden[0], kKeyboardFrameEndKey).y(), 568);
+    clock.advance(300ms);
+    EXPECT_EQ(keypad->superview(), nullptr);
+    EXPECT_EQ(delegate->calls.front(), "begin");
+    EXPECT_EQ(delegate->calls[delegate->calls.size() - 2], "return");
+    EXPECT_EQ(delegate->calls.back(), "end");
+    center.removeObserver(showId);
+    center.removeObserver(hideId);
+}
+
+TEST_F(ControlsTest, TextFieldTakesHostKeyboardTextAndComposition) {
+    auto field = makeView<TextField>(Rect(10, 100, 300, 40));
+    root->addSubview(field);
+    field->setSecureTextEntry(true);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_NE(window->keyboardView(), nullptr);  // the standard keyboard stands in
+    window->setMarkedText("mi");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->markedText(), "mi");
+    window->insertText("密");  // the input method commits
+    window->insertText("码");
+    EXPECT_EQ(field->markedText(), "");
+    EXPECT_EQ(field->text(), "密码");
+    window->deleteBackward();  // removes a whole character, not a byte
+    EXPECT_EQ(field->text(), "密");
+    // A field removed from the window stops editing.
+    field->removeFromSuperview();
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(window->firstResponder(), nullptr);
+}
+
+TEST_F(ControlsTest, SegmentedControlSelectsByTapAndTellsObservers) {
+    auto segments = makeView<SegmentedControl>(std::vector<std::string>{"分时", "日K", "周K"});
+    segments->setFrame({10, 10, 300, 30});
+    root->addSubview(segments);
+    std::vector<int> seen;
+    auto id = segments->selectedSegmentIndexProperty().observe([&](const int& i) { seen.push_back(i); });
+    int events = 0;
+    segments->addTarget(ControlEvent::ValueChanged, [&](Control&) { ++events; });
+    segments->setSelectedSegmentIndex(0);
+    window->tap({260, 25});
+    EXPECT_EQ(segments->selectedSegmentIndex(), 2);
+    window->tap({260, 25});  // already selected: no event
+    segments->setSelectedSegmentIndex(7);
+    EXPECT_EQ(segments->selectedSegmentIndex(), SegmentedControl::kNoSegment);
+    EXPECT_EQ(seen, (std::vector<int>{0, 2, -1}));
+    EXPECT_EQ(events, 1);
+    segments->setTitle("月K", 2);
+    EXPECT_EQ(segments->titleForSegment(2), "月K");
+    segments->selectedSegmentIndexProperty().removeObserver(id);
+}
+
+TEST_F(ControlsTest, SwitchAndPageControlFollowTaps) {
+    auto toggle = makeView<Switch>(Rect(10, 10, 0, 0));
+    root->addSubview(toggle);
+    int changes = 0;
+    toggle->addTarget(ControlEvent::ValueChanged, [&](Control&) { ++changes; });
+    window->tap(centerOf(*toggle));
+    EXPECT_TRUE(toggle->isOn());
+    clock.advance(500ms);  // the thumb slides over and its timer stops
+    toggle->setOn(false);
+    EXPECT_EQ(changes, 1);
+
+    auto pages = makeView<PageControl>();
+    pages->setNumberOfPages(4);
+    pages->setFrame({0, 100, 320, 37});
+    root->addSubview(pages);
+    window->tap({300, 118});
+    window->tap({300, 118});
+    EXPECT_EQ(pages->currentPage(), 2);
+    window->tap({10, 118});
+    EXPECT_EQ(pages->currentPage(), 1);
+    pages->setNumberOfPages(1);
+    pages->setHidesForSinglePage(true);
+    EXPECT_TRUE(pages->isHidden());
+}
+
+TEST_F(ControlsTest, LabelSizesItsTextAndKeepsItsLayout) {
+    auto label = makeView<Label>(Rect(0, 0, 100, 20));
+    root->addSubview(label);
+    label->setFont(Font::system(14));
+    label->setText("沪深两市今日共有三千余只股票上涨");
+    Size single = label->sizeThatFits({100, 0});
+    EXPECT_GT(single.width, 100);  // one line: as wide as the text
+    label->setNumberOfLines(0);
+    Size wrapped = label->sizeThatFits({100, 0});
+    EXPECT_LE(wrapped.width, 100);
+    EXPECT_GT(wrapped.height, 2 * single.height);
+    label->sizeToFit();
+    window->render();
+    int rebuilds = label->layout().rebuildCount();
+    window->requestDisplay();
+    window->render();
+    EXPECT_EQ(label->layout().rebuildCount(), rebuilds);
+}
