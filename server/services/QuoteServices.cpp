@@ -1,6 +1,7 @@
 #include "QuoteServices.h"
 
 #include "services/ServiceCatalogue.h"
+#include "services/VersionService.h"
 
 namespace zt::server {
 
@@ -13,6 +14,8 @@ void registerQuoteServices(ServiceDispatch& dispatch, ServiceContext context) {
     dispatch.add(kServiceMarketFocus, makeMarketFocusService(context));
     dispatch.add(kServicePlr, makePlrService(context));
     dispatch.add(kServiceIndicator, makeIndicatorService(context));
+    // The application's own JSON service that start-up calls.
+    dispatch.add(kServiceAppVersion, makeVersionService());
 }
 
 }  // namespace zt::server

@@ -1,0 +1,21 @@
+#pragma once
+// The unread-badge check. The unread records are kept in the preferences under "alarm" (alerts),
+// "msg" (system messages) and "zuhe" (community hints); a record is unread while its "isViewed"
+// entry is false.
+//
+// Until the message centre asks the server for them, requestBadge stores nothing new and only
+// reports that the check is done.
+
+#include "signals/Signal.h"
+
+namespace zt {
+
+class BadgeManager {
+public:
+    // Sends one value and completes.
+    Signal<Unit> requestBadge();
+    // Whether any kind has a stored record that is not viewed.
+    bool judgeBadge() const;
+};
+
+}  // namespace zt

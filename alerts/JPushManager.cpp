@@ -1,0 +1,68 @@
+#include "JPushManager.h"
+
+#include "account/UserAccountManager.h"
+#include "clients/PushClient.h"
+#include "foundation/Preferences.h"
+
+#include <set>
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kDefaultTagKey = "DefaultTag";
+constexpr const char* kTagKinds[] = {"msg", "alarm", "group"};
+
+Value storedTags() {
+    auto tags = Preferences::standard().value(kDefaultTagKey);
+    return tags && tags->is_object() ? *tags : Value::object();
+}
+
+}  // namespace
+
+void JPushManager::defineDefaultTag() {
+    if (Preferences::standard().contains(kDefaultTagKey)) return;
+    Preferences::standard().setValue(kDefaultTagKey, Value{{"msg", "MSG_ON"}, {"alarm", "ALARM_ON"}, {"group", "GROUP_ON"}});
+}
+
+void JPushManager::registerJPushWithOptions(const Value& launchOptions) {
+    auto& client = PushClient::shared();
+    client.setupWithOption(launchOptions);
+    client.registerForRemoteNotificationTypes(PushClient::Badge | PushClient::Sound | PushClient::Alert);
+}
+
+void JPushManager::updateTagAndAlias() {
+    updateTagAndAlias("", "");
+}
+
+void JPushManager::updateTagAndAlias(const std::string& kind, const std::string& tag) {
+    auto& preferences = Preferences::standard();
+    if (!kind.empty() && !tag.empty()) {
+        auto tags = storedTags();
+        tags[kind] = tag;
+        preferences.setValue(kDefaultTagKey, tags);
+    }
+
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    const bool member = accounts.didLogin();
+    const auto accountId = accounts.account()->accountId();
+    std::set<std::string> tagSet{member ? "MEMBER" : "GUEST"};
+    for (const char* each : kTagKinds) {
+        if (auto stored = getTag(each)) tagSet.insert(*stored);
+    }
+    std::string alias = member ? std::to_string(accountId) : std::string();
+    PushClient::shared().setTags(tagSet, alias);
+
+    preferences.setValue("JpushSetting", Value(ValueArray(tagSet.begin(), tagSet.end())));
+    preferences.setValue("AccountID", accountId);
+}
+
+std::optional<std::string> JPushManager::getTag(const std::string& kind) {
+    if (kind.empty()) return std::nullopt;
+    auto tags = storedTags();
+    auto found = tags.find(kind);
+    if (found == tags.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+}  // namespace zt
