@@ -1,0 +1,115 @@
+#include "screens/NavigationBar.h"
+
+#include "graphics/GraphicsContext.h"
+
+namespace zt {
+
+NavigationBar::NavigationBar() {
+    titleLabel_ = makeView<Label>();
+    titleLabel_->setTextAlignment(TextAlignment::Center);
+    titleLabel_->setFont(titleFont_);
+}
+
+void NavigationBar::setBarTintColor(const Color& color) {
+    barTint_ = color;
+    setNeedsDisplay();
+}
+void NavigationBar::setTintColor(const Color& color) {
+    tint_ = color;
+    rebuild();
+}
+void NavigationBar::setTitleColor(const Color& color) {
+    titleColor_ = color;
+    titleLabel_->setTextColor(color);
+}
+void NavigationBar::setTitleFont(const Font& font) {
+    titleFont_ = font;
+    titleLabel_->setFont(font);
+    setNeedsLayout();
+}
+void NavigationBar::setTranslucent(bool translucent) {
+    translucent_ = translucent;
+    setNeedsDisplay();
+}
+
+void NavigationBar::showItem(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack) {
+    item_ = item;
+    backTitle_ = std::move(backTitle);
+    onBack_ = std::move(onBack);
+    rebuild();
+}
+
+void NavigationBar::rebuild() {
+    for (auto& v : left_) v->removeFromSuperview();
+    for (auto& v : right_) v->removeFromSuperview();
+    if (titleView_) titleView_->removeFromSuperview();
+    titleLabel_->removeFromSuperview();
+    left_.clear();
+    right_.clear();
+    titleView_.reset();
+    backButton_.reset();
+    if (!item_) return;
+    for (auto& b : item_->leftBarButtonItems()) left_.push_back(b->barView(tint_));
+    if (left_.empty() && backTitle_ && !item_->hidesBackButton()) {
+        backButton_ = makeView<Button>();
+        backButton_->setTitle("‹ " + *backTitle_);
+        backButton_->setTitleColor(tint_);
+        backButton_->setTitleColor(tint_.withAlpha(0.4), ControlState::Highlighted);
+        backButton_->setTitleFont(Font::system(16));
+        backButton_->sizeToFit();
+        backButton_->setFrame({{0, 0}, {std::min(backButton_->frame().width(), 110.0), kRowHeight}});
+        auto onBack = onBack_;
+        backButton_->onTap([onBack] {
+            if (onBack) onBack();
+        });
+        left_.push_back(backButton_);
+    }
+    for (auto& b : item_->rightBarButtonItems()) right_.push_back(b->barView(tint_));
+    for (auto& v : left_) addSubview(v);
+    for (auto& v : right_) addSubview(v);
+    if (item_->titleView()) {
+        titleView_ = item_->titleView();
+        addSubview(titleView_);
+    } else {
+        titleLabel_->setText(item_->title());
+        titleLabel_->setTextColor(titleColor_);
+        addSubview(titleLabel_);
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void NavigationBar::layoutSubviews() {
+    const double top = kStatusBarHeight, w = bounds().width();
+    double x = 8;
+    for (auto& v : left_) {
+        Rect f = v->frame();
+        v->setFrame({x, top + (kRowHeight - f.height()) / 2, f.width(), f.height()});
+        x += f.width() + 4;
+    }
+    double leftEdge = x, rightEdge = w - 8;
+    for (auto& v : right_) {
+        Rect f = v->frame();
+        rightEdge -= f.width();
+        v->setFrame({rightEdge, top + (kRowHeight - f.height()) / 2, f.width(), f.height()});
+        rightEdge -= 4;
+    }
+    // The title is centred on the bar as long as it clears the items on both sides.
+    double room = 2 * std::min(w / 2 - leftEdge, rightEdge - w / 2);
+    if (titleView_) {
+        Rect f = titleView_->frame();
+        double tw = std::min(f.width(), std::max(0.0, room));
+        titleView_->setFrame({(w - tw) / 2, top + (kRowHeight - f.height()) / 2, tw, f.height()});
+    } else {
+        titleLabel_->setFrame({(w - std::max(0.0, room)) / 2, top, std::max(0.0, room), kRowHeight});
+    }
+}
+
+void NavigationBar::draw(GraphicsContext& ctx, const Rect&) {
+    ctx.setFillColor(translucent_ ? barTint_.withAlpha(barTint_.a * 0.92) : barTint_);
+    ctx.fillRect(bounds());
+    ctx.setFillColor(Color::black().withAlpha(0.3));
+    ctx.fillRect({0, bounds().height() - 0.5, bounds().width(), 0.5});
+}
+
+}  // namespace zt

@@ -1,0 +1,60 @@
+#pragma once
+// The bar at the top of a navigation container: the status-bar strip and a 44-point row with the
+// top screen's left items (or the back button), its title or title view in the middle, and its
+// right items.
+
+#include "screens/BarItems.h"
+#include "graphics/Font.h"
+#include "views/Button.h"
+#include "views/Label.h"
+
+namespace zt {
+
+class NavigationBar : public View {
+public:
+    static constexpr double kStatusBarHeight = 20;
+    static constexpr double kRowHeight = 44;
+    static constexpr double kHeight = kStatusBarHeight + kRowHeight;
+
+    NavigationBar();
+
+    const Color& barTintColor() const { return barTint_; }
+    void setBarTintColor(const Color& color);
+    // Colour of the bar buttons and the back button.
+    const Color& tintColor() const { return tint_; }
+    void setTintColor(const Color& color);
+    const Color& titleColor() const { return titleColor_; }
+    void setTitleColor(const Color& color);
+    const Font& titleFont() const { return titleFont_; }
+    void setTitleFont(const Font& font);
+    // A translucent bar lets some of what is behind it show through its background.
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent);
+
+    // Shows `item`; with `backTitle` and no left items, a back button that runs `onBack`.
+    void showItem(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack);
+    // What is shown (for tests and the container).
+    Label& titleLabel() { return *titleLabel_; }
+    Button* backButton() const { return backButton_.get(); }
+
+    void layoutSubviews() override;
+    void draw(GraphicsContext& ctx, const Rect& rect) override;
+
+private:
+    void rebuild();
+
+    Color barTint_ = Color::rgb255(247, 247, 247);
+    Color tint_ = Color::rgb255(0, 122, 255);
+    Color titleColor_ = Color::black();
+    Font titleFont_ = Font::boldSystem(17);
+    bool translucent_ = true;
+    NavigationItem* item_ = nullptr;
+    std::optional<std::string> backTitle_;
+    std::function<void()> onBack_;
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<Button> backButton_;
+    std::vector<std::shared_ptr<View>> left_, right_;
+    std::shared_ptr<View> titleView_;
+};
+
+}  // namespace zt

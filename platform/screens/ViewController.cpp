@@ -1,0 +1,205 @@
+#include "screens/ViewController.h"
+
+#include "screens/DrawerController.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "screens/TabBarController.h"
+#include "views/DeviceProfile.h"
+
+#include <algorithm>
+
+namespace zt {
+
+void ScreenView::layoutSubviews() {
+    if (!owner_) return;
+    owner_->viewWillLayoutSubviews();
+    owner_->layoutChildren();
+    owner_->viewDidLayoutSubviews();
+}
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() {
+    if (auto* sv = dynamic_cast<ScreenView*>(view_.get())) sv->owner_ = nullptr;
+    for (auto& c : children_) c->parent_ = nullptr;
+}
+
+const std::shared_ptr<View>& ViewController::view() {
+    if (!view_) {
+        loadView();
+        if (!view_) setView(makeView<ScreenView>(this));
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::loadView() {
+    auto v = makeView<ScreenView>(this);
+    v->setFrame(DeviceProfile::current().screenBounds());
+    v->setAutoresizingMask(Autoresizing::FlexibleSize);
+    setView(v);
+}
+
+void ViewController::setView(std::shared_ptr<View> view) { view_ = std::move(view); }
+
+void ViewController::setTitle(const std::string& title) {
+    title_ = title;
+    navigationItem_.setTitle(title);
+    tabBarItem_.setTitle(title);
+}
+
+// ---- appearance
+
+std::vector<ViewController*> ViewController::childrenForAppearance() const {
+    std::vector<ViewController*> out;
+    for (auto& c : children_) out.push_back(c.get());
+    return out;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    auto keep = weak_from_this().lock();
+    if (appearing) {
+        if (isOnScreen()) return;
+        loadViewIfNeeded();
+        appearance_ = Appearance::Appearing;
+        transitionAnimated_ = animated;
+        viewWillAppear(animated);
+    } else {
+        if (!isOnScreen()) return;
+        appearance_ = Appearance::Disappearing;
+        transitionAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    for (auto* c : childrenForAppearance()) c->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+    auto keep = weak_from_this().lock();
+    if (appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Appeared;
+        viewDidAppear(transitionAnimated_);
+    } else if (appearance_ == Appearance::Disappearing) {
+        appearance_ = Appearance::Disappeared;
+        viewDidDisappear(transitionAnimated_);
+    } else {
+        return;
+    }
+    for (auto* c : childrenForAppearance()) c->endAppearanceTransition();
+}
+
+// ---- children
+
+void ViewController::addChild(std::shared_ptr<ViewController> child) {
+    if (!child || child->parent_ == this) return;
+    child->removeFromParent();
+    child->willMoveToParent(this);
+    children_.push_back(child);
+    child->parent_ = this;
+    child->didMoveToParent(this);
+}
+
+void ViewController::removeFromParent() {
+    if (!parent_) return;
+    auto keep = shared_from_this();
+    willMoveToParent(nullptr);
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+    parent_ = nullptr;
+    didMoveToParent(nullptr);
+}
+
+template <class T>
+T* ViewController::nearest() const {
+    for (const ViewController* vc = this; vc; vc = vc->parent_)
+        if (auto* t = dynamic_cast<const T*>(vc)) return const_cast<T*>(t);
+    return nullptr;
+}
+
+NavigationController* ViewController::navigationController() const { return nearest<NavigationController>(); }
+TabBarController* ViewController::tabBarController() const { return nearest<TabBarController>(); }
+DrawerController* ViewController::drawerController() const { return nearest<DrawerController>(); }
+
+// ---- modal presentation
+
+ViewController* ViewController::presentingViewController() const { return presenting_.lock().get(); }
+
+void ViewController::present(std::shared_ptr<ViewController> screen, bool animated, std::function<void()> completion) {
+    if (!screen || screen->presenting_.lock() || screen->parent_) return;
+    // The screen at the root of this one's tree presents; over a screen already presenting, the
+    // top-most presented one does.
+    ViewController* top = this;
+    while (top->parent_) top = top->parent_;
+    while (top->presented_) top = top->presented_.get();
+    auto presenter = top->shared_from_this();
+    presenter->presented_ = screen;
+    screen->presenting_ = presenter;
+
+    ScreenWindow* window = presenter->view_ ? ScreenWindow::of(presenter->view_.get()) : nullptr;
+    auto v = screen->view();
+    Rect finalFrame = window ? window->bounds() : DeviceProfile::current().screenBounds();
+    bool shown = presenter->isOnScreen();
+    if (shown) {
+        presenter->beginAppearanceTransition(false, animated);
+        screen->beginAppearanceTransition(true, animated);
+    }
+    if (window) {
+        window->addSubview(v);
+        v->setFrame(animated ? finalFrame.offsetBy(0, finalFrame.height()) : finalFrame);
+        v->layoutIfNeeded();
+    }
+    auto finish = [presenter, screen, v, shown, completion = std::move(completion)](bool) {
+        if (shown) {
+            screen->endAppearanceTransition();
+            presenter->endAppearanceTransition();
+        }
+        // Covered for good: the screen underneath is not drawn.
+        if (presenter->presented_ == screen && presenter->view_ && v->superview())
+            presenter->view_->setHidden(true);
+        if (completion) completion();
+    };
+    if (animated && window)
+        View::animate(kModalDuration, [v, finalFrame] { v->setFrame(finalFrame); }, finish);
+    else
+        finish(true);
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion) {
+    std::shared_ptr<ViewController> presenter, screen;
+    if (presented_) {
+        presenter = shared_from_this();
+        screen = presented_;
+    } else if (auto p = presenting_.lock()) {
+        presenter = p;
+        screen = shared_from_this();
+    } else {
+        return;
+    }
+    // Screens presented over the one dismissed go with it.
+    if (screen->presented_) screen->dismiss(false);
+
+    bool shown = screen->isOnScreen();
+    auto v = screen->view();
+    if (presenter->view_) presenter->view_->setHidden(false);
+    if (shown) {
+        screen->beginAppearanceTransition(false, animated);
+        presenter->beginAppearanceTransition(true, animated);
+    }
+    auto finish = [presenter, screen, v, shown, completion = std::move(completion)](bool) {
+        if (presenter->presented_ == screen) presenter->presented_.reset();
+        screen->presenting_.reset();
+        v->removeFromSuperview();
+        if (shown) {
+            presenter->endAppearanceTransition();
+            screen->endAppearanceTransition();
+        }
+        if (completion) completion();
+    };
+    if (animated && v->superview()) {
+        Rect f = v->frame();
+        View::animate(kModalDuration, [v, f] { v->setFrame(f.offsetBy(0, f.height())); }, finish);
+    } else {
+        finish(true);
+    }
+}
+
+}  // namespace zt
