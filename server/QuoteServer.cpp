@@ -24,8 +24,9 @@ Answer httpAnswer(HttpResponse response, const HttpRequest* request = nullptr) {
 Answer statusAnswer(int status, const HttpRequest* request, bool keepAlive = true) {
     HttpResponse response;
     response.status = status;
-    response.contentType = "text/plain; charset=utf-8";
-    response.body = reasonPhrase(status);
+    // An error page, as a web server would send it: a client decoding it as a message fails.
+    response.contentType = "text/html; charset=utf-8";
+    response.body = "<html><body><h1>" + std::to_string(status) + " " + reasonPhrase(status) + "</h1></body></html>";
     response.keepAlive = keepAlive;
     return httpAnswer(std::move(response), request);
 }

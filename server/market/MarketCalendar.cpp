@@ -101,10 +101,12 @@ MarketMoment marketMomentAt(WallTime at) {
 
     int minuteOfDay = local.secondsOfDay / 60;
     Days day = local.day;
+    bool closed = false;
     if (!isTradingDay(day) || minuteOfDay < kMorningOpen) {
         do day -= days{1};
         while (!isTradingDay(day));
         moment.points = kSlotsPerDay;
+        closed = true;
     } else if (minuteOfDay < kMorningOpen + kSlotsPerSession) {
         moment.points = minuteOfDay - kMorningOpen + 1;
     } else if (minuteOfDay < kAfternoonOpen) {
@@ -113,10 +115,11 @@ MarketMoment marketMomentAt(WallTime at) {
         moment.points = kSlotsPerSession + minuteOfDay - kAfternoonOpen + 1;
     } else {
         moment.points = kSlotsPerDay;
+        closed = true;
     }
     moment.ordinal = tradingOrdinal(day);
     moment.date = dateNumber(day);
-    if (moment.points == kSlotsPerDay) moment.time = 150000;
+    if (closed) moment.time = 150000;
     else if (moment.points == kSlotsPerSession && minuteOfDay >= kMorningOpen + kSlotsPerSession) moment.time = 113000;
     else moment.time = slotTime(moment.points - 1);
     return moment;

@@ -1,0 +1,244 @@
+// The market clock, minute line, candlesticks, buy/sell points and indicators, and that every
+// service tells the same price, date and minute.
+
+#include "CandleStickReply.pb.h"
+#include "CandleStickRequest.pb.h"
+#include "DynaValueDataReply.pb.h"
+#include "DynaValueDataRequest.pb.h"
+#include "IndicatorReply.pb.h"
+#include "IndicatorRequest.pb.h"
+#include "MarketDateTimeRep.pb.h"
+#include "MinuteLineReply.pb.h"
+#include "MinuteLineRequest.pb.h"
+#include "PlrReply.pb.h"
+#include "PlrRequest.pb.h"
+#include "ServerTestSupport.h"
+#include "services/ServiceCatalogue.h"
+
+#include <map>
+#include <set>
+
+namespace zt::server::test {
+namespace {
+
+class ChartServicesTest : public ServerTest {
+protected:
+    uint32_t stock() const { return server.market().stocksOfBoards(kBoardShenzhen).front(); }
+
+    zt_pb::MarketDateTimeRep clockReply() { return call<zt_pb::MarketDateTimeRep>(kServiceMarketClock, nullptr); }
+
+    zt_pb::MinuteLine_Reply minuteLine(uint32_t id, uint32_t date, uint32_t lastTime, bool book = false) {
+        zt_pb::MinuteLine_Request request;
+        request.set_goodsid(id);
+        request.set_lastupdatemarketdate(date);
+        request.set_lastrecvtime(lastTime);
+        request.set_requestmmp(book);
+        return call<zt_pb::MinuteLine_Reply>(kServiceMinuteLine, request);
+    }
+
+    zt_pb::CandleStick_Reply candles(uint32_t id, uint32_t period, uint32_t begin, int32_t size = 200) {
+        zt_pb::CandleStick_Request request;
+        request.set_goodsid(id);
+        request.set_reqbegin(begin);
+        request.set_reqsize(size);
+        request.set_lastupdatemarkettime(0);
+        request.set_reqma(7);
+        request.set_reqperiod(period);
+        return call<zt_pb::CandleStick_Reply>(kServiceCandleStick, request);
+    }
+
+    std::vector<std::string> quote(uint32_t id, std::vector<int32_t> fields) {
+        zt_pb::DynaValueData_Request request;
+        request.set_classtype(4);
+        request.set_grouptype(0);
+        request.add_goodsid(id);
+        for (int32_t field : fields) request.add_reqfields(field);
+        request.set_sortfield(-2);
+        request.set_sortorder(false);
+        request.set_reqbegin(0);
+        request.set_reqsize(1);
+        request.set_lastupdatemarkettime(0);
+        request.set_lastupdatemarketdate(0);
+        auto reply = call<zt_pb::DynaValueData_Reply>(kServiceDynaValueData, request);
+        if (reply.quotavalue_size() != 1) return {};
+        return {reply.quotavalue(0).repfieldvalue().begin(), reply.quotavalue(0).repfieldvalue().end()};
+    }
+
+    void expectServicesAgree(uint32_t id) {
+        auto clock = clockReply();
+        auto values = quote(id, {4, 0, 1, 2, 3, 500, 501});
+        ASSERT_EQ(values.size(), 7u);
+        auto line = minuteLine(id, clock.curmarketdate(), 0);
+        auto days = candles(id, 100, clock.curmarketdate(), 5);
+        ASSERT_GT(line.trendline_size(), 0);
+        ASSERT_EQ(days.klines_size(), 5);
+        const auto& today = days.klines(0);
+        const auto& last = line.trendline(line.trendline_size() - 1);
+
+        EXPECT_EQ(line.marketdate(), clock.curmarketdate());
+        EXPECT_EQ(today.datetime(), clock.curmarketdate());
+        EXPECT_EQ(last.time(), clock.curmarkettime() == 150000 ? 145900u : clock.curmarkettime());
+        EXPECT_EQ(values[0], std::to_string(last.price()));
+        EXPECT_EQ(values[0], std::to_string(today.price()));
+        EXPECT_EQ(values[1], std::to_string(line.close()));
+        EXPECT_EQ(values[1], std::to_string(today.close()));
+        EXPECT_EQ(values[2], std::to_string(today.open()));
+        EXPECT_EQ(values[3], std::to_string(today.high()));
+        EXPECT_EQ(values[4], std::to_string(today.low()));
+        uint64_t volume = 0, amount = 0;
+        for (const auto& point : line.trendline()) {
+            volume += point.volume();
+            amount += point.amount();
+        }
+        EXPECT_EQ(values[5], std::to_string(volume));
+        EXPECT_EQ(values[5], std::to_string(today.volume()));
+        EXPECT_EQ(values[6], std::to_string(amount * 1000));
+        EXPECT_EQ(today.close(), days.klines(1).price());
+    }
+};
+
+TEST_F(ChartServicesTest, MarketClockAnswersWithoutABody) {
+    auto reply = clockReply();
+    EXPECT_EQ(reply.curmarketdate(), 20260302u);
+    EXPECT_EQ(reply.curmarkettime(), 103000u);
+    EXPECT_EQ(reply.cursysdate(), 20260302u);
+    EXPECT_EQ(reply.cursystime(), 103000u);
+}
+
+TEST_F(ChartServicesTest, ServicesAgreeOnPriceDateAndMinute) {
+    for (uint32_t id : {stock(), 1u, 1399006u, server.market().sectorsOfKind(SectorKind::Region).front()}) {
+        SCOPED_TRACE(id);
+        expectServicesAgree(id);
+    }
+}
+
+TEST_F(ChartServicesTest, ServicesAgreeAfterTheClockStepsIntoTheNextDay) {
+    server.clock().step(std::chrono::hours(23));  // Tuesday 09:30
+    EXPECT_EQ(clockReply().curmarketdate(), 20260303u);
+    expectServicesAgree(stock());
+    server.clock().step(std::chrono::hours(4) + std::chrono::minutes(31));  // Tuesday 14:01
+    EXPECT_EQ(minuteLine(stock(), 0, 0).trendline_size(), 182);
+    expectServicesAgree(stock());
+    server.clock().step(std::chrono::hours(2));  // closed
+    expectServicesAgree(stock());
+}
+
+TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {
+    auto all = minuteLine(stock(), 20260302, 0, false);
+    ASSERT_EQ(all.trendline_size(), 61);
+    EXPECT_EQ(all.trendline(0).time(), 93000u);
+    EXPECT_EQ(all.trendline(60).time(), 103000u);
+    EXPECT_EQ(all.mmp_size(), 0);
+    auto later = minuteLine(stock(), 20260302, 100000);
+    ASSERT_EQ(later.trendline_size(), 30);
+    EXPECT_EQ(later.trendline(0).time(), 100100u);
+    EXPECT_EQ(later.trendline(0).SerializeAsString(), all.trendline(31).SerializeAsString());
+    // An earlier day is the whole day.
+    auto friday = minuteLine(stock(), 20260227, 0);
+    EXPECT_EQ(friday.trendline_size(), 240);
+    EXPECT_EQ(friday.marketdate(), 20260227u);
+    EXPECT_EQ(friday.trendline(239).time(), 145900u);
+    EXPECT_EQ(friday.trendline(120).time(), 130000u);
+}
+
+TEST_F(ChartServicesTest, OrderBookHasFiveLevelsEachSide) {
+    auto reply = minuteLine(stock(), 0, 0, true);
+    ASSERT_EQ(reply.mmp_size(), 20);
+    uint32_t price = reply.trendline(reply.trendline_size() - 1).price();
+    for (int i = 1; i < 10; ++i) EXPECT_GT(reply.mmp(i - 1), reply.mmp(i)) << "prices run from the highest ask down";
+    EXPECT_GT(reply.mmp(4), price);
+    EXPECT_LT(reply.mmp(5), price);
+    for (int i = 10; i < 20; ++i) EXPECT_GT(reply.mmp(i), 0u);
+}
+
+TEST_F(ChartServicesTest, CandlesOfEveryPeriod) {
+    struct Case {
+        uint32_t period;
+        uint32_t begin;
+        uint32_t newest;
+    };
+    for (Case c : {Case{100, 20260302, 20260302}, Case{101, 20260302, 20260302}, Case{102, 20260302, 20260302},
+                   Case{100, 20260228, 20260227}, Case{15, 0, 2603021045}, Case{30, 0, 2603021100},
+                   Case{60, 0, 2603021130}}) {
+        SCOPED_TRACE(testing::Message() << "period " << c.period << " from " << c.begin);
+        auto reply = candles(stock(), c.period, c.begin);
+        ASSERT_EQ(reply.klines_size(), 200);
+        EXPECT_EQ(reply.totalsize(), 200u);
+        EXPECT_EQ(reply.curupdatemarkettime(), 103000u);
+        EXPECT_EQ(reply.klines(0).datetime(), c.newest);
+        for (int i = 0; i < 200; ++i) {
+            const auto& bar = reply.klines(i);
+            ASSERT_TRUE(bar.has_ma5() && bar.has_ma10() && bar.has_ma20());
+            ASSERT_LE(bar.low(), std::min(bar.open(), bar.price()));
+            ASSERT_GE(bar.high(), std::max(bar.open(), bar.price()));
+            if (i + 1 < 200) {
+                ASSERT_GT(bar.datetime(), reply.klines(i + 1).datetime()) << "newest first";
+                ASSERT_EQ(bar.close(), reply.klines(i + 1).price());
+            }
+        }
+        uint64_t sum = 0;
+        for (int i = 0; i < 5; ++i) sum += reply.klines(i).price();
+        EXPECT_EQ(reply.klines(0).ma5(), sum / 5);
+    }
+    EXPECT_EQ(candles(stock(), 7, 0).klines_size(), 0) << "unknown period";
+    EXPECT_EQ(candles(99999999, 100, 0).klines_size(), 0) << "unknown security";
+}
+
+TEST_F(ChartServicesTest, BuySellPointsLieOnBarsOfThePeriod) {
+    zt_pb::plr_request request;
+    request.set_goodsid(stock());
+    request.set_reqperiod(100);
+    request.set_lastupdatemarkettime(0);
+    auto reply = call<zt_pb::plr_reply>(kServicePlr, request);
+    EXPECT_GT(reply.plritemarray_size(), 0);
+    std::set<uint32_t> bars;
+    auto days = candles(stock(), 100, 20260302);
+    for (const auto& bar : days.klines()) bars.insert(bar.datetime());
+    for (const auto& point : reply.plritemarray()) {
+        EXPECT_TRUE(bars.count(point.datetime())) << point.datetime();
+        EXPECT_TRUE(point.bsflag() == "1" || point.bsflag() == "-1");
+    }
+    // The intraday chart asks without a body.
+    auto empty = call<zt_pb::plr_reply>(kServicePlr, nullptr);
+    EXPECT_EQ(empty.plritemarray_size(), 0);
+    EXPECT_EQ(empty.updatemarkettime(), 103000u);
+}
+
+TEST_F(ChartServicesTest, IndicatorsTwoToSevenWithTheirLines) {
+    const std::map<uint32_t, std::vector<std::string>> expected = {
+        {2, {"DIFF", "DEA", "MACD"}},
+        {3, {"K", "D", "J"}},
+        {4, {"Ferrovik", "均值1", "均值2"}},
+        {5, {"超户", "累计", "均值"}},
+        {6, {"Selmoria", "海面", "海天分界线", "天际"}},
+        {7, {"Dumorel", "大户资金", "中户资金", "散户资金"}},
+    };
+    for (const auto& [indicator, names] : expected) {
+        SCOPED_TRACE(indicator);
+        zt_pb::Indicator_Request request;
+        request.set_goodsid(stock());
+        request.set_indicatorid(indicator);
+        request.set_cycle(100);
+        auto reply = call<zt_pb::Indicator_Reply>(kServiceIndicator, request);
+        EXPECT_EQ(reply.goodsid(), stock());
+        EXPECT_EQ(reply.indicatorid(), indicator);
+        EXPECT_EQ(reply.cycle(), 100u);
+        std::vector<std::string> got;
+        for (const auto& line : reply.lines()) {
+            got.push_back(line.name());
+            EXPECT_EQ(line.points_size(), 200);
+        }
+        EXPECT_EQ(got, names);
+    }
+    // The newest point of the middle line sits at the newest bar's 20-bar average.
+    zt_pb::Indicator_Request request;
+    request.set_goodsid(stock());
+    request.set_indicatorid(6);
+    request.set_cycle(100);
+    auto reply = call<zt_pb::Indicator_Reply>(kServiceIndicator, request);
+    auto newest = candles(stock(), 100, 0).klines(0);
+    EXPECT_NEAR(reply.lines(2).points(199).value(), newest.ma20() / 10.0, 1.0);
+}
+
+}  // namespace
+}  // namespace zt::server::test

@@ -1,0 +1,187 @@
+// The generated market and its calendar: ids in every range, sectors with members, names with
+// two-reading characters, deterministic quotes, and the trading minute at chosen moments.
+
+#include "QuoteServer.h"
+#include "market/Bars.h"
+#include "market/QuoteFields.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace zt::server {
+namespace {
+
+const Market& sharedMarket() {
+    static const Market market(20160301);
+    return market;
+}
+
+TEST(Market, CoversEveryIdRange) {
+    const Market& market = sharedMarket();
+    size_t shanghai = 0, shenzhenMain = 0, sme = 0, chiNext = 0, indices = 0, concepts = 0, industry = 0, region = 0;
+    std::set<std::string> names;
+    for (const auto& security : market.securities()) {
+        EXPECT_TRUE(names.insert(security.name).second) << "duplicate name " << security.name;
+        uint32_t id = security.id;
+        switch (security.kind) {
+        case SecurityKind::Stock:
+            if (id >= 600000 && id <= 603999) ++shanghai;
+            else if (id >= 1000001 && id <= 1001999) ++shenzhenMain;
+            else if (id >= 1002001 && id <= 1002999) ++sme;
+            else if (id >= 1300001 && id <= 1300999) ++chiNext;
+            else ADD_FAILURE() << "stock id out of range: " << id;
+            break;
+        case SecurityKind::Index:
+            ++indices;
+            EXPECT_TRUE((id >= 1 && id <= 8999) || (id >= 800000 && id <= 899999) || (id >= 1390000 && id <= 1399999) ||
+                        id == 5500001)
+                << id;
+            EXPECT_FALSE(security.members.empty()) << id;
+            break;
+        case SecurityKind::Sector:
+            if (id / 1000 == 2001) ++concepts;
+            else if (id / 1000 == 2002) ++industry;
+            else if (id / 1000 == 2003) ++region;
+            else ADD_FAILURE() << "sector id out of range: " << id;
+            EXPECT_FALSE(security.members.empty()) << security.name;
+            break;
+        }
+    }
+    EXPECT_GE(shanghai, 1000u);
+    EXPECT_GE(shenzhenMain, 400u);
+    EXPECT_GE(sme, 500u);
+    EXPECT_GE(chiNext, 300u);
+    EXPECT_GE(indices, 13u);
+    EXPECT_GE(concepts, 30u);
+    EXPECT_GE(industry, 20u);
+    EXPECT_GE(region, 30u);
+    EXPECT_GE(market.securities().size(), 2500u);
+
+    for (uint32_t id : {1u, 1399001u, 300u, 1399005u, 1399006u, 1399106u, 2u, 3u, 1399003u, 9u, 10u, 16u, 1399004u})
+        ASSERT_NE(market.find(id), nullptr) << "main index " << id;
+    EXPECT_EQ(market.find(1)->name, "上证指数");
+    EXPECT_EQ(market.find(1399006)->name, "创业板指");
+    // Stocks of the Shenzhen boards belong to 深证 as well.
+    EXPECT_EQ(market.stocksOfBoards(kBoardShenzhen).size(), shenzhenMain + sme + chiNext);
+}
+
+TEST(Market, NamesUseCharactersWithTwoReadings) {
+    std::string all;
+    for (const auto& security : sharedMarket().securities()) all += security.name + " ";
+    for (const char* character : {"行", "藏", "圳", "重", "厦", "调", "长"})
+        EXPECT_NE(all.find(character), std::string::npos) << character;
+}
+
+TEST(Market, StocksBelongToTheirSectors) {
+    const Market& market = sharedMarket();
+    for (const auto& stock : market.securities()) {
+        if (!stock.isStock()) continue;
+        for (uint32_t sectorId : std::vector<uint32_t>{stock.industry, stock.region}) {
+            const Security* sector = market.find(sectorId);
+            ASSERT_NE(sector, nullptr);
+            EXPECT_TRUE(std::binary_search(sector->members.begin(), sector->members.end(), stock.id));
+        }
+    }
+}
+
+TEST(Market, SameSeedSameMarketAndQuotes) {
+    Market again(20160301), other(7);
+    ASSERT_EQ(again.securities().size(), sharedMarket().securities().size());
+    EXPECT_EQ(again.tableAt(Market::kCurrentVersion), sharedMarket().tableAt(Market::kCurrentVersion));
+    EXPECT_NE(other.tableAt(Market::kCurrentVersion), sharedMarket().tableAt(Market::kCurrentVersion));
+
+    QuoteModel first(1), second(1);
+    const Security& stock = *sharedMarket().find(sharedMarket().stocksOfBoards(kBoardShanghai).front());
+    EXPECT_EQ(first.dayPath(stock, 14000)->price, second.dayPath(stock, 14000)->price);
+    // A day's path ends at that day's close and starts from the previous one.
+    EXPECT_EQ(first.dayPath(stock, 14000)->price.back(), first.closeOf(stock, 14000));
+    EXPECT_EQ(first.dayPath(stock, 14001)->prevClose, first.closeOf(stock, 14000));
+}
+
+TEST(Market, AmountsAndVolumesCrossTheUnitThresholds) {
+    const Market& market = sharedMarket();
+    QuoteModel quotes(20160301);
+    QuoteSnapshot snapshot(market, quotes, marketMomentAt(*parseShanghaiTime("2026-03-02T15:30")));
+    bool belowWan = false, aboveYi = false, indexAboveYi = false;
+    for (const auto& security : market.securities()) {
+        uint64_t amount = snapshot.quote(security).amount;
+        if (security.isStock() && amount < 100000000) belowWan |= amount >= 10000;
+        if (security.isStock()) aboveYi |= amount >= 100000000;
+        if (security.kind == SecurityKind::Index) indexAboveYi |= amount >= 100000000;
+    }
+    EXPECT_TRUE(belowWan);
+    EXPECT_TRUE(aboveYi);
+    EXPECT_TRUE(indexAboveYi);
+}
+
+TEST(MarketCalendar, MomentsThroughTheWeek) {
+    struct Case {
+        const char* at;
+        uint32_t date;
+        int points;
+        uint32_t time;
+    };
+    const Case cases[] = {
+        {"2026-03-02T09:29:59", 20260227, 240, 150000},  // Monday before the open: Friday, closed
+        {"2026-03-02T09:30:00", 20260302, 1, 93000},
+        {"2026-03-02T10:30:00", 20260302, 61, 103000},
+        {"2026-03-02T11:29:30", 20260302, 120, 112900},
+        {"2026-03-02T12:00:00", 20260302, 120, 113000},
+        {"2026-03-02T13:00:00", 20260302, 121, 130000},
+        {"2026-03-02T14:59:59", 20260302, 240, 145900},
+        {"2026-03-02T15:00:00", 20260302, 240, 150000},
+        {"2026-03-07T10:00:00", 20260306, 240, 150000},  // Saturday: Friday's close
+        {"2026-03-09T00:10:00", 20260306, 240, 150000},  // Monday night: still Friday
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        auto moment = marketMomentAt(*parseShanghaiTime(c.at));
+        EXPECT_EQ(moment.date, c.date);
+        EXPECT_EQ(moment.points, c.points);
+        EXPECT_EQ(moment.time, c.time);
+    }
+    auto monday = marketMomentAt(*parseShanghaiTime("2026-03-02T10:00"));
+    auto friday = marketMomentAt(*parseShanghaiTime("2026-02-27T10:00"));
+    EXPECT_EQ(monday.ordinal, friday.ordinal + 1);
+    EXPECT_EQ(dayOfOrdinal(monday.ordinal), *dayOfDateNumber(20260302));
+    EXPECT_EQ(monday.sysDate, 20260302u);
+    EXPECT_EQ(monday.sysTime, 100000u);
+    EXPECT_FALSE(parseShanghaiTime("2026-02-30T10:00"));
+    EXPECT_FALSE(parseShanghaiTime("2026-03-02T25:00"));
+}
+
+TEST(ServerClock, FreezesAndStepsAcrossADay) {
+    ServerClock clock;
+    clock.freeze(*parseShanghaiTime("2026-03-02T14:59:00"));
+    EXPECT_EQ(clock.moment().points, 240);
+    EXPECT_EQ(clock.moment().date, 20260302u);
+    clock.step(std::chrono::hours(19) + std::chrono::minutes(31));  // Tuesday 10:30
+    EXPECT_EQ(clock.moment().date, 20260303u);
+    EXPECT_EQ(clock.moment().points, 61);
+    EXPECT_EQ(clock.now(), clock.now()) << "a frozen clock stands still";
+}
+
+TEST(Bars, WeekAndMonthBarsGroupTheirDays) {
+    const Market& market = sharedMarket();
+    QuoteModel quotes(20160301);
+    const Security& stock = *market.find(market.stocksOfBoards(kBoardSME).front());
+    auto moment = marketMomentAt(*parseShanghaiTime("2026-03-04T10:30"));  // a Wednesday
+    auto days = barsOf(quotes, stock, kPeriodDay, moment, moment.ordinal, 30);
+    auto weeks = barsOf(quotes, stock, kPeriodWeek, moment, moment.ordinal, 5);
+    auto months = barsOf(quotes, stock, kPeriodMonth, moment, moment.ordinal, 3);
+    ASSERT_EQ(days.size(), 30u);
+    ASSERT_EQ(weeks.size(), 5u);
+    ASSERT_EQ(months.size(), 3u);
+    // This week so far: Monday to Wednesday.
+    EXPECT_EQ(weeks.back().datetime, 20260304u);
+    EXPECT_EQ(weeks.back().open, days[days.size() - 3].open);
+    EXPECT_EQ(weeks.back().volume, days[days.size() - 3].volume + days[days.size() - 2].volume + days.back().volume);
+    EXPECT_EQ(weeks[3].datetime, 20260227u);  // last week ended on Friday
+    EXPECT_EQ(months[1].datetime, 20260227u);  // February's last trading day
+    EXPECT_EQ(months[0].datetime, 20260130u);
+    EXPECT_EQ(weeks.back().prevPrice, weeks[3].price);
+}
+
+}  // namespace
+}  // namespace zt::server

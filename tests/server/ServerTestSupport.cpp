@@ -1,0 +1,105 @@
+#include "ServerTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace zt::server::test {
+
+namespace {
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+HttpClient::HttpClient() : curl_(curl_easy_init()) {}
+
+HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
+
+HttpResult HttpClient::perform() {
+    body_.clear();
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    HttpResult result;
+    result.code = curl_easy_perform(curl_);
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_easy_getinfo(curl_, CURLINFO_NUM_CONNECTS, &result.newConnections);
+    result.body = body_;
+    return result;
+}
+
+HttpResult HttpClient::post(const std::string& url, const std::string& body, const std::vector<std::string>& headers) {
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_slist* list = nullptr;
+    // No "Expect: 100-continue" and no default form content type: a body as the application sends it.
+    list = curl_slist_append(list, "Expect:");
+    list = curl_slist_append(list, "Content-Type:");
+    for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
+    HttpResult result = perform();
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list);
+    return result;
+}
+
+HttpResult HttpClient::get(const std::string& url) {
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    return perform();
+}
+
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& pieces, int quietMs) {
+    RawResult result;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        result.reset = true;
+        return result;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+    }
+    char buffer[4096];
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, quietMs) <= 0) break;
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == ECONNRESET) result.reset = true;
+        if (got <= 0) break;
+        result.bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return result;
+}
+
+WallTime mondayMorning() { return *parseShanghaiTime("2026-03-02T10:30:00"); }
+
+ServerOptions ServerTest::defaultOptions() {
+    ServerOptions options;
+    options.port = 0;
+    options.frozenAt = mondayMorning();
+    return options;
+}
+
+ServerTest::ServerTest(ServerOptions options) : server(std::move(options)) { server.start(); }
+
+}  // namespace zt::server::test

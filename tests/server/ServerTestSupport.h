@@ -1,0 +1,77 @@
+#pragma once
+// A small blocking client for the local server in tests: HTTP through libcurl's easy interface,
+// raw bytes over a plain TCP socket for the lookup, and a fixture that runs the server in-process.
+
+#include "QuoteServer.h"
+
+#include <curl/curl.h>
+#include <google/protobuf/message.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zt::server::test {
+
+struct HttpResult {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+    long newConnections = 0;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    HttpResult post(const std::string& url, const std::string& body, const std::vector<std::string>& headers = {});
+    HttpResult get(const std::string& url);
+
+private:
+    HttpResult perform();
+    CURL* curl_;
+    std::string body_;
+};
+
+struct RawResult {
+    std::string bytes;
+    bool reset = false;  // the server aborted the connection
+};
+
+// Connects to 127.0.0.1:`port`, sends the pieces (pausing between them) and reads until the server
+// closes or nothing has come for `quiet` milliseconds.
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& pieces, int quietMs = 300);
+
+// 2026-03-02 10:30:00 in Shanghai: a Monday, an hour into trading.
+WallTime mondayMorning();
+
+class ServerTest : public ::testing::Test {
+protected:
+    explicit ServerTest(ServerOptions options = defaultOptions());
+    static ServerOptions defaultOptions();
+
+    // Posts `request` (or nothing) to `serviceId` and decodes the reply as Reply; fails the test
+    // when the reply does not decode.
+    template <class Reply>
+    Reply call(int32_t serviceId, const google::protobuf::Message* request) {
+        HttpResult result = client.post(server.serviceUrl(serviceId), request ? request->SerializeAsString() : "");
+        Reply reply;
+        EXPECT_EQ(result.code, CURLE_OK);
+        EXPECT_TRUE(reply.ParseFromString(result.body)) << "service " << serviceId << " answered " << result.body.size()
+                                                          << " bytes that do not decode";
+        return reply;
+    }
+    template <class Reply>
+    Reply call(int32_t serviceId, const google::protobuf::Message& request) {
+        return call<Reply>(serviceId, &request);
+    }
+
+    QuoteServer server;
+    HttpClient client;
+};
+
+}  // namespace zt::server::test
