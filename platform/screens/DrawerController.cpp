@@ -121,6 +121,7 @@ void DrawerController::setCenterViewController(ViewControllerPtr center, bool wi
         center_ = center;
         addChild(center);
         if (isViewLoaded()) {
+            center->loadViewIfNeeded();
             bool shown = isOnScreen();
             if (shown && old) old->beginAppearanceTransition(false, false);
             if (shown) center->beginAppearanceTransition(true, false);

@@ -96,6 +96,7 @@ void NavigationController::setViewControllers(std::vector<ViewControllerPtr> scr
 void NavigationController::transition(ViewControllerPtr from, ViewControllerPtr to, bool forward, bool animated) {
     if (!isViewLoaded()) return;  // loadView shows the top screen
     updateBar();
+    if (to) to->loadViewIfNeeded();
     bool shown = isOnScreen();
     animated = animated && shown && from && to;
     if (shown) {

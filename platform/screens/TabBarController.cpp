@@ -76,6 +76,7 @@ void TabBarController::showSelected(ViewController* previous) {
     if (!isViewLoaded()) return;
     ViewController* current = selectedViewController();
     if (current == previous && previous && previous->view()->superview() == view().get()) return;
+    if (current) current->loadViewIfNeeded();
     bool shown = isOnScreen();
     if (shown && previous && previous != current) previous->beginAppearanceTransition(false, false);
     if (shown && current) current->beginAppearanceTransition(true, false);
