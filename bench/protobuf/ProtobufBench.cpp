@@ -8,10 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CandleStickReply.pb.h"
 #include "DynaValueDataReply.pb.h"
@@ -127,22 +129,25 @@ void decodeTheirs(benchmark::State& state, const std::string& bytes) {
     }
 }
 
-// Keeps the time per iteration of every run, then prints the ratios.
+// Keeps the time per iteration of every run (the shortest, when repeated: the one least disturbed
+// by other work on the machine), then prints the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, added] = seconds_.emplace(run.run_name.function_name, seconds);
+            if (!added) it->second = std::min(it->second, seconds);
         }
     }
     void printRatios() const {
         std::printf("\nours / libprotobuf (below 1: ours is faster)\n");
         for (const char* message : {"DynaValueData_Reply", "CandleStick_Reply", "GoodsTable_Reply"}) {
             for (const char* op : {"encode", "decode"}) {
-                auto ours = seconds_.find(std::string(op) + "/" + message + "/ours/manual_time");
-                auto theirs = seconds_.find(std::string(op) + "/" + message + "/libprotobuf/manual_time");
+                auto ours = seconds_.find(std::string(op) + "/" + message + "/ours");
+                auto theirs = seconds_.find(std::string(op) + "/" + message + "/libprotobuf");
                 if (ours == seconds_.end() || theirs == seconds_.end()) continue;
                 std::printf("  %-6s %-20s %.2f\n", op, message, ours->second / theirs->second);
             }
@@ -174,7 +179,14 @@ int main(int argc, char** argv) {
     reg("decode/GoodsTable_Reply/ours", [](benchmark::State& s) { decodeOurs<GoodsTable_Reply>(s, goods); });
     reg("decode/GoodsTable_Reply/libprotobuf", [](benchmark::State& s) { decodeTheirs<zt_pb::GoodsTable_Reply>(s, goods); });
 
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions unless told otherwise; the ratios use the shortest of each.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    bool told = false;
+    for (char* arg : args) told = told || std::string(arg).rfind("--benchmark_repetitions", 0) == 0;
+    if (!told) args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -277,7 +277,7 @@ def tag_bytes(tag):
 
 def raw_write(f, value):
     if f.is_message:
-        return (f"p = {value}.serializeTo(zt::wire::writeVarint32(p, static_cast<uint32_t>({value}.serializedSize())));")
+        return (f"p = {value}.serializeTo(zt::wire::writeVarint32(p, static_cast<uint32_t>({value}.memoizedSerializedSize())));")
     return {
         "uint32": f"p = zt::wire::writeVarint32(p, {value});",
         "int32": f"p = zt::wire::writeInt32(p, {value});",
@@ -564,7 +564,7 @@ def emit_message_source(m, w):
             w(f"    for (const auto& value : {f.name}_) size += {tag} + zt::wire::stringSize(value);")
         else:
             w(f"    for (auto value : {f.name}_) size += {tag} + {size_expr(f, 'value')};")
-    w("    size += unknownFields_.serializedSize();")
+    w("    if (!unknownFields_.empty()) size += unknownFields_.serializedSize();")
     w("    memoizedSize_.set(size);")
     w("    return size;")
     w("}")
@@ -623,6 +623,7 @@ def emit_message_source(m, w):
         elif f.is_message:
             e = f.message.cls
             w(f"            case {tag_of(f, 2)}: {{")
+            w(f"                if (message.{f.name}_.empty()) zt::reserveForList(message.{f.name}_, input);")
             w(f"                {e}& element = message.{f.name}_.emplace_back();")
             w(f"                input.readMessage([&element](zt::CodedInputStream& nested) {{ {e}::mergeFieldsFrom(element, nested); }});")
             w(f"                break;")

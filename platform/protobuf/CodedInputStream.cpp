@@ -22,19 +22,6 @@ CodedInputStream::CodedInputStream(std::istream& in) {
 }
 
 uint64_t CodedInputStream::readVarintSlow() {
-    if (end_ - pos_ >= 10) {
-        // Room for the longest varint: no bound check per byte.
-        const auto* p = reinterpret_cast<const uint8_t*>(pos_);
-        uint64_t result = 0;
-        for (int i = 0; i < 10; ++i) {
-            result |= static_cast<uint64_t>(p[i] & 0x7F) << (7 * i);
-            if (p[i] < 0x80) {
-                pos_ += i + 1;
-                return result;
-            }
-        }
-        throw DecodingError::malformed("varint longer than ten bytes");
-    }
     uint64_t result = 0;
     for (int i = 0; i < 10; ++i) {
         if (pos_ == end_) throw DecodingError::malformed("input ends inside a varint");

@@ -2,9 +2,11 @@
 // Reads the protocol-buffer wire format from bytes held in memory, or from a byte input stream
 // read to its end first (at most kStreamSizeLimit bytes). Every failure throws DecodingError.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +36,13 @@ public:
             return 0;
         }
         uint32_t tag;
-        if (static_cast<uint8_t>(*pos_) < 0x80) {
-            tag = static_cast<uint8_t>(*pos_++);
+        const auto* p = reinterpret_cast<const uint8_t*>(pos_);
+        if (p[0] < 0x80) {
+            tag = p[0];
+            pos_ += 1;
+        } else if (end_ - pos_ >= 2 && p[1] < 0x80) {
+            tag = (p[0] & 0x7Fu) | uint32_t{p[1]} << 7;
+            pos_ += 2;
         } else {
             uint64_t wide = readVarintSlow();
             if (wide > UINT32_MAX) throw DecodingError::malformed("tag out of range");
@@ -52,7 +59,26 @@ public:
     }
 
     uint64_t readRawVarint64() {
-        if (pos_ != end_ && static_cast<uint8_t>(*pos_) < 0x80) return static_cast<uint8_t>(*pos_++);
+        if (end_ - pos_ >= 10) {
+            // Room for the longest varint: no bound check per byte.
+            const auto* p = reinterpret_cast<const uint8_t*>(pos_);
+            uint64_t result = p[0];
+            if (result < 0x80) {
+                pos_ += 1;
+                return result;
+            }
+            result -= 0x80;
+            for (int i = 1; i < 10; ++i) {
+                uint64_t byte = p[i];
+                result += byte << (7 * i);
+                if (byte < 0x80) {
+                    pos_ += i + 1;
+                    return result;
+                }
+                result -= uint64_t{0x80} << (7 * i);
+            }
+            throw DecodingError::malformed("varint longer than ten bytes");
+        }
         return readVarintSlow();
     }
     // A varint of up to ten bytes, keeping its low 32 bits.
@@ -105,6 +131,14 @@ public:
     }
     void leaveNested() { --depth_; }
 
+    // The length prefix of the next value if it takes one or two bytes, without consuming it.
+    std::optional<size_t> peekShortLength() const {
+        const auto* p = reinterpret_cast<const uint8_t*>(pos_);
+        if (pos_ != end_ && p[0] < 0x80) return p[0];
+        if (end_ - pos_ >= 2 && p[1] < 0x80) return (p[0] & 0x7Fu) | size_t{p[1]} << 7;
+        return std::nullopt;
+    }
+
     // A length prefix: non-negative as a signed 32-bit number and within the current limit.
     size_t readLength() {
         uint32_t length = readRawVarint32();
@@ -119,7 +153,7 @@ private:
         end_ = pos_ + length;
         return oldEnd;
     }
-    uint64_t readVarintSlow();
+    uint64_t readVarintSlow();  // bound-checked, byte by byte
 
     std::string owned_;  // the bytes read from a byte input stream
     const char* pos_ = nullptr;
@@ -127,5 +161,17 @@ private:
     uint32_t lastTag_ = 0;
     int depth_ = 0;
 };
+
+// Before the first element of a message list: room for as many elements as the rest of the input
+// could hold if they were all as long as this one, so that a long list is not moved again and
+// again while it grows. Counting at least 16 bytes an element keeps odd input from reserving
+// much more memory than its elements would take anyway.
+template <class List>
+void reserveForList(List& list, const CodedInputStream& input) {
+    std::optional<size_t> length = input.peekShortLength();
+    if (!length) return;
+    size_t estimate = input.bytesUntilLimit() / std::max<size_t>(*length + 2, 16);
+    if (estimate > 1) list.reserve(estimate);
+}
 
 }  // namespace zt

@@ -42,6 +42,8 @@ public:
     // Writes the encoding at `target`, which has room for serializedSize() bytes, and returns the
     // end. Relies on the sizes that serializedSize() cached: call it first.
     virtual char* serializeTo(char* target) const = 0;
+    // The size that serializedSize() cached, -1 before.
+    int32_t memoizedSerializedSize() const { return memoizedSize_.get(); }
     void writeToCodedOutputStream(CodedOutputStream& output) const;
     virtual void writeDescriptionTo(std::string& out, std::string_view indent) const = 0;
     // Equal by value; never equal to a message of another class.
