@@ -6,13 +6,14 @@ void Journal::record(JournalEntry entry) {
     {
         std::lock_guard lock(mutex_);
         entries_.push_back(std::move(entry));
+        if (entries_.size() > capacity_) entries_.pop_front();
     }
     changed_.notify_all();
 }
 
 std::vector<JournalEntry> Journal::entries() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 std::vector<JournalEntry> Journal::entriesFor(int32_t service) const {

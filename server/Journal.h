@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ struct JournalEntry {
     bool bodyDecoded = true;
 };
 
+// Keeps the latest `capacity` entries, so that a server left running does not grow without end.
 class Journal {
 public:
+    explicit Journal(size_t capacity = 20000) : capacity_(capacity) {}
+
     void record(JournalEntry entry);
     std::vector<JournalEntry> entries() const;
     std::vector<JournalEntry> entriesFor(int32_t service) const;
@@ -39,7 +43,8 @@ public:
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<JournalEntry> entries_;
+    size_t capacity_;
+    std::deque<JournalEntry> entries_;
 };
 
 std::string hexText(std::string_view bytes);

@@ -79,12 +79,12 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
         if (auto serviceId = parseServiceId(request.queryValue("protoID"))) return answerService(*serviceId, request);
     }
     journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
-    if (request.method != "GET" && request.method != "HEAD") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
+    if (request.method != "GET") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
     auto file = readStaticFile(options_.filesRoot, request.path);
     if (!file) return statusAnswer(404, &request);
     HttpResponse response;
     response.contentType = file->contentType;
-    if (request.method == "GET") response.body = std::move(file->body);
+    response.body = std::move(file->body);
     return httpAnswer(std::move(response), &request);
 }
 

@@ -76,7 +76,11 @@ HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limi
     }
 
     size_t bodyStart = headerEnd + 4;
-    if (buffer.size() - bodyStart < bodyLength) return {};
+    if (buffer.size() - bodyStart < bodyLength) {
+        HttpParseResult waiting;
+        waiting.expectsContinue = equalsIgnoringCase(request.header("Expect"), "100-continue");
+        return waiting;
+    }
     request.body = buffer.substr(bodyStart, bodyLength);
 
     HttpParseResult result;

@@ -21,6 +21,8 @@ struct HttpParseResult {
     HttpRequest request;   // when Complete
     size_t consumed = 0;   // bytes of the buffer that made the request
     int errorStatus = 0;   // when Error: the status to answer with before closing
+    // When NeedMore with the head read: the client waits for "100 Continue" before it sends the body.
+    bool expectsContinue = false;
 };
 
 HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limits = {});

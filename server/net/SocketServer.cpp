@@ -51,6 +51,7 @@ struct SocketServer::Connection {
     SteadyClock::time_point pendingDue{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
     bool closeAfterWrite = false;
+    bool continueSent = false;
     bool dead = false;
 };
 
@@ -144,7 +145,14 @@ void SocketServer::process(Connection& connection) {
             continue;
         }
         auto parsed = parseHttpRequest(connection.in, limits_);
-        if (parsed.state == HttpParseResult::State::NeedMore) return;
+        if (parsed.state == HttpParseResult::State::NeedMore) {
+            if (parsed.expectsContinue && !connection.continueSent) {
+                connection.out += "HTTP/1.1 100 Continue\r\n\r\n";
+                connection.continueSent = true;
+            }
+            return;
+        }
+        connection.continueSent = false;
         if (parsed.state == HttpParseResult::State::Error) {
             connection.in.clear();
             Answer answer = handlers_.httpError(parsed.errorStatus);
@@ -205,6 +213,8 @@ void SocketServer::run() {
             Connection& connection = *polled[i];
             short revents = fds[i + 2].revents;
             if (revents & (POLLERR | POLLNVAL)) connection.dead = true;
+            // The peer has gone: a delayed answer has no one to go to (and polling on would spin).
+            if ((revents & POLLHUP) && connection.pending) connection.dead = true;
             if (!connection.dead && (revents & (POLLIN | POLLHUP)) && !connection.pending) {
                 ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
                 if (got > 0) {

@@ -84,6 +84,7 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& pieces, int
         if (::poll(&waiting, 1, quietMs) <= 0) break;
         ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
         if (got < 0 && errno == ECONNRESET) result.reset = true;
+        if (got == 0) result.closed = true;
         if (got <= 0) break;
         result.bytes.append(buffer, static_cast<size_t>(got));
     }

@@ -39,7 +39,8 @@ private:
 
 struct RawResult {
     std::string bytes;
-    bool reset = false;  // the server aborted the connection
+    bool reset = false;   // the server aborted the connection
+    bool closed = false;  // the server closed the connection
 };
 
 // Connects to 127.0.0.1:`port`, sends the pieces (pausing between them) and reads until the server
