@@ -40,6 +40,13 @@ void describeBytes(std::string& out, std::string_view bytes) {
 
 }  // namespace
 
+UnknownField::UnknownField() = default;
+UnknownField::UnknownField(const UnknownField&) = default;
+UnknownField::UnknownField(UnknownField&&) noexcept = default;
+UnknownField& UnknownField::operator=(const UnknownField&) = default;
+UnknownField& UnknownField::operator=(UnknownField&&) noexcept = default;
+UnknownField::~UnknownField() = default;
+
 void UnknownField::mergeFrom(const UnknownField& other) {
     append(varints, other.varints);
     append(fixed32s, other.fixed32s);

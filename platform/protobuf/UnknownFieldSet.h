@@ -14,8 +14,16 @@ class CodedInputStream;
 class CodedOutputStream;
 class UnknownFieldSet;
 
-// All values met under one field number.
+// All values met under one field number. Its special members are defined with UnknownFieldSet
+// complete (the two types hold each other).
 struct UnknownField {
+    UnknownField();
+    UnknownField(const UnknownField&);
+    UnknownField(UnknownField&&) noexcept;
+    UnknownField& operator=(const UnknownField&);
+    UnknownField& operator=(UnknownField&&) noexcept;
+    ~UnknownField();
+
     std::vector<uint64_t> varints;
     std::vector<uint32_t> fixed32s;
     std::vector<uint64_t> fixed64s;
