@@ -1,0 +1,223 @@
+#include "screens/ScrollView.h"
+
+#include "foundation/DispatchTimer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt {
+
+namespace {
+constexpr Duration kFrame = std::chrono::microseconds(16667);
+constexpr double kStopSpeed = 10;  // points per second
+double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
+}  // namespace
+
+class ScrollView::PanGate : public GestureRecognizerDelegate {
+public:
+    explicit PanGate(ScrollView* owner) : owner_(owner) {}
+    bool shouldBegin(GestureRecognizer& r) override {
+        return owner_->scrollEnabled_ && owner_->panShouldBegin(static_cast<PanGestureRecognizer&>(r).translationInView(owner_));
+    }
+    ScrollView* owner_;
+};
+
+ScrollView::ScrollView() { init(); }
+ScrollView::ScrollView(const Rect& frame) : View(frame) { init(); }
+ScrollView::~ScrollView() { stopMotion(); }
+
+void ScrollView::init() {
+    setClipsToBounds(true);
+    gate_ = std::make_shared<PanGate>(this);
+    pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& g) {
+        handlePan(static_cast<PanGestureRecognizer&>(g));
+    });
+    pan_->setDelegate(gate_);
+    addGestureRecognizer(pan_);
+}
+
+void ScrollView::setContentSize(Size size) {
+    contentSize_ = size;
+    setNeedsLayout();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& inset) {
+    inset_ = inset;
+    setNeedsLayout();
+}
+
+void ScrollView::setScrollEnabled(bool on) {
+    scrollEnabled_ = on;
+    pan_->setEnabled(on);
+}
+
+Point ScrollView::minimumContentOffset() const { return {-inset_.left, -inset_.top}; }
+
+Point ScrollView::maximumContentOffset() const {
+    Point lo = minimumContentOffset();
+    return {std::max(lo.x, contentSize_.width + inset_.right - bounds().width()),
+            std::max(lo.y, contentSize_.height + inset_.bottom - bounds().height())};
+}
+
+Point ScrollView::clamped(Point p) const {
+    Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y)};
+}
+
+Point ScrollView::rubberBanded(Point p) const {
+    Point c = clamped(p);
+    if (!bounces_) return c;
+    // Beyond the ends the content follows the finger at half speed.
+    return {c.x + (p.x - c.x) * 0.5, c.y + (p.y - c.y) * 0.5};
+}
+
+bool ScrollView::canScrollHorizontally() const { return contentSize_.width + inset_.left + inset_.right > bounds().width(); }
+
+bool ScrollView::panShouldBegin(Point t) {
+    if (std::abs(t.x) > std::abs(t.y)) return canScrollHorizontally();
+    return true;
+}
+
+void ScrollView::removeScrollObserver(ScrollViewDelegate* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+template <class F>
+void ScrollView::forEachListener(F f) {
+    for (auto* o : std::vector<ScrollViewDelegate*>(observers_)) f(*o);
+    if (auto d = delegate_.lock()) f(*d);
+}
+
+void ScrollView::notifyDidScroll() {
+    forEachListener([this](ScrollViewDelegate& d) { d.scrollViewDidScroll(*this); });
+}
+
+void ScrollView::applyOffset(Point offset) {
+    if (!canScrollHorizontally()) offset.x = bounds().x();
+    if (offset == contentOffset()) return;
+    setBounds({offset, bounds().size});
+    didChangeOffset();
+    notifyDidScroll();
+}
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+    stopMotion();
+    if (!animated) {
+        applyOffset(offset);
+        return;
+    }
+    animating_ = true;
+    animFrom_ = contentOffset();
+    animTo_ = offset;
+    animStart_ = Clock::now();
+    startMotion();
+}
+
+void ScrollView::handlePan(PanGestureRecognizer& pan) {
+    using State = GestureRecognizer::State;
+    switch (pan.state()) {
+        case State::Began:
+            stopMotion();
+            dragging_ = true;
+            panStart_ = contentOffset();
+            forEachListener([this](ScrollViewDelegate& d) { d.scrollViewWillBeginDragging(*this); });
+            [[fallthrough]];
+        case State::Changed: {
+            Point t = pan.translationInView(this);
+            applyOffset(rubberBanded({panStart_.x - t.x, panStart_.y - t.y}));
+            break;
+        }
+        case State::Ended:
+        case State::Cancelled: {
+            dragging_ = false;
+            Point v = pan.velocityInView(this);
+            velocity_ = {-v.x, -v.y};
+            if (!canScrollHorizontally()) velocity_.x = 0;
+            if (paging_) {
+                // The page nearest the offset, one further in the direction of a flick.
+                Size page = bounds().size;
+                Point o = contentOffset();
+                auto pick = [](double pos, double size, double vel) {
+                    if (size <= 0) return pos;
+                    double idx = std::round(pos / size);
+                    if (vel > 300) idx = std::floor(pos / size) + 1;
+                    if (vel < -300) idx = std::ceil(pos / size) - 1;
+                    return idx * size;
+                };
+                animating_ = true;
+                animFrom_ = o;
+                animTo_ = clamped({pick(o.x, page.width, velocity_.x), pick(o.y, page.height, velocity_.y)});
+                animStart_ = Clock::now();
+            }
+            bool moving = animating_ || std::hypot(velocity_.x, velocity_.y) > kStopSpeed || clamped(contentOffset()) != contentOffset();
+            forEachListener([this, moving](ScrollViewDelegate& d) { d.scrollViewDidEndDragging(*this, moving); });
+            if (moving && !animating_) decelerating_ = true;
+            if (moving) startMotion();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ScrollView::startMotion() {
+    lastTick_ = Clock::now();
+    if (timer_) return;
+    timer_ = DispatchTimer::scheduleOnMain(kFrame, true, [this] { tick(); });
+}
+
+void ScrollView::stopMotion() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    bool wasDecelerating = decelerating_;
+    decelerating_ = false;
+    animating_ = false;
+    (void)wasDecelerating;
+}
+
+void ScrollView::tick() {
+    TimePoint now = Clock::now();
+    if (animating_) {
+        double t = std::min(1.0, seconds(now - animStart_) / seconds(kScrollAnimation));
+        double e = 1 - (1 - t) * (1 - t);
+        applyOffset({animFrom_.x + (animTo_.x - animFrom_.x) * e, animFrom_.y + (animTo_.y - animFrom_.y) * e});
+        if (t >= 1) {
+            bool wasDecelerating = decelerating_;
+            stopMotion();
+            forEachListener([this, wasDecelerating](ScrollViewDelegate& d) {
+                if (wasDecelerating) d.scrollViewDidEndDecelerating(*this);
+                else d.scrollViewDidEndScrollingAnimation(*this);
+            });
+        }
+        return;
+    }
+    double dt = seconds(now - lastTick_) * 1000;  // milliseconds
+    lastTick_ = now;
+    double keep = std::pow(decelerationRate_, dt);
+    Point o = contentOffset();
+    // Past an end the motion is spent at once and the content springs back.
+    if (clamped(o) != o || std::hypot(velocity_.x, velocity_.y) <= kStopSpeed) {
+        if (clamped(o) != o) {
+            animating_ = true;
+            animFrom_ = o;
+            animTo_ = clamped(o);
+            animStart_ = now;
+            return;
+        }
+        stopMotion();
+        forEachListener([this](ScrollViewDelegate& d) { d.scrollViewDidEndDecelerating(*this); });
+        return;
+    }
+    Point next{o.x + velocity_.x * dt / 1000, o.y + velocity_.y * dt / 1000};
+    velocity_ = {velocity_.x * keep, velocity_.y * keep};
+    if (!bounces_) {
+        Point c = clamped(next);
+        if (c != next) velocity_ = {};
+        next = c;
+    } else if (clamped(next) != next) {
+        velocity_ = {};
+    }
+    applyOffset(next);
+}
+
+}  // namespace zt
