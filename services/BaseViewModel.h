@@ -1,0 +1,85 @@
+#pragma once
+// The base of every view model: the active flag of the platform's view model, an isLoading flag
+// for the title spinner, and the three ways to call the server as cold signals that send one value
+// and complete, or send one error:
+//   sendPBHttpRequest    a protocol-buffer service: the raw reply bytes (the caller decodes them,
+//                        see decodeReply below);
+//   sendJsonHttpRequest  a JSON service in the MessageCommon envelope, with the account token added
+//                        under "token" (except for the login): the decoded reply envelope;
+//   sendHttpRequestWithAbsoluteURLString  a GET: the raw reply bytes.
+// Replies and errors arrive on a background queue. Releasing the view model cancels its requests.
+
+#include "foundation/Value.h"
+#include "messages/GlobalMessage.h"
+#include "protobuf/DecodingError.h"
+#include "services/NetworkHelper.h"
+#include "signals/ViewModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zt {
+
+// -1000 "未知错误": the reply could not be decoded (or never came).
+Error unknownReplyError();
+
+// The reply bytes decoded as `Msg`, or the error -1000 "未知错误" when they are no valid message.
+template <class Msg>
+Signal<Msg> decodeReply(const Bytes& reply) {
+    try {
+        return Signal<Msg>::just(Msg::parseFromData(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())));
+    } catch (const DecodingError&) {
+        return Signal<Msg>::error(unknownReplyError());
+    }
+}
+
+// A message's encoding as a request body.
+Bytes messageBytes(const Message& message);
+
+class BaseViewModel : public ViewModel {
+public:
+    BaseViewModel() = default;
+    // Cancels every request still running.
+    ~BaseViewModel() override;
+
+    // One flag, not a count: every request sets it and the first reply or error of any clears it.
+    bool isLoading() const { return isLoading_.value(); }
+    void setIsLoading(bool loading) { isLoading_.set(loading); }
+    const Observable<bool>& isLoadingProperty() const { return isLoading_; }
+
+    // Created on first read.
+    std::shared_ptr<NetworkHelper> networkHelper();
+    void setNetworkHelper(std::shared_ptr<NetworkHelper> helper);
+
+    // Disposing a subscription does not stop the request; cacelAll() does.
+    // An empty body sends none.
+    Signal<Bytes> sendPBHttpRequest(std::int32_t protoId, Bytes body, const std::optional<std::string>& url);
+    Signal<Bytes> sendPBHttpRequest(std::int32_t protoId, Bytes body = {}) {
+        return sendPBHttpRequest(protoId, std::move(body), std::nullopt);
+    }
+    // The parameters (a JSON object) and the token are fixed when this is called; disposing the
+    // subscription drops a reply not yet delivered.
+    Signal<MessageCommon> sendJsonHttpRequest(std::int32_t protoId, const Value& parameters,
+                                              const std::optional<std::string>& url);
+    Signal<MessageCommon> sendJsonHttpRequest(std::int32_t protoId, const Value& parameters) {
+        return sendJsonHttpRequest(protoId, parameters, std::nullopt);
+    }
+    Signal<Bytes> sendHttpRequestWithAbsoluteURLString(const std::string& url);
+
+    void cacelAll();
+
+private:
+    // Runs `request`, setting isLoading at subscription and clearing it on the first reply or
+    // error. A request that ends without a reply (no URL could be formed) ends with -1000.
+    Signal<Bytes> tracked(std::function<Signal<Bytes>(NetworkHelper&)> request, bool disposeStopsRequest);
+
+    Observable<bool> isLoading_{false};
+    std::mutex helperMutex_;
+    std::shared_ptr<NetworkHelper> networkHelper_;
+};
+
+}  // namespace zt

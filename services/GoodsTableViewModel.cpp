@@ -1,0 +1,120 @@
+#include "services/GoodsTableViewModel.h"
+
+#include "messages/GoodsTableRequest.h"
+#include "services/ServiceCatalogue.h"
+#include "services/StockConstants.h"
+#include "services/TextFormat.h"
+#include "watchlist/PinyinUtil.h"
+
+#include <cctype>
+
+namespace zt {
+
+namespace {
+
+Error versionNotStoredError() {
+    return Error(GoodsTableDBHelper::kErrorDomain, 2, "The securities table version could not be stored.");
+}
+
+}  // namespace
+
+GoodsTableViewModel::GoodsTableViewModel(GoodsTableDBHelper& store)
+    : store_(store), lastModDateVer_(store.getLatestVersion()) {}
+
+std::optional<std::string> GoodsTableViewModel::getBKString(std::uint32_t goodsId) {
+    if (!StockConstants::isBK(static_cast<std::int32_t>(goodsId))) return std::nullopt;
+    std::string digits = formatText("%06u", goodsId);
+    return "bk" + digits.substr(digits.size() - 4);
+}
+
+std::vector<GoodsTableRow> GoodsTableViewModel::makeRows(const std::vector<GoodsTable_ReplyGoodsTable>& items) {
+    std::vector<GoodsTableRow> rows;
+    rows.reserve(items.size());
+    for (const auto& item : items) {
+        GoodsTableRow row;
+        row.id = item.goodsId();
+        row.name = item.goodsName();
+        row.spell = PinyinUtil::getAllMultiFirstPinyinString(item.goodsName());
+        if (auto bk = getBKString(item.goodsId())) {
+            for (char& c : *bk) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            row.spell += "," + *bk;
+        }
+        row.code = formatText("%07u", item.goodsId());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Signal<Unit> GoodsTableViewModel::requestGoodsTable(std::uint32_t version) {
+    std::weak_ptr<GoodsTableViewModel> weak = weak_from_this();
+    return Signal<Unit>::create([weak, version](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        auto self = weak.lock();
+        if (!self) {
+            subscriber->sendCompleted();
+            return nullptr;
+        }
+        auto request = GoodsTable_Request::builder().setLastModDateVer(version).setRecvPos(self->goodsTableTotalAmount_).build();
+        // Decoded on the reply's queue; applied on the main thread, where the sync is driven.
+        return self->sendPBHttpRequest(kServiceGoodsTable, messageBytes(request))
+            .flattenMap([](const Bytes& reply) { return decodeReply<GoodsTable_Reply>(reply); })
+            .deliverOnMain()
+            .flattenMap([weak](const GoodsTable_Reply& reply) {
+                auto self = weak.lock();
+                return self ? self->applyPage(reply) : Signal<Unit>::empty();
+            })
+            .subscribe([subscriber](const Unit& unit) { subscriber->sendNext(unit); },
+                       [subscriber](const Error& error) { subscriber->sendError(error); },
+                       [subscriber] { subscriber->sendCompleted(); });
+    });
+}
+
+Signal<Unit> GoodsTableViewModel::applyPage(const GoodsTable_Reply& reply) {
+    remain_ = reply.remainSize();
+    itemAdded_.insert(itemAdded_.end(), reply.itemMod().begin(), reply.itemMod().end());
+    itemDeleted_.insert(itemDeleted_.end(), reply.itemDel().begin(), reply.itemDel().end());
+    if (remain_ != 0) {
+        goodsTableTotalAmount_ += static_cast<std::uint32_t>(reply.itemDel().size() + reply.itemMod().size());
+        return Signal<Unit>::empty();
+    }
+    lastModDateVer_ = reply.curModDateVer();
+    if (itemAdded_.empty() && itemDeleted_.empty()) return Signal<Unit>::empty();
+    return insertIntoDB();
+}
+
+Signal<Unit> GoodsTableViewModel::insertIntoDB() {
+    std::weak_ptr<GoodsTableViewModel> weak = weak_from_this();
+    GoodsTableDBHelper* store = &store_;
+    std::uint32_t version = lastModDateVer_;
+    std::vector<std::uint32_t> deletedIds;
+    deletedIds.reserve(itemDeleted_.size());
+    for (const auto& item : itemDeleted_) deletedIds.push_back(item.goodsId());
+
+    // The rows (with their pinyin) are made off the main thread.
+    auto rows = Signal<std::vector<GoodsTableRow>>::create([added = itemAdded_](const SubscriberPtr<std::vector<GoodsTableRow>>& s) -> DisposablePtr {
+                    s->sendNext(makeRows(added));
+                    s->sendCompleted();
+                    return nullptr;
+                }).subscribeOn(DispatchQueue::global());
+    auto written = rows.flattenMap([store, deletedIds = std::move(deletedIds)](const std::vector<GoodsTableRow>& made) {
+                           return store->updateGoodsTable(made, deletedIds);
+                       }).deliverOnMain();
+
+    // The version is stored only once every row is in: a failed write leaves the old version, and
+    // the next sync asks for the same changes again.
+    return Signal<Unit>::create([written, weak, store, version](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        return written.subscribe({}, [subscriber](const Error& error) { subscriber->sendError(error); },
+                                 [subscriber, weak, store, version] {
+                                     if (!store->setLatestVersion(version)) {
+                                         subscriber->sendError(versionNotStoredError());
+                                         return;
+                                     }
+                                     if (auto self = weak.lock()) {
+                                         self->itemAdded_.clear();
+                                         self->itemDeleted_.clear();
+                                     }
+                                     subscriber->sendCompleted();
+                                 });
+    });
+}
+
+}  // namespace zt

@@ -1,0 +1,58 @@
+#pragma once
+// One page of the securities-table sync (service 20100) at a time: asks for the changes since the
+// table's version from the running count of items received, gathers them over the pages, and on
+// the last page writes them to the local table and then stores the server's version. Create it
+// with std::make_shared: replies reach it through a weak reference.
+
+#include "messages/GoodsTableReply.h"
+#include "services/BaseViewModel.h"
+#include "services/GoodsTableDBHelper.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+class GoodsTableViewModel : public BaseViewModel, public std::enable_shared_from_this<GoodsTableViewModel> {
+public:
+    // Starts from the store's version.
+    explicit GoodsTableViewModel(GoodsTableDBHelper& store = GoodsTableDBHelper::sharedGoodsTableDBHelper());
+
+    // Sends one page with `version` and the count received so far, and applies its reply on the
+    // main thread; on the last page writes the gathered items first. Completes once the page has
+    // been handled; -1000 "未知错误" for a reply that does not decode, the store's error when a
+    // write failed (the version is then left as it was), a transport error as it comes.
+    Signal<Unit> requestGoodsTable(std::uint32_t version);
+
+    // Writes the gathered items (additions in order, then deletions) and, once every row is in,
+    // stores lastModDateVer as the table's version. Completes on the main thread.
+    Signal<Unit> insertIntoDB();
+
+    // The rows written for added or changed securities: spell from the pinyin initials (plus
+    // ",bk<last four digits>" for a sector), code as seven digits.
+    static std::vector<GoodsTableRow> makeRows(const std::vector<GoodsTable_ReplyGoodsTable>& items);
+    // "bk" and the last four digits of the id written with six digits; nothing for a non-sector.
+    static std::optional<std::string> getBKString(std::uint32_t goodsId);
+
+    // Main thread.
+    std::uint32_t lastModDateVer() const { return lastModDateVer_; }
+    std::uint32_t remain() const { return remain_; }
+    std::uint32_t goodsTableTotalAmount() const { return goodsTableTotalAmount_; }
+    const std::vector<GoodsTable_ReplyGoodsTable>& itemAdded() const { return itemAdded_; }
+    const std::vector<GoodsTable_ReplyGoodsTable>& itemDeleted() const { return itemDeleted_; }
+
+private:
+    Signal<Unit> applyPage(const GoodsTable_Reply& reply);
+
+    GoodsTableDBHelper& store_;
+    std::uint32_t lastModDateVer_ = 0;
+    std::uint32_t remain_ = 0;
+    std::uint32_t goodsTableTotalAmount_ = 0;
+    std::vector<GoodsTable_ReplyGoodsTable> itemAdded_;
+    std::vector<GoodsTable_ReplyGoodsTable> itemDeleted_;
+};
+
+}  // namespace zt

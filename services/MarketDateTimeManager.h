@@ -1,0 +1,58 @@
+#pragma once
+// The market clock: the market's trading date and time and the server's own date and time as the
+// server last reported them (service 20000). Started once a service server is known; from then on
+// it asks again every 600 seconds for the rest of the run. All four values are 0 until the first
+// good reply; a failed request leaves them as they were.
+
+#include "foundation/DispatchTimer.h"
+#include "services/MarketDateTimeViewModel.h"
+#include "signals/Disposable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace zt {
+
+class MarketDateTimeManager {
+public:
+    static constexpr Duration kRefreshInterval = std::chrono::seconds(600);
+
+    // The process-wide clock, created on first use and never released.
+    static MarketDateTimeManager& sharedMarketDateTimeManager();
+
+    MarketDateTimeManager();
+    // Stops the timer and drops replies still on their way.
+    ~MarketDateTimeManager();
+    MarketDateTimeManager(const MarketDateTimeManager&) = delete;
+    MarketDateTimeManager& operator=(const MarketDateTimeManager&) = delete;
+
+    // Asks now and, the first time only, arms the repeating timer. Main thread.
+    void heart();
+    // Asks once; a reply is stored on the main thread.
+    void requestMarketDateTime();
+
+    // yyyymmdd
+    std::int64_t currentMarketDate() const { return currentMarketDate_.load(); }
+    std::int64_t currentMarketTime() const { return currentMarketTime_.load(); }
+    std::int64_t currentSysDate() const { return currentSysDate_.load(); }
+    std::int64_t currentSysTime() const { return currentSysTime_.load(); }
+    void setCurrentMarketDate(std::int64_t value) { currentMarketDate_.store(value); }
+    void setCurrentMarketTime(std::int64_t value) { currentMarketTime_.store(value); }
+    void setCurrentSysDate(std::int64_t value) { currentSysDate_.store(value); }
+    void setCurrentSysTime(std::int64_t value) { currentSysTime_.store(value); }
+
+    const std::shared_ptr<DispatchTimer>& timer() const { return timer_; }
+    MarketDateTimeViewModel& viewModel() { return *viewModel_; }
+
+private:
+    std::atomic<std::int64_t> currentMarketDate_{0};
+    std::atomic<std::int64_t> currentMarketTime_{0};
+    std::atomic<std::int64_t> currentSysDate_{0};
+    std::atomic<std::int64_t> currentSysTime_{0};
+    std::shared_ptr<DispatchTimer> timer_;
+    std::unique_ptr<MarketDateTimeViewModel> viewModel_;
+    ScopedDisposable requests_;
+};
+
+}  // namespace zt
