@@ -15,11 +15,17 @@ RefreshControlBase::RefreshControlBase() {
 }
 
 RefreshControlBase::~RefreshControlBase() {
-    if (scrollView_) scrollView_->removeScrollObserver(this);
+    // A scroll view that is going away (and takes this control with it) no longer locks.
+    if (auto* sv = scrollView()) sv->removeScrollObserver(this);
+}
+
+ScrollView* RefreshControlBase::scrollView() const {
+    auto v = scrollView_.lock();
+    return static_cast<ScrollView*>(v.get());
 }
 
 void RefreshControlBase::attach(ScrollView& scrollView) {
-    scrollView_ = &scrollView;
+    scrollView_ = scrollView.weak_from_this();
     scrollView.addScrollObserver(this);
     setAutoresizingMask(Autoresizing::FlexibleWidth);
     setState(RefreshState::Idle);
@@ -91,13 +97,14 @@ void RefreshHeader::scrollViewDidEndDragging(ScrollView&, bool) {
 }
 
 void RefreshHeader::beginRefreshing() {
-    if (isRefreshing() || !scrollView_) return;
+    ScrollView* sv = scrollView();
+    if (isRefreshing() || !sv) return;
     // Keep the header in view while refreshing.
-    EdgeInsets inset = scrollView_->contentInset();
+    EdgeInsets inset = sv->contentInset();
     insetAdded_ = kHeight;
     inset.top += insetAdded_;
-    scrollView_->setContentInset(inset);
-    scrollView_->setContentOffset({scrollView_->contentOffset().x, -inset.top}, !scrollView_->isDragging());
+    sv->setContentInset(inset);
+    sv->setContentOffset({sv->contentOffset().x, -inset.top}, !sv->isDragging());
     RefreshControlBase::beginRefreshing();
 }
 
@@ -110,13 +117,12 @@ void RefreshHeader::endRefreshing() {
     char text[16];
     std::strftime(text, sizeof text, "%H:%M", &local);
     timeLabel_->setText(std::string("最后更新：今天 ") + text);
-    if (scrollView_) {
-        EdgeInsets inset = scrollView_->contentInset();
+    if (ScrollView* sv = scrollView()) {
+        EdgeInsets inset = sv->contentInset();
         inset.top -= insetAdded_;
         insetAdded_ = 0;
-        scrollView_->setContentInset(inset);
-        if (scrollView_->contentOffset().y < -inset.top)
-            scrollView_->setContentOffset({scrollView_->contentOffset().x, -inset.top}, true);
+        sv->setContentInset(inset);
+        if (sv->contentOffset().y < -inset.top) sv->setContentOffset({sv->contentOffset().x, -inset.top}, true);
     }
 }
 

@@ -32,7 +32,8 @@ protected:
     RefreshControlBase();
     void attach(ScrollView& scrollView);
     virtual void setState(RefreshState state);
-    ScrollView* scrollView_ = nullptr;
+    ScrollView* scrollView() const;
+    std::weak_ptr<View> scrollView_;
     std::shared_ptr<Label> stateLabel_;
     std::function<void()> action_;
 
