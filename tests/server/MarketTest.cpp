@@ -2,6 +2,7 @@
 // two-reading characters, deterministic quotes, and the trading minute at chosen moments.
 
 #include "QuoteServer.h"
+#include "foundation/Clock.h"
 #include "market/Bars.h"
 #include "market/QuoteFields.h"
 
@@ -160,6 +161,17 @@ TEST(ServerClock, FreezesAndStepsAcrossADay) {
     EXPECT_EQ(clock.moment().date, 20260303u);
     EXPECT_EQ(clock.moment().points, 61);
     EXPECT_EQ(clock.now(), clock.now()) << "a frozen clock stands still";
+}
+
+TEST(ServerClock, FollowsTheTestClockUnlessFrozen) {
+    zt::TestClock testClock(*parseShanghaiTime("2026-03-02T09:29:00"));
+    ServerClock clock;
+    EXPECT_EQ(clock.moment().date, 20260227u);
+    testClock.advance(std::chrono::minutes(2));
+    EXPECT_EQ(clock.moment().date, 20260302u);
+    EXPECT_EQ(clock.moment().points, 2);
+    clock.step(std::chrono::hours(1));
+    EXPECT_EQ(clock.moment().points, 62);
 }
 
 TEST(Bars, WeekAndMonthBarsGroupTheirDays) {
