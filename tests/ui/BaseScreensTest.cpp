@@ -1,0 +1,311 @@
+#include "ui/ApplicationWindows.h"
+#include "ui/BaseNavigationController.h"
+#include "ui/BaseNavigationTitleView.h"
+#include "ui/BaseScreens.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+#include "ui/StandardUserDefaultsManager.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+
+#include "Rendering.h"
+#include "ScreenProfile.h"
+
+#include "foundation/AppDirectories.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Preferences.h"
+#include "screens/NavigationController.h"
+#include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace zt {
+namespace {
+
+using test::ScopedDeviceProfile;
+
+class Page : public BaseViewController {
+public:
+    explicit Page(const std::string& title) { setTitle(title); }
+    void viewDidAppear(bool animated) override {
+        BaseViewController::viewDidAppear(animated);
+        activeAfterAppear = viewModel() && viewModel()->active();
+    }
+    bool activeAfterAppear = false;
+};
+
+// A navigation bar whose top screen shows two pages side by side.
+struct TwoPages {
+    explicit TwoPages(const DeviceProfile& profile) : window(std::make_shared<ScreenWindow>(profile)) {
+        container->setTitle("行情");
+        for (auto& page : {first, second}) {
+            container->addChild(page);
+            container->view()->addSubview(page->view());
+        }
+        first->setViewModel(firstModel);
+        second->setViewModel(secondModel);
+        navigation = std::make_shared<BaseNavigationController>(container);
+        window->setRootViewController(navigation);
+        MainLoop::shared().drain();
+    }
+    ~TwoPages() { BaseNavigationTitleView::init()->clearIndicator(); }
+
+    TestClock clock;
+    std::shared_ptr<ScreenWindow> window;
+    ViewControllerPtr container = std::make_shared<ViewController>();
+    std::shared_ptr<Page> first = std::make_shared<Page>("热点"), second = std::make_shared<Page>("新闻");
+    LoadingViewModelPtr firstModel = std::make_shared<LoadingViewModel>(), secondModel = std::make_shared<LoadingViewModel>();
+    std::shared_ptr<NavigationController> navigation;
+};
+
+void setLoading(const LoadingViewModelPtr& model, bool loading) {
+    model->setIsLoading(loading);
+    MainLoop::shared().drain();
+}
+
+TEST(BaseScreensTest, ViewModelIsActiveOnlyWhileTheScreenIsShown) {
+    TwoPages pages(DeviceProfile::base());
+    EXPECT_TRUE(pages.first->activeAfterAppear);
+    EXPECT_TRUE(pages.firstModel->active());
+    pages.navigation->push(std::make_shared<ViewController>(), false);
+    MainLoop::shared().drain();
+    EXPECT_FALSE(pages.firstModel->active());
+    EXPECT_FALSE(pages.secondModel->active());
+    pages.navigation->pop(false);
+    MainLoop::shared().drain();
+    EXPECT_TRUE(pages.secondModel->active());
+}
+
+TEST(BaseScreensTest, SpinnerTurnsUntilTheLastOfOverlappingRequestsEnds) {
+    TwoPages pages(DeviceProfile::base());
+    auto titleView = getNavigationTitleView(*pages.first);
+    ASSERT_TRUE(titleView);
+    EXPECT_EQ(titleView, getNavigationTitleView(*pages.second));  // one title view for the bar
+    EXPECT_EQ(titleView->titleLabel()->text(), "热点");
+    EXPECT_FALSE(titleView->hasIndicatorView());
+
+    setLoading(pages.firstModel, true);
+    ASSERT_TRUE(titleView->hasIndicatorView());
+    EXPECT_TRUE(titleView->indicatorView()->isAnimating());
+    // Two points right of the title, centred on it.
+    auto title = titleView->titleLabel()->frame();
+    auto spinner = titleView->indicatorView()->frame();
+    EXPECT_NEAR(spinner.minX(), title.maxX() + 2, 1e-9);
+    EXPECT_NEAR(spinner.midY(), title.midY(), 1e-9);
+
+    setLoading(pages.secondModel, true);
+    EXPECT_EQ(BaseNavigationTitleView::loadingCount(), 2);
+    setLoading(pages.firstModel, false);
+    EXPECT_EQ(BaseNavigationTitleView::loadingCount(), 1);
+    EXPECT_TRUE(titleView->indicatorView()->isAnimating());
+    setLoading(pages.secondModel, false);
+    EXPECT_EQ(BaseNavigationTitleView::loadingCount(), 0);
+    EXPECT_FALSE(titleView->indicatorView()->isAnimating());
+    EXPECT_TRUE(titleView->indicatorView()->isHidden());
+}
+
+TEST(BaseScreensTest, DisappearingResetsTheCountWhileRequestsStillRun) {
+    TwoPages pages(DeviceProfile::base());
+    auto titleView = getNavigationTitleView(*pages.first);
+    setLoading(pages.firstModel, true);
+    setLoading(pages.secondModel, true);
+    pages.navigation->push(std::make_shared<ViewController>(), false);
+    MainLoop::shared().drain();
+    EXPECT_EQ(BaseNavigationTitleView::loadingCount(), 0);
+    setLoading(pages.firstModel, false);  // a late end leaves the count at 0, never below
+    EXPECT_EQ(BaseNavigationTitleView::loadingCount(), 0);
+}
+
+TEST(BaseScreensTest, TheCurrentValueAtSettingChangesNothing) {
+    TwoPages pages(DeviceProfile::base());
+    auto titleView = getNavigationTitleView(*pages.first);
+    auto busy = std::make_shared<LoadingViewModel>();
+    busy->setIsLoading(true);
+    pages.first->setViewModel(busy);
+    MainLoop::shared().drain();
+    EXPECT_EQ(BaseNavigationTitleView::loadingCount(), 0);
+    EXPECT_FALSE(titleView->hasIndicatorView());
+}
+
+TEST(BaseScreensTest, TitleViewLayout) {
+    auto single = BaseNavigationTitleView::init();
+    single->configWithTitle("自选股", "");
+    EXPECT_FALSE(single->hasSubTitleLabel());
+    EXPECT_EQ(single->frame().height(), single->titleLabel()->frame().height());
+
+    auto twoLines = BaseNavigationTitleView::initWithTitle("短", "一个比标题长得多的副标题");
+    EXPECT_EQ(twoLines->titleLabel()->frame().width(), twoLines->subTitleLabel()->frame().width());
+    EXPECT_EQ(twoLines->frame().width(), twoLines->subTitleLabel()->frame().width());
+    EXPECT_EQ(twoLines->frame().height(), twoLines->titleLabel()->frame().height() + twoLines->subTitleLabel()->frame().height());
+    EXPECT_EQ(twoLines->subTitleLabel()->frame().minY(), twoLines->titleLabel()->frame().maxY());
+
+    twoLines->configWithTitle("新标题", "", {Color::red(), Color::white()});
+    EXPECT_EQ(twoLines->titleLabel()->textColor(), Color::red());
+    EXPECT_EQ(twoLines->subTitleLabel()->text(), "一个比标题长得多的副标题");  // an empty text keeps the label
+    EXPECT_EQ(twoLines->subTitleLabel()->textColor(), T2Color());
+}
+
+TEST(BaseScreensTest, TitleViewWithSubtitleAndSpinnerOnTheThreeScreenClasses) {
+    for (const auto& profile : test::kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        TwoPages pages(profile);
+        pages.navigation->navigationBar().setBarTintColor(barBgColor());
+        configTitleViewForNavigationBar(*pages.first, "上证指数", "000001.SH 交易中");
+        setLoading(pages.firstModel, true);
+        auto titleView = getNavigationTitleView(*pages.first);
+        EXPECT_DOUBLE_EQ(titleView->titleLabel()->font().size(), S5Font().size());
+        test::writeWindowPNG(*pages.window, "title-view");
+        setLoading(pages.firstModel, false);
+    }
+}
+
+TEST(ViewUtilityTest, WindowToastLetsTouchesThroughAndTakesOverASpinner) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    TestClock clock;
+    EXPECT_FALSE(getWindow());
+    alertMessageOnWindow("no window: nothing happens");
+
+    auto first = std::make_shared<ScreenWindow>();
+    auto second = std::make_shared<ScreenWindow>();
+    addApplicationWindow(first);
+    EXPECT_EQ(getWindow(), first);
+    addApplicationWindow(second);
+    EXPECT_EQ(getWindow(), second);  // the second of several
+
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->setBackgroundColor(B2Color());
+    second->setRootViewController(screen);
+
+    showLoadingHubOnWindow();
+    auto overlay = Overlay::find(*second);
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->blocksTouches());
+
+    alertMessageOnWindow("网络不给力，请稍后再试");
+    EXPECT_EQ(Overlay::find(*second), overlay);  // the spinner became the toast
+    EXPECT_EQ(overlay->mode(), Overlay::Mode::Text);
+    EXPECT_FALSE(overlay->blocksTouches());
+    EXPECT_EQ(overlay->detailLabel().text(), "网络不给力，请稍后再试");
+        EXPECT_EQ(second->hitTestWindow({20, 300}), screen->view().get());  // touches pass
+
+    clock.advance(std::chrono::milliseconds(1900));
+    EXPECT_TRUE(Overlay::find(*second));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(Overlay::find(*second));
+
+    // An empty message adds nothing, and hides an overlay already there after 2 seconds.
+    alertMessageOnWindow("");
+    EXPECT_FALSE(Overlay::find(*second));
+    showLoadingHubOnWindow();
+    alertMessageOnWindow("");
+    EXPECT_EQ(Overlay::find(*second)->mode(), Overlay::Mode::Progress);
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_FALSE(Overlay::find(*second));
+
+    // A toast on a view blocks that view's touches.
+    alertMessage(*screen->view(), "已添加");
+    auto viewToast = Overlay::find(*screen->view());
+    ASSERT_TRUE(viewToast);
+    EXPECT_TRUE(viewToast->blocksTouches());
+    EXPECT_NE(second->hitTestWindow({20, 300}), screen->view().get());
+    clock.advance(std::chrono::seconds(3));
+
+    removeApplicationWindow(second.get());
+    removeApplicationWindow(first.get());
+}
+
+TEST(ViewUtilityTest, ToastOnTheThreeScreenClasses) {
+    TestClock clock;
+    for (const auto& profile : test::kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        auto window = std::make_shared<ScreenWindow>(profile);
+        auto screen = std::make_shared<ViewController>();
+        screen->view()->setBackgroundColor(B2Color());
+        window->setRootViewController(screen);
+        addApplicationWindow(window);
+        alertMessageOnWindow("自选股已同步，共 12 只股票。下拉可以刷新行情数据");
+        test::writeWindowPNG(*window, "toast");
+        clock.advance(std::chrono::seconds(3));
+        EXPECT_FALSE(Overlay::find(*window));
+        removeApplicationWindow(window.get());
+    }
+}
+
+TEST(ViewUtilityTest, SmallLoadingAndScreenSize) {
+    ScopedDeviceProfile scoped(DeviceProfile::medium());
+    TestClock clock;
+    View host(Rect{0, 0, 320, 400});
+    showSmallLoading(host);
+    ASSERT_EQ(host.subviews().size(), 1u);
+    auto* spinner = dynamic_cast<ActivitySpinner*>(host.subviews()[0].get());
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->frame(), (Rect{144, 250, 32, 32}));
+    EXPECT_TRUE(spinner->isAnimating());
+    hideSmallLoading(host);
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_EQ(host.subviews().size(), 1u);
+    EXPECT_EQ(screenSize(), (Size{375, 667}));
+}
+
+TEST(ViewControllerUtilityTest, PushOrPresentAndTheDetailEntry) {
+    AppDirectories::setRoot(test::scratchPath("detail-entry"));
+    Preferences::reopenStandard();
+    Preferences::standard().removeAll();
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    TestClock clock;
+    auto window = std::make_shared<ScreenWindow>();
+    auto root = std::make_shared<ViewController>();
+    auto navigation = std::make_shared<NavigationController>(root);
+    window->setRootViewController(navigation);
+
+    auto child = std::make_shared<ViewController>();
+    root->addChild(child);
+    EXPECT_EQ(getNavigationController(*child), navigation.get());
+
+    pushController(*child, nullptr, false);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+    // The detail screen: its viewed ids join the history every time it disappears.
+    struct Detail : ViewController, GoodsDetailPage {
+        ValueArray viewedGoodsIds() const override { return ids; }
+        void setViewDidDisappearHandler(std::function<void()> h) override { handler = std::move(h); }
+        void viewDidDisappear(bool animated) override {
+            ViewController::viewDidDisappear(animated);
+            if (handler) handler();
+        }
+        ValueArray ids;
+        std::function<void()> handler;
+    };
+    std::shared_ptr<Detail> made;
+    long seenIndex = 0;
+    setGoodsDetailFactory([&](const std::vector<GoodsModelPtr>&, long index) {
+        seenIndex = index;
+        made = std::make_shared<Detail>();
+        made->ids = {600000, 1};
+        return made;
+    });
+    showGoodsDetail(*root, {}, -1);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(seenIndex, -1);
+    ASSERT_EQ(navigation->topViewController(), made.get());
+    navigation->pop(false);
+    clock.advance(std::chrono::seconds(1));
+    auto history = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getViewedGoodsIds();
+    ASSERT_TRUE(history);
+    EXPECT_EQ((*history)[0], 600000);
+    setGoodsDetailFactory({});
+
+    // Without a navigation controller the screen is presented in a BaseNavigationController.
+    auto lone = std::make_shared<ViewController>();
+    window->setRootViewController(lone);
+    auto presented = std::make_shared<ViewController>();
+    pushController(*lone, presented, false);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(lone->presentedViewController());
+    EXPECT_TRUE(std::dynamic_pointer_cast<BaseNavigationController>(lone->presentedViewController()));
+    EXPECT_EQ(presented->navigationController(), lone->presentedViewController().get());
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,128 @@
+#include "ViewUtility.h"
+
+#include "ApplicationWindows.h"
+#include "FontCustom.h"
+
+#include "graphics/Bitmap.h"
+#include "graphics/GraphicsContext.h"
+#include "screens/Overlay.h"
+#include "screens/ViewController.h"
+#include "views/ActivitySpinner.h"
+#include "views/DeviceProfile.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+namespace zt {
+
+namespace {
+constexpr double kSmallLoadingSize = 32;
+constexpr double kSmallLoadingBottomGap = 150;
+}  // namespace
+
+ViewController* viewController(const View& view) {
+    for (const View* ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
+        if (auto* screenView = dynamic_cast<const ScreenView*>(ancestor)) return screenView->owner();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> captureView(View& view) {
+    double scale = DeviceProfile::current().scale;
+    auto size = view.bounds().size;
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(std::ceil(size.width * scale))),
+                                               std::max(1, static_cast<int>(std::ceil(size.height * scale))));
+    {
+        Bitmap bitmap(cairo_surface_reference(surface), scale);
+        GraphicsContext ctx(bitmap);
+        ctx.scale(scale, scale);
+        // render() draws in the superview's coordinates: move the view's frame to the origin.
+        auto frame = view.frame();
+        ctx.translate(-frame.origin.x, -frame.origin.y);
+        view.layoutIfNeeded();
+        view.render(ctx);
+    }
+    cairo_surface_flush(surface);
+    return Image::fromSurface(surface, scale);
+}
+
+std::shared_ptr<Window> getWindow() {
+    auto windows = applicationWindows();
+    if (windows.empty()) return nullptr;
+    return windows.size() > 1 ? windows[1] : windows[0];
+}
+
+void alertMessage(View& view, const std::string& message) {
+    auto overlay = Overlay::find(view);
+    if (!message.empty()) {
+        if (!overlay) overlay = Overlay::show(view, Overlay::Mode::Text);
+        overlay->setMode(Overlay::Mode::Text);
+        overlay->label().setText(message);
+        overlay->label().setFont(S7Font());
+        overlay->label().setNumberOfLines(1);
+        overlay->setBlocksTouches(true);
+    }
+    if (overlay) overlay->hide(Overlay::kToastDuration);
+}
+
+void alertMessageOnWindow(const std::string& message) {
+    auto window = getWindow();
+    if (!window) return;
+    auto overlay = Overlay::find(*window);
+    if (!message.empty()) {
+        if (!overlay) overlay = Overlay::show(*window, Overlay::Mode::Text);
+        overlay->setBlocksTouches(false);
+        overlay->setMode(Overlay::Mode::Text);
+        overlay->label().setText("");
+        overlay->detailLabel().setText(message);
+        overlay->detailLabel().setNumberOfLines(0);
+        overlay->detailLabel().setFont(S7Font());
+    }
+    if (overlay) overlay->hide(Overlay::kToastDuration);
+}
+
+void showLoadingHubOnWindow() {
+    if (auto window = getWindow()) showLoadingHubOnView(*window);
+}
+
+void hideHubOnWindow() {
+    auto window = getWindow();
+    if (!window) return;
+    if (auto overlay = Overlay::find(*window)) overlay->hide();
+}
+
+void showLoadingHubOnView(View& view) {
+    auto overlay = Overlay::show(view, Overlay::Mode::Progress);
+    overlay->setBlocksTouches(true);
+}
+
+void hideHubForView(View& view) {
+    std::vector<std::shared_ptr<Overlay>> overlays;
+    for (const auto& subview : view.subviews()) {
+        if (auto overlay = std::dynamic_pointer_cast<Overlay>(subview)) overlays.push_back(overlay);
+    }
+    for (auto& overlay : overlays) overlay->hide();
+}
+
+void showSmallLoading(View& view) {
+    auto spinner = std::make_shared<ActivitySpinner>(ActivitySpinner::Style::Gray);
+    auto frame = view.frame();
+    spinner->setFrame({(frame.width() - kSmallLoadingSize) / 2, frame.height() - kSmallLoadingBottomGap, kSmallLoadingSize,
+                       kSmallLoadingSize});
+    view.addSubview(spinner);
+    spinner->startAnimating();
+}
+
+void hideSmallLoading(View& view) {
+    for (const auto& subview : view.subviews()) {
+        if (auto* spinner = dynamic_cast<ActivitySpinner*>(subview.get())) spinner->stopAnimating();
+    }
+}
+
+Size screenSize() {
+    auto size = DeviceProfile::current().screenSize();
+    return {std::min(size.width, size.height), std::max(size.width, size.height)};
+}
+
+}  // namespace zt

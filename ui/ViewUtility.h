@@ -1,0 +1,48 @@
+#pragma once
+// Conveniences of views: the screen that shows a view, a picture of it, the application window,
+// toasts and spinner overlays, a small spinner, and the screen size.
+
+#include "graphics/Image.h"
+#include "views/View.h"
+#include "views/Window.h"
+
+#include <memory>
+#include <string>
+
+namespace zt {
+
+class ViewController;
+
+// The first screen met walking up from the view's superview; none when there is none.
+ViewController* viewController(const View& view);
+// A picture of the view at the device's scale.
+std::shared_ptr<Image> captureView(View& view);
+// The application window: the second of the application's windows when there are several, else
+// the first; none before any window exists.
+std::shared_ptr<Window> getWindow();
+
+// A text toast over `view` for 2 seconds; the view takes no touches meanwhile.
+void alertMessage(View& view, const std::string& message);
+// A text toast on the application window for 2 seconds; touches pass through to the screens. An
+// overlay already there (a spinner too) becomes the toast; an empty message shows nothing and only
+// hides such an overlay after 2 seconds.
+void alertMessageOnWindow(const std::string& message);
+
+// A spinner overlay on the application window, blocking its touches.
+void showLoadingHubOnWindow();
+// Hides the top-most overlay on the application window.
+void hideHubOnWindow();
+// A spinner overlay over `view`, blocking its touches.
+void showLoadingHubOnView(View& view);
+// Hides every overlay over `view`.
+void hideHubForView(View& view);
+
+// A small grey spinner of 32 x 32 points, centred across `view`, 150 points above its bottom.
+void showSmallLoading(View& view);
+// Stops every spinner directly in `view` (they hide and stay).
+void hideSmallLoading(View& view);
+
+// The main screen in points, in portrait order (width the shorter side).
+Size screenSize();
+
+}  // namespace zt
