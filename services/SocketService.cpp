@@ -83,9 +83,10 @@ void SocketService::connectToServer() {
         if (socket_->connect(host, port)) continue;  // could not even start: the next host
         // A host that drops packets would otherwise hold the lookup for the system's connect
         // time-out; ending the attempt moves on to the next host like a refusal does.
-        cancelConnectTimer();
-        connectTimer_ = DispatchTimer::scheduleOnMain(kConnectTimeout, false, [weak = weak_from_this()] {
-            if (auto self = weak.lock(); self && self->socket_ && !self->connected_) self->socket_->disconnect();
+        std::uint64_t attempt = ++connectAttempt_;
+        DispatchQueue::main()->after(kConnectTimeout, [weak = weak_from_this(), attempt] {
+            auto self = weak.lock();
+            if (self && self->connectAttempt_ == attempt && self->socket_ && !self->connected_) self->socket_->disconnect();
         });
         return;
     }
@@ -133,10 +134,7 @@ void SocketService::sendRequest() {
     socket_->read(kReplyTimeout, kReadTag);
 }
 
-void SocketService::cancelConnectTimer() {
-    if (connectTimer_) connectTimer_->invalidate();
-    connectTimer_.reset();
-}
+void SocketService::cancelConnectTimer() { ++connectAttempt_; }
 
 void SocketService::didConnect(TcpSocket& socket, const std::string&, std::uint16_t) {
     cancelConnectTimer();

@@ -6,7 +6,6 @@
 // A reply that fails its check posts nothing. Create it with std::make_shared: the socket holds
 // its delegate weakly. Main thread only.
 
-#include "foundation/DispatchTimer.h"
 #include "network/TcpSocket.h"
 
 #include <array>
@@ -93,7 +92,8 @@ private:
     std::shared_ptr<TcpSocket> socket_;
     bool connected_ = false;
     std::deque<std::string> lbServers_;
-    std::shared_ptr<DispatchTimer> connectTimer_;
+    // Counts connection attempts; the connect time-out acts only on the attempt it was armed for.
+    std::uint64_t connectAttempt_ = 0;
 };
 
 }  // namespace zt
