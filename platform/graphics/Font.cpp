@@ -47,8 +47,8 @@ PangoFontDescription* Font::makeDescription() const {
 }
 
 FontMetrics Font::metrics() const {
-    // Metrics are asked for in drawing loops; keep them per font.
-    static std::map<std::tuple<std::string, double, int>, FontMetrics> cache;
+    // Metrics are asked for in drawing loops; keep them per font (per thread, like the text context).
+    thread_local std::map<std::tuple<std::string, double, int>, FontMetrics> cache;
     auto key = std::make_tuple(family_, size_, static_cast<int>(weight_));
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     PangoFontDescription* desc = makeDescription();

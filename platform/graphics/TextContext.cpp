@@ -4,8 +4,15 @@
 
 namespace zt {
 
+namespace {
+struct ContextHolder {
+    PangoContext* context;
+    ~ContextHolder() { g_object_unref(context); }
+};
+}  // namespace
+
 PangoContext* sharedTextContext() {
-    thread_local PangoContext* context = [] {
+    thread_local ContextHolder holder{[] {
         PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
         pango_cairo_context_set_resolution(ctx, 72);
         cairo_font_options_t* options = cairo_font_options_create();
@@ -16,8 +23,8 @@ PangoContext* sharedTextContext() {
         cairo_font_options_destroy(options);
         pango_context_set_round_glyph_positions(ctx, FALSE);
         return ctx;
-    }();
-    return context;
+    }()};
+    return holder.context;
 }
 
 }  // namespace zt
