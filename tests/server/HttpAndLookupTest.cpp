@@ -42,7 +42,7 @@ TEST_F(LookupTest, ReplyNamesTheServersOwnAddress) {
     EXPECT_EQ(hexText(result.bytes), hexText(expectedLookupReply(server.port())));
     EXPECT_EQ(result.bytes.size(), 16u + 5u + 9u);
 
-    // The same, with the request arriving in two pieces.
+    // The same, with the request arriving in two chunks.
     result = exchangeRaw(server.port(), {kLookupRequest.substr(0, 10), kLookupRequest.substr(10)});
     EXPECT_EQ(hexText(result.bytes), hexText(expectedLookupReply(server.port())));
 
@@ -76,7 +76,7 @@ TEST_F(HttpTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     EXPECT_EQ(first.body, second.body);
 }
 
-TEST_F(HttpTest, RequestArrivingInPiecesIsAnswered) {
+TEST_F(HttpTest, RequestArrivingInChunksIsAnswered) {
     std::string head = "POST /?protoID=20000 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n";
     RawResult result = exchangeRaw(server.port(), {head.substr(0, 7), head.substr(7), "\r\n"});
     EXPECT_EQ(result.bytes.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << result.bytes;

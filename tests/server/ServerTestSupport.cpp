@@ -62,7 +62,7 @@ HttpResult HttpClient::get(const std::string& url) {
     return perform();
 }
 
-RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& pieces, int quietMs) {
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs) {
     RawResult result;
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -74,9 +74,9 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& pieces, int
         result.reset = true;
         return result;
     }
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < chunks.size(); ++i) {
         if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+        ::send(fd, chunks[i].data(), chunks[i].size(), MSG_NOSIGNAL);
     }
     char buffer[4096];
     for (;;) {

@@ -43,9 +43,9 @@ struct RawResult {
     bool closed = false;  // the server closed the connection
 };
 
-// Connects to 127.0.0.1:`port`, sends the pieces (pausing between them) and reads until the server
+// Connects to 127.0.0.1:`port`, sends the chunks (pausing between them) and reads until the server
 // closes or nothing has come for `quiet` milliseconds.
-RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& pieces, int quietMs = 300);
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs = 300);
 
 // 2026-03-02 10:30:00 in Shanghai: a Monday, an hour into trading.
 WallTime mondayMorning();
