@@ -1,0 +1,67 @@
+// The market clock against the local server on the test clock.
+
+#include "NetTestSupport.h"
+
+#include "services/MarketDateTimeManager.h"
+#include "services/ServiceCatalogue.h"
+
+namespace zt::test {
+namespace {
+
+class MarketClockTest : public NetTest {
+protected:
+    std::size_t clockRequests() { return server().journal().entriesFor(kServiceMarketClock).size(); }
+    bool waitForRequests(std::size_t count) { return waitFor([&] { return clockRequests() >= count; }); }
+};
+
+TEST_F(MarketClockTest, AsksAtOnceAndEvery600Seconds) {
+    TestClock clock;
+    storeLocalServer();
+    MarketDateTimeManager manager;
+    EXPECT_EQ(manager.currentMarketDate(), 0);
+    manager.heart();
+    ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() != 0; }));
+    EXPECT_EQ(clockRequests(), 1u);
+    EXPECT_GT(manager.currentMarketDate(), 20000000);  // yyyymmdd
+    EXPECT_NE(manager.currentSysDate(), 0);
+
+    clock.advance(std::chrono::seconds(599));
+    settle(std::chrono::milliseconds(100));
+    EXPECT_EQ(clockRequests(), 1u);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitForRequests(2));
+    clock.advance(MarketDateTimeManager::kRefreshInterval);
+    ASSERT_TRUE(waitForRequests(3));
+}
+
+TEST_F(MarketClockTest, ASecondHeartAsksAgainButArmsNoSecondTimer) {
+    TestClock clock;
+    storeLocalServer();
+    MarketDateTimeManager manager;
+    manager.heart();
+    auto timer = manager.timer();
+    manager.heart();
+    EXPECT_EQ(manager.timer(), timer);
+    ASSERT_TRUE(waitForRequests(2));
+    clock.advance(MarketDateTimeManager::kRefreshInterval);
+    ASSERT_TRUE(waitForRequests(3));
+    settle(std::chrono::milliseconds(200));
+    EXPECT_EQ(clockRequests(), 3u);
+}
+
+TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
+    TestClock clock;
+    storeLocalServer();
+    MarketDateTimeManager manager;
+    manager.heart();
+    ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() != 0; }));
+    manager.setCurrentMarketDate(1);
+    server().faults().set(kServiceMarketClock, {.missingRequiredField = true});
+    clock.advance(MarketDateTimeManager::kRefreshInterval);
+    ASSERT_TRUE(waitForRequests(2));
+    settle(std::chrono::milliseconds(200));
+    EXPECT_EQ(manager.currentMarketDate(), 1);
+}
+
+}  // namespace
+}  // namespace zt::test
