@@ -64,8 +64,9 @@ std::string QuoteServer::serviceUrl(int32_t serviceId) const {
 }
 
 Answer QuoteServer::answerLookup(std::string_view request) {
-    journal_.record({kLookupService, "LOOKUP", "", {}, hexText(request), isValidLookupRequest(request)});
+    // The fault in force when the request arrived, before anyone reading the journal can change it.
     Fault fault = faults_.get(kLookupService);
+    journal_.record({kLookupService, "LOOKUP", "", {}, hexText(request), isValidLookupRequest(request)});
     Answer answer;
     answer.delay = fault.delay;
     if (fault.refuse) answer.action = Answer::Action::Reset;
@@ -89,6 +90,7 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
 }
 
 Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {
+    Fault fault = faults_.get(serviceId);
     const ServiceHandler* handler = services_.find(serviceId);
     ServiceOutcome outcome;
     if (handler) outcome = (*handler)(request.body);
@@ -97,7 +99,6 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
                      handler && outcome.requestDecoded});
     if (!handler) return statusAnswer(404, &request);
 
-    Fault fault = faults_.get(serviceId);
     Answer answer;
     if (fault.closeWithoutAnswer) {
         answer.action = Answer::Action::Close;
