@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace zt::server::test {
 namespace {
 
@@ -128,7 +130,8 @@ class FileServingTest : public ServerTest {
 protected:
     static ServerOptions optionsWithFiles() {
         namespace fs = std::filesystem;
-        fs::path scratch = fs::path(std::getenv("ZT_TEST_TMPDIR") ? std::getenv("ZT_TEST_TMPDIR") : "/tmp") / "files";
+        const char* tmp = std::getenv("ZT_TEST_TMPDIR");
+        fs::path scratch = fs::path(tmp ? tmp : "/tmp") / ("files-" + std::to_string(::getpid()));
         fs::remove_all(scratch);
         fs::create_directories(scratch / "www" / "pages");
         std::ofstream(scratch / "www" / "pages" / "a.html") << "<p>hello</p>";
