@@ -12,8 +12,8 @@ bool BadgeManager::judgeBadge() const {
     for (const char* kind : {"alarm", "msg", "zuhe"}) {
         auto record = Preferences::standard().value(kind);
         if (!record || !record->is_object()) continue;
-        auto viewed = record->find("isViewed");
-        if (viewed != record->end() && viewed->is_boolean() && !viewed->get<bool>()) return true;
+        auto viewed = record->find("isviewed");
+        if (viewed != record->end() && viewed->is_number() && viewed->get<long>() == 0) return true;
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The unread-badge check. The unread records are kept in the preferences under "alarm" (alerts),
-// "msg" (system messages) and "zuhe" (community hints); a record is unread while its "isViewed"
-// entry is false.
+// "msg" (system messages) and "zuhe" (community hints); a record is unread while its "isviewed"
+// entry is 0.
 //
 // Until the message centre asks the server for them, requestBadge stores nothing new and only
 // reports that the check is done.

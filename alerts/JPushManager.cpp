@@ -32,7 +32,19 @@ void JPushManager::registerJPushWithOptions(const Value& launchOptions) {
 }
 
 void JPushManager::updateTagAndAlias() {
-    updateTagAndAlias("", "");
+    auto& preferences = Preferences::standard();
+    auto tags = preferences.value("JpushSetting");
+    auto alias = preferences.value("AccountID");
+    if (!tags || !tags->is_array() || !alias || !alias->is_string()) {
+        updateTagAndAlias("", "");  // the first launch: nothing registered yet
+        return;
+    }
+    std::set<std::string> tagSet;
+    for (const auto& tag : *tags) {
+        if (tag.is_string()) tagSet.insert(tag.get<std::string>());
+    }
+    auto aliasText = alias->get<std::string>();
+    PushClient::shared().setTags(tagSet, aliasText == "0" ? std::string() : aliasText);
 }
 
 void JPushManager::updateTagAndAlias(const std::string& kind, const std::string& tag) {
@@ -54,7 +66,7 @@ void JPushManager::updateTagAndAlias(const std::string& kind, const std::string&
     PushClient::shared().setTags(tagSet, alias);
 
     preferences.setValue("JpushSetting", Value(ValueArray(tagSet.begin(), tagSet.end())));
-    preferences.setValue("AccountID", accountId);
+    preferences.setValue("AccountID", std::to_string(accountId));
 }
 
 std::optional<std::string> JPushManager::getTag(const std::string& kind) {

@@ -1,0 +1,18 @@
+#include "AboutUsViewController.h"
+
+#include "screens/NavigationController.h"
+#include "ui/DeviceUtility.h"
+#include "ui/ViewControllerUtility.h"
+
+namespace zt {
+
+std::string AboutUsViewController::appInfoText() { return "V" + getAppVersion() + " Build 2015.09.01"; }
+
+void AboutUsViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    configTitleViewForNavigationBar(*this, "关于我们", "");
+    if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
+    if (appInfoLabel) appInfoLabel->setText(appInfoText());
+}
+
+}  // namespace zt

@@ -1,0 +1,47 @@
+#include "AccountSession.h"
+
+#include "account/UserAccountManager.h"
+#include "alerts/JPushManager.h"
+#include "foundation/NotificationCenter.h"
+#include "services/DeploymentProfile.h"
+#include "ui/StringUtility.h"
+
+namespace zt {
+
+namespace {
+
+// The account manager's setter, reached the way its subclasses (login) reach it.
+struct AccountSetter : UserAccountManager {
+    static void set(UserModelPtr account) {
+        auto setter = &AccountSetter::setAccount;
+        (UserAccountManager::sharedUserAccountManager().*setter)(std::move(account));
+    }
+};
+
+}  // namespace
+
+std::string accountShowName(const UserModel& account) {
+    auto nick = account.nickName();
+    if (!nick.empty()) return nick;
+    auto name = account.userName();
+    if (isValidMobile(name)) return name.substr(0, 3) + "****" + name.substr(7);
+    if (isValidEmail(name)) {
+        auto at = name.find('@');
+        if (at != std::string::npos && at > 0) return name.substr(0, 1) + "***" + name.substr(at);
+    }
+    return name;
+}
+
+std::string accountPhotoURL(const UserModel& account) {
+    return DeploymentProfile::current().staticContentBase + "/avatar/" + std::to_string(account.headId()) + ".png";
+}
+
+void setCurrentAccount(UserModelPtr account) { AccountSetter::set(std::move(account)); }
+
+void logoutAccount() {
+    setCurrentAccount(UserModel::guest());
+    JPushManager::updateTagAndAlias("", "");
+    NotificationCenter::defaultCenter().post("EquipViewReFresh");
+}
+
+}  // namespace zt

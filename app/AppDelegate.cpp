@@ -1,0 +1,230 @@
+#include "AppDelegate.h"
+
+#include "MainViewController.h"
+#include "SplashViewController.h"
+#include "ZTLogFormatter.h"
+#include "alerts/BadgeManager.h"
+#include "alerts/JPushManager.h"
+#include "clients/AnalyticsClient.h"
+#include "clients/PushClient.h"
+#include "clients/QQLoginClient.h"
+#include "foundation/AppDirectories.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "network/Reachability.h"
+#include "screens/DrawerController.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/ScreenWindow.h"
+#include "ui/ApplicationWindows.h"
+#include "ui/ScreenClass.h"
+#include "ui/StandardUserDefaultsManager.h"
+#include "ui/ViewUtility.h"
+#include "ui/WifiStatus.h"
+
+namespace zt {
+
+namespace {
+
+// The analytics service's key of this application.
+constexpr const char* kAnalyticsAppKey = "56a0f8e467e58e3b5c001f3d";
+
+AppDelegate* runningDelegate = nullptr;
+
+// The "aps" dictionary of a push payload, or an empty one.
+Value apsOf(const Value& payload) {
+    if (!payload.is_object()) return Value::object();
+    auto aps = payload.find("aps");
+    return aps != payload.end() && aps->is_object() ? *aps : Value::object();
+}
+
+}  // namespace
+
+AppDelegate& AppDelegate::sharedDelegate() { return *runningDelegate; }
+
+bool AppDelegate::hasSharedDelegate() { return runningDelegate != nullptr; }
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() {
+    if (runningDelegate == this) {
+        runningDelegate = nullptr;
+        setIsWifiProvider({});
+        Application::sharedApplication().setLocalNotificationHandler({});
+    }
+    if (reachability_) reachability_->stopNotifier();
+    if (window_) {
+        removeApplicationWindow(window_.get());
+        window_->setRootViewController(nullptr);
+    }
+}
+
+double AppDelegate::menuDrawerWidth() { return scaledSize(270); }
+
+bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
+    runningDelegate = this;
+    installLogger();
+    startReachability();
+
+    auto menu = InterfaceFiles::instantiateInitial("Menu");
+    auto splash = std::make_shared<SplashViewController>();
+    drawerController_ = std::make_shared<DrawerController>(splash, menu);
+    drawerController_->setShowsShadow(false);
+    drawerController_->setMaximumLeftDrawerWidth(menuDrawerWidth());
+    drawerController_->setOpenDrawerGestureModeMask(OpenDrawerGesture::BezelPanningCenterView);
+    drawerController_->setCloseDrawerGestureModeMask(CloseDrawerGesture::All);
+    drawerController_->setBezelRange(50);
+    drawerController_->setCenterHiddenInteractionMode(CenterHiddenInteraction::None);
+
+    window_ = std::make_shared<ScreenWindow>();
+    window_->setBackgroundColor(Color::white());
+    addApplicationWindow(window_);
+
+    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
+    Application::sharedApplication().setLocalNotificationHandler([weakSelf](const LocalNotification& notification) {
+        if (auto self = weakSelf.lock()) self->didReceiveLocalNotification(notification);
+    });
+    return true;
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
+    AnalyticsClient::shared().startWithAppkey(kAnalyticsAppKey, AnalyticsClient::Batch, "");
+
+    JPushManager::defineDefaultTag();
+    JPushManager::registerJPushWithOptions(launchOptions);
+    JPushManager::updateTagAndAlias();
+
+    ZT_LOG_INFO("documents: " << AppDirectories::documentsDirectory().string());
+
+    // Showing the window loads the splash screen, which starts everything else.
+    window_->setRootViewController(drawerController_);
+    Application::sharedApplication().setApplicationIconBadgeNumber(0);
+
+    if (launchOptions.is_object()) {
+        auto remote = launchOptions.find(kLaunchOptionsRemoteNotificationKey);
+        if (remote != launchOptions.end()) handleRemoteNotification(*remote);
+    }
+
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(false), "isFirst");
+    return true;
+}
+
+void AppDelegate::installLogger() {
+    Log::removeAllSinks();
+    auto console = std::make_shared<ConsoleSink>(stderr, ConsoleSink::Colors::Auto);
+    auto formatter = std::make_shared<ZTLogFormatter>();
+    console->setFormatter([formatter](const LogMessage& message) { return formatter->formatLogMessage(message); });
+    Log::addSink(console);
+}
+
+void AppDelegate::startReachability() {
+    reachability_ = ReachabilityMonitor::forInternetConnection();
+    setIsWifi(reachability_->isReachableViaWifi());
+    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
+    reachability_->setReachableCallback([weakSelf](ReachabilityMonitor& monitor) {
+        if (auto self = weakSelf.lock()) self->setIsWifi(monitor.isReachableViaWifi());
+    });
+    reachability_->setUnreachableCallback([weakSelf](ReachabilityMonitor&) {
+        if (auto self = weakSelf.lock()) self->setIsWifi(false);
+    });
+    reachability_->startNotifier();
+    // The refresh interval asks for the flag from any thread.
+    setIsWifiProvider([weakSelf] {
+        auto self = weakSelf.lock();
+        return self && self->isWifi();
+    });
+}
+
+const std::shared_ptr<MainViewController>& AppDelegate::mainViewController() {
+    if (!mainViewController_) mainViewController_ = std::make_shared<MainViewController>();
+    return mainViewController_;
+}
+
+void AppDelegate::resetCenterViewController() {
+    std::weak_ptr<DrawerController> weakDrawer = drawerController_;
+    drawerController_->setCenterViewController(mainViewController(), true, [weakDrawer](bool) {
+        if (auto drawer = weakDrawer.lock()) drawer->toggleDrawerSide(DrawerSide::Left, true);
+    });
+}
+
+void AppDelegate::resetCenterViewController(bool openMenu) {
+    std::weak_ptr<DrawerController> weakDrawer = drawerController_;
+    drawerController_->setCenterViewController(mainViewController(), false, [weakDrawer, openMenu](bool) {
+        if (!openMenu) return;
+        if (auto drawer = weakDrawer.lock()) drawer->toggleDrawerSide(DrawerSide::Left, true);
+    });
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    Application::sharedApplication().setApplicationIconBadgeNumber(0);
+}
+
+void AppDelegate::applicationWillEnterForeground() { checkBadge(); }
+
+void AppDelegate::didReceiveRemoteNotification(const Value& payload) { handleRemoteNotification(payload); }
+
+void AppDelegate::didReceiveRemoteNotification(const Value& payload,
+                                               const std::function<void(FetchResult)>& completion) {
+    handleRemoteNotification(payload);
+    if (completion) completion(FetchResult::NewData);
+}
+
+void AppDelegate::didReceiveLocalNotification(const LocalNotification& notification) {
+    alertMessageOnWindow(notification.alertBody);
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& deviceToken) {
+    PushClient::shared().registerDeviceToken(deviceToken);
+}
+
+bool AppDelegate::openURL(const std::string& url, const std::string&, const Value&) { return handleOpenURL(url); }
+
+bool AppDelegate::handleOpenURL(const std::string& url) { return QQLoginClient::shared().handleOpenURL(url); }
+
+void AppDelegate::handleRemoteNotification(const Value& payload) {
+    PushClient::shared().handleRemoteNotification(payload);
+    checkBadge();
+
+    auto& application = Application::sharedApplication();
+    switch (application.applicationState()) {
+        case ApplicationState::Active:
+            registerLocalNotification(payload);
+            break;
+        case ApplicationState::Inactive:
+            break;  // the user opened the application from the notification
+        case ApplicationState::Background: {
+            const auto aps = apsOf(payload);
+            auto badge = aps.find("badge");
+            long number = 0;
+            if (badge != aps.end()) {
+                if (badge->is_number_integer()) number = badge->get<long>();
+                else if (badge->is_string()) number = std::atol(badge->get<std::string>().c_str());
+            }
+            application.setApplicationIconBadgeNumber(number);
+            break;
+        }
+    }
+}
+
+void AppDelegate::registerLocalNotification(const Value& payload) {
+    LocalNotification notification;
+    notification.fireDate = Clock::wallNow();
+    auto aps = apsOf(payload);
+    auto alert = aps.find("alert");
+    if (alert != aps.end() && alert->is_string()) notification.alertBody = alert->get<std::string>();
+    notification.alertAction = "关闭";
+    notification.hasAction = true;
+    notification.soundName = "default";
+    notification.userInfo = Value{{"key", "value"}};
+    Application::sharedApplication().scheduleLocalNotification(notification);
+}
+
+void AppDelegate::checkBadge() {
+    auto badges = std::make_shared<BadgeManager>();
+    badges->requestBadge().subscribe(
+        [badges](const Unit&) {
+            if (badges->judgeBadge()) NotificationCenter::defaultCenter().post("BadgeNotification");
+        },
+        [](const Error&) {});
+}
+
+}  // namespace zt

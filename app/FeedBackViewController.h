@@ -1,0 +1,34 @@
+#pragma once
+// The feedback screen ("问题反馈"): the feedback form, a web page, with a "提交" button that submits
+// it through the page's own script; the page reports the result back through the bridge.
+
+#include "FeedBackViewModel.h"
+#include "ZTWebViewJSBridge.h"
+#include "ui/BaseScreens.h"
+#include "views/Button.h"
+
+namespace zt {
+
+class FeedBackViewController : public BaseViewController, public ZTWebViewJSBridgeDelegate {
+public:
+    static constexpr const char* kSubmitScript = "javascript:vmSuggestion.SubmitSuggestion()";
+
+    void viewDidLoad() override;
+
+    void submit();
+    // ZTWebViewJSBridgeDelegate: one text argument "1" means the feedback was received.
+    void webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string& method, const ValueArray& arguments) override;
+
+    // Outlet, connected by the interface file.
+    std::shared_ptr<View> webView;
+
+    const std::shared_ptr<ZTWebViewJSBridge>& bridge() const { return bridge_; }
+    const std::shared_ptr<Button>& submitButton() const { return submitButton_; }
+
+private:
+    std::shared_ptr<ZTWebViewJSBridge> bridge_;
+    std::shared_ptr<FeedBackViewModel> feedBackViewModel_;
+    std::shared_ptr<Button> submitButton_;
+};
+
+}  // namespace zt

@@ -1,0 +1,82 @@
+#include "StartupManager.h"
+
+#include "AppAppearance.h"
+#include "account/UserAccountManager.h"
+#include "services/GoodsTableManager.h"
+#include "services/MarketDateTimeManager.h"
+#include "services/SocketService.h"
+#include "ui/StandardUserDefaultsManager.h"
+#include "watchlist/OptionalStockManager.h"
+
+namespace zt {
+
+StartupManager& StartupManager::sharedStartupManager() {
+    static auto* manager = new std::shared_ptr<StartupManager>(std::make_shared<StartupManager>());
+    return **manager;
+}
+
+StartupManager::StartupManager() {
+    auto& center = NotificationCenter::defaultCenter();
+    gotObserver_ = center.addObserver(kDidGotLBHostAndIpNotification,
+                                      [this](const Notification& notification) { didReceiveNotification(notification); });
+    unGotObserver_ = center.addObserver(kDidUnGotLBHostAndIpNotification,
+                                        [this](const Notification& notification) { didReceiveNotification(notification); });
+}
+
+StartupManager::~StartupManager() {
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserver(gotObserver_);
+    center.removeObserver(unGotObserver_);
+}
+
+void StartupManager::doStartupSequence() {
+    AppAppearance::apply();
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager();
+    UserAccountManager::sharedUserAccountManager();
+    OptionalStockManager::sharedOptionalStockManager();
+    if (socketService_) return;  // one lookup per run
+    socketService_ = std::make_shared<SocketService>();
+    socketService_->readBaseURL();
+}
+
+void StartupManager::didReceiveNotification(const Notification& notification) {
+    if (!socketService_ || notification.sender != socketService_.get()) return;
+
+    auto& defaults = StandardUserDefaultsManager::sharedStandardUserDefaultsManager();
+    std::optional<Value> server;
+    if (notification.name == kDidUnGotLBHostAndIpNotification) {
+        server = defaults.getLastLBServer();
+    } else {
+        server = notification.userInfo;
+        defaults.setUserData(server, "lastLBServer");
+    }
+
+    const bool usable = server && server->is_object() && server->contains("host") && server->contains("port");
+    if (!usable) {
+        startupFailedWithError(kRemoteServiceUnavailable);
+        return;
+    }
+    defaults.setUserData(Value{{"ip", (*server)["host"]}, {"port", (*server)["port"]}}, "bs");
+    startServices();
+}
+
+void StartupManager::startServices() {
+    MarketDateTimeManager::sharedMarketDateTimeManager().heart();
+    auto& sync = GoodsTableManager::sharedStartupManager();
+    std::weak_ptr<StartupManager> weakSelf = weak_from_this();
+    sync.setStartupCompleteHandler([weakSelf] {
+        if (auto self = weakSelf.lock()) self->startupComplete();
+    });
+    sync.update();
+}
+
+void StartupManager::startupComplete() {
+    if (auto delegate = delegate_.lock()) delegate->startupComplete();
+}
+
+void StartupManager::startupFailedWithError(const std::string& message) {
+    errorString_ = message;
+    if (auto delegate = delegate_.lock()) delegate->startupFailedWithError(message);
+}
+
+}  // namespace zt
