@@ -1,6 +1,7 @@
 #pragma once
 // The view tree: rectangles in points with their own coordinate space (bounds), placed in their
 // superview by centre, size and transform; drawn back to front, hit-tested front to back.
+// Views belong to the main thread.
 
 #include "graphics/Color.h"
 #include "graphics/Geometry.h"

@@ -64,6 +64,19 @@ bool Window::writePNG(const std::string& path) { return render().writePNG(path);
 // ---- touches
 
 void Window::sendTouches(TouchPhase phase, const std::vector<TouchInput>& inputs) {
+    if (dispatching_) {
+        // Touches sent from inside a touch handler wait for the current event to finish.
+        std::weak_ptr<View> weak = weak_from_this();
+        dispatchMain([weak, phase, inputs] {
+            if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->sendTouches(phase, inputs);
+        });
+        return;
+    }
+    dispatching_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{dispatching_};
     TimePoint now = Clock::now();
     std::vector<ActiveTouch*> event;
     for (const auto& input : inputs) {

@@ -40,7 +40,8 @@ public:
     // How many times render() drew (hosts redraw only when something was marked dirty).
     int renderCount() const { return renderCount_; }
 
-    // ---- touches, in window coordinates
+    // ---- touches, in window coordinates (sent from inside a touch handler, they wait for the
+    // current event to finish)
     struct TouchInput {
         int id = 0;
         Point location;
@@ -100,6 +101,7 @@ private:
     int renderCount_ = 0;
     std::function<void()> displayRequested_;
     std::map<int, ActiveTouch> touches_;
+    bool dispatching_ = false;
     TimePoint lastLiftTime_{};
     Point lastLiftLocation_;
     int lastTapCount_ = 0;
