@@ -1,0 +1,291 @@
+#include "screens/CollectionView.h"
+
+#include <algorithm>
+
+namespace zt {
+
+CollectionView::CollectionView() { init(); }
+CollectionView::CollectionView(const Rect& frame) : ScrollView(frame) { init(); }
+
+void CollectionView::init() { setAlwaysBounceVertical(true); }
+
+void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
+    dataSource_ = std::move(dataSource);
+    reloadData();
+}
+
+void CollectionView::setCollectionDelegate(std::weak_ptr<CollectionViewDelegate> delegate) {
+    delegate_ = delegate;
+    setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
+    reloadData();
+}
+
+void CollectionView::invalidateLayout() {
+    layoutDirty_ = true;
+    setNeedsLayout();
+}
+
+// ---- reusable views
+
+void CollectionView::registerCell(const std::string& identifier, CellFactory factory) {
+    cellFactories_[identifier] = std::move(factory);
+}
+
+void CollectionView::registerSupplementary(SupplementaryKind kind, const std::string& identifier,
+                                           SupplementaryFactory factory) {
+    supplementaryFactories_[{kind, identifier}] = std::move(factory);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier) {
+    auto& pool = cellPools_[identifier];
+    if (!pool.empty()) {
+        auto cell = pool.back();
+        pool.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto f = cellFactories_.find(identifier);
+    return f == cellFactories_.end() ? nullptr : f->second(identifier);
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementary(SupplementaryKind kind,
+                                                                                     const std::string& identifier) {
+    auto& pool = supplementaryPools_[{kind, identifier}];
+    if (!pool.empty()) {
+        auto view = pool.back();
+        pool.pop_back();
+        view->prepareForReuse();
+        return view;
+    }
+    auto f = supplementaryFactories_.find({kind, identifier});
+    return f == supplementaryFactories_.end() ? nullptr : f->second(identifier);
+}
+
+void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
+    cell->removeFromSuperview();
+    if (cell->isSelected()) cell->setSelected(false);
+    if (!cell->reuseIdentifier().empty()) cellPools_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void CollectionView::enqueue(SupplementaryKind kind, const std::shared_ptr<CollectionReusableView>& view) {
+    view->removeFromSuperview();
+    if (!view->reuseIdentifier().empty()) supplementaryPools_[{kind, view->reuseIdentifier()}].push_back(view);
+}
+
+void CollectionView::recycleAll() {
+    for (auto& [p, cell] : visible_) enqueue(cell);
+    visible_.clear();
+    for (auto& [key, view] : visibleSupplementaries_) enqueue(key.first, view);
+    visibleSupplementaries_.clear();
+}
+
+std::size_t CollectionView::liveViewCount() const {
+    std::size_t n = visible_.size() + visibleSupplementaries_.size();
+    for (auto& [id, pool] : cellPools_) n += pool.size();
+    for (auto& [id, pool] : supplementaryPools_) n += pool.size();
+    return n;
+}
+
+// ---- data
+
+void CollectionView::reloadData() {
+    recycleAll();
+    countsLoaded_ = false;
+    invalidateLayout();
+}
+
+void CollectionView::loadCounts() {
+    if (countsLoaded_) return;
+    countsLoaded_ = true;
+    counts_.clear();
+    auto ds = dataSource_.lock();
+    if (!ds) return;
+    int n = std::max(0, ds->numberOfSections(*this));
+    for (int s = 0; s < n; ++s) counts_.push_back(std::max(0, ds->numberOfItems(*this, s)));
+}
+
+int CollectionView::numberOfSections() {
+    loadCounts();
+    return static_cast<int>(counts_.size());
+}
+
+int CollectionView::numberOfItems(int section) {
+    loadCounts();
+    return section >= 0 && section < static_cast<int>(counts_.size()) ? counts_[section] : 0;
+}
+
+void CollectionView::insertItems(const std::vector<IndexPath>& paths) {
+    auto sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    for (auto p : sorted) {
+        std::set<IndexPath> moved;
+        for (auto s : selected_) moved.insert(s.section == p.section && s.row >= p.row ? IndexPath{s.section, s.row + 1} : s);
+        selected_ = std::move(moved);
+    }
+    reloadData();
+}
+
+void CollectionView::deleteItems(const std::vector<IndexPath>& paths) {
+    auto sorted = paths;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (auto p : sorted) {
+        std::set<IndexPath> moved;
+        for (auto s : selected_) {
+            if (s == p) continue;
+            moved.insert(s.section == p.section && s.row > p.row ? IndexPath{s.section, s.row - 1} : s);
+        }
+        selected_ = std::move(moved);
+    }
+    reloadData();
+}
+
+// ---- layout
+
+void CollectionView::layoutSubviews() {
+    loadCounts();
+    if (layoutDirty_ || bounds().width() != layoutWidth_) {
+        layoutDirty_ = false;
+        layoutWidth_ = bounds().width();
+        layout_.prepare(*this);
+        setContentSize(layout_.contentSize());
+    }
+    const Rect visible = bounds();
+    std::vector<IndexPath> wanted = layout_.itemsInRect(visible);
+    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> next;
+    for (auto& p : wanted) {
+        auto it = visible_.find(p);
+        if (it != visible_.end()) {
+            next[p] = it->second;
+            visible_.erase(it);
+        }
+    }
+    for (auto& [p, cell] : visible_) enqueue(cell);
+    visible_.clear();
+    auto ds = dataSource_.lock();
+    auto d = delegate_.lock();
+    for (auto& p : wanted) {
+        auto& slot = next[p];
+        bool fresh = !slot;
+        if (fresh) {
+            if (!ds) continue;
+            slot = ds->cellForItem(*this, p);
+            if (!slot) continue;
+            insertSubview(slot, 0);
+        }
+        slot->setFrame(*layout_.frameForItem(p));
+        bool selected = selected_.count(p) > 0;
+        if (slot->isSelected() != selected) slot->setSelected(selected);
+        slot->layoutIfNeeded();
+        if (fresh && d) d->willDisplayCell(*this, *slot, p);
+    }
+    for (auto it = next.begin(); it != next.end();) it = it->second ? std::next(it) : next.erase(it);
+    visible_ = std::move(next);
+    placeSupplementaries(SupplementaryKind::Header, visible);
+    placeSupplementaries(SupplementaryKind::Footer, visible);
+}
+
+void CollectionView::placeSupplementaries(SupplementaryKind kind, const Rect& visible) {
+    std::vector<int> wanted = layout_.supplementariesInRect(kind, visible);
+    for (auto it = visibleSupplementaries_.begin(); it != visibleSupplementaries_.end();) {
+        bool keep = it->first.first != kind || std::count(wanted.begin(), wanted.end(), it->first.second);
+        if (keep) {
+            ++it;
+        } else {
+            enqueue(kind, it->second);
+            it = visibleSupplementaries_.erase(it);
+        }
+    }
+    auto ds = dataSource_.lock();
+    for (int s : wanted) {
+        auto& slot = visibleSupplementaries_[{kind, s}];
+        if (!slot) {
+            slot = ds ? ds->viewForSupplementary(*this, kind, s) : nullptr;
+            if (!slot) {
+                visibleSupplementaries_.erase({kind, s});
+                continue;
+            }
+            addSubview(slot);
+        }
+        slot->setFrame(*layout_.frameForSupplementary(kind, s));
+        slot->layoutIfNeeded();
+    }
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(IndexPath path) {
+    layoutIfNeeded();
+    auto it = visible_.find(path);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
+    layoutIfNeeded();
+    std::vector<std::shared_ptr<CollectionViewCell>> out;
+    for (auto& [p, c] : visible_) out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
+    layoutIfNeeded();
+    std::vector<IndexPath> out;
+    for (auto& [p, c] : visible_) out.push_back(p);
+    return out;
+}
+
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryView(SupplementaryKind kind, int section) {
+    layoutIfNeeded();
+    auto it = visibleSupplementaries_.find({kind, section});
+    return it == visibleSupplementaries_.end() ? nullptr : it->second;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItem(Point p) {
+    layoutIfNeeded();
+    for (auto path : layout_.itemsInRect({p.x, p.y, 1e-9, 1e-9}))
+        if (layout_.frameForItem(path)->contains(p)) return path;
+    return {};
+}
+
+// ---- selection
+
+void CollectionView::setCellSelected(IndexPath path, bool selected) {
+    if (auto it = visible_.find(path); it != visible_.end()) it->second->setSelected(selected);
+}
+
+void CollectionView::selectItem(IndexPath path) {
+    if (!allowsMultiple_) {
+        for (auto p : selected_) setCellSelected(p, false);
+        selected_.clear();
+    }
+    selected_.insert(path);
+    setCellSelected(path, true);
+}
+
+void CollectionView::deselectItem(IndexPath path) {
+    selected_.erase(path);
+    setCellSelected(path, false);
+}
+
+void CollectionView::tapItem(IndexPath path) {
+    auto d = delegate_.lock();
+    if (allowsMultiple_ && selected_.count(path)) {
+        deselectItem(path);
+        if (d) d->didDeselectItem(*this, path);
+        return;
+    }
+    if (d && !d->shouldSelectItem(*this, path)) return;
+    if (!allowsMultiple_) {
+        for (auto p : std::vector<IndexPath>(selected_.begin(), selected_.end())) {
+            if (p == path) continue;
+            deselectItem(p);
+            if (d) d->didDeselectItem(*this, p);
+        }
+    }
+    selectItem(path);
+    if (d) d->didSelectItem(*this, path);
+}
+
+void CollectionView::touchesEnded(const TouchSet& touches) {
+    if (!allowsSelection_ || touches.empty()) return;
+    if (auto p = indexPathForItem(touches.front()->locationInView(this))) tapItem(*p);
+}
+
+}  // namespace zt
