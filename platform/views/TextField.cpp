@@ -208,7 +208,9 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
     if (placeholder) {
         layout_.setText(placeholder_);
     } else {
-        AttributedString shown(displayedText());
+        // Bullets from a Latin face: the CJK face draws them full-width, far apart.
+        AttributedString shown = secure_ ? AttributedString(displayedText(), {Font("DejaVu Sans", font_.size())})
+                                         : AttributedString(displayedText());
         if (!marked_.empty()) {
             // Text still being composed is underlined.
             TextAttributes composing;

@@ -82,9 +82,9 @@ public:
             ctx.setLineJoin(joins[i]);
             double x = cell + s_(8) + i * cell / 3;
             ctx.beginPath();
-            ctx.moveTo({x, s_(34)});
-            ctx.lineTo({x + s_(8), s_(8)});
-            ctx.lineTo({x + s_(16), s_(34)});
+            ctx.moveTo({x, s_(36)});
+            ctx.lineTo({x + s_(8), s_(16)});
+            ctx.lineTo({x + s_(16), s_(36)});
             ctx.strokePath();
         }
         ctx.setLineJoin(LineJoin::Miter);

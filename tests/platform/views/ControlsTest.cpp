@@ -4,6 +4,7 @@
 #include "signals/Subject.h"
 #include "views/ButtonCommand.h"
 #include "views/Keyboard.h"
+#include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/PageControl.h"
 #include "views/SegmentedControl.h"
@@ -315,8 +316,36 @@ TEST_F(ControlsTest, LabelSizesItsTextAndKeepsItsLayout) {
     EXPECT_GT(wrapped.height, 2 * single.height);
     label->sizeToFit();
     window->render();
+    EXPECT_FALSE(window->needsDisplay());
     int rebuilds = label->layout().rebuildCount();
     window->requestDisplay();
     window->render();
     EXPECT_EQ(label->layout().rebuildCount(), rebuilds);
+    // A change marks the window for redrawing.
+    label->setTextColor(Color::red());
+    EXPECT_TRUE(window->needsDisplay());
+}
+
+TEST_F(ControlsTest, ImageViewFitsItsImageAndSwapsWhenHighlighted) {
+    auto wide = Image::withColor(Color::red(), {40, 20});
+    auto view = makeView<ImageView>(Rect(0, 0, 100, 100));
+    view->setImage(wide);
+    struct Case {
+        ContentMode mode;
+        Rect expected;
+    } cases[] = {
+        {ContentMode::ScaleToFill, {0, 0, 100, 100}},
+        {ContentMode::ScaleAspectFit, {0, 25, 100, 50}},
+        {ContentMode::ScaleAspectFill, {-50, 0, 200, 100}},
+        {ContentMode::Center, {30, 40, 40, 20}},
+    };
+    for (auto& c : cases) {
+        view->setContentMode(c.mode);
+        EXPECT_EQ(view->imageRect(), c.expected);
+    }
+    auto other = Image::withColor(Color::black());
+    view->setHighlightedImage(other);
+    EXPECT_EQ(view->currentImage(), wide);
+    view->setHighlighted(true);
+    EXPECT_EQ(view->currentImage(), other);
 }
