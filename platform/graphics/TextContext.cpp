@@ -28,3 +28,17 @@ PangoContext* sharedTextContext() {
 }
 
 }  // namespace zt
+
+// fontconfig loads its configuration and font list once, on the first text layout, and keeps them
+// for the life of the process; LeakSanitizer would report them at exit in every program that
+// draws text. This names that one library for sanitizer builds (it is never called otherwise).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZT_LSAN_DEFAULTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZT_LSAN_DEFAULTS 1
+#endif
+#endif
+#ifdef ZT_LSAN_DEFAULTS
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
