@@ -49,7 +49,9 @@ PangoAttrList* makeAttributes(const AttributedString& text) {
 }  // namespace
 
 TextLayout::TextLayout() : layout_(pango_layout_new(sharedTextContext())) {
-    setFont(font_);
+    PangoFontDescription* desc = font_.makeDescription();
+    pango_layout_set_font_description(layout_, desc);
+    pango_font_description_free(desc);
     applyWrapping();
     rebuilds_ = 0;
 }
@@ -77,7 +79,7 @@ void TextLayout::setAttributedText(const AttributedString& text) {
 }
 
 void TextLayout::setFont(const Font& font) {
-    if (font == font_ && rebuilds_ > 0) return;
+    if (font == font_) return;
     font_ = font;
     PangoFontDescription* desc = font_.makeDescription();
     pango_layout_set_font_description(layout_, desc);
