@@ -90,7 +90,12 @@ void TableView::reloadData() {
     setNeedsLayout();
 }
 
-int TableView::numberOfRows(int section) const {
+int TableView::numberOfSections() {
+    if (!loaded_) rebuildModel();
+    return static_cast<int>(sections_.size());
+}
+
+int TableView::numberOfRows(int section) {
     return section >= 0 && section < numberOfSections() ? static_cast<int>(sections_[section].heights.size()) : 0;
 }
 

@@ -78,8 +78,9 @@ public:
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
     // Rereads everything from the data source.
     void reloadData();
-    int numberOfSections() const { return static_cast<int>(sections_.size()); }
-    int numberOfRows(int section) const;
+    // What the data source said at the last reload (or change).
+    int numberOfSections();
+    int numberOfRows(int section);
     // The cell of a row on screen (null for other rows).
     std::shared_ptr<TableViewCell> cellForRow(IndexPath path);
     std::vector<std::shared_ptr<TableViewCell>> visibleCells();

@@ -5,10 +5,12 @@
 #include "ScreenLog.h"
 #include "foundation/Clock.h"
 #include "screens/AlertView.h"
+#include "screens/CollectionView.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
+#include "screens/PageViewController.h"
 #include "screens/Popover.h"
 #include "screens/RefreshControl.h"
 #include "screens/ScreenWindow.h"
@@ -69,7 +71,7 @@ protected:
         window = std::make_shared<ScreenWindow>(DeviceProfile::base());
         list = std::make_shared<ListScreen>("List", log);
         nav = std::make_shared<NavigationController>(list);
-        list->tabBarItem().setTitle("行情");
+        nav->tabBarItem().setTitle("行情");
         other = screen("Other", log);
         other->view()->setBackgroundColor(Color::rgb255(230, 240, 255));
         other->tabBarItem().setBadgeValue("5");
@@ -265,4 +267,145 @@ TEST(InterfaceFilesTest, VariantsFollowTheScreenClassAndMissingOnesAreErrors) {
     EXPECT_THROW(InterfaceFiles::instantiate("Menu", "Missing"), InterfaceFileError);
     EXPECT_THROW(InterfaceFiles::instantiateInitial("NoSuchFile"), InterfaceFileError);
     DeviceProfile::setCurrent(DeviceProfile::base());
+}
+
+namespace {
+
+// A page per security code; the pager wraps at both ends.
+class CodePages : public PageViewControllerDataSource, public PageViewControllerDelegate {
+public:
+    CodePages(EventLog& log) : log(log) {}
+    std::vector<std::string> codes{"600000", "000001", "300750"};
+    std::vector<Color> colors{Color::rgb255(255, 240, 240), Color::rgb255(240, 255, 240), Color::rgb255(240, 240, 255)};
+    std::map<ViewController*, int> index;
+    std::vector<bool> completions;
+    EventLog& log;
+    ViewControllerPtr page(int i) {
+        int n = static_cast<int>(codes.size());
+        i = (i % n + n) % n;
+        auto p = screen(codes[i], log);
+        p->view()->setBackgroundColor(colors[i]);
+        auto label = makeView<Label>(Rect(20, 100, 280, 40));
+        label->setText("代码 " + codes[i]);
+        label->setFont(Font::boldSystem(24));
+        p->view()->addSubview(label);
+        index[p.get()] = i;
+        return p;
+    }
+    ViewControllerPtr viewControllerBefore(PageViewController&, ViewController& p) override { return page(index[&p] - 1); }
+    ViewControllerPtr viewControllerAfter(PageViewController&, ViewController& p) override { return page(index[&p] + 1); }
+    void didFinishAnimating(PageViewController& pager, bool, const std::vector<ViewControllerPtr>&, bool completed) override {
+        completions.push_back(completed);
+        pager.navigationItem().setTitle(pager.viewControllers().at(0)->title());
+    }
+};
+
+// A grid of sector tiles under a header, then full-width rows under a second header.
+class SectorGrid : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    std::vector<IndexPath> selections;
+    int numberOfSections(CollectionView&) override { return 2; }
+    int numberOfItems(CollectionView&, int s) override { return s == 0 ? 9 : 30; }
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, IndexPath p) override {
+        auto cell = cv.dequeueReusableCell("Tile");
+        auto& label = static_cast<Label&>(*cell->contentView().subviews().at(0));
+        label.setText(p.section == 0 ? "板块 " + std::to_string(p.row + 1) : "个股 " + std::to_string(p.row + 1));
+        return cell;
+    }
+    std::shared_ptr<CollectionReusableView> viewForSupplementary(CollectionView& cv, SupplementaryKind kind,
+                                                                 int s) override {
+        auto header = cv.dequeueReusableSupplementary(kind, "Header");
+        static_cast<Label&>(*header->subviews().at(0)).setText(s == 0 ? "热点板块" : "领涨个股");
+        return header;
+    }
+    std::optional<Size> sizeForItem(CollectionView& cv, FlowLayout&, IndexPath p) override {
+        double w = cv.bounds().width();
+        return p.section == 0 ? Size{(w - 24) / 3, 44} : Size{w, 58};
+    }
+    std::optional<EdgeInsets> insetForSection(CollectionView&, FlowLayout&, int s) override {
+        return s == 0 ? EdgeInsets{4, 12, 4, 12} : EdgeInsets{8, 0, 0, 0};
+    }
+    std::optional<double> minimumLineSpacing(CollectionView&, FlowLayout&, int) override { return 0; }
+    std::optional<double> minimumInteritemSpacing(CollectionView&, FlowLayout&, int) override { return 0; }
+    std::optional<Size> referenceSizeForHeader(CollectionView&, FlowLayout&, int) override { return Size{0, 30}; }
+    void didSelectItem(CollectionView&, IndexPath p) override { selections.push_back(p); }
+};
+
+std::shared_ptr<CollectionViewCell> makeTile(const std::string& id) {
+    auto cell = makeView<CollectionViewCell>(id);
+    cell->setBackgroundColor(Color::white());
+    cell->setBorderWidth(0.5);
+    cell->setBorderColor(Color::rgb255(220, 220, 220));
+    auto label = makeView<Label>();
+    label->setTextAlignment(TextAlignment::Center);
+    label->setAutoresizingMask(Autoresizing::FlexibleSize);
+    cell->contentView().addSubview(label);
+    return cell;
+}
+
+std::shared_ptr<CollectionReusableView> makeHeader(const std::string& id) {
+    auto header = makeView<CollectionReusableView>(id);
+    header->setBackgroundColor(Color::rgb255(245, 245, 245));
+    auto label = makeView<Label>(Rect(12, 0, 200, 30));
+    label->setFont(Font::boldSystem(14));
+    header->addSubview(label);
+    return header;
+}
+}  // namespace
+
+TEST_F(DemoAppTest, PagerAndCollectionScreens) {
+    take();
+    // The detail pager: pushed, swiped on to the next page and back past the first.
+    auto codes = std::make_shared<CodePages>(log);
+    auto pager = std::make_shared<PageViewController>();
+    pager->setDataSource(codes);
+    pager->setDelegate(codes);
+    pager->setViewControllers({codes->page(0)}, PageDirection::Forward, false);
+    nav->push(pager, false);
+    EXPECT_EQ(take(), (EventLog{"600000 load", "List will-disappear", "600000 will-appear", "List did-disappear",
+                                "600000 did-appear"}));
+    drag({280, 300}, {60, 300});
+    run();
+    EXPECT_EQ(pager->viewControllers().at(0)->title(), "000001");
+    EXPECT_EQ(nav->navigationBar().titleLabel().text(), "000001");
+    EXPECT_EQ(take(), (EventLog{"000001 load", "600000 will-disappear", "000001 will-appear", "600000 did-disappear",
+                                "000001 did-appear"}));
+    // Half a swipe back, held: both pages show.
+    window->sendTouch(TouchPhase::Began, 1, {60, 300});
+    for (int i = 1; i <= 8; ++i) {
+        run(std::chrono::milliseconds(16));
+        window->sendTouch(TouchPhase::Moved, 1, {60.0 + 15 * i, 300});
+    }
+    snap("11-pager-swiping");
+    run(std::chrono::milliseconds(200));  // resting: no flick
+    window->sendTouch(TouchPhase::Moved, 1, {180, 300});
+    window->sendTouch(TouchPhase::Ended, 1, {180, 300});
+    run();
+    EXPECT_EQ(codes->completions, (std::vector<bool>{true, false}));
+    EXPECT_EQ(take(), (EventLog{"600000 load"}));  // prepared, never shown
+    snap("12-pager");
+    nav->pop(false);
+    take();
+
+    // The hot-spots style collection screen.
+    auto grid = std::make_shared<SectorGrid>();
+    auto screenWithGrid = screen("Grid", log);
+    auto cv = makeView<CollectionView>(screenWithGrid->view()->bounds());
+    cv->setAutoresizingMask(Autoresizing::FlexibleSize);
+    cv->setBackgroundColor(Color::white());
+    cv->registerCell("Tile", makeTile);
+    cv->registerSupplementary(SupplementaryKind::Header, "Header", makeHeader);
+    cv->setDataSource(grid);
+    cv->setCollectionDelegate(grid);
+    screenWithGrid->view()->addSubview(cv);
+    nav->push(screenWithGrid, false);
+    window->render();
+    snap("13-collection");
+    window->tap(cv->convertPoint(cv->cellForItem({0, 4})->frame().center(), nullptr));
+    EXPECT_EQ(grid->selections, (std::vector<IndexPath>{{0, 4}}));
+    drag({160, 400}, {160, 100});
+    run();
+    EXPECT_GT(cv->contentOffset().y, 0);
+    EXPECT_LE(cv->liveViewCount(), 9u + 14 + 4);
+    nav->pop(false);
 }

@@ -1,0 +1,261 @@
+#include "foundation/Clock.h"
+#include "screens/AlertView.h"
+#include "screens/RefreshControl.h"
+#include "screens/TableView.h"
+#include "views/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace zt;
+
+namespace {
+
+// Rows named by their strings; swipe buttons and heights as a test sets them.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<std::string> names;
+    std::vector<RowAction> actions;
+    std::function<std::optional<double>(IndexPath)> height = [](IndexPath) { return std::nullopt; };
+    int heightQuestions = 0;
+    std::vector<std::string> events;
+
+    explicit Rows(int n) {
+        for (int i = 0; i < n; ++i) names.push_back("r" + std::to_string(i));
+    }
+    int numberOfRows(TableView&, int) override { return static_cast<int>(names.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+        auto cell = table.dequeueReusableCell("Row");
+        cell->textLabel().setText(names.at(p.row));
+        return cell;
+    }
+    std::optional<double> heightForRow(TableView&, IndexPath p) override {
+        ++heightQuestions;
+        return height(p);
+    }
+    void didSelectRow(TableView&, IndexPath p) override { events.push_back("select " + names[p.row]); }
+    void didDeselectRow(TableView&, IndexPath p) override { events.push_back("deselect " + names[p.row]); }
+    std::vector<RowAction> editActionsForRow(TableView&, IndexPath) override { return actions; }
+};
+
+class TableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_shared<Window>(DeviceProfile::base());
+        table = makeView<TableView>(Rect(0, 0, 320, 400));
+        table->registerCell("Row", [](const std::string& id) { return makeView<TableViewCell>(id); });
+        window->addSubview(table);
+    }
+    void use(std::shared_ptr<Rows> r) {
+        rows = std::move(r);
+        table->setDataSource(rows);
+        table->setTableDelegate(rows);
+        table->layoutIfNeeded();
+    }
+    std::string textAt(int row) { return table->cellForRow({0, row})->textLabel().text(); }
+    void tapRow(int row) { window->tap(table->convertPoint(table->rectForRow({0, row}).center(), nullptr)); }
+    void drag(Point from, Point to, bool rest = true) {
+        window->sendTouch(TouchPhase::Began, 1, from);
+        for (int i = 1; i <= 8; ++i) {
+            clock.advance(std::chrono::milliseconds(16));
+            window->sendTouch(TouchPhase::Moved, 1, from + (to - from) * (i / 8.0));
+        }
+        if (rest) clock.advance(std::chrono::milliseconds(200));
+        window->sendTouch(TouchPhase::Moved, 1, to);
+        window->sendTouch(TouchPhase::Ended, 1, to);
+    }
+
+    TestClock clock;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Rows> rows;
+};
+}  // namespace
+
+TEST_F(TableViewTest, SingleSelectionMovesAndMultipleSelectionToggles) {
+    use(std::make_shared<Rows>(20));
+    tapRow(1);
+    tapRow(3);
+    EXPECT_EQ(rows->events, (std::vector<std::string>{"select r1", "deselect r1", "select r3"}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 3}));
+
+    rows->events.clear();
+    table->setAllowsMultipleSelection(true);
+    tapRow(5);
+    tapRow(3);
+    tapRow(6);
+    EXPECT_EQ(rows->events, (std::vector<std::string>{"select r5", "deselect r3", "select r6"}));
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 5}, {0, 6}}));
+    EXPECT_TRUE(table->cellForRow({0, 5})->isSelected());
+    EXPECT_FALSE(table->cellForRow({0, 3})->isSelected());
+    // Selection state survives a row scrolling away and back on a reused cell.
+    table->setContentOffset({0, 600});
+    table->layoutIfNeeded();
+    table->setContentOffset({0, 0});
+    EXPECT_TRUE(table->cellForRow({0, 6})->isSelected());
+    EXPECT_FALSE(table->cellForRow({0, 4})->isSelected());
+
+    rows->events.clear();
+    table->setAllowsSelection(false);
+    tapRow(8);
+    EXPECT_TRUE(rows->events.empty());
+}
+
+TEST_F(TableViewTest, InsertDeleteAndMoveShowTheNewRowsAndCarryTheSelection) {
+    use(std::make_shared<Rows>(6));
+    table->selectRow({0, 2}, false);
+    table->selectRow({0, 4}, false);  // single selection: only this one stays
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 4}}));
+
+    rows->names.insert(rows->names.begin() + 1, {"new1", "new2"});
+    table->insertRows({{0, 2}, {0, 1}});
+    EXPECT_EQ(textAt(1), "new1");
+    EXPECT_EQ(textAt(2), "new2");
+    EXPECT_EQ(textAt(6), "r4");
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 6}}));
+    EXPECT_TRUE(table->cellForRow({0, 6})->isSelected());
+
+    rows->names.erase(rows->names.begin());  // r0
+    rows->names.erase(rows->names.begin() + 2);  // r1, at 3 before the first removal
+    table->deleteRows({{0, 0}, {0, 3}});
+    EXPECT_EQ(table->numberOfRows(0), 6);
+    EXPECT_EQ(textAt(0), "new1");
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 4}}));
+    EXPECT_EQ(textAt(4), "r4");
+
+    // r4 moves to the top; the rows between shift down by one.
+    std::rotate(rows->names.begin(), rows->names.begin() + 4, rows->names.begin() + 5);
+    table->moveRow({0, 4}, {0, 0});
+    EXPECT_EQ(textAt(0), "r4");
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 0}}));
+    for (int i = 1; i < 6; ++i) EXPECT_FALSE(table->cellForRow({0, i})->isSelected()) << i;
+
+    // The selected row itself deleted: nothing stays selected.
+    rows->names.erase(rows->names.begin());
+    table->deleteRows({{0, 0}});
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+}
+
+TEST_F(TableViewTest, SwipeRevealsRowButtonsThatRunTheirHandlers) {
+    auto r = std::make_shared<Rows>(10);
+    std::vector<IndexPath> deleted;
+    r->actions = {{"置顶", Color::gray(), {}}, {"删除", Color::red(), [&](IndexPath p) { deleted.push_back(p); }}};
+    use(r);
+    double y = table->rectForRow({0, 2}).midY();
+
+    drag({250, y}, {220, y});  // a short swipe springs back
+    EXPECT_FALSE(table->revealedRow());
+    EXPECT_EQ(table->cellForRow({0, 2})->swipeOffset(), 0);
+
+    drag({250, y}, {100, y});
+    ASSERT_EQ(table->revealedRow(), (IndexPath{0, 2}));
+    EXPECT_EQ(table->cellForRow({0, 2})->swipeOffset(), 2 * TableView::kRowActionWidth);
+    EXPECT_EQ(table->contentOffset().y, 0);  // a sideways swipe does not scroll
+    // The last action is the right-most button.
+    window->render();
+    window->tap({320 - TableView::kRowActionWidth / 2, y});
+    EXPECT_EQ(deleted, (std::vector<IndexPath>{{0, 2}}));
+    EXPECT_FALSE(table->revealedRow());
+
+    // A tap elsewhere closes the open row without selecting anything.
+    drag({250, y}, {100, y});
+    ASSERT_TRUE(table->revealedRow());
+    tapRow(6);
+    EXPECT_FALSE(table->revealedRow());
+    EXPECT_TRUE(rows->events.empty());
+
+    // Rows without buttons do not swipe.
+    rows->actions.clear();
+    drag({250, y}, {100, y});
+    EXPECT_FALSE(table->revealedRow());
+}
+
+TEST_F(TableViewTest, EstimatedHeightsAskOnlyForRowsThatComeIntoView) {
+    auto r = std::make_shared<Rows>(1000);
+    r->height = [](IndexPath p) { return p.row % 2 ? 30.0 : 50.0; };
+    table->setEstimatedRowHeight(100);
+    use(r);
+    // 400 points of rows 40 high on average: about ten rows measured, not a thousand.
+    EXPECT_LT(rows->heightQuestions, 30);
+    // Every row on screen has its real height, also those that came into view as the
+    // estimates above them shrank.
+    for (auto p : table->indexPathsForVisibleRows())
+        EXPECT_EQ(table->cellForRow(p)->frame().height(), p.row % 2 ? 30 : 50) << p.row;
+    EXPECT_EQ(table->rectForRow({0, 9}).maxY(), 400);
+    EXPECT_EQ(table->indexPathsForVisibleRows().back().row, 9);
+    // The rest still count with the estimate.
+    EXPECT_EQ(table->contentSize().height, 400 + 990 * 100);
+
+    table->scrollToRow({0, 500}, ScrollPosition::Top, false);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRow({0, 500})->frame().height(), 50);
+    EXPECT_EQ(table->rectForRow({0, 501}).y(), table->rectForRow({0, 500}).maxY());
+}
+
+TEST_F(TableViewTest, LoadMoreFooterLoadsOnceUntilEndedAndStopsWhenAllIsLoaded) {
+    use(std::make_shared<Rows>(20));  // 880 points of rows
+    int loads = 0;
+    auto footer = LoadMoreFooter::install(*table, [&] { ++loads; });
+    table->layoutIfNeeded();
+    EXPECT_EQ(footer->frame(), Rect(0, 880, 320, LoadMoreFooter::kHeight));
+    EXPECT_EQ(footer->stateLabel().text(), "点击或上拉加载更多");
+
+    table->setContentOffset(table->maximumContentOffset());  // not dragging: nothing
+    EXPECT_EQ(loads, 0);
+    drag({160, 300}, {160, 150});
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(footer->state(), RefreshState::Refreshing);
+    EXPECT_EQ(footer->stateLabel().text(), "正在加载更多的数据...");
+    drag({160, 300}, {160, 150});  // already loading
+    EXPECT_EQ(loads, 1);
+
+    // More rows came: the footer moves below them.
+    for (int i = 0; i < 5; ++i) rows->names.push_back("more");
+    table->reloadData();
+    footer->endRefreshing();
+    table->layoutIfNeeded();
+    table->setContentOffset({0, 100});
+    EXPECT_EQ(footer->frame().y(), 25 * 44);
+    EXPECT_EQ(footer->state(), RefreshState::Idle);
+
+    footer->endRefreshingWithNoMoreData();
+    EXPECT_EQ(footer->stateLabel().text(), "已经全部加载完毕");
+    table->setContentOffset(table->maximumContentOffset());
+    drag({160, 300}, {160, 150});
+    window->tap(footer->convertPoint(footer->bounds().center(), nullptr));
+    EXPECT_EQ(loads, 1);
+    footer->resetNoMoreData();
+    window->tap(footer->convertPoint(footer->bounds().center(), nullptr));
+    EXPECT_EQ(loads, 2);
+}
+
+TEST(ActionSheetTest, ButtonsStackAtTheBottomWithCancelLast) {
+    Window window(DeviceProfile::base());
+    auto host = makeView<View>(window.bounds());
+    window.addSubview(host);
+    struct Delegate : AlertViewDelegate {
+        std::vector<int> clicks;
+        void clickedButtonAtIndex(AlertView&, int i) override { clicks.push_back(i); }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto sheet = std::make_shared<AlertView>("", "", "取消", std::vector<std::string>{"拍照", "从相册选择"},
+                                             AlertView::Style::ActionSheet);
+    sheet->setDelegate(delegate);
+    sheet->show(*host);
+    EXPECT_EQ(sheet->superview(), &window);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 0);
+    ASSERT_EQ(sheet->numberOfButtons(), 3);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(2), "从相册选择");
+    auto onWindow = [&](int i) { return sheet->buttonAtIndex(i).convertRect(sheet->buttonAtIndex(i).bounds(), nullptr); };
+    double h = window.bounds().height();
+    EXPECT_EQ(onWindow(0).maxY(), h);                         // cancel at the very bottom
+    EXPECT_EQ(onWindow(2).maxY() + 6, onWindow(0).minY());    // apart from the others
+    EXPECT_EQ(onWindow(1).maxY(), onWindow(2).minY());
+    EXPECT_EQ(onWindow(1).width(), window.bounds().width());
+    // The dimmed backdrop takes taps without closing the sheet.
+    window.tap({160, 40});
+    EXPECT_TRUE(sheet->isVisible());
+    window.render();
+    window.tap(onWindow(2).center());
+    EXPECT_EQ(delegate->clicks, (std::vector<int>{2}));
+    EXPECT_FALSE(sheet->isVisible());
+}
