@@ -25,7 +25,7 @@ DeviceProfile& storedProfile() {
 }
 }  // namespace
 
-const DeviceProfile& DeviceProfile::current() {
+DeviceProfile DeviceProfile::current() {
     std::lock_guard lock(profileMutex());
     return storedProfile();
 }

@@ -32,7 +32,7 @@ struct DeviceProfile {
     ScreenClass screenClass() const;
 
     // The profile of the main screen (base until set).
-    static const DeviceProfile& current();
+    static DeviceProfile current();
     static void setCurrent(const DeviceProfile& profile);
 };
 
