@@ -190,19 +190,22 @@ void TableView::layoutSubviews() {
         }
         return out;
     };
-    // Rows counted with the estimate get their real height once they come into view.
-    bool changed = false;
-    for (auto p : rowsInView()) {
-        Section& sec = sections_[p.section];
-        if (sec.measured[p.row]) continue;
-        sec.measured[p.row] = true;
-        double h = heightFor(p, true);
-        if (h != sec.heights[p.row]) {
-            sec.heights[p.row] = h;
-            changed = true;
+    // Rows counted with the estimate get their real height once they come into view. Rows that
+    // shrink bring further rows into view, which are measured in turn until the view is settled.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto p : rowsInView()) {
+            Section& sec = sections_[p.section];
+            if (sec.measured[p.row]) continue;
+            sec.measured[p.row] = true;
+            double h = heightFor(p, true);
+            if (h != sec.heights[p.row]) {
+                sec.heights[p.row] = h;
+                changed = true;
+            }
         }
+        if (changed) recomputeGeometry();
     }
-    if (changed) recomputeGeometry();
 
     std::vector<IndexPath> wanted = rowsInView();
     std::map<IndexPath, std::shared_ptr<TableViewCell>> next;

@@ -176,8 +176,13 @@ TEST_F(TableViewTest, EstimatedHeightsAskOnlyForRowsThatComeIntoView) {
     use(r);
     // 400 points of rows 40 high on average: about ten rows measured, not a thousand.
     EXPECT_LT(rows->heightQuestions, 30);
-    // Every row on screen has its real height, also those that came into view as the
-    // estimates above them shrank.
+    // Every row on screen has its real height after one layout pass, also those that came into
+    // view as the estimates above them shrank.
+    for (auto& v : table->subviews()) {
+        if (auto* cell = dynamic_cast<TableViewCell*>(v.get())) {
+            EXPECT_NE(cell->frame().height(), 100);
+        }
+    }
     for (auto p : table->indexPathsForVisibleRows())
         EXPECT_EQ(table->cellForRow(p)->frame().height(), p.row % 2 ? 30 : 50) << p.row;
     EXPECT_EQ(table->rectForRow({0, 9}).maxY(), 400);
