@@ -15,7 +15,12 @@ namespace {
 
 class GoodsTableSyncTest : public NetTest {
 protected:
-    GoodsTableSyncTest() : NetTest(server::ServerOptions{.goodsTablePageSize = 700}) {}
+    GoodsTableSyncTest() : NetTest(pagesOf700()) {}
+    static server::ServerOptions pagesOf700() {
+        server::ServerOptions options;
+        options.goodsTablePageSize = 700;
+        return options;
+    }
 
     void SetUp() override {
         NetTest::SetUp();
