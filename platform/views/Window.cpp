@@ -14,6 +14,14 @@
 namespace zt {
 
 namespace {
+// Marks the touch table as in use: touches sent meanwhile (from a handler) are queued.
+struct DispatchGuard {
+    explicit DispatchGuard(bool& flag) : flag(flag), was(flag) { flag = true; }
+    ~DispatchGuard() { flag = was; }
+    bool& flag;
+    bool was;
+};
+
 constexpr Duration kMultiTapInterval = std::chrono::milliseconds(350);
 constexpr double kMultiTapDistance = 20;
 }  // namespace
@@ -72,11 +80,7 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchInput>& inputs
         });
         return;
     }
-    dispatching_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{dispatching_};
+    DispatchGuard guard(dispatching_);
     TimePoint now = Clock::now();
     std::vector<ActiveTouch*> event;
     for (const auto& input : inputs) {
@@ -196,6 +200,7 @@ void Window::flushDelayed(ActiveTouch& a, bool withCurrentPhase) {
 }
 
 void Window::recognizerDidBegin(GestureRecognizer* recognizer) {
+    DispatchGuard guard(dispatching_);  // a timer may get here outside sendTouches
     std::vector<std::shared_ptr<GestureRecognizer>> others;
     for (auto& [id, a] : touches_) {
         bool shares = std::any_of(a.recognizers.begin(), a.recognizers.end(),
@@ -224,6 +229,7 @@ void Window::recognizerDidBegin(GestureRecognizer* recognizer) {
 }
 
 void Window::recognizerDidFail(GestureRecognizer* recognizer) {
+    DispatchGuard guard(dispatching_);
     for (auto& [id, a] : touches_) {
         if (!a.delayed || a.cancelled) continue;
         if (std::any_of(a.recognizers.begin(), a.recognizers.end(), [&](auto& r) { return r.get() == recognizer; }))

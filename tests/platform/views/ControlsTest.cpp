@@ -349,3 +349,20 @@ TEST_F(ControlsTest, ImageViewFitsItsImageAndSwapsWhenHighlighted) {
     view->setHighlighted(true);
     EXPECT_EQ(view->currentImage(), other);
 }
+
+TEST_F(ControlsTest, TouchesSentFromAHandlerWaitForTheCurrentEvent) {
+    auto first = makeView<Button>(Rect(0, 0, 100, 40));
+    auto second = makeView<Button>(Rect(0, 100, 100, 40));
+    root->addSubview(first);
+    root->addSubview(second);
+    std::vector<std::string> taps;
+    first->onTap([&] {
+        taps.push_back("first");
+        window->tap({50, 120});  // same finger id while the first touch is still being handled
+    });
+    second->onTap([&] { taps.push_back("second"); });
+    window->tap({50, 20});
+    EXPECT_EQ(taps, std::vector<std::string>{"first"});
+    MainLoop::shared().drain();
+    EXPECT_EQ(taps, (std::vector<std::string>{"first", "second"}));
+}
