@@ -251,6 +251,17 @@ TEST_F(ControlsTest, TextFieldTakesHostKeyboardTextAndComposition) {
     EXPECT_EQ(field->text(), "密码");
     window->deleteBackward();  // removes a whole character, not a byte
     EXPECT_EQ(field->text(), "密");
+    // Swapping in a custom pad while editing shows it at once.
+    int shows = 0;
+    auto id = NotificationCenter::defaultCenter().addObserver(kKeyboardWillShowNotification,
+                                                              [&](const Notification&) { ++shows; });
+    auto pad = makeView<View>(Rect(0, 0, 320, 250));
+    field->setInputView(pad);
+    field->reloadInputViews();
+    EXPECT_EQ(window->keyboardView(), pad.get());
+    EXPECT_EQ(pad->frame(), Rect(0, 568 - 250, 320, 250));
+    EXPECT_EQ(shows, 1);
+    NotificationCenter::defaultCenter().removeObserver(id);
     // A field removed from the window stops editing.
     field->removeFromSuperview();
     EXPECT_FALSE(field->isEditing());
