@@ -179,12 +179,19 @@ int main(int argc, char** argv) {
     reg("decode/GoodsTable_Reply/ours", [](benchmark::State& s) { decodeOurs<GoodsTable_Reply>(s, goods); });
     reg("decode/GoodsTable_Reply/libprotobuf", [](benchmark::State& s) { decodeTheirs<zt_pb::GoodsTable_Reply>(s, goods); });
 
-    // Five repetitions unless told otherwise; the ratios use the shortest of each.
+    // Unless told otherwise: five repetitions, interleaved at random so that ours and libprotobuf
+    // share the machine's ups and downs alike; the ratios use the shortest of each.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
-    bool told = false;
-    for (char* arg : args) told = told || std::string(arg).rfind("--benchmark_repetitions", 0) == 0;
-    if (!told) args.push_back(repetitions.data());
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    auto told = [&](const char* flag) {
+        for (char* arg : args) {
+            if (std::string(arg).rfind(flag, 0) == 0) return true;
+        }
+        return false;
+    };
+    if (!told("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!told("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;

@@ -573,10 +573,12 @@ def emit_message_source(m, w):
     # nested messages and packed payloads.
     w("")
     w(f"char* {c}::serializeTo(char* p) const {{")
+    if singular:
+        w("    const uint32_t has = hasBits_;  // a local: the byte stores below could alias the message")
     for f in m.fields:
         if not f.repeated:
             wire = 2 if f.type == "string" else 0
-            w(f"    if (hasBits_ & (1u << {bit[f.name]})) {{")
+            w(f"    if (has & (1u << {bit[f.name]})) {{")
             w(f"        {tag_bytes(tag_of(f, wire))}")
             w(f"        {raw_write(f, f.name + '_')}")
             w(f"    }}")

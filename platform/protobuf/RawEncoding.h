@@ -19,12 +19,29 @@ inline char* writeVarint64(char* p, uint64_t value) {
 }
 
 inline char* writeVarint32(char* p, uint32_t value) {
-    while (value >= 0x80) {
-        *p++ = static_cast<char>(value | 0x80);
-        value >>= 7;
+    // Unrolled: most values of the system take one to five bytes.
+    if (value < (1u << 7)) {
+        p[0] = static_cast<char>(value);
+        return p + 1;
     }
-    *p++ = static_cast<char>(value);
-    return p;
+    p[0] = static_cast<char>(value | 0x80);
+    if (value < (1u << 14)) {
+        p[1] = static_cast<char>(value >> 7);
+        return p + 2;
+    }
+    p[1] = static_cast<char>((value >> 7) | 0x80);
+    if (value < (1u << 21)) {
+        p[2] = static_cast<char>(value >> 14);
+        return p + 3;
+    }
+    p[2] = static_cast<char>((value >> 14) | 0x80);
+    if (value < (1u << 28)) {
+        p[3] = static_cast<char>(value >> 21);
+        return p + 4;
+    }
+    p[3] = static_cast<char>((value >> 21) | 0x80);
+    p[4] = static_cast<char>(value >> 28);
+    return p + 5;
 }
 
 // A negative int32 is sign-extended to 64 bits: ten bytes.

@@ -1,6 +1,7 @@
 #pragma once
 // Tags, wire types and the encoded sizes of values.
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -19,21 +20,13 @@ constexpr uint32_t makeTag(uint32_t fieldNumber, WireType type) { return (fieldN
 constexpr uint32_t tagFieldNumber(uint32_t tag) { return tag >> 3; }
 constexpr WireType tagWireType(uint32_t tag) { return static_cast<WireType>(tag & 7); }
 
+// Seven bits a byte, without branches: (significant bits * 9 + 64) / 64 is their ceiling over 7.
 constexpr int32_t varint32Size(uint32_t value) {
-    if (value < (1u << 7)) return 1;
-    if (value < (1u << 14)) return 2;
-    if (value < (1u << 21)) return 3;
-    if (value < (1u << 28)) return 4;
-    return 5;
+    return static_cast<int32_t>((std::bit_width(value | 1u) * 9 + 64) / 64);
 }
 
 constexpr int32_t varint64Size(uint64_t value) {
-    int32_t size = 1;
-    while (value >= 0x80) {
-        value >>= 7;
-        ++size;
-    }
-    return size;
+    return static_cast<int32_t>((std::bit_width(value | 1u) * 9 + 64) / 64);
 }
 
 constexpr int32_t tagSize(uint32_t fieldNumber) { return varint32Size(makeTag(fieldNumber, kVarint)); }
