@@ -36,8 +36,10 @@ struct TimerScheduler::State {
                 continue;
             }
             auto first = entries.begin();
-            if (first->first.first > std::chrono::steady_clock::now()) {
-                changed.wait_until(lock, first->first.first);
+            // A copy: cancel() may erase the entry while the wait has the lock released.
+            const TimePoint deadline = first->first.first;
+            if (deadline > std::chrono::steady_clock::now()) {
+                changed.wait_until(lock, deadline);
                 continue;
             }
             Entry entry = std::move(first->second);

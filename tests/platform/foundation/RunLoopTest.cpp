@@ -127,3 +127,16 @@ TEST(RealTimers, OneShotTimerFiresOnItsQueue) {
     EXPECT_TRUE(MainLoop::shared().runUntil([&] { return fired.load(); }));
     EXPECT_TRUE(onQueue);
 }
+
+TEST(RealTimers, InvalidatingTheNextDueTimerWhileTheSchedulerWaitsIsSafe) {
+    // The scheduler thread sleeps until the earliest deadline; cancelling that entry must not leave
+    // it waiting on freed memory (ASan shows it).
+    for (int i = 0; i < 20; ++i) {
+        auto timer = DispatchTimer::scheduleOnMain(50ms, false, [] {});
+        std::this_thread::sleep_for(1ms);
+        timer->invalidate();
+    }
+    std::atomic<bool> fired{false};
+    DispatchTimer::scheduleOnMain(1ms, false, [&] { fired = true; });
+    EXPECT_TRUE(MainLoop::shared().runUntil([&] { return fired.load(); }));
+}
