@@ -4,6 +4,8 @@
 // percentages and ratios in hundredths.
 
 #include "foundation/Value.h"
+#include "graphics/AttributedString.h"
+#include "graphics/Color.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 namespace zt {
 
 class GoodsModel;
+class Image;
 using GoodsModelPtr = std::shared_ptr<GoodsModel>;
 using OptionalText = std::optional<std::string>;
 
@@ -123,6 +126,15 @@ public:
     std::string getCreateTime() const;
 
     std::string getDayPLR() const;
+
+    // Display colours, the attributed price and the rise/fall arrow (GoodsModelColors.cpp).
+    Color getZDFBackgroundColor() const;
+    Color getZDF5BackgroundColor() const;
+    Color getColor() const;
+    Color getTextColor(double value) const;
+    Color getFloatValueColor() const;
+    AttributedString getAttributedPriceString() const;
+    std::shared_ptr<Image> upOrDownIconImage() const;
 };
 
 #undef ZT_GOODS_PROPERTY
