@@ -14,4 +14,16 @@ void TableScreen::loadView() {
     view()->addSubview(tableView_);
 }
 
+const std::shared_ptr<CollectionView>& CollectionScreen::collectionView() {
+    loadViewIfNeeded();
+    return collectionView_;
+}
+
+void CollectionScreen::loadView() {
+    ViewController::loadView();
+    collectionView_ = std::make_shared<CollectionView>(view()->bounds());
+    collectionView_->setAutoresizingMask(Autoresizing::FlexibleSize);
+    view()->addSubview(collectionView_);
+}
+
 }  // namespace zt

@@ -5,6 +5,7 @@
 
 #include "LoadingViewModel.h"
 
+#include "screens/CollectionView.h"
 #include "screens/TableView.h"
 #include "screens/ViewController.h"
 #include "signals/Disposable.h"
@@ -57,6 +58,20 @@ private:
 };
 
 class BaseTableViewController : public BaseScreen<TableScreen> {};
+
+// A screen whose view is a collection filling it.
+class CollectionScreen : public ViewController {
+public:
+    const std::shared_ptr<CollectionView>& collectionView();
+
+protected:
+    void loadView() override;
+
+private:
+    std::shared_ptr<CollectionView> collectionView_;
+};
+
+class BaseCollectionViewController : public BaseScreen<CollectionScreen> {};
 
 }  // namespace zt
 

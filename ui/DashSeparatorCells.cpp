@@ -38,4 +38,16 @@ void DashSeparatorTableViewCellMaskView::draw(GraphicsContext& ctx, const Rect& 
     strokeDashSeparator(ctx, b.minX(), b.maxX(), b.maxY());
 }
 
+DashSeparatorCollectionViewCell::DashSeparatorCollectionViewCell(std::string reuseIdentifier)
+    : CollectionViewCell(std::move(reuseIdentifier)) {
+    // The separator is drawn by the cell, under the content view.
+    contentView().setBackgroundColor(Color::clear());
+}
+
+void DashSeparatorCollectionViewCell::draw(GraphicsContext& ctx, const Rect& rect) {
+    CollectionViewCell::draw(ctx, rect);
+    auto content = contentView().frame();
+    strokeDashSeparator(ctx, content.minX(), content.maxX(), content.maxY());
+}
+
 }  // namespace zt

@@ -1,8 +1,10 @@
 #pragma once
 // List cells with a dashed separator along their bottom (selected background B3Color). On systems
-// from version 8 the cell draws the separator itself; below, where the content view hides the
-// cell's own drawing, a mask view over the content view draws it.
+// from version 8 the table cell draws the separator itself; below, where the content view hides
+// the cell's own drawing, a mask view over the content view draws it. The collection cell always
+// draws it itself.
 
+#include "screens/CollectionViewCell.h"
 #include "screens/TableViewCell.h"
 
 #include <string>
@@ -19,6 +21,13 @@ public:
 class DashSeparatorTableViewCellMaskView : public View {
 public:
     using View::View;
+    void draw(GraphicsContext& ctx, const Rect& rect) override;
+};
+
+// Its content view always covers the whole cell, so the separator spans the full width.
+class DashSeparatorCollectionViewCell : public CollectionViewCell {
+public:
+    explicit DashSeparatorCollectionViewCell(std::string reuseIdentifier = {});
     void draw(GraphicsContext& ctx, const Rect& rect) override;
 };
 
