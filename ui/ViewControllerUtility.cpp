@@ -8,6 +8,8 @@
 #include "screens/NavigationController.h"
 #include "views/Button.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
 #include <mutex>
 
 namespace zt {
@@ -33,6 +35,15 @@ private:
 };
 
 }  // namespace
+
+std::string screenClassName(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    if (auto colons = name.rfind("::"); colons != std::string::npos) name.erase(0, colons + 2);
+    return name;
+}
 
 NavigationController* getNavigationController(const ViewController& screen) {
     // navigationController() already looks through the parent chain.

@@ -1,16 +1,18 @@
 #pragma once
-// Conveniences of screens: the navigation controller that shows a screen, pushing or presenting,
+// Conveniences of screens: screens from interface files, the navigation controller that shows a screen, pushing or presenting,
 // the navigation title view, the tab-bar item, the search button and the entry into the stock
 // detail screens.
 
 #include "foundation/Value.h"
 #include "graphics/Color.h"
+#include "screens/InterfaceFiles.h"
 #include "screens/ViewController.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace zt {
@@ -18,6 +20,19 @@ namespace zt {
 class BaseNavigationTitleView;
 class GoodsModel;
 using GoodsModelPtr = std::shared_ptr<GoodsModel>;
+
+// The unqualified name of a screen class ("GroupRankListViewController").
+std::string screenClassName(const std::type_info& type);
+// A new screen of class `Screen` from the interface file named after the class, in the variant of
+// the current screen class. Throws InterfaceFileError when the file is not registered or makes a
+// screen of another class. (Screens here never extend under the bars, so nothing more is set.)
+template <class Screen>
+std::shared_ptr<Screen> initFromNib() {
+    const auto name = screenClassName(typeid(Screen));
+    auto screen = std::dynamic_pointer_cast<Screen>(InterfaceFiles::instantiateInitial(name));
+    if (!screen) throw InterfaceFileError("interface file \"" + name + "\" makes a screen of another class");
+    return screen;
+}
 
 // The screen's navigation controller, else that of the nearest ancestor that has one.
 NavigationController* getNavigationController(const ViewController& screen);

@@ -5,6 +5,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicsContext.h"
+#include "screens/InterfaceFiles.h"
 #include "screens/Overlay.h"
 #include "screens/ViewController.h"
 #include "views/ActivitySpinner.h"
@@ -21,9 +22,16 @@ constexpr double kSmallLoadingSize = 32;
 constexpr double kSmallLoadingBottomGap = 150;
 }  // namespace
 
+std::shared_ptr<View> loadFromNib(const std::string& name) {
+    auto screen = InterfaceFiles::instantiateInitial(name);
+    return screen->view();
+}
+
 ViewController* viewController(const View& view) {
     for (const View* ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
-        if (auto* screenView = dynamic_cast<const ScreenView*>(ancestor)) return screenView->owner();
+        // A view from loadFromNib has outlived its screen: look further up.
+        if (auto* screenView = dynamic_cast<const ScreenView*>(ancestor); screenView && screenView->owner())
+            return screenView->owner();
     }
     return nullptr;
 }

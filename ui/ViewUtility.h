@@ -1,6 +1,6 @@
 #pragma once
-// Conveniences of views: the screen that shows a view, a picture of it, the application window,
-// toasts and spinner overlays, a small spinner, and the screen size.
+// Conveniences of views: views from interface files, the screen that shows a view, a picture of
+// it, the application window, toasts and spinner overlays, a small spinner, and the screen size.
 
 #include "graphics/Image.h"
 #include "views/View.h"
@@ -12,6 +12,11 @@
 namespace zt {
 
 class ViewController;
+
+// The view of the interface file `name` in the variant of the current screen class: a view file is
+// registered as an initial screen whose view is the file's view; the view is kept and the screen
+// let go. Throws InterfaceFileError when the file is not registered.
+std::shared_ptr<View> loadFromNib(const std::string& name);
 
 // The first screen met walking up from the view's superview; none when there is none.
 ViewController* viewController(const View& view);
