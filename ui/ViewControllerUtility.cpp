@@ -53,6 +53,7 @@ NavigationController* getNavigationController(const ViewController& screen) {
 void pushController(ViewController& from, const ViewControllerPtr& screen, bool animated) {
     if (!screen) return;
     if (auto* navigation = getNavigationController(from)) {
+        screen->setHidesBottomBarWhenPushed(true);
         navigation->push(screen, animated);
         return;
     }

@@ -1,5 +1,7 @@
 #include "screens/NavigationController.h"
 
+#include "screens/TabBarController.h"
+
 #include <algorithm>
 
 namespace zt {
@@ -148,6 +150,12 @@ void NavigationController::transition(ViewControllerPtr from, ViewControllerPtr 
 }
 
 void NavigationController::updateBar() {
+    // The stack decides whether a tab container shows its tab bar: lay it out before the top
+    // screen takes its frame.
+    if (auto* tabs = parent() ? parent()->tabBarController() : nullptr; tabs && tabs->isViewLoaded()) {
+        tabs->view()->setNeedsLayout();
+        tabs->view()->layoutIfNeeded();
+    }
     auto* top = topViewController();
     if (!top) {
         bar_->showItem(nullptr, {}, {});

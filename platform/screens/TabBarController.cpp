@@ -1,5 +1,7 @@
 #include "screens/TabBarController.h"
 
+#include "screens/NavigationController.h"
+
 #include <algorithm>
 
 namespace zt {
@@ -17,14 +19,25 @@ void TabBarController::loadView() {
     showSelected(nullptr);
 }
 
+bool TabBarController::bottomBarHidden() const {
+    auto* navigation = dynamic_cast<NavigationController*>(selectedViewController());
+    if (!navigation) return false;
+    const auto& stack = navigation->viewControllers();
+    // The root is never pushed.
+    return std::any_of(stack.begin() + (stack.empty() ? 0 : 1), stack.end(),
+                       [](const ViewControllerPtr& screen) { return screen->hidesBottomBarWhenPushed(); });
+}
+
 Rect TabBarController::contentFrame() {
     Rect b = view()->bounds();
+    if (bottomBarHidden()) return b;
     return {b.x(), b.y(), b.width(), b.height() - TabBar::kHeight};
 }
 
 void TabBarController::layoutChildren() {
     Rect b = view()->bounds();
     bar_->setFrame({0, b.height() - TabBar::kHeight, b.width(), TabBar::kHeight});
+    bar_->setHidden(bottomBarHidden());
     if (auto* s = selectedViewController()) s->view()->setFrame(contentFrame());
 }
 

@@ -41,6 +41,8 @@ private:
     void userTapped(int index);
     void showSelected(ViewController* previous);
     void refreshItems();
+    // A screen pushed with hidesBottomBarWhenPushed is on the selected navigation stack.
+    bool bottomBarHidden() const;
     Rect contentFrame();
 
     std::shared_ptr<TabBar> bar_;

@@ -55,6 +55,10 @@ public:
     void setTitle(const std::string& title);
     NavigationItem& navigationItem() { return navigationItem_; }
     TabBarItem& tabBarItem() { return tabBarItem_; }
+    // Pushed on a navigation stack inside a tab container, the screen hides the tab bar until it
+    // is popped.
+    bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
+    void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBar_ = hides; }
 
     // ---- events (override; the defaults do nothing)
     // Makes the view; the default makes a plain ScreenView with the screen's size. Overrides set
@@ -117,6 +121,7 @@ private:
     std::string title_;
     NavigationItem navigationItem_;
     TabBarItem tabBarItem_;
+    bool hidesBottomBar_ = false;
     std::shared_ptr<View> view_;
     Appearance appearance_ = Appearance::Disappeared;
     bool transitionAnimated_ = false;

@@ -10,6 +10,7 @@
 #include "foundation/MainLoop.h"
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
+#include "screens/TabBarController.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,40 @@ TEST(InterfaceFilesTest, ViewFromAFileOutlivesItsScreen) {
     host->view()->addSubview(view);
     EXPECT_EQ(viewController(*view->subviews()[0]), host.get());
     view->layoutIfNeeded();  // the screen it came from is gone: nothing to tell
+}
+
+// ---- the tab bar under pushed screens
+
+TEST(PushControllerTest, PushedScreensHideTheTabBarUntilPopped) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    TestClock clock;
+    auto window = std::make_shared<ScreenWindow>();
+    auto root = std::make_shared<ViewController>();
+    auto navigation = std::make_shared<NavigationController>(root);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({navigation, std::make_shared<ViewController>()});
+    window->setRootViewController(tabs);
+    MainLoop::shared().drain();
+    const double fullHeight = tabs->view()->bounds().height();
+    EXPECT_FALSE(tabs->tabBar().isHidden());
+    EXPECT_LT(navigation->view()->frame().height(), fullHeight);
+
+    auto detail = std::make_shared<ViewController>();
+    pushController(*root, detail, true);
+    EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+    EXPECT_TRUE(tabs->tabBar().isHidden());
+    EXPECT_EQ(navigation->view()->frame().height(), fullHeight);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(detail->view()->frame().maxY(), fullHeight);  // the screen reaches the bottom
+
+    // Further screens keep it hidden, whether or not they were marked.
+    navigation->push(std::make_shared<ViewController>(), false);
+    EXPECT_TRUE(tabs->tabBar().isHidden());
+    navigation->popToRoot(true);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(tabs->tabBar().isHidden());
+    EXPECT_LT(navigation->view()->frame().height(), fullHeight);
+    EXPECT_EQ(root->view()->frame().maxY(), navigation->view()->bounds().height());
 }
 
 // ---- collection screens
