@@ -27,6 +27,10 @@ public:
     // write failed (the version is then left as it was), a transport error as it comes.
     Signal<Unit> requestGoodsTable(std::uint32_t version);
 
+    // Handles one decoded reply page, as requestGoodsTable does on the main thread: gathers its
+    // items and, on the last page, writes them and stores the version (insertIntoDB).
+    Signal<Unit> applyPage(const GoodsTable_Reply& reply);
+
     // Writes the gathered items (additions in order, then deletions) and, once every row is in,
     // stores lastModDateVer as the table's version. Completes on the main thread.
     Signal<Unit> insertIntoDB();
@@ -45,8 +49,6 @@ public:
     const std::vector<GoodsTable_ReplyGoodsTable>& itemDeleted() const { return itemDeleted_; }
 
 private:
-    Signal<Unit> applyPage(const GoodsTable_Reply& reply);
-
     GoodsTableDBHelper& store_;
     std::uint32_t lastModDateVer_ = 0;
     std::uint32_t remain_ = 0;

@@ -1,7 +1,11 @@
-// A first securities-table sync of 10,000 securities arriving in pages of 1,000: each page
-// decoded from its encoding, its items turned into rows (pinyin, sector suffix, code), then all
-// rows written by the store and the version stored, against raw SQLite inserting the same rows in
-// the same run. Goal: within 1.5 times raw SQLite.
+// A first securities-table sync of 10,000 securities arriving in pages of 1,000, as the
+// application runs it minus the network: each reply page (encoded once, before any timing)
+// decoded and handed to the view model, which on the last page makes the rows (pinyin, sector
+// suffix, code), writes them through the store in its batches and then stores the version.
+// Against raw SQLite inserting the same rows and the version in one transaction on one
+// statement, in the same run. Both time their connections from open to close (the close
+// checkpoints the log into the file); neither times copying the template. Prints the ratio
+// sync / raw SQLite at the end. Goal: at most 1.5.
 
 #include "foundation/MainLoop.h"
 #include "services/BaseViewModel.h"
@@ -12,7 +16,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,36 +68,46 @@ fs::path freshFolder(const std::string& name) {
     return path;
 }
 
-std::vector<GoodsTable_ReplyGoodsTable> decodeAll() {
-    std::vector<GoodsTable_ReplyGoodsTable> items;
-    for (const Bytes& page : encodedPages()) {
-        decodeReply<GoodsTable_Reply>(page).subscribe([&](const GoodsTable_Reply& reply) {
-            items.insert(items.end(), reply.itemMod().begin(), reply.itemMod().end());
-        });
-    }
-    return items;
+GoodsTable_Reply decodePage(const Bytes& page) {
+    return GoodsTable_Reply::parseFromData(std::string_view(reinterpret_cast<const char*>(page.data()), page.size()));
 }
 
 void BM_Sync_FirstSyncInPages(benchmark::State& state) {
+    const auto& pages = encodedPages();
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        GoodsTableDBHelper store({(freshFolder("sync-" + std::to_string(run++)) / "Documents").string(), ZT_SERVICES_RESOURCES_DIR});
+        auto store = std::make_unique<GoodsTableDBHelper>(
+            GoodsTableDBHelper::Locations{(freshFolder("sync-" + std::to_string(run++)) / "Documents").string(),
+                                          ZT_SERVICES_RESOURCES_DIR});
         state.ResumeTiming();
-        auto rows = GoodsTableViewModel::makeRows(decodeAll());
+        auto viewModel = std::make_shared<GoodsTableViewModel>(*store);
         bool done = false;
-        store.updateGoodsTable(std::move(rows), {}).subscribe({}, [&](const Error&) { done = true; }, [&] {
-            store.setLatestVersion(kVersion);
-            done = true;
-        });
+        bool failed = false;
+        for (const Bytes& page : pages) {
+            decodeReply<GoodsTable_Reply>(page)
+                .flattenMap([viewModel](const GoodsTable_Reply& reply) { return viewModel->applyPage(reply); })
+                .subscribe({}, [&](const Error&) { failed = done = true; }, [&, last = &page == &pages.back()] {
+                    if (last) done = true;
+                });
+        }
         MainLoop::shared().runUntil([&] { return done; }, std::chrono::minutes(1));
+        viewModel.reset();
+        store.reset();
+        if (failed || !done) state.SkipWithError("the sync did not complete");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kSecurities);
 }
 
-// Raw SQLite inserting the same rows, already made, in one transaction with one statement.
+// Raw SQLite inserting the same rows, already made, and the version, in one transaction with one
+// statement and the store's durability setting.
 void BM_RawSqlite_InsertSameRows(benchmark::State& state) {
-    const auto rows = GoodsTableViewModel::makeRows(decodeAll());
+    std::vector<GoodsTable_ReplyGoodsTable> items;
+    for (const Bytes& page : encodedPages()) {
+        const auto reply = decodePage(page);
+        items.insert(items.end(), reply.itemMod().begin(), reply.itemMod().end());
+    }
+    const auto rows = GoodsTableViewModel::makeRows(items);
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,6 +116,7 @@ void BM_RawSqlite_InsertSameRows(benchmark::State& state) {
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
@@ -110,15 +129,62 @@ void BM_RawSqlite_InsertSameRows(benchmark::State& state) {
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        sqlite3_exec(db, ("INSERT INTO tbl_goods_version(version) VALUES(" + std::to_string(kVersion) + ")").c_str(),
+                     nullptr, nullptr, nullptr);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kSecurities);
 }
 
+// Keeps the shortest time per iteration of each benchmark over its repetitions (the one least
+// disturbed by other work on the machine), then prints the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, added] = seconds_.emplace(run.run_name.function_name, seconds);
+            if (!added) it->second = std::min(it->second, seconds);
+        }
+    }
+    void printRatio() const {
+        auto sync = seconds_.find("BM_Sync_FirstSyncInPages");
+        auto raw = seconds_.find("BM_RawSqlite_InsertSameRows");
+        if (sync == seconds_.end() || raw == seconds_.end()) return;
+        std::printf("\nsync / raw SQLite: %.1f ms / %.1f ms = %.2f (goal: at most 1.50)\n", sync->second * 1e3,
+                    raw->second * 1e3, sync->second / raw->second);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_Sync_FirstSyncInPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqlite_InsertSameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    encodedPages();
+    // Unless told otherwise: five repetitions, interleaved at random so that both share the
+    // machine's (and the disk's) ups and downs alike; the ratio uses the shortest of each.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    auto told = [&](const char* flag) {
+        return std::any_of(args.begin(), args.end(), [flag](char* arg) { return std::string(arg).rfind(flag, 0) == 0; });
+    };
+    if (!told("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!told("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    benchmark::Shutdown();
+    fs::remove_all(fs::temp_directory_path() / ("zt-sync-bench-" + std::to_string(getpid())));
+    return 0;
+}
