@@ -3,10 +3,10 @@
 #include "messages/GoodsTableRequest.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
-#include "services/TextFormat.h"
 #include "watchlist/PinyinUtil.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace zt {
 
@@ -16,6 +16,15 @@ Error versionNotStoredError() {
     return Error(GoodsTableDBHelper::kErrorDomain, 2, "The securities table version could not be stored.");
 }
 
+// The id in decimal, padded with zeros to `width` digits ("%0*u" without the format parsing).
+std::string zeroPadded(std::uint32_t value, std::size_t width) {
+    char digits[10];
+    const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    std::string text(length < width ? width - length : 0, '0');
+    text.append(digits, length);
+    return text;
+}
+
 }  // namespace
 
 GoodsTableViewModel::GoodsTableViewModel(GoodsTableDBHelper& store)
@@ -23,7 +32,7 @@ GoodsTableViewModel::GoodsTableViewModel(GoodsTableDBHelper& store)
 
 std::optional<std::string> GoodsTableViewModel::getBKString(std::uint32_t goodsId) {
     if (!StockConstants::isBK(static_cast<std::int32_t>(goodsId))) return std::nullopt;
-    std::string digits = formatText("%06u", goodsId);
+    const std::string digits = zeroPadded(goodsId, 6);
     return "bk" + digits.substr(digits.size() - 4);
 }
 
@@ -39,7 +48,7 @@ std::vector<GoodsTableRow> GoodsTableViewModel::makeRows(const std::vector<Goods
             for (char& c : *bk) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             row.spell += "," + *bk;
         }
-        row.code = formatText("%07u", item.goodsId());
+        row.code = zeroPadded(item.goodsId(), 7);
         rows.push_back(std::move(row));
     }
     return rows;

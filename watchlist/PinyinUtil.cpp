@@ -30,8 +30,39 @@ constexpr std::array<SecondReading, 7> kSecondReadings = {{
     {u'长', u'c'},
 }};
 
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes UTF-8 made only of well-formed characters of the Basic Multilingual Plane (security
+// names are); false for anything else, which is left to ICU and its substitutions.
+bool decodeBmpUtf8(const std::string& text, std::u16string& out) {
+    out.clear();
+    const auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0, n = text.size(); i < n;) {
+        const unsigned char lead = byteAt(i);
+        if (lead < 0x80) {
+            out.push_back(lead);
+            i += 1;
+        } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < n && isContinuation(byteAt(i + 1))) {
+            out.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (byteAt(i + 1) & 0x3F)));
+            i += 2;
+        } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < n && isContinuation(byteAt(i + 1)) &&
+                   isContinuation(byteAt(i + 2))) {
+            const auto c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(i + 1) & 0x3F) << 6) |
+                                                 (byteAt(i + 2) & 0x3F));
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, or a lone surrogate
+            out.push_back(c);
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::u16string toUtf16(const std::string& text) {
-    std::u16string out(text.size(), u'\0');
+    std::u16string out;
+    if (decodeBmpUtf8(text, out)) return out;
+    out.assign(text.size(), u'\0');
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, text.data(),
@@ -42,6 +73,8 @@ std::u16string toUtf16(const std::string& text) {
 }
 
 std::string toUtf8(const std::u16string& text) {
+    // Initials are nearly always ASCII: copied as they are.
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) return std::string(text.begin(), text.end());
     std::string out(text.size() * 3, '\0');
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
@@ -74,13 +107,29 @@ char16_t initialOf(char16_t c) {
     return lowByte(c);
 }
 
-char16_t lowerCase(char16_t c) { return static_cast<char16_t>(u_tolower(c)); }
+char16_t lowerCase(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    return static_cast<char16_t>(u_tolower(c));
+}
 
 // The lower-cased initials of a text already without spaces, one per code unit.
 std::u16string initials(const std::u16string& compact) {
     std::u16string out(compact.size(), u'\0');
     std::transform(compact.begin(), compact.end(), out.begin(), [](char16_t c) { return lowerCase(initialOf(c)); });
     return out;
+}
+
+// The initials with the second reading of the first character that has one; nothing when none has.
+std::optional<std::u16string> secondReadingInitials(const std::u16string& compact, const std::u16string& first) {
+    for (std::size_t i = 0; i < compact.size(); ++i) {
+        for (const auto& reading : kSecondReadings) {
+            if (compact[i] != reading.character) continue;
+            std::u16string second = first;
+            second[i] = reading.initial;
+            return second;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -93,23 +142,20 @@ std::optional<std::string> PinyinUtil::getAllFirstPinyin(const std::optional<std
 std::vector<std::string> PinyinUtil::getAllMultiFirstPinyin(const std::optional<std::string>& name) {
     if (!name) return {std::string()};
     const std::u16string compact = withoutSpaces(toUtf16(*name));
-    std::u16string first = initials(compact);
-    for (std::size_t i = 0; i < compact.size(); ++i) {
-        for (const auto& reading : kSecondReadings) {
-            if (compact[i] != reading.character) continue;
-            std::u16string second = first;
-            second[i] = reading.initial;
-            return {toUtf8(first), toUtf8(second)};
-        }
-    }
+    const std::u16string first = initials(compact);
+    if (auto second = secondReadingInitials(compact, first)) return {toUtf8(first), toUtf8(*second)};
     return {toUtf8(first)};
 }
 
 std::string PinyinUtil::getAllMultiFirstPinyinString(const std::optional<std::string>& name) {
     if (!name) return {};
-    const auto alternatives = getAllMultiFirstPinyin(name);
-    std::string joined = alternatives.front();
-    for (std::size_t i = 1; i < alternatives.size(); ++i) joined += "," + alternatives[i];
+    const std::u16string compact = withoutSpaces(toUtf16(*name));
+    const std::u16string first = initials(compact);
+    std::string joined = toUtf8(first);
+    if (auto second = secondReadingInitials(compact, first)) {
+        joined += ',';
+        joined += toUtf8(*second);
+    }
     return joined;
 }
 

@@ -63,6 +63,18 @@ TEST(PinyinUtil, NamesGiveTheirInitialsAndTheSecondReading) {
         EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyinString(name), expected) << name.value_or("(none)");
 }
 
+TEST(PinyinUtil, OtherCharactersAndBrokenTextPassThroughTheirLowByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\u00C9a", "\u00E9a"},                                   // Latin-1, lower-cased
+        {"A\xFF" "b", "a\u00FDb"},                               // a byte that is no UTF-8: U+FFFD
+        {"\U0001F600", std::string("=\0", 2)},                   // two UTF-16 units
+        {"\xE5\xB9" "a", "\u00FDa"},                             // a character cut short
+        {"\xED\xA0\x80", "\u00FD\u00FD\u00FD"},                   // an encoded surrogate
+        {"x\xC0\xAF", "x\u00FD\u00FD"},                            // an overlong encoding
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyinString(name), expected);
+}
+
 TEST(PinyinUtil, AlternativesAndSingleOperations) {
     EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyin(std::nullopt), std::vector<std::string>{""});
     EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyin("平安银行"), (std::vector<std::string>{"payh", "payx"}));
