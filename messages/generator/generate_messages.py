@@ -547,10 +547,21 @@ def emit_message_source(m, w):
     w("    int32_t cached = memoizedSize_.get();")
     w("    if (cached != -1) return cached;")
     w("    int32_t size = 0;")
+    if len(singular) > 1:
+        # Every singular field set (the common case of a reply): no test per field.
+        all_mask = (1 << len(singular)) - 1
+        w(f"    if ((hasBits_ & 0x{all_mask:x}u) == 0x{all_mask:x}u) {{")
+        terms = [f"zt::wire::tagSize({f.number}) + {size_expr(f, f.name + '_')}" for f in singular]
+        w("        size = " + "\n               + ".join(terms) + ";")
+        w("    } else {")
+        for f in singular:
+            w(f"        if (hasBits_ & (1u << {bit[f.name]})) size += zt::wire::tagSize({f.number}) + {size_expr(f, f.name + '_')};")
+        w("    }")
     for f in m.fields:
         tag = f"zt::wire::tagSize({f.number})"
         if not f.repeated:
-            w(f"    if (hasBits_ & (1u << {bit[f.name]})) size += {tag} + {size_expr(f, f.name + '_')};")
+            if len(singular) <= 1:
+                w(f"    if (hasBits_ & (1u << {bit[f.name]})) size += {tag} + {size_expr(f, f.name + '_')};")
         elif f.packed:
             w(f"    {{")
             w(f"        int32_t payload = 0;")

@@ -5,7 +5,8 @@
 
 namespace zt {
 
-CodedInputStream::CodedInputStream(std::string_view data) : pos_(data.data()), end_(data.data() + data.size()) {}
+CodedInputStream::CodedInputStream(std::string_view data)
+    : pos_(data.data()), end_(data.data() + data.size()), bufferEnd_(end_) {}
 
 CodedInputStream::CodedInputStream(std::istream& in) {
     // Read one byte past the limit so that an input of exactly the limit is still accepted.
@@ -19,6 +20,7 @@ CodedInputStream::CodedInputStream(std::istream& in) {
     if (owned_.size() > kStreamSizeLimit) throw DecodingError::malformed("more than 64 MiB read from a stream");
     pos_ = owned_.data();
     end_ = owned_.data() + owned_.size();
+    bufferEnd_ = end_;
 }
 
 uint64_t CodedInputStream::readVarintSlow() {

@@ -59,8 +59,9 @@ public:
     }
 
     uint64_t readRawVarint64() {
-        if (end_ - pos_ >= 10) {
-            // Room for the longest varint: no bound check per byte.
+        if (bufferEnd_ - pos_ >= 10 && pos_ != end_) {
+            // Room for the longest varint in the buffer: no bound check per byte, one check
+            // against the current limit at the end.
             const auto* p = reinterpret_cast<const uint8_t*>(pos_);
             uint64_t result = p[0];
             if (result < 0x80) {
@@ -72,12 +73,12 @@ public:
                 uint64_t byte = p[i];
                 result += byte << (7 * i);
                 if (byte < 0x80) {
+                    if (end_ - pos_ < i + 1) break;  // runs past the limit
                     pos_ += i + 1;
                     return result;
                 }
                 result -= uint64_t{0x80} << (7 * i);
             }
-            throw DecodingError::malformed("varint longer than ten bytes");
         }
         return readVarintSlow();
     }
@@ -158,6 +159,7 @@ private:
     std::string owned_;  // the bytes read from a byte input stream
     const char* pos_ = nullptr;
     const char* end_ = nullptr;  // the current limit
+    const char* bufferEnd_ = nullptr;
     uint32_t lastTag_ = 0;
     int depth_ = 0;
 };

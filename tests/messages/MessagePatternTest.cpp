@@ -212,8 +212,11 @@ TEST(MessagePattern, MalformedInput) {
     EXPECT_EQ(failureOf<GoodsTable_Reply>("1A 03 08 01 28 05 38 07"), kMalformed);
     // A nested message ended by an end-group tag.
     EXPECT_EQ(failureOf<GoodsTable_Reply>("1A 05 08 01 12 01 41 1A 01 0C 28 05 38 07"), kMalformed);
-    // A packed run whose last varint crosses its length.
+    // A varint that crosses the length of its packed run or of its element, at the end of the
+    // input and with more input after it.
     EXPECT_EQ(failureOf<DynaValueData_Reply>("1A 01 AC 02"), kMalformed);
+    EXPECT_EQ(failureOf<DynaValueData_Reply>("1A 01 AC 02 28 00 30 00 38 00 40 00 48 00 50 00"), kMalformed);
+    EXPECT_EQ(failureOf<DynaValueData_Reply>("22 02 08 AC 02 28 00 30 00 38 00 40 00 48 00 50 00"), kMalformed);
 
     // Nesting past 64: groups inside a row of a reply. The row is nesting level 1, so 63 groups
     // fit and 64 do not.
