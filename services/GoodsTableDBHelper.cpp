@@ -48,18 +48,24 @@ std::string containsPattern(const std::string& text) {
     return pattern;
 }
 
-// Runs `count` rows through `sql` in batches of kBatchSize rows. Each batch is all or nothing (a
-// savepoint): a batch whose statement fails anywhere is rolled back whole and the other batches
-// are still written. The batches share one transaction, so that the disk sees one commit rather
-// than one per batch. True when every row was written.
+// Opens the file for a write. With the write-ahead log a commit need not reach the disk at once:
+// a crash may lose the last write but never leaves the file inconsistent, and the sync writes it
+// again.
+std::unique_ptr<SqliteDatabase> openForWriting(const std::string& path) {
+    auto db = std::make_unique<SqliteDatabase>(path);
+    db->execute("PRAGMA synchronous = NORMAL");
+    return db;
+}
+
+// Runs `count` rows through `sql` in batches of kBatchSize rows, inside the caller's transaction.
+// Each batch is all or nothing (a savepoint): a batch whose statement fails anywhere is rolled
+// back whole and the other batches are still written. The batches share one transaction, so that
+// the disk sees one commit rather than one per batch. True when every row was written.
 template <class BindRow>
-bool writeBatches(const std::string& path, const char* sql, std::size_t count, BindRow bindRow) {
-    SqliteDatabase db(path);
-    // With the write-ahead log a commit need not reach the disk at once: a crash may lose the last
-    // write but never leaves the file inconsistent, and the sync writes it again.
-    db.execute("PRAGMA synchronous = NORMAL");
+bool writeBatches(SqliteDatabase& db, const char* sql, std::size_t count, BindRow bindRow) {
+    if (count == 0) return true;
     SqliteStatement statement = db.prepare(sql);
-    if (!statement.isValid() || !db.execute("BEGIN IMMEDIATE")) return false;
+    if (!statement.isValid()) return false;
     bool allWritten = true;
     for (std::size_t begin = 0; begin < count; begin += GoodsTableDBHelper::kBatchSize) {
         const std::size_t end = std::min(count, begin + GoodsTableDBHelper::kBatchSize);
@@ -74,9 +80,19 @@ bool writeBatches(const std::string& path, const char* sql, std::size_t count, B
         }
         db.execute("RELEASE batch");
     }
-    if (db.execute("COMMIT")) return allWritten;
-    db.execute("ROLLBACK");
-    return false;
+    return allWritten;
+}
+
+// Inside the caller's transaction.
+bool writeVersion(SqliteDatabase& db, std::uint32_t version) {
+    bool hasRow = false;
+    {
+        SqliteStatement select = db.prepare("SELECT version FROM tbl_goods_version LIMIT 1");
+        hasRow = select.step() == SQLITE_ROW;
+    }
+    SqliteStatement write = db.prepare(hasRow ? "UPDATE tbl_goods_version SET version = ?"
+                                              : "INSERT INTO tbl_goods_version(version) VALUES(?)");
+    return write.bind(1, static_cast<std::int64_t>(version)) && write.execute();
 }
 
 }  // namespace
@@ -175,15 +191,7 @@ std::uint32_t GoodsTableDBHelper::getLatestVersion() const {
 bool GoodsTableDBHelper::setLatestVersion(std::uint32_t version) {
     auto db = readConnections_->acquire();
     if (!db->execute("BEGIN IMMEDIATE")) return false;
-    bool hasRow = false;
-    {
-        SqliteStatement select = db->prepare("SELECT version FROM tbl_goods_version LIMIT 1");
-        hasRow = select.step() == SQLITE_ROW;
-    }
-    SqliteStatement write = db->prepare(hasRow ? "UPDATE tbl_goods_version SET version = ?"
-                                              : "INSERT INTO tbl_goods_version(version) VALUES(?)");
-    const bool written = write.bind(1, static_cast<std::int64_t>(version)) && write.execute();
-    if (written && db->execute("COMMIT")) return true;
+    if (writeVersion(*db.operator->(), version) && db->execute("COMMIT")) return true;
     db->execute("ROLLBACK");
     return false;
 }
@@ -248,32 +256,44 @@ std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32
     return collectModels(select);
 }
 
-bool GoodsTableDBHelper::writeInsertBatches(const std::vector<GoodsTableRow>& rows) const {
-    return writeBatches(databasePath_, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)",
-                        rows.size(), [&rows](SqliteStatement& insert, std::size_t i) {
-                            const GoodsTableRow& row = rows[i];
-                            return insert.bind(1, std::int64_t{row.id}) && insert.bind(2, row.name) &&
-                                   insert.bind(3, row.spell) && insert.bind(4, row.code);
-                        });
-}
-
-bool GoodsTableDBHelper::writeDeleteBatches(const std::vector<std::uint32_t>& goodsIds) const {
-    return writeBatches(databasePath_, "DELETE FROM tbl_goods WHERE id = ?", goodsIds.size(),
-                        [&goodsIds](SqliteStatement& remove, std::size_t i) {
-                            return remove.bind(1, std::int64_t{goodsIds[i]});
-                        });
+GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector<GoodsTableRow>& added,
+                                                                const std::vector<std::uint32_t>& deleted,
+                                                                std::optional<std::uint32_t> version) const {
+    auto db = openForWriting(databasePath_);
+    if (!db->execute("BEGIN IMMEDIATE")) return WriteResult::kBatchFailed;
+    // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
+    bool allWritten = writeBatches(*db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)",
+                                   added.size(), [&added](SqliteStatement& insert, std::size_t i) {
+                                       const GoodsTableRow& row = added[i];
+                                       return insert.bind(1, std::int64_t{row.id}) && insert.bind(2, row.name) &&
+                                              insert.bind(3, row.spell) && insert.bind(4, row.code);
+                                   });
+    allWritten = writeBatches(*db, "DELETE FROM tbl_goods WHERE id = ?", deleted.size(),
+                              [&deleted](SqliteStatement& remove, std::size_t i) {
+                                  return remove.bind(1, std::int64_t{deleted[i]});
+                              }) &&
+                 allWritten;
+    // The version goes in last, in the same commit as the rows, and only when every row is in. A
+    // version that cannot be written is left as it was (the failed statement undoes itself).
+    const bool versionWritten = !version || (allWritten && writeVersion(*db, *version));
+    if (!db->execute("COMMIT")) {
+        db->execute("ROLLBACK");
+        return WriteResult::kBatchFailed;
+    }
+    if (!allWritten) return WriteResult::kBatchFailed;
+    return versionWritten ? WriteResult::kWritten : WriteResult::kVersionNotStored;
 }
 
 void GoodsTableDBHelper::insertRecordsWithQueue(std::vector<GoodsTableRow> rows, WriteCompletion completion) {
     databaseQueue_->async([this, rows = std::move(rows), completion = std::move(completion)] {
-        const bool ok = rows.empty() || writeInsertBatches(rows);
+        const bool ok = rows.empty() || writeTable(rows, {}, std::nullopt) == WriteResult::kWritten;
         if (completion) completion(ok);
     });
 }
 
 void GoodsTableDBHelper::deleteGoodsTableWithQueue(std::vector<std::uint32_t> goodsIds, WriteCompletion completion) {
     databaseQueue_->async([this, goodsIds = std::move(goodsIds), completion = std::move(completion)] {
-        const bool ok = goodsIds.empty() || writeDeleteBatches(goodsIds);
+        const bool ok = goodsIds.empty() || writeTable({}, goodsIds, std::nullopt) == WriteResult::kWritten;
         if (completion) completion(ok);
     });
 }
@@ -284,11 +304,9 @@ void GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded, 
         if (completion) completion(true);
         return;
     }
-    // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
     databaseQueue_->async([this, itemAdded = std::move(itemAdded), itemDeleted = std::move(itemDeleted),
                            completion = std::move(completion)]() mutable {
-        bool ok = itemAdded.empty() || writeInsertBatches(itemAdded);
-        ok = (itemDeleted.empty() || writeDeleteBatches(itemDeleted)) && ok;
+        const bool ok = writeTable(itemAdded, itemDeleted, std::nullopt) == WriteResult::kWritten;
         if (completion) dispatchMain([completion = std::move(completion), ok] { completion(ok); });
     });
 }
@@ -299,13 +317,39 @@ namespace zt {
 
 Signal<Unit> GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded,
                                                   std::vector<std::uint32_t> itemDeleted) {
-    return Signal<Unit>::create([this, itemAdded = std::move(itemAdded),
-                                 itemDeleted = std::move(itemDeleted)](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        updateGoodsTable(itemAdded, itemDeleted, [subscriber](bool ok) {
-            if (ok)
-                subscriber->sendCompleted();
-            else
-                subscriber->sendError(Error(kErrorDomain, 1, "The securities table could not be written."));
+    return writeSignal(std::move(itemAdded), std::move(itemDeleted), std::nullopt);
+}
+
+Signal<Unit> GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded,
+                                                  std::vector<std::uint32_t> itemDeleted, std::uint32_t version) {
+    return writeSignal(std::move(itemAdded), std::move(itemDeleted), version);
+}
+
+Signal<Unit> GoodsTableDBHelper::writeSignal(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
+                                             std::optional<std::uint32_t> version) {
+    // Shared, not copied, by every subscription and its write.
+    auto added = std::make_shared<const std::vector<GoodsTableRow>>(std::move(itemAdded));
+    auto deleted = std::make_shared<const std::vector<std::uint32_t>>(std::move(itemDeleted));
+    return Signal<Unit>::create([this, added, deleted, version](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        if (added->empty() && deleted->empty() && !version) {
+            subscriber->sendCompleted();
+            return nullptr;
+        }
+        databaseQueue_->async([this, added, deleted, version, subscriber] {
+            const WriteResult result = writeTable(*added, *deleted, version);
+            dispatchMain([result, subscriber] {
+                switch (result) {
+                case WriteResult::kWritten:
+                    subscriber->sendCompleted();
+                    break;
+                case WriteResult::kBatchFailed:
+                    subscriber->sendError(Error(kErrorDomain, 1, "The securities table could not be written."));
+                    break;
+                case WriteResult::kVersionNotStored:
+                    subscriber->sendError(Error(kErrorDomain, 2, "The securities table version could not be stored."));
+                    break;
+                }
+            });
         });
         return nullptr;
     });

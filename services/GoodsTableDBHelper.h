@@ -93,7 +93,11 @@ public:
     // failed batch ends it with an error instead, so that the caller can leave the table's version
     // alone until every row is in.
     Signal<Unit> updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted);
-    // The domain of that error.
+    // The same, and then, in the same commit and only when every row was written, `version` as
+    // the table's version; a version that could not be stored ends it with error 2.
+    Signal<Unit> updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
+                                  std::uint32_t version);
+    // The domain of those errors.
     static constexpr const char* kErrorDomain = "GoodsTableDBHelper";
 
     // The batch writers: complete on the database queue.
@@ -104,8 +108,12 @@ private:
     class ReadConnections;
 
     std::optional<GoodsModelList> search(const char* column, const std::string& text) const;
-    bool writeInsertBatches(const std::vector<GoodsTableRow>& rows) const;
-    bool writeDeleteBatches(const std::vector<std::uint32_t>& goodsIds) const;
+    enum class WriteResult { kWritten, kBatchFailed, kVersionNotStored };
+    // On the database queue: the rows, then the deletions, then the version, in one transaction.
+    WriteResult writeTable(const std::vector<GoodsTableRow>& added, const std::vector<std::uint32_t>& deleted,
+                           std::optional<std::uint32_t> version) const;
+    Signal<Unit> writeSignal(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
+                             std::optional<std::uint32_t> version);
 
     Locations locations_;
     std::string databasePath_;

@@ -12,10 +12,6 @@ namespace zt {
 
 namespace {
 
-Error versionNotStoredError() {
-    return Error(GoodsTableDBHelper::kErrorDomain, 2, "The securities table version could not be stored.");
-}
-
 // The id in decimal, padded with zeros to `width` digits ("%0*u" without the format parsing).
 std::string zeroPadded(std::uint32_t value, std::size_t width) {
     char digits[10];
@@ -98,25 +94,22 @@ Signal<Unit> GoodsTableViewModel::insertIntoDB() {
     deletedIds.reserve(itemDeleted_.size());
     for (const auto& item : itemDeleted_) deletedIds.push_back(item.goodsId());
 
-    // The rows (with their pinyin) are made off the main thread.
-    auto rows = Signal<std::vector<GoodsTableRow>>::create([added = itemAdded_](const SubscriberPtr<std::vector<GoodsTableRow>>& s) -> DisposablePtr {
-                    s->sendNext(makeRows(added));
+    // The rows (with their pinyin) are made off the main thread, then written with the version in
+    // the same commit: the store sets it only once every row is in, so a failed write leaves the
+    // old version and the next sync asks for the same changes again.
+    auto added = std::make_shared<const std::vector<GoodsTable_ReplyGoodsTable>>(itemAdded_);
+    auto rows = Signal<std::vector<GoodsTableRow>>::create([added](const SubscriberPtr<std::vector<GoodsTableRow>>& s) -> DisposablePtr {
+                    s->sendNext(makeRows(*added));
                     s->sendCompleted();
                     return nullptr;
                 }).subscribeOn(DispatchQueue::global());
-    auto written = rows.flattenMap([store, deletedIds = std::move(deletedIds)](const std::vector<GoodsTableRow>& made) {
-                           return store->updateGoodsTable(made, deletedIds);
+    auto written = rows.flattenMap([store, deletedIds = std::move(deletedIds), version](const std::vector<GoodsTableRow>& made) {
+                           return store->updateGoodsTable(made, deletedIds, version);
                        }).deliverOnMain();
 
-    // The version is stored only once every row is in: a failed write leaves the old version, and
-    // the next sync asks for the same changes again.
-    return Signal<Unit>::create([written, weak, store, version](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+    return Signal<Unit>::create([written, weak](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
         return written.subscribe({}, [subscriber](const Error& error) { subscriber->sendError(error); },
-                                 [subscriber, weak, store, version] {
-                                     if (!store->setLatestVersion(version)) {
-                                         subscriber->sendError(versionNotStoredError());
-                                         return;
-                                     }
+                                 [subscriber, weak] {
                                      if (auto self = weak.lock()) {
                                          self->itemAdded_.clear();
                                          self->itemDeleted_.clear();

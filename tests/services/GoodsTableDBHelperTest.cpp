@@ -71,6 +71,24 @@ protected:
     GoodsTableDBHelper store;
 };
 
+TEST_F(GoodsTableStore, VersionIsWrittenWithTheRowsOnlyWhenEveryBatchIsIn) {
+    auto write = [&](std::vector<GoodsTableRow> rows, std::uint32_t version) {
+        std::optional<bool> ok;
+        store.updateGoodsTable(std::move(rows), {}, version)
+            .subscribe([](Unit) {}, [&](const Error&) { ok = false; }, [&] { ok = true; });
+        EXPECT_TRUE(MainLoop::shared().runUntil([&] { return ok.has_value(); }));
+        return ok.value_or(false);
+    };
+    EXPECT_TRUE(write({row(600000, "浦发银行", "pfyh")}, 20260301));
+    EXPECT_EQ(store.getLatestVersion(), 20260301u);
+
+    runSql(store.databasePath(),
+           "CREATE TRIGGER fail_on_name BEFORE INSERT ON tbl_goods WHEN NEW.name = 'FAIL' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_FALSE(write({row(600001, "名", "m"), row(600002, "FAIL", "f")}, 20260302));
+    EXPECT_EQ(store.getLatestVersion(), 20260301u);
+}
+
 }  // namespace
 
 TEST_F(GoodsTableStore, CopiesTheTemplateOnceAndKeepsAnInstalledTable) {
