@@ -43,7 +43,8 @@ AppDelegate& AppDelegate::sharedDelegate() { return *runningDelegate; }
 
 bool AppDelegate::hasSharedDelegate() { return runningDelegate != nullptr; }
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate(std::shared_ptr<StartupManager> startupManager)
+    : startupManager_(std::move(startupManager)) {}
 
 AppDelegate::~AppDelegate() {
     if (runningDelegate == this) {
@@ -66,7 +67,7 @@ bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
     startReachability();
 
     auto menu = InterfaceFiles::instantiateInitial("Menu");
-    auto splash = std::make_shared<SplashViewController>();
+    auto splash = std::make_shared<SplashViewController>(startupManager_);
     drawerController_ = std::make_shared<DrawerController>(splash, menu);
     drawerController_->setShowsShadow(false);
     drawerController_->setMaximumLeftDrawerWidth(menuDrawerWidth());

@@ -19,6 +19,7 @@ class DrawerController;
 class MainViewController;
 class ReachabilityMonitor;
 class ScreenWindow;
+class StartupManager;
 class ViewController;
 
 // The launch-options key of a remote notification that launched the application.
@@ -30,7 +31,8 @@ public:
     static AppDelegate& sharedDelegate();
     static bool hasSharedDelegate();
 
-    AppDelegate();
+    // The start-up coordinator defaults to the shared one (tests give each launch its own).
+    explicit AppDelegate(std::shared_ptr<StartupManager> startupManager = nullptr);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -80,6 +82,7 @@ private:
     void registerLocalNotification(const Value& payload);
     void checkBadge();
 
+    std::shared_ptr<StartupManager> startupManager_;
     std::shared_ptr<ScreenWindow> window_;
     std::shared_ptr<DrawerController> drawerController_;
     std::shared_ptr<MainViewController> mainViewController_;

@@ -1,0 +1,17 @@
+#include "AppInterfaceFiles.h"
+
+#include <mutex>
+
+namespace zt {
+
+void registerAppInterfaceFiles() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerLaunchScreen();
+        registerMenuFiles();
+        registerTabFiles();
+        registerGuideFiles();
+    });
+}
+
+}  // namespace zt

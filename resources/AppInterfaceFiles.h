@@ -1,0 +1,16 @@
+#pragma once
+// The application's interface files: screens built in code, registered under their file names
+// for every screen class ("", "~p6", "~plus").
+
+namespace zt {
+
+// Registers every interface file once; later calls do nothing.
+void registerAppInterfaceFiles();
+
+// The parts, one per group of files.
+void registerLaunchScreen();
+void registerMenuFiles();
+void registerTabFiles();
+void registerGuideFiles();
+
+}  // namespace zt

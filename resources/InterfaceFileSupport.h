@@ -1,0 +1,34 @@
+#pragma once
+// Helpers of the interface files: registering a file under every screen class, and small view
+// makers.
+
+#include "screens/InterfaceFiles.h"
+#include "ui/ScreenClass.h"
+#include "views/Label.h"
+
+#include <string>
+
+namespace zt {
+
+// Registers the screen under `fileName`, `fileName~p6` and `fileName~plus`.
+inline void registerForEveryScreenClass(const std::string& fileName, const std::string& identifier,
+                                        InterfaceFiles::Factory factory) {
+    for (const char* suffix : {"", "~p6", "~plus"}) InterfaceFiles::registerScreen(fileName + suffix, identifier, factory);
+}
+
+// A rectangle given for the base screen class, scaled to the current one.
+inline Rect scaledRect(double x, double y, double width, double height) {
+    return {{scaledSize(x), scaledSize(y)}, {scaledSize(width), scaledSize(height)}};
+}
+
+inline std::shared_ptr<Label> makeLabel(const Rect& frame, const std::string& text, const Font& font, const Color& color,
+                                        TextAlignment alignment = TextAlignment::Left) {
+    auto label = std::make_shared<Label>(frame);
+    label->setText(text);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    return label;
+}
+
+}  // namespace zt

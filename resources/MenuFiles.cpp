@@ -1,0 +1,201 @@
+// "Menu": the side menu and the screens reached from it (settings, refresh interval, push
+// settings, about, feedback and server debug).
+
+#include "AppInterfaceFiles.h"
+#include "InterfaceFileSupport.h"
+#include "app/AboutUsViewController.h"
+#include "app/DrawerNavigationController.h"
+#include "app/FeedBackViewController.h"
+#include "app/MenuViewController.h"
+#include "app/PushSettingViewController.h"
+#include "app/RefreshSettingViewController.h"
+#include "app/ResetServerDebugViewController.h"
+#include "app/SettingsViewController.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kMenuFile = "Menu";
+
+class MenuScreen : public MenuViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        root.setBackgroundColor(barBgColor());
+
+        avatarImage = std::make_shared<ImageView>(scaledRect(24, 64, 64, 64));
+        root.addSubview(avatarImage);
+        messageHintImageView = std::make_shared<ImageView>(imageNamed("icon_message_hint"));
+        messageHintImageView->setFrame(scaledRect(82, 66, 8, 8));
+        messageHintImageView->setHidden(true);
+        root.addSubview(messageHintImageView);
+        usernameLabel = makeLabel(scaledRect(100, 84, 160, 24), "", S4Font(), T6Color());
+        root.addSubview(usernameLabel);
+
+        // The guest's buttons: login and sign-up open with the account's screens.
+        const char* guestTitles[] = {"登录", "注册"};
+        for (int i = 0; i < 2; ++i) {
+            auto button = std::make_shared<Button>(scaledRect(100 + i * 78, 80, 66, 30));
+            button->setTitle(guestTitles[i]);
+            button->setTitleColor(T6Color());
+            button->setTitleFont(S7Font());
+            button->setCornerRadius(4);
+            root.addSubview(button);
+            btns.push_back(button);
+        }
+
+        struct Entry {
+            const char* title;
+            const char* destination;
+        };
+        const Entry entries[] = {{"系统设置", "Settings"}, {"问题反馈", "FeedBack"}, {"关于我们", "AboutUs"}};
+        double y = 170;
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        for (const auto& entry : entries) {
+            auto button = std::make_shared<Button>(scaledRect(0, y, 270, 50));
+            button->setTitle(entry.title);
+            button->setTitleColor(T6Color());
+            button->setTitleColor(T3Color(), ControlState::Highlighted);
+            button->setTitleFont(S5Font());
+            button->setContentEdgeInsets({0, scaledSize(24), 0, 0});
+            std::string destination = entry.destination;
+            button->onTap([weakSelf, destination] {
+                if (auto self = weakSelf.lock()) {
+                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuFile, destination));
+                }
+            });
+            root.addSubview(button);
+            y += 50;
+        }
+    }
+};
+
+class SettingsScreen : public SettingsViewController {
+public:
+    SettingsScreen() {
+        userNameLabel = makeLabel({}, "", S7Font(), T2Color(), TextAlignment::Right);
+        messageStateLabel = makeLabel({}, "", S7Font(), T2Color(), TextAlignment::Right);
+        rows = {
+            {{"行情刷新", "RefreshSetting"}, {"用户指南", ""}, {"给我们评分", ""}},
+            {{"推送设置", "PushSetting"}},
+            {{"当前账号", ""}, {"修改密码", ""}, {"退出登录", ""}},
+            {{"切换服务器", "ResetServerDebug"}},
+        };
+    }
+};
+
+class RefreshSettingScreen : public RefreshSettingViewController {
+public:
+    RefreshSettingScreen() { rowTitles = {"不自动刷新", "6秒", "12秒", "30秒"}; }
+};
+
+class PushSettingScreen : public PushSettingViewController {
+public:
+    PushSettingScreen() {
+        messageStateLabel = makeLabel({}, "", S7Font(), T2Color(), TextAlignment::Right);
+        auto makeSwitch = [](long tag) {
+            auto control = std::make_shared<Switch>();
+            control->setTag(tag);
+            return control;
+        };
+        systemSwitch = makeSwitch(1001);
+        warnSwitch = makeSwitch(1002);
+        corvessaSwitch = makeSwitch(1003);
+        rows = {
+            {{"消息通知", messageStateLabel}},
+            {{"系统消息", systemSwitch}, {"股票预警", warnSwitch}, {"组合提醒", corvessaSwitch}},
+        };
+    }
+};
+
+class AboutUsScreen : public AboutUsViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        root.setBackgroundColor(B1Color());
+        const double width = root.bounds().size.width;
+        auto logo = std::make_shared<ImageView>(imageNamed("img_launch_logo"));
+        const double side = scaledSize(80);
+        logo->setFrame({{(width - side) / 2, scaledSize(60)}, {side, side}});
+        logo->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin);
+        root.addSubview(logo);
+        auto name = makeLabel({{0, scaledSize(150)}, {width, scaledSize(26)}}, "Zentar", S3Font(), T1Color(),
+                              TextAlignment::Center);
+        name->setAutoresizingMask(Autoresizing::FlexibleWidth);
+        root.addSubview(name);
+        appInfoLabel = makeLabel({{0, scaledSize(180)}, {width, scaledSize(20)}}, "", S7Font(), T2Color(),
+                                 TextAlignment::Center);
+        appInfoLabel->setAutoresizingMask(Autoresizing::FlexibleWidth);
+        root.addSubview(appInfoLabel);
+    }
+};
+
+class FeedBackScreen : public FeedBackViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        root.setBackgroundColor(Color::white());
+        webView = std::make_shared<View>(root.bounds());
+        webView->setBackgroundColor(Color::white());
+        webView->setAutoresizingMask(Autoresizing::FlexibleSize);
+        root.addSubview(webView);
+    }
+};
+
+class ResetServerDebugScreen : public ResetServerDebugViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        root.setBackgroundColor(B1Color());
+        infoLabel = makeLabel(scaledRect(16, 20, 288, 20), "", S7Font(), T1Color());
+        root.addSubview(infoLabel);
+        userId = makeLabel(scaledRect(16, 44, 288, 20), "", S7Font(), T2Color());
+        root.addSubview(userId);
+        auto field = [&](double y, const char* placeholder) {
+            auto text = std::make_shared<TextField>(scaledRect(16, y, 288, 36));
+            text->setPlaceholder(placeholder);
+            text->setBackgroundColor(Color::white());
+            root.addSubview(text);
+            return text;
+        };
+        ipTextField = field(76, "IP地址");
+        portTextField = field(120, "端口");
+
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto button = [&](double y, const char* title, void (ResetServerDebugViewController::*action)()) {
+            auto control = std::make_shared<Button>(scaledRect(16, y, 288, 40));
+            control->setTitle(title);
+            control->setTitleColor(T6Color());
+            control->setBackgroundColor(C3Color());
+            control->setCornerRadius(5);
+            control->onTap([weakSelf, action] {
+                if (auto self = std::dynamic_pointer_cast<ResetServerDebugViewController>(weakSelf.lock())) ((*self).*action)();
+            });
+            root.addSubview(control);
+        };
+        button(176, "确定", &ResetServerDebugViewController::onSureBtnPressed);
+        button(228, "清空缓存", &ResetServerDebugViewController::clearCache);
+    }
+};
+
+}  // namespace
+
+void registerMenuFiles() {
+    registerForEveryScreenClass(kMenuFile, "", [] { return std::make_shared<MenuScreen>(); });
+    registerForEveryScreenClass(kMenuFile, "Settings", [] { return std::make_shared<SettingsScreen>(); });
+    registerForEveryScreenClass(kMenuFile, "RefreshSetting", [] { return std::make_shared<RefreshSettingScreen>(); });
+    registerForEveryScreenClass(kMenuFile, "PushSetting", [] { return std::make_shared<PushSettingScreen>(); });
+    registerForEveryScreenClass(kMenuFile, "AboutUs", [] { return std::make_shared<AboutUsScreen>(); });
+    registerForEveryScreenClass(kMenuFile, "FeedBack", [] { return std::make_shared<FeedBackScreen>(); });
+    registerForEveryScreenClass(kMenuFile, "ResetServerDebug", [] { return std::make_shared<ResetServerDebugScreen>(); });
+}
+
+}  // namespace zt

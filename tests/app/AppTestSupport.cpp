@@ -1,0 +1,126 @@
+#include "AppTestSupport.h"
+
+#include "account/UserModel.h"
+#include "app/AccountSession.h"
+#include "app/Application.h"
+#include "app/MainViewController.h"
+#include "clients/PushClient.h"
+#include "foundation/AppDirectories.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Preferences.h"
+#include "network/Reachability.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/DrawerController.h"
+#include "services/DeploymentProfile.h"
+#include "ui/DeviceUtility.h"
+#include "ui/WifiStatus.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace zt::test {
+
+std::filesystem::path scratchDirectory(const std::string& name) {
+    const char* base = std::getenv("ZT_TEST_TMPDIR");
+    std::filesystem::path path = std::filesystem::path(base ? base : "/tmp/zt-app-test") / name;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+void AppTest::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (auto& c : name) {
+        if (c == '/') c = '_';
+    }
+    root_ = scratchDirectory(name);
+    std::filesystem::remove_all(root_ / "data");
+    AppDirectories::setRoot(root_);
+    Preferences::reopenStandard();
+    registerAppInterfaceFiles();
+    setMainBundleInfo(Value{{"CFBundleDisplayName", "Zentar"}, {"CFBundleVersion", "1"}, {"CFBundleShortVersionString", "1.0.0"}});
+    DeviceProfile::setCurrent(DeviceProfile::base());
+    NetworkConditions::shared().setReachable(true);
+    NetworkConditions::shared().setWifi(true);
+    PushClient::shared().reset();
+    Application::sharedApplication().reset();
+    setCurrentAccount(UserModel::guest());
+}
+
+void AppTest::TearDown() {
+    delegate_.reset();
+    MainLoop::shared().drain();
+    if (server_) server_->stop();
+    DeploymentProfile::reset();
+    setIsWifiProvider({});
+    setCurrentAccount(UserModel::guest());
+    DeviceProfile::setCurrent(DeviceProfile::base());
+}
+
+server::QuoteServer& AppTest::startServer() {
+    server::ServerOptions options;
+    options.port = 0;
+    options.goodsTablePageSize = 20000;  // the whole table in one page
+    server_ = std::make_unique<server::QuoteServer>(options);
+    server_->start();
+    auto profile = DeploymentProfile::builtIn();
+    profile.lbHosts = {"127.0.0.1"};
+    profile.lbPort = server_->port();
+    DeploymentProfile::setCurrent(profile);
+    return *server_;
+}
+
+void AppTest::pointLookupNowhere() {
+    // A port that was free a moment ago: connecting to it is refused.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    auto profile = DeploymentProfile::builtIn();
+    profile.lbHosts = {"127.0.0.1"};
+    profile.lbPort = ntohs(address.sin_port);
+    DeploymentProfile::setCurrent(profile);
+}
+
+AppDelegate& AppTest::launch() {
+    delegate_ = std::make_shared<AppDelegate>(std::make_shared<StartupManager>());
+    delegate_->willFinishLaunchingWithOptions(Value::object());
+    delegate_->didFinishLaunchingWithOptions(Value::object());
+    MainLoop::shared().drain();
+    return *delegate_;
+}
+
+bool AppTest::mainTabBarIsCenter() const {
+    return delegate_ && delegate_->drawerController()->centerViewController() == delegate_->mainViewController();
+}
+
+bool AppTest::waitForMainTabBar(std::chrono::seconds timeout) {
+    return MainLoop::shared().runUntil([this] { return mainTabBarIsCenter(); }, timeout);
+}
+
+void AppTest::settle(Duration time) {
+    MainLoop::shared().drain();
+    clock_.advance(time);
+    MainLoop::shared().drain();
+}
+
+std::optional<std::string> AppTest::toastText() const {
+    auto overlay = Overlay::find(*delegate_->window());
+    if (!overlay || overlay->mode() != Overlay::Mode::Text) return std::nullopt;
+    // A window toast shows its message as the detail text.
+    return overlay->label().text().empty() ? overlay->detailLabel().text() : overlay->label().text();
+}
+
+void AppTest::shoot(const std::string& name) {
+    auto path = scratchDirectory("png") / (name + ".png");
+    EXPECT_TRUE(delegate_->window()->writePNG(path.string())) << path;
+}
+
+}  // namespace zt::test

@@ -1,0 +1,54 @@
+#pragma once
+// The application under test: scratch folders, the test clock, an in-process quote server that the
+// deployment profile points at, and a launched application delegate.
+
+#include "QuoteServer.h"
+#include "app/AppDelegate.h"
+#include "app/StartupManager.h"
+#include "foundation/Clock.h"
+#include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+#include "views/DeviceProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zt::test {
+
+// A scratch folder of the test program (ZT_TEST_TMPDIR), made on first use.
+std::filesystem::path scratchDirectory(const std::string& name);
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the local quote server on a free port and points the lookup at it.
+    server::QuoteServer& startServer();
+    // Points the lookup at a port where nothing listens.
+    void pointLookupNowhere();
+
+    // Launches the application (the window shows the splash screen, start-up begins).
+    AppDelegate& launch();
+    // Waits (real time) until the main tab bar is the drawer's centre.
+    // The first sync of a run fills the whole table, which takes a while under the sanitizers.
+    bool waitForMainTabBar(std::chrono::seconds timeout = std::chrono::seconds(120));
+    bool mainTabBarIsCenter() const;
+    // Runs animations and timers to their end on the test clock.
+    void settle(Duration time = std::chrono::seconds(1));
+    // The text of the toast on the application window, if one shows.
+    std::optional<std::string> toastText() const;
+    // Writes the window to <scratch>/<name>.png.
+    void shoot(const std::string& name);
+
+    TestClock clock_;
+    std::filesystem::path root_;
+    std::unique_ptr<server::QuoteServer> server_;
+    std::shared_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace zt::test

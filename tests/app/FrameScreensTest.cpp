@@ -1,0 +1,232 @@
+// The small screens of the frame: push settings, about, feedback, server debug and the user guide.
+
+#include "AppTestSupport.h"
+
+#include "app/AboutUsViewController.h"
+#include "app/AccountSession.h"
+#include "app/FeedBackViewController.h"
+#include "app/PushSettingViewController.h"
+#include "app/ResetServerDebugViewController.h"
+#include "app/ZTIntroductionPagerViewController.h"
+#include "alerts/JPushManager.h"
+#include "alerts/SystemMessageManager.h"
+#include "clients/PushClient.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Preferences.h"
+#include "screens/DrawerController.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "services/DeploymentProfile.h"
+#include "ui/StandardUserDefaultsManager.h"
+
+namespace zt::test {
+namespace {
+
+class FrameScreensTest : public AppTest {
+protected:
+    std::shared_ptr<NavigationController> navigation;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        pointLookupNowhere();
+        launch();
+        ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));
+        settle();
+        settle(std::chrono::seconds(2));  // the start-up toast goes
+    }
+    // Shows the screen of the "Menu" file as the root of a navigation controller in the centre.
+    template <class Screen>
+    std::shared_ptr<Screen> show(const std::string& identifier) {
+        auto screen = std::dynamic_pointer_cast<Screen>(InterfaceFiles::instantiate("Menu", identifier));
+        navigation = std::make_shared<NavigationController>(screen);
+        delegate_->drawerController()->setCenterViewController(navigation, false);
+        settle();
+        return screen;
+    }
+    static UserModelPtr member(const std::string& userName) {
+        auto account = std::make_shared<UserModel>();
+        account->setAccountType(2);
+        account->setAccountId(4242);
+        account->setUserName(userName);
+        account->setToken("token-3");
+        return account;
+    }
+};
+
+TEST_F(FrameScreensTest, PushSwitchesFollowTheStoredTagsAndSendTheirChange) {
+    Preferences::standard().setValue("DefaultTag", Value{{"msg", "MSG_ON"}, {"alarm", "ALARM_ON"}});
+    auto screen = show<PushSettingViewController>("PushSetting");
+    EXPECT_EQ(screen->messageStateLabel->text(), "已开启");
+    EXPECT_TRUE(screen->systemSwitch->isOn());
+    EXPECT_TRUE(screen->warnSwitch->isOn());
+    EXPECT_FALSE(screen->corvessaSwitch->isOn());  // no tag stored for "group"
+
+    screen->warnSwitch->setOn(false);
+    screen->warnSwitch->sendActions(ControlEvent::ValueChanged);
+    EXPECT_EQ(JPushManager::getTag("alarm"), std::optional<std::string>("ALARM_OFF"));
+    EXPECT_EQ(PushClient::shared().tags(), (std::set<std::string>{"GUEST", "MSG_ON", "ALARM_OFF"}));
+    EXPECT_EQ(PushClient::shared().alias(), "");
+
+    auto stray = std::make_shared<Switch>();
+    stray->setTag(1004);
+    const int updates = PushClient::shared().tagUpdates();
+    screen->clickSwitchButton(*stray);
+    EXPECT_EQ(PushClient::shared().tagUpdates(), updates);
+
+    auto again = show<PushSettingViewController>("PushSetting");
+    EXPECT_FALSE(again->warnSwitch->isOn());
+    auto& table = *again->tableView();
+    EXPECT_EQ(again->heightForFooter(table, 0), 45.0);
+    EXPECT_EQ(again->heightForFooter(table, 1), 0.0);
+    EXPECT_FALSE(again->viewForFooter(table, 1));
+}
+
+TEST_F(FrameScreensTest, PushSwitchesAreOffAndLockedWhenNotificationsAreRefused) {
+    auto profile = DeviceProfile::base();
+    profile.notificationsAllowed = false;
+    DeviceProfile::setCurrent(profile);
+    auto screen = show<PushSettingViewController>("PushSetting");
+    EXPECT_EQ(screen->messageStateLabel->text(), "已关闭");
+    for (auto* control : {screen->systemSwitch.get(), screen->warnSwitch.get(), screen->corvessaSwitch.get()}) {
+        EXPECT_FALSE(control->isOn());
+        EXPECT_FALSE(control->isEnabled());
+    }
+}
+
+TEST_F(FrameScreensTest, AboutShowsTheVersion) {
+    auto screen = show<AboutUsViewController>("AboutUs");
+    EXPECT_EQ(screen->appInfoLabel->text(), "V1.0.0 Build 2015.09.01");
+}
+
+TEST_F(FrameScreensTest, FeedbackPageAddressCarriesTheUsersContact) {
+    const auto base = DeploymentProfile::current().webBase + "/zentar/Suggestion/index";
+    struct Case {
+        std::string userName;
+        std::string query;
+    } cases[] = {
+        {"", "?mobile=&mail=&style=white"},
+        {"13812345678", "?mobile=13812345678&mail=&style=white"},
+        {"a.b@example.com", "?mobile=&mail=a.b%40example.com&style=white"},
+        {"zhangsan", "?mobile=&mail=&style=white"},
+    };
+    for (const auto& c : cases) {
+        setCurrentAccount(c.userName.empty() ? UserModel::guest() : member(c.userName));
+        EXPECT_EQ(FeedBackViewModel().feedBackRequest(), base + c.query) << c.userName;
+    }
+}
+
+TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSuccess) {
+    auto screen = show<FeedBackViewController>("FeedBack");
+    auto& bridge = *screen->bridge();
+    ASSERT_EQ(bridge.loadedURLs().size(), 1u);
+
+    screen->submitButton()->sendActions(ControlEvent::TouchUpInside);
+    EXPECT_EQ(bridge.evaluatedScripts(), std::vector<std::string>{"javascript:vmSuggestion.SubmitSuggestion()"});
+    EXPECT_TRUE(Overlay::find(*screen->view()));
+
+    bridge.callNative("SuggestCallBack", {Value(1), Value("1")});  // two arguments: ignored
+    EXPECT_TRUE(Overlay::find(*screen->view()));
+    bridge.callNative("SuggestCallBack", {Value(1)});  // the number, not the text
+    EXPECT_FALSE(Overlay::find(*screen->view()));
+    EXPECT_FALSE(mainTabBarIsCenter());
+
+    bridge.callNative("OnCallLocalFunction", {Value("1")});
+    settle();
+    EXPECT_EQ(toastText(), std::optional<std::string>("反馈成功"));
+    EXPECT_TRUE(mainTabBarIsCenter());
+    EXPECT_EQ(delegate_->drawerController()->openSide(), DrawerSide::Left);
+}
+
+TEST_F(FrameScreensTest, ServerDebugChecksTheAddressAndPortBeforeStoring) {
+    auto screen = show<ResetServerDebugViewController>("ResetServerDebug");
+    auto& defaults = StandardUserDefaultsManager::sharedStandardUserDefaultsManager();
+    EXPECT_EQ(screen->infoLabel->text(), "");
+    EXPECT_EQ(screen->userId->text(), "UserId:0");
+
+    struct Case {
+        const char* ip;
+        const char* port;
+        const char* toast;
+    } refused[] = {
+        {"  ", "8080", "IP地址不能为空"},       {"quotes.example.com", "8080", "请输入有效的IP地址"},
+        {"10.0.0.256", "8080", "请输入有效的IP地址"}, {"10.0.0.5", "0", "请输入有效的端口号"},
+        {"10.0.0.5", "65535", "请输入有效的端口号"},  {"10.0.0.5", "", "请输入有效的端口号"},
+        {"10.0.0.5", "abc", "请输入有效的端口号"},
+    };
+    for (const auto& c : refused) {
+        screen->ipTextField->setText(c.ip);
+        screen->portTextField->setText(c.port);
+        screen->onSureBtnPressed();
+        auto overlay = Overlay::find(*screen->view());
+        ASSERT_TRUE(overlay) << c.ip << ":" << c.port;
+        EXPECT_EQ(overlay->label().text(), c.toast);
+        EXPECT_FALSE(defaults.getBrowerServer());
+        overlay->hide();
+    }
+    EXPECT_TRUE(screen->portTextField->isFirstResponder());
+
+    screen->ipTextField->setText(" 10.0.0.5\n");
+    screen->portTextField->setText("9090x");
+    screen->onSureBtnPressed();
+    EXPECT_EQ(Overlay::find(*screen->view())->label().text(), "服务器更改成功");
+    EXPECT_EQ(defaults.getBrowerServer(), (Value{{"ip", "10.0.0.5"}, {"port", 9090}}));
+    EXPECT_EQ(screen->infoLabel->text(), "");  // refreshed when the screen appears again
+    EXPECT_EQ(screen->debugViewModel()->getCurrentServerInfo(), "当前host：10.0.0.5:9090");
+}
+
+TEST_F(FrameScreensTest, ClearingTheCacheRemovesEveryPreference) {
+    auto screen = show<ResetServerDebugViewController>("ResetServerDebug");
+    SystemMessageManager::sharedSystemMessageManager().setMessages({Value("m")});
+    Preferences::standard().setValue("bs", Value{{"ip", "1.2.3.4"}, {"port", 1}});
+    screen->clearCache();
+    EXPECT_TRUE(Preferences::standard().dictionary().empty());
+    EXPECT_TRUE(SystemMessageManager::sharedSystemMessageManager().messages().empty());
+    EXPECT_EQ(toastText(), std::optional<std::string>("已清空"));
+}
+
+TEST_F(FrameScreensTest, UserGuideHasThreePagesWithDotsThatFollowTheSwipe) {
+    auto pager = std::make_shared<ZTIntroductionPagerViewController>();
+    navigation = std::make_shared<NavigationController>(pager);
+    delegate_->drawerController()->setCenterViewController(navigation, false);
+    settle();
+    auto first = std::dynamic_pointer_cast<ZTIntroductionViewController>(pager->viewControllers().front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->index(), 0);
+    EXPECT_EQ(first->pageControl->currentPage(), 0);
+    EXPECT_EQ(first->pageControl->numberOfPages(), 3);
+    EXPECT_EQ(first->whiteViewHeight(), 171);
+    EXPECT_FALSE(pager->viewControllerBefore(*pager, *first));
+
+    auto second = std::dynamic_pointer_cast<ZTIntroductionViewController>(pager->viewControllerAfter(*pager, *first));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->index(), 1);
+    auto third = pager->viewControllerAfter(*pager, *second);
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(pager->viewControllerAfter(*pager, *third));
+
+    // While page 1 slides in its dots mark page 0; once it has appeared, page 1.
+    pager->setViewControllers({second}, PageDirection::Forward, true);
+    EXPECT_EQ(second->pageControl->currentPage(), 0);
+    settle();
+    EXPECT_EQ(second->pageControl->currentPage(), 1);
+
+    second->setIndex(4);
+    EXPECT_EQ(second->index(), 1);
+    second->setIndex(-1);
+    EXPECT_EQ(second->index(), 1);
+    second->setIndex(3);
+    EXPECT_EQ(second->index(), 3);
+}
+
+TEST_F(FrameScreensTest, UserGuideWhiteAreaIsShorterOnA480PointScreen) {
+    auto small = DeviceProfile::base();
+    small.pixelWidth = 640;
+    small.pixelHeight = 960;
+    DeviceProfile::setCurrent(small);
+    auto page = std::dynamic_pointer_cast<ZTIntroductionViewController>(InterfaceFiles::instantiateInitial("ZTIntroductionViewController"));
+    page->loadViewIfNeeded();
+    EXPECT_EQ(page->whiteViewHeight(), 150);
+}
+
+}  // namespace
+}  // namespace zt::test

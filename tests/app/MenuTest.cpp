@@ -1,0 +1,145 @@
+// The side menu: guest and member states following the account, the unread dot, and the drawer
+// navigation back to the main tab bar.
+
+#include "AppTestSupport.h"
+
+#include "app/AccountSession.h"
+#include "app/DrawerNavigationController.h"
+#include "app/MainViewController.h"
+#include "app/MenuViewController.h"
+#include "foundation/MainLoop.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Preferences.h"
+#include "screens/DrawerController.h"
+#include "screens/InterfaceFiles.h"
+
+namespace zt::test {
+namespace {
+
+class MenuTest : public AppTest {
+protected:
+    MenuViewController& menu() {
+        return static_cast<MenuViewController&>(*delegate_->drawerController()->leftDrawerViewController());
+    }
+    void launchToMainTabBar() {
+        pointLookupNowhere();
+        launch();
+        ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));
+        settle();
+    }
+    static UserModelPtr member(const std::string& userName, const std::string& nick = "") {
+        auto account = std::make_shared<UserModel>();
+        account->setAccountType(2);
+        account->setToken("token-1");
+        account->setAccountId(815);
+        account->setUserName(userName);
+        account->setNickName(nick);
+        return account;
+    }
+};
+
+TEST_F(MenuTest, FollowsTheAccountAtOnce) {
+    launchToMainTabBar();
+    auto& screen = menu();
+    ASSERT_TRUE(screen.isViewLoaded());
+    EXPECT_TRUE(screen.usernameLabel->isHidden());
+    ASSERT_EQ(screen.btns.size(), 2u);
+    for (auto& button : screen.btns) EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(screen.avatarImage->image());
+
+    auto account = member("13812345678");
+    setCurrentAccount(account);
+    MainLoop::shared().drain();
+    EXPECT_FALSE(screen.usernameLabel->isHidden());
+    EXPECT_EQ(screen.usernameLabel->text(), "138****5678");
+    for (auto& button : screen.btns) EXPECT_FALSE(button->isEnabled());
+
+    account->setNickName("老张");
+    MainLoop::shared().drain();
+    EXPECT_EQ(screen.usernameLabel->text(), "老张");
+
+    setCurrentAccount(member("zhang.san@example.com"));
+    MainLoop::shared().drain();
+    EXPECT_EQ(screen.usernameLabel->text(), "z***@example.com");
+
+    logoutAccount();
+    MainLoop::shared().drain();
+    EXPECT_TRUE(screen.usernameLabel->isHidden());
+    EXPECT_EQ(screen.usernameLabel->text(), "");
+    for (auto& button : screen.btns) EXPECT_TRUE(button->isEnabled());
+    // A nickname change of the account that went away changes nothing.
+    account->setNickName("旧账号");
+    MainLoop::shared().drain();
+    EXPECT_EQ(screen.usernameLabel->text(), "");
+}
+
+TEST_F(MenuTest, UnreadDotShowsOnTheNotificationAndFollowsTheRecordsWhenShown) {
+    launchToMainTabBar();
+    auto& screen = menu();
+    auto& drawer = *delegate_->drawerController();
+    EXPECT_TRUE(screen.messageHintImageView->isHidden());
+
+    NotificationCenter::defaultCenter().post("BadgeNotification");
+    MainLoop::shared().drain();
+    EXPECT_FALSE(screen.messageHintImageView->isHidden());  // also while the menu is closed
+
+    drawer.openDrawerSide(DrawerSide::Left, true);
+    settle();
+    EXPECT_TRUE(screen.messageHintImageView->isHidden());  // nothing unread is stored
+    drawer.closeDrawer(true);
+    settle();
+
+    Preferences::standard().setValue("msg", Value{{"maxid", 12}, {"isviewed", 0}});
+    drawer.openDrawerSide(DrawerSide::Left, true);
+    settle();
+    EXPECT_FALSE(screen.messageHintImageView->isHidden());
+}
+
+TEST_F(MenuTest, MenuEntryTakesTheCentreAndItsBackButtonReturnsWithTheMenuOpen) {
+    launchToMainTabBar();
+    auto& drawer = *delegate_->drawerController();
+    drawer.openDrawerSide(DrawerSide::Left, true);
+    settle();
+
+    PresentingSegue::perform(menu(), InterfaceFiles::instantiate("Menu", "AboutUs"));
+    settle();
+    auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_EQ(drawer.openSide(), DrawerSide::None);
+    auto back = navigation->viewControllers().front()->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(back);
+
+    // A second destination replaces the first.
+    PresentingSegue::perform(menu(), InterfaceFiles::instantiate("Menu", "Settings"));
+    settle();
+    auto second = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, navigation);
+
+    auto button = std::dynamic_pointer_cast<Button>(second->viewControllers().front()->navigationItem().leftBarButtonItem()->customView());
+    ASSERT_TRUE(button);
+    button->sendActions(ControlEvent::TouchUpInside);
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+    EXPECT_EQ(drawer.openSide(), DrawerSide::Left);
+
+    delegate_->resetCenterViewController(false);
+    settle();
+    EXPECT_EQ(drawer.openSide(), DrawerSide::None);
+}
+
+TEST_F(MenuTest, DrawerWidthFollowsTheScreenClass) {
+    struct Case {
+        DeviceProfile profile;
+        double width;
+    } cases[] = {{DeviceProfile::large(), 348}, {DeviceProfile::medium(), 302}, {DeviceProfile::base(), 270}};
+    for (const auto& c : cases) {
+        DeviceProfile::setCurrent(c.profile);
+        EXPECT_EQ(AppDelegate::menuDrawerWidth(), c.width) << c.profile.name;
+        EXPECT_EQ(MenuViewController::avatarSize(), c.profile.screenClass() == ScreenClass::Large ? 83
+                                                    : c.profile.screenClass() == ScreenClass::Medium ? 72 : 64);
+    }
+}
+
+}  // namespace
+}  // namespace zt::test
