@@ -9,6 +9,10 @@ void CorvessaViewController::awakeFromNib() {
     configureTabBarItem(*this, "Corvessa", "img_menuitem_event_normal", "img_menuitem_event_selected");
 }
 
-void CorvessaViewController::viewDidLoad() { view()->setBackgroundColor(B1Color()); }
+void CorvessaViewController::viewDidLoad() {
+    view()->setBackgroundColor(B1Color());
+    // The navigation title needs the navigation controller, which the screen has only now.
+    configTitleViewForNavigationBar(*this, tabBarItem().title(), "");
+}
 
 }  // namespace zt

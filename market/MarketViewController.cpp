@@ -14,6 +14,8 @@ void MarketViewController::awakeFromNib() {
 
 void MarketViewController::viewDidLoad() {
     view()->setBackgroundColor(B1Color());
+    // The navigation title needs the navigation controller, which the screen has only now.
+    configTitleViewForNavigationBar(*this, tabBarItem().title(), "");
     auto button = std::make_shared<Button>(Rect{0, 0, 44, 44});
     button->setImage(imageNamed("icon_menu"));
     std::weak_ptr<ViewController> weakSelf = weak_from_this();

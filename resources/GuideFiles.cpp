@@ -20,15 +20,16 @@ protected:
         topImageView->setContentMode(ContentMode::ScaleAspectFit);
         topImageView->setAutoresizingMask(Autoresizing::FlexibleWidth);
         root.addSubview(topImageView);
-        whiteView = std::make_shared<View>();
+        whiteView = std::make_shared<View>(Rect{{0, size.height - 171}, {size.width, 171}});
         whiteView->setBackgroundColor(Color::white());
+        whiteView->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
         root.addSubview(whiteView);
-        textImageView = std::make_shared<ImageView>(Rect{{0, scaledSize(30)}, {size.width, scaledSize(40)}});
+        textImageView = std::make_shared<ImageView>(Rect{{0, 30}, {size.width, 40}});
         textImageView->setContentMode(ContentMode::ScaleAspectFit);
         textImageView->setAutoresizingMask(Autoresizing::FlexibleWidth);
         whiteView->addSubview(textImageView);
         pageControl = std::make_shared<PageControl>();
-        pageControl->setFrame({{0, scaledSize(100)}, {size.width, scaledSize(20)}});
+        pageControl->setFrame({{0, 100}, {size.width, 20}});
         pageControl->setAutoresizingMask(Autoresizing::FlexibleWidth);
         whiteView->addSubview(pageControl);
     }

@@ -57,12 +57,11 @@ protected:
         double y = 170;
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
         for (const auto& entry : entries) {
-            auto button = std::make_shared<Button>(scaledRect(0, y, 270, 50));
+            auto button = std::make_shared<Button>(scaledRect(24, y, 72, 50));
             button->setTitle(entry.title);
             button->setTitleColor(T6Color());
             button->setTitleColor(T3Color(), ControlState::Highlighted);
             button->setTitleFont(S5Font());
-            button->setContentEdgeInsets({0, scaledSize(24), 0, 0});
             std::string destination = entry.destination;
             button->onTap([weakSelf, destination] {
                 if (auto self = weakSelf.lock()) {
