@@ -27,7 +27,9 @@ public:
 
     bool shoot(const std::string& name) {
         auto& window = *AppDelegate::sharedDelegate().window();
-        const auto path = directory_ / (std::to_string(++count_) + "-" + name + ".png");
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d-", ++count_);
+        const auto path = directory_ / (number + name + ".png");
         const bool written = window.writePNG(path.string());
         std::printf("%s %s\n", written ? "wrote" : "could not write", path.string().c_str());
         return written;

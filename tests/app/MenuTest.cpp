@@ -128,6 +128,25 @@ TEST_F(MenuTest, MenuEntryTakesTheCentreAndItsBackButtonReturnsWithTheMenuOpen) 
     EXPECT_EQ(drawer.openSide(), DrawerSide::None);
 }
 
+TEST_F(MenuTest, OnlyAPanFromTheLeftEdgeOpensTheMenu) {
+    launchToMainTabBar();
+    auto& window = *delegate_->window();
+    auto& drawer = *delegate_->drawerController();
+    auto pan = [&](double fromX) {
+        window.sendTouch(TouchPhase::Began, 1, {fromX, 300});
+        for (int step = 1; step <= 10; ++step) {
+            clock_.advance(std::chrono::milliseconds(16));
+            window.sendTouch(TouchPhase::Moved, 1, {fromX + step * 20.0, 300});
+        }
+        window.sendTouch(TouchPhase::Ended, 1, {fromX + 200, 300});
+        settle();
+    };
+    pan(160);
+    EXPECT_EQ(drawer.openSide(), DrawerSide::None);
+    pan(30);
+    EXPECT_EQ(drawer.openSide(), DrawerSide::Left);
+}
+
 TEST_F(MenuTest, DrawerWidthFollowsTheScreenClass) {
     struct Case {
         DeviceProfile profile;

@@ -1,0 +1,125 @@
+// The application delegate: launch set-up, notifications, application states and URLs.
+
+#include "AppTestSupport.h"
+
+#include "app/Application.h"
+#include "clients/AnalyticsClient.h"
+#include "clients/PushClient.h"
+#include "clients/QQLoginClient.h"
+#include "foundation/MainLoop.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Preferences.h"
+#include "network/Reachability.h"
+#include "screens/DrawerController.h"
+#include "ui/StandardUserDefaultsManager.h"
+#include "ui/WifiStatus.h"
+
+namespace zt::test {
+namespace {
+
+class AppDelegateTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        pointLookupNowhere();
+        observer = NotificationCenter::defaultCenter().addObserver("BadgeNotification", [this](const Notification&) { ++badges; });
+    }
+    void TearDown() override {
+        NotificationCenter::defaultCenter().removeObserver(observer);
+        AppTest::TearDown();
+    }
+    int badges = 0;
+    NotificationCenter::ObserverId observer = 0;
+};
+
+TEST_F(AppDelegateTest, LaunchSetsUpDrawerPushAnalyticsAndPreferences) {
+    auto& delegate = launch();
+    auto& drawer = *delegate.drawerController();
+    EXPECT_FALSE(drawer.showsShadow());
+    EXPECT_EQ(drawer.maximumLeftDrawerWidth(), 270);
+    EXPECT_EQ(drawer.openDrawerGestureModeMask(), OpenDrawerGesture::BezelPanningCenterView);
+    EXPECT_EQ(drawer.closeDrawerGestureModeMask(), CloseDrawerGesture::All);
+    EXPECT_EQ(drawer.bezelRange(), 50);
+    EXPECT_EQ(drawer.centerHiddenInteractionMode(), CenterHiddenInteraction::None);
+
+    EXPECT_TRUE(AnalyticsClient::shared().isStarted());
+    EXPECT_EQ(AnalyticsClient::shared().policy(), AnalyticsClient::Batch);
+    EXPECT_EQ(AnalyticsClient::shared().appKey().size(), 24u);
+    EXPECT_EQ(AnalyticsClient::shared().channel(), "");
+    EXPECT_EQ(PushClient::shared().registeredTypes(), 7u);
+    EXPECT_EQ(PushClient::shared().tags(), (std::set<std::string>{"GUEST", "MSG_ON", "ALARM_ON", "GROUP_ON"}));
+    EXPECT_EQ(Preferences::standard().value("isFirst"), Value(false));
+    EXPECT_FALSE(StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getIsAppFirstLoaded());
+}
+
+TEST_F(AppDelegateTest, WifiFlagFollowsTheNetwork) {
+    auto& delegate = launch();
+    EXPECT_TRUE(delegate.isWifi());
+    EXPECT_TRUE(currentIsWifi());
+    NetworkConditions::shared().setWifi(false);
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return !delegate.isWifi(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(currentIsWifi());
+    NetworkConditions::shared().setWifi(true);
+    NetworkConditions::shared().setReachable(false);
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return !delegate.isWifi(); }, std::chrono::seconds(5)));
+    NetworkConditions::shared().setReachable(true);
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return delegate.isWifi(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(AppDelegateTest, RemoteNotificationByApplicationState) {
+    auto& delegate = launch();
+    ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));
+    settle(std::chrono::seconds(3));  // the start-up toast goes
+    auto& application = Application::sharedApplication();
+    const Value payload{{"aps", {{"alert", "平安银行 到达预警价"}, {"badge", 3}}}};
+
+    application.setApplicationState(ApplicationState::Active);
+    delegate.didReceiveRemoteNotification(payload);
+    MainLoop::shared().drain();
+    EXPECT_EQ(toastText(), std::optional<std::string>("平安银行 到达预警价"));
+    ASSERT_EQ(application.scheduledLocalNotifications().size(), 1u);
+    EXPECT_EQ(application.scheduledLocalNotifications()[0].alertAction, "关闭");
+    EXPECT_EQ(application.scheduledLocalNotifications()[0].userInfo, (Value{{"key", "value"}}));
+    settle(std::chrono::seconds(3));
+
+    application.setApplicationState(ApplicationState::Inactive);
+    delegate.didReceiveRemoteNotification(payload, {});
+    MainLoop::shared().drain();
+    EXPECT_FALSE(toastText());
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+
+    application.setApplicationState(ApplicationState::Background);
+    bool completed = false;
+    delegate.didReceiveRemoteNotification(payload, [&](AppDelegate::FetchResult) { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 3);
+    delegate.didReceiveRemoteNotification(Value{{"other", 1}});
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(PushClient::shared().receivedNotifications().size(), 4u);
+
+    application.setApplicationState(ApplicationState::Active);
+    application.setApplicationIconBadgeNumber(5);
+    delegate.applicationDidBecomeActive();
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+}
+
+TEST_F(AppDelegateTest, EnteringTheForegroundPostsTheBadgeOnlyWithUnreadRecords) {
+    auto& delegate = launch();
+    delegate.applicationWillEnterForeground();
+    EXPECT_EQ(badges, 0);
+    Preferences::standard().setValue("alarm", Value{{"maxid", 3}, {"isviewed", 0}});
+    delegate.applicationWillEnterForeground();
+    EXPECT_EQ(badges, 1);
+}
+
+TEST_F(AppDelegateTest, OpenedURLsGoToTheQQClientAlone) {
+    auto& delegate = launch();
+    QQLoginClient::shared().setAcceptsURLs(false);
+    EXPECT_FALSE(delegate.handleOpenURL("tencent386027514://qzapp/mqzone/0"));
+    QQLoginClient::shared().setAcceptsURLs(true);
+    EXPECT_TRUE(delegate.openURL("tencent386027514://qzapp/mqzone/0", "com.tencent.mqq", Value()));
+    QQLoginClient::shared().setAcceptsURLs(false);
+}
+
+}  // namespace
+}  // namespace zt::test
