@@ -718,9 +718,7 @@ def emit_message_source(m, w):
     w("}")
 
 
-def write_if_changed(path, text):
-    if os.path.exists(path) and open(path, encoding="utf-8").read() == text:
-        return
+def write(path, text):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -740,8 +738,8 @@ def main():
                 fail(f"{s.path}: import {imp} is not among the schema files")
     resolve(schemas)
     for s in schemas.values():
-        write_if_changed(os.path.join(out_dir, s.stem + ".h"), emit_header(s, schemas))
-        write_if_changed(os.path.join(out_dir, s.stem + ".cpp"), emit_source(s, schemas))
+        write(os.path.join(out_dir, s.stem + ".h"), emit_header(s, schemas))
+        write(os.path.join(out_dir, s.stem + ".cpp"), emit_source(s, schemas))
 
 
 if __name__ == "__main__":
