@@ -2,6 +2,8 @@
 
 #include "graphics/GraphicsContext.h"
 
+#include <algorithm>
+
 namespace zt {
 
 TabBar::TabBar() = default;
@@ -71,15 +73,18 @@ void TabBar::draw(GraphicsContext& ctx, const Rect&) {
         bool sel = i == selected_;
         Color color = sel ? tint_ : unselectedTint_;
         auto image = sel && item->selectedImage() ? item->selectedImage() : item->image();
-        Rect imageRect{r.midX() - 15, 4, 30, 30};
-        if (image) {
-            ctx.drawImage(*image, imageRect);
-        }
         TextLayout title;
         title.setFont(titleFont_);
         title.setText(item->title());
         Size ts = title.size();
-        title.draw(ctx, {r.midX() - ts.width / 2, r.maxY() - ts.height - 2}, color);
+        double titleTop = r.maxY() - ts.height - 2;
+        // The icon takes what the title leaves, up to 30 points, so a larger title font never overlaps it.
+        double side = std::max(0.0, std::min(30.0, titleTop - 4 - 1));
+        Rect imageRect{r.midX() - side / 2, 4, side, side};
+        if (image) {
+            ctx.drawImage(*image, imageRect);
+        }
+        title.draw(ctx, {r.midX() - ts.width / 2, titleTop}, color);
         if (item->badgeValue()) {
             TextLayout badge;
             badge.setFont(Font::system(12));
