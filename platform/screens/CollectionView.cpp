@@ -1,5 +1,7 @@
 #include "screens/CollectionView.h"
 
+#include "screens/VisibleCells.h"
+
 #include <algorithm>
 
 namespace zt {
@@ -151,16 +153,7 @@ void CollectionView::layoutSubviews() {
     }
     const Rect visible = bounds();
     std::vector<IndexPath> wanted = layout_.itemsInRect(visible);
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> next;
-    for (auto& p : wanted) {
-        auto it = visible_.find(p);
-        if (it != visible_.end()) {
-            next[p] = it->second;
-            visible_.erase(it);
-        }
-    }
-    for (auto& [p, cell] : visible_) enqueue(cell);
-    visible_.clear();
+    auto next = keepVisibleCells(visible_, wanted, [this](const std::shared_ptr<CollectionViewCell>& cell) { enqueue(cell); });
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
     for (auto& p : wanted) {

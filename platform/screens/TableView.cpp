@@ -1,5 +1,6 @@
 #include "screens/TableView.h"
 
+#include "screens/VisibleCells.h"
 #include "views/Button.h"
 
 #include <algorithm>
@@ -208,16 +209,7 @@ void TableView::layoutSubviews() {
     }
 
     std::vector<IndexPath> wanted = rowsInView();
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> next;
-    for (auto& p : wanted) {
-        auto it = visible_.find(p);
-        if (it != visible_.end()) {
-            next[p] = it->second;
-            visible_.erase(it);
-        }
-    }
-    for (auto& [p, cell] : visible_) enqueue(cell);
-    visible_.clear();
+    auto next = keepVisibleCells(visible_, wanted, [this](const std::shared_ptr<TableViewCell>& cell) { enqueue(cell); });
     auto ds = dataSource_.lock();
     auto d = delegate_.lock();
     for (auto& p : wanted) {
