@@ -10,7 +10,9 @@ ImageCache::ImageCache(std::filesystem::path directory, std::size_t memoryLimitB
     : directory_(std::move(directory)), memoryLimit_(memoryLimitBytes),
       diskQueue_(DispatchQueue::serial("zt.image-cache.disk")) {}
 
-ImageCache::~ImageCache() { diskQueue_->sync([] {}); }
+ImageCache::~ImageCache() { flushToDisk(); }
+
+void ImageCache::flushToDisk() { diskQueue_->sync([] {}); }
 
 std::shared_ptr<ImageCache> ImageCache::shared() {
     static auto* cache = new std::shared_ptr<ImageCache>(

@@ -54,6 +54,8 @@ public:
     ImagePtr imageFromDisk(const std::string& url);
     // Keeps `image` in memory and writes it to disk in the background.
     void storeImage(ImagePtr image, const std::string& url);
+    // Waits until every image stored so far is on disk.
+    void flushToDisk();
 
     void clearMemory();
     std::filesystem::path pathForURL(const std::string& url) const;

@@ -68,6 +68,8 @@ TEST_F(ImageManagerTest, SecondLoadComesFromMemoryAndAfterARestartFromDisk) {
         Loaded second = load(manager, url);
         EXPECT_EQ(second.from, ImageCacheType::Memory);
         EXPECT_EQ(second.image, first.image);
+        // The download's thread may still hold the cache, so its destructor is no sign the file landed.
+        manager.cache()->flushToDisk();
     }
     ImageManager restarted(std::make_shared<ImageCache>(folder), client);
     Loaded third = load(restarted, url);
