@@ -1,7 +1,7 @@
 #pragma once
 // The addresses this build of the application talks to: the load-balancer hosts and their port,
 // the service server used when none is known, and the bases of the web, static-content and
-// comment services, with the QQ application id. One profile is compiled in; tests install their own.
+// comment services, with the QQ application id and the debug account's digests. One profile is compiled in; tests install their own.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,10 @@ struct DeploymentProfile {
     // Ends in "/motif/".
     std::string commentServiceBase;
     std::string qqAppId;
+    // The local debug account: lower-case hex MD5 digests of its user name and password, checked by
+    // the login screen without asking the server. Empty digests match no one.
+    std::string debugUserNameDigest;
+    std::string debugPasswordDigest;
 
     // The profile compiled into this build.
     static DeploymentProfile builtIn();
