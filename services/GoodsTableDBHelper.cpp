@@ -48,37 +48,37 @@ std::string containsPattern(const std::string& text) {
     return pattern;
 }
 
-// Opens the file for a write. With the write-ahead log a commit need not reach the disk at once:
-// a crash may lose the last write but never leaves the file inconsistent, and the sync writes it
-// again.
-std::unique_ptr<SqliteDatabase> openForWriting(const std::string& path) {
-    auto db = std::make_unique<SqliteDatabase>(path);
-    db->execute("PRAGMA synchronous = NORMAL");
-    return db;
-}
-
 // Runs `count` rows through `sql` in batches of kBatchSize rows, inside the caller's transaction.
 // Each batch is all or nothing (a savepoint): a batch whose statement fails anywhere is rolled
 // back whole and the other batches are still written. The batches share one transaction, so that
-// the disk sees one commit rather than one per batch. True when every row was written.
+// the disk sees one commit rather than one per batch. The savepoint statements are prepared once
+// and run again for every batch. True when every row was written.
 template <class BindRow>
 bool writeBatches(SqliteDatabase& db, const char* sql, std::size_t count, BindRow bindRow) {
     if (count == 0) return true;
     SqliteStatement statement = db.prepare(sql);
-    if (!statement.isValid()) return false;
+    SqliteStatement savepoint = db.prepare("SAVEPOINT batch");
+    SqliteStatement rollback = db.prepare("ROLLBACK TO batch");
+    SqliteStatement release = db.prepare("RELEASE batch");
+    if (!statement.isValid() || !savepoint.isValid() || !rollback.isValid() || !release.isValid()) return false;
+    auto run = [](SqliteStatement& control) {
+        const bool done = control.execute();
+        control.reset();
+        return done;
+    };
     bool allWritten = true;
     for (std::size_t begin = 0; begin < count; begin += GoodsTableDBHelper::kBatchSize) {
         const std::size_t end = std::min(count, begin + GoodsTableDBHelper::kBatchSize);
-        bool batchWritten = db.execute("SAVEPOINT batch");
+        bool batchWritten = run(savepoint);
         for (std::size_t i = begin; batchWritten && i < end; ++i) {
             batchWritten = bindRow(statement, i) && statement.execute();
             statement.reset();
         }
         if (!batchWritten) {
-            db.execute("ROLLBACK TO batch");
+            run(rollback);
             allWritten = false;
         }
-        db.execute("RELEASE batch");
+        run(release);
     }
     return allWritten;
 }
@@ -97,7 +97,7 @@ bool writeVersion(SqliteDatabase& db, std::uint32_t version) {
 
 }  // namespace
 
-// Idle connections to the database file, handed to one reader at a time.
+// Idle connections to the database file, handed to one reader (or the batch writer) at a time.
 class GoodsTableDBHelper::ReadConnections {
 public:
     explicit ReadConnections(std::string path) : path_(std::move(path)) {}
@@ -124,7 +124,16 @@ public:
                 return Lease(*this, std::move(db));
             }
         }
-        return Lease(*this, std::make_unique<SqliteDatabase>(path_));
+        return Lease(*this, open(path_));
+    }
+
+    // With the write-ahead log a commit need not reach the disk at once: a crash may lose the
+    // last write but never leaves the file inconsistent, and the sync writes it again. Readers
+    // and the batch writer share these connections, so each is opened that way.
+    static std::unique_ptr<SqliteDatabase> open(const std::string& path) {
+        auto db = std::make_unique<SqliteDatabase>(path);
+        db->execute("PRAGMA synchronous = NORMAL");
+        return db;
     }
 
 private:
@@ -259,7 +268,9 @@ std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32
 GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector<GoodsTableRow>& added,
                                                                 const std::vector<std::uint32_t>& deleted,
                                                                 std::optional<std::uint32_t> version) const {
-    auto db = openForWriting(databasePath_);
+    // An idle connection of the readers' when there is one, instead of opening the file again.
+    auto lease = readConnections_->acquire();
+    SqliteDatabase* db = lease.operator->();
     if (!db->execute("BEGIN IMMEDIATE")) return WriteResult::kBatchFailed;
     // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
     bool allWritten = writeBatches(*db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)",

@@ -118,7 +118,7 @@ private:
     Locations locations_;
     std::string databasePath_;
     std::shared_ptr<DispatchQueue> databaseQueue_;
-    // Reads reuse idle connections instead of opening the file for every query.
+    // Reads and writes reuse idle connections instead of opening the file for every query.
     std::unique_ptr<ReadConnections> readConnections_;
 };
 
