@@ -328,18 +328,26 @@ namespace zt {
 
 Signal<Unit> GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded,
                                                   std::vector<std::uint32_t> itemDeleted) {
-    return writeSignal(std::move(itemAdded), std::move(itemDeleted), std::nullopt);
+    return writeSignal(std::make_shared<const std::vector<GoodsTableRow>>(std::move(itemAdded)), std::move(itemDeleted),
+                       std::nullopt);
 }
 
 Signal<Unit> GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> itemAdded,
                                                   std::vector<std::uint32_t> itemDeleted, std::uint32_t version) {
+    return writeSignal(std::make_shared<const std::vector<GoodsTableRow>>(std::move(itemAdded)), std::move(itemDeleted),
+                       version);
+}
+
+Signal<Unit> GoodsTableDBHelper::updateGoodsTableSharingRows(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
+                                                             std::vector<std::uint32_t> itemDeleted, std::uint32_t version) {
     return writeSignal(std::move(itemAdded), std::move(itemDeleted), version);
 }
 
-Signal<Unit> GoodsTableDBHelper::writeSignal(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
+Signal<Unit> GoodsTableDBHelper::writeSignal(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
+                                             std::vector<std::uint32_t> itemDeleted,
                                              std::optional<std::uint32_t> version) {
     // Shared, not copied, by every subscription and its write.
-    auto added = std::make_shared<const std::vector<GoodsTableRow>>(std::move(itemAdded));
+    auto added = itemAdded ? std::move(itemAdded) : std::make_shared<const std::vector<GoodsTableRow>>();
     auto deleted = std::make_shared<const std::vector<std::uint32_t>>(std::move(itemDeleted));
     return Signal<Unit>::create([this, added, deleted, version](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
         if (added->empty() && deleted->empty() && !version) {

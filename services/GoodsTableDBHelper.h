@@ -97,6 +97,10 @@ public:
     // the table's version; a version that could not be stored ends it with error 2.
     Signal<Unit> updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
                                   std::uint32_t version);
+    // The same over rows the caller keeps: they are shared with the write, not copied, and must
+    // not change until it has ended.
+    Signal<Unit> updateGoodsTableSharingRows(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
+                                             std::vector<std::uint32_t> itemDeleted, std::uint32_t version);
     // The domain of those errors.
     static constexpr const char* kErrorDomain = "GoodsTableDBHelper";
 
@@ -112,8 +116,8 @@ private:
     // On the database queue: the rows, then the deletions, then the version, in one transaction.
     WriteResult writeTable(const std::vector<GoodsTableRow>& added, const std::vector<std::uint32_t>& deleted,
                            std::optional<std::uint32_t> version) const;
-    Signal<Unit> writeSignal(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
-                             std::optional<std::uint32_t> version);
+    Signal<Unit> writeSignal(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
+                             std::vector<std::uint32_t> itemDeleted, std::optional<std::uint32_t> version);
 
     Locations locations_;
     std::string databasePath_;

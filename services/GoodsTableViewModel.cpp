@@ -34,20 +34,25 @@ std::optional<std::string> GoodsTableViewModel::getBKString(std::uint32_t goodsI
 
 std::vector<GoodsTableRow> GoodsTableViewModel::makeRows(const std::vector<GoodsTable_ReplyGoodsTable>& items) {
     std::vector<GoodsTableRow> rows;
-    rows.reserve(items.size());
+    appendRows(items, rows);
+    return rows;
+}
+
+void GoodsTableViewModel::appendRows(const std::vector<GoodsTable_ReplyGoodsTable>& items,
+                                     std::vector<GoodsTableRow>& rows) {
+    rows.reserve(rows.size() + items.size());
     for (const auto& item : items) {
-        GoodsTableRow row;
+        GoodsTableRow& row = rows.emplace_back();
         row.id = item.goodsId();
         row.name = item.goodsName();
         row.spell = PinyinUtil::getAllMultiFirstPinyinString(item.goodsName());
         if (auto bk = getBKString(item.goodsId())) {
             for (char& c : *bk) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            row.spell += "," + *bk;
+            row.spell += ',';
+            row.spell += *bk;
         }
         row.code = zeroPadded(item.goodsId(), 7);
-        rows.push_back(std::move(row));
     }
-    return rows;
 }
 
 Signal<Unit> GoodsTableViewModel::requestGoodsTable(std::uint32_t version) {
@@ -75,45 +80,47 @@ Signal<Unit> GoodsTableViewModel::requestGoodsTable(std::uint32_t version) {
 
 Signal<Unit> GoodsTableViewModel::applyPage(const GoodsTable_Reply& reply) {
     remain_ = reply.remainSize();
-    itemAdded_.insert(itemAdded_.end(), reply.itemMod().begin(), reply.itemMod().end());
+    // The rows of each page are made as it arrives (a page's worth of pinyin at a time), so that
+    // the last page only has to hand them to the store.
+    appendRows(reply.itemMod(), rowsAdded_);
     itemDeleted_.insert(itemDeleted_.end(), reply.itemDel().begin(), reply.itemDel().end());
     if (remain_ != 0) {
         goodsTableTotalAmount_ += static_cast<std::uint32_t>(reply.itemDel().size() + reply.itemMod().size());
         return Signal<Unit>::empty();
     }
     lastModDateVer_ = reply.curModDateVer();
-    if (itemAdded_.empty() && itemDeleted_.empty()) return Signal<Unit>::empty();
+    if (rowsAdded_.empty() && itemDeleted_.empty()) return Signal<Unit>::empty();
     return insertIntoDB();
 }
 
 Signal<Unit> GoodsTableViewModel::insertIntoDB() {
     std::weak_ptr<GoodsTableViewModel> weak = weak_from_this();
-    GoodsTableDBHelper* store = &store_;
-    std::uint32_t version = lastModDateVer_;
     std::vector<std::uint32_t> deletedIds;
     deletedIds.reserve(itemDeleted_.size());
     for (const auto& item : itemDeleted_) deletedIds.push_back(item.goodsId());
 
-    // The rows (with their pinyin) are made off the main thread, then written with the version in
-    // the same commit: the store sets it only once every row is in, so a failed write leaves the
-    // old version and the next sync asks for the same changes again.
-    auto added = std::make_shared<const std::vector<GoodsTable_ReplyGoodsTable>>(itemAdded_);
-    auto rows = Signal<std::vector<GoodsTableRow>>::create([added](const SubscriberPtr<std::vector<GoodsTableRow>>& s) -> DisposablePtr {
-                    s->sendNext(makeRows(*added));
-                    s->sendCompleted();
-                    return nullptr;
-                }).subscribeOn(DispatchQueue::global());
-    auto written = rows.flattenMap([store, deletedIds = std::move(deletedIds), version](const std::vector<GoodsTableRow>& made) {
-                           return store->updateGoodsTable(made, deletedIds, version);
-                       }).deliverOnMain();
+    // The rows go to the store as they are, shared rather than copied, and are written with the
+    // version in the same commit: the store sets it only once every row is in, so a failed write
+    // leaves the old version and the next sync asks for the same changes again.
+    auto rows = std::make_shared<const std::vector<GoodsTableRow>>(std::move(rowsAdded_));
+    rowsAdded_.clear();
+    auto written = store_.updateGoodsTableSharingRows(rows, std::move(deletedIds), lastModDateVer_).deliverOnMain();
 
-    return Signal<Unit>::create([written, weak](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        return written.subscribe({}, [subscriber](const Error& error) { subscriber->sendError(error); },
-                                 [subscriber, weak] {
-                                     if (auto self = weak.lock()) {
-                                         self->itemAdded_.clear();
-                                         self->itemDeleted_.clear();
+    // Whether this write's rows are back with the view model; they are put back once at most.
+    auto restored = std::make_shared<bool>(false);
+    return Signal<Unit>::create([written, weak, rows, restored](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        return written.subscribe({},
+                                 [subscriber, weak, rows, restored](const Error& error) {
+                                     // Kept for another try, ahead of anything gathered since.
+                                     auto self = weak.lock();
+                                     if (self && !*restored) {
+                                         *restored = true;
+                                         self->rowsAdded_.insert(self->rowsAdded_.begin(), rows->begin(), rows->end());
                                      }
+                                     subscriber->sendError(error);
+                                 },
+                                 [subscriber, weak] {
+                                     if (auto self = weak.lock()) self->itemDeleted_.clear();
                                      subscriber->sendCompleted();
                                  });
     });

@@ -1,7 +1,8 @@
 #pragma once
 // One page of the securities-table sync (service 20100) at a time: asks for the changes since the
-// table's version from the running count of items received, gathers them over the pages, and on
-// the last page writes them to the local table and then stores the server's version. Create it
+// table's version from the running count of items received, makes the rows of each page as it
+// arrives, and on the last page writes them to the local table and then stores the server's
+// version. Create it
 // with std::make_shared: replies reach it through a weak reference.
 
 #include "messages/GoodsTableReply.h"
@@ -27,12 +28,13 @@ public:
     // write failed (the version is then left as it was), a transport error as it comes.
     Signal<Unit> requestGoodsTable(std::uint32_t version);
 
-    // Handles one decoded reply page, as requestGoodsTable does on the main thread: gathers its
-    // items and, on the last page, writes them and stores the version (insertIntoDB).
+    // Handles one decoded reply page, as requestGoodsTable does on the main thread: makes the rows
+    // of its items and, on the last page, writes them and stores the version (insertIntoDB).
     Signal<Unit> applyPage(const GoodsTable_Reply& reply);
 
-    // Writes the gathered items (additions in order, then deletions) and, once every row is in,
-    // stores lastModDateVer as the table's version. Completes on the main thread.
+    // Writes the gathered rows (additions in order, then deletions) and, once every row is in,
+    // stores lastModDateVer as the table's version. Completes on the main thread; a failed write
+    // keeps what was gathered, so that writing again retries it.
     Signal<Unit> insertIntoDB();
 
     // The rows written for added or changed securities: spell from the pinyin initials (plus
@@ -45,15 +47,19 @@ public:
     std::uint32_t lastModDateVer() const { return lastModDateVer_; }
     std::uint32_t remain() const { return remain_; }
     std::uint32_t goodsTableTotalAmount() const { return goodsTableTotalAmount_; }
-    const std::vector<GoodsTable_ReplyGoodsTable>& itemAdded() const { return itemAdded_; }
+    // The rows made from the items added or changed so far.
+    const std::vector<GoodsTableRow>& rowsAdded() const { return rowsAdded_; }
     const std::vector<GoodsTable_ReplyGoodsTable>& itemDeleted() const { return itemDeleted_; }
 
 private:
+    // Appends the rows of `items` to `rows` (see makeRows).
+    static void appendRows(const std::vector<GoodsTable_ReplyGoodsTable>& items, std::vector<GoodsTableRow>& rows);
+
     GoodsTableDBHelper& store_;
     std::uint32_t lastModDateVer_ = 0;
     std::uint32_t remain_ = 0;
     std::uint32_t goodsTableTotalAmount_ = 0;
-    std::vector<GoodsTable_ReplyGoodsTable> itemAdded_;
+    std::vector<GoodsTableRow> rowsAdded_;
     std::vector<GoodsTable_ReplyGoodsTable> itemDeleted_;
 };
 

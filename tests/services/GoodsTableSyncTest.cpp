@@ -141,6 +141,35 @@ TEST_F(GoodsTableSyncTest, AFailedWriteLeavesTheVersionAlone) {
     EXPECT_EQ(store->getLatestVersion(), 0u);
 }
 
+TEST_F(GoodsTableSyncTest, AFailedWriteKeepsThePagesRowsForAnotherTry) {
+    auto page = [](std::uint32_t firstId, std::uint32_t remain) {
+        auto builder = GoodsTable_Reply::builder();
+        for (std::uint32_t id = firstId; id < firstId + 3; ++id)
+            builder.addItemMod(GoodsTable_ReplyGoodsTable::builder().setGoodsId(id).setGoodsName("浦发银行").build());
+        return builder.setCurModDateVer(7).setCurUpdateMarketDate(20160301).setRemainSize(remain).build();
+    };
+    auto run = [&](Signal<Unit> signal) {
+        bool done = false;
+        bool failed = false;
+        signal.subscribe({}, [&](const Error&) { failed = done = true; }, [&] { done = true; });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return !failed;
+    };
+    execute("CREATE TRIGGER refuse BEFORE INSERT ON tbl_goods BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto viewModel = std::make_shared<GoodsTableViewModel>(*store);
+    EXPECT_TRUE(run(viewModel->applyPage(page(600000, 3))));
+    EXPECT_FALSE(run(viewModel->applyPage(page(600003, 0))));
+    EXPECT_EQ(store->getLatestVersion(), 0u);
+    ASSERT_EQ(viewModel->rowsAdded().size(), 6u);
+    for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(viewModel->rowsAdded()[i].id, 600000 + i);
+
+    execute("DROP TRIGGER refuse");
+    EXPECT_TRUE(run(viewModel->insertIntoDB()));
+    EXPECT_TRUE(viewModel->rowsAdded().empty());
+    EXPECT_EQ(store->queryGoodsWithLimit(10, 0)->size(), 6u);
+    EXPECT_EQ(store->getLatestVersion(), 7u);
+}
+
 TEST(GoodsTableRows, SpellAndCode) {
     auto item = [](std::uint32_t id, const char* name) {
         return GoodsTable_ReplyGoodsTable::builder().setGoodsId(id).setGoodsName(name).build();
