@@ -63,16 +63,17 @@ bool writeBatches(SqliteDatabase& db, const char* sql, std::size_t count, BindRo
     if (!statement.isValid() || !savepoint.isValid() || !rollback.isValid() || !release.isValid()) return false;
     auto run = [](SqliteStatement& control) {
         const bool done = control.execute();
-        control.reset();
+        control.rewind();
         return done;
     };
     bool allWritten = true;
     for (std::size_t begin = 0; begin < count; begin += GoodsTableDBHelper::kBatchSize) {
         const std::size_t end = std::min(count, begin + GoodsTableDBHelper::kBatchSize);
         bool batchWritten = run(savepoint);
+        // Every row binds every parameter, so the bindings are replaced rather than cleared.
         for (std::size_t i = begin; batchWritten && i < end; ++i) {
             batchWritten = bindRow(statement, i) && statement.execute();
-            statement.reset();
+            statement.rewind();
         }
         if (!batchWritten) {
             run(rollback);

@@ -47,6 +47,10 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(statement_);
 }
 
+void SqliteStatement::rewind() {
+    if (statement_) sqlite3_reset(statement_);
+}
+
 std::int64_t SqliteStatement::columnInt64(int column) const { return sqlite3_column_int64(statement_, column); }
 
 std::optional<std::string> SqliteStatement::columnText(int column) const {

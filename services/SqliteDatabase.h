@@ -32,6 +32,9 @@ public:
     bool execute();
     // Makes the statement ready to run again with new bindings.
     void reset();
+    // Makes the statement ready to run again, keeping its bindings (and the memory they hold) for
+    // a caller that binds every parameter anew before each run.
+    void rewind();
 
     std::int64_t columnInt64(int column) const;
     std::optional<std::string> columnText(int column) const;
