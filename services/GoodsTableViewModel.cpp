@@ -5,6 +5,7 @@
 #include "services/StockConstants.h"
 #include "watchlist/PinyinUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -20,6 +21,9 @@ std::string zeroPadded(std::uint32_t value, std::size_t width) {
     text.append(digits, length);
     return text;
 }
+
+// At most this many rows are reserved for the pages still to come; more grow as they arrive.
+constexpr std::size_t kRowsReservedAhead = 100000;
 
 }  // namespace
 
@@ -40,7 +44,9 @@ std::vector<GoodsTableRow> GoodsTableViewModel::makeRows(const std::vector<Goods
 
 void GoodsTableViewModel::appendRows(const std::vector<GoodsTable_ReplyGoodsTable>& items,
                                      std::vector<GoodsTableRow>& rows) {
-    rows.reserve(rows.size() + items.size());
+    // Grows by doubling, so that rows gathered over many pages are moved a few times, not per page.
+    const std::size_t needed = rows.size() + items.size();
+    if (rows.capacity() < needed) rows.reserve(std::max(needed, 2 * rows.capacity()));
     for (const auto& item : items) {
         GoodsTableRow& row = rows.emplace_back();
         row.id = item.goodsId();
@@ -82,6 +88,9 @@ Signal<Unit> GoodsTableViewModel::applyPage(const GoodsTable_Reply& reply) {
     remain_ = reply.remainSize();
     // The rows of each page are made as it arrives (a page's worth of pinyin at a time), so that
     // the last page only has to hand them to the store.
+    // The first page tells how many items follow: room for them all at once (within reason).
+    if (rowsAdded_.empty())
+        rowsAdded_.reserve(reply.itemMod().size() + std::min<std::size_t>(reply.remainSize(), kRowsReservedAhead));
     appendRows(reply.itemMod(), rowsAdded_);
     itemDeleted_.insert(itemDeleted_.end(), reply.itemDel().begin(), reply.itemDel().end());
     if (remain_ != 0) {
