@@ -1,7 +1,8 @@
 // A first securities-table sync of 10,000 securities arriving in pages of 1,000, as the
 // application runs it minus the network: each reply page (encoded once, before any timing)
-// decoded and handed to the view model, which on the last page makes the rows (pinyin, sector
-// suffix, code), writes them through the store in its batches and then stores the version.
+// decoded and handed to the view model, which makes each page's rows (pinyin, sector suffix,
+// code) as it arrives and on the last page writes them through the store in its batches, with
+// the version in the same commit.
 // Against raw SQLite inserting the same rows and the version in one transaction on one
 // statement, in the same run. Both time their connections from open to close (the close
 // checkpoints the log into the file); neither times copying the template. Prints the ratio
