@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "LoopbackPeers.h"
+
 #include "account/UserModel.h"
 #include "app/AccountSession.h"
 #include "app/Application.h"
@@ -14,10 +16,6 @@
 #include "services/DeploymentProfile.h"
 #include "ui/DeviceUtility.h"
 #include "ui/WifiStatus.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -74,18 +72,9 @@ server::QuoteServer& AppTest::startServer() {
 }
 
 void AppTest::pointLookupNowhere() {
-    // A port that was free a moment ago: connecting to it is refused.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
     auto profile = DeploymentProfile::builtIn();
     profile.lbHosts = {"127.0.0.1"};
-    profile.lbPort = ntohs(address.sin_port);
+    profile.lbPort = test::refusingLoopbackPort();
     DeploymentProfile::setCurrent(profile);
 }
 

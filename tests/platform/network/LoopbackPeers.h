@@ -92,4 +92,7 @@ private:
     LoopbackListener listener_;  // last: its threads use the members above
 };
 
+// A port on 127.0.0.1 that nothing listens on (free a moment ago): connecting to it is refused.
+std::uint16_t refusingLoopbackPort();
+
 }  // namespace zt::test

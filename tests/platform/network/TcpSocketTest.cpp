@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -17,19 +14,6 @@ using namespace zt::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on.
-std::uint16_t refusingPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Records every event as text, and lets a test react to events.
 class RecordingDelegate : public TcpSocketDelegate {
@@ -112,7 +96,7 @@ TEST(TcpSocket, RefusedConnectionIsADisconnectBeforeAnyConnectAndTheSocketCanTry
     };
     delegate->onConnect = [](TcpSocket& s, const std::string&, std::uint16_t) { s.disconnect(); };
 
-    ASSERT_FALSE(socket->connect("127.0.0.1", refusingPort()));
+    ASSERT_FALSE(socket->connect("127.0.0.1", refusingLoopbackPort()));
     ASSERT_TRUE(waitOnMain([&] { return disconnects == 2; }));
 
     ASSERT_EQ(delegate->events.size(), 3u);
