@@ -18,6 +18,8 @@ function(zt_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  # Shared bench helpers: #include "support/SameRunComparison.h".
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 endfunction()
 
 # Subfolders of the current source folder that have a CMakeLists.txt, added in name order.

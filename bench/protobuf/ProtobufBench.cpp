@@ -6,6 +6,8 @@
 // Encoding is timed on a fresh copy of the message each time, since both implementations compute
 // the sizes once per fresh message; the copy itself is not timed.
 
+#include "support/SameRunComparison.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,32 +133,17 @@ void decodeTheirs(benchmark::State& state, const std::string& bytes) {
 
 // Keeps the time per iteration of every run (the shortest, when repeated: the one least disturbed
 // by other work on the machine), then prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = seconds_.emplace(run.run_name.function_name, seconds);
-            if (!added) it->second = std::min(it->second, seconds);
+void printRatios(const zt::bench::BestTimeReporter& times) {
+    std::printf("\nours / libprotobuf (below 1: ours is faster)\n");
+    for (const char* message : {"DynaValueData_Reply", "CandleStick_Reply", "GoodsTable_Reply"}) {
+        for (const char* op : {"encode", "decode"}) {
+            auto ours = times.best(std::string(op) + "/" + message + "/ours");
+            auto theirs = times.best(std::string(op) + "/" + message + "/libprotobuf");
+            if (!ours || !theirs) continue;
+            std::printf("  %-6s %-20s %.2f\n", op, message, *ours / *theirs);
         }
     }
-    void printRatios() const {
-        std::printf("\nours / libprotobuf (below 1: ours is faster)\n");
-        for (const char* message : {"DynaValueData_Reply", "CandleStick_Reply", "GoodsTable_Reply"}) {
-            for (const char* op : {"encode", "decode"}) {
-                auto ours = seconds_.find(std::string(op) + "/" + message + "/ours");
-                auto theirs = seconds_.find(std::string(op) + "/" + message + "/libprotobuf");
-                if (ours == seconds_.end() || theirs == seconds_.end()) continue;
-                std::printf("  %-6s %-20s %.2f\n", op, message, ours->second / theirs->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
+}
 
 }  // namespace
 
@@ -179,24 +166,8 @@ int main(int argc, char** argv) {
     reg("decode/GoodsTable_Reply/ours", [](benchmark::State& s) { decodeOurs<GoodsTable_Reply>(s, goods); });
     reg("decode/GoodsTable_Reply/libprotobuf", [](benchmark::State& s) { decodeTheirs<zt_pb::GoodsTable_Reply>(s, goods); });
 
-    // Unless told otherwise: five repetitions, interleaved at random so that ours and libprotobuf
-    // share the machine's ups and downs alike; the ratios use the shortest of each.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    auto told = [&](const char* flag) {
-        for (char* arg : args) {
-            if (std::string(arg).rfind(flag, 0) == 0) return true;
-        }
-        return false;
-    };
-    if (!told("--benchmark_repetitions")) args.push_back(repetitions.data());
-    if (!told("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    zt::bench::BestTimeReporter times;
+    zt::bench::runSameRunComparison(argc, argv, times);
+    printRatios(times);
     return 0;
 }

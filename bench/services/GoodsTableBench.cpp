@@ -3,6 +3,7 @@
 // - a first fill of 10,000 rows arriving in pages of 1,000 (pinyin, then the batched insert):
 //   goal within 1.5 times raw SQLite inserting the same rows.
 
+#include "RawGoodsInsert.h"
 #include "foundation/MainLoop.h"
 #include "services/GoodsTableDBHelper.h"
 #include "services/StockConstants.h"
@@ -193,8 +194,7 @@ void BM_Store_FirstFillInPages(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
 
-// Raw SQLite inserting the same, already built rows into a fresh copy of the template in one
-// transaction with one prepared statement.
+// Raw SQLite inserting the same, already built rows into a fresh copy of the template.
 void BM_RawSqlite_InsertRows(benchmark::State& state) {
     const std::vector<GoodsTableRow> rows = allRows();
     int run = 0;
@@ -203,23 +203,7 @@ void BM_RawSqlite_InsertRows(benchmark::State& state) {
         const fs::path file = scratch("raw-" + std::to_string(run++)) / "Zentar.sqlite";
         fs::copy_file(fs::path(ZT_SERVICES_RESOURCES_DIR) / "Zentar.sqlite", file);
         state.ResumeTiming();
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)", -1,
-                           &insert, nullptr);
-        for (const auto& row : rows) {
-            sqlite3_bind_int64(insert, 1, row.id);
-            sqlite3_bind_text(insert, 2, row.name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, row.spell.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, row.code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        zt::bench::insertRowsWithRawSqlite(file, rows);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }

@@ -8,13 +8,15 @@
 // checkpoints the log into the file); neither times copying the template. Prints the ratio
 // sync / raw SQLite at the end. Goal: at most 1.5.
 
+#include "RawGoodsInsert.h"
 #include "foundation/MainLoop.h"
 #include "services/BaseViewModel.h"
 #include "services/GoodsTableDBHelper.h"
 #include "services/GoodsTableViewModel.h"
 
+#include "support/SameRunComparison.h"
+
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,53 +117,20 @@ void BM_RawSqlite_InsertSameRows(benchmark::State& state) {
         fs::path file = freshFolder("raw-" + std::to_string(run++)) / "Zentar.sqlite";
         fs::copy_file(fs::path(ZT_SERVICES_RESOURCES_DIR) / "Zentar.sqlite", file);
         state.ResumeTiming();
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
-        for (const auto& row : rows) {
-            sqlite3_bind_int64(insert, 1, row.id);
-            sqlite3_bind_text(insert, 2, row.name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, row.spell.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, row.code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, ("INSERT INTO tbl_goods_version(version) VALUES(" + std::to_string(kVersion) + ")").c_str(),
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        zt::bench::insertRowsWithRawSqlite(file, rows, kVersion);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kSecurities);
 }
 
 // Keeps the shortest time per iteration of each benchmark over its repetitions (the one least
 // disturbed by other work on the machine), then prints the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = seconds_.emplace(run.run_name.function_name, seconds);
-            if (!added) it->second = std::min(it->second, seconds);
-        }
-    }
-    void printRatio() const {
-        auto sync = seconds_.find("BM_Sync_FirstSyncInPages");
-        auto raw = seconds_.find("BM_RawSqlite_InsertSameRows");
-        if (sync == seconds_.end() || raw == seconds_.end()) return;
-        std::printf("\nsync / raw SQLite: %.1f ms / %.1f ms = %.2f (goal: at most 1.50)\n", sync->second * 1e3,
-                    raw->second * 1e3, sync->second / raw->second);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
+void printRatio(const zt::bench::BestTimeReporter& times) {
+    auto sync = times.best("BM_Sync_FirstSyncInPages");
+    auto raw = times.best("BM_RawSqlite_InsertSameRows");
+    if (!sync || !raw) return;
+    std::printf("\nsync / raw SQLite: %.1f ms / %.1f ms = %.2f (goal: at most 1.50)\n", *sync * 1e3, *raw * 1e3,
+                *sync / *raw);
+}
 
 }  // namespace
 
@@ -170,22 +139,9 @@ BENCHMARK(BM_RawSqlite_InsertSameRows)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv) {
     encodedPages();
-    // Unless told otherwise: five repetitions, interleaved at random so that both share the
-    // machine's (and the disk's) ups and downs alike; the ratio uses the shortest of each.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    auto told = [&](const char* flag) {
-        return std::any_of(args.begin(), args.end(), [flag](char* arg) { return std::string(arg).rfind(flag, 0) == 0; });
-    };
-    if (!told("--benchmark_repetitions")) args.push_back(repetitions.data());
-    if (!told("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    benchmark::Shutdown();
+    zt::bench::BestTimeReporter times;
+    zt::bench::runSameRunComparison(argc, argv, times);
+    printRatio(times);
     fs::remove_all(fs::temp_directory_path() / ("zt-sync-bench-" + std::to_string(getpid())));
     return 0;
 }
