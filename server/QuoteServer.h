@@ -7,9 +7,12 @@
 #include "Journal.h"
 #include "ServiceDispatch.h"
 #include "market/Market.h"
+#include "market/NewsFeed.h"
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
+#include "push/PushRegistry.h"
+#include "push/PushService.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +29,8 @@ struct ServerOptions {
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
+    std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
+    size_t maxConnections = 256;        // at the cap the longest idle connection makes room
 };
 
 // What the services read.
@@ -59,21 +64,31 @@ public:
     ServerClock& clock() { return clock_; }
     const Market& market() const { return market_; }
     const QuoteModel& quotes() const { return quotes_; }
+    const NewsFeed& news() const { return news_; }
     ServiceDispatch& services() { return services_; }
+    PushRegistry& push() { return *push_; }
+    // How a login token names its account (the push channel's alias check).
+    void setAccountOfToken(AccountOfToken accountOfToken);
+    AccountOfToken accountOfToken() const;
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
 private:
     Answer answerLookup(std::string_view request);
     Answer answerHttp(const HttpRequest& request);
     Answer answerService(int32_t serviceId, const HttpRequest& request);
+    Answer answerPage(const PageRoute& page, const HttpRequest& request);
 
     ServerOptions options_;
     Market market_;
     QuoteModel quotes_;
     ServerClock clock_;
+    NewsFeed news_{market_, quotes_, options_.seed};
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;
+    std::unique_ptr<PushRegistry> push_;
+    mutable std::mutex accountsMutex_;
+    AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;
 };
 
