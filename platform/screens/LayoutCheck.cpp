@@ -5,6 +5,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -73,9 +74,12 @@ public:
         if (auto* scroll = dynamic_cast<const ScrollView*>(&view)) {
             // The content may lie anywhere scrolling can bring into view.
             const auto& inset = scroll->contentInset();
-            Rect content(-inset.left, -inset.top, scroll->contentSize().width + inset.left + inset.right,
-                         scroll->contentSize().height + inset.top + inset.bottom);
-            Rect reach = content.unionWith(view.bounds());
+            // (A content size left 0 along one axis still counts along the other.)
+            const Rect& b = view.bounds();
+            const double x0 = std::min(-inset.left, b.minX()), y0 = std::min(-inset.top, b.minY());
+            const double x1 = std::max(scroll->contentSize().width + inset.right, b.maxX());
+            const double y1 = std::max(scroll->contentSize().height + inset.bottom, b.maxY());
+            Rect reach(x0, y0, x1 - x0, y1 - y0);
             inner = view.convertRect(reach, nullptr);
             innerLimit = "the content of " + path;
         } else if (view.clipsToBounds()) {
