@@ -15,6 +15,11 @@ struct Fault {
     bool wrongLookupLength = false;      // lookup reply one byte longer than its header says
     bool undecodableBody = false;        // a reply body that is no valid message
     bool missingRequiredField = false;   // the reply without one of its required fields
+    // JSON services of the community
+    bool msgDataNotJson = false;         // msgData of the reply envelope is no JSON text
+    bool relayBodyNotJson = false;       // the relayed "body" is no JSON text
+    bool relayWithoutRetcode = false;    // the relayed answer lacks "retcode"
+    bool listRetcodeNumber = false;      // a comment list's "retcode" is a number, not a text
 };
 
 class FaultSwitches {

@@ -19,6 +19,9 @@
 
 namespace zt::server {
 
+class CommunityMembers;
+class CommunityService;
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     uint16_t port = 8080;  // 0: a free port
@@ -26,6 +29,10 @@ struct ServerOptions {
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
+    std::filesystem::path stateDir;     // what users write is stored here; empty: in memory
+    uint32_t portfolios = 150;          // model portfolios of the community
+    std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
+    std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: guests only
 };
 
 // What the services read.
@@ -60,6 +67,9 @@ public:
     const Market& market() const { return market_; }
     const QuoteModel& quotes() const { return quotes_; }
     ServiceDispatch& services() { return services_; }
+    CommunityService& community() { return *community_; }
+    // The comment service's base address, ending in "/motif/".
+    std::string commentBase() const;
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
 private:
@@ -75,6 +85,7 @@ private:
     FaultSwitches faults_;
     ServiceDispatch services_;
     std::unique_ptr<SocketServer> socket_;
+    std::unique_ptr<CommunityService> community_;
 };
 
 }  // namespace zt::server
