@@ -10,6 +10,8 @@
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
+#include "push/PushRegistry.h"
+#include "push/PushService.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +31,8 @@ struct ServerOptions {
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
-    std::filesystem::path stateDir;     // what users write is stored here; empty: in memory
+    std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
+    size_t maxConnections = 256;        // at the cap the longest idle connection makes room
     uint32_t portfolios = 150;          // model portfolios of the community
     std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
     std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: guests only
@@ -70,6 +73,10 @@ public:
     CommunityService& community() { return *community_; }
     // The comment service's base address, ending in "/motif/".
     std::string commentBase() const;
+    PushRegistry& push() { return *push_; }
+    // How a login token names its account (the push channel's alias check).
+    void setAccountOfToken(AccountOfToken accountOfToken);
+    AccountOfToken accountOfToken() const;
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
 private:
@@ -84,6 +91,9 @@ private:
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;
+    std::unique_ptr<PushRegistry> push_;
+    mutable std::mutex accountsMutex_;
+    AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;
     std::unique_ptr<CommunityService> community_;
 };

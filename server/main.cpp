@@ -21,7 +21,7 @@ void printUsage() {
                  "  --table-page-size N  change items per page of the securities-table sync (default 500)\n"
                  "  --portfolios N       model portfolios of the community (default 150)\n"
                  "  --comment-base URL   the comment service's base address (default: own address + /motif/)\n"
-                 "  --state DIR          keep what users write in DIR (default: in memory)\n");
+                 "  --state DIR          keep what users write (push devices and queues, comments, ...) in DIR\n");
 }
 
 bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
