@@ -7,6 +7,7 @@
 #include "Journal.h"
 #include "ServiceDispatch.h"
 #include "market/Market.h"
+#include "market/NewsFeed.h"
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
@@ -69,6 +70,7 @@ public:
     ServerClock& clock() { return clock_; }
     const Market& market() const { return market_; }
     const QuoteModel& quotes() const { return quotes_; }
+    const NewsFeed& news() const { return news_; }
     ServiceDispatch& services() { return services_; }
     CommunityService& community() { return *community_; }
     // The comment service's base address, ending in "/motif/".
@@ -83,11 +85,13 @@ private:
     Answer answerLookup(std::string_view request);
     Answer answerHttp(const HttpRequest& request);
     Answer answerService(int32_t serviceId, const HttpRequest& request);
+    Answer answerPage(const PageRoute& page, const HttpRequest& request);
 
     ServerOptions options_;
     Market market_;
     QuoteModel quotes_;
     ServerClock clock_;
+    NewsFeed news_{market_, quotes_, options_.seed};
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;

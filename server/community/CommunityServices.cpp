@@ -127,7 +127,7 @@ RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answ
         json parameters = json::parse(envelope.msgdata(), nullptr, false);
         json reply = parameters.is_object() ? answer(parameters) : json::object();
         auto message = std::make_unique<zt_pb::MessageCommon>();
-        message->set_msgdata(faults.get(serviceId).msgDataNotJson ? "<html>busy</html>" : reply.dump());
+        message->set_msgdata(faults.get(serviceId).nonJsonText ? "<html>busy</html>" : reply.dump());
         outcome.reply = std::move(message);
         return outcome;
     };

@@ -320,7 +320,7 @@ TEST_F(CommunityServicesTest, TheJournalKeepsNoToken) {
 
 TEST_F(CommunityServicesTest, FaultSwitchesOfTheJsonServices) {
     Fault fault;
-    fault.msgDataNotJson = true;
+    fault.nonJsonText = true;
     server.faults().set(8600, fault);
     EXPECT_TRUE(callJson(8600, {{"groupCode", 22000001}}).is_discarded());
 
