@@ -78,7 +78,9 @@ void MarketViewController::viewDidLoad() {
 void MarketViewController::setupBarItems() {
     std::weak_ptr<MarketViewController> weak = std::static_pointer_cast<MarketViewController>(shared_from_this());
     leftBarItem_ = std::make_shared<View>(Rect{0, 0, 64, 44});
-    auto button = std::make_shared<Button>(Rect{-16, 0, 64, 44});
+    // The bar already keeps its items 8 points from the edge, so the button starts 8 points further left
+    // (not 16) and stays inside the window.
+    auto button = std::make_shared<Button>(Rect{-8, 0, 64, 44});
     button->setTag(kMenuButtonTag);
     button->setImageEdgeInsets({0, -13, 0, 0});
     button->setUserInteractionEnabled(false);

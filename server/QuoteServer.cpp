@@ -6,7 +6,9 @@
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
 
+#include "DynaValueDataReply.pb.h"
 #include "GlobalMessage.pb.h"
+#include "MarketFocusReply.pb.h"
 
 #include <charconv>
 
@@ -42,10 +44,28 @@ std::optional<int32_t> parseServiceId(std::string_view text) {
     return id;
 }
 
+// Quote rows one value short (an element the reader must not read by position), or a quote-values
+// reply that says the list has ended.
+void applyQuoteFaults(google::protobuf::Message& reply, const Fault& fault) {
+    auto shorten = [](auto* rows) {
+        for (auto& row : *rows)
+            if (row.repfieldvalue_size() > 0) row.mutable_repfieldvalue()->RemoveLast();
+    };
+    if (auto* values = dynamic_cast<zt_pb::DynaValueData_Reply*>(&reply)) {
+        if (fault.shortEntries) shorten(values->mutable_quotavalue());
+        if (fault.zeroTotalSize) values->set_totalsize(0);
+    } else if (auto* focus = dynamic_cast<zt_pb::MarketFocus_Reply*>(&reply); focus && fault.shortEntries) {
+        shorten(focus->mutable_quotastronggroup());
+        shorten(focus->mutable_quotastronggoods());
+        shorten(focus->mutable_quotaweakgroup());
+        shorten(focus->mutable_quotaweakgoods());
+    }
+}
+
 }  // namespace
 
 QuoteServer::QuoteServer(ServerOptions options)
-    : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed) {
+    : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed, &market_) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
@@ -151,6 +171,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         HttpResponse response;
         if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.nonJsonText)
             common->set_msgdata("<html><body>服务维护中</body></html>");
+        applyQuoteFaults(*outcome.reply, fault);
         if (fault.undecodableBody) response.body = kUndecodableBody;
         else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);
         else response.body = outcome.reply->SerializeAsString();

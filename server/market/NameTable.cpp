@@ -75,6 +75,19 @@ constexpr std::array kConcepts{
     "工业互联"sv, "在线教育"sv, "基因测序"sv, "量子通信"sv, "长三角"sv,   "粤港澳"sv,   "重组"sv,
     "次新股"sv,   "高送转"sv,   "创投"sv,     "特高压"sv,   "充电桩"sv,   "石墨烯"sv,   "智能家居"sv,
     "页岩气"sv,   "西藏振兴"sv, "调味品"sv,   "养老"sv,     "体育"sv,
+    // Added later: more than a hundred concepts in all, so that their ranking has three pages.
+    "特斯拉"sv, "苹果概念"sv, "华为概念"sv, "OLED"sv, "柔性屏"sv, "无线充电"sv, "超级电容"sv,
+    "储能"sv, "氢能源"sv, "核电"sv, "风电"sv, "水电"sv, "碳中和"sv, "节能环保"sv,
+    "污水处理"sv, "土壤修复"sv, "垃圾分类"sv, "海绵城市"sv, "装配式建筑"sv, "智慧城市"sv, "智慧医疗"sv,
+    "互联网医疗"sv, "远程办公"sv, "网络游戏"sv, "电子竞技"sv, "短视频"sv, "网红经济"sv, "新零售"sv,
+    "跨境电商"sv, "移动支付"sv, "数字货币"sv, "金融科技"sv, "参股券商"sv, "参股银行"sv, "职业教育"sv,
+    "婴童"sv, "乳业"sv, "白酒"sv, "啤酒"sv, "猪肉"sv, "种业"sv, "冷链物流"sv,
+    "快递"sv, "无人机"sv, "北斗导航"sv, "卫星互联网"sv, "航天"sv, "大飞机"sv, "海工装备"sv,
+    "工业母机"sv, "机器人"sv, "3D打印"sv, "传感器"sv, "激光"sv, "超导"sv, "碳纤维"sv,
+    "磷化工"sv, "氟化工"sv, "黄金"sv, "锂矿"sv, "钴"sv, "疫苗"sv, "中药"sv,
+    "创新药"sv, "医美"sv, "精准医疗"sv, "眼科"sv, "宠物经济"sv, "预制菜"sv, "元宇宙"sv,
+    "云游戏"sv, "数据中心"sv, "边缘计算"sv, "信创"sv, "国产软件"sv, "光刻胶"sv, "半导体设备"sv,
+    "汽车电子"sv, "车联网"sv, "钠电池"sv, "固态电池"sv, "消费电子"sv,
 };
 
 constexpr std::array kRegions{

@@ -1,5 +1,6 @@
 #include "QuoteModel.h"
 
+#include "Market.h"
 #include "Random.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ constexpr double kMaxDailyMove = 0.045;
 constexpr size_t kMaxCachedPaths = 8000;
 constexpr uint32_t kTick = 10;
 constexpr uint64_t kNominalIndexSharePrice = 9000;  // thousandths: what a share of an index costs on average
+constexpr size_t kMaxCachedCloses = 200000;
 
 uint32_t toTick(double thousandths) {
     return static_cast<uint32_t>(std::max<double>(kTick, std::round(thousandths / kTick) * kTick));
@@ -27,22 +29,84 @@ double QuoteModel::dailyReturn(const Security& security, int64_t ordinal) const 
 }
 
 uint32_t QuoteModel::closeOf(const Security& security, int64_t ordinal) const {
+    auto composite = compositeOf(security);
+    if (!composite) return walkCloseOf(security, ordinal);
+    auto key = std::make_pair(security.id, ordinal);
+    {
+        std::lock_guard lock(mutex_);
+        auto found = compositeCloses_.find(key);
+        if (found != compositeCloses_.end()) return found->second;
+    }
+    double value = 0;
+    for (const auto& [member, shares] : composite->members) value += shares * walkCloseOf(*member, ordinal);
+    const uint32_t close = toTick(value * composite->scale);
+    std::lock_guard lock(mutex_);
+    if (compositeCloses_.size() >= kMaxCachedCloses) compositeCloses_.clear();
+    compositeCloses_.emplace(key, close);
+    return close;
+}
+
+std::shared_ptr<const QuoteModel::Composite> QuoteModel::compositeOf(const Security& security) const {
+    if (!market_ || security.isStock() || security.members.empty()) return nullptr;
+    std::lock_guard lock(mutex_);
+    auto found = composites_.find(security.id);
+    if (found != composites_.end()) return found->second;
+    auto composite = std::make_shared<Composite>();
+    double baseValue = 0;
+    for (uint32_t id : security.members) {
+        const Security* member = market_->find(id);
+        if (!member || !member->isStock()) continue;
+        const double shares = static_cast<double>(std::max<uint64_t>(member->totalShares, 1));
+        composite->members.emplace_back(member, shares);
+        baseValue += shares * member->basePrice;
+    }
+    if (composite->members.empty() || baseValue <= 0) composite.reset();
+    else composite->scale = security.basePrice / baseValue;
+    composites_.emplace(security.id, composite);
+    return composite;
+}
+
+uint32_t QuoteModel::walkCloseOf(const Security& security, int64_t ordinal) const {
     double logMove = 0;
     for (int64_t k = ordinal - kWindowDays + 1; k <= ordinal; ++k) logMove += dailyReturn(security, k);
     return toTick(security.basePrice * std::exp(logMove));
 }
 
 std::shared_ptr<const DayPath> QuoteModel::dayPath(const Security& security, int64_t ordinal) const {
-    auto key = std::make_pair(security.id, ordinal);
+    return cachedPath(security, ordinal, true);
+}
+
+std::shared_ptr<const DayPath> QuoteModel::cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const {
+    auto composite = compositeOf(security);
+    fromMembers = fromMembers && composite;
+    auto key = std::make_pair((static_cast<uint64_t>(fromMembers) << 32) | security.id, ordinal);
     {
         std::lock_guard lock(mutex_);
         auto found = paths_.find(key);
         if (found != paths_.end()) return found->second;
     }
-    auto path = computePath(security, ordinal);
+    auto path = fromMembers ? computeCompositePath(security, *composite, ordinal) : computePath(security, ordinal);
     std::lock_guard lock(mutex_);
     if (paths_.size() >= kMaxCachedPaths) paths_.clear();
     paths_.emplace(key, path);
+    return path;
+}
+
+std::shared_ptr<const DayPath> QuoteModel::computeCompositePath(const Security& security, const Composite& composite,
+                                                                int64_t ordinal) const {
+    auto path = std::make_shared<DayPath>();
+    path->prevClose = closeOf(security, ordinal - 1);
+    std::array<double, kSlotsPerDay> value{};
+    for (const auto& [member, shares] : composite.members) {
+        auto memberPath = cachedPath(*member, ordinal, false);
+        for (int i = 0; i < kSlotsPerDay; ++i) {
+            value[i] += shares * memberPath->price[i];
+            path->volume[i] += memberPath->volume[i];
+            path->amount[i] += memberPath->amount[i];
+        }
+    }
+    // The members' last prices are their closes, so the path ends at the composite's close.
+    for (int i = 0; i < kSlotsPerDay; ++i) path->price[i] = toTick(value[i] * composite.scale);
     return path;
 }
 
@@ -81,7 +145,9 @@ std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security,
 
 DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int points) const {
     points = std::clamp(points, 1, kSlotsPerDay);
-    auto path = dayPath(security, ordinal);
+    // A whole day of an index or sector (the bars of its history) runs between its weighted closes
+    // on a path of its own; a day in progress follows its members minute by minute.
+    auto path = cachedPath(security, ordinal, points < kSlotsPerDay);
     DayQuote quote;
     quote.prevClose = path->prevClose;
     quote.open = path->price[0];

@@ -4,6 +4,14 @@
 // each trading day runs through 240 minute prices from the previous close to that day's close.
 // Every service reads its values from here, so the latest price, the minute line and the day bar
 // agree at every moment. Safe from any thread.
+//
+// Given the market, indices and sectors are composites of their members: their closes are the sum
+// of the members' market values (total shares times close) scaled to the composite's base level, so
+// a day's change of an index or sector is its members' changes weighted by their market value at
+// the previous close. Within the day an index or sector runs its own minute path between those
+// closes, except the day in progress, which follows its members minute by minute (members' minute
+// paths for every day of a long history would cost too much). The minute line of any day follows
+// the members.
 
 #include "MarketCalendar.h"
 #include "Security.h"
@@ -17,6 +25,8 @@
 #include <vector>
 
 namespace zt::server {
+
+class Market;
 
 struct DayPath {
     uint32_t prevClose = 0;
@@ -38,21 +48,37 @@ struct DayQuote {
 
 class QuoteModel {
 public:
-    explicit QuoteModel(uint64_t seed) : seed_(seed) {}
+    explicit QuoteModel(uint64_t seed, const Market* market = nullptr) : seed_(seed), market_(market) {}
 
     // The close of a whole trading day.
     uint32_t closeOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> dayPath(const Security& security, int64_t ordinal) const;
-    // The day's values after its first `points` minutes (1 to 240).
+    // The day's values after its first `points` minutes (1 to 240); a whole day of an index or sector
+    // takes its open, high and low from its own path between its closes.
     DayQuote dayQuote(const Security& security, int64_t ordinal, int points = kSlotsPerDay) const;
 
 private:
+    struct Composite {
+        std::vector<std::pair<const Security*, double>> members;  // member and its total shares
+        double scale = 0;                                          // base level over base market value
+    };
     double dailyReturn(const Security& security, int64_t ordinal) const;
+    uint32_t walkCloseOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
+    // A composite's path from its members' minute prices, or (fromMembers false) its own path
+    // between its closes; other securities have the one path.
+    std::shared_ptr<const DayPath> cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const;
+    std::shared_ptr<const DayPath> computeCompositePath(const Security& security, const Composite& composite,
+                                                       int64_t ordinal) const;
+    // The composite of an index or sector with members, when the model knows the market.
+    std::shared_ptr<const Composite> compositeOf(const Security& security) const;
 
     uint64_t seed_;
+    const Market* market_;
+    mutable std::map<uint32_t, std::shared_ptr<const Composite>> composites_;
+    mutable std::map<std::pair<uint32_t, int64_t>, uint32_t> compositeCloses_;
     mutable std::mutex mutex_;
-    mutable std::map<std::pair<uint32_t, int64_t>, std::shared_ptr<const DayPath>> paths_;
+    mutable std::map<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_;
 };
 
 }  // namespace zt::server

@@ -164,6 +164,76 @@ TEST_F(QuoteValuesTest, SectorRowsNameTheirLeadingStock) {
     }
 }
 
+TEST_F(QuoteValuesTest, ConceptSectorsFillThreePagesOfTheRanking) {
+    const auto count = server.market().sectorsOfKind(SectorKind::Concept).size();
+    EXPECT_GT(count, 100u);
+    std::set<uint32_t> seen;
+    for (uint32_t begin : {0u, 51u, 101u}) {
+        auto page = query(Query().classType(0).begin(begin).size(50));
+        EXPECT_EQ(page.totalsize(), count);
+        for (uint32_t id : idsOf(page)) EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+    EXPECT_EQ(seen.size(), count);
+    EXPECT_EQ(query(Query().classType(0).begin(static_cast<uint32_t>(count) + 1).size(50)).totalsize(), 0u);
+}
+
+// A sector or index changes as its members weighted by their market value at the previous close,
+// so the members of a rising sector rose with it, and its leader is its strongest member.
+TEST_F(QuoteValuesTest, SectorsAndIndicesMoveWithTheirMembersByMarketValue) {
+    const Market& market = server.market();
+    std::vector<uint32_t> composites = {1, 1399006};
+    for (auto kind : {SectorKind::Concept, SectorKind::Industry, SectorKind::Region}) {
+        auto sectors = market.sectorsOfKind(kind);
+        composites.insert(composites.end(), sectors.begin(), sectors.begin() + 3);
+    }
+    for (uint32_t id : composites) {
+        const Security& composite = *market.find(id);
+        SCOPED_TRACE(composite.name);
+        auto own = query(Query().ids({id}).fields({-140, 4, 0, 678}).size(1));
+        ASSERT_EQ(own.quotavalue_size(), 1);
+        auto members = query(Query().ids(composite.members).fields({-140, 4, 0, -601}).sortField(-9999)
+                                 .size(static_cast<uint32_t>(composite.members.size())));
+        double weighted = 0, weights = 0;
+        int64_t best = INT64_MIN;
+        for (const auto& row : members.quotavalue()) {
+            const double previousValue = static_cast<double>(number(row, 3)) / number(row, 1) * number(row, 2);
+            weighted += previousValue * static_cast<double>(number(row, 1) - number(row, 2)) / number(row, 2);
+            weights += previousValue;
+            best = std::max(best, number(row, 0));
+        }
+        EXPECT_NEAR(number(own.quotavalue(0), 0), weighted / weights * 10000, 2.0);
+        if (composite.kind == SecurityKind::Sector) {
+            auto leader = query(Query().ids({static_cast<uint32_t>(number(own.quotavalue(0), 3))}).fields({-140}).size(1));
+            EXPECT_EQ(number(leader.quotavalue(0), 0), best);
+        }
+    }
+}
+
+TEST_F(QuoteValuesTest, FaultsShortenRowsAndEndTheList) {
+    Fault fault;
+    fault.shortEntries = true;
+    server.faults().set(kServiceDynaValueData, fault);
+    server.faults().set(kServiceMarketFocus, fault);
+    auto reply = query(Query().ids({1, 1399001}).fields({4, -120, -140}).sortField(-2).size(2));
+    ASSERT_EQ(reply.quotavalue_size(), 2);
+    for (const auto& row : reply.quotavalue()) EXPECT_EQ(row.repfieldvalue_size(), 2);
+    zt_pb::MarketFocus_Request focusRequest;
+    focusRequest.set_lastupdatemarkettime(0);
+    focusRequest.set_lastupdatemarketdate(0);
+    focusRequest.set_grouprankcount(6);
+    focusRequest.set_goodsrankcount(16);
+    auto focus = call<zt_pb::MarketFocus_Reply>(kServiceMarketFocus, focusRequest);
+    ASSERT_GT(focus.quotastronggoods_size(), 0);
+    EXPECT_EQ(focus.quotastronggoods(0).repfieldvalue_size(), 1);
+    EXPECT_EQ(focus.quotastronggroup(0).repfieldvalue_size(), 0);
+
+    fault = {};
+    fault.zeroTotalSize = true;
+    server.faults().set(kServiceDynaValueData, fault);
+    EXPECT_EQ(query(Query().classType(0).size(50)).totalsize(), 0u);
+    server.faults().clearAll();
+}
+
 TEST_F(QuoteValuesTest, UnknownFieldsAndOversizedRequests) {
     auto reply = query(Query().ids({1}).fields({12345, -1}).size(1));
     ASSERT_EQ(reply.quotavalue_size(), 1);
