@@ -1,7 +1,7 @@
 #include "RefreshSettingViewModel.h"
 
 #include "foundation/NotificationCenter.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 namespace zt {
 

@@ -40,6 +40,9 @@ Signal<Msg> decodeReply(const Bytes& reply) {
 // A message's encoding as a request body.
 Bytes messageBytes(const Message& message);
 
+class BaseViewModel;
+using BaseViewModelPtr = std::shared_ptr<BaseViewModel>;
+
 class BaseViewModel : public ViewModel {
 public:
     BaseViewModel() = default;
