@@ -15,6 +15,9 @@ struct Fault {
     bool wrongLookupLength = false;      // lookup reply one byte longer than its header says
     bool undecodableBody = false;        // a reply body that is no valid message
     bool missingRequiredField = false;   // the reply without one of its required fields
+    // JSON services: "result" (or "retCode") 1 in the reply, or a msgData that is no JSON.
+    bool resultNotZero = false;
+    bool nonJsonMsgData = false;
 };
 
 class FaultSwitches {

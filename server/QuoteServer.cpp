@@ -2,7 +2,12 @@
 
 #include "LookupReply.h"
 #include "StaticFiles.h"
+#include "services/AccountServices.h"
 #include "services/QuoteServices.h"
+
+#include "GlobalMessage.pb.h"
+
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 
@@ -31,6 +36,22 @@ Answer statusAnswer(int status, const HttpRequest* request, bool keepAlive = tru
     return httpAnswer(std::move(response), request);
 }
 
+// A JSON reply changed by the JSON fault switches: "result" ("retCode" where the reply has that)
+// set to 1, or a msgData that is no JSON.
+void applyJsonFaults(const Fault& fault, google::protobuf::Message& reply) {
+    auto* envelope = dynamic_cast<zt_pb::MessageCommon*>(&reply);
+    if (!envelope) return;
+    if (fault.nonJsonMsgData) {
+        envelope->set_msgdata("<html>not json</html>");
+        return;
+    }
+    if (!fault.resultNotZero) return;
+    auto data = nlohmann::json::parse(envelope->msgdata(), nullptr, false);
+    if (!data.is_object()) return;
+    data[data.contains("retCode") ? "retCode" : "result"] = 1;
+    envelope->set_msgdata(data.dump());
+}
+
 std::optional<int32_t> parseServiceId(std::string_view text) {
     int32_t id = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -41,9 +62,15 @@ std::optional<int32_t> parseServiceId(std::string_view text) {
 }  // namespace
 
 QuoteServer::QuoteServer(ServerOptions options)
-    : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed) {
+    : options_(std::move(options)),
+      market_(options_.seed),
+      quotes_(options_.seed),
+      stateStore_(options_.stateFolder),
+      users_(stateStore_, options_.passwordHashIterations) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
+    if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
+    registerAccountServices(services_, users_);
     socket_ = std::make_unique<SocketServer>(SocketServer::Handlers{
         [this](std::string_view request) { return answerLookup(request); },
         [this](const HttpRequest& request) { return answerHttp(request); },
@@ -109,6 +136,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         response.status = outcome.status;
         answer = httpAnswer(std::move(response), &request);
     } else {
+        applyJsonFaults(fault, *outcome.reply);
         HttpResponse response;
         if (fault.undecodableBody) response.body = kUndecodableBody;
         else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);

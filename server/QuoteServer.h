@@ -10,6 +10,8 @@
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
+#include "store/StateStore.h"
+#include "store/UserStore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +28,9 @@ struct ServerOptions {
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
+    std::filesystem::path stateFolder;  // the user store; empty: a temporary one
+    std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none
+    int passwordHashIterations = 100000;  // PBKDF2 rounds of new password hashes
 };
 
 // What the services read.
@@ -43,6 +48,7 @@ public:
     QuoteServer(const QuoteServer&) = delete;
     QuoteServer& operator=(const QuoteServer&) = delete;
 
+    // Throws StoreError when the state folder or the accounts file cannot be used.
     // Binds and starts serving; throws std::system_error when the port cannot be bound.
     void start();
     void stop();
@@ -60,6 +66,9 @@ public:
     const Market& market() const { return market_; }
     const QuoteModel& quotes() const { return quotes_; }
     ServiceDispatch& services() { return services_; }
+    // What users write: services that keep data add their tables here.
+    StateStore& stateStore() { return stateStore_; }
+    UserStore& users() { return users_; }
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
 private:
@@ -74,6 +83,8 @@ private:
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;
+    StateStore stateStore_;
+    UserStore users_;
     std::unique_ptr<SocketServer> socket_;
 };
 
