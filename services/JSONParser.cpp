@@ -1,12 +1,10 @@
 #include "services/JSONParser.h"
 
+#include "foundation/NumberValue.h"
 #include "services/GoodsTableDBHelper.h"
 #include "services/StringUtility.h"
 #include "web/HtmlText.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <regex>
 
 namespace zt {
@@ -37,50 +35,12 @@ const Value* notNull(const Value& object, const char* key) {
     return value && !value->is_null() ? value : nullptr;
 }
 
-// A text's leading decimal integer (blanks, a sign, digits), 0 without one; saturates.
-std::int64_t leadingInteger(const std::string& text) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long long parsed = std::strtoll(start, &end, 10);
-    return end == start ? 0 : parsed;
-}
-
-// A JSON number, a boolean or a numeric text as a 64-bit integer; 0 otherwise.
-std::int64_t integerOf(const Value* value) {
-    if (!value) return 0;
-    if (value->is_number_integer()) {
-        if (value->is_number_unsigned()) return static_cast<std::int64_t>(value->get<std::uint64_t>());
-        return value->get<std::int64_t>();
-    }
-    if (value->is_number_float()) {
-        double d = value->get<double>();
-        if (!std::isfinite(d)) return 0;
-        if (d >= 9.2e18) return INT64_MAX;
-        if (d <= -9.2e18) return INT64_MIN;
-        return static_cast<std::int64_t>(d);
-    }
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (value->is_string()) return leadingInteger(value->get<std::string>());
-    return 0;
-}
-
+// The lenient number reading of the foundation, over a value that may be missing.
+std::int64_t integerOf(const Value* value) { return value ? integerValue(*value) : 0; }
 std::int32_t int32Of(const Value* value) { return static_cast<std::int32_t>(integerOf(value)); }
 std::uint32_t uint32Of(const Value* value) { return static_cast<std::uint32_t>(integerOf(value)); }
-
-// A JSON number or a numeric text as a double; 0 otherwise.
-double doubleOf(const Value* value) {
-    if (!value) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (value->is_string()) {
-        const std::string& text = value->get_ref<const std::string&>();
-        char* end = nullptr;
-        double parsed = std::strtod(text.c_str(), &end);
-        return end == text.c_str() || !std::isfinite(parsed) ? 0 : parsed;
-    }
-    return 0;
-}
+double doubleOf(const Value* value) { return value ? doubleValue(*value) : 0; }
+std::int64_t leadingInteger(const std::string& text) { return integerValue(text); }
 
 // A JSON text as it is, a number written out, anything else the empty text.
 std::string textOf(const Value* value) {
@@ -200,7 +160,8 @@ std::optional<Value> JSONParser::parseAPPVersionInfo(std::string_view text) {
     auto reply = readTop(text);
     if (!reply) return std::nullopt;
     const Value* result = plain(*reply, "result");
-    if (!result || int32Of(result) != 0 || result->is_null()) return std::nullopt;
+    // By its integer value: a missing or null result reads as 0.
+    if (int32Of(result) != 0) return std::nullopt;
     auto value = innerJson(*reply, "value");
     if (!value || !value->is_object()) return std::nullopt;
     Value info = Value::object();
@@ -324,7 +285,7 @@ std::optional<OptionalStocksReply> JSONParser::parseOptionalStocks(std::string_v
             auto goods = std::make_shared<GoodsModel>();
             goods->setGoodsId(static_cast<std::uint32_t>(leadingInteger(pieces[0])));
             if (pieces.size() >= 2) goods->setVol(static_cast<std::int32_t>(leadingInteger(pieces[1])));
-            if (pieces.size() == 3) goods->setChiCangCostPrice(std::strtof(pieces[2].c_str(), nullptr));
+            if (pieces.size() == 3) goods->setChiCangCostPrice(static_cast<float>(doubleValue(pieces[2])));
             list.push_back(std::move(goods));
         }
         categories[name == "." ? std::string("所有自选") : name] = std::move(list);
