@@ -10,6 +10,8 @@
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
+#include "push/PushRegistry.h"
+#include "push/PushService.h"
 #include "store/StateStore.h"
 #include "store/UserStore.h"
 
@@ -28,7 +30,8 @@ struct ServerOptions {
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
-    std::filesystem::path stateFolder;  // the user store; empty: a temporary one
+    std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
+    size_t maxConnections = 256;        // at the cap the longest idle connection makes room
     std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none
     int passwordHashIterations = 100000;  // PBKDF2 rounds of new password hashes
 };
@@ -69,6 +72,10 @@ public:
     // What users write: services that keep data add their tables here.
     StateStore& stateStore() { return stateStore_; }
     UserStore& users() { return users_; }
+    PushRegistry& push() { return *push_; }
+    // How a login token names its account (the push channel's alias check).
+    void setAccountOfToken(AccountOfToken accountOfToken);
+    AccountOfToken accountOfToken() const;
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
 private:
@@ -85,6 +92,9 @@ private:
     ServiceDispatch services_;
     StateStore stateStore_;
     UserStore users_;
+    std::unique_ptr<PushRegistry> push_;
+    mutable std::mutex accountsMutex_;
+    AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;
 };
 

@@ -21,7 +21,8 @@ void printUsage() {
                  "  --files DIR          serve GET requests from the files in DIR\n"
                  "  --table-page-size N  change items per page of the securities-table sync (default 500)\n"
                  "  --accounts FILE      add the demo accounts of FILE to the user store\n"
-                 "  --state DIR          keep the user store in DIR (default: a temporary store)\n");
+                 "  --state DIR          keep what users write (accounts, tokens, push devices, ...) in DIR\n"
+                 "                       (default: a temporary store)\n");
 }
 
 bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         } else if (option == "--accounts" && value) {
             options.accountsFile = value;
         } else if (option == "--state" && value) {
-            options.stateFolder = value;
+            options.stateDir = value;
         } else if (option == "--files" && value) {
             options.filesRoot = value;
         } else {

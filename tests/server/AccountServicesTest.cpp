@@ -35,7 +35,7 @@ ServerOptions optionsWithAccounts(const std::filesystem::path& state = {}) {
     options.port = 0;
     options.frozenAt = mondayMorning();
     options.passwordHashIterations = 1000;
-    options.stateFolder = state;
+    options.stateDir = state;
     auto file = scratch("accounts-file") / "accounts.json";
     std::ofstream(file) << kAccounts.dump();
     options.accountsFile = file;
