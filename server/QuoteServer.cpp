@@ -3,6 +3,7 @@
 #include "LookupReply.h"
 #include "StaticFiles.h"
 #include "services/AccountServices.h"
+#include "services/NewsServices.h"
 #include "services/QuoteServices.h"
 
 #include "GlobalMessage.pb.h"
@@ -36,16 +37,10 @@ Answer statusAnswer(int status, const HttpRequest* request, bool keepAlive = tru
     return httpAnswer(std::move(response), request);
 }
 
-// A JSON reply changed by the JSON fault switches: "result" ("retCode" where the reply has that)
-// set to 1, or a msgData that is no JSON.
-void applyJsonFaults(const Fault& fault, google::protobuf::Message& reply) {
+// A JSON reply whose "result" ("retCode" where the reply has that) the fault switch sets to 1.
+void applyResultFault(const Fault& fault, google::protobuf::Message& reply) {
     auto* envelope = dynamic_cast<zt_pb::MessageCommon*>(&reply);
-    if (!envelope) return;
-    if (fault.nonJsonMsgData) {
-        envelope->set_msgdata("<html>not json</html>");
-        return;
-    }
-    if (!fault.resultNotZero) return;
+    if (!envelope || !fault.resultNotZero) return;
     auto data = nlohmann::json::parse(envelope->msgdata(), nullptr, false);
     if (!data.is_object()) return;
     data[data.contains("retCode") ? "retCode" : "result"] = 1;
@@ -70,6 +65,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
+    registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerAccountServices(services_, users_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
@@ -134,6 +130,8 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     if (request.method == "POST" && request.path == "/") {
         if (auto serviceId = parseServiceId(request.queryValue("protoID"))) return answerService(*serviceId, request);
     }
+    if (request.method == "GET")
+        if (auto* page = services_.findPage(request.path)) return answerPage(*page, request);
     journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
     if (request.method != "GET") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
     auto file = readStaticFile(options_.filesRoot, request.path);
@@ -164,12 +162,37 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         response.status = outcome.status;
         answer = httpAnswer(std::move(response), &request);
     } else {
-        applyJsonFaults(fault, *outcome.reply);
+        applyResultFault(fault, *outcome.reply);
         HttpResponse response;
+        if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.nonJsonText)
+            common->set_msgdata("<html><body>服务维护中</body></html>");
         if (fault.undecodableBody) response.body = kUndecodableBody;
         else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);
         else response.body = outcome.reply->SerializeAsString();
         answer = httpAnswer(std::move(response), &request);
+    }
+    answer.delay = fault.delay;
+    return answer;
+}
+
+Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request) {
+    Fault fault = faults_.get(page.id);
+    journal_.record({page.id, request.method, request.target, request.headers, request.body, true});
+    Answer answer;
+    if (fault.closeWithoutAnswer) {
+        answer.action = Answer::Action::Close;
+    } else if (fault.refuse || fault.notFound) {
+        answer = statusAnswer(fault.notFound ? 404 : 503, &request);
+    } else {
+        PageAnswer page_ = page.handler(request.path);
+        if (page_.status != 200) {
+            answer = statusAnswer(page_.status, &request);
+        } else {
+            HttpResponse response;
+            response.contentType = page_.contentType;
+            response.body = fault.nonJsonText ? "<html><body>服务维护中</body></html>" : std::move(page_.body);
+            answer = httpAnswer(std::move(response), &request);
+        }
     }
     answer.delay = fault.delay;
     return answer;

@@ -140,7 +140,7 @@ TEST_F(AccountServicesTest, JsonFaultSwitches) {
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["result"], 1);
     EXPECT_EQ(callJson(kServiceAlterPassword, {{"uid", "1"}})["retCode"], 1);
     Fault textFault;
-    textFault.nonJsonMsgData = true;
+    textFault.nonJsonText = true;
     server.faults().set(kServiceWarnList, textFault);
     EXPECT_TRUE(callJson(kServiceWarnList, json::object()).is_discarded());
     server.faults().clearAll();
