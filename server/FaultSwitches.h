@@ -20,6 +20,10 @@ struct Fault {
     bool shortEntries = false;           // list-of-lists replies: every element one entry short
     bool notFound = false;               // pages: 404
     bool resultNotZero = false;          // JSON services: "result" ("retCode" where the reply has that) 1
+    // JSON services of the community
+    bool relayBodyNotJson = false;       // the relayed "body" is no JSON text
+    bool relayWithoutRetcode = false;    // the relayed answer lacks "retcode"
+    bool listRetcodeNumber = false;      // a comment list's "retcode" is a number, not a text
 };
 
 class FaultSwitches {

@@ -24,6 +24,9 @@
 
 namespace zt::server {
 
+class CommunityMembers;
+class CommunityService;
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     uint16_t port = 8080;  // 0: a free port
@@ -35,6 +38,9 @@ struct ServerOptions {
     size_t maxConnections = 256;        // at the cap the longest idle connection makes room
     std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none
     int passwordHashIterations = 100000;  // PBKDF2 rounds of new password hashes
+    uint32_t portfolios = 150;          // model portfolios of the community
+    std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
+    std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: guests only
 };
 
 // What the services read.
@@ -74,6 +80,9 @@ public:
     // What users write: services that keep data add their tables here.
     StateStore& stateStore() { return stateStore_; }
     UserStore& users() { return users_; }
+    CommunityService& community() { return *community_; }
+    // The comment service's base address, ending in "/motif/".
+    std::string commentBase() const;
     PushRegistry& push() { return *push_; }
     // How a login token names its account (the push channel's alias check).
     void setAccountOfToken(AccountOfToken accountOfToken);
@@ -100,6 +109,7 @@ private:
     mutable std::mutex accountsMutex_;
     AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;
+    std::unique_ptr<CommunityService> community_;
 };
 
 }  // namespace zt::server
