@@ -9,6 +9,7 @@
 //   sendHttpRequestWithAbsoluteURLString  a GET: the raw reply bytes.
 // Replies and errors arrive on a background queue. Releasing the view model cancels its requests.
 
+#include "foundation/Observable.h"
 #include "foundation/Value.h"
 #include "messages/GlobalMessage.h"
 #include "protobuf/DecodingError.h"
@@ -50,6 +51,7 @@ public:
     ~BaseViewModel() override;
 
     // One flag, not a count: every request sets it and the first reply or error of any clears it.
+    // The base screens follow it with the title spinner.
     bool isLoading() const { return isLoading_.value(); }
     void setIsLoading(bool loading) { isLoading_.set(loading); }
     const Observable<bool>& isLoadingProperty() const { return isLoading_; }
