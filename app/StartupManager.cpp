@@ -2,10 +2,11 @@
 
 #include "AppAppearance.h"
 #include "account/UserAccountManager.h"
+#include "account/UserViewModel.h"
 #include "services/GoodsTableManager.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/SocketService.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "watchlist/OptionalStockManager.h"
 
 namespace zt {
@@ -33,6 +34,7 @@ void StartupManager::doStartupSequence() {
     AppAppearance::apply();
     StandardUserDefaultsManager::sharedStandardUserDefaultsManager();
     UserAccountManager::sharedUserAccountManager();
+    UserViewModel::install();
     OptionalStockManager::sharedOptionalStockManager();
     if (socketService_) return;  // one lookup per run
     socketService_ = std::make_shared<SocketService>();

@@ -20,6 +20,7 @@ struct Fault {
     bool shortEntries = false;           // list-of-lists replies and quote rows: every element one entry short
     bool zeroTotalSize = false;          // quote values (20200): totalSize 0, as at the end of a list
     bool notFound = false;               // pages: 404
+    bool resultNotZero = false;          // JSON services: "result" ("retCode" where the reply has that) 1
     // JSON services of the community
     bool relayBodyNotJson = false;       // the relayed "body" is no JSON text
     bool relayWithoutRetcode = false;    // the relayed answer lacks "retcode"

@@ -4,7 +4,7 @@
 #include "LoopbackPeers.h"
 
 #include "account/UserModel.h"
-#include "app/AccountSession.h"
+#include "account/AccountSession.h"
 #include "app/Application.h"
 #include "app/MainViewController.h"
 #include "clients/PushClient.h"
@@ -16,7 +16,7 @@
 #include "screens/DrawerController.h"
 #include "services/DeploymentProfile.h"
 #include "ui/DeviceUtility.h"
-#include "ui/WifiStatus.h"
+#include "services/WifiStatus.h"
 
 #include <cstdlib>
 

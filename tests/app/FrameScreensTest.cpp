@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AboutUsViewController.h"
-#include "app/AccountSession.h"
+#include "account/AccountSession.h"
 #include "app/FeedBackViewController.h"
 #include "app/PushSettingViewController.h"
 #include "app/ResetServerDebugViewController.h"
@@ -17,7 +17,7 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "services/DeploymentProfile.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 namespace zt::test {
 namespace {
