@@ -31,7 +31,7 @@ public:
     Command<RankLoad, Unit>& sortCommand() { return *sortCommand_; }
 
     // The rows shown, in the server's order; changed on the main thread only.
-    const std::vector<GoodsModelPtr>& items() const { return items_.value(); }
+    std::vector<GoodsModelPtr> items() const { return items_.value(); }
     const Observable<std::vector<GoodsModelPtr>>& itemsProperty() const { return items_; }
 
     void startTimer();

@@ -89,7 +89,7 @@ std::shared_ptr<TableViewCell> GoodsOfGroupRankListViewController::cellForRow(Ta
 
 void GoodsOfGroupRankListViewController::didSelectRow(TableView&, IndexPath path) {
     if (path.row < 1) return;
-    const auto& stocks = viewModel_->getItems();
+    const auto stocks = viewModel_->getItems();
     if (!stocks.empty()) showGoodsDetail(*this, stocks, path.row - 1);
 }
 

@@ -198,20 +198,22 @@ void MarketViewController::requestIndexDynamicStockData(bool silent) {
     if (tileRequest_) tileRequest_->dispose();
     tileRequest_ = viewModel_->requestIndexDynamicStockData().subscribe(
         [weak](const std::vector<GoodsModelPtr>& models) {
-            auto me = weak.lock();
-            if (!me) return;
-            for (const auto& model : models) {
-                for (auto& tile : me->indexCellViews) {
-                    if (tile->tag() != static_cast<long>(model->goodsId())) continue;
-                    tile->setUserInteractionEnabled(true);
-                    tile->configWithGoodsModel(model);
-                    break;
-                }
-            }
+            if (auto me = weak.lock()) me->updateIndexTiles(models);
         },
         [silent](const Error& error) {
             if (!silent) alertMessageOnWindow(error.message());
         });
+}
+
+void MarketViewController::updateIndexTiles(const std::vector<GoodsModelPtr>& models) {
+    for (const auto& model : models) {
+        for (auto& tile : indexCellViews) {
+            if (tile->tag() != static_cast<long>(model->goodsId())) continue;
+            tile->setUserInteractionEnabled(true);
+            tile->configWithGoodsModel(model);
+            break;
+        }
+    }
 }
 
 void MarketViewController::onIndexStockTapped(const View& tapped) {

@@ -47,6 +47,8 @@ public:
     void requestIndexDynamicStockData(bool silent);
     void setupTimer();
     void setupIndexInfos();
+    // Each record fills the first tile of its id (and makes it take touches); others are ignored.
+    void updateIndexTiles(const std::vector<GoodsModelPtr>& models);
     // The action of the tiles' tap recognisers: the detail pager over the indices at the tile.
     void onIndexStockTapped(const View& tile);
     void onMenuBtnPressed();

@@ -104,7 +104,7 @@ Signal<Unit> GroupRankListViewModel::load(RankLoad kind) {
 }
 
 Signal<Unit> GroupRankListViewModel::loadMore() {
-    if (finished_ || pageLoading_ || sortCommand().isExecuting()) return Signal<Unit>::empty();
+    if (finished_ || pageLoading_ || items().empty()) return Signal<Unit>::empty();
     return requestPage(false, kRankPageSize, generation_);
 }
 
@@ -118,7 +118,10 @@ Signal<Unit> GroupRankListViewModel::requestPage(bool fromTop, std::uint32_t siz
     return whenEnded(request(parameters, readGroupPage,
                    [weak, fromTop, generation](const Page& page) {
                        auto self = weak.lock();
-                       if (!self || generation != self->generation_) return;
+                       if (!self) return;
+                       // The rows are in: the next page may be asked for as soon as they show.
+                       self->pageLoading_ = false;
+                       if (generation != self->generation_) return;
                        if (page.totalSize == 0) {
                            self->finished_ = true;
                            if (fromTop) self->setItems({});
@@ -167,7 +170,8 @@ DynaValueRequest GoodsOfGroupRankListViewModel::packParameters() const {
 
 GoodsModelPtr GoodsOfGroupRankListViewModel::itemAtIndex(std::size_t index) const {
     if (index == 0) return model_;
-    return index <= items().size() ? items()[index - 1] : nullptr;
+    const auto stocks = items();
+    return index <= stocks.size() ? stocks[index - 1] : nullptr;
 }
 
 // ---- stocks of a board

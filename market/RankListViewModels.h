@@ -48,7 +48,7 @@ public:
     // Rows: the sector, then its stocks.
     std::size_t numberOfItems() const { return items().size() + 1; }
     GoodsModelPtr itemAtIndex(std::size_t index) const;
-    const std::vector<GoodsModelPtr>& getItems() const { return items(); }
+    std::vector<GoodsModelPtr> getItems() const { return items(); }
 
 private:
     GoodsOfGroupRankListViewModel() = default;

@@ -1,0 +1,60 @@
+#include "MarketTour.h"
+
+#include "AppDelegate.h"
+#include "MainViewController.h"
+#include "foundation/MainLoop.h"
+#include "market/GoodsRankPagerViewController.h"
+#include "market/GroupRankPagerViewController.h"
+#include "market/MarketFocusViewController.h"
+#include "market/MarketViewController.h"
+#include "screens/NavigationController.h"
+
+namespace zt {
+
+namespace {
+
+// Runs the main loop until `ready` holds (at most a few seconds), then lets animations settle.
+void waitFor(const std::function<bool()>& ready) {
+    MainLoop::shared().runUntil(ready, std::chrono::seconds(8));
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(500));
+}
+
+}  // namespace
+
+void runMarketTour(AppDelegate& delegate, const std::function<void(const std::string& name)>& shoot) {
+    auto tabs = delegate.mainViewController();
+    if (!tabs || tabs->viewControllers().empty()) return;
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers().front());
+    if (!navigation || navigation->viewControllers().empty()) return;
+    auto market = std::dynamic_pointer_cast<MarketViewController>(navigation->viewControllers().front());
+    if (!market || !market->marketTabPagerViewcontroller()) return;
+    auto focus = std::dynamic_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
+    waitFor([&] {
+        return market->indexCellViews.size() == 4 && market->indexCellViews[3]->isUserInteractionEnabled() && focus &&
+               focus->focusViewModel() && focus->focusViewModel()->items()[1][0]->goodsId() != 0;
+    });
+    shoot("market-tab");
+
+    auto sectors = std::make_shared<GroupRankPagerViewController>();
+    navigation->push(sectors, true);
+    auto page = std::static_pointer_cast<GroupRankListViewController>(sectors->tabs()[0].viewController);
+    waitFor([&] { return !page->rankViewModel()->items().empty(); });
+    shoot("sector-ranking");
+    if (!page->rankViewModel()->items().empty()) {
+        page->showGoodsListForGroup(page->rankViewModel()->items()[0]);
+        waitFor([&] { return !page->goodsOfGroupController()->rankViewModel()->items().empty(); });
+        shoot("sector-stocks");
+    }
+    navigation->pop(true);
+    waitFor([] { return false; });
+
+    auto stocks = std::make_shared<GoodsRankPagerViewController>(true);
+    navigation->push(stocks, true);
+    auto board = std::static_pointer_cast<GoodsRankListViewController>(stocks->tabs()[0].viewController);
+    waitFor([&] { return board->arrayDataSource() && board->arrayDataSource()->items().size() >= 50; });
+    shoot("stock-ranking");
+    navigation->pop(true);
+    waitFor([] { return false; });
+}
+
+}  // namespace zt

@@ -1,0 +1,382 @@
+// The market tab, the hot spots and the rankings end to end against the local quote server on the
+// test clock, with their pictures on every screen class.
+
+#include "market/GoodsRankPagerViewController.h"
+#include "market/GroupRankPagerViewController.h"
+#include "market/MarketFocusCells.h"
+#include "market/MarketFocusViewController.h"
+#include "market/MarketViewController.h"
+
+#include "../services/NetTestSupport.h"
+#include "../ui/Rendering.h"
+#include "../ui/ScreenProfile.h"
+
+#include "foundation/Clock.h"
+#include "foundation/MainLoop.h"
+#include "messages/MarketFocusRequest.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "services/ServiceCatalogue.h"
+#include "services/StockConstants.h"
+#include "ui/ColorCustom.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace zt {
+namespace {
+
+using test::NotificationLog;
+using test::ScopedDeviceProfile;
+
+std::string hex(const Bytes& bytes) {
+    std::string text;
+    char buffer[4];
+    for (auto byte : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02x ", byte);
+        text += buffer;
+    }
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+DynaValueData_ReplyDynaQuota element(std::uint32_t id, std::vector<std::string> values) {
+    auto builder = DynaValueData_ReplyDynaQuota::builder().setGoodsId(id);
+    for (auto& value : values) builder.addRepFieldValue(value);
+    return builder.build();
+}
+
+// ---- without the server
+
+TEST(MarketPacksTest, EachRequestHeader) {
+    const auto tiles = MarketViewModel::packParameters().build();
+    EXPECT_EQ(tiles.classType(), 4u);
+    EXPECT_EQ(std::vector<std::uint32_t>(tiles.goodsId().begin(), tiles.goodsId().end()), StockConstants::indexStockIds());
+    EXPECT_EQ(std::vector<std::int32_t>(tiles.reqFields().begin(), tiles.reqFields().end()), (std::vector<std::int32_t>{4, -120, -140}));
+    EXPECT_EQ(tiles.sortField(), -2);
+    EXPECT_FALSE(tiles.sortOrder());
+    EXPECT_EQ(tiles.reqSize(), 4u);
+
+    auto sectors = GroupRankListViewModel::initWithClassType(1);
+    auto first = sectors->packParameters(false).build();
+    EXPECT_EQ(first.classType(), 1u);
+    EXPECT_EQ(first.groupType(), 0u);
+    EXPECT_EQ(std::vector<std::int32_t>(first.reqFields().begin(), first.reqFields().end()),
+              (std::vector<std::int32_t>{4, -1, -120, -140, 678, -20003, -20001}));
+    EXPECT_EQ(first.sortField(), -140);
+    EXPECT_TRUE(first.sortOrder());
+    EXPECT_EQ(first.reqBegin(), 0u);
+    EXPECT_EQ(first.reqSize(), 50u);
+
+    const struct {
+        std::uint32_t sector, classType;
+    } sectorsOfKinds[] = {{2001000, 0}, {2002000, 1}, {2003000, 2}, {1, 0}};
+    auto stocksOfSector = GoodsOfGroupRankListViewModel::create();
+    for (const auto& c : sectorsOfKinds) {
+        auto sector = std::make_shared<GoodsModel>();
+        sector->setGoodsId(c.sector);
+        stocksOfSector->setModel(sector);
+        auto request = stocksOfSector->packParameters().build();
+        EXPECT_EQ(request.classType(), c.classType) << c.sector;
+        EXPECT_EQ(request.groupType(), c.sector);
+        EXPECT_EQ(request.reqSize(), 50u);
+    }
+    EXPECT_EQ(stocksOfSector->numberOfItems(), 1u);  // before a reply: the sector's own row
+
+    auto board = GoodsRankListViewModel::initWithGroupType(8192, false).get()->packParameters().build();
+    EXPECT_EQ(board.classType(), 3u);
+    EXPECT_EQ(board.groupType(), 8192u);
+    EXPECT_FALSE(board.sortOrder());
+    EXPECT_EQ(std::vector<std::int32_t>(board.reqFields().begin(), board.reqFields().end()), (std::vector<std::int32_t>{4, -1, -120, -140}));
+
+    EXPECT_EQ(hex(MarketFocusViewModel::packParameters()), "08 00 10 00 18 06 20 10");
+}
+
+TEST(MarketPacksTest, TilesTakeThreeValuesAndMatchById) {
+    auto reply = DynaValueData_Reply::builder()
+                     .addQuotaValue(element(1399006, {"1964520", "-22340", "-112"}))
+                     .addQuotaValue(element(1, {"3248200", "37520", "125"}))
+                     .addQuotaValue(element(1399001, {"10188400", "9980"}))  // two values: id only
+                     .addQuotaValue(element(1399005, {"6892590", "-16620", "-24", "7"}))
+                     .setRepBegin(0).setTotalSize(4).setCurUpdateMarketTime(0).setCurUpdateMarketDate(0).setSortField(-2).setSortOrder(false)
+                     .build();
+    auto models = readIndexReply(reply);
+    ASSERT_EQ(models.size(), 4u);
+    EXPECT_EQ(models[1]->getZDFPercentString() + "  " + models[1]->getZhangDieString(), "1.25%  37.52");
+    EXPECT_EQ(models[2]->price(), 0);
+    EXPECT_EQ(models[3]->price(), 0);
+
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    registerAppInterfaceFiles();
+    auto screen = makeMarketMainScreen();
+    screen->setNibBuilder({});  // keep the tiles only
+    screen->indexCellViews.clear();
+    for (int i = 0; i < 4; ++i) screen->indexCellViews.push_back(std::make_shared<StockIndexCellView>(Rect{0, 0, 150, 52}));
+    screen->setupIndexInfos();
+    EXPECT_FALSE(screen->indexCellViews[0]->isUserInteractionEnabled());
+    EXPECT_EQ(screen->indexCellViews[0]->stockNameLabel().text(), "主要指数");
+    screen->updateIndexTiles(models);
+    EXPECT_EQ(screen->indexCellViews[0]->infoLabel().text(), "1.25%  37.52");
+    EXPECT_EQ(screen->indexCellViews[3]->priceLabel().text(), "1964.52");
+    EXPECT_NE(screen->indexCellViews[1]->stockNameLabel().text(), "主要指数");  // id only: named from the table
+    EXPECT_TRUE(screen->indexCellViews[1]->isUserInteractionEnabled());
+    EXPECT_EQ(screen->indexCellViews[2]->backgroundColor(), T3Color());
+}
+
+TEST(MarketPacksTest, HotSectorsAreTheStrongThenThreeWeak) {
+    auto sectors = [](int count, std::uint32_t first) {
+        std::vector<DynaValueData_ReplyDynaQuota> rows;
+        for (int i = 0; i < count; ++i) rows.push_back(element(first + static_cast<std::uint32_t>(i), {std::to_string(100 - i)}));
+        return rows;
+    };
+    const struct {
+        int strong, weak;
+        std::size_t cells;
+    } cases[] = {{6, 5, 9}, {2, 1, 3}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        auto builder = MarketFocus_Reply::builder().setCurUpdateMarketTime(0).setCurUpdateMarketDate(0);
+        for (auto& row : sectors(c.strong, 2001001)) builder.addQuotaStrongGroup(row);
+        for (auto& row : sectors(c.weak, 2002001)) builder.addQuotaWeakGroup(row);
+        builder.addQuotaStrongGoods(element(600000, {"1001", "10500"}));
+        builder.addQuotaWeakGoods(element(600001, {"-990"}));  // one value short: id only
+        auto items = readMarketFocusReply(builder.build());
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[0].size(), c.cells);
+        EXPECT_EQ(items[1][0]->price(), 10500);
+        EXPECT_EQ(items[1][0]->ZDF(), 1001);
+        EXPECT_EQ(items[2][0]->ZDF(), 0);
+    }
+    // The border rule of the grid: no right border in the last column, no bottom border from the
+    // third row on.
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    registerAppInterfaceFiles();
+    auto page = std::static_pointer_cast<MarketFocusViewController>(InterfaceFiles::instantiate("MarketMain", "MarketFocusViewController"));
+    page->view()->setFrame({0, 0, 320, 1200});
+    auto& collection = *page->collectionView();
+    collection.reloadData();
+    collection.layoutIfNeeded();
+    for (int row = 0; row < 9; ++row) {
+        auto cell = std::dynamic_pointer_cast<FocusGroupCollectionViewCell>(collection.cellForItem({0, row}));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->rightBorderHidden(), row % 3 == 2) << row;
+        EXPECT_EQ(cell->bottomBorderHidden(), row >= 6) << row;
+        EXPECT_FALSE(page->shouldHighlightItem(collection, {0, row}));  // placeholders
+    }
+    EXPECT_EQ(collection.numberOfItems(1), 10);
+}
+
+// ---- against the server
+
+class MarketScreensTest : public test::NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        storeLocalServer();
+        registerAppInterfaceFiles();
+    }
+    void TearDown() override {
+        window_.reset();
+        MainLoop::shared().drain();
+        NetTest::TearDown();
+    }
+    // The market tab in a navigation controller on a window of the profile.
+    std::shared_ptr<MarketViewController> showMarket(const DeviceProfile& profile) {
+        window_ = std::make_shared<ScreenWindow>(profile);
+        auto market = makeMarketMainScreen();
+        market->awakeFromNib();
+        navigation_ = std::make_shared<NavigationController>(market);
+        window_->setRootViewController(navigation_);
+        MainLoop::shared().drain();
+        return market;
+    }
+    bool waitFor(const std::function<bool()>& condition) { return test::waitFor(condition, std::chrono::seconds(20)); }
+    void settle(Duration time = std::chrono::milliseconds(500)) {
+        MainLoop::shared().drain();
+        clock_.advance(time);
+        MainLoop::shared().drain();
+    }
+    // The number of requests of the service once no new one has come for a while.
+    std::size_t settledCount(std::int32_t service) {
+        std::size_t count = requestsOf(service).size();
+        for (int round = 0; round < 50; ++round) {
+            test::settle(std::chrono::milliseconds(300));
+            const std::size_t now = requestsOf(service).size();
+            if (now == count) break;
+            count = now;
+        }
+        return count;
+    }
+    std::vector<std::string> requestsOf(std::int32_t service) {
+        std::vector<std::string> bodies;
+        for (const auto& entry : server().journal().entriesFor(service)) bodies.push_back(entry.body);
+        return bodies;
+    }
+
+    TestClock clock_;
+    std::shared_ptr<ScreenWindow> window_;
+    std::shared_ptr<NavigationController> navigation_;
+};
+
+TEST_F(MarketScreensTest, PullRefreshesTilesAndHotSpotsAndEndsOnTheirAnswerOrError) {
+    auto market = showMarket(DeviceProfile::base());
+    ASSERT_TRUE(waitFor([&] { return market->indexCellViews[0]->isUserInteractionEnabled(); }));
+    for (bool refused : {false, true}) {
+        if (refused) {
+            server::Fault fault;
+            fault.refuse = true;
+            server().faults().set(kServiceMarketFocus, fault);
+        }
+        NotificationLog pulls("refreshMarket"), ends("refreshEndMarket");
+        market->refreshHeader()->beginRefreshing();
+        EXPECT_EQ(pulls.notifications.size(), 1u);
+        EXPECT_TRUE(market->refreshHeader()->isRefreshing());
+        ASSERT_TRUE(waitFor([&] { return !ends.notifications.empty(); })) << refused;
+        settle();
+        EXPECT_FALSE(market->refreshHeader()->isRefreshing());
+    }
+    server().faults().clearAll();
+}
+
+TEST_F(MarketScreensTest, TimersFollowTheIntervalAndTheScreen) {
+    auto market = showMarket(DeviceProfile::base());
+    ASSERT_TRUE(market->timer().timer());
+    EXPECT_EQ(market->timer().timer()->interval(), std::chrono::seconds(30));  // nothing stored
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        market->beginAppearanceTransition(false, false);
+        market->endAppearanceTransition();
+        EXPECT_FALSE(market->timer().timer());
+        market->beginAppearanceTransition(true, false);
+        market->endAppearanceTransition();
+    }
+    auto timer = market->timer().timer();
+    ASSERT_TRUE(timer);
+    market->beginAppearanceTransition(false, false);
+    market->endAppearanceTransition();
+    EXPECT_FALSE(timer->isValid());
+
+    // A changed interval while hidden arms nothing; the next appearance reads it.
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value{{"wifi", 32767}, {"noWifi", 32767}}, "updateTimeInterval");
+    NotificationCenter::defaultCenter().post("refreshTimeIntervalChanged");
+    MainLoop::shared().drain();
+    EXPECT_FALSE(market->timer().timer());
+    market->beginAppearanceTransition(true, false);
+    market->endAppearanceTransition();
+    ASSERT_TRUE(waitFor([&] { return !market->marketViewModel()->isLoading(); }));
+    const auto before = settledCount(kServiceDynaValueData);  // the earlier appearances' requests are all in
+    settle(std::chrono::seconds(600));
+    EXPECT_EQ(market->timer().timer()->interval(), std::chrono::seconds(32767));
+    EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), before);  // never in practice
+}
+
+TEST_F(MarketScreensTest, MoreButtonsOpenBothRankings) {
+    auto market = showMarket(DeviceProfile::base());
+    auto focus = std::static_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
+    focus->pushMoreRankPageViewController(0);
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<GroupRankPagerViewController>(navigation_->viewControllers().back()));
+    navigation_->pop(false);
+    focus->pushMoreRankPageViewController(2);
+    settle();
+    auto fallers = std::dynamic_pointer_cast<GoodsRankPagerViewController>(navigation_->viewControllers().back());
+    ASSERT_TRUE(fallers);
+    EXPECT_FALSE(fallers->isDescend());
+    // Every board's page asks ascending and shows "↑" on the change percent.
+    for (std::size_t i = 0; i < fallers->tabs().size(); ++i) {
+        auto page = std::static_pointer_cast<GoodsRankListViewController>(fallers->tabs()[i].viewController);
+        fallers->selectTabbarIndex(static_cast<long>(i));
+        settle();
+        ASSERT_TRUE(waitFor([&] { return page->arrayDataSource() && page->arrayDataSource()->items().size() == 50; })) << i;
+        EXPECT_EQ(page->sortLabels[2]->text(), "涨跌幅↑");
+        const auto bodies = requestsOf(kServiceDynaValueData);
+        EXPECT_NE(bodies.back().find("sortOrder: false"), std::string::npos) << bodies.back();
+    }
+    std::set<std::string> boards;
+    for (const auto& body : requestsOf(kServiceDynaValueData))
+        if (body.find("classType: 3") != std::string::npos) boards.insert(body.substr(body.find("groupType:"), 20));
+    EXPECT_EQ(boards.size(), 4u);
+}
+
+TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsStocks) {
+    auto market = showMarket(DeviceProfile::base());
+    auto pager = std::make_shared<GroupRankPagerViewController>();
+    navigation_->push(pager, false);
+    settle();
+    pager->selectTabbarIndex(1);  // "概念板块"
+    settle();
+    auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[1].viewController);
+    auto model = page->rankViewModel();
+    ASSERT_TRUE(waitFor([&] { return model->items().size() == 50; }));
+    model->loadMore().subscribe([](const Unit&) {});
+    ASSERT_TRUE(waitFor([&] { return model->items().size() == 100; }));
+    model->loadMore().subscribe([](const Unit&) {});
+    ASSERT_TRUE(waitFor([&] { return model->isFinished(); }));
+    std::set<std::uint32_t> ids;
+    for (const auto& row : model->items()) EXPECT_TRUE(ids.insert(row->goodsId()).second) << row->goodsId();
+    EXPECT_GT(ids.size(), 100u);
+    std::vector<std::string> begins;
+    for (const auto& body : requestsOf(kServiceDynaValueData))
+        if (body.find("classType: 0 ") != std::string::npos && body.find("groupType: 0 ") != std::string::npos)
+            begins.push_back(body.substr(body.find("reqBegin:")));
+    ASSERT_GE(begins.size(), 3u);
+    EXPECT_EQ(begins[begins.size() - 2].rfind("reqBegin: 51 ", 0), 0u);
+    EXPECT_EQ(begins.back().rfind("reqBegin: 101 ", 0), 0u);
+    const auto asked = requestsOf(kServiceDynaValueData).size();
+    model->loadMore().subscribe([](const Unit&) {});  // the end: nothing more is asked
+    settle();
+    EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), asked);
+
+    // A sector's stocks: the page's timer stops; closing restarts it without a request.
+    ASSERT_TRUE(model->updateTimer().timer());
+    page->showGoodsListForGroup(model->items()[0]);
+    auto overlay = page->goodsOfGroupController();
+    ASSERT_TRUE(waitFor([&] { return overlay->rankViewModel()->items().size() > 0; }));
+    EXPECT_FALSE(model->updateTimer().timer());
+    EXPECT_EQ(overlay->rankViewModel()->numberOfItems(), overlay->rankViewModel()->items().size() + 1);
+    const auto beforeClose = requestsOf(kServiceDynaValueData).size();
+    page->removeGoodsOfGroupRankListViewController();
+    settle();
+    EXPECT_TRUE(model->updateTimer().timer());
+    EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), beforeClose);
+    EXPECT_EQ(overlay->rankViewModel()->numberOfItems(), 1u);  // forgot the sector
+}
+
+TEST_F(MarketScreensTest, Pictures) {
+    for (const auto& profile : test::kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        auto market = showMarket(profile);
+        auto focus = std::static_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
+        ASSERT_TRUE(waitFor([&] { return market->indexCellViews[3]->isUserInteractionEnabled() &&
+                                         focus->focusViewModel()->items()[1][0]->goodsId() != 0; }));
+        settle();
+        test::writeWindowPNG(*window_, "market-tab");
+
+        auto sectors = std::make_shared<GroupRankPagerViewController>();
+        navigation_->push(sectors, false);
+        auto page = std::static_pointer_cast<GroupRankListViewController>(sectors->tabs()[0].viewController);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return !page->rankViewModel()->items().empty(); }));
+        settle();
+        test::writeWindowPNG(*window_, "sector-ranking");
+        page->showGoodsListForGroup(page->rankViewModel()->items()[0]);
+        ASSERT_TRUE(waitFor([&] { return !page->goodsOfGroupController()->rankViewModel()->items().empty(); }));
+        settle();
+        test::writeWindowPNG(*window_, "sector-stocks");
+        navigation_->pop(false);
+        settle();
+
+        auto stocks = std::make_shared<GoodsRankPagerViewController>(true);
+        navigation_->push(stocks, false);
+        auto board = std::static_pointer_cast<GoodsRankListViewController>(stocks->tabs()[0].viewController);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return board->arrayDataSource()->items().size() == 50; }));
+        settle();
+        test::writeWindowPNG(*window_, "stock-ranking");
+        window_.reset();
+        MainLoop::shared().drain();
+    }
+}
+
+}  // namespace
+}  // namespace zt
