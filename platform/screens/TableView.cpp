@@ -85,7 +85,27 @@ std::size_t TableView::liveCellCount() const {
     return n;
 }
 
+namespace {
+const TableView::CellFactory& factoryOf(const std::map<std::string, TableView::CellFactory>& factories,
+                                        const std::string& identifier) {
+    static const TableView::CellFactory none;
+    auto f = factories.find(identifier);
+    return f == factories.end() ? none : f->second;
+}
+}  // namespace
+
+double TableView::heightForCell(const std::string& identifier, const TemplateCellHeights::Configure& configure) {
+    return templateHeights_.measure(identifier, bounds().width(), factoryOf(factories_, identifier), configure);
+}
+
+double TableView::heightForCell(const std::string& identifier, IndexPath cacheKey,
+                                const TemplateCellHeights::Configure& configure) {
+    return templateHeights_.measure(identifier, cacheKey, bounds().width(), factoryOf(factories_, identifier),
+                                    configure);
+}
+
 void TableView::reloadData() {
+    templateHeights_.clear();
     recycleAll();
     loaded_ = false;
     setNeedsLayout();

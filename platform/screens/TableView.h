@@ -6,6 +6,7 @@
 #include "screens/IndexPath.h"
 #include "screens/ScrollView.h"
 #include "screens/TableViewCell.h"
+#include "screens/TemplateCellHeights.h"
 
 #include <functional>
 #include <map>
@@ -91,6 +92,12 @@ public:
     std::optional<IndexPath> indexPathForRow(Point contentPoint);
     void scrollToRow(IndexPath path, ScrollPosition position, bool animated);
 
+    // ---- fitting heights measured on a template cell of the identifier, at the table's width
+    double heightForCell(const std::string& identifier, const TemplateCellHeights::Configure& configure);
+    // The same, kept by index path until the next reload (or insert, delete or move of rows).
+    double heightForCell(const std::string& identifier, IndexPath cacheKey,
+                         const TemplateCellHeights::Configure& configure);
+
     // ---- changes the data source has already made
     void insertRows(const std::vector<IndexPath>& paths);
     void deleteRows(const std::vector<IndexPath>& paths);
@@ -155,6 +162,7 @@ private:
     std::vector<Section> sections_;
     bool geometryDirty_ = true, loaded_ = false;
     std::map<std::string, CellFactory> factories_;
+    TemplateCellHeights templateHeights_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pools_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headerViews_, footerViews_;

@@ -1,5 +1,7 @@
 #include "screens/TableViewCell.h"
 
+#include <algorithm>
+
 namespace zt {
 
 TableViewCell::TableViewCell(std::string reuseIdentifier) : reuseIdentifier_(std::move(reuseIdentifier)) {
@@ -71,6 +73,16 @@ void TableViewCell::layoutSubviews() {
     separator_->setFrame({separatorInsets_.left, b.height() - 0.5,
                           b.width() - separatorInsets_.left - separatorInsets_.right, 0.5});
     bringSubviewToFront(separator_.get());
+}
+
+double TableViewCell::fittingHeight(double width) {
+    setFrame({frame().x(), frame().y(), width, frame().height()});
+    setNeedsLayout();
+    layoutIfNeeded();
+    double bottom = 0;
+    for (auto& view : content_->subviews())
+        if (!view->isHidden() && view != selectedBackground_) bottom = std::max(bottom, view->frame().maxY());
+    return bottom;
 }
 
 void TableViewCell::setSeparator(bool visible, const Color& color, const EdgeInsets& insets) {

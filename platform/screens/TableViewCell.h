@@ -30,6 +30,11 @@ public:
     // Called when the table hands the cell out again; resets it for its next row.
     virtual void prepareForReuse() {}
 
+    // The height the filled cell needs at `width`: by default it is laid out at that width and the
+    // lowest bottom of the content view's visible subviews counts. Cells whose rows grow with their
+    // text size those views in layoutSubviews (or override this).
+    virtual double fittingHeight(double width);
+
     void layoutSubviews() override;
 
     // ---- for the table
