@@ -1,5 +1,7 @@
 #include "JSONParser.h"
 
+#include "foundation/NumberValue.h"
+
 namespace zt {
 
 namespace {
@@ -14,8 +16,9 @@ Value member(const Value& object, const char* key) {
 std::optional<Value> JSONParser::parseAPPVersionInfo(const std::string& text) {
     auto reply = Value::parse(text, nullptr, false);
     if (!reply.is_object()) return std::nullopt;
-    auto result = member(reply, "result");
-    if (!result.is_number_integer() || result.get<long long>() != 0) return std::nullopt;
+    // Read plainly, as its integer value: 0, "0", a missing result or one that is no number all
+    // read as 0.
+    if (integerValue(member(reply, "result")) != 0) return std::nullopt;
     auto valueText = member(reply, "value");
     if (!valueText.is_string()) return std::nullopt;
     auto value = Value::parse(valueText.get<std::string>(), nullptr, false);

@@ -1,6 +1,7 @@
 #include "RefreshSettingViewModel.h"
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/NumberValue.h"
 #include "ui/StandardUserDefaultsManager.h"
 
 namespace zt {
@@ -10,16 +11,16 @@ namespace {
 constexpr long kRowSeconds[] = {32767, 6, 12, 30};
 
 bool isKnownInterval(const Value& seconds) {
-    if (!seconds.is_number_integer()) return false;
     for (long known : kRowSeconds) {
-        if (seconds.get<long>() == known) return true;
+        if (integerValue(seconds) == known) return true;
     }
     return false;
 }
 
+// A stored interval by its integer value: 12 and "12" alike.
 long secondsOf(const Value& dictionary, const char* key) {
     auto found = dictionary.find(key);
-    return found != dictionary.end() && found->is_number() ? found->get<long>() : 0;
+    return found != dictionary.end() ? static_cast<long>(integerValue(*found)) : 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "WifiStatus.h"
 
 #include "account/UserAccountManager.h"
+#include "foundation/NumberValue.h"
 #include "foundation/Preferences.h"
 
 #include <algorithm>
@@ -31,12 +32,6 @@ constexpr long kDefaultUpdateTimeInterval = 30;
 constexpr std::size_t kMaxViewedGoodsIds = 20;
 constexpr std::size_t kMaxViewedNews = 100;
 
-long integerValue(const Value& value) {
-    if (value.is_number_integer()) return value.get<long>();
-    if (value.is_number()) return static_cast<long>(value.get<double>());
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    return 0;
-}
 
 bool contains(const ValueArray& list, const Value& item) {
     return std::find(list.begin(), list.end(), item) != list.end();

@@ -76,9 +76,9 @@ void Label::draw(GraphicsContext& ctx, const Rect&) {
         if (alignment_ == TextAlignment::Center) x += spare / 2;
         if (alignment_ == TextAlignment::Right) x += spare;
     }
-    // Centred vertically.
+    // Centred vertically, also when the text is taller than the label: a line then loses as much
+    // of its leading above as below instead of being cut through its glyphs at the bottom.
     double y = bounds().y() + (bounds().height() - s.height) / 2;
-    if (s.height > bounds().height()) y = bounds().y();
     layout_.draw(ctx, {x, y}, highlighted_ ? highlightedColor_ : textColor_);
 }
 

@@ -90,6 +90,19 @@ TEST_F(RefreshSettingTest, PostsOnlyWhenTheIntervalOfTheCurrentNetworkChanges) {
     EXPECT_EQ(defaults().getDataUpdateTimeInterval(), 6);
 }
 
+TEST_F(RefreshSettingTest, IntervalStoredAsTextChecksItsRow) {
+    defaults().setUserData(Value{{"wifi", "12"}, {"noWifi", "6"}}, "updateTimeInterval");
+    RefreshSettingViewModel model;
+    model.initialize();
+    EXPECT_EQ(model.wifiIndexPath(), (IndexPath{1, 2}));
+    EXPECT_EQ(model.noWifiIndexPath(), (IndexPath{0, 1}));
+    EXPECT_EQ(defaults().getDataUpdateTimeInterval(), 12);
+    // Leaving without a pick keeps the intervals; the interval of the network is unchanged.
+    model.save();
+    EXPECT_EQ(defaults().getDataUpdateTimeInterval(), 12);
+    EXPECT_EQ(posted, 0);
+}
+
 TEST_F(RefreshSettingTest, UnknownStoredIntervalSurvivesAVisitUnlessReplaced) {
     defaults().setUserData(Value{{"wifi", 45}, {"noWifi", 30}, {"extra", "kept"}}, "updateTimeInterval");
     RefreshSettingViewModel model;

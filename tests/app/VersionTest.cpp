@@ -39,8 +39,21 @@ TEST(VersionReply, OnlyResultZeroWithAnObjectValueGivesInformation) {
     EXPECT_EQ((*info)["appid"], 7);
     EXPECT_EQ((*info)["updateMsgs"], "新");
     for (const char* reply : {R"({"result":1,"value":"{}"})", R"({"result":0,"value":{}})", R"({"result":0,"value":"[1]"})",
-                              "not json", R"([0])", R"({"value":"{}"})"}) {
+                              "not json", R"([0])"}) {
         EXPECT_FALSE(JSONParser::parseAPPVersionInfo(reply)) << reply;
+    }
+}
+
+// "result" is read by its integer value: a number or a numeric text; missing or junk is 0.
+TEST(VersionReply, ResultCountsByItsIntegerValue) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"("result":0,)", true},       {R"("result":"0",)", true},    {R"("result":1,)", false},
+        {R"("result":"1",)", false},    {"", true},                    {R"("result":"ok",)", true},
+        {R"("result":null,)", true},    {R"("result":" 2x",)", false}, {R"("result":0.5,)", true},
+    };
+    for (const auto& [result, accepted] : cases) {
+        std::string reply = std::string("{") + result + R"("value":"{\"latestVer\":\"2.1.0\"}"})";
+        EXPECT_EQ(JSONParser::parseAPPVersionInfo(reply).has_value(), accepted) << reply;
     }
 }
 

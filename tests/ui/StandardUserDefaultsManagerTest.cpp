@@ -133,6 +133,9 @@ TEST_F(PreferencesStoreTest, RefreshIntervalFollowsTheNetworkAndTheStoredSetting
         {Value{{"wifi", 12}, {"noWifi", 30}}, 12, 30},
         {Value{{"wifi", 32767}}, 32767, 30},
         {Value{{"wifi", 6.0}, {"noWifi", 12.0}}, 6, 12},
+        // Stored as text, the interval is its integer value; junk is 0.
+        {Value{{"wifi", "12"}, {"noWifi", "30"}}, 12, 30},
+        {Value{{"wifi", "often"}, {"noWifi", " 6s"}}, 0, 6},
         {Value::object(), 30, 30},
     };
     for (const auto& c : cases) {

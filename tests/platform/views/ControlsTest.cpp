@@ -377,3 +377,28 @@ TEST_F(ControlsTest, TouchesSentFromAHandlerWaitForTheCurrentEvent) {
     MainLoop::shared().drain();
     EXPECT_EQ(taps, (std::vector<std::string>{"first", "second"}));
 }
+
+// The ink of a text taller than its label is centred like any other, not pushed to the top and cut
+// at the bottom: as many ink rows lie above the label's middle as below it, within a few pixels.
+TEST_F(ControlsTest, LabelCentresTextTallerThanItsFrame) {
+    root->setBackgroundColor(Color::white());
+    root->setFrame(Rect(0, 0, 320, 200));
+    auto label = makeView<Label>(Rect(10, 40, 200, 14));
+    label->setFont(Font::system(17));
+    label->setText("HHHH");
+    root->addSubview(label);
+    ASSERT_GT(label->sizeThatFits({200, 0}).height, 14);
+    const Bitmap& bitmap = window->render();
+    double scale = bitmap.scale();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < bitmap.pixelHeight(); ++y)
+        for (int x = static_cast<int>(10 * scale); x < static_cast<int>(210 * scale); ++x)
+            if (bitmap.pixel(x, y).r < 0.5) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    ASSERT_GE(top, 0);
+    double middle = (40 + 7) * scale;
+    EXPECT_NEAR((top + bottom + 1) / 2.0, middle, 2 * scale);
+}
