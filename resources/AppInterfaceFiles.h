@@ -12,5 +12,6 @@ void registerLaunchScreen();
 void registerMenuFiles();
 void registerTabFiles();
 void registerGuideFiles();
+void registerWatchlistFiles();
 
 }  // namespace zt

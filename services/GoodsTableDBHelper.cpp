@@ -251,7 +251,9 @@ std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* column, con
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsByCode(const std::string& text) const {
-    return search("code", text);
+    // The stored code is "%07d" of the id: its first digit is the market (1 for Shenzhen), not part
+    // of the six digits shown, so a typed code is looked for in the six alone.
+    return search("substr(code, 2)", text);
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsBySpell(const std::string& text) const {

@@ -4,6 +4,8 @@
 #include "watchlist/OptionalStockManager.h"
 #include "watchlist/OptionalStockReplies.h"
 
+#include "WatchlistTestSupport.h"
+
 #include "foundation/AppDirectories.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Preferences.h"
@@ -18,13 +20,7 @@
 namespace zt {
 namespace {
 
-std::filesystem::path scratch(const std::string& name) {
-    const char* root = std::getenv("ZT_TEST_TMPDIR");
-    auto path = std::filesystem::path(root ? root : "/tmp/zt-watchlist-tests") / name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
+using test::answer;
 
 GoodsModelPtr stock(std::uint32_t goodsId) {
     auto record = std::make_shared<GoodsModel>();
@@ -38,31 +34,11 @@ std::vector<std::uint32_t> ids(const std::optional<GoodsModelList>& list) {
     return result;
 }
 
-// The one answer of a store signal: its value or its error's message.
-std::string answer(const Signal<std::string>& signal, bool* failed = nullptr) {
-    std::optional<std::string> text;
-    bool error = false, completed = false;
-    signal.subscribe([&](const std::string& v) { text = v; }, [&](const Error& e) { text = e.message(), error = true; },
-                     [&] { completed = true; });
-    MainLoop::shared().runUntil([&] { return completed || error; }, std::chrono::seconds(5));
-    if (failed) *failed = error;
-    return text.value_or("<none>");
-}
-
 class GuestStoreTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        auto root = scratch("GuestStore");
-        AppDirectories::setDocumentsDirectory(root / "Documents");
-        std::optional<bool> written;
-        GoodsTableDBHelper::sharedGoodsTableDBHelper().updateGoodsTable(
-            {{600000, "浦发银行", "pfyh", "0600000"}, {1000001, "平安银行", "payh", "1000001"}, {1, "上证指数", "szzs", "0000001"}}, {},
-            [&](bool ok) { written = ok; });
-        MainLoop::shared().runUntil([&] { return written.has_value(); }, std::chrono::seconds(10));
-    }
     void SetUp() override {
-        AppDirectories::setDataDirectory(scratch(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "Data");
-        Preferences::reopenStandard();
+        test::seedSecuritiesTable();
+        test::freshPreferences();
     }
     void store(const Value& value) { defaults().setUserData(value, "localOptionalStocks"); }
     static StandardUserDefaultsManager& defaults() { return StandardUserDefaultsManager::sharedStandardUserDefaultsManager(); }
