@@ -44,11 +44,15 @@ QuoteServer::QuoteServer(ServerOptions options)
     : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     registerQuoteServices(services_, context());
-    socket_ = std::make_unique<SocketServer>(SocketServer::Handlers{
-        [this](std::string_view request) { return answerLookup(request); },
-        [this](const HttpRequest& request) { return answerHttp(request); },
-        [](int status) { return statusAnswer(status, nullptr, false); },
-    });
+    push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
+                                                                     : options_.stateDir / "push.sqlite");
+    socket_ = std::make_unique<SocketServer>(
+        SocketServer::Handlers{
+            [this](std::string_view request) { return answerLookup(request); },
+            [this](const HttpRequest& request) { return answerHttp(request); },
+            [](int status) { return statusAnswer(status, nullptr, false); },
+        },
+        HttpLimits{}, options_.maxConnections);
 }
 
 QuoteServer::~QuoteServer() { stop(); }
@@ -75,7 +79,25 @@ Answer QuoteServer::answerLookup(std::string_view request) {
     return answer;
 }
 
+void QuoteServer::setAccountOfToken(AccountOfToken accountOfToken) {
+    std::lock_guard lock(accountsMutex_);
+    accountOfToken_ = std::move(accountOfToken);
+}
+
+AccountOfToken QuoteServer::accountOfToken() const {
+    std::lock_guard lock(accountsMutex_);
+    return accountOfToken_;
+}
+
 Answer QuoteServer::answerHttp(const HttpRequest& request) {
+    if (request.path.starts_with(kPushPathPrefix)) {
+        journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
+        try {
+            return answerPushRequest(request, *push_, accountOfToken());
+        } catch (const std::exception&) {
+            return statusAnswer(500, &request);  // the state file could not be written
+        }
+    }
     if (request.method == "POST" && request.path == "/") {
         if (auto serviceId = parseServiceId(request.queryValue("protoID"))) return answerService(*serviceId, request);
     }

@@ -10,6 +10,8 @@
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
+#include "push/PushRegistry.h"
+#include "push/PushService.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +28,8 @@ struct ServerOptions {
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
+    std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
+    size_t maxConnections = 256;        // at the cap the longest idle connection makes room
 };
 
 // What the services read.
@@ -60,6 +64,10 @@ public:
     const Market& market() const { return market_; }
     const QuoteModel& quotes() const { return quotes_; }
     ServiceDispatch& services() { return services_; }
+    PushRegistry& push() { return *push_; }
+    // How a login token names its account (the push channel's alias check).
+    void setAccountOfToken(AccountOfToken accountOfToken);
+    AccountOfToken accountOfToken() const;
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
 private:
@@ -74,6 +82,9 @@ private:
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;
+    std::unique_ptr<PushRegistry> push_;
+    mutable std::mutex accountsMutex_;
+    AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;
 };
 

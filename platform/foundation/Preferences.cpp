@@ -88,6 +88,18 @@ bool Preferences::removeValue(const std::string& key, Error* error) {
     return true;
 }
 
+bool Preferences::update(const std::string& key, const std::function<Value(std::optional<Value>)>& change, Error* error) {
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(key);
+    Value next = change(found == values_.end() ? std::nullopt : std::optional<Value>(*found));
+    Value changed = values_;
+    if (next.is_null()) changed.erase(key);
+    else changed[key] = std::move(next);
+    if (!persist(changed, error)) return false;
+    values_ = std::move(changed);
+    return true;
+}
+
 bool Preferences::removeAll(Error* error) {
     std::lock_guard lock(mutex_);
     Value empty = Value::object();

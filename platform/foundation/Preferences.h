@@ -6,6 +6,7 @@
 #include "Value.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ public:
     // have no null). On failure nothing changes, in memory or on disk, and the result is false.
     bool setValue(const std::string& key, Value value, Error* error = nullptr);
     bool removeValue(const std::string& key, Error* error = nullptr);
+    // Read-change-write of one key under the store's lock: `change` gets the stored value (or
+    // nothing) and returns the new one (null removes the key). Two updates running at once never
+    // drop each other's change, and the new value is on disk when this returns.
+    bool update(const std::string& key, const std::function<Value(std::optional<Value>)>& change, Error* error = nullptr);
     // Removes every key.
     bool removeAll(Error* error = nullptr);
 

@@ -276,9 +276,31 @@ void CollectionView::tapItem(IndexPath path) {
     if (d) d->didSelectItem(*this, path);
 }
 
-void CollectionView::touchesEnded(const TouchSet& touches) {
+bool CollectionView::mayHighlight(IndexPath path) {
+    auto d = delegate_.lock();
+    return !d || d->shouldHighlightItem(*this, path);
+}
+
+void CollectionView::setHighlighted(std::optional<IndexPath> path) {
+    if (highlighted_)
+        if (auto cell = cellForItem(*highlighted_)) cell->setHighlighted(false);
+    highlighted_ = path;
+    if (highlighted_)
+        if (auto cell = cellForItem(*highlighted_)) cell->setHighlighted(true);
+}
+
+void CollectionView::touchesBegan(const TouchSet& touches) {
     if (!allowsSelection_ || touches.empty()) return;
-    if (auto p = indexPathForItem(touches.front()->locationInView(this))) tapItem(*p);
+    auto p = indexPathForItem(touches.front()->locationInView(this));
+    setHighlighted(p && mayHighlight(*p) ? p : std::nullopt);
+}
+
+void CollectionView::touchesCancelled(const TouchSet&) { setHighlighted(std::nullopt); }
+
+void CollectionView::touchesEnded(const TouchSet& touches) {
+    setHighlighted(std::nullopt);
+    if (!allowsSelection_ || touches.empty()) return;
+    if (auto p = indexPathForItem(touches.front()->locationInView(this)); p && mayHighlight(*p)) tapItem(*p);
 }
 
 }  // namespace zt

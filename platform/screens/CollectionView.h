@@ -29,6 +29,8 @@ public:
 
 class CollectionViewDelegate : public ScrollViewDelegate {
 public:
+    // False keeps a touched item from lighting up; such an item is not selected by a tap either.
+    virtual bool shouldHighlightItem(CollectionView&, IndexPath) { return true; }
     // False keeps a tapped item from being selected (and the delegate from hearing of it).
     virtual bool shouldSelectItem(CollectionView&, IndexPath) { return true; }
     virtual void didSelectItem(CollectionView&, IndexPath) {}
@@ -97,9 +99,11 @@ public:
 
     void layoutSubviews() override;
     void touchesEnded(const TouchSet& touches) override;
-    void touchesBegan(const TouchSet&) override {}
+    // A touch lights up the item under it (where the delegate allows) until it lifts or is cancelled.
+    void touchesBegan(const TouchSet& touches) override;
     void touchesMoved(const TouchSet&) override {}
-    void touchesCancelled(const TouchSet&) override {}
+    void touchesCancelled(const TouchSet& touches) override;
+    std::optional<IndexPath> highlightedItem() const { return highlighted_; }
 
 protected:
     void didChangeOffset() override { setNeedsLayout(); }
@@ -115,6 +119,8 @@ private:
     void placeSupplementaries(SupplementaryKind kind, const Rect& visible);
     void tapItem(IndexPath path);
     void setCellSelected(IndexPath path, bool selected);
+    bool mayHighlight(IndexPath path);
+    void setHighlighted(std::optional<IndexPath> path);
 
     FlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -131,6 +137,7 @@ private:
     std::map<std::pair<SupplementaryKind, int>, std::shared_ptr<CollectionReusableView>> visibleSupplementaries_;
     std::set<IndexPath> selected_;
     bool allowsSelection_ = true, allowsMultiple_ = false;
+    std::optional<IndexPath> highlighted_;
 };
 
 }  // namespace zt

@@ -9,8 +9,17 @@ CollectionViewCell::CollectionViewCell(std::string reuseIdentifier) : Collection
 
 void CollectionViewCell::setSelected(bool selected) {
     selected_ = selected;
+    showSelectedBackground(selected_ || highlighted_);
+}
+
+void CollectionViewCell::setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    showSelectedBackground(selected_ || highlighted_);
+}
+
+void CollectionViewCell::showSelectedBackground(bool show) {
     if (!selectedBackground_) return;
-    if (selected) {
+    if (show) {
         insertSubview(selectedBackground_, 0);
         selectedBackground_->setFrame(bounds());
     } else {

@@ -35,14 +35,19 @@ public:
     View& contentView() { return *content_; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected);
+    // Lit while a touch rests on the item; shows the selected background like a selection.
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted);
     // Shown behind the content while selected (none by default).
     void setSelectedBackgroundView(std::shared_ptr<View> view);
 
     void layoutSubviews() override;
 
 private:
+    void showSelectedBackground(bool show);
     std::shared_ptr<View> content_, selectedBackground_;
     bool selected_ = false;
+    bool highlighted_ = false;
 };
 
 }  // namespace zt

@@ -37,8 +37,10 @@ void ScrollView::init() {
 }
 
 void ScrollView::setContentSize(Size size) {
+    const bool changed = size != contentSize_;
     contentSize_ = size;
     setNeedsLayout();
+    if (changed) contentSizeProperty_.set(size);
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {
@@ -93,7 +95,8 @@ void ScrollView::notifyDidScroll() {
 }
 
 void ScrollView::applyOffset(Point offset) {
-    if (!canScrollHorizontally()) offset.x = bounds().x();
+    // The user cannot move narrow content sideways; the code can (as it can any offset).
+    if ((dragging_ || decelerating_) && !canScrollHorizontally()) offset.x = bounds().x();
     if (offset == contentOffset()) return;
     setBounds({offset, bounds().size});
     didChangeOffset();
@@ -106,10 +109,21 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
         applyOffset(offset);
         return;
     }
+    setContentOffset(offset, kScrollAnimation, View::Curve::EaseOut);
+}
+
+void ScrollView::setContentOffset(Point offset, Duration duration, View::Curve curve) {
+    stopMotion();
+    if (duration <= Duration::zero()) {
+        applyOffset(offset);
+        return;
+    }
     animating_ = true;
     animFrom_ = contentOffset();
     animTo_ = offset;
     animStart_ = Clock::now();
+    animDuration_ = duration;
+    animCurve_ = curve;
     startMotion();
 }
 
@@ -148,6 +162,8 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
                 animFrom_ = o;
                 animTo_ = clamped({pick(o.x, page.width, velocity_.x), pick(o.y, page.height, velocity_.y)});
                 animStart_ = Clock::now();
+                animDuration_ = kScrollAnimation;
+                animCurve_ = View::Curve::EaseOut;
             }
             bool moving = animating_ || std::hypot(velocity_.x, velocity_.y) > kStopSpeed || clamped(contentOffset()) != contentOffset();
             forEachListener([this, moving](ScrollViewDelegate& d) { d.scrollViewDidEndDragging(*this, moving); });
@@ -178,8 +194,14 @@ void ScrollView::stopMotion() {
 void ScrollView::tick() {
     TimePoint now = Clock::now();
     if (animating_) {
-        double t = std::min(1.0, seconds(now - animStart_) / seconds(kScrollAnimation));
-        double e = 1 - (1 - t) * (1 - t);
+        double t = std::min(1.0, seconds(now - animStart_) / seconds(animDuration_));
+        double e = t;
+        switch (animCurve_) {
+        case View::Curve::Linear: break;
+        case View::Curve::EaseOut: e = 1 - (1 - t) * (1 - t); break;
+        case View::Curve::EaseIn: e = t * t; break;
+        case View::Curve::EaseInOut: e = t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t); break;
+        }
         applyOffset({animFrom_.x + (animTo_.x - animFrom_.x) * e, animFrom_.y + (animTo_.y - animFrom_.y) * e});
         if (t >= 1) {
             bool wasDecelerating = decelerating_;
@@ -202,6 +224,8 @@ void ScrollView::tick() {
             animFrom_ = o;
             animTo_ = clamped(o);
             animStart_ = now;
+            animDuration_ = kScrollAnimation;
+            animCurve_ = View::Curve::EaseOut;
             return;
         }
         stopMotion();

@@ -4,6 +4,7 @@
 // after the finger lifts, slowing down on the main queue's clock.
 
 #include "foundation/Clock.h"
+#include "foundation/Observable.h"
 #include "views/Gestures.h"
 #include "views/View.h"
 
@@ -33,9 +34,13 @@ public:
 
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size);
+    // Told of every change of the content size (tables and collections change it as they reload).
+    const Observable<Size>& contentSizeProperty() const { return contentSizeProperty_; }
     // The content point at the view's top-left corner.
     Point contentOffset() const { return bounds().origin; }
     void setContentOffset(Point offset, bool animated = false);
+    // Moves to `offset` over `duration` along `curve` (the view's curves), on the main queue's clock.
+    void setContentOffset(Point offset, Duration duration, View::Curve curve);
     // Extra room around the content that scrolling can reach.
     const EdgeInsets& contentInset() const { return inset_; }
     void setContentInset(const EdgeInsets& inset);
@@ -102,6 +107,9 @@ private:
     std::shared_ptr<DispatchTimer> timer_;
     Point velocity_;  // points per second
     bool animating_ = false;
+    Duration animDuration_ = kScrollAnimation;
+    View::Curve animCurve_ = View::Curve::EaseOut;
+    Observable<Size> contentSizeProperty_{Size{}};
     Point animFrom_, animTo_;
     TimePoint animStart_, lastTick_;
 };

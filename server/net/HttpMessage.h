@@ -18,6 +18,7 @@ struct HttpRequest {
     std::string version;  // "HTTP/1.1"
     HeaderList headers;
     std::string body;
+    bool fromLoopback = false;  // the peer's address is 127.x.x.x
 
     // The first header of that name (case-insensitive), or empty.
     std::string_view header(std::string_view name) const;

@@ -22,7 +22,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr size_t kMaxConnections = 256;
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
@@ -46,6 +45,7 @@ struct SocketServer::Connection {
     int fd = -1;
     Mode mode = Mode::Unknown;
     std::string in;
+    bool requestStarted() const { return !in.empty(); }
     std::string out;
     std::optional<Answer> pending;
     SteadyClock::time_point pendingDue{};
@@ -53,10 +53,71 @@ struct SocketServer::Connection {
     bool closeAfterWrite = false;
     bool continueSent = false;
     bool dead = false;
+    bool fromLoopback = false;
+
+    // Nothing in progress: no partial request, no answer waiting or being written.
+    bool idle() const { return !dead && in.empty() && out.empty() && !pending && !closeAfterWrite; }
 };
 
-SocketServer::SocketServer(Handlers handlers, HttpLimits limits)
-    : handlers_(std::move(handlers)), limits_(limits) {}
+bool SocketServer::hasIdle(const std::list<Connection>& connections) {
+    for (const auto& connection : connections)
+        if (connection.idle()) return true;
+    return false;
+}
+
+bool SocketServer::closeOldestIdle(std::list<Connection>& connections) {
+    auto oldest = connections.end();
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        if (it->idle() && (oldest == connections.end() || it->lastActivity < oldest->lastActivity)) oldest = it;
+    }
+    if (oldest == connections.end()) return false;
+    ::close(oldest->fd);
+    connections.erase(oldest);
+    return true;
+}
+
+bool HeldAnswer::complete(Answer answer) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        if (done_ || answer_) return false;
+        answer.held.reset();
+        answer.delay = {};
+        answer_ = std::move(answer);
+        wake = wake_;
+    }
+    if (wake) wake();
+    return true;
+}
+
+bool HeldAnswer::isWaiting() const {
+    std::lock_guard lock(mutex_);
+    return !done_ && !answer_;
+}
+
+std::optional<Answer> HeldAnswer::take() {
+    std::lock_guard lock(mutex_);
+    if (!answer_) return std::nullopt;
+    done_ = true;
+    auto answer = std::move(answer_);
+    answer_.reset();
+    return answer;
+}
+
+void HeldAnswer::attach(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+void HeldAnswer::abandon() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    answer_.reset();
+    wake_ = nullptr;
+}
+
+SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections)
+    : handlers_(std::move(handlers)), limits_(limits), maxConnections_(std::max<size_t>(1, maxConnections)) {}
 
 SocketServer::~SocketServer() { stop(); }
 
@@ -94,11 +155,15 @@ void SocketServer::start(const std::string& host, uint16_t port) {
     thread_ = std::thread([this] { run(); });
 }
 
+void SocketServer::wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
+}
+
 void SocketServer::stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
-    uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
+    wake();
     thread_.join();
     ::close(wakeFd_);
     ::close(listenFd_);
@@ -124,7 +189,12 @@ void SocketServer::apply(Connection& connection, Answer answer) {
 }
 
 void SocketServer::schedule(Connection& connection, Answer answer) {
-    if (answer.delay.count() > 0) {
+    if (answer.held) {
+        // The wake-up may come from any thread; the eventfd outlives every connection.
+        answer.held->attach([this] { wake(); });
+        connection.pendingDue = SteadyClock::now() + answer.delay;
+        connection.pending = std::move(answer);
+    } else if (answer.delay.count() > 0) {
         connection.pendingDue = SteadyClock::now() + answer.delay;
         connection.pending = std::move(answer);
     } else {
@@ -161,6 +231,7 @@ void SocketServer::process(Connection& connection) {
             return;
         }
         connection.in.erase(0, parsed.consumed);
+        parsed.request.fromLoopback = connection.fromLoopback;
         Answer answer = handlers_.http(parsed.request);
         if (!parsed.request.keepAlive()) answer.closeAfterSend = true;
         schedule(connection, std::move(answer));
@@ -179,12 +250,14 @@ void SocketServer::run() {
         fds.clear();
         polled.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        fds.push_back({listenFd_, static_cast<short>(connections.size() < kMaxConnections ? POLLIN : 0), 0});
+        fds.push_back({listenFd_, static_cast<short>(connections.size() < maxConnections_ || hasIdle(connections) ? POLLIN : 0), 0});
         for (auto& connection : connections) {
             short events = 0;
             if (!connection.pending && !connection.closeAfterWrite) events |= POLLIN;
             if (!connection.out.empty()) events |= POLLOUT;
-            if (connection.pending) {
+            if (connection.pending && connection.pending->held && !connection.pending->held->isWaiting()) {
+                timeout = std::chrono::milliseconds(0);
+            } else if (connection.pending) {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.pendingDue - now);
                 timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
             }
@@ -199,16 +272,6 @@ void SocketServer::run() {
             uint64_t value;
             [[maybe_unused]] auto got = ::read(wakeFd_, &value, sizeof value);
         }
-        if (fds[1].revents & POLLIN) {
-            while (connections.size() < kMaxConnections) {
-                int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
-                int one = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                connections.emplace_back().fd = fd;
-            }
-        }
-
         for (size_t i = 0; i < polled.size(); ++i) {
             Connection& connection = *polled[i];
             short revents = fds[i + 2].revents;
@@ -226,9 +289,20 @@ void SocketServer::run() {
                     connection.dead = true;
                 }
             }
+            if (!connection.dead && connection.pending && connection.pending->held) {
+                if (auto given = connection.pending->held->take()) {
+                    connection.pending.reset();
+                    apply(connection, std::move(*given));
+                }
+            }
             if (!connection.dead && connection.pending && now >= connection.pendingDue) {
                 Answer answer = std::move(*connection.pending);
                 connection.pending.reset();
+                if (answer.held) {
+                    // Too late for the holder: its answer, if one comes, goes nowhere.
+                    answer.held->abandon();
+                    answer.held.reset();
+                }
                 apply(connection, std::move(answer));
             }
             if (!connection.dead) process(connection);
@@ -247,14 +321,36 @@ void SocketServer::run() {
 
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->dead) {
+                if (it->pending && it->pending->held) it->pending->held->abandon();
                 ::close(it->fd);
                 it = connections.erase(it);
             } else {
                 ++it;
             }
         }
+        // Accepted after the sweep: making room may close a connection, and nothing points at them now.
+        if (fds[1].revents & POLLIN) {
+            while (true) {
+                sockaddr_in peer{};
+                socklen_t peerSize = sizeof peer;
+                int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) break;
+                int one = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                auto& added = connections.emplace_back();
+                added.fd = fd;
+                added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+                // Over the cap the longest idle one goes (the new one only when all others are busy).
+                if (connections.size() > maxConnections_) closeOldestIdle(connections);
+                if (connections.size() >= maxConnections_ && !hasIdle(connections)) break;
+            }
+        }
+
     }
-    for (auto& connection : connections) ::close(connection.fd);
+    for (auto& connection : connections) {
+        if (connection.pending && connection.pending->held) connection.pending->held->abandon();
+        ::close(connection.fd);
+    }
 }
 
 }  // namespace zt::server

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +22,8 @@ namespace zt::server {
 
 inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
+
+class HeldAnswer;
 
 struct Answer {
     enum class Action {
@@ -29,6 +35,31 @@ struct Answer {
     std::string bytes;
     std::chrono::milliseconds delay{0};
     bool closeAfterSend = false;
+    // A held answer: the connection waits (reading nothing more) until `held` is completed from any
+    // thread, or, when `delay` has passed first, takes this answer itself. Long polls use it.
+    std::shared_ptr<HeldAnswer> held;
+};
+
+// The slot through which a held answer is given later. Completing it twice, or after the
+// connection has gone, does nothing.
+class HeldAnswer {
+public:
+    // Hands over the answer and wakes the server. False when an answer was already given or the
+    // connection has gone.
+    bool complete(Answer answer);
+    // Whether the connection still waits for this answer.
+    bool isWaiting() const;
+
+private:
+    friend class SocketServer;
+    std::optional<Answer> take();
+    void attach(std::function<void()> wake);
+    void abandon();
+
+    mutable std::mutex mutex_;
+    std::optional<Answer> answer_;
+    std::function<void()> wake_;
+    bool done_ = false;
 };
 
 class SocketServer {
@@ -39,7 +70,10 @@ public:
         std::function<Answer(int status)> httpError;  // a request that could not be read
     };
 
-    explicit SocketServer(Handlers handlers, HttpLimits limits = {});
+    // At `maxConnections` open connections a new client closes the connection that has been idle
+    // longest (no request in progress, nothing to send, no held answer); only when none is idle does
+    // the server stop accepting until one closes.
+    explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
@@ -57,9 +91,13 @@ private:
     void process(Connection& connection);
     void schedule(Connection& connection, Answer answer);
     void apply(Connection& connection, Answer answer);
+    void wake();
+    static bool hasIdle(const std::list<Connection>& connections);
+    static bool closeOldestIdle(std::list<Connection>& connections);
 
     Handlers handlers_;
     HttpLimits limits_;
+    size_t maxConnections_;
     int listenFd_ = -1;
     int wakeFd_ = -1;
     uint16_t port_ = 0;

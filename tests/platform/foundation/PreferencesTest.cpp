@@ -138,6 +138,34 @@ TEST_F(PreferencesTest, ConcurrentWritersLoseNoUpdate) {
             EXPECT_EQ(stored["t" + std::to_string(t) + "k" + std::to_string(k)], t * 100 + k);
 }
 
+TEST_F(PreferencesTest, ReadChangeWritesOfOneKeyNeverDropEachOther) {
+    // Two kinds of change to one dictionary entry at once: one marks it viewed, the other raises its
+    // counter. Each must see the other's write.
+    Preferences prefs(file);
+    constexpr int kRounds = 50;
+    auto viewer = std::thread([&] {
+        for (int i = 0; i < kRounds; ++i)
+            prefs.update("alarm", [i](std::optional<Value> entry) {
+                Value next = entry && entry->is_object() ? *entry : Value::object();
+                next["views"] = next.value("views", 0) + 1;
+                next["last"] = i;
+                return next;
+            });
+    });
+    for (int i = 0; i < kRounds; ++i)
+        prefs.update("alarm", [](std::optional<Value> entry) {
+            Value next = entry && entry->is_object() ? *entry : Value::object();
+            next["maxid"] = next.value("maxid", 0) + 1;
+            return next;
+        });
+    viewer.join();
+    Value stored = Preferences(file).dictionary()["alarm"];
+    EXPECT_EQ(stored["views"], kRounds);
+    EXPECT_EQ(stored["maxid"], kRounds);
+    EXPECT_TRUE(prefs.update("alarm", [](std::optional<Value>) { return Value(); }));
+    EXPECT_FALSE(Preferences(file).contains("alarm"));
+}
+
 TEST_F(PreferencesTest, UnreadableFileStartsEmptyAndIsReplacedOnTheNextWrite) {
     fs::create_directories(file.parent_path());
     ASSERT_TRUE(writeFileAtomically(file, "{ not json"));

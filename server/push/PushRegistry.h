@@ -1,0 +1,80 @@
+#pragma once
+// The push channel's registry: devices with their tags and alias, and per device a queue of
+// payloads numbered from 1. A payload stays queued until a poll says it has seen it (its `after`
+// reaches the payload's number). Polls that find nothing wait as listeners and are handed what
+// is queued next. With a state file every change is on the disk before the call returns. Safe from
+// any thread.
+
+#include "state/StateDatabase.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zt::server {
+
+struct PushItem {
+    int64_t seq = 0;
+    std::string payload;  // JSON text
+};
+
+struct PushAudience {
+    std::optional<std::string> alias;  // the device's alias must equal it
+    std::set<std::string> tags;        // the device must carry every one
+};
+
+class PushRegistry {
+public:
+    static constexpr size_t kMaxPayloadBytes = 4096;
+    static constexpr size_t kMaxQueuedPerDevice = 200;
+
+    // A listener gets the items queued after it started waiting; it returns false when its poll
+    // has gone, and the next listener (or the next poll) gets them instead.
+    using Listener = std::function<bool(const std::vector<PushItem>&)>;
+
+    // `stateFile` empty: memory only. Throws std::runtime_error when the file cannot be used.
+    explicit PushRegistry(std::filesystem::path stateFile = {});
+
+    // Adds the device or updates its key and channel. Returns the highest number given out to it
+    // so far (0 for a new device), so a client whose cursor is beyond it knows the queue restarted.
+    int64_t registerDevice(const std::string& device, const std::string& appKey, const std::string& channel);
+    bool hasDevice(const std::string& device) const;
+    bool setTags(const std::string& device, std::set<std::string> tags, std::string alias);
+    std::set<std::string> tagsOf(const std::string& device) const;
+    std::string aliasOf(const std::string& device) const;
+
+    // Drops the items up to `after` and returns the rest. When none is left and `listener` is given,
+    // it waits for the next item queued for the device. Nothing for an unknown device.
+    std::optional<std::vector<PushItem>> poll(const std::string& device, int64_t after, Listener listener = {});
+
+    // Queues the payload for every device of the audience; returns how many got it. A payload above
+    // kMaxPayloadBytes is refused (nullopt). A full queue loses its oldest item.
+    std::optional<int> send(const PushAudience& audience, const std::string& payload);
+
+private:
+    struct Device {
+        std::string appKey;
+        std::string channel;
+        std::set<std::string> tags;
+        std::string alias;
+        int64_t lastSeq = 0;
+        std::vector<PushItem> queue;
+        std::vector<Listener> listeners;
+    };
+
+    void load();
+    void saveDevice(const std::string& id, const Device& device);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<StateDatabase> db_;
+    std::map<std::string, Device> devices_;
+};
+
+}  // namespace zt::server

@@ -1,0 +1,149 @@
+#include "PushService.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <string_view>
+
+namespace zt::server {
+
+namespace {
+
+using nlohmann::json;
+
+Answer jsonAnswer(int status, const json& body, const HttpRequest& request) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "application/json";
+    response.body = body.dump();
+    response.keepAlive = request.keepAlive();
+    Answer answer;
+    answer.bytes = response.serialize();
+    answer.closeAfterSend = !response.keepAlive;
+    return answer;
+}
+
+Answer errorAnswer(int status, std::string_view message, const HttpRequest& request) {
+    return jsonAnswer(status, json{{"error", message}}, request);
+}
+
+std::optional<int64_t> readInteger(std::string_view text) {
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string textOf(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::set<std::string> tagsOf(const json& value) {
+    std::set<std::string> tags;
+    if (value.is_array())
+        for (const auto& tag : value)
+            if (tag.is_string()) tags.insert(tag.get<std::string>());
+    return tags;
+}
+
+// "/push/v1/devices/<device>/<action>" split into its device and action.
+bool splitDevicePath(std::string_view rest, std::string& device, std::string& action) {
+    constexpr std::string_view kDevices = "devices/";
+    if (!rest.starts_with(kDevices)) return false;
+    rest.remove_prefix(kDevices.size());
+    auto slash = rest.find('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    device = std::string(rest.substr(0, slash));
+    action = std::string(rest.substr(slash + 1));
+    return true;
+}
+
+}  // namespace
+
+std::string pushItemsText(const std::vector<PushItem>& items) {
+    json list = json::array();
+    for (const auto& item : items) {
+        auto payload = json::parse(item.payload, nullptr, false);
+        list.push_back({{"seq", item.seq}, {"payload", payload.is_discarded() ? json(item.payload) : payload}});
+    }
+    return list.dump();
+}
+
+Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, const AccountOfToken& accountOfToken) {
+    std::string_view rest = request.path;
+    rest.remove_prefix(std::string_view(kPushPathPrefix).size());
+    json body = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
+
+    if (rest == "devices" && request.method == "POST") {
+        std::string token = body.is_object() ? textOf(body, "deviceToken") : std::string();
+        if (token.empty() || token.size() > 128) return errorAnswer(400, "deviceToken", request);
+        int64_t seq = registry.registerDevice(token, textOf(body, "appKey"), textOf(body, "channel"));
+        return jsonAnswer(200, json{{"device", token}, {"seq", seq}}, request);
+    }
+    if (rest == "send" && request.method == "POST") {
+        if (!request.fromLoopback) return errorAnswer(403, "loopback only", request);
+        if (!body.is_object() || !body.contains("payload") || !body["audience"].is_object())
+            return errorAnswer(400, "audience and payload", request);
+        PushAudience audience;
+        const json& who = body["audience"];
+        if (who.contains("alias")) {
+            if (!who["alias"].is_string() || who["alias"].get<std::string>().empty()) return errorAnswer(400, "alias", request);
+            audience.alias = who["alias"].get<std::string>();
+        }
+        audience.tags = tagsOf(who.value("tags", json::array()));
+        if (!audience.alias && audience.tags.empty()) return errorAnswer(400, "audience", request);
+        auto sent = registry.send(audience, body["payload"].dump());
+        if (!sent) return errorAnswer(413, "payload too large", request);
+        return jsonAnswer(200, json{{"sent", *sent}}, request);
+    }
+
+    std::string device, action;
+    if (!splitDevicePath(rest, device, action)) return errorAnswer(404, "not found", request);
+    if (action == "tags" && request.method == "PUT") {
+        if (!body.is_object()) return errorAnswer(400, "body", request);
+        std::string alias = textOf(body, "alias");
+        if (!alias.empty()) {
+            auto account = accountOfToken ? accountOfToken(textOf(body, "token")) : std::nullopt;
+            if (!account || std::to_string(*account) != alias) return errorAnswer(403, "alias", request);
+        }
+        if (!registry.setTags(device, tagsOf(body.value("tags", json::array())), alias))
+            return errorAnswer(404, "device", request);
+        return jsonAnswer(200, json::object(), request);
+    }
+    if (action == "poll" && request.method == "GET") {
+        auto after = readInteger(request.queryValue("after"));
+        auto wait = request.queryValue("wait").empty() ? std::optional<int64_t>(0) : readInteger(request.queryValue("wait"));
+        if (!after || *after < 0 || !wait || *wait < 0) return errorAnswer(400, "after and wait", request);
+        auto held = std::make_shared<HeldAnswer>();
+        HttpRequest answerShape;  // what the held answer needs of the request
+        answerShape.version = request.version;
+        answerShape.headers = request.headers;
+        PushRegistry::Listener listener;
+        if (*wait > 0) {
+            listener = [held, answerShape](const std::vector<PushItem>& items) {
+                HttpResponse response;
+                response.contentType = "application/json";
+                response.body = pushItemsText(items);
+                response.keepAlive = answerShape.keepAlive();
+                Answer answer;
+                answer.bytes = response.serialize();
+                answer.closeAfterSend = !response.keepAlive;
+                return held->complete(std::move(answer));
+            };
+        }
+        auto items = registry.poll(device, *after, std::move(listener));
+        if (!items) return errorAnswer(404, "device", request);
+        if (!items->empty() || *wait == 0) {
+            held->complete({});  // nobody waits on it
+            return jsonAnswer(200, json::parse(pushItemsText(*items)), request);
+        }
+        Answer answer = jsonAnswer(200, json::array(), request);  // when the wait ends empty
+        answer.held = held;
+        answer.delay = std::chrono::seconds(std::min<int64_t>(*wait, kMaxPollWaitSeconds));
+        return answer;
+    }
+    return errorAnswer(404, "not found", request);
+}
+
+}  // namespace zt::server

@@ -1,0 +1,198 @@
+// The push channel: registration, tags and the alias check, queues numbered from 1 that a poll's
+// cursor trims, held polls answered by a send without holding up other clients, the connection cap
+// making room by closing the longest idle connection, and devices and queues kept across a restart.
+
+#include "ServerTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+namespace zt::server::test {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+size_t appendTo(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+HttpResult request(const std::string& method, const std::string& url, const std::string& body = {}) {
+    CURL* curl = curl_easy_init();
+    HttpResult result;
+    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 40L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    result.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+class PushChannelTest : public ServerTest {
+protected:
+    PushChannelTest() : ServerTest(options()) {
+        server.setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+            if (token == "token-of-123456") return 123456;
+            return std::nullopt;
+        });
+    }
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.maxConnections = 6;
+        return options;
+    }
+    std::string url(const std::string& path) { return server.baseUrl() + "/push/v1/" + path; }
+    void registerDevice(const std::string& device) {
+        auto result = request("POST", url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
+        ASSERT_EQ(result.status, 200) << result.body;
+    }
+    long setTags(const std::string& device, json tags, const std::string& alias, const std::string& token) {
+        return request("PUT", url("devices/" + device + "/tags"), json{{"tags", tags}, {"alias", alias}, {"token", token}}.dump())
+            .status;
+    }
+    json send(json audience, json payload) {
+        auto result = request("POST", url("send"), json{{"audience", audience}, {"payload", payload}}.dump());
+        EXPECT_EQ(result.status, 200) << result.body;
+        return json::parse(result.body, nullptr, false);
+    }
+    json poll(const std::string& device, int64_t after, int wait = 0) {
+        auto result = request("GET", url("devices/" + device + "/poll?after=" + std::to_string(after) + "&wait=" + std::to_string(wait)));
+        EXPECT_EQ(result.status, 200) << result.body;
+        return json::parse(result.body, nullptr, false);
+    }
+};
+
+TEST_F(PushChannelTest, AliasNeedsTheTokenOfItsAccount) {
+    registerDevice("dev-a");
+    struct Case {
+        const char* alias;
+        const char* token;
+        long status;
+    } cases[] = {
+        {"123456", "", 403},                // no proof
+        {"123456", "token-of-someone", 403},  // another account's token
+        {"654321", "token-of-123456", 403},   // a token, but of a different account
+        {"123456", "token-of-123456", 200},
+        {"", "", 200},                      // a guest takes no alias
+    };
+    for (const auto& each : cases) EXPECT_EQ(setTags("dev-a", {"GUEST"}, each.alias, each.token), each.status) << each.alias << " " << each.token;
+    EXPECT_EQ(setTags("no-such-device", {"GUEST"}, "", ""), 404);
+}
+
+TEST_F(PushChannelTest, SendReachesTheAudienceAndPollsTrimByCursor) {
+    registerDevice("member");
+    registerDevice("guest");
+    registerDevice("muted");
+    ASSERT_EQ(setTags("member", {"MEMBER", "ALARM_ON", "MSG_ON"}, "123456", "token-of-123456"), 200);
+    ASSERT_EQ(setTags("guest", {"GUEST", "ALARM_ON", "MSG_ON"}, "", ""), 200);
+    ASSERT_EQ(setTags("muted", {"GUEST", "ALARM_OFF", "MSG_OFF"}, "", ""), 200);
+
+    EXPECT_EQ(send({{"alias", "123456"}, {"tags", {"ALARM_ON"}}}, {{"aps", {{"alert", "a1"}}}})["sent"], 1);
+    EXPECT_EQ(send({{"tags", {"MSG_ON", "GUEST"}}}, {{"aps", {{"alert", "m1"}}}})["sent"], 1);
+    EXPECT_EQ(send({{"tags", {"MSG_ON"}}}, {{"aps", {{"alert", "m2"}}}})["sent"], 2);
+
+    json member = poll("member", 0);
+    ASSERT_EQ(member.size(), 2u);
+    EXPECT_EQ(member[0]["seq"], 1);
+    EXPECT_EQ(member[0]["payload"]["aps"]["alert"], "a1");
+    EXPECT_EQ(member[1]["seq"], 2);
+    EXPECT_EQ(poll("member", 0).size(), 2u) << "nothing is dropped before a cursor passes it";
+    EXPECT_EQ(poll("member", 1).size(), 1u);
+    EXPECT_EQ(poll("member", 0).size(), 1u) << "a passed item is gone";
+    EXPECT_EQ(poll("guest", 0).size(), 2u);
+    EXPECT_TRUE(poll("muted", 0).empty());
+
+    auto tooLarge = request("POST", url("send"), json{{"audience", {{"tags", {"MSG_ON"}}}}, {"payload", std::string(5000, 'x')}}.dump());
+    EXPECT_EQ(tooLarge.status, 413);
+    HttpRequest remote;
+    remote.method = "POST";
+    remote.path = "/push/v1/send";
+    remote.body = json{{"audience", {{"tags", {"MSG_ON"}}}}, {"payload", 1}}.dump();
+    remote.fromLoopback = false;
+    EXPECT_NE(answerPushRequest(remote, server.push(), {}).bytes.find("403"), std::string::npos);
+}
+
+TEST_F(PushChannelTest, HeldPollIsAnsweredBySendWithoutHoldingUpOthers) {
+    registerDevice("waiting");
+    auto held = std::async(std::launch::async, [&] { return poll("waiting", 0, 20); });
+    // Other clients are served while the poll is held.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(request("POST", url("devices"), json{{"deviceToken", "other"}}.dump()).status, 200);
+    ASSERT_EQ(held.wait_for(300ms), std::future_status::timeout) << "nothing queued: the poll is held";
+    EXPECT_EQ(server.push().send({std::nullopt, {}}, R"({"n":7})").value_or(-1), 2);
+    ASSERT_EQ(held.wait_for(10s), std::future_status::ready);
+    json delivered = held.get();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0]["payload"]["n"], 7);
+
+    // A wait that ends empty answers [].
+    registerDevice("quiet");
+    EXPECT_TRUE(poll("quiet", 0, 1).empty());
+}
+
+int connectIdle(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i) idle.push_back(connectIdle(server.port()));
+    std::this_thread::sleep_for(100ms);  // let the server accept them
+    auto result = request("POST", url("devices"), json{{"deviceToken", "late"}}.dump());
+    EXPECT_EQ(result.status, 200) << "a new client is served although idle sockets fill the cap";
+    // The oldest idle sockets were closed by the server.
+    char byte;
+    EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0);
+    for (int fd : idle) ::close(fd);
+}
+
+TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
+    const char* tmp = std::getenv("ZT_TEST_TMPDIR");
+    auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / "push-state-restart";
+    std::filesystem::remove_all(dir);
+    {
+        PushRegistry registry(dir / "push.sqlite");
+        registry.registerDevice("d", "k", "c");
+        registry.setTags("d", {"GUEST", "MSG_ON"}, "");
+        registry.send({std::nullopt, {"MSG_ON"}}, R"({"a":1})");
+        registry.send({std::nullopt, {"MSG_ON"}}, R"({"a":2})");
+        registry.poll("d", 1);
+    }
+    PushRegistry reopened(dir / "push.sqlite");
+    EXPECT_EQ(reopened.tagsOf("d"), (std::set<std::string>{"GUEST", "MSG_ON"}));
+    auto items = reopened.poll("d", 0);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ((*items)[0].seq, 2);
+    EXPECT_EQ(reopened.registerDevice("d", "k", "c"), 2) << "numbering goes on after the restart";
+    reopened.send({std::nullopt, {"MSG_ON"}}, "3");
+    EXPECT_EQ(reopened.poll("d", 2)->front().seq, 3);
+}
+
+}  // namespace
+}  // namespace zt::server::test
