@@ -2,10 +2,12 @@
 
 #include "GlobalMessage.pb.h"
 #include "WatchlistBook.h"
+#include "state/StateDatabase.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <map>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -197,6 +199,44 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
         if (!ids) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
     }));
+}
+
+WatchlistStorage makeWatchlistStorage(const std::filesystem::path& stateFile,
+                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken) {
+    WatchlistStorage storage;
+    storage.accountForToken = std::move(accountForToken);
+    if (stateFile.empty()) {
+        auto memory = std::make_shared<std::map<int64_t, std::string>>();
+        storage.load = [memory](int64_t account) -> std::optional<std::string> {
+            auto found = memory->find(account);
+            if (found == memory->end()) return std::nullopt;
+            return found->second;
+        };
+        storage.save = [memory](int64_t account, const std::string& text) {
+            (*memory)[account] = text;
+            return true;
+        };
+        return storage;
+    }
+    auto db = std::make_shared<StateDatabase>(stateFile);
+    db->execute("CREATE TABLE IF NOT EXISTS watchlist (account INTEGER PRIMARY KEY, categories TEXT NOT NULL)");
+    storage.load = [db](int64_t account) -> std::optional<std::string> {
+        auto select = db->prepare("SELECT categories FROM watchlist WHERE account = ?");
+        select.bind(1, account);
+        if (!select.next()) return std::nullopt;
+        return select.text(0);
+    };
+    storage.save = [db](int64_t account, const std::string& text) {
+        try {
+            db->transaction([&] {
+                db->prepare("INSERT OR REPLACE INTO watchlist (account, categories) VALUES (?, ?)").bind(1, account).bind(2, text).run();
+            });
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    return storage;
 }
 
 }  // namespace zt::server

@@ -13,6 +13,7 @@
 #include "market/Market.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,5 +30,10 @@ struct WatchlistStorage {
 };
 
 void registerWatchlistServices(ServiceDispatch& services, const Market& market, WatchlistStorage storage);
+
+// Watchlists kept in the SQLite file `stateFile` (in memory when empty), each written before its
+// change is answered; accounts as `accountForToken` names them.
+WatchlistStorage makeWatchlistStorage(const std::filesystem::path& stateFile,
+                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken);
 
 }  // namespace zt::server

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 namespace zt::server {
@@ -125,6 +127,22 @@ TEST_F(WatchlistServiceTest, TwoLoginsShareOneWatchlistAndAFailedStoreIsARefusal
     failSaves_ = true;
     EXPECT_NE(result(4200, {{"cls", "."}, {"ids", {{"1399001"}}}}, "token-a"), 0);
     EXPECT_EQ(load("token-a")["."], "1");
+}
+
+TEST(WatchlistStorageTest, AStoredWatchlistOutlivesTheServer) {
+    const char* root = std::getenv("ZT_TEST_TMPDIR");
+    auto file = std::filesystem::path(root ? root : "/tmp/zt-server-tests") / "watchlist-state" / "watchlist.sqlite";
+    std::filesystem::remove_all(file.parent_path());
+    auto member = [](const std::string& token) -> std::optional<int64_t> { return token == "t" ? std::optional<int64_t>(7) : std::nullopt; };
+    {
+        auto storage = makeWatchlistStorage(file, member);
+        EXPECT_FALSE(storage.load(7));
+        ASSERT_TRUE(storage.save(7, "first"));
+        ASSERT_TRUE(storage.save(7, "second"));
+    }
+    auto reopened = makeWatchlistStorage(file, member);
+    EXPECT_EQ(reopened.load(7), std::optional<std::string>("second"));
+    EXPECT_EQ(reopened.accountForToken("t"), std::optional<int64_t>(7));
 }
 
 }  // namespace
