@@ -135,6 +135,8 @@ using RequestLayerTest = NetTest;
 
 // The JSON text of the envelope a JSON request carried.
 Value sentJson(const server::JournalEntry& entry) {
+    // A served JSON service journals the JSON text it decoded; others the body in hex.
+    if (auto decoded = parseJson(entry.body)) return *decoded;
     Bytes body = fromHex(entry.body);
     auto envelope = MessageCommon::parseFromData(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     return *parseJson(envelope.msgData());
@@ -144,7 +146,7 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     storeLocalServer();
     BaseViewModel viewModel;
     Value parameters = {{"cls", "x"}, {"token", "mine"}};
-    // Neither service is answered with an envelope here: both end in -1000.
+    // The watchlist load answers a guest with an empty map; the login is not served here (-1000).
     auto watchlist = run(viewModel.sendJsonHttpRequest(kServiceOptionalStocks, parameters));
     auto login = run(viewModel.sendJsonHttpRequest(kServiceLogin, {{"cls", "x"}}));
     EXPECT_EQ(parameters["token"], "mine");  // the caller's dictionary is left alone
@@ -153,7 +155,9 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(sentJson(entries[0]), (Value{{"cls", "x"}, {"token", "LMVJP_CHMIE"}}));
     EXPECT_EQ(sentJson(entries[1]), (Value{{"cls", "x"}}));
-    for (const auto* outcome : {&watchlist, &login}) {
+    ASSERT_EQ(watchlist.values.size(), 1u);
+    EXPECT_EQ(watchlist.values[0].msgData(), "{}");
+    for (const auto* outcome : {&login}) {
         ASSERT_TRUE(outcome->error);
         EXPECT_EQ(outcome->error->code(), -1000);
         EXPECT_EQ(outcome->error->message(), "未知错误");
