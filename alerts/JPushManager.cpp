@@ -3,6 +3,7 @@
 #include "account/UserAccountManager.h"
 #include "clients/PushClient.h"
 #include "foundation/Preferences.h"
+#include "services/DeploymentProfile.h"
 
 #include <set>
 
@@ -29,6 +30,7 @@ void JPushManager::registerJPushWithOptions(const Value& launchOptions) {
     auto& client = PushClient::shared();
     client.setupWithOption(launchOptions);
     client.registerForRemoteNotificationTypes(PushClient::Badge | PushClient::Sound | PushClient::Alert);
+    if (auto endpoint = DeploymentProfile::current().pushEndpoint; !endpoint.empty()) client.connect(endpoint);
 }
 
 void JPushManager::updateTagAndAlias() {
@@ -44,7 +46,11 @@ void JPushManager::updateTagAndAlias() {
         if (tag.is_string()) tagSet.insert(tag.get<std::string>());
     }
     auto aliasText = alias->get<std::string>();
-    PushClient::shared().setTags(tagSet, aliasText == "0" ? std::string() : aliasText);
+    if (aliasText == "0") aliasText.clear();
+    // The service takes an alias only with its account's token: the stored account's, if it is that one.
+    auto account = UserAccountManager::sharedUserAccountManager().account();
+    std::string proof = !aliasText.empty() && std::to_string(account->accountId()) == aliasText ? account->token() : "";
+    PushClient::shared().setTags(tagSet, aliasText, proof);
 }
 
 void JPushManager::updateTagAndAlias(const std::string& kind, const std::string& tag) {
@@ -63,7 +69,7 @@ void JPushManager::updateTagAndAlias(const std::string& kind, const std::string&
         if (auto stored = getTag(each)) tagSet.insert(*stored);
     }
     std::string alias = member ? std::to_string(accountId) : std::string();
-    PushClient::shared().setTags(tagSet, alias);
+    PushClient::shared().setTags(tagSet, alias, member ? accounts.account()->token() : std::string());
 
     preferences.setValue("JpushSetting", Value(ValueArray(tagSet.begin(), tagSet.end())));
     preferences.setValue("AccountID", std::to_string(accountId));

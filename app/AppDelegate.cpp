@@ -91,6 +91,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
     AnalyticsClient::shared().startWithAppkey(kAnalyticsAppKey, AnalyticsClient::Batch, "");
 
     JPushManager::defineDefaultTag();
+    connectPushClient();
     JPushManager::registerJPushWithOptions(launchOptions);
     JPushManager::updateTagAndAlias();
 
@@ -107,6 +108,18 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
 
     StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(false), "isFirst");
     return true;
+}
+
+void AppDelegate::connectPushClient() {
+    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
+    PushClient::shared().setCallbacks({
+        [weakSelf](const std::string& token) {
+            if (auto self = weakSelf.lock()) self->didRegisterForRemoteNotificationsWithDeviceToken(token);
+        },
+        [weakSelf](const Value& payload) {
+            if (auto self = weakSelf.lock()) self->didReceiveRemoteNotification(payload);
+        },
+    });
 }
 
 void AppDelegate::installLogger() {

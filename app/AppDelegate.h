@@ -81,6 +81,8 @@ private:
     void handleRemoteNotification(const Value& payload);
     void registerLocalNotification(const Value& payload);
     void checkBadge();
+    // The push client hands the device token and received payloads to this delegate.
+    void connectPushClient();
 
     std::shared_ptr<StartupManager> startupManager_;
     std::shared_ptr<ScreenWindow> window_;

@@ -15,6 +15,10 @@ struct Fault {
     bool wrongLookupLength = false;      // lookup reply one byte longer than its header says
     bool undecodableBody = false;        // a reply body that is no valid message
     bool missingRequiredField = false;   // the reply without one of its required fields
+    bool nonJsonText = false;            // JSON services: msgData that is no JSON; pages: a body that is no JSON
+    bool missingList = false;            // JSON services and pages: the reply's list key left out
+    bool shortEntries = false;           // list-of-lists replies: every element one entry short
+    bool notFound = false;               // pages: 404
 };
 
 class FaultSwitches {

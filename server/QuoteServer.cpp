@@ -4,7 +4,10 @@
 
 #include "LookupReply.h"
 #include "StaticFiles.h"
+#include "services/NewsServices.h"
 #include "services/QuoteServices.h"
+
+#include "GlobalMessage.pb.h"
 
 #include <charconv>
 
@@ -46,6 +49,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     registerQuoteServices(services_, context());
+    registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
                                                                      : options_.stateDir / "push.sqlite");
     registerWatchlistServices(services_, market_,
@@ -109,6 +113,8 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     if (request.method == "POST" && request.path == "/") {
         if (auto serviceId = parseServiceId(request.queryValue("protoID"))) return answerService(*serviceId, request);
     }
+    if (request.method == "GET")
+        if (auto* page = services_.findPage(request.path)) return answerPage(*page, request);
     journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
     if (request.method != "GET") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
     auto file = readStaticFile(options_.filesRoot, request.path);
@@ -140,10 +146,35 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         answer = httpAnswer(std::move(response), &request);
     } else {
         HttpResponse response;
+        if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.nonJsonText)
+            common->set_msgdata("<html><body>服务维护中</body></html>");
         if (fault.undecodableBody) response.body = kUndecodableBody;
         else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);
         else response.body = outcome.reply->SerializeAsString();
         answer = httpAnswer(std::move(response), &request);
+    }
+    answer.delay = fault.delay;
+    return answer;
+}
+
+Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request) {
+    Fault fault = faults_.get(page.id);
+    journal_.record({page.id, request.method, request.target, request.headers, request.body, true});
+    Answer answer;
+    if (fault.closeWithoutAnswer) {
+        answer.action = Answer::Action::Close;
+    } else if (fault.refuse || fault.notFound) {
+        answer = statusAnswer(fault.notFound ? 404 : 503, &request);
+    } else {
+        PageAnswer page_ = page.handler(request.path);
+        if (page_.status != 200) {
+            answer = statusAnswer(page_.status, &request);
+        } else {
+            HttpResponse response;
+            response.contentType = page_.contentType;
+            response.body = fault.nonJsonText ? "<html><body>服务维护中</body></html>" : std::move(page_.body);
+            answer = httpAnswer(std::move(response), &request);
+        }
     }
     answer.delay = fault.delay;
     return answer;

@@ -7,6 +7,7 @@
 #include "Journal.h"
 #include "ServiceDispatch.h"
 #include "market/Market.h"
+#include "market/NewsFeed.h"
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
@@ -63,6 +64,7 @@ public:
     ServerClock& clock() { return clock_; }
     const Market& market() const { return market_; }
     const QuoteModel& quotes() const { return quotes_; }
+    const NewsFeed& news() const { return news_; }
     ServiceDispatch& services() { return services_; }
     PushRegistry& push() { return *push_; }
     // How a login token names its account (the push channel's alias check).
@@ -74,11 +76,13 @@ private:
     Answer answerLookup(std::string_view request);
     Answer answerHttp(const HttpRequest& request);
     Answer answerService(int32_t serviceId, const HttpRequest& request);
+    Answer answerPage(const PageRoute& page, const HttpRequest& request);
 
     ServerOptions options_;
     Market market_;
     QuoteModel quotes_;
     ServerClock clock_;
+    NewsFeed news_{market_, quotes_, options_.seed};
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;

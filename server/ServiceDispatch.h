@@ -22,6 +22,18 @@ struct ServiceOutcome {
 
 using ServiceHandler = std::function<ServiceOutcome(const std::string& body)>;
 
+// A page answered by GET under a path prefix, journalled and faulted under its own id.
+struct PageAnswer {
+    int status = 200;
+    std::string contentType = "application/json; charset=utf-8";
+    std::string body;
+};
+using PageHandler = std::function<PageAnswer(const std::string& path)>;
+struct PageRoute {
+    int32_t id = 0;
+    PageHandler handler;
+};
+
 class ServiceDispatch {
 public:
     void add(int32_t serviceId, ServiceHandler handler) { handlers_[serviceId] = std::move(handler); }
@@ -30,8 +42,16 @@ public:
         return found == handlers_.end() ? nullptr : &found->second;
     }
 
+    void addPages(const std::string& prefix, int32_t id, PageHandler handler) { pages_[prefix] = {id, std::move(handler)}; }
+    const PageRoute* findPage(const std::string& path) const {
+        for (auto& [prefix, route] : pages_)
+            if (path.compare(0, prefix.size(), prefix) == 0) return &route;
+        return nullptr;
+    }
+
 private:
     std::map<int32_t, ServiceHandler> handlers_;
+    std::map<std::string, PageRoute> pages_;
 };
 
 // A message as one line of text, with Chinese text left readable.

@@ -31,6 +31,7 @@ DeploymentProfile DeploymentProfile::builtIn() {
     profile.staticContentBase = kLocalServerBase;
     profile.commentServiceBase = std::string(kLocalServerBase) + "/motif/";
     profile.qqAppId = "386027514";
+    profile.pushEndpoint = kLocalServerBase;
     return profile;
 }
 

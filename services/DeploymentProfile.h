@@ -20,6 +20,8 @@ struct DeploymentProfile {
     // Ends in "/motif/".
     std::string commentServiceBase;
     std::string qqAppId;
+    // "http://host:port" of the push channel; empty: no channel.
+    std::string pushEndpoint;
     // The local debug account: lower-case hex MD5 digests of its user name and password, checked by
     // the login screen without asking the server. Empty digests match no one.
     std::string debugUserNameDigest;

@@ -1,11 +1,94 @@
 #include "PushClient.h"
 
+#include "foundation/AppDirectories.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Json.h"
+#include "foundation/Log.h"
+#include "foundation/MainLoop.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <random>
+
 namespace zt {
+
+namespace {
+
+constexpr int kPollWaitSeconds = 25;
+constexpr double kLongestPause = 30;
+
+struct Reply {
+    bool ok = false;  // a 2xx answer arrived
+    long status = 0;
+    std::string body;
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+int keepGoing(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+Reply exchange(const std::string& method, const std::string& url, const std::string& body, long timeoutSeconds,
+               std::atomic<bool>& stop) {
+    Reply reply;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return reply;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "GET") {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, timeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, keepGoing);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &stop);
+    CURLcode code = curl_easy_perform(curl.get());
+    curl_slist_free_all(headers);
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.ok = code == CURLE_OK && reply.status >= 200 && reply.status < 300;
+    return reply;
+}
+
+std::string randomToken() {
+    std::random_device random;
+    static const char* digits = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 32; ++i) token.push_back(digits[random() % 16]);
+    return token;
+}
+
+Value pushConfig() {
+    if (auto path = AppDirectories::pathForResource("PushConfig", "json")) {
+        if (auto text = readFile(*path)) {
+            if (auto config = parseJson(*text); config && config->is_object()) return *config;
+        }
+    }
+    return Value::object();
+}
+
+}  // namespace
 
 PushClient& PushClient::shared() {
     static PushClient client;
     return client;
 }
+
+PushClient::~PushClient() { disconnect(); }
 
 void PushClient::setupWithOption(const Value&) {
     std::lock_guard lock(mutex_);
@@ -27,11 +110,253 @@ void PushClient::handleRemoteNotification(const Value& payload) {
     notifications_.push_back(payload);
 }
 
-void PushClient::setTags(std::set<std::string> tags, std::string alias) {
+void PushClient::setTags(std::set<std::string> tags, std::string alias, std::string proof) {
+    {
+        std::lock_guard lock(mutex_);
+        tags_ = std::move(tags);
+        alias_ = std::move(alias);
+        proof_ = std::move(proof);
+        ++tagUpdates_;
+        ++tagsVersion_;
+        tagsSent_ = false;
+        kicked_ = true;
+    }
+    // A poll in progress ends so the new tags go out at once.
+    interruptPoll_ = true;
+    wake_.notify_all();
+}
+
+void PushClient::setCallbacks(Callbacks callbacks) {
     std::lock_guard lock(mutex_);
-    tags_ = std::move(tags);
-    alias_ = std::move(alias);
-    ++tagUpdates_;
+    callbacks_ = std::move(callbacks);
+}
+
+void PushClient::connect(const std::string& endpoint, std::filesystem::path stateFile) {
+    {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable() && endpoint == endpoint_) return;
+    }
+    disconnect();
+    std::lock_guard lock(mutex_);
+    endpoint_ = endpoint;
+    stateFile_ = stateFile.empty() ? AppDirectories::dataDirectory() / "PushClient.json" : std::move(stateFile);
+    loadState();
+    stopping_ = false;
+    abort_ = false;
+    ++generation_;
+    registered_ = false;
+    tagsSent_ = false;
+    thread_ = std::thread([this, endpoint] { run(endpoint); });
+}
+
+void PushClient::disconnect() {
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) return;
+        stopping_ = true;
+        abort_ = true;
+        ++generation_;  // deliveries not yet run are dropped; their payloads come again
+        thread = std::move(thread_);
+    }
+    wake_.notify_all();
+    thread.join();
+    std::lock_guard lock(mutex_);
+    endpoint_.clear();
+}
+
+bool PushClient::isConnected() const {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable();
+}
+
+void PushClient::loadState() {
+    channelToken_.clear();
+    cursor_ = fetched_ = 0;
+    if (auto text = readFile(stateFile_)) {
+        if (auto state = parseJson(*text); state && state->is_object()) {
+            channelToken_ = state->value("deviceToken", "");
+            cursor_ = fetched_ = state->value("cursor", int64_t{0});
+        }
+    }
+    if (channelToken_.empty()) {
+        channelToken_ = randomToken();
+        saveState();
+    }
+}
+
+void PushClient::saveState() {
+    auto text = toJsonString(Value{{"deviceToken", channelToken_}, {"cursor", cursor_}});
+    if (!text || !writeFileAtomically(stateFile_, *text)) ZT_LOG_ERROR("push client state not written");
+}
+
+bool PushClient::pause(double seconds) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_ || kicked_; });
+    kicked_ = false;
+    return !stopping_;
+}
+
+bool PushClient::ensureRegistered(const std::string& endpoint) {
+    std::string token;
+    {
+        std::lock_guard lock(mutex_);
+        if (registered_) return true;
+        token = channelToken_;
+    }
+    Value config = pushConfig();
+    Value body{{"deviceToken", token}, {"appKey", config.value("appKey", "")}, {"channel", config.value("channel", "")}};
+    Reply reply = exchange("POST", endpoint + "/push/v1/devices", body.dump(), 10, abort_);
+    if (!reply.ok) return false;
+    auto answer = parseJson(reply.body);
+    int64_t lastSeq = answer && answer->is_object() ? answer->value("seq", int64_t{0}) : 0;
+    Callbacks callbacks;
+    {
+        std::lock_guard lock(mutex_);
+        // The service numbers from 1 again when it lost its queues: follow it, or nothing new shows.
+        if (lastSeq < cursor_) {
+            cursor_ = fetched_ = lastSeq;
+            saveState();
+        }
+        registered_ = true;
+        callbacks = callbacks_;
+    }
+    if (callbacks.didRegister) MainLoop::shared().post([callbacks, token] { callbacks.didRegister(token); });
+    return true;
+}
+
+bool PushClient::sendTagsIfChanged(const std::string& endpoint) {
+    Value body;
+    std::string token;
+    int version;
+    {
+        std::lock_guard lock(mutex_);
+        if (tagsSent_ || tagUpdates_ == 0) return true;
+        body = Value{{"tags", Value(std::vector<std::string>(tags_.begin(), tags_.end()))}, {"alias", alias_}, {"token", proof_}};
+        token = channelToken_;
+        version = tagsVersion_;
+    }
+    Reply reply = exchange("PUT", endpoint + "/push/v1/devices/" + token + "/tags", body.dump(), 10, abort_);
+    if (reply.status == 404) {
+        std::lock_guard lock(mutex_);
+        registered_ = false;  // the service forgot the device
+        return false;
+    }
+    // A refused alias is not retried until the tags change again.
+    if (!reply.ok && reply.status != 403 && reply.status != 400) return false;
+    std::lock_guard lock(mutex_);
+    if (version == tagsVersion_) tagsSent_ = true;
+    return true;
+}
+
+bool PushClient::pollOnce(const std::string& endpoint) {
+    std::string token;
+    int64_t after;
+    unsigned generation;
+    {
+        std::lock_guard lock(mutex_);
+        token = channelToken_;
+        after = cursor_;
+        generation = generation_;
+        if (!tagsSent_ && tagUpdates_ > 0) return true;  // the tags go first
+        interruptPoll_ = false;
+    }
+    std::atomic<bool> stopPoll{false};
+    Reply reply;
+    {
+        // The poll ends early when the channel stops or the tags change.
+        std::atomic<bool> watching{true};
+        std::thread watcher([&] {
+            while (watching) {
+                if (abort_ || interruptPoll_) {
+                    stopPoll = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        reply = exchange("GET", endpoint + "/push/v1/devices/" + token + "/poll?after=" + std::to_string(after) +
+                                    "&wait=" + std::to_string(kPollWaitSeconds),
+                         "", kPollWaitSeconds + 15, stopPoll);
+        watching = false;
+        watcher.join();
+    }
+    if (stopPoll && !abort_) return true;
+    if (reply.status == 404) {
+        std::lock_guard lock(mutex_);
+        registered_ = false;
+        tagsSent_ = false;
+        return false;
+    }
+    if (!reply.ok) return false;
+    auto items = parseJson(reply.body);
+    if (!items || !items->is_array()) return false;
+    Callbacks callbacks;
+    std::vector<std::pair<int64_t, Value>> fresh;
+    {
+        std::lock_guard lock(mutex_);
+        callbacks = callbacks_;
+        for (const auto& item : *items) {
+            if (!item.is_object() || !item.contains("seq")) continue;
+            int64_t seq = item.value("seq", int64_t{0});
+            // Handed over already (and maybe not handled yet): never twice.
+            if (seq <= fetched_) continue;
+            fetched_ = seq;
+            fresh.emplace_back(seq, item.value("payload", Value::object()));
+        }
+    }
+    for (auto& [seq, payload] : fresh) {
+        MainLoop::shared().post([this, callbacks, generation, seq = seq, payload = std::move(payload)] {
+            {
+                // A reset or reconnection since: this delivery belongs to a channel that is gone.
+                std::lock_guard lock(mutex_);
+                if (generation != generation_) return;
+            }
+            if (callbacks.didReceive) callbacks.didReceive(payload);
+            handled(seq, generation);
+        });
+    }
+    // Until the main loop has handled what was fetched, the next poll would only bring it again.
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || cursor_ >= fetched_; });
+    return true;
+}
+
+void PushClient::handled(int64_t seq, unsigned generation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || seq <= cursor_) return;
+        cursor_ = seq;
+        saveState();
+    }
+    wake_.notify_all();
+}
+
+void PushClient::run(std::string endpoint) {
+    double backOff = 1;
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+        }
+        bool fine = ensureRegistered(endpoint) && sendTagsIfChanged(endpoint) && pollOnce(endpoint);
+        if (fine) {
+            backOff = 1;
+            continue;
+        }
+        if (!pause(backOff)) return;
+        backOff = std::min(kLongestPause, backOff * 2);
+    }
+}
+
+int64_t PushClient::cursor() const {
+    std::lock_guard lock(mutex_);
+    return cursor_;
+}
+
+bool PushClient::isRegistered() const {
+    std::lock_guard lock(mutex_);
+    return registered_ && (tagsSent_ || tagUpdates_ == 0);
 }
 
 bool PushClient::isSetUp() const {
@@ -70,6 +395,7 @@ int PushClient::tagUpdates() const {
 }
 
 void PushClient::reset() {
+    disconnect();
     std::lock_guard lock(mutex_);
     setUp_ = false;
     types_ = 0;
@@ -77,7 +403,14 @@ void PushClient::reset() {
     notifications_.clear();
     tags_.clear();
     alias_.clear();
+    proof_.clear();
     tagUpdates_ = 0;
+    tagsVersion_ = 0;
+    tagsSent_ = false;
+    callbacks_ = {};
+    cursor_ = fetched_ = 0;
+    registered_ = false;
+    ++generation_;
 }
 
 }  // namespace zt

@@ -44,12 +44,17 @@ void AppTest::SetUp() {
     NetworkConditions::shared().setReachable(true);
     NetworkConditions::shared().setWifi(true);
     PushClient::shared().reset();
+    // No push channel unless a test starts a server for it.
+    auto profile = DeploymentProfile::builtIn();
+    profile.pushEndpoint.clear();
+    DeploymentProfile::setCurrent(profile);
     Application::sharedApplication().reset();
     setCurrentAccount(UserModel::guest());
 }
 
 void AppTest::TearDown() {
     delegate_.reset();
+    PushClient::shared().reset();
     MainLoop::shared().drain();
     if (server_) server_->stop();
     DeploymentProfile::reset();
@@ -67,6 +72,7 @@ server::QuoteServer& AppTest::startServer() {
     auto profile = DeploymentProfile::builtIn();
     profile.lbHosts = {"127.0.0.1"};
     profile.lbPort = server_->port();
+    profile.pushEndpoint = server_->baseUrl();
     DeploymentProfile::setCurrent(profile);
     return *server_;
 }
@@ -75,6 +81,7 @@ void AppTest::pointLookupNowhere() {
     auto profile = DeploymentProfile::builtIn();
     profile.lbHosts = {"127.0.0.1"};
     profile.lbPort = test::refusingLoopbackPort();
+    profile.pushEndpoint.clear();
     DeploymentProfile::setCurrent(profile);
 }
 

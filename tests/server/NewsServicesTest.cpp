@@ -1,0 +1,218 @@
+#include "ServerTestSupport.h"
+
+#include "GlobalMessage.pb.h"
+#include "services/NewsServices.h"
+#include "services/ServiceCatalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+using nlohmann::json;
+
+namespace zt::server::test {
+namespace {
+
+const json kClasses = json::parse(R"([{"cls1":"","cls2":"财经要闻"},{"cls1":"","cls2":"盘中播报"},{"cls1":"","cls2":"市场直击"}])");
+
+class NewsServicesTest : public ServerTest {
+protected:
+    // The msgData text of a JSON service's reply (empty when the reply is no envelope).
+    std::string jsonText(int32_t service, const json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        auto result = client.post(server.serviceUrl(service), request.SerializeAsString());
+        zt_pb::MessageCommon reply;
+        return result.code == CURLE_OK && reply.ParseFromString(result.body) ? reply.msgdata() : "";
+    }
+    json ask(int32_t service, const json& parameters) { return json::parse(jsonText(service, parameters)); }
+    json news(int count, int direction, const json& anchor = json::object()) {
+        return ask(kServiceNews, {{"count", count},
+                                  {"sortid", anchor.value("sortid", 0)},
+                                  {"sortcls", anchor.value("sortcls", "")},
+                                  {"pt", anchor.value("pt", "")},
+                                  {"direction", direction},
+                                  {"cls", kClasses}});
+    }
+    json explain(int size, const json& anchor = json::array(), int tradeday = 0) {
+        return ask(kServiceExplain, {{"id", 100},
+                                     {"type", 2},
+                                     {"begin", anchor.empty() ? 0 : anchor[0].get<int>()},
+                                     {"updatetime", ""},
+                                     {"begintime", anchor.empty() ? 0 : anchor[1].get<int>()},
+                                     {"tradeday", tradeday},
+                                     {"size", size}});
+    }
+};
+
+TEST_F(NewsServicesTest, NewsPagesNewestFirstAndContinueFromTheAnchor) {
+    json first = news(15, -1);
+    EXPECT_EQ(first["total"], 250);
+    ASSERT_EQ(first["news"].size(), 15u);
+    std::regex ptForm(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+    std::set<std::string> classes;
+    bool textId = false;
+    json all = news(100, -1)["news"];
+    for (size_t i = 0; i < all.size(); ++i) {
+        const json& item = all[i];
+        EXPECT_TRUE(std::regex_match(item["pt"].get<std::string>(), ptForm)) << item["pt"];
+        EXPECT_LE(item["pt"].get<std::string>(), "2026-03-02 10:30:00.000");
+        if (i) EXPECT_LT(item["sortid"], all[i - 1]["sortid"]);
+        if (i) EXPECT_LE(item["pt"], all[i - 1]["pt"]);
+        EXPECT_EQ(item["content_url"].get<std::string>().rfind(server.baseUrl() + "/news/content/", 0), 0u);
+        classes.insert(item["sortcls"].get<std::string>());
+        textId |= item["new_id"].is_string();
+    }
+    EXPECT_EQ(classes.size(), 3u);
+    EXPECT_TRUE(textId);
+    EXPECT_EQ(first["news"], json(std::vector<json>(all.begin(), all.begin() + 15)));
+
+    // Direction 1 starts at the anchor and goes on with older items.
+    json more = news(15, 1, first["news"][14]);
+    ASSERT_EQ(more["news"].size(), 15u);
+    EXPECT_EQ(more["news"][0], all[14]);
+    EXPECT_EQ(more["news"][14], all[28]);
+    // Only the classes asked for.
+    json onlyOne = ask(kServiceNews, {{"count", 20}, {"direction", -1}, {"cls", json::array({kClasses[2]})}});
+    for (auto& item : onlyOne["news"]) EXPECT_EQ(item["sortcls"], "市场直击");
+    EXPECT_EQ(news(0, -1)["news"].size(), 0u);
+}
+
+TEST_F(NewsServicesTest, HeadlinesNameTheMarketsSecuritiesAndSomeHoldMarkup) {
+    json all = news(100, -1)["news"];
+    int known = 0, unknown = 0, tricky = 0, noSource = 0;
+    for (auto& item : all) {
+        std::string stocks = item["stocks"], title = item["title"];
+        for (size_t at = 0; !stocks.empty() && at != std::string::npos;) {
+            size_t comma = stocks.find(',', at);
+            uint32_t id = static_cast<uint32_t>(std::stoul(stocks.substr(at, comma - at)));
+            (server.market().find(id) ? known : unknown)++;
+            at = comma == std::string::npos ? comma : comma + 1;
+        }
+        tricky += title.find('&') != std::string::npos || title.find('<') != std::string::npos ||
+                  title.find("%@") != std::string::npos;
+        noSource += item["from"] == "";
+    }
+    EXPECT_GT(known, 100);
+    EXPECT_GT(unknown, 0);
+    EXPECT_GT(tricky, 0);
+    EXPECT_GT(noSource, 0);
+}
+
+TEST_F(NewsServicesTest, ArticleBodiesAtTheContentAddress) {
+    json all = news(100, -1)["news"];
+    int bodies = 0, empty = 0, links = 0;
+    for (auto& item : all) {
+        auto result = client.get(item["content_url"]);
+        ASSERT_EQ(result.status, 200);
+        json body = json::parse(result.body);
+        if (body["data"].empty()) {
+            ++empty;
+            continue;
+        }
+        ++bodies;
+        std::string content = body["data"][0]["content"];
+        EXPECT_EQ(content.rfind("&nbsp;&nbsp;<p>", 0), 0u);
+        EXPECT_NE(content.find("<a href='#'"), std::string::npos);
+        EXPECT_NE(content.find("<img src=\"/news/img/"), std::string::npos);
+        links += content.find("href=\"jscall:OnCallLocalFunction:%7B%220%22%3A%22stock%22%2C%221%22%3A%22") != std::string::npos;
+    }
+    EXPECT_GT(bodies, 80);
+    EXPECT_GT(links, 50);
+    EXPECT_GT(empty, 0);
+    EXPECT_EQ(client.get(server.baseUrl() + "/news/content/12345").status, 404);
+    EXPECT_EQ(client.get(server.baseUrl() + "/news/img/explain.svg").status, 200);
+}
+
+TEST_F(NewsServicesTest, CommentaryLatestFirstThenOlderPagesWithWhatRemains) {
+    json latest = explain(5);
+    ASSERT_EQ(latest["data"].size(), 5u);
+    EXPECT_EQ(latest["updatetime"], "2026-03-02 10:30:00");
+    int remain = latest["remain"];
+    EXPECT_GT(remain, 0);
+    for (size_t i = 0; i < 5; ++i) {
+        const json& item = latest["data"][i];
+        ASSERT_EQ(item.size(), 5u);
+        EXPECT_LE(item[1].get<int>(), 103000);
+        if (i) EXPECT_LT(item[0], latest["data"][i - 1][0]);
+        EXPECT_NE(item[4].get<std::string>().find("<p>"), std::string::npos);
+    }
+    EXPECT_EQ(explain(5, json::array(), 20260302), latest);
+
+    json anchor = latest["data"][4], seen = latest["data"];
+    while (true) {
+        json older = explain(-5, anchor);
+        if (older["data"].empty()) break;
+        EXPECT_LT(older["data"][0][0], anchor[0]);
+        EXPECT_EQ(older["remain"], std::max(0, remain - static_cast<int>(older["data"].size())));
+        remain = older["remain"];
+        for (auto& item : older["data"]) seen.push_back(item);
+        anchor = older["data"].back();
+    }
+    EXPECT_EQ(remain, 0);
+    EXPECT_GE(seen.back()[1].get<int>(), 91500);
+
+    // A finished day holds about sixty items up to 15:00.
+    json friday = explain(100, json::array(), 20260227);
+    EXPECT_GE(friday["data"].size(), 55u);
+    EXPECT_LE(friday["data"][0][1].get<int>(), 150000);
+}
+
+TEST_F(NewsServicesTest, SameSeedAndClockGiveTheSameReplies) {
+    QuoteServer twin(defaultOptions());
+    twin.start();
+    zt_pb::MessageCommon request;
+    request.set_msgdata(json{{"count", 15}, {"direction", -1}, {"cls", kClasses}}.dump());
+    auto mine = client.post(server.serviceUrl(kServiceNews), request.SerializeAsString()).body;
+    auto theirs = client.post(twin.serviceUrl(kServiceNews), request.SerializeAsString()).body;
+    auto strip = [](std::string text, uint16_t port) {
+        return std::regex_replace(text, std::regex(":" + std::to_string(port)), ":PORT");
+    };
+    EXPECT_EQ(strip(mine, server.port()), strip(theirs, twin.port()));
+}
+
+TEST_F(NewsServicesTest, FaultSwitches) {
+    std::string article = news(15, -1)["news"][0]["content_url"];
+    struct Case {
+        const char* name;
+        int32_t service;
+        Fault fault;
+        std::function<void()> check;
+    };
+    auto notJson = [](const std::string& text) { return !json::accept(text); };
+    std::vector<Case> cases = {
+        {"news msgData not JSON", kServiceNews, {.nonJsonText = true}, [&] { EXPECT_TRUE(notJson(jsonText(kServiceNews, {{"count", 15}}))); }},
+        {"no news", kServiceNews, {.missingList = true}, [&] {
+             json r = news(15, -1);
+             EXPECT_FALSE(r.contains("news"));
+             EXPECT_TRUE(r.contains("total"));
+         }},
+        {"commentary msgData not JSON", kServiceExplain, {.nonJsonText = true}, [&] { EXPECT_TRUE(notJson(jsonText(kServiceExplain, {{"size", 5}}))); }},
+        {"no data", kServiceExplain, {.missingList = true}, [&] { EXPECT_FALSE(explain(5).contains("data")); }},
+        {"four-entry elements", kServiceExplain, {.shortEntries = true}, [&] {
+             json data = explain(5)["data"];
+             ASSERT_EQ(data.size(), 5u);
+             for (auto& item : data) EXPECT_EQ(item.size(), 4u);
+         }},
+        {"body no JSON", kNewsPages, {.nonJsonText = true}, [&] { EXPECT_TRUE(notJson(client.get(article).body)); }},
+        {"body without data", kNewsPages, {.missingList = true}, [&] { EXPECT_EQ(client.get(article).body, "{}"); }},
+        {"body 404", kNewsPages, {.notFound = true}, [&] { EXPECT_EQ(client.get(article).status, 404); }},
+        {"body unanswered", kNewsPages, {.closeWithoutAnswer = true}, [&] { EXPECT_NE(client.get(article).code, CURLE_OK); }},
+        {"news unanswered", kServiceNews, {.closeWithoutAnswer = true}, [&] { EXPECT_EQ(jsonText(kServiceNews, {}), ""); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.faults().set(c.service, c.fault);
+        c.check();
+        server.faults().clear(c.service);
+    }
+    // A slow body arrives late but whole.
+    server.faults().set(kNewsPages, {.delay = std::chrono::milliseconds(300)});
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.get(article).status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_FALSE(server.journal().entriesFor(kNewsPages).empty());
+}
+
+}  // namespace
+}  // namespace zt::server::test
