@@ -11,7 +11,11 @@ void registerAppInterfaceFiles() {
         registerMenuFiles();
         registerTabFiles();
         registerGuideFiles();
+<<<<<<< HEAD
         registerWatchlistFiles();
+=======
+        registerMarketFiles();
+>>>>>>> main
     });
 }
 

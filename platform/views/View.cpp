@@ -289,7 +289,7 @@ void View::render(GraphicsContext& ctx) {
     }
     if (backgroundPattern_) ctx.fillRectWithPattern(*backgroundPattern_, bounds_);
     ctx.save();
-    ctx.clipToRect(bounds_);
+    ctx.clipToRect(drawingClip());
     draw(ctx, bounds_);
     ctx.restore();
     if (!subviews_.empty()) {
