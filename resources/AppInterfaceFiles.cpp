@@ -11,11 +11,8 @@ void registerAppInterfaceFiles() {
         registerMenuFiles();
         registerTabFiles();
         registerGuideFiles();
-<<<<<<< HEAD
         registerWatchlistFiles();
-=======
         registerMarketFiles();
->>>>>>> main
     });
 }
 

@@ -16,13 +16,10 @@ void registerLaunchScreen();
 void registerMenuFiles();
 void registerTabFiles();
 void registerGuideFiles();
-<<<<<<< HEAD
 void registerWatchlistFiles();
-=======
 void registerMarketFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
 std::shared_ptr<MarketViewController> makeMarketMainScreen();
->>>>>>> main
 
 }  // namespace zt
