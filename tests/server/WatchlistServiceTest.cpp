@@ -49,7 +49,9 @@ protected:
         parameters["token"] = token;
         zt_pb::MessageCommon request;
         request.set_msgdata(parameters.dump());
-        auto outcome = (*dispatch_.find(service))(request.SerializeAsString());
+        HttpRequest http;
+        http.body = request.SerializeAsString();
+        auto outcome = (*dispatch_.find(service))(http);
         auto* reply = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get());
         return reply ? reply->msgdata() : std::string();
     }
