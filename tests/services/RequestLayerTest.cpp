@@ -133,10 +133,9 @@ TEST_F(TransportTest, CancelAllDropsTheReplies) {
 
 using RequestLayerTest = NetTest;
 
-// The JSON text of the envelope a JSON request carried.
+// The JSON a request carried: served services journal their msgData, others the body in hex.
 Value sentJson(const server::JournalEntry& entry) {
-    // A served JSON service journals the JSON text it decoded; others the body in hex.
-    if (auto decoded = parseJson(entry.body)) return *decoded;
+    if (entry.bodyDecoded) return *parseJson(entry.body);
     Bytes body = fromHex(entry.body);
     auto envelope = MessageCommon::parseFromData(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     return *parseJson(envelope.msgData());
@@ -146,7 +145,7 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     storeLocalServer();
     BaseViewModel viewModel;
     Value parameters = {{"cls", "x"}, {"token", "mine"}};
-    // The watchlist load answers a guest with an empty map; the login is not served here (-1000).
+    // The watchlist load answers a guest with an empty map; the login refuses the made-up request.
     auto watchlist = run(viewModel.sendJsonHttpRequest(kServiceOptionalStocks, parameters));
     auto login = run(viewModel.sendJsonHttpRequest(kServiceLogin, {{"cls", "x"}}));
     EXPECT_EQ(parameters["token"], "mine");  // the caller's dictionary is left alone
@@ -157,11 +156,8 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     EXPECT_EQ(sentJson(entries[1]), (Value{{"cls", "x"}}));
     ASSERT_EQ(watchlist.values.size(), 1u);
     EXPECT_EQ(watchlist.values[0].msgData(), "{}");
-    for (const auto* outcome : {&login}) {
-        ASSERT_TRUE(outcome->error);
-        EXPECT_EQ(outcome->error->code(), -1000);
-        EXPECT_EQ(outcome->error->message(), "未知错误");
-    }
+    ASSERT_EQ(login.values.size(), 1u);
+    EXPECT_EQ((*parseJson(login.values[0].msgData()))["result"], 1);
     EXPECT_FALSE(viewModel.isLoading());
 }
 
