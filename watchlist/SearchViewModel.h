@@ -3,7 +3,7 @@
 // (or, with no history, the first rows of the securities table); otherwise the rows whose code
 // (digits only) or pinyin initials contain the text, at most 20, in the table's order.
 
-#include "ui/LoadingViewModel.h"
+#include "services/BaseViewModel.h"
 #include "services/GoodsModel.h"
 #include "signals/Signal.h"
 
@@ -15,7 +15,7 @@ namespace zt {
 
 using GoodsModelList = std::vector<GoodsModelPtr>;
 
-class SearchViewModel : public LoadingViewModel {
+class SearchViewModel : public BaseViewModel {
 public:
     // Computes the list at once on the subscribing thread; sends it and completes, never fails.
     Signal<std::optional<GoodsModelList>> searchStockForSearchText(const std::optional<std::string>& text);
