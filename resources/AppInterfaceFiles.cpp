@@ -9,6 +9,7 @@ void registerAppInterfaceFiles() {
     std::call_once(once, [] {
         registerLaunchScreen();
         registerMenuFiles();
+        registerAccountFiles();
         registerTabFiles();
         registerGuideFiles();
         registerWatchlistFiles();

@@ -14,6 +14,7 @@ void registerAppInterfaceFiles();
 // The parts, one per group of files.
 void registerLaunchScreen();
 void registerMenuFiles();
+void registerAccountFiles();
 void registerTabFiles();
 void registerGuideFiles();
 void registerWatchlistFiles();
