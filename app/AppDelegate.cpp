@@ -18,9 +18,9 @@
 #include "services/DeploymentProfile.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ScreenClass.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/ViewUtility.h"
-#include "ui/WifiStatus.h"
+#include "services/WifiStatus.h"
 
 namespace zt {
 

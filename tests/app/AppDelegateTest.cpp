@@ -14,8 +14,8 @@
 #include "network/Reachability.h"
 #include "screens/DrawerController.h"
 #include "services/DeploymentProfile.h"
-#include "ui/StandardUserDefaultsManager.h"
-#include "ui/WifiStatus.h"
+#include "services/StandardUserDefaultsManager.h"
+#include "services/WifiStatus.h"
 
 namespace zt::test {
 namespace {

@@ -17,8 +17,8 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "services/DeploymentProfile.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/ColorCustom.h"
-#include "ui/StandardUserDefaultsManager.h"
 #include "ui/ViewControllerUtility.h"
 
 namespace zt::test {
