@@ -18,6 +18,8 @@
 #include "screens/NavigationController.h"
 #include "services/DeploymentProfile.h"
 #include "services/StandardUserDefaultsManager.h"
+#include "ui/ColorCustom.h"
+#include "ui/ViewControllerUtility.h"
 
 namespace zt::test {
 namespace {
@@ -52,6 +54,35 @@ protected:
         return account;
     }
 };
+
+// After start-up every navigation bar takes the application's look, whoever made it, and a pushed
+// screen's back button is the arrow alone.
+TEST_F(FrameScreensTest, EveryNavigationBarTakesTheLookAndBackButtonsShowTheArrowAlone) {
+    auto root = show<ViewController>("Settings");
+    auto pushed = std::make_shared<ViewController>();
+    pushed->setTitle("行情刷新");
+    pushController(*root, pushed, false);
+    settle();
+    auto* back = navigation->navigationBar().backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->titleForState(ControlState::Normal), "");
+    EXPECT_TRUE(back->imageForState(ControlState::Normal));
+    EXPECT_NE(back->imageForState(ControlState::Highlighted), back->imageForState(ControlState::Normal));
+    EXPECT_EQ(navigation->navigationBar().barTintColor(), barBgColor());
+
+    // A screen presented with no navigation controller around it gets a bar of the same look.
+    auto lone = std::make_shared<ViewController>();
+    delegate_->drawerController()->setCenterViewController(lone, false);
+    settle();
+    auto presented = std::make_shared<ViewController>();
+    pushController(*lone, presented, false);
+    settle();
+    auto* wrapper = presented->navigationController();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->navigationBar().barTintColor(), barBgColor());
+    EXPECT_EQ(wrapper->navigationBar().titleColor(), T6Color());
+    shoot("pushed-screen-bar");
+}
 
 TEST_F(FrameScreensTest, PushSwitchesFollowTheStoredTagsAndSendTheirChange) {
     Preferences::standard().setValue("DefaultTag", Value{{"msg", "MSG_ON"}, {"alarm", "ALARM_ON"}});
