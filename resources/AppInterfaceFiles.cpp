@@ -12,6 +12,7 @@ void registerAppInterfaceFiles() {
         registerAccountFiles();
         registerTabFiles();
         registerGuideFiles();
+        registerWatchlistFiles();
         registerMarketFiles();
     });
 }

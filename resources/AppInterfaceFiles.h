@@ -17,6 +17,7 @@ void registerMenuFiles();
 void registerAccountFiles();
 void registerTabFiles();
 void registerGuideFiles();
+void registerWatchlistFiles();
 void registerMarketFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
