@@ -205,7 +205,8 @@ void MiniKLineView::addContentInValueBarView() {
     const double w = valueBarView_->bounds().width() / 5, h = valueBarView_->bounds().height();
     const double xs[5] = {scaledSize(10), w, 2 * w, 3 * w, 4 * w};
     for (int j = 0; j < 5; ++j) {
-        auto l = std::make_shared<Label>(Rect{{xs[j], 0}, {scaledSize(j == 4 ? 110 : 100), h}});
+        // Never past the bar's right end.
+        auto l = std::make_shared<Label>(Rect{{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
         l->setFont(S3FontNew());
         l->setTextColor(T3ColorNew());
         valueBarView_->addSubview(l);

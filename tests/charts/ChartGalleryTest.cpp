@@ -10,6 +10,7 @@
 #include "charts/MiniKLineView.h"
 #include "market/MarketCalendar.h"
 #include "services/DeploymentProfile.h"
+#include "screens/LayoutCheck.h"
 #include "views/Label.h"
 
 #include <gtest/gtest.h>
@@ -181,9 +182,21 @@ TEST_F(ChartGallery, MinuteRepliesBecomeSnapshotModels) {
 
 TEST_F(ChartGallery, EveryKindOnThreeScreenClasses) {
     ASSERT_TRUE(data_->has_value());
-    auto written = chartgallery::writeChartGallery((dir_ / "gallery").string(), **data_);
-    EXPECT_EQ(written.size(), chartgallery::chartKinds().size() * 3);
-    for (const auto& path : written) EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    const auto out = dir_ / "gallery";
+    std::filesystem::create_directories(out);
+    const DeviceProfile saved = DeviceProfile::current();
+    for (const auto& kind : chartgallery::chartKinds()) {
+        for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
+            auto window = chartgallery::makeChartWindow(kind, profile, **data_);
+            window->render();  // the display passes place their labels
+            auto problems = checkLayout(*window);
+            EXPECT_TRUE(problems.empty()) << kind << " on " << profile.name << ":\n" << describeLayoutProblems(problems);
+            const auto path = out / (kind + "-" + profile.name + ".png");
+            ASSERT_TRUE(window->writePNG(path.string()));
+            EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        }
+    }
+    DeviceProfile::setCurrent(saved);
 }
 
 }  // namespace
