@@ -14,6 +14,7 @@
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
+#include "web/LiteHtmlWebView.h"
 
 namespace zt {
 
@@ -37,14 +38,23 @@ protected:
         usernameLabel = makeLabel(scaledRect(100, 84, 160, 24), "", S4Font(), T6Color());
         root.addSubview(usernameLabel);
 
-        // The guest's buttons: login and sign-up open with the account's screens.
+        // The guest's buttons: login and sign-up.
         const char* guestTitles[] = {"登录", "注册"};
+        const char* guestDestinations[] = {"LoginViewController", "SignUpViewController"};
+        std::weak_ptr<ViewController> weakMenu = weak_from_this();
         for (int i = 0; i < 2; ++i) {
             auto button = std::make_shared<Button>(scaledRect(100 + i * 78, 80, 66, 30));
             button->setTitle(guestTitles[i]);
             button->setTitleColor(T6Color());
             button->setTitleFont(S7Font());
             button->setCornerRadius(4);
+            std::string destination = guestDestinations[i];
+            button->onTap([weakMenu, destination] {
+                auto self = weakMenu.lock();
+                if (self && InterfaceFiles::contains(kMenuFile, destination)) {
+                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuFile, destination));
+                }
+            });
             root.addSubview(button);
             btns.push_back(button);
         }
@@ -82,7 +92,7 @@ public:
         rows = {
             {{"行情刷新", "RefreshSetting"}, {"用户指南", ""}, {"给我们评分", ""}},
             {{"推送设置", "PushSetting"}},
-            {{"当前账号", ""}, {"修改密码", ""}, {"退出登录", ""}},
+            {{"当前账号", ""}, {"修改密码", "EditPasswordViewController"}, {"退出登录", ""}},
             {{"切换服务器", "ResetServerDebug"}},
         };
     }
@@ -141,7 +151,7 @@ protected:
         ViewController::loadView();
         auto& root = *view();
         root.setBackgroundColor(Color::white());
-        webView = std::make_shared<View>(root.bounds());
+        webView = std::make_shared<LiteHtmlWebView>(root.bounds());
         webView->setBackgroundColor(Color::white());
         webView->setAutoresizingMask(Autoresizing::FlexibleSize);
         root.addSubview(webView);

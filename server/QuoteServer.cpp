@@ -1,7 +1,10 @@
 #include "QuoteServer.h"
 
+#include "services/WatchlistService.h"
+
 #include "LookupReply.h"
 #include "StaticFiles.h"
+#include "services/AccountPages.h"
 #include "services/AccountServices.h"
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
@@ -68,6 +71,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerAccountServices(services_, users_);
+    registerAccountPages(services_, users_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);
@@ -76,6 +80,12 @@ QuoteServer::QuoteServer(ServerOptions options)
     };
     push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
                                                                      : options_.stateDir / "push.sqlite");
+    registerWatchlistServices(services_, market_,
+                              makeWatchlistStorage(options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "watchlist.sqlite",
+                                                   [this](const std::string& token) -> std::optional<int64_t> {
+                                                       auto accounts = accountOfToken();
+                                                       return accounts ? accounts(token) : std::nullopt;
+                                                   }));
     socket_ = std::make_unique<SocketServer>(
         SocketServer::Handlers{
             [this](std::string_view request) { return answerLookup(request); },
