@@ -261,13 +261,17 @@ Market::Market(uint64_t seed) {
     renamed_ = std::move(builder.renamed);
     addedSinceTemplate_ = std::move(builder.added);
     for (size_t i = 0; i < securities_.size(); ++i) index_[securities_[i].id] = i;
-    // The newest of the stocks added since the template is the one listed a month ago.
-    for (auto id = addedSinceTemplate_.rbegin(); id != addedSinceTemplate_.rend(); ++id) {
+    // The newest of the stocks added since the template is the one listed a month ago; the two
+    // before it are the suspended and the flat one.
+    uint32_t* roles[] = {&newListingId_, &suspendedId_, &flatId_};
+    size_t role = 0;
+    for (auto id = addedSinceTemplate_.rbegin(); id != addedSinceTemplate_.rend() && role < 3; ++id) {
         auto& security = securities_[index_[*id]];
         if (!security.isStock()) continue;
-        security.listedDays = kNewListingDays;
-        newListingId_ = security.id;
-        break;
+        if (role == 0) security.listedDays = kNewListingDays;
+        if (role == 1) security.stillness = Security::Stillness::Suspended;
+        if (role == 2) security.stillness = Security::Stillness::Flat;
+        *roles[role++] = security.id;
     }
 }
 
