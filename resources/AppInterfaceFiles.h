@@ -11,6 +11,7 @@ void registerAppInterfaceFiles();
 void registerLaunchScreen();
 void registerMenuFiles();
 void registerTabFiles();
+void registerNewsFiles();
 void registerGuideFiles();
 
 }  // namespace zt
