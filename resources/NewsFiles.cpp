@@ -6,6 +6,7 @@
 #include "AppInterfaceFiles.h"
 #include "InterfaceFileSupport.h"
 #include "market/news/ExplainTableViewCell.h"
+#include "market/news/NewsCells.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 
@@ -50,10 +51,42 @@ std::shared_ptr<View> makeExplainCell() {
     return cell;
 }
 
+std::shared_ptr<View> buildMarketNewsCell() {
+    auto cell = makeView<MarketNewsTableViewCell>();
+    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(58)});
+    auto& content = cell->contentView();
+    content.setFrame(cell->bounds());
+    cell->newsTitleLabel = makeLabel(scaledRect(12, 8, kRowWidth - 24, 24), "", S6Font(), T1Color());
+    cell->newsTitleLabel->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    cell->classNameLabel = makeLabel(scaledRect(12, 35, 140, 16), "", S10Font(), T4Color());
+    cell->timeLabel = makeLabel(scaledRect(kRowWidth - 132, 35, 120, 16), "", S10Font(), T4Color(), TextAlignment::Right);
+    cell->timeLabel->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
+    for (auto& label : {cell->newsTitleLabel, cell->classNameLabel, cell->timeLabel}) content.addSubview(label);
+    cell->awakeFromNib();
+    return cell;
+}
+
+std::shared_ptr<View> buildNewsInfoCell() {
+    auto cell = makeView<NewsInfoCell>();
+    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(36)});
+    auto& content = cell->contentView();
+    content.setFrame(cell->bounds());
+    cell->titleLabel = makeLabel(scaledRect(12, 0, kRowWidth - 80, 36), "", S6Font(), T1Color());
+    cell->titleLabel->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    cell->dateLabel = makeLabel(scaledRect(kRowWidth - 62, 0, 50, 36), "", S9Font(), C3Color(), TextAlignment::Right);
+    cell->dateLabel->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleHeight);
+    content.addSubview(cell->titleLabel);
+    content.addSubview(cell->dateLabel);
+    cell->awakeFromNib();
+    return cell;
+}
+
 }  // namespace
 
 void registerNewsFiles() {
     registerNewsViewFile("ExplainTableViewCell", makeExplainCell);
+    registerNewsViewFile("MarketNewsTableViewCell", buildMarketNewsCell);
+    registerNewsViewFile("NewsInfoCell", buildNewsInfoCell);
 }
 
 }  // namespace zt

@@ -33,6 +33,8 @@ class NewsModel {
     ZT_STUB_PROPERTY(std::int64_t, sortId, SortId, 0)
     ZT_STUB_PROPERTY(std::string, stocks, Stocks, {})
     ZT_STUB_PROPERTY(std::string, from, From, {})
+    ZT_STUB_PROPERTY(std::string, htmlDetail, HtmlDetail, {})
+    ZT_STUB_PROPERTY(std::string, baseURL, BaseURL, {})
 };
 using NewsModelPtr = std::shared_ptr<NewsModel>;
 using NewsModelList = std::vector<NewsModelPtr>;
