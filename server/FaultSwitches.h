@@ -19,6 +19,10 @@ struct Fault {
     bool missingList = false;            // JSON services and pages: the reply's list key left out
     bool shortEntries = false;           // list-of-lists replies: every element one entry short
     bool notFound = false;               // pages: 404
+    // JSON services of the community
+    bool relayBodyNotJson = false;       // the relayed "body" is no JSON text
+    bool relayWithoutRetcode = false;    // the relayed answer lacks "retcode"
+    bool listRetcodeNumber = false;      // a comment list's "retcode" is a number, not a text
 };
 
 class FaultSwitches {

@@ -2,6 +2,7 @@
 
 #include "LookupReply.h"
 #include "StaticFiles.h"
+#include "community/CommunityServices.h"
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
 
@@ -57,6 +58,12 @@ QuoteServer::QuoteServer(ServerOptions options)
             [](int status) { return statusAnswer(status, nullptr, false); },
         },
         HttpLimits{}, options_.maxConnections);
+    auto storeFile = options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "community.sqlite";
+    if (!options_.stateDir.empty()) std::filesystem::create_directories(options_.stateDir);
+    community_ = std::make_unique<CommunityService>(
+        context(), faults_, options_.portfolios, storeFile, options_.communityMembers, [this] { return commentBase(); },
+        [this] { return baseUrl(); });
+    community_->registerServices(services_);
 }
 
 QuoteServer::~QuoteServer() { stop(); }
@@ -66,6 +73,10 @@ void QuoteServer::start() { socket_->start(options_.host, options_.port); }
 void QuoteServer::stop() { socket_->stop(); }
 
 std::string QuoteServer::baseUrl() const { return "http://" + options_.host + ":" + std::to_string(port()); }
+
+std::string QuoteServer::commentBase() const {
+    return options_.commentBase.empty() ? baseUrl() + "/motif/" : options_.commentBase;
+}
 
 std::string QuoteServer::serviceUrl(int32_t serviceId) const {
     return baseUrl() + "?protoID=" + std::to_string(serviceId);
@@ -119,9 +130,9 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
 
 Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {
     Fault fault = faults_.get(serviceId);
-    const ServiceHandler* handler = services_.find(serviceId);
+    const RequestHandler* handler = services_.find(serviceId);
     ServiceOutcome outcome;
-    if (handler) outcome = (*handler)(request.body);
+    if (handler) outcome = (*handler)(request);
     if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(request.body);
     journal_.record({serviceId, request.method, request.target, request.headers, outcome.requestText,
                      handler && outcome.requestDecoded});

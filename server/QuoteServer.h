@@ -22,6 +22,9 @@
 
 namespace zt::server {
 
+class CommunityMembers;
+class CommunityService;
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     uint16_t port = 8080;  // 0: a free port
@@ -31,6 +34,9 @@ struct ServerOptions {
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
     std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
     size_t maxConnections = 256;        // at the cap the longest idle connection makes room
+    uint32_t portfolios = 150;          // model portfolios of the community
+    std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
+    std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: guests only
 };
 
 // What the services read.
@@ -66,6 +72,9 @@ public:
     const QuoteModel& quotes() const { return quotes_; }
     const NewsFeed& news() const { return news_; }
     ServiceDispatch& services() { return services_; }
+    CommunityService& community() { return *community_; }
+    // The comment service's base address, ending in "/motif/".
+    std::string commentBase() const;
     PushRegistry& push() { return *push_; }
     // How a login token names its account (the push channel's alias check).
     void setAccountOfToken(AccountOfToken accountOfToken);
@@ -90,6 +99,7 @@ private:
     mutable std::mutex accountsMutex_;
     AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;
+    std::unique_ptr<CommunityService> community_;
 };
 
 }  // namespace zt::server

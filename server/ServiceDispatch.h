@@ -3,6 +3,8 @@
 // returns the reply message (encoded by the server, which also applies the fault switches) and
 // the request as text for the journal.
 
+#include "net/HttpMessage.h"
+
 #include <google/protobuf/message.h>
 
 #include <cstdint>
@@ -21,6 +23,8 @@ struct ServiceOutcome {
 };
 
 using ServiceHandler = std::function<ServiceOutcome(const std::string& body)>;
+// A handler that also reads the request's headers (the account token under "Authorization").
+using RequestHandler = std::function<ServiceOutcome(const HttpRequest& request)>;
 
 // A page answered by GET under a path prefix, journalled and faulted under its own id.
 struct PageAnswer {
@@ -36,8 +40,11 @@ struct PageRoute {
 
 class ServiceDispatch {
 public:
-    void add(int32_t serviceId, ServiceHandler handler) { handlers_[serviceId] = std::move(handler); }
-    const ServiceHandler* find(int32_t serviceId) const {
+    void add(int32_t serviceId, ServiceHandler handler) {
+        handlers_[serviceId] = [handler = std::move(handler)](const HttpRequest& request) { return handler(request.body); };
+    }
+    void add(int32_t serviceId, RequestHandler handler) { handlers_[serviceId] = std::move(handler); }
+    const RequestHandler* find(int32_t serviceId) const {
         auto found = handlers_.find(serviceId);
         return found == handlers_.end() ? nullptr : &found->second;
     }
@@ -50,7 +57,7 @@ public:
     }
 
 private:
-    std::map<int32_t, ServiceHandler> handlers_;
+    std::map<int32_t, RequestHandler> handlers_;
     std::map<std::string, PageRoute> pages_;
 };
 

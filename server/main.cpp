@@ -13,13 +13,15 @@ namespace {
 void printUsage() {
     std::fprintf(stderr,
                  "usage: zentar-server [--port N] [--seed N] [--freeze-clock YYYY-MM-DDTHH:MM[:SS]] [--files DIR]\n"
-                 "                     [--table-page-size N] [--state DIR]\n"
+                 "                     [--table-page-size N] [--portfolios N] [--comment-base URL] [--state DIR]\n"
                  "  --port N             serve the lookup and the services on 127.0.0.1:N (default 8080; 0: a free port)\n"
                  "  --seed N             the seed of the generated market (default 20160301)\n"
                  "  --freeze-clock TIME  stop the market clock at TIME, Shanghai time\n"
                  "  --files DIR          serve GET requests from the files in DIR\n"
                  "  --table-page-size N  change items per page of the securities-table sync (default 500)\n"
-                 "  --state DIR          keep what users write (push devices and queues, ...) in DIR\n");
+                 "  --portfolios N       model portfolios of the community (default 150)\n"
+                 "  --comment-base URL   the comment service's base address (default: own address + /motif/)\n"
+                 "  --state DIR          keep what users write (push devices and queues, comments, ...) in DIR\n");
 }
 
 bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
             options.goodsTablePageSize = static_cast<uint32_t>(number);
         } else if (option == "--freeze-clock" && value && zt::server::parseShanghaiTime(value)) {
             options.frozenAt = zt::server::parseShanghaiTime(value);
+        } else if (option == "--portfolios" && readUnsigned(value, 100000, number)) {
+            options.portfolios = static_cast<uint32_t>(number);
+        } else if (option == "--comment-base" && value && std::string(value).ends_with("/motif/")) {
+            options.commentBase = value;
         } else if (option == "--state" && value) {
             options.stateDir = value;
         } else if (option == "--files" && value) {

@@ -1,6 +1,7 @@
 #include "Bars.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zt::server {
 
@@ -59,6 +60,19 @@ int64_t groupOf(uint32_t period, int64_t ordinal) {
     return ordinal;
 }
 
+// A stock listed lately: every fourth bar trades flat at the previous close, and the amounts run
+// through every size from 10^4 to 10^10 yuan, so charts meet both edges of their scales.
+void shapeNewListing(std::vector<Bar>& bars) {
+    uint64_t amount = 10000;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        Bar& bar = bars[i];
+        if (i > 0) bar.prevPrice = bars[i - 1].price;
+        if (i % 4 == 1) bar.open = bar.high = bar.low = bar.price = bar.prevPrice;
+        bar.amount = amount;
+        amount = amount >= 10000000000ull ? 10000 : amount * 10;
+    }
+}
+
 }  // namespace
 
 bool isKnownPeriod(uint32_t period) {
@@ -71,16 +85,19 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
     if (!isKnownPeriod(period) || count == 0) return bars;
     endOrdinal = std::min(endOrdinal, now.ordinal);
     size_t wanted = count + kLongestAverage - 1;
+    // No bar before the listing day.
+    const int64_t firstOrdinal = security.listedDays ? now.ordinal - security.listedDays + 1 : INT64_MIN;
+    if (endOrdinal < firstOrdinal) return bars;
 
     if (isMinutePeriod(period)) {
-        for (int64_t ordinal = endOrdinal; bars.size() < wanted; --ordinal) {
+        for (int64_t ordinal = endOrdinal; bars.size() < wanted && ordinal >= firstOrdinal; --ordinal) {
             auto day = minuteBarsOfDay(quotes, security, period, ordinal, pointsOn(now, ordinal));
             bars.insert(bars.begin(), day.begin(), day.end());
         }
     } else {
         // Days newest first, grouped into bars until enough bars are complete.
         std::vector<std::vector<int64_t>> groups;
-        for (int64_t ordinal = endOrdinal;; --ordinal) {
+        for (int64_t ordinal = endOrdinal; ordinal >= firstOrdinal; --ordinal) {
             int64_t group = groupOf(period, ordinal);
             if (groups.empty() || groupOf(period, groups.back().front()) != group) {
                 if (groups.size() == wanted) break;
@@ -111,6 +128,7 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
             bars.push_back(bar);
         }
     }
+    if (security.listedDays) shapeNewListing(bars);
     addMovingAverages(bars);
     if (bars.size() > count) bars.erase(bars.begin(), bars.end() - static_cast<std::ptrdiff_t>(count));
     return bars;

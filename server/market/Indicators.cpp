@@ -8,11 +8,15 @@ namespace zt::server {
 
 namespace {
 
-int32_t hundredths(double value) {
-    double scaled = std::round(value * 100.0);
+// Fixed point: hundredths for every indicator but Ferrovik and Dumorel, which the chart reads in
+// ten-thousandths.
+int32_t fixedPoint(double value, double unit) {
+    double scaled = std::round(value * unit);
     return static_cast<int32_t>(std::clamp(scaled, static_cast<double>(std::numeric_limits<int32_t>::min()),
                                            static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
+
+constexpr double kTenThousandths = 10000;
 
 std::vector<double> closes(const std::vector<Bar>& bars) {
     std::vector<double> values;
@@ -38,9 +42,9 @@ std::vector<double> movingAverage(const std::vector<double>& values, size_t n) {
     return out;
 }
 
-IndicatorLine line(std::string name, uint32_t type, const std::vector<double>& values) {
+IndicatorLine line(std::string name, uint32_t type, const std::vector<double>& values, double unit = 100) {
     IndicatorLine result{std::move(name), type, {}};
-    for (double value : values) result.values.push_back(hundredths(value));
+    for (double value : values) result.values.push_back(fixedPoint(value, unit));
     return result;
 }
 
@@ -79,8 +83,9 @@ std::vector<IndicatorLine> ferrovik(const std::vector<Bar>& bars) {
     auto average = movingAverage(price, 20);
     std::vector<double> distance(price.size());
     for (size_t i = 0; i < price.size(); ++i) distance[i] = (price[i] - average[i]) * 100.0 / average[i];
-    return {line("Ferrovik", kLineDrawnAsBars, distance), line("均值1", kLineDrawnAsLine, movingAverage(distance, 5)),
-            line("均值2", kLineDrawnAsLine, movingAverage(distance, 10))};
+    return {line("Ferrovik", kLineDrawnAsBars, distance, kTenThousandths),
+            line("均值1", kLineDrawnAsLine, movingAverage(distance, 5), kTenThousandths),
+            line("均值2", kLineDrawnAsLine, movingAverage(distance, 10), kTenThousandths)};
 }
 
 // Net money flow of each bar: the bar's amount signed by its direction, scaled by how far it moved.
@@ -104,8 +109,8 @@ std::vector<double> cumulative(const std::vector<double>& values) {
 std::vector<IndicatorLine> dumorel(const Security& security, const std::vector<Bar>& bars) {
     auto flows = netFlows(security, bars);
     auto total = cumulative(flows);
-    return {line("超户", kLineDrawnAsBars, flows), line("累计", kLineDrawnAsLine, total),
-            line("均值", kLineDrawnAsLine, movingAverage(total, 10))};
+    return {line("超户", kLineDrawnAsBars, flows, kTenThousandths), line("累计", kLineDrawnAsLine, total, kTenThousandths),
+            line("均值", kLineDrawnAsLine, movingAverage(total, 10), kTenThousandths)};
 }
 
 std::vector<IndicatorLine> selmoria(const std::vector<Bar>& bars) {

@@ -1,6 +1,6 @@
 #pragma once
 // Indicator lines and buy/sell points computed from a series of bars (oldest first). Values are
-// fixed-point hundredths.
+// fixed-point hundredths; Ferrovik (4) and Dumorel (5) in ten-thousandths, as the chart reads them.
 
 #include "Bars.h"
 #include "Security.h"

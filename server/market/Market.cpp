@@ -245,6 +245,14 @@ Market::Market(uint64_t seed) {
     renamed_ = std::move(builder.renamed);
     addedSinceTemplate_ = std::move(builder.added);
     for (size_t i = 0; i < securities_.size(); ++i) index_[securities_[i].id] = i;
+    // The newest of the stocks added since the template is the one listed a month ago.
+    for (auto id = addedSinceTemplate_.rbegin(); id != addedSinceTemplate_.rend(); ++id) {
+        auto& security = securities_[index_[*id]];
+        if (!security.isStock()) continue;
+        security.listedDays = kNewListingDays;
+        newListingId_ = security.id;
+        break;
+    }
 }
 
 const Security* Market::find(uint32_t id) const {

@@ -36,6 +36,9 @@ public:
 
     std::vector<uint32_t> stocksOfBoards(uint32_t boardBits) const;
     std::vector<uint32_t> sectorsOfKind(SectorKind kind) const;
+    // The stock listed a month ago (30 trading days), with flat bars and amounts from 10^4 to 10^10.
+    uint32_t newListingId() const { return newListingId_; }
+    static constexpr uint32_t kNewListingDays = 30;
 
     // The whole table of a version (the template's or the current one), ascending by id.
     std::vector<TableRow> tableAt(uint32_t version) const;
@@ -50,6 +53,7 @@ private:
     std::vector<TableRow> templateOnly_;               // removed since the template
     std::unordered_map<uint32_t, std::string> renamed_;  // id -> name in the template
     std::vector<uint32_t> addedSinceTemplate_;
+    uint32_t newListingId_ = 0;
 };
 
 }  // namespace zt::server

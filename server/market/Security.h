@@ -40,6 +40,7 @@ struct Security {
     uint32_t region = 0;           // stocks: region sector id
     std::vector<uint32_t> concepts;  // stocks: concept sector ids
     std::vector<uint32_t> members;   // indices and sectors: constituent stock ids, ascending
+    uint32_t listedDays = 0;         // trading days since the listing; 0: listed long ago
 
     bool isStock() const { return kind == SecurityKind::Stock; }
 };

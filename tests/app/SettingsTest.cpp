@@ -101,7 +101,9 @@ TEST_F(SettingsTest, LogoutAsksFirstAndThenEmptiesTheAccountRowsAndTheAlertStore
     openSettings();
     EXPECT_EQ(rowCounts(), (std::vector<int>{3, 1, 3, 0}));
     EXPECT_EQ(settings->userNameLabel->text(), "138****5678");
-    WarnSettingManager::sharedManager().setWarnSettings({Value{{"goodsId", 600000}}});
+    auto settingsOfOne = std::make_shared<WarningDetailModel>();
+    settingsOfOne->goodsId = 600000;
+    WarnSettingManager::sharedManager().addWarn(settingsOfOne);  // held locally; not sent unless subscribed
     Preferences::standard().setValue("WarnTimeKey", Value::object());
 
     auto& table = *settings->tableView();
@@ -118,7 +120,7 @@ TEST_F(SettingsTest, LogoutAsksFirstAndThenEmptiesTheAccountRowsAndTheAlertStore
     settings->logoutAlert()->clickButton(settings->logoutAlert()->cancelButtonIndex());
     EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
     EXPECT_EQ(rowCounts(), (std::vector<int>{3, 1, 0, 0}));
-    EXPECT_TRUE(WarnSettingManager::sharedManager().warnSettings().empty());
+    EXPECT_TRUE(WarnSettingManager::sharedManager().warnModelArray().empty());
     EXPECT_FALSE(Preferences::standard().contains("WarnTimeKey"));
     EXPECT_TRUE(PushClient::shared().tags().contains("GUEST"));
 }

@@ -1,0 +1,118 @@
+#include "charts/CandleStickKLineView.h"
+
+#include "charts/CandleRenderers.h"
+#include "charts/KLineFormat.h"
+#include "foundation/Preferences.h"
+#include "ui/ColorCustom.h"
+#include "ui/ScreenClass.h"
+#include "ui/ViewUtility.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt {
+
+void CandleStickKLineView::initViewWithType(int type) {
+    auto stored = Preferences::standard().value("ShowOrHideBS");
+    isShowBS_ = stored && stored->is_boolean() && stored->get<bool>();
+    currentType_ = type;
+    addBSButton();
+
+    const ScreenClass sc = currentScreenClass();
+    layout_ = CandleLayout{};
+    layout_.type = type;
+    layout_.bands = candleBands(type, sc);
+    const Size screen = screenSize();
+    const double shorter = std::min(screen.width, screen.height), longer = std::max(screen.width, screen.height);
+    if (type == 2) {
+        layout_.bottomWidth = longer - leftConstraint_ - rightConstraint_;
+    } else if (type == 1) {
+        layout_.bottomWidth = shorter - 2 * leftNormalConstraint_;
+    }
+    setBorderWidth(type == 1 ? 1 : 0);
+    setBorderColor(B5ColorNew());
+
+    panes_ = CandlePanes{};
+    kLineWidth_ = scaledSize(3);
+    kLinePadding_ = scaledSize(1);
+    lineWidth_ = 1;
+    sliderNumber_ = 0;
+    addMaLabel();
+    if (valueBarView_) valueBarView_->setHidden(true);
+    removeCrosshair();
+
+    isOrvantis_ = isHold_ = isWatch_ = isStart_ = false;
+    kOrvantisPlrArray_.clear();
+    kOrvantisBackgroudArray_.clear();
+    indicatorType_ = kIndicatorVolume;
+    updateLayoutSizes();
+}
+
+void CandleStickKLineView::updateLayoutSizes() {
+    layout_.viewSize = bounds().size;
+    layout_.kLineWidth = kLineWidth_;
+    layout_.kLinePadding = kLinePadding_;
+    layout_.lineWidth = lineWidth_;
+    layout_.indicatorType = indicatorType_;
+}
+
+void CandleStickKLineView::drawKLine(std::shared_ptr<KLineModel> model) {
+    currentModel_ = std::move(model);
+    if (!(kLineWidth_ <= 20)) kLineWidth_ = std::isnan(kLineWidth_) ? 1 : 20;
+    if (kLineWidth_ < 1) kLineWidth_ = 1;
+    updateLayoutSizes();
+    if (!currentModel_) {
+        panes_ = CandlePanes{};
+        setNeedsDisplay();
+        return;
+    }
+    currentModel_->setKCount(layout_.barCount());
+    currentModel_->updateCandleData(sliderNumber_);
+    sliderNumber_ = currentModel_->sliderNumber();
+    panes_ = buildCandlePanes(*currentModel_, layout_);
+    recordGameMarks();
+    valueBarStale_ = true;
+    setNeedsDisplay();
+}
+
+void CandleStickKLineView::displayPass(ChartCanvas& canvas) {
+    for (auto& v : lineOldArray_) v->removeFromSuperview();
+    lineOldArray_.clear();
+    lineArray_.clear();
+    bsArray_.clear();
+
+    if (currentModel_ && currentModel_->plrArray() && !currentModel_->plrArray()->empty()) {
+        addPlrView();
+        if (!bsArray_.empty()) {
+            bsButton_->setHidden(false);
+            for (auto& icon : bsArray_) icon->setHidden(!isShowBS_);
+        }
+    }
+    if (isOrvantis_ && isStart_) {
+        addOrvantisPLR();
+        addOrvantisBackground();
+    }
+    if (currentType_ == 2) {
+        setupLabelForLarge();
+        addContentInValueBarView();
+    } else if (currentType_ == 1) {
+        setupLabelForNormal();
+    }
+    drawCandleChart(canvas, panes_, layout_);
+    lineOldArray_ = lineArray_;
+}
+
+void CandleStickKLineView::draw(GraphicsContext& ctx, const Rect&) {
+    CairoChartCanvas canvas(ctx);
+    displayPass(canvas);
+}
+
+void CandleStickKLineView::keep(std::shared_ptr<View> v) {
+    addSubview(v);
+    lineArray_.push_back(std::move(v));
+}
+
+}  // namespace zt

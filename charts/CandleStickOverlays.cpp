@@ -1,0 +1,150 @@
+// Buy/sell icons of the indicator's points, their show/hide button, and the trading game's marks
+// and held-bar shading.
+#include "charts/CandleStickKLineView.h"
+#include "foundation/Preferences.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
+#include "ui/ScreenClass.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zt {
+namespace {
+
+// The factor-scaled half width of a candle, rounded on the two large classes only.
+double halfCandle(double width) {
+    switch (currentScreenClass()) {
+    case ScreenClass::Large: return std::round(width * 0.5 * 1.29);
+    case ScreenClass::Medium: return std::round(width * 0.5 * 1.12);
+    default: return width * 0.5;
+    }
+}
+
+}  // namespace
+
+void CandleStickKLineView::addBSButton() {
+    // One button for the view's life: a new round reuses it.
+    if (!bsButton_) {
+        bsButton_ = std::make_shared<Button>();
+        bsButton_->setTitle("隐藏 BS", ControlState::Normal);
+        bsButton_->setTitle("显示 BS", ControlState::Selected);
+        bsButton_->setTitleFont(S1FontNew());
+        bsButton_->setTitleColor(C3ColorNew(), ControlState::Normal);
+        std::weak_ptr<View> weak = weak_from_this();
+        bsButton_->addTarget(ControlEvent::TouchDown, [weak](Control&) {
+            if (auto self = std::static_pointer_cast<CandleStickKLineView>(weak.lock())) self->toggleBS();
+        });
+        addSubview(bsButton_);
+    }
+    bsButton_->setContentEdgeInsets({0, scaledSize(15), scaledSize(28), 0});
+    bsButton_->setHidden(true);
+    const double w = scaledSize(50), h = scaledSize(40);
+    bsButton_->setFrame({{bounds().width() - layout_.rightWidth - scaledSize(3) - w, 0}, {w, h}});
+    bsButton_->setSelected(!isShowBS_);
+}
+
+void CandleStickKLineView::toggleBS() {
+    bsButton_->setSelected(!bsButton_->isSelected());
+    const bool show = !bsButton_->isSelected();
+    Preferences::standard().setValue("ShowOrHideBS", show);
+    for (auto& icon : bsArray_) icon->setHidden(!show);
+    isShowBS_ = show;
+}
+
+void CandleStickKLineView::addPlrView() {
+    const double buyOffset = currentType_ == 1 ? scaledSize(15) : scaledSize(10);
+    const double sellOffset = currentType_ == 1 ? 0 : scaledSize(-3);
+    for (const auto& p : *currentModel_->plrArray()) {
+        const std::string t = std::to_string(p.datetime());
+        for (const CandleEntry& e : panes_.candles) {
+            if (e.row->text(kBarTime) != t) continue;
+            Point at;
+            const char* image;
+            double offset;
+            if (p.bsFlag() == "1") {
+                at = e.low, image = "icon_bpoint", offset = buyOffset;
+            } else if (p.bsFlag() == "-1") {
+                at = e.high, image = "icon_spoint", offset = sellOffset;
+            } else {
+                continue;
+            }
+            auto icon = std::make_shared<ImageView>(originalImageNamed(image));
+            icon->setFrame({{at.x - 5, at.y + offset}, {11, 13}});
+            keep(icon);
+            bsArray_.push_back(icon);
+        }
+    }
+}
+
+void CandleStickKLineView::setInitSliderNumber(int64_t bars) {
+    const double fit = (frame().width() - layout_.leftWidth - layout_.rightWidth) / (kLineWidth_ + kLinePadding_);
+    const double n = static_cast<double>(bars) - fit;
+    sliderNumber_ = std::isfinite(n) ? static_cast<int64_t>(std::clamp(n, -9e18, 9e18)) : 0;
+}
+
+// The marks of one game step, taken once when the game draws (not in every pass, which the
+// window repeats), and never twice for the same bar.
+void CandleStickKLineView::recordGameMarks() {
+    if (!isOrvantis_ || !isStart_) return;
+    const auto& c = panes_.candles;
+    auto mark = [&](const EquipPLRBean& m) {
+        if (std::find(kOrvantisPlrArray_.begin(), kOrvantisPlrArray_.end(), m) == kOrvantisPlrArray_.end())
+            kOrvantisPlrArray_.push_back(m);
+    };
+    auto hold = [&](const std::string& date) {
+        if (std::find(kOrvantisBackgroudArray_.begin(), kOrvantisBackgroudArray_.end(), date) ==
+            kOrvantisBackgroudArray_.end())
+            kOrvantisBackgroudArray_.push_back(date);
+    };
+    bool pointAdded = false;
+    if (!isWatch_ && c.size() >= 2) {
+        mark({c[c.size() - 2].row->text(kBarTime), isHold_});
+        pointAdded = true;
+    }
+    if (isHold_) {
+        if (!isWatch_ && pointAdded) {
+            hold(c[c.size() - 2].row->text(kBarTime));
+            hold(c.back().row->text(kBarTime));
+        } else if (isWatch_ && !c.empty()) {
+            hold(c.back().row->text(kBarTime));
+        }
+    }
+}
+
+void CandleStickKLineView::addOrvantisPLR() {
+    const auto& b = layout_.bands;
+    if (b.sum() <= 0) return;
+    const double H = frame().height();
+    for (const EquipPLRBean& m : kOrvantisPlrArray_) {
+        for (const CandleEntry& e : panes_.candles) {
+            if (e.row->text(kBarTime) != m.date) continue;
+            const double x = e.low.x + layout_.leftWidth - scaledSize(4);
+            const double y = H * (b.upHeight + b.upPadingHeight) / b.sum() - 13;
+            auto icon = std::make_shared<ImageView>(originalImageNamed(m.bPoint ? "icon_equip_b" : "icon_equip_s"));
+            icon->setFrame({{x, y}, {11, 13}});
+            keep(icon);
+        }
+    }
+}
+
+void CandleStickKLineView::addOrvantisBackground() {
+    const auto& b = layout_.bands;
+    if (b.sum() <= 0) return;
+    const double H = frame().height();
+    for (const std::string& d : kOrvantisBackgroudArray_) {
+        for (const CandleEntry& e : panes_.candles) {
+            if (e.row->text(kBarTime) != d) continue;
+            const double x = e.low.x + layout_.leftWidth - scaledSize(8) + halfCandle(kLineWidth_);
+            auto band = std::make_shared<View>(
+                Rect{{x, H * b.upPadingHeight / b.sum()}, {kLineWidth_ + kLinePadding_, H * b.upHeight / b.sum()}});
+            band->setBackgroundColor(MinuteBackgroundColor());
+            keep(band);
+        }
+    }
+}
+
+}  // namespace zt

@@ -1,0 +1,68 @@
+#include "charts/ChartCanvas.h"
+
+#include "graphics/GraphicsContext.h"
+
+#include <cairo.h>
+#include <cmath>
+
+namespace zt {
+
+CairoChartCanvas::CairoChartCanvas(GraphicsContext& ctx) : ctx_(ctx) {
+    double dx = 1, dy = 0;
+    cairo_user_to_device_distance(ctx.cairo(), &dx, &dy);
+    deviceScale_ = std::hypot(dx, dy) > 0 ? std::hypot(dx, dy) : 1;
+    ctx_.save();
+    ctx_.setAntialias(true);
+    ctx_.setLineCap(LineCap::Butt);
+    ctx_.beginPath();
+}
+
+CairoChartCanvas::~CairoChartCanvas() {
+    flush();
+    ctx_.restore();
+}
+
+void CairoChartCanvas::setStyle(const StrokeStyle& style) {
+    if (haveStyle_ && style == style_) return;
+    flush();
+    style_ = style;
+    haveStyle_ = true;
+    ctx_.setStrokeColor(style.color);
+    ctx_.setLineWidth(style.width);
+    if (style.dashed)
+        ctx_.setLineDash({1, 1}, 0);
+    else
+        ctx_.clearLineDash();
+}
+
+// A straight line's cross coordinate on the middle of a device pixel when the line covers an odd
+// number of pixels, on a pixel edge otherwise, so 0.5- and 1-point lines stay crisp at any scale.
+double CairoChartCanvas::snap(double v) const {
+    double pixels = std::round(style_.width * deviceScale_);
+    double d = v * deviceScale_;
+    double snapped = static_cast<long long>(pixels) % 2 == 1 ? std::floor(d) + 0.5 : std::round(d);
+    return snapped / deviceScale_;
+}
+
+void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+    if (!snapToPixels) {
+    } else if (from.x == to.x) from.x = to.x = snap(from.x);
+    else if (from.y == to.y) from.y = to.y = snap(from.y);
+    // A dashed line starts its pattern afresh: each is a path of its own.
+    if (!pending_ || style_.dashed || from.x != last_.x || from.y != last_.y) {
+        if (style_.dashed) flush();
+        ctx_.moveTo(from);
+    }
+    ctx_.lineTo(to);
+    last_ = to;
+    pending_ = true;
+}
+
+void CairoChartCanvas::flush() {
+    if (!pending_) return;
+    ctx_.strokePath();
+    pending_ = false;
+}
+
+}  // namespace zt

@@ -1,0 +1,67 @@
+#pragma once
+// Where the chart renderers stroke: segments in a current style, and filled rectangles. The Cairo
+// canvas joins segments that continue each other into one path and strokes when the style
+// changes, snapping straight lines to device pixels; the recording canvas keeps every segment so
+// tests read colours, widths, dashes and places.
+#include "graphics/Color.h"
+#include "graphics/Geometry.h"
+
+#include <vector>
+
+namespace zt {
+
+class GraphicsContext;
+
+struct StrokeStyle {
+    Color color;
+    double width = 1;
+    bool dashed = false;  // 1 on, 1 off, from each line's start
+    friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
+};
+
+class ChartCanvas {
+public:
+    virtual ~ChartCanvas() = default;
+    virtual void setStyle(const StrokeStyle& style) = 0;
+    // Straight lines snap to device pixels unless `snapToPixels` is false (joined polylines).
+    virtual void segment(Point from, Point to, bool snapToPixels = true) = 0;
+    // Strokes whatever is pending.
+    virtual void flush() = 0;
+};
+
+struct RecordedStroke {
+    StrokeStyle style;
+    Point from, to;
+};
+
+class RecordingCanvas : public ChartCanvas {
+public:
+    void setStyle(const StrokeStyle& style) override { style_ = style; }
+    void segment(Point from, Point to, bool = true) override { strokes_.push_back({style_, from, to}); }
+    void flush() override {}
+    const std::vector<RecordedStroke>& strokes() const { return strokes_; }
+    void clear() { strokes_.clear(); }
+
+private:
+    StrokeStyle style_;
+    std::vector<RecordedStroke> strokes_;
+};
+
+class CairoChartCanvas : public ChartCanvas {
+public:
+    explicit CairoChartCanvas(GraphicsContext& ctx);
+    ~CairoChartCanvas() override;
+    void setStyle(const StrokeStyle& style) override;
+    void segment(Point from, Point to, bool snapToPixels = true) override;
+    void flush() override;
+
+private:
+    double snap(double v) const;
+    GraphicsContext& ctx_;
+    StrokeStyle style_;
+    bool haveStyle_ = false, pending_ = false;
+    Point last_;
+    double deviceScale_ = 1;
+};
+
+}  // namespace zt

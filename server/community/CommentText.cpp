@@ -1,0 +1,106 @@
+#include "CommentText.h"
+
+#include "foundation/Base64.h"
+#include "foundation/PercentEncoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+
+namespace zt::server {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kOperations = {"mobilecommentlist", "mobileaddcomment", "mobiledelcomment",
+                                                         "mobilepraise",      "mobilefollow",     "mobilecancelfollow",
+                                                         "mobilereplylist"};
+
+// The code points of valid UTF-8, or nothing (overlong forms, surrogates and values above
+// U+10FFFF are invalid).
+std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
+    std::u32string points;
+    for (size_t i = 0; i < bytes.size();) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) return std::nullopt;
+        char32_t point = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            point = (point << 6) | (next & 0x3F);
+        }
+        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+bool isControl(char32_t c) {
+    return (c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isBlank(char32_t c) {
+    return c == ' ' || c == '\n' || c == 0x3000 || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0xFEFF;
+}
+
+bool holdsImageMarkup(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("<img") != std::string::npos;
+}
+
+}  // namespace
+
+std::optional<CommentCall> parseCommentCall(std::string_view url, std::string_view base) {
+    if (url.size() > kMaxCommentAddress || base.empty() || url.substr(0, base.size()) != base) return std::nullopt;
+    std::string_view rest = url.substr(base.size());
+    size_t mark = rest.find('?');
+    CommentCall call;
+    call.operation = std::string(rest.substr(0, mark));
+    if (std::find(kOperations.begin(), kOperations.end(), call.operation) == kOperations.end()) return std::nullopt;
+    std::string_view query = mark == std::string_view::npos ? std::string_view{} : rest.substr(mark + 1);
+    while (!query.empty()) {
+        size_t end = query.find('&');
+        std::string_view pair = query.substr(0, end);
+        size_t equals = pair.find('=');
+        auto key = percentDecode(pair.substr(0, equals));
+        auto value = percentDecode(equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1));
+        if (!key || !value) return std::nullopt;
+        call.query.emplace(std::move(*key), std::move(*value));
+        if (end == std::string_view::npos) break;
+        query.remove_prefix(end + 1);
+    }
+    return call;
+}
+
+CommentTextCheck checkCommentText(std::string_view base64) {
+    CommentTextCheck check;
+    auto bytes = base64Decode(base64);
+    if (!bytes) {
+        check.refusal = "评论内容无法识别";
+        return check;
+    }
+    auto points = decodeUtf8(*bytes);
+    if (!points) {
+        check.refusal = "评论内容无法识别";
+    } else if (std::all_of(points->begin(), points->end(), isBlank)) {
+        check.refusal = "评论内容不能为空";
+    } else if (points->size() > kMaxCommentCharacters) {
+        check.refusal = "评论不能超过140个字";
+    } else if (std::any_of(points->begin(), points->end(), [](char32_t c) { return isControl(c) || isBidiControl(c); }) ||
+               holdsImageMarkup(*bytes)) {
+        check.refusal = "评论含有不允许的内容";
+    } else {
+        check.text = std::move(*bytes);
+    }
+    return check;
+}
+
+}  // namespace zt::server

@@ -1,0 +1,462 @@
+#include "CommunityServices.h"
+
+#include "CommentText.h"
+#include "CorvessaListReply.pb.h"
+#include "CorvessaListRequest.pb.h"
+#include "GlobalMessage.pb.h"
+#include "GroupTrendReply.pb.h"
+#include "GroupTrendRequest.pb.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace zt::server {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kGuestToken = "LMVJP_CHMIE";
+constexpr const char* kAvatar = "icon_default_avatar";
+constexpr uint32_t kMaxListPage = 10000;
+constexpr size_t kMaxRecords = 100;
+constexpr size_t kMaxComments = 100;
+constexpr size_t kHeaderCards = 10;
+constexpr int32_t kSortTotal = 5, kSortDay = 2, kSortWeek = 3, kSortMonth = 4;
+
+constexpr const char* kSeedCommentTexts[] = {"这个组合选股思路很清晰[赞]", "请问什么时候调仓？", "收益稳定，已关注",
+                                             "回撤控制得不错[大笑]", "这只票还能拿吗", "学习了，谢谢分享"};
+constexpr const char* kSeedCommenters[] = {"路过的散户", "韭菜小白", "稳稳的幸福", "K线研究员", "价值发现者"};
+
+int64_t integerOf(const json& value, int64_t fallback = 0) {
+    if (value.is_number_integer()) return value.get<int64_t>();
+    if (value.is_number()) return static_cast<int64_t>(value.get<double>());
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        int64_t number = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc{}) return number;
+    }
+    return fallback;
+}
+
+int64_t integerOf(const std::map<std::string, std::string>& query, const std::string& key, int64_t fallback = 0) {
+    auto found = query.find(key);
+    return found == query.end() ? fallback : integerOf(json(found->second), fallback);
+}
+
+std::string textOf(const std::map<std::string, std::string>& query, const std::string& key) {
+    auto found = query.find(key);
+    return found == query.end() ? "" : found->second;
+}
+
+std::string dayText(int64_t ordinal) {
+    uint32_t date = dateNumber(dayOfOrdinal(ordinal));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", date / 10000, date / 100 % 100, date % 100);
+    return text;
+}
+
+std::string minuteText(int minute) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", minute / 60, minute % 60);
+    return text;
+}
+
+std::string timeText(int64_t secondsSinceEpoch) {
+    auto shanghai = toShanghai(WallTime(std::chrono::seconds(secondsSinceEpoch)));
+    uint32_t date = dateNumber(shanghai.day);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02d:%02d", date / 10000, date / 100 % 100, date % 100,
+                  shanghai.secondsOfDay / 3600, shanghai.secondsOfDay / 60 % 60);
+    return text;
+}
+
+// The journal keeps no token: the value of "token" and of every "token=" of an address are masked.
+std::string redactTokens(std::string text) {
+    auto mask = [&text](std::string_view marker, std::string_view stops) {
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+            size_t begin = at + marker.size();
+            size_t end = text.find_first_of(stops, begin);
+            if (end == std::string::npos) end = text.size();
+            text.replace(begin, end - begin, "***");
+        }
+    };
+    mask("\"token\":\"", "\"");
+    mask("token=", "&\"");
+    return text;
+}
+
+// The comments the community starts with: 0, 3, 12 or 25 per portfolio, older than any stored one.
+std::vector<StoredComment> seededComments(const Portfolio& portfolio, int64_t createdAt) {
+    std::vector<StoredComment> comments;
+    uint32_t index = portfolio.id - kFirstPortfolioId;
+    for (int k = portfolio.seedComments - 1; k >= 0; --k) {
+        StoredComment comment;
+        comment.idx = static_cast<int64_t>(index) * 100 + k + 1;
+        comment.code = portfolio.id;
+        comment.userId = 90001 + (index + k) % std::size(kSeedCommenters);
+        comment.userName = kSeedCommenters[(index + k) % std::size(kSeedCommenters)];
+        comment.text = kSeedCommentTexts[(index * 7 + k) % std::size(kSeedCommentTexts)];
+        comment.createdAt = createdAt + static_cast<int64_t>(k) * 3600 * 5;
+        comments.push_back(std::move(comment));
+    }
+    return comments;
+}
+
+json commentObject(const StoredComment& comment, int64_t replies) {
+    return {{"src_usr_pic", kAvatar},         {"reply_count", replies},        {"code", comment.code},
+            {"create_datetimeshow", timeText(comment.createdAt)}, {"idx", comment.idx},
+            {"src_usr_name", comment.userName}, {"comment", comment.text},     {"src_usr_id", std::to_string(comment.userId)}};
+}
+
+json refusal(const std::string& message) { return {{"retcode", 0}, {"retmsg", message}}; }
+
+template <class Answer>
+RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answer) {
+    return [&faults, serviceId, answer = std::move(answer)](const HttpRequest& request) {
+        ServiceOutcome outcome;
+        zt_pb::MessageCommon envelope;
+        if (!envelope.ParseFromString(request.body)) {
+            outcome.requestDecoded = false;
+            outcome.status = 400;
+            return outcome;
+        }
+        outcome.requestText = redactTokens(envelope.msgdata());
+        json parameters = json::parse(envelope.msgdata(), nullptr, false);
+        json reply = parameters.is_object() ? answer(parameters) : json::object();
+        auto message = std::make_unique<zt_pb::MessageCommon>();
+        message->set_msgdata(faults.get(serviceId).nonJsonText ? "<html>busy</html>" : reply.dump());
+        outcome.reply = std::move(message);
+        return outcome;
+    };
+}
+
+}  // namespace
+
+CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount,
+                                   const std::filesystem::path& storeFile,
+                                   std::shared_ptr<const CommunityMembers> members,
+                                   std::function<std::string()> commentBase, std::function<std::string()> ownBase)
+    : context_(context),
+      faults_(faults),
+      book_(context.market, context.quotes, context.options.seed, portfolioCount, context.clock.moment(),
+            members ? members->members() : std::vector<CommunityMember>{}),
+      store_(storeFile),
+      members_(std::move(members)),
+      commentBase_(std::move(commentBase)),
+      ownBase_(std::move(ownBase)) {}
+
+void CommunityService::registerServices(ServiceDispatch& dispatch) {
+    dispatch.add(8500, [this](const HttpRequest& request) { return answerList(request); });
+    dispatch.add(8600, jsonService(faults_, 8600, [this](const json& p) { return answerDetail(p); }));
+    dispatch.add(8700, jsonService(faults_, 8700, [this](const json& p) { return answerRecords(p); }));
+    dispatch.add(8800, [this](const HttpRequest& request) { return answerReturnLine(request.body); });
+    dispatch.add(8900, jsonService(faults_, 8900, [this](const json& p) { return answerRelay(p, 8900); }));
+    dispatch.add(8901, jsonService(faults_, 8901, [this](const json& p) { return answerRelay(p, 8901); }));
+}
+
+std::optional<CommunityMember> CommunityService::member(std::string_view token) const {
+    if (!members_ || token.empty() || token == kGuestToken) return std::nullopt;
+    return members_->memberWithToken(token);
+}
+
+std::string CommunityService::relationCode(const Portfolio& portfolio, const std::optional<CommunityMember>& member) const {
+    if (member && portfolio.creator.id == member->id) return "1";
+    if (member) {
+        auto followed = store_.followed(member->id);
+        if (std::binary_search(followed.begin(), followed.end(), portfolio.id)) return "3";
+    }
+    return portfolio.golden ? "2" : "0";
+}
+
+int64_t CommunityService::followers(const Portfolio& portfolio) const {
+    return portfolio.seedFollowers + store_.followerCount(portfolio.id);
+}
+
+int64_t CommunityService::praises(const Portfolio& portfolio) const {
+    return portfolio.seedPraises + store_.praiseCount(portfolio.id);
+}
+
+ServiceOutcome CommunityService::answerList(const HttpRequest& request) const {
+    ServiceOutcome outcome;
+    zt_pb::CorvessaList_Request list;
+    if (!list.ParseFromString(request.body)) {
+        outcome.requestDecoded = false;
+        outcome.status = 400;
+        return outcome;
+    }
+    outcome.requestText = messageText(list);
+    auto caller = member(request.header("Authorization"));
+    auto now = context_.clock.moment();
+
+    const auto& all = book_.portfolios();
+    std::vector<const Portfolio*> rows;
+    std::map<uint32_t, PortfolioReturns> returns;
+    auto returnsOf = [&](const Portfolio* portfolio) -> const PortfolioReturns& {
+        auto found = returns.find(portfolio->id);
+        if (found == returns.end()) found = returns.emplace(portfolio->id, book_.returns(*portfolio, now)).first;
+        return found->second;
+    };
+    auto rankBy = [&](int32_t field, bool descending) {
+        auto key = [&](const Portfolio* p) {
+            const PortfolioReturns& r = returnsOf(p);
+            return field == kSortDay ? r.day : field == kSortWeek ? r.week : field == kSortMonth ? r.month : r.total;
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const Portfolio* a, const Portfolio* b) {
+            int32_t x = key(a), y = key(b);
+            return descending ? x > y : x < y;
+        });
+    };
+    switch (list.classtype()) {
+    case 0:
+        for (const Portfolio& p : all) rows.push_back(&p);
+        if (list.sortfield() == kSortTotal || list.sortfield() == kSortDay || list.sortfield() == kSortWeek ||
+            list.sortfield() == kSortMonth)
+            rankBy(list.sortfield(), list.sortorder());
+        break;
+    case 1:
+        for (const Portfolio& p : all)
+            if (relationCode(p, caller) != "0") rows.push_back(&p);
+        break;
+    case 2:
+        for (const Portfolio& p : all)
+            if (p.recommended) rows.push_back(&p);
+        break;
+    case 3:
+        for (const Portfolio& p : all) rows.push_back(&p);
+        rankBy(kSortTotal, true);
+        if (rows.size() > kHeaderCards) rows.resize(kHeaderCards);
+        break;
+    default:
+        break;
+    }
+
+    auto reply = std::make_unique<zt_pb::CorvessaList_Reply>();
+    reply->set_classtype(list.classtype());
+    *reply->mutable_repfields() = list.reqfields();
+    size_t begin = std::min<size_t>(list.reqbegin(), rows.size());
+    size_t end = std::min<size_t>(begin + std::min(list.reqsize(), kMaxListPage), rows.size());
+    for (size_t i = begin; i < end; ++i) {
+        const Portfolio& p = *rows[i];
+        auto* group = reply->add_grouplist();
+        group->set_groupid(p.id);
+        group->set_state(0);
+        for (int32_t field : list.reqfields()) {
+            std::string value;
+            switch (field) {
+            case 1: value = p.name; break;
+            case 2: value = std::to_string(returnsOf(&p).day); break;
+            case 3: value = std::to_string(returnsOf(&p).week); break;
+            case 4: value = std::to_string(returnsOf(&p).month); break;
+            case 5: value = std::to_string(returnsOf(&p).total); break;
+            case 6: value = dayText(p.createdOrdinal) + " " + minuteText(p.createdMinute) + ":00"; break;
+            case 7: value = std::to_string(p.creator.id) + "|" + p.creator.name; break;
+            case 8: value = std::to_string(followers(p)); break;
+            case 9: value = std::to_string(praises(p)); break;
+            case 10: value = relationCode(p, caller); break;
+            default: break;
+            }
+            group->add_repfieldvalue(value);
+        }
+    }
+    reply->set_repbegin(list.reqbegin());
+    reply->set_totalsize(static_cast<uint32_t>(rows.size()));
+    reply->set_sortfield(list.sortfield());
+    reply->set_sortorder(list.sortorder());
+    reply->set_iconurlpre(ownBase_() + "/icons/%d.png");
+    outcome.reply = std::move(reply);
+    return outcome;
+}
+
+json CommunityService::answerDetail(const json& parameters) const {
+    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(parameters.value("groupCode", json()))));
+    if (!portfolio) return json::object();
+    auto now = context_.clock.moment();
+    PortfolioReturns returns = book_.returns(*portfolio, now);
+    json stocks = json::array();
+    for (const PortfolioPosition& position : book_.positionsOn(*portfolio, now.ordinal, now)) {
+        stocks.push_back({position.cost, position.volume, position.goodsId, position.volume,
+                          dayText(position.openedOrdinal) + " " + minuteText(position.openedMinute)});
+    }
+    json detail = {{"latest", returns.value / 100},
+                   {"dayRate", returns.day},
+                   {"weekRate", returns.week},
+                   {"monthRate", returns.month},
+                   {"totalRate", returns.total},
+                   {"balance", book_.cashOn(*portfolio, now.ordinal, now)},
+                   {"praise", praises(*portfolio)},
+                   {"stockList", stocks}};
+    if (portfolio->golden) detail["golden"] = true;
+    if (portfolio->investment) detail["investment"] = *portfolio->investment;
+    return detail;
+}
+
+json CommunityService::answerRecords(const json& parameters) const {
+    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(parameters.value("groupCode", json()))));
+    json records = json::array();
+    if (!portfolio) return {{"count", 0}, {"records", records}};
+    auto now = context_.clock.moment();
+    int64_t cursor = integerOf(parameters.value("id", json()));
+    size_t size = static_cast<size_t>(std::clamp<int64_t>(integerOf(parameters.value("size", json()), 10), 0, kMaxRecords));
+    int64_t newer = 0;
+    for (auto trade = portfolio->trades.rbegin(); trade != portfolio->trades.rend(); ++trade) {
+        if (trade->ordinal > now.ordinal) continue;
+        if (trade->recordId > cursor) ++newer;
+        if (records.size() >= size) continue;
+        uint32_t price = book_.closeOn(trade->goodsId, trade->ordinal, now);
+        double value = static_cast<double>(book_.valueOn(*portfolio, trade->ordinal, now));
+        int64_t after = 0;
+        for (const auto& position : book_.positionsOn(*portfolio, trade->ordinal, now))
+            if (position.goodsId == trade->goodsId) after = position.volume;
+        // Shares of the portfolio in hundredths of a percent, at that day's close.
+        auto share = [&](int64_t volume) {
+            return value <= 0 ? 0 : static_cast<int64_t>(std::lround(volume * (price / 10.0) / value * 10000));
+        };
+        std::string day = trade->ordinal == now.ordinal ? "今天" : dayText(trade->ordinal);
+        records.push_back({trade->recordId, day + " " + minuteText(trade->minuteOfDay), trade->goodsId, price / 10,
+                           share(after - trade->volume), share(after), trade->type, trade->reason});
+    }
+    return {{"count", newer}, {"records", records}};
+}
+
+ServiceOutcome CommunityService::answerReturnLine(const std::string& body) const {
+    ServiceOutcome outcome;
+    zt_pb::GroupTrend_Request request;
+    if (!request.ParseFromString(body)) {
+        outcome.requestDecoded = false;
+        outcome.status = 400;
+        return outcome;
+    }
+    outcome.requestText = messageText(request);
+    auto reply = std::make_unique<zt_pb::GroupTrend_Reply>();
+    if (const Portfolio* portfolio = book_.find(static_cast<uint32_t>(request.groupcode()))) {
+        for (const ReturnPoint& point : book_.returnLine(*portfolio, context_.clock.moment())) {
+            auto* trend = reply->add_trendlist();
+            trend->set_date(point.date);
+            trend->set_hs300investment(point.hs300Investment);
+            trend->set_groupinvestment(point.groupInvestment);
+        }
+    }
+    outcome.reply = std::move(reply);
+    return outcome;
+}
+
+json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
+    Fault fault = faults_.get(serviceId);
+    std::string token = parameters.value("token", "");
+    const json& url = parameters.value("url", json());
+    json answer;
+    // Only addresses of this comment service are answered, and never fetched.
+    auto call = url.is_string() ? parseCommentCall(url.get_ref<const std::string&>(), commentBase_()) : std::nullopt;
+    if (!call) {
+        answer = {{"retcode", "-1"}, {"retmsg", "不支持的地址"}};
+    } else if (textOf(call->query, "token") != token) {
+        answer = {{"retcode", "-1"}, {"retmsg", "身份验证失败"}};
+    } else {
+        answer = answerCommentCall(call->operation, call->query, member(token));
+    }
+    if (fault.relayWithoutRetcode) answer.erase("retcode");
+    if (fault.listRetcodeNumber && answer.contains("retcode") && answer["retcode"] == "0") answer["retcode"] = 0;
+    return {{"body", fault.relayBodyNotJson ? std::string("<html>busy</html>") : answer.dump()}};
+}
+
+json CommunityService::answerCommentCall(std::string_view operation, const std::map<std::string, std::string>& query,
+                                         const std::optional<CommunityMember>& caller) {
+    if (operation == "mobilereplylist") {
+        int64_t idx = integerOf(query, "commentidx");
+        return replyList(idx);
+    }
+    if (operation == "mobiledelcomment") {
+        if (!caller) return refusal("请先登录");
+        auto comment = store_.comment(integerOf(query, "commentid"));
+        if (!comment || comment->userId != caller->id) return refusal("只能删除自己的评论");
+        store_.deleteComment(comment->idx);
+        return {{"retcode", 1}, {"retmsg", "删除成功"}};
+    }
+    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(query, "code")));
+    if (operation == "mobilecommentlist") {
+        if (!portfolio) return {{"retcode", "-1"}, {"retmsg", "组合不存在"}, {"totalcount", 0}, {"message", json::array()}};
+        size_t size = static_cast<size_t>(std::clamp<int64_t>(integerOf(query, "size", 5), 0, kMaxComments));
+        return commentList(*portfolio, textOf(query, "start"), size);
+    }
+    if (operation == "mobilepraise") {
+        if (!portfolio) return {{"retcode", 0}, {"retmsg", "组合不存在"}, {"praisecount", 0}};
+        json answer;
+        if (!caller) answer = refusal("请先登录");
+        else if (!store_.addPraise(portfolio->id, caller->id)) answer = refusal("您已经赞过了");
+        else answer = {{"retcode", 1}, {"retmsg", "点赞成功"}};
+        answer["praisecount"] = praises(*portfolio);
+        return answer;
+    }
+    if (!portfolio) return refusal("组合不存在");
+    if (!caller) return refusal("请先登录");
+    if (operation == "mobilefollow") {
+        if (portfolio->creator.id == caller->id) return refusal("不能关注自己的组合");
+        store_.addFollow(portfolio->id, caller->id);
+        return {{"retcode", 1}, {"retmsg", "关注成功"}};
+    }
+    if (operation == "mobilecancelfollow") {
+        store_.removeFollow(portfolio->id, caller->id);
+        return {{"retcode", 1}, {"retmsg", "取消关注成功"}};
+    }
+    // mobileaddcomment: a comment of the portfolio, or a reply to one of its comments.
+    CommentTextCheck check = checkCommentText(textOf(query, "comment"));
+    if (!check.text) return refusal(check.refusal);
+    StoredComment comment;
+    comment.code = portfolio->id;
+    comment.userId = caller->id;
+    comment.userName = caller->name;
+    comment.text = *check.text;
+    comment.replyTo = integerOf(query, "reply_commentid");
+    comment.dstUserId = integerOf(query, "dst_usr_id");
+    if (comment.replyTo != 0) {
+        auto answered = store_.comment(comment.replyTo);
+        std::vector<StoredComment> seeded = seededComments(*portfolio, 0);
+        auto seed = std::find_if(seeded.begin(), seeded.end(), [&](const auto& c) { return c.idx == comment.replyTo; });
+        if (!answered && seed == seeded.end()) return refusal("评论不存在");
+        if (answered && answered->code != portfolio->id) return refusal("评论不存在");
+        std::vector<StoredComment> people = store_.replies(comment.replyTo);
+        people.push_back(answered ? *answered : *seed);
+        for (const auto& person : people)
+            if (person.userId == comment.dstUserId) comment.dstUserName = person.userName;
+    }
+    store_.addComment(comment);
+    return {{"retcode", 1}, {"retmsg", "评论成功"}};
+}
+
+json CommunityService::commentList(const Portfolio& portfolio, const std::string& start, size_t size) const {
+    int64_t createdAt = std::chrono::duration_cast<std::chrono::seconds>(
+                            fromShanghai(dayOfOrdinal(portfolio.createdOrdinal), 16 * 3600).time_since_epoch())
+                            .count();
+    std::vector<StoredComment> all = store_.comments(portfolio.id);
+    std::vector<StoredComment> seeded = seededComments(portfolio, createdAt);
+    all.insert(all.end(), seeded.begin(), seeded.end());  // both newest first, stored ones newer
+    int64_t cursor = start.empty() ? 0 : integerOf(json(start), 0);
+    json message = json::array();
+    for (const StoredComment& comment : all) {
+        if (cursor != 0 && comment.idx >= cursor) continue;
+        if (message.size() >= size) break;
+        message.push_back(commentObject(comment, store_.replyCount(comment.idx)));
+    }
+    return {{"retcode", "0"}, {"retmsg", ""}, {"totalcount", all.size()}, {"message", message}};
+}
+
+json CommunityService::replyList(int64_t commentIdx) const {
+    json message = json::array();
+    for (const StoredComment& reply : store_.replies(commentIdx)) {
+        message.push_back({{"src_usr_id", reply.userId},
+                           {"src_usr_name", reply.userName},
+                           {"src_usr_pic", kAvatar},
+                           {"dst_usr_id", reply.dstUserId},
+                           {"dst_usr_nick", reply.dstUserName},
+                           {"code", reply.code},
+                           {"idx", reply.idx},
+                           {"create_datetimeshow", timeText(reply.createdAt)},
+                           {"comment", reply.text}});
+    }
+    return {{"retcode", "0"}, {"retmsg", ""}, {"message", message}};
+}
+
+}  // namespace zt::server

@@ -1,0 +1,63 @@
+#pragma once
+// The community's services: the portfolio lists (8500), detail (8600), position changes (8700),
+// return line (8800) and the comment-service relay (8900, 8900 for likes: 8901). Members are
+// known by their token through the user store; what they write goes to the community store.
+
+#include "CommunityStore.h"
+#include "Portfolios.h"
+#include "QuoteServer.h"
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace zt::server {
+
+// Who a token belongs to, and the members that may create portfolios.
+class CommunityMembers {
+public:
+    virtual ~CommunityMembers() = default;
+    virtual std::optional<CommunityMember> memberWithToken(std::string_view token) const = 0;
+    virtual std::vector<CommunityMember> members() const = 0;
+};
+
+class CommunityService {
+public:
+    // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
+    CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount,
+                     const std::filesystem::path& storeFile, std::shared_ptr<const CommunityMembers> members,
+                     std::function<std::string()> commentBase, std::function<std::string()> ownBase);
+
+    void registerServices(ServiceDispatch& dispatch);
+
+    const PortfolioBook& book() const { return book_; }
+    CommunityStore& store() { return store_; }
+
+    // "1" own, "3" followed, "2" gold, else "0"; a guest has no member.
+    std::string relationCode(const Portfolio& portfolio, const std::optional<CommunityMember>& member) const;
+    int64_t followers(const Portfolio& portfolio) const;
+    int64_t praises(const Portfolio& portfolio) const;
+
+private:
+    std::optional<CommunityMember> member(std::string_view token) const;
+    ServiceOutcome answerList(const HttpRequest& request) const;
+    nlohmann::json answerDetail(const nlohmann::json& parameters) const;
+    nlohmann::json answerRecords(const nlohmann::json& parameters) const;
+    ServiceOutcome answerReturnLine(const std::string& body) const;
+    nlohmann::json answerRelay(const nlohmann::json& parameters, int32_t serviceId);
+    nlohmann::json answerCommentCall(std::string_view operation, const std::map<std::string, std::string>& query,
+                                     const std::optional<CommunityMember>& caller);
+    nlohmann::json commentList(const Portfolio& portfolio, const std::string& start, size_t size) const;
+    nlohmann::json replyList(int64_t commentIdx) const;
+
+    ServiceContext context_;
+    FaultSwitches& faults_;
+    PortfolioBook book_;
+    CommunityStore store_;
+    std::shared_ptr<const CommunityMembers> members_;
+    std::function<std::string()> commentBase_;
+    std::function<std::string()> ownBase_;
+};
+
+}  // namespace zt::server

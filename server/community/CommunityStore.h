@@ -1,0 +1,66 @@
+#pragma once
+// What members write in the community: comments and replies, praises and follows. Kept in SQLite
+// (a file under the server's state folder, or in memory without one), each write committed before
+// it returns, so an acknowledged write survives a restart. Safe from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace zt::server {
+
+struct StoredComment {
+    int64_t idx = 0;
+    uint32_t code = 0;         // the portfolio
+    int64_t userId = 0;
+    std::string userName;
+    std::string text;
+    int64_t replyTo = 0;       // the comment answered; 0 for a comment of the portfolio
+    int64_t dstUserId = 0;
+    std::string dstUserName;
+    int64_t createdAt = 0;     // seconds since the epoch
+};
+
+class CommunityStore {
+public:
+    // Ids of stored comments start above every seeded comment's id.
+    static constexpr int64_t kFirstStoredIdx = 100000000;
+
+    // An empty path keeps everything in memory. Throws std::runtime_error when the file cannot be
+    // opened or set up.
+    explicit CommunityStore(const std::filesystem::path& file = {});
+    ~CommunityStore();
+    CommunityStore(const CommunityStore&) = delete;
+    CommunityStore& operator=(const CommunityStore&) = delete;
+
+    int64_t addComment(const StoredComment& comment);
+    std::optional<StoredComment> comment(int64_t idx) const;
+    // Removes the comment and its replies.
+    bool deleteComment(int64_t idx);
+    // Comments of a portfolio (replyTo 0), newest first.
+    std::vector<StoredComment> comments(uint32_t code) const;
+    std::vector<StoredComment> replies(int64_t commentIdx) const;  // oldest first
+    int64_t replyCount(int64_t commentIdx) const;
+
+    // False when the member had praised (followed) already, or had not followed.
+    bool addPraise(uint32_t code, int64_t userId);
+    int64_t praiseCount(uint32_t code) const;
+    bool hasPraised(uint32_t code, int64_t userId) const;
+    bool addFollow(uint32_t code, int64_t userId);
+    bool removeFollow(uint32_t code, int64_t userId);
+    int64_t followerCount(uint32_t code) const;
+    std::vector<uint32_t> followed(int64_t userId) const;
+
+private:
+    void execute(const char* sql) const;
+
+    mutable std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace zt::server

@@ -1,0 +1,390 @@
+#include "ChartFixtures.h"
+#include "charts/CandleRenderers.h"
+#include "charts/CandleStickKLineView.h"
+#include "foundation/AppDirectories.h"
+#include "foundation/Preferences.h"
+#include "ui/ColorCustom.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zt {
+namespace {
+
+using test::candle;
+using test::candles;
+using test::gameBar;
+using test::indicatorLine;
+
+class ScopedProfile {
+public:
+    explicit ScopedProfile(const DeviceProfile& p) : saved_(DeviceProfile::current()) { DeviceProfile::setCurrent(p); }
+    ~ScopedProfile() { DeviceProfile::setCurrent(saved_); }
+
+private:
+    DeviceProfile saved_;
+};
+
+class CandleStickView : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("ZT_TEST_TMPDIR");
+        std::filesystem::path dir = std::filesystem::path(root ? root : "/tmp/zt_chart_tests") / "data";
+        std::filesystem::create_directories(dir);
+        AppDirectories::setDataDirectory(dir);
+        Preferences::reopenStandard();
+        Preferences::standard().removeAll();
+    }
+
+    // A chart of `type` on the current screen (base: 320 x 568 points), with a value bar.
+    std::shared_ptr<CandleStickKLineView> chart(int type, Size size = {320, 161}) {
+        auto v = std::make_shared<CandleStickKLineView>(Rect{{0, 0}, size});
+        auto bar = std::make_shared<View>(Rect{{0, 0}, {size.width, 20}});
+        v->setValueBarView(bar);
+        v->initViewWithType(type);
+        return v;
+    }
+
+    static std::shared_ptr<KLineModel> model(std::vector<CandleStick_ReplyCandleStick> bars) {
+        auto m = std::make_shared<KLineModel>();
+        m->setKLinesArray(std::move(bars));
+        m->initFormat();
+        return m;
+    }
+
+    static std::vector<std::string> passTexts(const CandleStickKLineView& v) {
+        std::vector<std::string> out;
+        for (const auto& view : v.passViews())
+            if (auto* l = dynamic_cast<Label*>(view.get())) out.push_back(l->attributedText() ? l->attributedText()->text() : l->text());
+        return out;
+    }
+};
+
+TEST_F(CandleStickView, BandsFollowTypeAndScreenClass) {
+    struct Case {
+        int type;
+        ScreenClass sc;
+        CandleBands want;
+    } cases[] = {
+        {1, ScreenClass::Base, {14, 96, 13, 38}},   {1, ScreenClass::Large, {18, 124, 17, 49}},
+        {1, ScreenClass::Medium, {16, 108, 15, 43}}, {2, ScreenClass::Medium, {17, 262, 17, 99}},
+        {2, ScreenClass::Large, {19, 302, 19, 114}}, {3, ScreenClass::Base, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CandleBands b = candleBands(c.type, c.sc);
+        EXPECT_EQ(b.upPadingHeight, c.want.upPadingHeight);
+        EXPECT_EQ(b.upHeight, c.want.upHeight);
+        EXPECT_EQ(b.downPadingHeight, c.want.downPadingHeight);
+        EXPECT_EQ(b.downHeight, c.want.downHeight) << c.type;
+    }
+    ScopedProfile medium(DeviceProfile::medium());
+    auto v = chart(2, {667, 395});
+    EXPECT_EQ(v->kLineWidth(), 3);
+    EXPECT_EQ(v->layout().bottomWidth, 667);
+}
+
+TEST_F(CandleStickView, WidthDecidesHowManyBarsAndWhereTheyStand) {
+    auto v = chart(1);
+    auto m = model(candles(200));
+    v->drawKLine(m);
+    EXPECT_EQ(m->kCount(), 80);  // 320 / (3 + 1)
+    v->setKLineWidth(30);
+    v->drawKLine(m);
+    EXPECT_EQ(v->kLineWidth(), 20);
+    EXPECT_EQ(m->kCount(), 15);
+
+    auto few = model(candles(30));
+    v->setKLineWidth(3);
+    v->drawKLine(few);
+    ASSERT_EQ(v->panes().candles.size(), 30u);
+    EXPECT_EQ(v->panes().candles[0].close.x, 1.5);  // from the left edge
+    EXPECT_EQ(v->panes().candles[29].close.x, 1.5 + 29 * 4);
+}
+
+TEST_F(CandleStickView, IndicatorColoursFollowReplyPositionAndZeroLevelFollowsTheScale) {
+    auto v = chart(2, {568, 320});
+    auto m = model(candles(10));
+    m->setIndicatorArray({indicatorLine("MACD", {1, -2}), indicatorLine("DIFF", {3, 4}), indicatorLine("DEA", {5, 6})});
+    m->setTypeIdx(2);
+    v->setIndicatorType(kIndicatorMACD);
+    v->drawKLine(m);
+    ASSERT_EQ(v->panes().indicatorLines.size(), 2u);
+    EXPECT_EQ(v->panes().indicatorLines[0].color, Indicator2Color());
+    EXPECT_EQ(v->panes().indicatorLines[1].color, Indicator3Color());
+    EXPECT_EQ(v->panes().indicatorBars.size(), 2u);
+    // The short lines stand at the newest bars, not at the left edge.
+    EXPECT_EQ(v->panes().indicatorLines[0].points[0].x, v->layout().barX(8));
+
+    m->setIndicatorArray({indicatorLine("Ferrovik", {300, -100}), indicatorLine("均值1", {0, 100})});
+    m->setTypeIdx(4);
+    v->setIndicatorType(kIndicatorFerrovik);
+    v->drawKLine(m);
+    const double Hdown = v->layout().lowerHeight();
+    EXPECT_DOUBLE_EQ(v->panes().zeroLevel, Hdown * 0.75);
+    EXPECT_DOUBLE_EQ(v->panes().dashedLines.back().from.y, v->layout().lowerTop() + Hdown * 0.75);
+
+    // A flat window: every price in the middle, no division by zero.
+    auto flat = model({candle(1, 10000, 10000, 10000, 10000, 10000, 0)});
+    v->setIndicatorType(kIndicatorVolume);
+    v->drawKLine(flat);
+    EXPECT_DOUBLE_EQ(v->panes().candles[0].high.y, v->layout().upperHeight() / 2);
+    EXPECT_DOUBLE_EQ(v->panes().volumes[0].top.y, Hdown);
+    EXPECT_EQ(v->panes().droppedPoints, 0);
+}
+
+TEST_F(CandleStickView, CandleAndVolumeColours) {
+    struct Case {
+        uint32_t open, close, previous;
+        Color candle, volume;
+    } cases[] = {
+        {10200, 10000, 10000, C2Color(), C2Color()}, {10000, 10200, 10000, C1Color(), C1Color()},
+        {10000, 10000, 10000, C1Color(), C2Color()}, {10000, 10000, 10100, C2Color(), C2Color()},
+        {10000, 10000, 9900, C1Color(), C1Color()},
+    };
+    for (const Case& c : cases) {
+        auto v = chart(2, {568, 320});
+        // Two bars so the scale has a range.
+        v->drawKLine(model({candle(2, c.open, 10500, 9500, c.close, c.previous), candle(1, 10000, 11000, 9000, 10000, 10000)}));
+        RecordingCanvas canvas;
+        drawCandles(canvas, v->panes(), v->layout());
+        ASSERT_EQ(canvas.strokes().size(), 4u);
+        const RecordedStroke& body = canvas.strokes()[3];
+        EXPECT_EQ(body.style.color, c.candle) << c.open << "/" << c.close << "/" << c.previous;
+        EXPECT_EQ(body.style.width, v->kLineWidth());
+        EXPECT_EQ(canvas.strokes()[2].style.width, 0.5);  // the wick
+        if (c.open == c.close) EXPECT_NEAR(body.to.y - body.from.y, 0.45, 1e-9);
+        EXPECT_EQ(v->panes().volumes[1].color, c.volume);
+    }
+}
+
+TEST_F(CandleStickView, GridLinesAndTheSkipRule) {
+    auto v = chart(1);
+    v->drawKLine(model(candles(5)));
+    RecordingCanvas canvas;
+    drawGrid(canvas, v->panes());
+    ASSERT_EQ(canvas.strokes().size(), 6u);  // one solid, five dashed
+    EXPECT_FALSE(canvas.strokes()[0].style.dashed);
+    EXPECT_TRUE(canvas.strokes()[1].style.dashed);
+    EXPECT_EQ(canvas.strokes()[1].style.width, 0.5);
+    EXPECT_EQ(canvas.strokes()[1].style.color, B5ColorNew());
+
+    // A point outside the panel is left out and its neighbours joined.
+    CandleLayout L = v->layout();
+    RecordingCanvas lines;
+    drawSeries(lines, {{MA5Color(), {{1, 10}, {5, 0}, {9, 20}, {13, 1e9}, {17, 30}}}}, L, 0);
+    ASSERT_EQ(lines.strokes().size(), 2u);
+    EXPECT_EQ(lines.strokes()[0].to.x, 9);
+    EXPECT_EQ(lines.strokes()[1].from.x, 9);
+    EXPECT_EQ(lines.strokes()[1].to.x, 17);
+}
+
+TEST_F(CandleStickView, LowerPanelLabels) {
+    struct Case {
+        int64_t type;
+        std::vector<line> lines;
+        bool withReply;
+        std::vector<std::string> want, absent;
+    } cases[] = {
+        {kIndicatorDumorel, {indicatorLine("超户", {-25000, 50000}), indicatorLine("累计", {0, 1})}, true, {"5.00", "-2.50"}, {"1.25"}},
+        {kIndicatorKDJ, {indicatorLine("K", {20, 9980})}, true, {"99.80", "50.00", "0.20"}, {}},
+        {kIndicatorMACD, {}, false, {"0.0"}, {}},
+    };
+    for (const Case& c : cases) {
+        auto v = chart(2, {568, 320});
+        auto m = model(candles(2));
+        if (c.withReply) m->setIndicatorArray(c.lines);
+        v->setIndicatorType(c.type);
+        v->drawKLine(m);
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        auto texts = passTexts(*v);
+        for (const auto& w : c.want) EXPECT_NE(std::find(texts.begin(), texts.end(), w), texts.end()) << w;
+        for (const auto& a : c.absent) EXPECT_EQ(std::find(texts.begin(), texts.end(), a), texts.end()) << a;
+        if (!c.withReply) EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.0"), 3);
+    }
+}
+
+TEST_F(CandleStickView, PriceAndDateLabelsAndConstantViews) {
+    auto v = chart(2, {568, 320});
+    auto m = model({candle(20150528, 10000, 12000, 9000, 11000, 10000, 123456789), candle(20150527, 10000, 10000, 10000, 10000, 10000)});
+    v->drawKLine(m);
+    RecordingCanvas canvas;
+    v->displayPass(canvas);
+    auto texts = passTexts(*v);
+    for (const char* w : {"12.00", "11.00", "10.00", "9.00", "成交量", "1.2亿", "2015/05"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), w), texts.end()) << w;
+    const size_t views = v->subviews().size();
+    v->displayPass(canvas);
+    EXPECT_EQ(v->subviews().size(), views);
+}
+
+TEST_F(CandleStickView, PanByWholeBarsAndPinch) {
+    auto v = chart(2, {568, 320});
+    v->setIsDetailView(true);
+    auto m = model(candles(400));
+    v->drawKLine(m);
+    ASSERT_EQ(v->kLineWidth(), 3);
+    v->beginPan({100, 50});
+    v->panTo({110, 50});  // 2.5 bars
+    EXPECT_EQ(v->sliderNumber(), 2);
+    v->beginPan({100, 50});
+    v->setSliderNumber(0);
+    v->panTo({103, 50});
+    EXPECT_EQ(v->sliderNumber(), 0);
+    v->panTo({104, 50});
+    EXPECT_EQ(v->sliderNumber(), 1);
+
+    v->setSliderNumber(5);
+    v->beginPan({100, 50});
+    v->panTo({94, 50});  // 1.5 bars to the left: one bar, the half stays under the finger
+    EXPECT_EQ(v->sliderNumber(), 4);
+    v->panTo({92, 50});  // the other half: one more
+    EXPECT_EQ(v->sliderNumber(), 3);
+    v->panTo({500, 50});
+    v->panTo({100000, 50});
+    EXPECT_EQ(v->sliderNumber(), 400 - m->kCount());  // stops at the oldest bar
+
+    v->setKLineWidth(10);
+    v->zoomBy(1.2);
+    EXPECT_DOUBLE_EQ(v->kLineWidth(), 11);
+    v->zoomBy(4);
+    EXPECT_EQ(v->kLineWidth(), 20);
+
+    // Nothing pans or zooms in the game, or before a model.
+    auto empty = chart(2, {568, 320});
+    empty->setIsDetailView(true);
+    empty->zoomBy(2);
+    empty->panTo({300, 0});
+    EXPECT_EQ(empty->sliderNumber(), 0);
+    EXPECT_EQ(empty->kLineWidth(), 3);
+}
+
+TEST_F(CandleStickView, LongPressShowsTheBarAndEndsCleanly) {
+    for (auto end : {GestureRecognizer::State::Ended, GestureRecognizer::State::Cancelled}) {
+        auto v = chart(2, {568, 320});
+        v->drawKLine(model({candle(20150528, 10000, 10500, 9800, 10200, 10000), candle(20150527, 9000, 12000, 9000, 9000, 9000)}));
+        v->touchLongAction(GestureRecognizer::State::Began, {-10, 50});
+        ASSERT_TRUE(v->crosshairLine());
+        EXPECT_EQ(v->crosshairLine()->frame().x(), v->panes().candles[0].close.x);
+        EXPECT_EQ(v->crosshairLabel()->text(), "2015-05-27");
+        v->touchLongAction(GestureRecognizer::State::Changed, {1000, 50});
+        EXPECT_EQ(v->crosshairLabel()->text(), "2015-05-28");
+        EXPECT_FALSE(v->valueBarView()->isHidden());
+        const auto& labels = v->valueBarLabels();
+        ASSERT_EQ(labels.size(), 6u);
+        struct Want {
+            int label;
+            std::string text;
+            Color color;
+        } wants[] = {{1, "高:10.50", C1Color()}, {2, "开:10.00", T2Color()}, {3, "低:9.80", C2Color()},
+                     {4, "收:10.20", C1Color()}, {5, "涨幅:2.00%", C1Color()}};
+        for (const Want& w : wants) {
+            const auto& s = labels[w.label]->attributedText();
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->text(), w.text);
+            ASSERT_EQ(s->runs().size(), 1u);
+            EXPECT_EQ(s->runs()[0].attributes.color, w.color) << w.text;
+            EXPECT_EQ(s->runs()[0].start + s->runs()[0].length, w.text.size());  // the value, not the prefix
+        }
+        v->touchLongAction(end, {1000, 50});
+        EXPECT_FALSE(v->crosshairLine());
+        EXPECT_TRUE(v->valueBarView()->isHidden());
+    }
+}
+
+TEST_F(CandleStickView, BuySellIconsAndTheirSwitch) {
+    for (auto profile : {DeviceProfile::base(), DeviceProfile::large()}) {
+        ScopedProfile scope(profile);
+        Preferences::standard().removeAll();
+        auto v = chart(2, {568, 320});
+        auto m = model({candle(20150528, 10000, 10500, 9800, 10200, 10000), candle(20150527, 9000, 12000, 9000, 9000, 9000)});
+        auto point = [](uint32_t t, const char* flag) { return plr_replyplr_item::builder().setDatetime(t).setBsFlag(flag).build(); };
+        m->setPlrArray({point(20150528, "-1"), point(20150527, "1"), point(20150527, "2"), point(20990101, "1")});
+        v->drawKLine(m);
+        EXPECT_TRUE(v->bsButton()->isHidden());
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        ASSERT_EQ(v->bsArray().size(), 2u);
+        EXPECT_FALSE(v->bsButton()->isHidden());
+        EXPECT_EQ(v->bsButton()->currentTitle(), "显示 BS");
+        EXPECT_TRUE(v->bsArray()[0]->isHidden());
+        const double sell = profile.screenClass() == ScreenClass::Large ? -4 : -3;
+        EXPECT_EQ(v->bsArray()[0]->frame().y(), v->panes().candles[1].high.y + sell);
+        EXPECT_EQ(v->bsArray()[0]->frame().x(), v->panes().candles[1].high.x - 5);
+
+        v->toggleBS();
+        EXPECT_EQ(v->bsButton()->currentTitle(), "隐藏 BS");
+        EXPECT_FALSE(v->bsArray()[0]->isHidden());
+        EXPECT_EQ(Preferences::standard().value("ShowOrHideBS"), Value(true));
+    }
+}
+
+TEST_F(CandleStickView, GameRoundMarksOnceAndNewRoundClears) {
+    auto v = chart(2, {667, 375});
+    v->setIsDetailView(true);
+    v->setKLineWidth(6);
+    v->setKLinePadding(1);
+    v->setIsOrvantis(true);
+    v->setInitSliderNumber(300);
+    EXPECT_EQ(v->sliderNumber(), 204);
+
+    std::vector<Orvantis_DataCandleStick> bars;
+    for (uint32_t i = 0; i < 140; ++i) bars.push_back(gameBar(20150101 + i, 10000 + 10 * i));
+    auto m = std::make_shared<KLineModel>();
+    m->setKLinesArray(bars);
+    ASSERT_TRUE(m->initFormatOrvantis());
+    v->setInitSliderNumber(static_cast<int64_t>(m->totalData().size()));
+    v->drawKLine(m);
+    RecordingCanvas canvas;
+    v->displayPass(canvas);
+    EXPECT_TRUE(v->passViews().size() > 0);
+    EXPECT_TRUE(v->orvantisMarks().empty());  // nothing before the game starts
+
+    auto press = [&](bool hold, bool watch) {
+        v->setSliderNumber(v->sliderNumber() - 1);
+        v->setIsStart(true);
+        v->setIsHold(hold);
+        v->setIsWatch(watch);
+        v->drawKLine(m);
+        v->displayPass(canvas);
+    };
+    press(true, false);  // buy
+    press(true, true);   // hold
+    press(true, true);   // hold
+    press(false, false);  // sell
+    ASSERT_EQ(v->orvantisMarks().size(), 2u);
+    EXPECT_TRUE(v->orvantisMarks()[0].bPoint);
+    EXPECT_FALSE(v->orvantisMarks()[1].bPoint);
+    EXPECT_EQ(v->orvantisHeldBars().size(), 4u);
+    auto markers = [&] {
+        int icons = 0, bands = 0;
+        for (const auto& view : v->passViews()) {
+            if (dynamic_cast<ImageView*>(view.get())) ++icons;
+            else if (!dynamic_cast<Label*>(view.get())) ++bands;
+        }
+        return std::pair{icons, bands};
+    };
+    EXPECT_EQ(markers(), std::pair(2, 4));
+    const size_t views = v->subviews().size();
+    v->drawKLine(m);  // an extra pass (a pinch, an expose) adds nothing
+    v->displayPass(canvas);
+    v->displayPass(canvas);
+    EXPECT_EQ(markers(), std::pair(2, 4));
+    EXPECT_EQ(v->subviews().size(), views);
+
+    v->initViewWithType(2);
+    v->setIsOrvantis(true);
+    EXPECT_TRUE(v->orvantisMarks().empty());
+    EXPECT_TRUE(v->orvantisHeldBars().empty());
+    v->drawKLine(m);
+    v->displayPass(canvas);
+    EXPECT_EQ(v->subviews().size(), views - 6);  // the same legend and button, no markers
+}
+
+}  // namespace
+}  // namespace zt

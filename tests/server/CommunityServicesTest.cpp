@@ -1,0 +1,364 @@
+// The community's services against the generated portfolios: list paging and ranking, returns from
+// the candlestick closes, the comment relay's checks and the store that outlives a restart.
+
+#include "ServerTestSupport.h"
+
+#include "CandleStickReply.pb.h"
+#include "CandleStickRequest.pb.h"
+#include "CorvessaListReply.pb.h"
+#include "CorvessaListRequest.pb.h"
+#include "GlobalMessage.pb.h"
+#include "GroupTrendReply.pb.h"
+#include "GroupTrendRequest.pb.h"
+#include "community/CommunityServices.h"
+#include "foundation/Base64.h"
+
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <set>
+
+namespace zt::server::test {
+namespace {
+
+using json = nlohmann::json;
+
+class TwoMembers : public CommunityMembers {
+public:
+    std::optional<CommunityMember> memberWithToken(std::string_view token) const override {
+        if (token == "token-a") return CommunityMember{5001, "测试甲"};
+        if (token == "token-b") return CommunityMember{5002, "测试乙"};
+        return std::nullopt;
+    }
+    std::vector<CommunityMember> members() const override { return {{5001, "测试甲"}, {5002, "测试乙"}}; }
+};
+
+ServerOptions communityOptions(std::filesystem::path stateDir = {}) {
+    ServerOptions options;
+    options.port = 0;
+    options.frozenAt = mondayMorning();
+    options.communityMembers = std::make_shared<TwoMembers>();
+    options.stateDir = std::move(stateDir);
+    return options;
+}
+
+zt_pb::CorvessaList_Request listRequest(int32_t classType, int32_t sortField, uint32_t begin, uint32_t size,
+                                        std::vector<int32_t> fields = {1, 2, 4, 5, 6, 8, 3, 7, 9, 10}) {
+    zt_pb::CorvessaList_Request request;
+    request.set_classtype(classType);
+    for (int32_t field : fields) request.add_reqfields(field);
+    request.set_sortfield(sortField);
+    request.set_sortorder(true);
+    request.set_reqbegin(begin);
+    request.set_reqsize(size);
+    return request;
+}
+
+class CommunityServicesTest : public ServerTest {
+protected:
+    CommunityServicesTest() : ServerTest(communityOptions()) {}
+
+    zt_pb::CorvessaList_Reply list(const zt_pb::CorvessaList_Request& request, const std::string& token = "LMVJP_CHMIE") {
+        HttpResult result = client.post(server.serviceUrl(8500), request.SerializeAsString(), {"Authorization: " + token});
+        zt_pb::CorvessaList_Reply reply;
+        EXPECT_TRUE(reply.ParseFromString(result.body));
+        return reply;
+    }
+
+    json callJson(int32_t service, json parameters) {
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(parameters.dump());
+        HttpResult result = client.post(server.serviceUrl(service), envelope.SerializeAsString());
+        zt_pb::MessageCommon reply;
+        EXPECT_TRUE(reply.ParseFromString(result.body));
+        return json::parse(reply.msgdata(), nullptr, false);
+    }
+
+    // The comment service's answer to an address, relayed through 8900 (8901 for a like).
+    json relay(const std::string& pathAndQuery, const std::string& token, int32_t service = 8900) {
+        json reply = callJson(service, {{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}});
+        return json::parse(reply.value("body", ""), nullptr, false);
+    }
+
+    int64_t commentTotal(uint32_t code) {
+        return relay("mobilecommentlist?code=" + std::to_string(code) + "&token=LMVJP_CHMIE&start=&size=5", "LMVJP_CHMIE")
+            .value("totalcount", -1);
+    }
+
+    std::string relationOf(uint32_t code, const std::string& token) {
+        auto reply = list(listRequest(1, -9999, 0, 9999, {10}), token);
+        for (const auto& group : reply.grouplist())
+            if (group.groupid() == code) return group.repfieldvalue(0);
+        return "absent";
+    }
+};
+
+TEST_F(CommunityServicesTest, PagesOfTheRankedListNeitherLoseNorRepeatARow) {
+    std::vector<uint32_t> ids;
+    std::vector<int64_t> totals;
+    uint32_t totalSize = 0;
+    for (uint32_t begin : {0u, 20u, 40u, 60u, 80u, 100u, 120u, 140u}) {
+        auto reply = list(listRequest(0, 5, begin, 20));
+        totalSize = reply.totalsize();
+        EXPECT_EQ(reply.iconurlpre(), server.baseUrl() + "/icons/%d.png");
+        for (const auto& group : reply.grouplist()) {
+            ASSERT_EQ(group.repfieldvalue_size(), 10);
+            ids.push_back(group.groupid());
+            totals.push_back(std::stoll(group.repfieldvalue(3)));
+        }
+    }
+    EXPECT_EQ(totalSize, 150u);
+    EXPECT_NE(totalSize % 20, 0u);
+    EXPECT_EQ(ids.size(), 150u);
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), 150u);
+    EXPECT_TRUE(std::is_sorted(totals.rbegin(), totals.rend())) << "highest total return first";
+}
+
+TEST_F(CommunityServicesTest, ListsByClass) {
+    struct Case {
+        int32_t classType;
+        int32_t sortField;
+        size_t rows;
+    } cases[] = {{3, -9999, 10}, {2, -9999, 12}, {0, 2, 20}};
+    for (const Case& c : cases) {
+        auto reply = list(listRequest(c.classType, c.sortField, 0, 20));
+        EXPECT_EQ(static_cast<size_t>(reply.grouplist_size()), c.rows) << "class " << c.classType;
+    }
+    // The creator field splits at its first bar; one creator's name holds a bar itself.
+    auto all = list(listRequest(0, 5, 0, 150));
+    bool barInName = false;
+    for (const auto& group : all.grouplist()) {
+        const std::string& creator = group.repfieldvalue(7);
+        ASSERT_NE(creator.find('|'), std::string::npos);
+        barInName |= creator.find('|', creator.find('|') + 1) != std::string::npos;
+    }
+    EXPECT_TRUE(barInName);
+}
+
+TEST_F(CommunityServicesTest, ReturnsFollowTheCandlestickCloses) {
+    // A portfolio whose positions were all bought on its first day, some weeks ago.
+    const Portfolio* portfolio = nullptr;
+    auto now = server.clock().moment();
+    for (const Portfolio& p : server.community().book().portfolios()) {
+        bool boughtOnce = std::all_of(p.trades.begin(), p.trades.end(), [&](const auto& t) { return t.ordinal == p.createdOrdinal; });
+        if (p.trades.size() >= 2 && boughtOnce && now.ordinal - p.createdOrdinal > 30) portfolio = &p;
+    }
+    ASSERT_NE(portfolio, nullptr);
+    json detail = callJson(8600, {{"groupCode", portfolio->id}, {"token", "LMVJP_CHMIE"}});
+    int64_t cash = detail["balance"];
+
+    zt_pb::GroupTrend_Request trendRequest;
+    trendRequest.set_groupcode(static_cast<int32_t>(portfolio->id));
+    auto line = call<zt_pb::GroupTrend_Reply>(8800, trendRequest);
+    ASSERT_EQ(line.trendlist_size(), now.ordinal - portfolio->createdOrdinal + 1);
+
+    auto closes = [&](uint32_t id) {
+        zt_pb::CandleStick_Request request;
+        request.set_goodsid(id);
+        request.set_reqperiod(100);
+        request.set_reqbegin(0);
+        request.set_reqsize(1000);
+        request.set_reqma(0);
+        request.set_lastupdatemarkettime(0);
+        std::map<uint32_t, uint32_t> byDate;
+        auto reply = call<zt_pb::CandleStick_Reply>(20400, request);
+        for (const auto& bar : reply.klines()) byDate[bar.datetime()] = bar.price();
+        return byDate;
+    };
+    std::vector<std::pair<int64_t, std::map<uint32_t, uint32_t>>> positions;
+    for (const auto& row : detail["stockList"]) positions.emplace_back(row[3].get<int64_t>(), closes(row[2].get<uint32_t>()));
+    auto index = closes(300);
+    auto valueOn = [&](uint32_t date) {
+        int64_t value = cash;
+        for (const auto& [volume, close] : positions) value += volume * close.at(date) / 10;
+        return static_cast<double>(value);
+    };
+    const auto& first = line.trendlist(0);
+    EXPECT_EQ(first.groupinvestment(), 0);
+    EXPECT_EQ(first.hs300investment(), 0);
+    for (const auto& point : line.trendlist()) {
+        EXPECT_EQ(point.groupinvestment(), std::lround((valueOn(point.date()) / valueOn(first.date()) - 1) * 10000)) << point.date();
+        EXPECT_EQ(point.hs300investment(),
+                  std::lround((static_cast<double>(index.at(point.date())) / index.at(first.date()) - 1) * 10000));
+    }
+    EXPECT_EQ(detail["totalRate"], line.trendlist(line.trendlist_size() - 1).groupinvestment());
+}
+
+TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
+    uint32_t code = kFirstPortfolioId + 2;
+    int64_t before = commentTotal(code);
+    std::string tooLong;
+    for (int i = 0; i < 141; ++i) tooLong += "字";
+    struct Case {
+        const char* what;
+        std::string encoded;
+    } cases[] = {
+        {"not Base64", "5L2g5aW9!"},
+        {"not UTF-8", base64Encode("\xC3\x28")},
+        {"blank", base64Encode(" \n\xE3\x80\x80")},
+        {"141 characters", base64Encode(tooLong)},
+        {"control character", base64Encode("a\x07" "b")},
+        {"C1 control", base64Encode("a\xC2\x85" "b")},
+        {"bidi control", base64Encode("a\xE2\x80\xAE" "b")},
+        {"image markup", base64Encode("看<IMG src=x>")},
+    };
+    for (const Case& c : cases) {
+        json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + c.encoded +
+                                "&reply_commentid=0&dst_usr_id=0",
+                            "token-a");
+        EXPECT_NE(answer.value("retcode", 1), 1) << c.what;
+        EXPECT_FALSE(answer.value("retmsg", "").empty()) << c.what;
+    }
+    std::string longAddress = "mobilecommentlist?code=" + std::to_string(code) + "&token=token-a&start=&size=5&pad=" +
+                              std::string(8200, 'x');
+    EXPECT_EQ(relay(longAddress, "token-a").value("retcode", ""), "-1");
+    EXPECT_EQ(commentTotal(code), before);
+}
+
+TEST_F(CommunityServicesTest, Base64PlusSlashAndPaddingArriveUnchanged) {
+    uint32_t code = kFirstPortfolioId + 3;
+    std::string text = "好>?";  // Base64 with "+", "/" or "=" in it
+    std::string encoded = base64Encode(text);
+    ASSERT_NE(encoded.find_first_of("+/="), std::string::npos) << encoded;
+    json added = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + encoded +
+                           "&reply_commentid=0&dst_usr_id=0",
+                       "token-a");
+    EXPECT_EQ(added["retcode"], 1);
+    json page = relay("mobilecommentlist?code=" + std::to_string(code) + "&token=token-a&start=&size=5", "token-a");
+    EXPECT_EQ(page["retcode"], "0");
+    EXPECT_EQ(page["message"][0]["comment"], text);
+    EXPECT_EQ(page["totalcount"], 26);  // 25 seeded
+}
+
+TEST_F(CommunityServicesTest, ForeignAddressesAreRefusedWithoutBeingFetched) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string foreign = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/motif/";
+
+    for (const std::string& url : {foreign + "mobilepraise?token=token-a&code=22000005",
+                                   server.commentBase() + "mobileexec?token=token-a",
+                                   server.commentBase() + "../motif/mobilepraise?token=token-a&code=22000005"}) {
+        json reply = callJson(8901, {{"url", url}, {"token", "token-a"}, {"id", 22000005}});
+        json body = json::parse(reply.value("body", ""), nullptr, false);
+        EXPECT_EQ(body.value("retcode", ""), "-1") << url;
+    }
+    // Someone else's token in the address.
+    EXPECT_EQ(relay("mobilepraise?token=token-b&code=22000005", "token-a", 8901).value("retcode", ""), "-1");
+    EXPECT_EQ(::accept(listener, nullptr, nullptr), -1);
+    ::close(listener);
+    EXPECT_EQ(server.community().store().praiseCount(22000005), 0);
+}
+
+TEST_F(CommunityServicesTest, PraiseFollowAndDeleteRules) {
+    uint32_t own = kFirstPortfolioId + 1;  // created by member a
+    uint32_t other = kFirstPortfolioId + 5;
+    std::string code = std::to_string(other);
+    const Portfolio& portfolio = *server.community().book().find(other);
+
+    struct Case {
+        const char* what;
+        std::string address;
+        std::string token;
+        int32_t service;
+        int expectedCode;
+    } cases[] = {
+        {"guest praise", "mobilepraise?token=LMVJP_CHMIE&code=" + code, "LMVJP_CHMIE", 8901, 0},
+        {"praise", "mobilepraise?token=token-a&code=" + code, "token-a", 8901, 1},
+        {"repeated praise", "mobilepraise?token=token-a&code=" + code, "token-a", 8901, 0},
+        {"guest follow", "mobilefollow?token=LMVJP_CHMIE&code=" + code, "LMVJP_CHMIE", 8900, 0},
+        {"own follow", "mobilefollow?token=token-a&code=" + std::to_string(own), "token-a", 8900, 0},
+        {"follow", "mobilefollow?token=token-a&code=" + code, "token-a", 8900, 1},
+    };
+    for (const Case& c : cases) {
+        json answer = relay(c.address, c.token, c.service);
+        EXPECT_EQ(answer.value("retcode", -9), c.expectedCode) << c.what;
+        if (c.service == 8901) EXPECT_TRUE(answer.contains("praisecount")) << c.what;
+    }
+    EXPECT_EQ(relay("mobilepraise?token=token-b&code=" + code, "token-b", 8901)["praisecount"], portfolio.seedPraises + 2);
+    EXPECT_EQ(relationOf(other, "token-a"), "3");
+    EXPECT_EQ(relationOf(own, "token-a"), "1");
+    EXPECT_EQ(relay("mobilecancelfollow?token=token-a&code=" + code, "token-a")["retcode"], 1);
+    EXPECT_EQ(relationOf(other, "token-a"), portfolio.golden ? "2" : "absent");
+
+    ASSERT_EQ(relay("mobileaddcomment?token=token-b&code=" + code + "&comment=" + base64Encode("乙的评论") +
+                        "&reply_commentid=0&dst_usr_id=0",
+                    "token-b")["retcode"],
+              1);
+    int64_t idx = relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=1", "token-a")["message"][0]["idx"];
+    EXPECT_EQ(relay("mobiledelcomment?token=token-a&commentid=" + std::to_string(idx), "token-a")["retcode"], 0);
+    EXPECT_EQ(relay("mobiledelcomment?token=token-b&commentid=" + std::to_string(idx), "token-b")["retcode"], 1);
+}
+
+TEST_F(CommunityServicesTest, CommentPagesContinueAfterTheCursor) {
+    std::string code = std::to_string(kFirstPortfolioId + 3);  // 25 seeded comments
+    std::set<int64_t> seen;
+    std::string start;
+    for (int page = 0; page < 5; ++page) {
+        json answer = relay("mobilecommentlist?code=" + code + "&token=LMVJP_CHMIE&start=" + start + "&size=5", "LMVJP_CHMIE");
+        ASSERT_EQ(answer["message"].size(), 5u);
+        for (const auto& comment : answer["message"]) EXPECT_TRUE(seen.insert(comment["idx"].get<int64_t>()).second);
+        start = std::to_string(answer["message"].back()["idx"].get<int64_t>());
+    }
+    EXPECT_EQ(seen.size(), 25u);
+}
+
+TEST_F(CommunityServicesTest, TheJournalKeepsNoToken) {
+    relay("mobilepraise?token=token-a&code=22000005", "token-a", 8901);
+    auto entries = server.journal().entriesFor(8901);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].body.find("token-a"), std::string::npos) << entries[0].body;
+}
+
+TEST_F(CommunityServicesTest, FaultSwitchesOfTheJsonServices) {
+    Fault fault;
+    fault.nonJsonText = true;
+    server.faults().set(8600, fault);
+    EXPECT_TRUE(callJson(8600, {{"groupCode", 22000001}}).is_discarded());
+
+    fault = {};
+    fault.listRetcodeNumber = true;
+    server.faults().set(8900, fault);
+    EXPECT_EQ(relay("mobilecommentlist?code=22000003&token=LMVJP_CHMIE&start=&size=5", "LMVJP_CHMIE")["retcode"], 0);
+    fault = {};
+    fault.relayWithoutRetcode = true;
+    server.faults().set(8900, fault);
+    EXPECT_FALSE(relay("mobilecommentlist?code=22000003&token=LMVJP_CHMIE&start=&size=5", "LMVJP_CHMIE").contains("retcode"));
+    fault = {};
+    fault.relayBodyNotJson = true;
+    server.faults().set(8900, fault);
+    EXPECT_TRUE(relay("mobilecommentlist?code=22000003&token=LMVJP_CHMIE&start=&size=5", "LMVJP_CHMIE").is_discarded());
+}
+
+TEST(CommunityStoreTest, WritesSurviveARestart) {
+    auto dir = std::filesystem::path(std::getenv("ZT_TEST_TMPDIR") ? std::getenv("ZT_TEST_TMPDIR") : "/tmp") /
+               "community-restart";
+    std::filesystem::remove_all(dir);
+    int64_t praised = 0;
+    {
+        QuoteServer server(communityOptions(dir));
+        server.start();
+        HttpClient client;
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(json{{"url", server.commentBase() + "mobilepraise?token=token-a&code=22000005"},
+                                  {"token", "token-a"},
+                                  {"id", 22000005}}
+                                 .dump());
+        client.post(server.serviceUrl(8901), envelope.SerializeAsString());
+        praised = server.community().praises(*server.community().book().find(22000005));
+    }
+    QuoteServer restarted(communityOptions(dir));
+    EXPECT_EQ(restarted.community().store().praiseCount(22000005), 1);
+    EXPECT_EQ(restarted.community().praises(*restarted.community().book().find(22000005)), praised);
+}
+
+}  // namespace
+}  // namespace zt::server::test
