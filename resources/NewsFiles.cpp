@@ -7,6 +7,8 @@
 #include "InterfaceFileSupport.h"
 #include "market/news/ExplainTableViewCell.h"
 #include "market/news/NewsCells.h"
+#include "market/news/NewsDetailViewController.h"
+#include "foundation/StringTable.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 
@@ -81,9 +83,45 @@ std::shared_ptr<View> buildNewsInfoCell() {
     return cell;
 }
 
+// The article page: the web view above a footer of 44 points (scaled) with the caption "相关股票"
+// and three stock buttons, hidden until the page shows them.
+void buildNewsDetail(NewsDetailViewController& page) {
+    auto& root = *page.view();
+    Rect bounds = root.bounds();
+    double footerHeight = scaledSize(44);
+    page.webView = makeView<View>(Rect(0, 0, bounds.width(), bounds.height() - footerHeight));
+    page.webView->setBackgroundColor(Color::white());
+    page.webView->setAutoresizingMask(Autoresizing::FlexibleSize);
+    root.addSubview(page.webView);
+    page.footer = makeView<View>(Rect(0, bounds.height() - footerHeight, bounds.width(), footerHeight));
+    page.footer->setBackgroundColor(B2Color());
+    page.footer->setClipsToBounds(true);
+    page.footer->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
+    root.addSubview(page.footer);
+    page.footerLabel = makeLabel(scaledRect(8, 10, 64, 24), localizedString("相关股票"), S9Font(), Color::white(),
+                                 TextAlignment::Center);
+    page.footerLabel->setBackgroundColor(C3Color());
+    page.footer->addSubview(page.footerLabel);
+    for (int i = 0; i < 3; ++i) {
+        auto button = makeView<Button>(scaledRect(80 + i * 78, 7, 72, 30));
+        button->setTitleColor(C3Color());
+        button->setTitleFont(S9Font());
+        button->setHidden(true);
+        page.footer->addSubview(button);
+        page.footerBtns.push_back(button);
+    }
+    page.footerHeightConstraint = LayoutConstraint::make(page.footer, LayoutConstraint::Attribute::Height, footerHeight,
+                                                         LayoutConstraint::Anchor::End);
+}
+
 }  // namespace
 
 void registerNewsFiles() {
+    registerForEveryScreenClass("NewsDetailViewController", "", [] {
+        auto page = std::make_shared<NewsDetailViewController>();
+        page->nibBuilder = buildNewsDetail;
+        return page;
+    });
     registerNewsViewFile("ExplainTableViewCell", makeExplainCell);
     registerNewsViewFile("MarketNewsTableViewCell", buildMarketNewsCell);
     registerNewsViewFile("NewsInfoCell", buildNewsInfoCell);

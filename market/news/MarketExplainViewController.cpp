@@ -15,18 +15,11 @@ MarketExplainViewController::~MarketExplainViewController() { footerBinding_.dis
 void MarketExplainViewController::viewDidLoad() {
     BaseTableViewController::viewDidLoad();
     viewModel_ = std::make_shared<MarketExplainViewModel>();
+    setViewModel(viewModel_);
     setupTableView();
 }
 
-void MarketExplainViewController::viewDidAppear(bool animated) {
-    BaseTableViewController::viewDidAppear(animated);
-    viewModel_->setActive(true);
-}
 
-void MarketExplainViewController::viewDidDisappear(bool animated) {
-    BaseTableViewController::viewDidDisappear(animated);
-    viewModel_->setActive(false);
-}
 
 void MarketExplainViewController::setupTableView() {
     auto& table = *tableView();

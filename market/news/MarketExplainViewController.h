@@ -16,8 +16,6 @@ public:
     ~MarketExplainViewController() override;
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void setupTableView();
 
     const std::shared_ptr<MarketExplainViewModel>& explainViewModel() const { return viewModel_; }

@@ -1,6 +1,8 @@
 #include "market/news/MarketNewsViewController.h"
 
+#include "market/news/NewsDetailViewController.h"
 #include "signals/PropertySignals.h"
+#include "ui/ViewControllerUtility.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
 
@@ -11,6 +13,7 @@ MarketNewsViewController::~MarketNewsViewController() { footerBinding_.dispose()
 void MarketNewsViewController::viewDidLoad() {
     BaseTableViewController::viewDidLoad();
     viewModel_ = std::make_shared<MarketNewsViewModel>();
+    setViewModel(viewModel_);
     setupTableView();
 }
 
@@ -21,13 +24,7 @@ void MarketNewsViewController::viewWillAppear(bool animated) {
 
 void MarketNewsViewController::viewDidAppear(bool animated) {
     BaseTableViewController::viewDidAppear(animated);
-    viewModel_->setActive(true);
     tableView()->reloadData();
-}
-
-void MarketNewsViewController::viewDidDisappear(bool animated) {
-    BaseTableViewController::viewDidDisappear(animated);
-    viewModel_->setActive(false);
 }
 
 void MarketNewsViewController::setupTableView() {
@@ -72,7 +69,10 @@ std::shared_ptr<View> MarketNewsViewController::viewForFooter(TableView& table, 
 
 void MarketNewsViewController::didSelectRow(TableView& table, IndexPath path) {
     table.deselectRow(path, true);
-    if (openArticles) openArticles(dataSource_->items(), path.row);
+    const NewsModelList& items = dataSource_->items();
+    if (path.row < 0 || path.row >= static_cast<int>(items.size())) return;
+    if (openArticles) openArticles(items, path.row);
+    else pushController(*this, NewsDetailPageViewController::initWithNewsModels(items, path.row), true);
 }
 
 }  // namespace zt

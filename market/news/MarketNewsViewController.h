@@ -20,14 +20,13 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void setupTableView();
     // Refreshes the list; the market pager calls it each time this page becomes current.
     void updateMarketNews();
 
     const std::shared_ptr<MarketNewsViewModel>& newsViewModel() const { return viewModel_; }
 
-    // Opens the viewer over the list at a row; the default pushes the article viewer.
+    // Opens the viewer over the list at a row; unset, the article viewer is pushed.
     std::function<void(const NewsModelList&, long)> openArticles;
 
     // TableViewDelegate
