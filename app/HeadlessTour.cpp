@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "NewsTour.h"
 #include "SettingsViewController.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
@@ -70,6 +71,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         alert->clickButton(1);  // "稍后再说"
         settle();
     }
+
+    tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
