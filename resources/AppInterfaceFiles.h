@@ -14,9 +14,11 @@ void registerAppInterfaceFiles();
 // The parts, one per group of files.
 void registerLaunchScreen();
 void registerMenuFiles();
+void registerAccountFiles();
 void registerTabFiles();
 void registerNewsFiles();
 void registerGuideFiles();
+void registerWatchlistFiles();
 void registerMarketFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
