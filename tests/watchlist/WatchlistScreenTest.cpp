@@ -63,6 +63,8 @@ protected:
         });
         for (const auto& security : server().market().securities())
             if (security.kind == server::SecurityKind::Stock && stocks_.size() < 3) stocks_.push_back(security.id);
+        // The shared store read the preferences of an earlier test: read this test's.
+        OptionalStockManager::sharedOptionalStockManager().loadOptionalStocks();
     }
     void TearDown() override {
         UserAccountManager::sharedUserAccountManager().logout();
