@@ -149,19 +149,23 @@ TEST_F(FrameScreensTest, FeedbackPageAddressCarriesTheUsersContact) {
 TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSuccess) {
     auto screen = show<FeedBackViewController>("FeedBack");
     auto& bridge = *screen->bridge();
-    ASSERT_EQ(bridge.loadedURLs().size(), 1u);
+    auto& page = *screen->webView;
+    // The page's calls, as its links make them (the page was loaded from the web server).
+    auto call = [&](const std::string& operation, const std::string& percentEncodedArguments) {
+        EXPECT_FALSE(bridge.shouldStartLoadWithRequest(page, "jscall:" + operation + ":" + percentEncodedArguments,
+                                                       WebNavigationType::LinkClicked));
+    };
 
     screen->submitButton()->sendActions(ControlEvent::TouchUpInside);
-    EXPECT_EQ(bridge.evaluatedScripts(), std::vector<std::string>{"javascript:vmSuggestion.SubmitSuggestion()"});
     EXPECT_TRUE(Overlay::find(*screen->view()));
 
-    bridge.callNative("SuggestCallBack", {Value(1), Value("1")});  // two arguments: ignored
+    call("SuggestCallBack", "%7B%220%22%3A1%2C%221%22%3A%221%22%7D");  // two arguments: ignored
     EXPECT_TRUE(Overlay::find(*screen->view()));
-    bridge.callNative("SuggestCallBack", {Value(1)});  // the number, not the text
+    call("SuggestCallBack", "%7B%220%22%3A1%7D");  // the number, not the text
     EXPECT_FALSE(Overlay::find(*screen->view()));
     EXPECT_FALSE(mainTabBarIsCenter());
 
-    bridge.callNative("OnCallLocalFunction", {Value("1")});
+    call("OnCallLocalFunction", "%7B%220%22%3A%221%22%7D");
     settle();
     EXPECT_EQ(toastText(), std::optional<std::string>("反馈成功"));
     EXPECT_TRUE(mainTabBarIsCenter());
