@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "NewsTour.h"
 #include "SettingsViewController.h"
 #include "account/AccountTour.h"
 #include "foundation/MainLoop.h"
@@ -89,6 +90,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         alert->clickButton(1);  // "稍后再说"
         settle();
     }
+
+    tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
