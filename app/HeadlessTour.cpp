@@ -4,7 +4,9 @@
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
 #include "MarketTour.h"
+#include "NewsTour.h"
 #include "SettingsViewController.h"
+#include "account/AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -91,6 +93,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     }
     runMarketTour(*delegate, [&](const std::string& name) { tour.shoot(name); });
 
+    tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
+
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
     tour.shoot("side-menu");
@@ -134,6 +138,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     delegate->resetCenterViewController(false);
     settle();
+    runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }
