@@ -1,4 +1,5 @@
 #include "HeadlessTour.h"
+#include "WatchlistTour.h"
 
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -88,6 +89,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         alert->clickButton(1);  // "稍后再说"
         settle();
     }
+
+    tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
