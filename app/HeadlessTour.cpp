@@ -4,7 +4,9 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "NewsTour.h"
 #include "SettingsViewController.h"
+#include "account/AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -90,6 +92,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         settle();
     }
 
+    tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
     tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
@@ -135,6 +138,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     delegate->resetCenterViewController(false);
     settle();
+    runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }
