@@ -3,7 +3,9 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "NewsTour.h"
 #include "SettingsViewController.h"
+#include "account/AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -89,6 +91,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         settle();
     }
 
+    tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
+
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
     tour.shoot("side-menu");
@@ -132,6 +136,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     delegate->resetCenterViewController(false);
     settle();
+    runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }
