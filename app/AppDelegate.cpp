@@ -50,6 +50,7 @@ AppDelegate::~AppDelegate() {
     if (runningDelegate == this) {
         runningDelegate = nullptr;
         setIsWifiProvider({});
+        setIsWifiProperty({});
         Application::sharedApplication().setLocalNotificationHandler({});
     }
     if (reachability_) reachability_->stopNotifier();
@@ -146,6 +147,7 @@ void AppDelegate::startReachability() {
         auto self = weakSelf.lock();
         return self && self->isWifi();
     });
+    setIsWifiProperty(isWifi_.core());
 }
 
 const std::shared_ptr<MainViewController>& AppDelegate::mainViewController() {

@@ -118,6 +118,9 @@ std::shared_ptr<View> RefreshSettingViewController::tableView(TableView&, int se
     label->setFont(S8Font());
     label->setTextColor(T2Color());
     label->setText(section == RefreshSettingViewModel::kNoWifiSection ? "2G/3G/4G网络" : "Wifi网络");
+    // The frame is the design's own, a little lower than the S8Font glyphs: the label draws them
+    // whole, centred on it.
+    label->setAllowsOverflow(true);
     header->addSubview(label);
     return header;
 }

@@ -11,6 +11,7 @@ void registerAppInterfaceFiles() {
         registerMenuFiles();
         registerTabFiles();
         registerGuideFiles();
+        registerMarketFiles();
     });
 }
 

@@ -13,7 +13,7 @@
 #include "messages/GlobalMessage.h"
 #include "protobuf/DecodingError.h"
 #include "services/NetworkHelper.h"
-#include "signals/ViewModel.h"
+#include "ui/LoadingViewModel.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,16 +40,14 @@ Signal<Msg> decodeReply(const Bytes& reply) {
 // A message's encoding as a request body.
 Bytes messageBytes(const Message& message);
 
-class BaseViewModel : public ViewModel {
+class BaseViewModel : public LoadingViewModel {
 public:
     BaseViewModel() = default;
     // Cancels every request still running.
     ~BaseViewModel() override;
 
-    // One flag, not a count: every request sets it and the first reply or error of any clears it.
-    bool isLoading() const { return isLoading_.value(); }
-    void setIsLoading(bool loading) { isLoading_.set(loading); }
-    const Observable<bool>& isLoadingProperty() const { return isLoading_; }
+    // isLoading (of LoadingViewModel, which the base screens follow) is one flag, not a count:
+    // every request sets it and the first reply or error of any clears it.
 
     // Created on first read.
     std::shared_ptr<NetworkHelper> networkHelper();
@@ -77,7 +75,6 @@ private:
     // error. A request that ends without a reply (no URL could be formed) ends with -1000.
     Signal<Bytes> tracked(std::function<Signal<Bytes>(NetworkHelper&)> request, bool disposeStopsRequest);
 
-    Observable<bool> isLoading_{false};
     std::mutex helperMutex_;
     std::shared_ptr<NetworkHelper> networkHelper_;
 };

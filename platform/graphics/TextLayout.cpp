@@ -154,6 +154,16 @@ double TextLayout::clippedHeight() const {
     return bottom / double(PANGO_SCALE);
 }
 
+Rect TextLayout::inkRect() const {
+    if (text_.empty()) return {};
+    PangoRectangle ink;
+    pango_layout_get_extents(layout_, &ink, nullptr);
+    const double k = PANGO_SCALE;
+    double top = ink.y / k, bottom = (ink.y + ink.height) / k;
+    if (maxLines_ > 0 && pango_layout_get_line_count(layout_) > maxLines_) bottom = std::min(bottom, clippedHeight());
+    return {ink.x / k, top, ink.width / k, std::max(0.0, bottom - top)};
+}
+
 Size TextLayout::size() const {
     if (text_.empty()) return {0, 0};
     PangoRectangle logical;

@@ -46,6 +46,9 @@ public:
     int lineCount() const;
     // Whether ellipsizing cut something off.
     bool isTruncated() const;
+    // The box of the glyphs' ink relative to the top-left corner of the text's box, within the
+    // lines kept by the line limit; empty for an empty text.
+    Rect inkRect() const;
     // Draws with the top-left corner of the text's box at `origin`; `color` is used where no run
     // sets one.
     void draw(GraphicsContext& ctx, Point origin, const Color& color) const;

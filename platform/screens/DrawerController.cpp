@@ -47,6 +47,7 @@ void DrawerController::loadView() {
     centerContainer_ = makeView<View>(b);
     shadow_ = makeView<EdgeShadow>(Rect(-kShadowWidth, 0, kShadowWidth, b.height()));
     shadow_->setHidden(!showsShadow_);
+    shadow_->setAllowsOverflow(true);  // hangs off the centre's left edge, over the drawer
     centerContainer_->addSubview(shadow_);
     view()->addSubview(leftContainer_);
     view()->addSubview(centerContainer_);
@@ -88,6 +89,9 @@ std::vector<ViewController*> DrawerController::childrenForAppearance() const {
 void DrawerController::placeCenter(double offset) {
     Rect b = view()->bounds();
     centerContainer_->setFrame({offset, 0, b.width(), b.height()});
+    // Pushed aside to show a drawer, the centre screen reaches past the window's edge by design;
+    // in place it is checked like any screen.
+    centerContainer_->setAllowsOverflow(offset != 0);
 }
 
 double DrawerController::centerOffset() const { return centerContainer_ ? centerContainer_->frame().x() : 0; }

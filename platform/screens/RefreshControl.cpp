@@ -74,6 +74,7 @@ RefreshHeader::RefreshHeader() {
 std::shared_ptr<RefreshHeader> RefreshHeader::install(ScrollView& scrollView, std::function<void()> action) {
     auto header = makeView<RefreshHeader>();
     header->setFrame({0, -kHeight, scrollView.bounds().width(), kHeight});
+    header->setAllowsOverflow(true);  // above the content: pulling past the top shows it
     scrollView.addSubview(header);
     header->attach(scrollView);
     header->setRefreshingAction(std::move(action));

@@ -1,13 +1,20 @@
 #include "screens/TableViewCell.h"
 
+#include "views/DeviceProfile.h"
+
 #include <algorithm>
 
 namespace zt {
 
-TableViewCell::TableViewCell(std::string reuseIdentifier) : reuseIdentifier_(std::move(reuseIdentifier)) {
+// A new cell is as wide as the screen (the width of the full-width tables that show it) and as
+// high as a default row, and so is its content view, before anything is added: views placed
+// against the table's width with a flexible margin or width then keep their place when the table
+// sizes the cell, instead of moving by that width a second time from a content view 0 wide.
+TableViewCell::TableViewCell(std::string reuseIdentifier)
+    : View(Rect(0, 0, DeviceProfile::current().screenSize().width, 44)), reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::white());
     setClipsToBounds(true);
-    content_ = makeView<View>();
+    content_ = makeView<View>(bounds());
     content_->setBackgroundColor(Color::white());
     addSubview(content_);
     separator_ = makeView<View>();

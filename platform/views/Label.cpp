@@ -66,9 +66,7 @@ Size Label::sizeThatFits(Size size) const {
     return layout_.size();
 }
 
-void Label::draw(GraphicsContext& ctx, const Rect&) {
-    if (text_.empty()) return;
-    configure(bounds().width());
+Point Label::textOrigin() const {
     Size s = layout_.size();
     double x = bounds().x();
     if (!layout_.width()) {
@@ -78,8 +76,27 @@ void Label::draw(GraphicsContext& ctx, const Rect&) {
     }
     // Centred vertically, also when the text is taller than the label: a line then loses as much
     // of its leading above as below instead of being cut through its glyphs at the bottom.
-    double y = bounds().y() + (bounds().height() - s.height) / 2;
-    layout_.draw(ctx, {x, y}, highlighted_ ? highlightedColor_ : textColor_);
+    return {x, bounds().y() + (bounds().height() - s.height) / 2};
+}
+
+Rect Label::drawingClip() const {
+    configure(bounds().width());
+    const double reach = std::max(bounds().height(), layout_.size().height) + 100;
+    return {bounds().x(), bounds().y() - reach, bounds().width(), bounds().height() + 2 * reach};
+}
+
+Rect Label::textInkRect() const {
+    if (text_.empty()) return {};
+    configure(bounds().width());
+    Rect ink = layout_.inkRect();
+    Point origin = textOrigin();
+    return {ink.x() + origin.x, ink.y() + origin.y, ink.width(), ink.height()};
+}
+
+void Label::draw(GraphicsContext& ctx, const Rect&) {
+    if (text_.empty()) return;
+    configure(bounds().width());
+    layout_.draw(ctx, textOrigin(), highlighted_ ? highlightedColor_ : textColor_);
 }
 
 }  // namespace zt

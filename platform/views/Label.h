@@ -37,11 +37,19 @@ public:
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& ctx, const Rect& rect) override;
+    // The text is cut at the sides (the width is the label's), never above or below: the leading
+    // and the glyphs of a line taller than the label stay whole.
+    Rect drawingClip() const override;
 
     const TextLayout& layout() const { return layout_; }
+    // Where the glyphs' ink lands in the bounds as the label draws its text (the layout check
+    // compares it with the bounds); empty without text.
+    Rect textInkRect() const;
 
 private:
     void configure(std::optional<double> width) const;
+    // The top-left corner of the text's box in the bounds, for the current layout.
+    Point textOrigin() const;
 
     std::string text_;
     std::optional<AttributedString> attributed_;

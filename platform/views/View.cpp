@@ -283,7 +283,7 @@ void View::render(GraphicsContext& ctx) {
         ctx.fillPath();
     }
     ctx.save();
-    ctx.clipToRect(bounds_);
+    ctx.clipToRect(drawingClip());
     draw(ctx, bounds_);
     ctx.restore();
     if (!subviews_.empty()) {

@@ -68,6 +68,11 @@ public:
     void setTag(long tag) { tag_ = tag; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    // A view meant to reach beyond its clipping ancestor or the window (a badge hanging over an
+    // edge, a pull-to-refresh header above the content): the layout check (screens/LayoutCheck.h)
+    // passes over it and its subtree.
+    bool allowsOverflow() const { return allowsOverflow_; }
+    void setAllowsOverflow(bool allows) { allowsOverflow_ = allows; }
 
     // Autoresizing: how this view follows changes of its superview's size.
     unsigned autoresizingMask() const { return autoresizingMask_; }
@@ -106,6 +111,8 @@ public:
     virtual void draw(GraphicsContext& ctx, const Rect& rect);
     // Draws this view and its subtree in the superview's coordinates.
     void render(GraphicsContext& ctx);
+    // Where draw() may paint, in the bounds' coordinates: the bounds unless a view says otherwise.
+    virtual Rect drawingClip() const { return bounds_; }
 
     // Coordinates.
     Point convertPointToSuperview(Point p) const;
@@ -186,6 +193,7 @@ private:
     double cornerRadius_ = 0;
     long tag_ = 0;
     bool userInteractionEnabled_ = true;
+    bool allowsOverflow_ = false;
     unsigned autoresizingMask_ = Autoresizing::None;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "../ui/Rendering.h"
 
 #include "LoopbackPeers.h"
 
@@ -115,6 +116,7 @@ std::optional<std::string> AppTest::toastText() const {
 }
 
 void AppTest::shoot(const std::string& name) {
+    expectLayoutPasses(*delegate_->window(), name);
     auto path = scratchDirectory("png") / (name + ".png");
     EXPECT_TRUE(delegate_->window()->writePNG(path.string())) << path;
 }

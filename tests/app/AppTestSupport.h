@@ -42,7 +42,7 @@ protected:
     void settle(Duration time = std::chrono::seconds(1));
     // The text of the toast on the application window, if one shows.
     std::optional<std::string> toastText() const;
-    // Writes the window to <scratch>/<name>.png.
+    // Checks the layout of the window (tests/ui/Rendering.h), then writes it to <scratch>/<name>.png.
     void shoot(const std::string& name);
 
     TestClock clock_;
