@@ -17,9 +17,9 @@
 #include "screens/ScreenWindow.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ScreenClass.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/ViewUtility.h"
-#include "ui/WifiStatus.h"
+#include "services/WifiStatus.h"
 
 namespace zt {
 

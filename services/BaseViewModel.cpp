@@ -2,7 +2,7 @@
 
 #include "account/UserAccountManager.h"
 #include "services/ServiceCatalogue.h"
-#include "ui/StringUtility.h"
+#include "services/StringUtility.h"
 
 #include <atomic>
 

@@ -9,11 +9,12 @@
 //   sendHttpRequestWithAbsoluteURLString  a GET: the raw reply bytes.
 // Replies and errors arrive on a background queue. Releasing the view model cancels its requests.
 
+#include "foundation/Observable.h"
 #include "foundation/Value.h"
 #include "messages/GlobalMessage.h"
 #include "protobuf/DecodingError.h"
 #include "services/NetworkHelper.h"
-#include "ui/LoadingViewModel.h"
+#include "signals/ViewModel.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,14 +41,20 @@ Signal<Msg> decodeReply(const Bytes& reply) {
 // A message's encoding as a request body.
 Bytes messageBytes(const Message& message);
 
-class BaseViewModel : public LoadingViewModel {
+class BaseViewModel;
+using BaseViewModelPtr = std::shared_ptr<BaseViewModel>;
+
+class BaseViewModel : public ViewModel {
 public:
     BaseViewModel() = default;
     // Cancels every request still running.
     ~BaseViewModel() override;
 
-    // isLoading (of LoadingViewModel, which the base screens follow) is one flag, not a count:
-    // every request sets it and the first reply or error of any clears it.
+    // One flag, not a count: every request sets it and the first reply or error of any clears it.
+    // The base screens follow it with the title spinner.
+    bool isLoading() const { return isLoading_.value(); }
+    void setIsLoading(bool loading) { isLoading_.set(loading); }
+    const Observable<bool>& isLoadingProperty() const { return isLoading_; }
 
     // Created on first read.
     std::shared_ptr<NetworkHelper> networkHelper();
@@ -75,6 +82,7 @@ private:
     // error. A request that ends without a reply (no URL could be formed) ends with -1000.
     Signal<Bytes> tracked(std::function<Signal<Bytes>(NetworkHelper&)> request, bool disposeStopsRequest);
 
+    Observable<bool> isLoading_{false};
     std::mutex helperMutex_;
     std::shared_ptr<NetworkHelper> networkHelper_;
 };
