@@ -9,8 +9,10 @@ void registerAppInterfaceFiles() {
     std::call_once(once, [] {
         registerLaunchScreen();
         registerMenuFiles();
+        registerAccountFiles();
         registerTabFiles();
         registerGuideFiles();
+        registerWatchlistFiles();
         registerMarketFiles();
     });
 }

@@ -1,5 +1,7 @@
 #include "QuoteServer.h"
 
+#include "services/WatchlistService.h"
+
 #include "LookupReply.h"
 #include "StaticFiles.h"
 #include "services/AccountServices.h"
@@ -76,6 +78,12 @@ QuoteServer::QuoteServer(ServerOptions options)
     };
     push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
                                                                      : options_.stateDir / "push.sqlite");
+    registerWatchlistServices(services_, market_,
+                              makeWatchlistStorage(options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "watchlist.sqlite",
+                                                   [this](const std::string& token) -> std::optional<int64_t> {
+                                                       auto accounts = accountOfToken();
+                                                       return accounts ? accounts(token) : std::nullopt;
+                                                   }));
     socket_ = std::make_unique<SocketServer>(
         SocketServer::Handlers{
             [this](std::string_view request) { return answerLookup(request); },
