@@ -14,6 +14,7 @@ void registerAppInterfaceFiles() {
         registerGuideFiles();
         registerWatchlistFiles();
         registerMarketFiles();
+        registerNewsFiles();
     });
 }
 
