@@ -5,6 +5,7 @@
 #include "MainViewController.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
+#include "account/AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -135,6 +136,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     delegate->resetCenterViewController(false);
     settle();
+    runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }

@@ -215,15 +215,31 @@ litehtml::uint_ptr LiteHtmlWebView::create_font(const litehtml::tchar_t* faceNam
     return id;
 }
 
-void LiteHtmlWebView::delete_font(litehtml::uint_ptr hFont) { fonts_.erase(hFont); }
+void LiteHtmlWebView::delete_font(litehtml::uint_ptr hFont) {
+    fonts_.erase(hFont);
+    layouts_.clear();  // keys name fonts by number
+}
+
+const TextLayout& LiteHtmlWebView::layoutOf(litehtml::uint_ptr font, const char* text) {
+    std::string key = std::to_string(font);
+    key += '\x1f';
+    key += text;
+    auto& layout = layouts_[key];
+    if (!layout) {
+        if (layouts_.size() > 20000) {  // a page of many words: start again rather than grow without end
+            layouts_.clear();
+            return layoutOf(font, text);
+        }
+        layout = std::make_unique<TextLayout>();
+        layout->setFont(fonts_.at(font).font);
+        layout->setText(text);
+    }
+    return *layout;
+}
 
 int LiteHtmlWebView::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
-    auto found = fonts_.find(hFont);
-    if (found == fonts_.end() || !text) return 0;
-    TextLayout layout;
-    layout.setFont(found->second.font);
-    layout.setText(text);
-    return static_cast<int>(std::ceil(layout.size().width));
+    if (!text || !fonts_.count(hFont)) return 0;
+    return static_cast<int>(std::ceil(layoutOf(hFont, text).size().width));
 }
 
 void LiteHtmlWebView::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
@@ -231,9 +247,7 @@ void LiteHtmlWebView::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t*
     auto found = fonts_.find(hFont);
     if (found == fonts_.end() || !text) return;
     auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
-    TextLayout layout;
-    layout.setFont(found->second.font);
-    layout.setText(text);
+    const TextLayout& layout = layoutOf(hFont, text);
     layout.draw(ctx, {double(pos.x), double(pos.y)}, colorOf(color));
     if (found->second.underline) {
         const double baseline = pos.y + found->second.font.metrics().ascent + 1.5;

@@ -8,11 +8,13 @@
 #include "web/WebView.h"
 
 #include "graphics/Font.h"
+#include "graphics/TextLayout.h"
 #include "signals/Disposable.h"
 
 #include <litehtml/litehtml.h>
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +93,9 @@ private:
         Font font;
         bool underline = false;
     };
+    // The laid-out text of a word in a font, made once and reused by every measure and frame.
+    const TextLayout& layoutOf(litehtml::uint_ptr font, const char* text);
+    std::unordered_map<std::string, std::unique_ptr<TextLayout>> layouts_;
     std::map<litehtml::uint_ptr, FontEntry> fonts_;
     litehtml::uint_ptr nextFont_ = 1;
     litehtml::document::ptr document_;
