@@ -1,4 +1,5 @@
 #include "HeadlessTour.h"
+#include "WatchlistTour.h"
 
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -94,6 +95,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     runMarketTour(*delegate, [&](const std::string& name) { tour.shoot(name); });
 
     tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
+    tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
