@@ -8,6 +8,14 @@ Signal<Unit> BadgeManager::requestBadge() {
     return Signal<Unit>::just(Unit{});
 }
 
+void BadgeManager::markViewed(const std::string& kind) {
+    Preferences::standard().update(kind, [](std::optional<Value> entry) {
+        Value next = entry && entry->is_object() ? *entry : Value::object();
+        next["isviewed"] = 1;
+        return next;
+    });
+}
+
 bool BadgeManager::judgeBadge() const {
     for (const char* kind : {"alarm", "msg", "zuhe"}) {
         auto record = Preferences::standard().value(kind);

@@ -8,6 +8,8 @@
 
 #include "signals/Signal.h"
 
+#include <string>
+
 namespace zt {
 
 class BadgeManager {
@@ -16,6 +18,10 @@ public:
     Signal<Unit> requestBadge();
     // Whether any kind has a stored record that is not viewed.
     bool judgeBadge() const;
+
+    // Marks the kind ("msg", "alarm" or "zuhe") as viewed, keeping its "maxid": one
+    // read-change-write, so a badge reply written at the same moment is not lost.
+    static void markViewed(const std::string& kind);
 };
 
 }  // namespace zt

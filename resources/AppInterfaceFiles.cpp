@@ -1,5 +1,7 @@
 #include "AppInterfaceFiles.h"
 
+#include "alerts/PushMessageViewController.h"
+
 #include <mutex>
 
 namespace zt {
@@ -11,6 +13,7 @@ void registerAppInterfaceFiles() {
         registerMenuFiles();
         registerTabFiles();
         registerGuideFiles();
+        registerAlertScreens();
     });
 }
 
