@@ -31,6 +31,13 @@ public:
     // A new guest account: type 0, the guest token, no user name.
     static UserModelPtr guest();
 
+    // The QQ number the login reply gives; empty for none.
+    const std::string& QQ() const { return QQ_; }
+    void setQQ(std::string qq) { QQ_ = std::move(qq); }
+    // The login reply's "source", unchanged.
+    const std::string& source() const { return source_; }
+    void setSource(std::string source) { source_ = std::move(source); }
+
     const std::string& token() const { return token_; }
     void setToken(std::string token) { token_ = std::move(token); }
     int accountType() const { return accountType_; }
@@ -40,9 +47,9 @@ public:
     const std::string& userName() const { return userName_; }
     void setUserName(std::string name) { userName_ = std::move(name); }
 
-    int headId() const { return headId_.value(); }
-    void setHeadId(int headId) { headId_.set(headId); }
-    const Observable<int>& headIdProperty() const { return headId_; }
+    std::int64_t headId() const { return headId_.value(); }
+    void setHeadId(std::int64_t headId) { headId_.set(headId); }
+    const Observable<std::int64_t>& headIdProperty() const { return headId_; }
     std::string nickName() const { return nickName_.value(); }
     void setNickName(std::string nickName) { nickName_.set(std::move(nickName)); }
     const Observable<std::string>& nickNameProperty() const { return nickName_; }
@@ -52,11 +59,13 @@ public:
     bool isDebugUser() const { return accountType_ == kAccountTypeDebug; }
 
 private:
+    std::string QQ_;
+    std::string source_;
     std::string token_ = kGuestToken;
     int accountType_ = kAccountTypeGuest;
     std::int64_t accountId_ = 0;
     std::string userName_;
-    Observable<int> headId_{0};
+    Observable<std::int64_t> headId_{0};
     Observable<std::string> nickName_;
 };
 

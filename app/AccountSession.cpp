@@ -4,7 +4,7 @@
 #include "alerts/JPushManager.h"
 #include "foundation/NotificationCenter.h"
 #include "services/DeploymentProfile.h"
-#include "ui/StringUtility.h"
+#include "services/StringUtility.h"
 
 namespace zt {
 

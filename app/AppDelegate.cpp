@@ -17,9 +17,9 @@
 #include "screens/ScreenWindow.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ScreenClass.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/ViewUtility.h"
-#include "ui/WifiStatus.h"
+#include "services/WifiStatus.h"
 
 namespace zt {
 
@@ -50,6 +50,7 @@ AppDelegate::~AppDelegate() {
     if (runningDelegate == this) {
         runningDelegate = nullptr;
         setIsWifiProvider({});
+        setIsWifiProperty({});
         Application::sharedApplication().setLocalNotificationHandler({});
     }
     if (reachability_) reachability_->stopNotifier();
@@ -146,6 +147,7 @@ void AppDelegate::startReachability() {
         auto self = weakSelf.lock();
         return self && self->isWifi();
     });
+    setIsWifiProperty(isWifi_.core());
 }
 
 const std::shared_ptr<MainViewController>& AppDelegate::mainViewController() {

@@ -3,7 +3,7 @@
 #include "account/UserAccountManager.h"
 #include "foundation/PercentEncoding.h"
 #include "services/DeploymentProfile.h"
-#include "ui/StringUtility.h"
+#include "services/StringUtility.h"
 
 namespace zt {
 

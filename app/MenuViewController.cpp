@@ -79,7 +79,7 @@ void MenuViewController::observeAccount() {
         self->initUI();
 
         auto fields = std::make_shared<CompoundDisposable>(std::vector<DisposablePtr>{});
-        fields->add(observeValues(account->headIdProperty()).deliverOnMain().subscribe([weakSelf](int) {
+        fields->add(observeValues(account->headIdProperty()).deliverOnMain().subscribe([weakSelf](std::int64_t) {
             auto menu = std::static_pointer_cast<MenuViewController>(weakSelf.lock());
             if (menu && UserAccountManager::sharedUserAccountManager().didLogin()) menu->downloadUserPhoto();
         }));

@@ -2,7 +2,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/NumberValue.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 namespace zt {
 

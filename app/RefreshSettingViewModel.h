@@ -6,7 +6,7 @@
 #include "foundation/Observable.h"
 #include "foundation/Value.h"
 #include "screens/IndexPath.h"
-#include "ui/LoadingViewModel.h"
+#include "services/BaseViewModel.h"
 
 #include <optional>
 
@@ -14,7 +14,7 @@ namespace zt {
 
 inline constexpr const char* kRefreshTimeIntervalChangedNotification = "refreshTimeIntervalChanged";
 
-class RefreshSettingViewModel : public LoadingViewModel {
+class RefreshSettingViewModel : public BaseViewModel {
 public:
     // Section 0 is the mobile network ("noWifi"), section 1 Wi-Fi ("wifi").
     static constexpr int kNoWifiSection = 0;

@@ -2,8 +2,8 @@
 
 #include "account/UserAccountManager.h"
 #include "alerts/SystemMessageManager.h"
-#include "ui/StandardUserDefaultsManager.h"
-#include "ui/StringUtility.h"
+#include "services/StandardUserDefaultsManager.h"
+#include "services/StringUtility.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 #include "foundation/Preferences.h"

@@ -1,6 +1,6 @@
 #include "ResetServerDebugViewModel.h"
 
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 namespace zt {
 

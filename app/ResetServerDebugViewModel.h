@@ -1,13 +1,13 @@
 #pragma once
 // The server-debug screen's view model: the stored service server ("bs").
 
-#include "ui/LoadingViewModel.h"
+#include "services/BaseViewModel.h"
 
 #include <string>
 
 namespace zt {
 
-class ResetServerDebugViewModel : public LoadingViewModel {
+class ResetServerDebugViewModel : public BaseViewModel {
 public:
     // Stores {"ip": address, "port": port} under "bs".
     void resetHostIP(const std::string& address, long port);

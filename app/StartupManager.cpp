@@ -5,7 +5,7 @@
 #include "services/GoodsTableManager.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/SocketService.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "watchlist/OptionalStockManager.h"
 
 namespace zt {

@@ -1,6 +1,6 @@
 #include "VersionViewModel.h"
 
-#include "JSONParser.h"
+#include "services/JSONParser.h"
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 #include "ui/ColorCustom.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zt {
 
@@ -18,23 +20,35 @@ void drawGrid(ChartCanvas& canvas, const CandlePanes& panes) {
 void drawCandles(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout) {
     const double top = layout.upperTop();
     const double wick = layout.lineWidth <= 2 ? 0.5 : 1;
-    const Color rise = C1Color(), fall = C2Color();
+    const Color colors[2] = {C1Color(), C2Color()};
+    // Each bar's colour and body end once; then wicks and bodies in one stroke per colour (bars
+    // never overlap, and each body still lies over its own wick).
+    thread_local std::vector<std::pair<bool, double>> looks;  // falling?, close y
+    looks.clear();
+    looks.reserve(panes.candles.size());
     for (const CandleEntry& e : panes.candles) {
-        Point close = e.close;
-        bool previousFlag = false;
-        if (e.open.y == e.close.y && e.row)
-            previousFlag = e.row->value(kBarClose) >= e.row->value(kBarPreviousClose);
-        Color c = rise;
-        if (e.open.y < close.y) {
-            c = fall;
-        } else if (e.open.y == close.y) {
-            close.y += 0.5;
-            if (!previousFlag) c = fall;
+        double closeY = e.close.y;
+        bool fall = false;
+        if (e.open.y < closeY) {
+            fall = true;
+        } else if (e.open.y == closeY) {
+            closeY += 0.5;
+            fall = !(e.row && e.row->value(kBarClose) >= e.row->value(kBarPreviousClose));
         }
-        canvas.setStyle({c, wick, false});
-        canvas.segment({e.high.x, e.high.y + top}, {e.low.x, e.low.y + top});
-        canvas.setStyle({c, layout.kLineWidth, false});
-        canvas.segment({e.open.x, e.open.y + top + 0.05}, {close.x, close.y + top});
+        looks.emplace_back(fall, closeY);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int fall = 0; fall < 2; ++fall) {
+            canvas.setStyle({colors[fall], pass == 0 ? wick : layout.kLineWidth, false});
+            for (size_t i = 0; i < panes.candles.size(); ++i) {
+                if (looks[i].first != static_cast<bool>(fall)) continue;
+                const CandleEntry& e = panes.candles[i];
+                if (pass == 0)
+                    canvas.segment({e.high.x, e.high.y + top}, {e.low.x, e.low.y + top});
+                else
+                    canvas.segment({e.open.x, e.open.y + top + 0.05}, {e.close.x, looks[i].second + top});
+            }
+        }
     }
     canvas.flush();
 }
@@ -58,7 +72,14 @@ void drawSeries(ChartCanvas& canvas, const std::vector<Series>& series, const Ca
 
 void drawVolumes(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout) {
     const double top = layout.lowerTop();
+    // One stroke per colour.
+    for (const Color& c : {C1Color(), C2Color()}) {
+        canvas.setStyle({c, layout.kLineWidth, false});
+        for (const VolumeEntry& v : panes.volumes)
+            if (v.color == c) canvas.segment({v.base.x, v.base.y + top}, {v.top.x, v.top.y + top});
+    }
     for (const VolumeEntry& v : panes.volumes) {
+        if (v.color == C1Color() || v.color == C2Color()) continue;
         canvas.setStyle({v.color, layout.kLineWidth, false});
         canvas.segment({v.base.x, v.base.y + top}, {v.top.x, v.top.y + top});
     }
@@ -69,15 +90,17 @@ void drawIndicatorBars(ChartCanvas& canvas, const CandlePanes& panes, const Cand
     const Color rise = C1Color(), fall = C2Color();
     if (panes.barKind == IndicatorBars::Centre) {
         const double c = layout.lowerTop() + layout.lowerHeight() / 2;
-        for (const Point& p : panes.indicatorBars) {
-            canvas.setStyle({p.y > 0 ? rise : fall, 1, false});
-            canvas.segment({p.x, c}, {p.x, c - p.y});
+        for (bool up : {true, false}) {
+            canvas.setStyle({up ? rise : fall, 1, false});
+            for (const Point& p : panes.indicatorBars)
+                if ((p.y > 0) == up) canvas.segment({p.x, c}, {p.x, c - p.y});
         }
     } else if (panes.barKind == IndicatorBars::FromZero) {
         const double z = panes.zeroLevel, top = layout.lowerTop();
-        for (const Point& p : panes.indicatorBars) {
-            canvas.setStyle({p.y < z ? rise : fall, 2, false});
-            canvas.segment({p.x, z + top}, {p.x, p.y + top});
+        for (bool up : {true, false}) {
+            canvas.setStyle({up ? rise : fall, 2, false});
+            for (const Point& p : panes.indicatorBars)
+                if ((p.y < z) == up) canvas.segment({p.x, z + top}, {p.x, p.y + top});
         }
     }
     canvas.flush();

@@ -1,5 +1,6 @@
 #include "charts/KLineFormat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,30 @@ bool isMinuteBarTime(const std::string& t) {
 
 }  // namespace
 
-float readFloat(const std::string& text) { return std::strtof(text.c_str(), nullptr); }
+float readFloat(const std::string& text) {
+    float v = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error == std::errc()) return v;
+    return std::strtof(text.c_str(), nullptr);
+}
+
+std::string priceText(uint32_t thousandths) {
+    // "%.3f" of thousandths / 1000, without the formatter: whole yuan, a point, three digits.
+    char buf[16];
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf, thousandths / 1000);
+    const uint32_t frac = thousandths % 1000;
+    end[0] = '.';
+    end[1] = static_cast<char>('0' + frac / 100);
+    end[2] = static_cast<char>('0' + frac / 10 % 10);
+    end[3] = static_cast<char>('0' + frac % 10);
+    return std::string(buf, end + 4);
+}
+
+std::string decimalText(uint64_t v) {
+    char buf[24];
+    auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, end);
+}
 
 int64_t truncToInt64(double v) {
     if (std::isnan(v)) return 0;

@@ -29,6 +29,10 @@ std::string getTapTime(const std::string& minuteTime);
 
 // The leading decimal number of a text as a float (0 when there is none), as rows are read.
 float readFloat(const std::string& text);
+// getPriceFormatString of a whole number of thousandths, and the decimal text of a count (fast
+// forms of the formatters for building rows).
+std::string priceText(uint32_t thousandths);
+std::string decimalText(uint64_t v);
 // A double cut toward zero into the 64-bit range; not-a-number gives 0, the ends saturate.
 int64_t truncToInt64(double v);
 

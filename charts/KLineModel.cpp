@@ -3,6 +3,7 @@
 #include "charts/KLineFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -10,11 +11,7 @@
 namespace zt {
 namespace {
 
-std::string decimal(uint64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v));
-    return buf;
-}
+std::string decimal(uint64_t v) { return decimalText(v); }
 
 void setColumn(BarRow& row, int column, std::string text) {
     row.values[column] = readFloat(text);
@@ -22,7 +19,7 @@ void setColumn(BarRow& row, int column, std::string text) {
 }
 
 void setPriceColumn(BarRow& row, int column, uint32_t thousandths) {
-    setColumn(row, column, getPriceFormatString(thousandths));
+    setColumn(row, column, priceText(thousandths));
 }
 
 // a = the smaller of count and n, a negative count counting as larger (compared unsigned).
@@ -193,8 +190,8 @@ void KLineModel::updateCandleData(int64_t offset) {
                 anyValue = true;
                 w.values.push_back(v);
                 char buf[16];
-                std::snprintf(buf, sizeof buf, "%d", v);
-                w.texts.emplace_back(buf);
+                auto [end, error] = std::to_chars(buf, buf + sizeof buf, v);
+                w.texts.emplace_back(buf, end);
             }
             indicatorFormatArray_.push_back(std::move(w));
         }
@@ -224,7 +221,7 @@ void KLineModel::updateMiniData() {
     if (points) rows.reserve(points->size());
     for (const auto& p : points ? *points : MinutePoints{}) {
         MinuteRow row;
-        row.texts = {decimal(p.time()), getPriceFormatString(p.price()), getPriceFormatString(p.ave()),
+        row.texts = {decimal(p.time()), priceText(p.price()), priceText(p.ave()),
                      decimal(p.volume()), decimal(p.amount())};
         for (int c = 0; c < 5; ++c) row.values[c] = readFloat(row.texts[c]);
         row.volume = static_cast<double>(p.volume());

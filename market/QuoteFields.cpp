@@ -1,5 +1,6 @@
 #include "QuoteFields.h"
 
+#include "foundation/NumberValue.h"
 #include "services/BaseViewModel.h"
 
 #include <algorithm>
@@ -47,29 +48,7 @@ const QuoteFieldInfo* quoteFieldInfo(std::int32_t fieldId) {
 
 const std::vector<QuoteFieldInfo>& quoteFieldTable() { return kTable; }
 
-std::int64_t quoteIntegerValue(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Accumulate towards the negative side, whose bound is one larger.
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    std::int64_t value = 0;
-    bool saturated = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (saturated) continue;
-        if (value < (kMin + digit) / 10) {
-            saturated = true;
-            value = kMin;
-            continue;
-        }
-        value = value * 10 - digit;
-    }
-    if (negative) return value;
-    if (value == kMin) return std::numeric_limits<std::int64_t>::max();
-    return -value;
-}
+std::int64_t quoteIntegerValue(std::string_view text) { return integerValue(text); }
 
 std::uint32_t quoteIdValue(std::string_view text) {
     const std::int64_t value = quoteIntegerValue(text);

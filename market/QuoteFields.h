@@ -68,8 +68,8 @@ const QuoteFieldInfo* quoteFieldInfo(std::int32_t fieldId);
 // Every known field id, in the order of the vocabulary.
 const std::vector<QuoteFieldInfo>& quoteFieldTable();
 
-// A value text as an integer: its leading decimal number (sign allowed), 0 for text that does not
-// start with one ("--", empty) and the nearest 64-bit bound for a number too long to hold.
+// A value text as an integer: the application's number reading (its leading decimal number, 0 for
+// text that does not start with one such as "--", clamped to the 64-bit range).
 std::int64_t quoteIntegerValue(std::string_view text);
 // A value text as a security id: the integer reading, 0 when outside the unsigned 32-bit range.
 std::uint32_t quoteIdValue(std::string_view text);

@@ -13,6 +13,7 @@ void registerAppInterfaceFiles() {
         registerMenuFiles();
         registerTabFiles();
         registerGuideFiles();
+        registerMarketFiles();
         registerAlertScreens();
     });
 }

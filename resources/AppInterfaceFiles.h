@@ -2,7 +2,11 @@
 // The application's interface files: screens built in code, registered under their file names
 // for every screen class ("", "~p6", "~plus").
 
+#include <memory>
+
 namespace zt {
+
+class MarketViewController;
 
 // Registers every interface file once; later calls do nothing.
 void registerAppInterfaceFiles();
@@ -12,5 +16,9 @@ void registerLaunchScreen();
 void registerMenuFiles();
 void registerTabFiles();
 void registerGuideFiles();
+void registerMarketFiles();
+
+// The market tab's root screen, built by its interface file "MarketMain".
+std::shared_ptr<MarketViewController> makeMarketMainScreen();
 
 }  // namespace zt

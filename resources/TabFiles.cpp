@@ -15,8 +15,7 @@ namespace zt {
 namespace {
 
 template <class Root>
-ViewControllerPtr makeTab() {
-    auto root = std::make_shared<Root>();
+ViewControllerPtr makeTab(std::shared_ptr<Root> root = std::make_shared<Root>()) {
     root->awakeFromNib();
     auto navigation = std::make_shared<NavigationController>(root);
     AppAppearance::styleNavigationBar(navigation->navigationBar());
@@ -31,7 +30,7 @@ ViewControllerPtr makeTab() {
 }  // namespace
 
 void registerTabFiles() {
-    registerForEveryScreenClass("MarketMain", "", [] { return makeTab<MarketViewController>(); });
+    registerForEveryScreenClass("MarketMain", "", [] { return makeTab(makeMarketMainScreen()); });
     registerForEveryScreenClass("OptionalStockMain", "", [] { return makeTab<OptionalStockViewController>(); });
     registerForEveryScreenClass("CorvessaMain", "", [] { return makeTab<CorvessaViewController>(); });
     registerForEveryScreenClass("EquipMain", "", [] { return makeTab<EquipViewController>(); });

@@ -19,6 +19,7 @@ struct Fault {
     bool missingList = false;            // JSON services and pages: the reply's list key left out
     bool shortEntries = false;           // list-of-lists replies: every element one entry short
     bool notFound = false;               // pages: 404
+    bool resultNotZero = false;          // JSON services: "result" ("retCode" where the reply has that) 1
     // JSON services of the community
     bool relayBodyNotJson = false;       // the relayed "body" is no JSON text
     bool relayWithoutRetcode = false;    // the relayed answer lacks "retcode"

@@ -2,11 +2,14 @@
 
 #include "LookupReply.h"
 #include "StaticFiles.h"
+#include "services/AccountServices.h"
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
 
 #include "GlobalMessage.pb.h"
+
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 
@@ -35,6 +38,16 @@ Answer statusAnswer(int status, const HttpRequest* request, bool keepAlive = tru
     return httpAnswer(std::move(response), request);
 }
 
+// A JSON reply whose "result" ("retCode" where the reply has that) the fault switch sets to 1.
+void applyResultFault(const Fault& fault, google::protobuf::Message& reply) {
+    auto* envelope = dynamic_cast<zt_pb::MessageCommon*>(&reply);
+    if (!envelope || !fault.resultNotZero) return;
+    auto data = nlohmann::json::parse(envelope->msgdata(), nullptr, false);
+    if (!data.is_object()) return;
+    data[data.contains("retCode") ? "retCode" : "result"] = 1;
+    envelope->set_msgdata(data.dump());
+}
+
 std::optional<int32_t> parseServiceId(std::string_view text) {
     int32_t id = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -45,10 +58,22 @@ std::optional<int32_t> parseServiceId(std::string_view text) {
 }  // namespace
 
 QuoteServer::QuoteServer(ServerOptions options)
-    : options_(std::move(options)), market_(options_.seed), quotes_(options_.seed) {
+    : options_(std::move(options)),
+      market_(options_.seed),
+      quotes_(options_.seed),
+      stateStore_(options_.stateDir),
+      users_(stateStore_, options_.passwordHashIterations) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
+    if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
+    registerAccountServices(services_, users_);
+    // Login tokens name their accounts through the user store unless a test says otherwise.
+    accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
+        auto user = users_.userForToken(token);
+        if (!user) return std::nullopt;
+        return user->id;
+    };
     push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
                                                                      : options_.stateDir / "push.sqlite");
     socket_ = std::make_unique<SocketServer>(
@@ -148,6 +173,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         response.status = outcome.status;
         answer = httpAnswer(std::move(response), &request);
     } else {
+        applyResultFault(fault, *outcome.reply);
         HttpResponse response;
         if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.nonJsonText)
             common->set_msgdata("<html><body>服务维护中</body></html>");

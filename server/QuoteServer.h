@@ -13,6 +13,8 @@
 #include "net/SocketServer.h"
 #include "push/PushRegistry.h"
 #include "push/PushService.h"
+#include "store/StateStore.h"
+#include "store/UserStore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +36,8 @@ struct ServerOptions {
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
     std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
     size_t maxConnections = 256;        // at the cap the longest idle connection makes room
+    std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none
+    int passwordHashIterations = 100000;  // PBKDF2 rounds of new password hashes
     uint32_t portfolios = 150;          // model portfolios of the community
     std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
     std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: guests only
@@ -54,6 +58,7 @@ public:
     QuoteServer(const QuoteServer&) = delete;
     QuoteServer& operator=(const QuoteServer&) = delete;
 
+    // Throws StoreError when the state folder or the accounts file cannot be used.
     // Binds and starts serving; throws std::system_error when the port cannot be bound.
     void start();
     void stop();
@@ -72,6 +77,9 @@ public:
     const QuoteModel& quotes() const { return quotes_; }
     const NewsFeed& news() const { return news_; }
     ServiceDispatch& services() { return services_; }
+    // What users write: services that keep data add their tables here.
+    StateStore& stateStore() { return stateStore_; }
+    UserStore& users() { return users_; }
     CommunityService& community() { return *community_; }
     // The comment service's base address, ending in "/motif/".
     std::string commentBase() const;
@@ -95,6 +103,8 @@ private:
     Journal journal_;
     FaultSwitches faults_;
     ServiceDispatch services_;
+    StateStore stateStore_;
+    UserStore users_;
     std::unique_ptr<PushRegistry> push_;
     mutable std::mutex accountsMutex_;
     AccountOfToken accountOfToken_;

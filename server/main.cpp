@@ -3,6 +3,7 @@
 #include "QuoteServer.h"
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +14,8 @@ namespace {
 void printUsage() {
     std::fprintf(stderr,
                  "usage: zentar-server [--port N] [--seed N] [--freeze-clock YYYY-MM-DDTHH:MM[:SS]] [--files DIR]\n"
-                 "                     [--table-page-size N] [--portfolios N] [--comment-base URL] [--state DIR]\n"
+                 "                     [--table-page-size N] [--portfolios N] [--comment-base URL] [--accounts FILE]\n"
+                 "                     [--state DIR]\n"
                  "  --port N             serve the lookup and the services on 127.0.0.1:N (default 8080; 0: a free port)\n"
                  "  --seed N             the seed of the generated market (default 20160301)\n"
                  "  --freeze-clock TIME  stop the market clock at TIME, Shanghai time\n"
@@ -21,7 +23,9 @@ void printUsage() {
                  "  --table-page-size N  change items per page of the securities-table sync (default 500)\n"
                  "  --portfolios N       model portfolios of the community (default 150)\n"
                  "  --comment-base URL   the comment service's base address (default: own address + /motif/)\n"
-                 "  --state DIR          keep what users write (push devices and queues, comments, ...) in DIR\n");
+                 "  --accounts FILE      add the demo accounts of FILE to the user store\n"
+                 "  --state DIR          keep what users write (accounts, tokens, push devices and queues,\n"
+                 "                       comments, ...) in DIR (default: a temporary store)\n");
 }
 
 bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
             options.goodsTablePageSize = static_cast<uint32_t>(number);
         } else if (option == "--freeze-clock" && value && zt::server::parseShanghaiTime(value)) {
             options.frozenAt = zt::server::parseShanghaiTime(value);
+        } else if (option == "--accounts" && value) {
+            options.accountsFile = value;
         } else if (option == "--portfolios" && readUnsigned(value, 100000, number)) {
             options.portfolios = static_cast<uint32_t>(number);
         } else if (option == "--comment-base" && value && std::string(value).ends_with("/motif/")) {
@@ -77,7 +83,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    zt::server::QuoteServer server(options);
+    std::unique_ptr<zt::server::QuoteServer> running;
+    try {
+        running = std::make_unique<zt::server::QuoteServer>(options);
+    } catch (const zt::server::StoreError& error) {
+        std::fprintf(stderr, "zentar-server: %s\n", error.what());
+        return 1;
+    }
+    zt::server::QuoteServer& server = *running;
     try {
         server.start();
     } catch (const std::system_error& error) {

@@ -2,7 +2,7 @@
 
 #include "account/UserAccountManager.h"
 #include "services/ServiceCatalogue.h"
-#include "ui/StringUtility.h"
+#include "services/StringUtility.h"
 
 #include <atomic>
 
@@ -55,7 +55,7 @@ void BaseViewModel::cacelAll() {
 Signal<Bytes> BaseViewModel::tracked(std::function<Signal<Bytes>(NetworkHelper&)> request, bool disposeStopsRequest) {
     // Held weakly: a request of a released view model sends nothing.
     std::weak_ptr<NetworkHelper> weakHelper = networkHelper();
-    std::weak_ptr<ObservableCore<bool>> loading = isLoading_.core();
+    std::weak_ptr<ObservableCore<bool>> loading = isLoadingProperty().core();
     return Signal<Bytes>::create([request = std::move(request), weakHelper, loading,
                                   disposeStopsRequest](const SubscriberPtr<Bytes>& subscriber) -> DisposablePtr {
         auto helper = weakHelper.lock();

@@ -9,6 +9,7 @@
 //   sendHttpRequestWithAbsoluteURLString  a GET: the raw reply bytes.
 // Replies and errors arrive on a background queue. Releasing the view model cancels its requests.
 
+#include "foundation/Observable.h"
 #include "foundation/Value.h"
 #include "messages/GlobalMessage.h"
 #include "protobuf/DecodingError.h"
@@ -40,6 +41,9 @@ Signal<Msg> decodeReply(const Bytes& reply) {
 // A message's encoding as a request body.
 Bytes messageBytes(const Message& message);
 
+class BaseViewModel;
+using BaseViewModelPtr = std::shared_ptr<BaseViewModel>;
+
 class BaseViewModel : public ViewModel {
 public:
     BaseViewModel() = default;
@@ -47,6 +51,7 @@ public:
     ~BaseViewModel() override;
 
     // One flag, not a count: every request sets it and the first reply or error of any clears it.
+    // The base screens follow it with the title spinner.
     bool isLoading() const { return isLoading_.value(); }
     void setIsLoading(bool loading) { isLoading_.set(loading); }
     const Observable<bool>& isLoadingProperty() const { return isLoading_; }

@@ -4,7 +4,7 @@
 #include "network/HttpSignal.h"
 #include "services/DeploymentProfile.h"
 #include "services/HostName.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 // active while it is visible (from the end of its appearance to the end of its disappearance) and
 // turns the navigation title's spinner while the view model has a request running.
 
-#include "LoadingViewModel.h"
+#include "services/BaseViewModel.h"
 
 #include "screens/CollectionView.h"
 #include "screens/TableView.h"
@@ -24,10 +24,10 @@ public:
         for (auto& observation : observations_) observation->dispose();
     }
 
-    const LoadingViewModelPtr& viewModel() const { return viewModel_; }
+    const BaseViewModelPtr& viewModel() const { return viewModel_; }
     // Keeps the view model and follows its later `isLoading` changes (not the value it has now), on
     // the main thread, for as long as the screen lives.
-    void setViewModel(LoadingViewModelPtr viewModel);
+    void setViewModel(BaseViewModelPtr viewModel);
 
     // Shows or hides the title spinner after the view model's `isLoading`.
     void showOrHideLoadingIndicator();
@@ -39,7 +39,7 @@ public:
     void viewDidDisappear(bool animated) override;
 
 private:
-    LoadingViewModelPtr viewModel_;
+    BaseViewModelPtr viewModel_;
     std::vector<DisposablePtr> observations_;
 };
 

@@ -9,7 +9,7 @@
 namespace zt {
 
 template <class Screen>
-void BaseScreen<Screen>::setViewModel(LoadingViewModelPtr viewModel) {
+void BaseScreen<Screen>::setViewModel(BaseViewModelPtr viewModel) {
     viewModel_ = std::move(viewModel);
     if (!viewModel_) return;
     std::weak_ptr<ViewController> weakSelf = this->weak_from_this();

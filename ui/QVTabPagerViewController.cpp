@@ -1,5 +1,7 @@
 #include "QVTabPagerViewController.h"
 
+#include "screens/DrawerController.h"
+
 #include "views/Label.h"
 
 #include <algorithm>
@@ -26,6 +28,20 @@ QVTabPagerViewController::QVTabPagerViewController() : headerColor_(Color::rgb25
 
 QVTabPagerViewController::~QVTabPagerViewController() = default;
 
+// A pan that starts on the screen's left edge, where the side drawer opens from, is the drawer's.
+class QVTabPagerViewController::SwipeGate : public GestureRecognizerDelegate {
+public:
+    explicit SwipeGate(QVTabPagerViewController* pager) : pager_(pager) {}
+    bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override {
+        auto* drawer = pager_->drawerController();
+        return !drawer || !(drawer->openDrawerGestureModeMask() & OpenDrawerGesture::BezelPanningCenterView) ||
+               touch.location.x >= drawer->bezelRange();
+    }
+
+private:
+    QVTabPagerViewController* pager_;
+};
+
 void QVTabPagerViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     pageView_ = std::make_shared<View>(view()->bounds());
@@ -34,6 +50,8 @@ void QVTabPagerViewController::viewDidLoad() {
     auto pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& recognizer) {
         handleSwipe(static_cast<PanGestureRecognizer&>(recognizer));
     });
+    swipeGate_ = std::make_shared<SwipeGate>(this);
+    pan->setDelegate(swipeGate_);
     pageView_->addGestureRecognizer(pan);
 }
 

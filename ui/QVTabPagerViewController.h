@@ -78,6 +78,7 @@ protected:
     void layoutChildren() override;
 
 private:
+    class SwipeGate;
     void showPage(long index);
     void handleSwipe(PanGestureRecognizer& pan);
     long swipeTarget(double translationX) const;
@@ -95,6 +96,7 @@ private:
     Color headerColor_;
     Paint tabBackgroundColor_;
     double headerHeight_ = kDefaultTabHeight;
+    std::shared_ptr<SwipeGate> swipeGate_;
 };
 
 }  // namespace zt

@@ -3,7 +3,7 @@
 #include "BaseNavigationController.h"
 #include "BaseNavigationTitleView.h"
 #include "ImageUtility.h"
-#include "StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 #include "screens/NavigationController.h"
 #include "views/Button.h"

@@ -11,8 +11,8 @@
 #include "foundation/Preferences.h"
 #include "network/Reachability.h"
 #include "screens/DrawerController.h"
-#include "ui/StandardUserDefaultsManager.h"
-#include "ui/WifiStatus.h"
+#include "services/StandardUserDefaultsManager.h"
+#include "services/WifiStatus.h"
 
 namespace zt::test {
 namespace {

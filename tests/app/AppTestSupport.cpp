@@ -16,7 +16,7 @@
 #include "screens/DrawerController.h"
 #include "services/DeploymentProfile.h"
 #include "ui/DeviceUtility.h"
-#include "ui/WifiStatus.h"
+#include "services/WifiStatus.h"
 
 #include <cstdlib>
 

@@ -17,7 +17,7 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "services/DeploymentProfile.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 namespace zt::test {
 namespace {

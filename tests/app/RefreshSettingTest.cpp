@@ -11,8 +11,8 @@
 #include "foundation/NotificationCenter.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
-#include "ui/StandardUserDefaultsManager.h"
-#include "ui/WifiStatus.h"
+#include "services/StandardUserDefaultsManager.h"
+#include "services/WifiStatus.h"
 
 namespace zt::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "screens/NavigationController.h"
 #include "services/ServiceCatalogue.h"
 #include "services/SocketService.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 namespace zt::test {
 namespace {

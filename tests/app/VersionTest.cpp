@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/Application.h"
-#include "app/JSONParser.h"
+#include "services/JSONParser.h"
 #include "app/MainViewController.h"
 #include "app/VersionViewModel.h"
 #include "app/ZTLogFormatter.h"

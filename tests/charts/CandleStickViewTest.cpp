@@ -153,11 +153,14 @@ TEST_F(CandleStickView, CandleAndVolumeColours) {
         RecordingCanvas canvas;
         drawCandles(canvas, v->panes(), v->layout());
         ASSERT_EQ(canvas.strokes().size(), 4u);
-        const RecordedStroke& body = canvas.strokes()[3];
-        EXPECT_EQ(body.style.color, c.candle) << c.open << "/" << c.close << "/" << c.previous;
-        EXPECT_EQ(body.style.width, v->kLineWidth());
-        EXPECT_EQ(canvas.strokes()[2].style.width, 0.5);  // the wick
-        if (c.open == c.close) EXPECT_NEAR(body.to.y - body.from.y, 0.45, 1e-9);
+        const RecordedStroke *body = nullptr, *wick = nullptr;
+        for (const auto& s : canvas.strokes())
+            if (s.from.x == v->panes().candles[1].open.x) (s.style.width == 0.5 ? wick : body) = &s;
+        ASSERT_TRUE(body && wick);
+        EXPECT_EQ(body->style.color, c.candle) << c.open << "/" << c.close << "/" << c.previous;
+        EXPECT_EQ(wick->style.color, c.candle);
+        EXPECT_EQ(body->style.width, v->kLineWidth());
+        if (c.open == c.close) EXPECT_NEAR(body->to.y - body->from.y, 0.45, 1e-9);
         EXPECT_EQ(v->panes().volumes[1].color, c.volume);
     }
 }

@@ -242,6 +242,9 @@ TEST(KLineFormat, Texts) {
         {getTapTime("12"), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    for (uint32_t v : {0u, 7u, 999u, 1000u, 10456u, 4294967295u}) EXPECT_EQ(priceText(v), getPriceFormatString(v));
+    EXPECT_EQ(readFloat("10.250"), 10.25f);
+    EXPECT_EQ(readFloat("junk"), 0.0f);
 }
 
 TEST(KLineData, BoundsWidenToWholeThousands) {

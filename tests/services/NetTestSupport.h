@@ -10,7 +10,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
 #include "services/DeploymentProfile.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 #include <gtest/gtest.h>
 

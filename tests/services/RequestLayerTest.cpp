@@ -134,7 +134,9 @@ TEST_F(TransportTest, CancelAllDropsTheReplies) {
 using RequestLayerTest = NetTest;
 
 // The JSON text of the envelope a JSON request carried.
+// The JSON a request carried: served services journal their msgData, others the body in hex.
 Value sentJson(const server::JournalEntry& entry) {
+    if (entry.bodyDecoded) return *parseJson(entry.body);
     Bytes body = fromHex(entry.body);
     auto envelope = MessageCommon::parseFromData(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     return *parseJson(envelope.msgData());
@@ -144,7 +146,7 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     storeLocalServer();
     BaseViewModel viewModel;
     Value parameters = {{"cls", "x"}, {"token", "mine"}};
-    // Neither service is answered with an envelope here: both end in -1000.
+    // The watchlist is not served here and ends in -1000; the login refuses the made-up request.
     auto watchlist = run(viewModel.sendJsonHttpRequest(kServiceOptionalStocks, parameters));
     auto login = run(viewModel.sendJsonHttpRequest(kServiceLogin, {{"cls", "x"}}));
     EXPECT_EQ(parameters["token"], "mine");  // the caller's dictionary is left alone
@@ -153,11 +155,11 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(sentJson(entries[0]), (Value{{"cls", "x"}, {"token", "LMVJP_CHMIE"}}));
     EXPECT_EQ(sentJson(entries[1]), (Value{{"cls", "x"}}));
-    for (const auto* outcome : {&watchlist, &login}) {
-        ASSERT_TRUE(outcome->error);
-        EXPECT_EQ(outcome->error->code(), -1000);
-        EXPECT_EQ(outcome->error->message(), "未知错误");
-    }
+    ASSERT_TRUE(watchlist.error);
+    EXPECT_EQ(watchlist.error->code(), -1000);
+    EXPECT_EQ(watchlist.error->message(), "未知错误");
+    ASSERT_EQ(login.values.size(), 1u);
+    EXPECT_EQ((*parseJson(login.values[0].msgData()))["result"], 1);
     EXPECT_FALSE(viewModel.isLoading());
 }
 

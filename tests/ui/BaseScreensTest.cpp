@@ -4,7 +4,7 @@
 #include "ui/BaseScreens.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
@@ -55,11 +55,11 @@ struct TwoPages {
     std::shared_ptr<ScreenWindow> window;
     ViewControllerPtr container = std::make_shared<ViewController>();
     std::shared_ptr<Page> first = std::make_shared<Page>("热点"), second = std::make_shared<Page>("新闻");
-    LoadingViewModelPtr firstModel = std::make_shared<LoadingViewModel>(), secondModel = std::make_shared<LoadingViewModel>();
+    BaseViewModelPtr firstModel = std::make_shared<BaseViewModel>(), secondModel = std::make_shared<BaseViewModel>();
     std::shared_ptr<NavigationController> navigation;
 };
 
-void setLoading(const LoadingViewModelPtr& model, bool loading) {
+void setLoading(const BaseViewModelPtr& model, bool loading) {
     model->setIsLoading(loading);
     MainLoop::shared().drain();
 }
@@ -120,7 +120,7 @@ TEST(BaseScreensTest, DisappearingResetsTheCountWhileRequestsStillRun) {
 TEST(BaseScreensTest, TheCurrentValueAtSettingChangesNothing) {
     TwoPages pages(DeviceProfile::base());
     auto titleView = getNavigationTitleView(*pages.first);
-    auto busy = std::make_shared<LoadingViewModel>();
+    auto busy = std::make_shared<BaseViewModel>();
     busy->setIsLoading(true);
     pages.first->setViewModel(busy);
     MainLoop::shared().drain();

@@ -2,7 +2,7 @@
 #include "ui/DictionaryUtility.h"
 #include "ui/NumberFormatter.h"
 #include "ui/StringAttribute.h"
-#include "ui/StringUtility.h"
+#include "services/StringUtility.h"
 
 #include "foundation/DateFormat.h"
 

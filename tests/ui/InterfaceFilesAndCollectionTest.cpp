@@ -154,7 +154,7 @@ TEST(BaseCollectionScreenTest, ActiveWhileShownWithACollectionFillingIt) {
     ScopedDeviceProfile scoped(DeviceProfile::base());
     auto window = std::make_shared<ScreenWindow>();
     auto screen = std::make_shared<BaseCollectionViewController>();
-    auto model = std::make_shared<LoadingViewModel>();
+    auto model = std::make_shared<BaseViewModel>();
     screen->setViewModel(model);
     auto navigation = std::make_shared<NavigationController>(screen);
     window->setRootViewController(navigation);

@@ -1,10 +1,10 @@
-#include "ui/StandardUserDefaultsManager.h"
+#include "services/StandardUserDefaultsManager.h"
 
 #include "TestDirs.h"
 #include "account/UserAccountManager.h"
 #include "foundation/Preferences.h"
-#include "ui/StringUtility.h"
-#include "ui/WifiStatus.h"
+#include "services/StringUtility.h"
+#include "services/WifiStatus.h"
 
 #include <gtest/gtest.h>
 

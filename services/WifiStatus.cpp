@@ -1,6 +1,7 @@
 #include "WifiStatus.h"
 
 #include "network/Reachability.h"
+#include "signals/PropertySignals.h"
 
 #include <mutex>
 
@@ -10,6 +11,10 @@ namespace {
 std::mutex providerMutex;
 std::function<bool()>& provider() {
     static std::function<bool()> current;
+    return current;
+}
+std::weak_ptr<ObservableCore<bool>>& property() {
+    static std::weak_ptr<ObservableCore<bool>> current;
     return current;
 }
 }  // namespace
@@ -28,6 +33,21 @@ bool currentIsWifi() {
 void setIsWifiProvider(std::function<bool()> newProvider) {
     std::lock_guard lock(providerMutex);
     provider() = std::move(newProvider);
+}
+
+void setIsWifiProperty(std::weak_ptr<ObservableCore<bool>> newProperty) {
+    std::lock_guard lock(providerMutex);
+    property() = std::move(newProperty);
+}
+
+Signal<bool> isWifiValues() {
+    std::weak_ptr<ObservableCore<bool>> current;
+    {
+        std::lock_guard lock(providerMutex);
+        current = property();
+    }
+    if (current.lock()) return detail::observeProperty<bool>(current, true);
+    return Signal<bool>::just(currentIsWifi());
 }
 
 }  // namespace zt

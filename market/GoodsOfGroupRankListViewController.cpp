@@ -1,0 +1,103 @@
+#include "GoodsOfGroupRankListViewController.h"
+
+#include "market/GoodsCellView.h"
+#include "market/GroupRankTableViewCell.h"
+#include "signals/PropertySignals.h"
+#include "ui/ColorCustom.h"
+#include "ui/ScreenClass.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+
+namespace zt {
+
+namespace {
+constexpr const char* kGroupCell = "GroupRankTableViewCell";
+constexpr const char* kGoodsCell = "GoodsTableViewCell";
+}  // namespace
+
+std::shared_ptr<GoodsOfGroupRankListViewController> GoodsOfGroupRankListViewController::initWithBackCommand(
+    Command<Unit, Unit>* backCommand) {
+    auto screen = initFromNib<GoodsOfGroupRankListViewController>();
+    screen->backCommand_ = backCommand;
+    return screen;
+}
+
+void GoodsOfGroupRankListViewController::setModel(GoodsModelPtr model) {
+    model_ = std::move(model);
+    if (isViewLoaded()) viewModel_->setModel(model_);
+}
+
+void GoodsOfGroupRankListViewController::viewDidLoad() {
+    setViewModel(viewModel_);
+    auto self = std::static_pointer_cast<GoodsOfGroupRankListViewController>(shared_from_this());
+    std::weak_ptr<GoodsOfGroupRankListViewController> weak = self;
+
+    sortHelper_ = std::make_shared<SortHelper>();
+    sortHelper_->setSelectedColor(C3Color());
+    sortHelper_->setDefaultColor(B5Color());
+    sortHelper_->setDelegate(std::weak_ptr<SortHelperDelegate>(self));
+    for (const auto& label : sortLabels) {
+        const bool percent = label->tag() == QuoteField::kZDF;
+        if (percent) label->setTag(QuoteField::kZDF);
+        sortHelper_->addSortItem(label, percent, false);
+    }
+
+    tableView->setSeparatorStyle(SeparatorStyle::None);
+    tableView->registerCell(kGoodsCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
+    tableView->registerCell(kGroupCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
+    tableView->setBackgroundColor(B2Color());
+    tableView->setRowHeight(scaledSize(58));
+    tableView->setDataSource(std::weak_ptr<TableViewDataSource>(self));
+    tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
+
+    // The view model follows the screen's sector from here on.
+    viewModel_->setModel(model_);
+    subscriptions_.push_back(viewModel_->sortCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); }));
+    subscriptions_.push_back(observeValues(viewModel_->itemsProperty()).deliverOnMain().subscribe([weak](const std::vector<GoodsModelPtr>&) {
+        if (auto me = weak.lock()) me->tableView->reloadData();
+    }));
+}
+
+void GoodsOfGroupRankListViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    viewModel_->sortCommand().execute(RankLoad::Sort);
+}
+
+void GoodsOfGroupRankListViewController::viewDidDisappear(bool animated) {
+    BaseViewController::viewDidDisappear(animated);
+    setModel(nullptr);
+}
+
+int GoodsOfGroupRankListViewController::numberOfRows(TableView&, int) { return static_cast<int>(viewModel_->numberOfItems()); }
+
+std::shared_ptr<TableViewCell> GoodsOfGroupRankListViewController::cellForRow(TableView& table, IndexPath path) {
+    auto item = viewModel_->itemAtIndex(static_cast<std::size_t>(path.row));
+    if (path.row == 0) {
+        auto cell = std::static_pointer_cast<GroupRankTableViewCell>(table.dequeueReusableCell(kGroupCell));
+        cell->configWithGoodsModel2(item);
+        cell->explainButton->setSelected(true);
+        auto* command = backCommand_;
+        cell->setExplainAction([command] {
+            if (command) command->execute();
+        });
+        return cell;
+    }
+    auto cell = std::static_pointer_cast<GoodsTableViewCell>(table.dequeueReusableCell(kGoodsCell));
+    cell->goodsCellView()->configWithGoodsModel(item);
+    return cell;
+}
+
+void GoodsOfGroupRankListViewController::didSelectRow(TableView&, IndexPath path) {
+    if (path.row < 1) return;
+    const auto& stocks = viewModel_->getItems();
+    if (!stocks.empty()) showGoodsDetail(*this, stocks, path.row - 1);
+}
+
+void GoodsOfGroupRankListViewController::doSortTitle(std::int64_t tag, std::int64_t sortType) {
+    if (sortType == 1) viewModel_->setIsDescend(false);
+    else if (sortType == 2) viewModel_->setIsDescend(true);
+    viewModel_->setSortField(static_cast<std::int32_t>(tag));
+    viewModel_->sortCommand().execute(RankLoad::Sort);
+}
+
+}  // namespace zt

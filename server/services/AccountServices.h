@@ -1,0 +1,27 @@
+#pragma once
+// The account services, on the server's user store:
+//   3003 login: "u" and "a" (MD5hex(u + MD5hex(password))) for "t" 1 to 3; a QQ open id and an
+//        access token of the stand-in QQ platform for "t" 100. Issues a new token; earlier tokens
+//        stay valid (several devices).
+//   3100 re-login: a valid token under "n" is renewed (the old one stops being valid); any other
+//        gets "LMVJP_CHMIE".
+//   3700 the nickname and photo number of the token's account.
+//   3900 change password: "uid" must be the token's account (as text) and "passwdold" its
+//        password; the journal shows both passwords masked.
+//   4800 the alert settings list (empty).
+
+#include "ServiceDispatch.h"
+
+namespace zt::server {
+
+class UserStore;
+
+inline constexpr int32_t kServiceLogin = 3003;
+inline constexpr int32_t kServiceRelogin = 3100;
+inline constexpr int32_t kServiceMoreUserInfo = 3700;
+inline constexpr int32_t kServiceAlterPassword = 3900;
+inline constexpr int32_t kServiceWarnList = 4800;
+
+void registerAccountServices(ServiceDispatch& dispatch, UserStore& users);
+
+}  // namespace zt::server

@@ -1,0 +1,26 @@
+#include "JsonService.h"
+
+#include "GlobalMessage.pb.h"
+
+namespace zt::server {
+
+ServiceHandler jsonService(JsonAnswer answer) {
+    return [answer = std::move(answer)](const std::string& body) {
+        ServiceOutcome outcome;
+        zt_pb::MessageCommon request;
+        if (!request.ParseFromString(body)) {
+            outcome.requestDecoded = false;
+            outcome.status = 400;
+            return outcome;
+        }
+        outcome.requestText = request.msgdata();
+        auto parameters = nlohmann::json::parse(request.msgdata(), nullptr, false);
+        if (!parameters.is_object()) parameters = nlohmann::json::object();
+        auto reply = std::make_unique<zt_pb::MessageCommon>();
+        reply->set_msgdata(answer(parameters, outcome.requestText).dump());
+        outcome.reply = std::move(reply);
+        return outcome;
+    };
+}
+
+}  // namespace zt::server

@@ -1,0 +1,142 @@
+#include "StateStore.h"
+
+namespace zt::server {
+
+namespace {
+
+struct Statement {
+    Statement(sqlite3* db, const std::string& sql) : db(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            throw StoreError(std::string("store: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement); }
+
+    void bind(const std::vector<StoreValue>& parameters) {
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            int index = static_cast<int>(i + 1);
+            const StoreValue& value = parameters[i];
+            int rc = SQLITE_OK;
+            if (auto* integer = std::get_if<std::int64_t>(&value)) rc = sqlite3_bind_int64(statement, index, *integer);
+            else if (auto* real = std::get_if<double>(&value)) rc = sqlite3_bind_double(statement, index, *real);
+            else if (auto* text = std::get_if<std::string>(&value))
+                rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            else rc = sqlite3_bind_null(statement, index);
+            if (rc != SQLITE_OK) throw StoreError(std::string("store: ") + sqlite3_errmsg(db));
+        }
+    }
+
+    bool step() {
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StoreError(std::string("store: ") + sqlite3_errmsg(db));
+    }
+
+    StoreRow row() const {
+        StoreRow values;
+        int count = sqlite3_column_count(statement);
+        for (int i = 0; i < count; ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER: values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, i))); break;
+            case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(statement, i)); break;
+            case SQLITE_NULL: values.emplace_back(std::monostate{}); break;
+            default: {
+                auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                values.emplace_back(std::string(text ? text : "", sqlite3_column_bytes(statement, i)));
+            }
+            }
+        }
+        return values;
+    }
+
+    sqlite3* db;
+    sqlite3_stmt* statement = nullptr;
+};
+
+void execute(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        throw StoreError("store: " + text);
+    }
+}
+
+}  // namespace
+
+int StateStore::Connection::run(const std::string& sql, const std::vector<StoreValue>& parameters) {
+    Statement statement(db_, sql);
+    statement.bind(parameters);
+    while (statement.step()) {
+    }
+    return sqlite3_changes(db_);
+}
+
+std::vector<StoreRow> StateStore::Connection::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
+    Statement statement(db_, sql);
+    statement.bind(parameters);
+    std::vector<StoreRow> rows;
+    while (statement.step()) rows.push_back(statement.row());
+    return rows;
+}
+
+std::optional<StoreValue> StateStore::Connection::scalar(const std::string& sql, const std::vector<StoreValue>& parameters) {
+    auto rows = query(sql, parameters);
+    if (rows.empty() || rows.front().empty()) return std::nullopt;
+    return rows.front().front();
+}
+
+std::int64_t StateStore::Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+StateStore::StateStore(const std::filesystem::path& folder) {
+    std::string path;
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        path = (folder / "state.sqlite").string();
+        persistent_ = true;
+    }
+    // An empty name is SQLite's private temporary database, removed when it is closed.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw StoreError("store: cannot open " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+}
+
+StateStore::~StateStore() { sqlite3_close(db_); }
+
+void StateStore::ensureSchema(const std::string& sql) {
+    std::lock_guard lock(mutex_);
+    execute(db_, sql);
+}
+
+void StateStore::transaction(const std::function<void(Connection&)>& work) {
+    std::lock_guard lock(mutex_);
+    execute(db_, "BEGIN IMMEDIATE");
+    try {
+        Connection connection(db_);
+        work(connection);
+        execute(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::int64_t storeInteger(const StoreValue& value) {
+    if (auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
+    if (auto* real = std::get_if<double>(&value)) return static_cast<std::int64_t>(*real);
+    return 0;
+}
+
+std::string storeText(const StoreValue& value) {
+    if (auto* text = std::get_if<std::string>(&value)) return *text;
+    if (auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+    return {};
+}
+
+}  // namespace zt::server

@@ -1,0 +1,91 @@
+#pragma once
+// The server's store of what users write (accounts, tokens, and the tables later services add),
+// in one SQLite database: <state folder>/state.sqlite, or a private temporary database when no
+// folder is given. Every write is committed (synchronous=FULL) before the call returns, so a reply
+// sent after it is never lost by a restart or a kill. Safe from any thread: one connection behind
+// a lock.
+//
+// A service that keeps data of its own adds its tables once with ensureSchema() and then reads
+// and writes inside transaction():
+//
+//     store.ensureSchema("CREATE TABLE IF NOT EXISTS watchlist(user_id INTEGER, goods TEXT)");
+//     store.transaction([&](StateStore::Connection& db) {
+//         db.run("INSERT INTO watchlist VALUES(?, ?)", {userId, text});
+//         auto rows = db.query("SELECT goods FROM watchlist WHERE user_id = ?", {userId});
+//     });
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zt::server {
+
+// A bound parameter or a column: NULL, integer, real or text.
+using StoreValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+using StoreRow = std::vector<StoreValue>;
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class StateStore {
+public:
+    // Statements of one transaction; only valid inside transaction().
+    class Connection {
+    public:
+        explicit Connection(sqlite3* db) : db_(db) {}
+        // Runs one statement; returns the number of rows it changed.
+        int run(const std::string& sql, const std::vector<StoreValue>& parameters = {});
+        std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {});
+        // The first column of the first row, if any.
+        std::optional<StoreValue> scalar(const std::string& sql, const std::vector<StoreValue>& parameters = {});
+        std::int64_t lastInsertId() const;
+
+    private:
+        sqlite3* db_;
+    };
+
+    // Opens (or creates) the database in `folder`; an empty path gives a temporary database.
+    // Throws StoreError when it cannot be opened.
+    explicit StateStore(const std::filesystem::path& folder);
+    ~StateStore();
+    StateStore(const StateStore&) = delete;
+    StateStore& operator=(const StateStore&) = delete;
+
+    // Whether the data outlives the process.
+    bool isPersistent() const { return persistent_; }
+
+    // Runs `sql` (one or more statements) once; meant for CREATE ... IF NOT EXISTS.
+    void ensureSchema(const std::string& sql);
+
+    // Runs `work` in one transaction, committed before it returns (rolled back on an exception,
+    // which is passed on).
+    void transaction(const std::function<void(Connection&)>& work);
+
+    // One transaction that produces a value.
+    template <class F>
+    auto with(F work) -> decltype(work(std::declval<Connection&>())) {
+        std::optional<decltype(work(std::declval<Connection&>()))> result;
+        transaction([&](Connection& db) { result.emplace(work(db)); });
+        return std::move(*result);
+    }
+
+private:
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    bool persistent_ = false;
+};
+
+// Column helpers.
+std::int64_t storeInteger(const StoreValue& value);
+std::string storeText(const StoreValue& value);
+
+}  // namespace zt::server

@@ -1,0 +1,255 @@
+#include "UserStore.h"
+
+#include <openssl/evp.h>
+#include <openssl/md5.h>
+#include <openssl/rand.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace zt::server {
+
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS users(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_name TEXT NOT NULL UNIQUE,
+  nick TEXT NOT NULL DEFAULT '',
+  head_id INTEGER NOT NULL DEFAULT 0,
+  type INTEGER NOT NULL,
+  password_hash TEXT,
+  seeded INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS login_tokens(
+  token TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  valid INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE IF NOT EXISTS qq_access(
+  access_token TEXT PRIMARY KEY,
+  open_id TEXT NOT NULL);
+)";
+
+constexpr const char* kUserColumns = "SELECT id, user_name, nick, head_id, type, seeded FROM users ";
+
+std::string hex(const unsigned char* bytes, size_t size) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    return hex(digest, size);
+}
+
+std::string randomHex(size_t bytes) {
+    std::vector<unsigned char> buffer(bytes);
+    if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1) throw StoreError("store: no random bytes");
+    return hex(buffer.data(), bytes);
+}
+
+UserRecord userOf(const StoreRow& row) {
+    UserRecord user;
+    user.id = storeInteger(row[0]);
+    user.userName = storeText(row[1]);
+    user.nick = storeText(row[2]);
+    user.headId = storeInteger(row[3]);
+    user.type = static_cast<int>(storeInteger(row[4]));
+    user.seeded = storeInteger(row[5]) != 0;
+    return user;
+}
+
+std::optional<UserRecord> firstUser(const std::vector<StoreRow>& rows) {
+    if (rows.empty()) return std::nullopt;
+    return userOf(rows.front());
+}
+
+// Compares without stopping at the first difference.
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+}  // namespace
+
+UserStore::UserStore(StateStore& store, int iterations) : store_(store), iterations_(iterations) {
+    store_.ensureSchema(kSchema);
+}
+
+std::string UserStore::loginDigest(const std::string& userName, const std::string& password) {
+    return md5Hex(userName + md5Hex(password));
+}
+
+int UserStore::accountTypeOf(const std::string& userName) {
+    static const std::regex mobile("1[3-9][0-9]{9}");
+    static const std::regex email("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
+    if (std::regex_match(userName, mobile)) return 2;
+    if (std::regex_match(userName, email)) return 3;
+    return 1;
+}
+
+std::string UserStore::hash(const std::string& digest, const std::string& salt, int iterations) const {
+    unsigned char out[32];
+    if (PKCS5_PBKDF2_HMAC(digest.data(), static_cast<int>(digest.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(), sizeof out, out) != 1) {
+        throw StoreError("store: hashing failed");
+    }
+    return hex(out, sizeof out);
+}
+
+// "pbkdf2-sha256$<iterations>$<salt>$<hash>"
+std::string UserStore::newHashRecord(const std::string& digest) const {
+    std::string salt = randomHex(16);
+    return "pbkdf2-sha256$" + std::to_string(iterations_) + "$" + salt + "$" + hash(digest, salt, iterations_);
+}
+
+bool UserStore::matches(const std::string& record, const std::string& digest) const {
+    std::istringstream parts(record);
+    std::string scheme, iterations, salt, expected;
+    if (!std::getline(parts, scheme, '$') || !std::getline(parts, iterations, '$') || !std::getline(parts, salt, '$') ||
+        !std::getline(parts, expected, '$') || scheme != "pbkdf2-sha256") {
+        return false;
+    }
+    int count = 0;
+    try {
+        count = std::stoi(iterations);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return count > 0 && sameText(hash(digest, salt, count), expected);
+}
+
+void UserStore::seed(const nlohmann::json& accounts) {
+    if (!accounts.is_object()) throw StoreError("accounts: not a JSON object");
+    for (const auto& user : accounts.value("users", nlohmann::json::array())) {
+        std::string name = user.value("user", "");
+        std::string password = user.value("password", "");
+        if (name.empty() || password.empty()) throw StoreError("accounts: a user without name or password");
+        addMember(name, password, user.value("nick", ""), user.value("headId", 0), true);
+    }
+    for (const auto& qq : accounts.value("qq", nlohmann::json::array())) {
+        std::string openId = qq.value("openId", "");
+        if (openId.empty()) throw StoreError("accounts: a QQ user without openId");
+        store_.transaction([&](StateStore::Connection& db) {
+            db.run("INSERT OR IGNORE INTO users(user_name, nick, head_id, type, seeded) VALUES(?, ?, ?, 100, 1)",
+                   {openId, qq.value("nick", std::string()), std::int64_t(qq.value("headId", 0))});
+        });
+    }
+}
+
+void UserStore::seedFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw StoreError("accounts: cannot read " + file.string());
+    std::stringstream text;
+    text << in.rdbuf();
+    auto accounts = nlohmann::json::parse(text.str(), nullptr, false);
+    if (accounts.is_discarded()) throw StoreError("accounts: " + file.string() + " is no JSON");
+    seed(accounts);
+}
+
+bool UserStore::addMember(const std::string& userName, const std::string& password, const std::string& nick,
+                          std::int64_t headId, bool seeded) {
+    if (findByName(userName)) return false;
+    std::string record = newHashRecord(loginDigest(userName, password));
+    return store_.with([&](StateStore::Connection& db) {
+        return db.run("INSERT OR IGNORE INTO users(user_name, nick, head_id, type, password_hash, seeded) VALUES(?, ?, ?, ?, ?, ?)",
+                      {userName, nick, headId, std::int64_t(accountTypeOf(userName)), record, std::int64_t(seeded ? 1 : 0)}) == 1;
+    });
+}
+
+bool UserStore::setPassword(const std::string& userName, const std::string& password) {
+    std::string record = newHashRecord(loginDigest(userName, password));
+    return store_.with([&](StateStore::Connection& db) {
+        return db.run("UPDATE users SET password_hash = ? WHERE user_name = ? AND type != 100", {record, userName}) == 1;
+    });
+}
+
+std::optional<UserRecord> UserStore::findByName(const std::string& userName) {
+    return store_.with([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE user_name = ?", {userName})); });
+}
+
+std::optional<UserRecord> UserStore::findById(std::int64_t id) {
+    return store_.with([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE id = ?", {id})); });
+}
+
+std::optional<UserRecord> UserStore::checkDigest(const std::string& userName, const std::string& digest) {
+    auto row = store_.with([&](StateStore::Connection& db) {
+        return db.query(std::string(kUserColumns).replace(0, 6, "SELECT password_hash, ") + "WHERE user_name = ? AND type != 100", {userName});
+    });
+    if (row.empty()) return std::nullopt;
+    StoreRow columns(row.front().begin() + 1, row.front().end());
+    if (!matches(storeText(row.front()[0]), digest)) return std::nullopt;
+    return userOf(columns);
+}
+
+bool UserStore::checkPassword(const UserRecord& user, const std::string& password) {
+    return checkDigest(user.userName, loginDigest(user.userName, password)).has_value();
+}
+
+std::optional<UserRecord> UserStore::latestRegistered() {
+    return store_.with([&](StateStore::Connection& db) {
+        return firstUser(db.query(std::string(kUserColumns) + "WHERE seeded = 0 AND type != 100 ORDER BY id DESC LIMIT 1"));
+    });
+}
+
+std::optional<std::string> UserStore::issueQQAccess(const std::string& openId) {
+    auto user = findByName(openId);
+    if (!user || user->type != 100) return std::nullopt;
+    std::string access = randomHex(16);
+    store_.transaction([&](StateStore::Connection& db) { db.run("INSERT INTO qq_access VALUES(?, ?)", {access, openId}); });
+    return access;
+}
+
+std::optional<UserRecord> UserStore::qqUserForAccess(const std::string& openId, const std::string& accessToken) {
+    auto owner = store_.with([&](StateStore::Connection& db) {
+        return db.scalar("SELECT open_id FROM qq_access WHERE access_token = ?", {accessToken});
+    });
+    if (!owner || storeText(*owner) != openId) return std::nullopt;
+    auto user = findByName(openId);
+    if (!user || user->type != 100) return std::nullopt;
+    return user;
+}
+
+std::optional<UserRecord> UserStore::firstQQUser() {
+    return store_.with([&](StateStore::Connection& db) {
+        return firstUser(db.query(std::string(kUserColumns) + "WHERE type = 100 ORDER BY id LIMIT 1"));
+    });
+}
+
+std::string UserStore::issueToken(std::int64_t userId) {
+    std::string token = randomHex(20);
+    store_.transaction([&](StateStore::Connection& db) { db.run("INSERT INTO login_tokens VALUES(?, ?, 1)", {token, userId}); });
+    return token;
+}
+
+std::optional<UserRecord> UserStore::userForToken(const std::string& token) {
+    return store_.with([&](StateStore::Connection& db) {
+        return firstUser(db.query("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded FROM login_tokens t "
+                                  "JOIN users u ON u.id = t.user_id WHERE t.token = ? AND t.valid = 1",
+                                  {token}));
+    });
+}
+
+std::optional<std::string> UserStore::renewToken(const std::string& token) {
+    std::string fresh = randomHex(20);
+    bool renewed = store_.with([&](StateStore::Connection& db) {
+        auto owner = db.scalar("SELECT user_id FROM login_tokens WHERE token = ? AND valid = 1", {token});
+        if (!owner) return false;
+        db.run("UPDATE login_tokens SET valid = 0 WHERE token = ?", {token});
+        db.run("INSERT INTO login_tokens VALUES(?, ?, 1)", {fresh, *owner});
+        return true;
+    });
+    if (!renewed) return std::nullopt;
+    return fresh;
+}
+
+}  // namespace zt::server

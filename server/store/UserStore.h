@@ -1,0 +1,79 @@
+#pragma once
+// The accounts of the local server: members who log in with a user name and password, QQ users,
+// and the login tokens issued to them. Kept in the state store. No password is kept in the
+// clear: a member's login digest (MD5hex(user + MD5hex(password)), what the application sends) is
+// stored only as a salted PBKDF2-HMAC-SHA256 hash.
+
+#include "StateStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zt::server {
+
+struct UserRecord {
+    std::int64_t id = 0;
+    std::string userName;  // the mobile number, e-mail address or other name; the open id for QQ
+    std::string nick;
+    std::int64_t headId = 0;
+    int type = 0;          // 1 other name, 2 mobile, 3 e-mail, 100 QQ
+    bool seeded = false;   // came from the accounts file
+};
+
+class UserStore {
+public:
+    // `iterations` of PBKDF2 for new hashes (each hash keeps its own count).
+    UserStore(StateStore& store, int iterations = 100000);
+
+    // Adds the users of an accounts file that the store does not hold yet:
+    // {"users": [{"user", "password", "nick", "headId"}], "qq": [{"openId", "nick", "headId"}]}.
+    // Users already stored keep their (possibly changed) passwords. Throws StoreError on a bad file.
+    void seed(const nlohmann::json& accounts);
+    void seedFile(const std::filesystem::path& file);
+
+    // A member with a password; false when the name is taken.
+    bool addMember(const std::string& userName, const std::string& password, const std::string& nick = {},
+                   std::int64_t headId = 0, bool seeded = false);
+    // Sets a new password for an existing member.
+    bool setPassword(const std::string& userName, const std::string& password);
+
+    std::optional<UserRecord> findByName(const std::string& userName);
+    std::optional<UserRecord> findById(std::int64_t id);
+    // The member whose login digest `digest` is; none for an unknown name or a wrong digest.
+    std::optional<UserRecord> checkDigest(const std::string& userName, const std::string& digest);
+    bool checkPassword(const UserRecord& user, const std::string& password);
+    // The newest member that did not come from the accounts file.
+    std::optional<UserRecord> latestRegistered();
+
+    // QQ: an access token for the QQ user `openId` (issued by the stand-in QQ platform), and the
+    // user an access token belongs to.
+    std::optional<std::string> issueQQAccess(const std::string& openId);
+    std::optional<UserRecord> qqUserForAccess(const std::string& openId, const std::string& accessToken);
+    // The first QQ user of the store, if any.
+    std::optional<UserRecord> firstQQUser();
+
+    // Login tokens: several may be valid for one user (several devices).
+    std::string issueToken(std::int64_t userId);
+    std::optional<UserRecord> userForToken(const std::string& token);
+    // A new token in place of a valid one (which stops being valid); none for an unknown token.
+    std::optional<std::string> renewToken(const std::string& token);
+
+    // The login digest the application sends for a password.
+    static std::string loginDigest(const std::string& userName, const std::string& password);
+    // The account type a user name logs in with: 2 mobile, 3 e-mail, 1 otherwise.
+    static int accountTypeOf(const std::string& userName);
+
+private:
+    std::string hash(const std::string& digest, const std::string& salt, int iterations) const;
+    std::string newHashRecord(const std::string& digest) const;
+    bool matches(const std::string& record, const std::string& digest) const;
+
+    StateStore& store_;
+    int iterations_;
+};
+
+}  // namespace zt::server

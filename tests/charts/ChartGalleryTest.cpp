@@ -1,0 +1,143 @@
+// The charts loaded from the local quote server through the request layer, as the detail page and
+// the game load them, and the gallery of every kind on the three screen classes.
+#include "QuoteServer.h"
+#include "charts/CandleStickKLineView.h"
+#include "charts/KLineFormat.h"
+#include "foundation/AppDirectories.h"
+#include "foundation/Preferences.h"
+#include "gallery/ChartGallery.h"
+#include "market/MarketCalendar.h"
+#include "services/DeploymentProfile.h"
+#include "views/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace zt {
+namespace {
+
+class ChartGallery : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* root = std::getenv("ZT_TEST_TMPDIR");
+        dir_ = std::filesystem::path(root ? root : "/tmp/zt_chart_gallery_test");
+        std::filesystem::create_directories(dir_ / "data");
+        AppDirectories::setDataDirectory(dir_ / "data");
+        Preferences::reopenStandard();
+        server::ServerOptions options;
+        options.port = 0;
+        options.frozenAt = server::parseShanghaiTime("2026-03-02T14:30");
+        server_ = new server::QuoteServer(options);
+        server_->start();
+        DeploymentProfile profile = DeploymentProfile::builtIn();
+        profile.defaultServer = server_->baseUrl();
+        DeploymentProfile::setCurrent(profile);
+        stock_ = server_->market().stocksOfBoards(server::kBoardShenzhen).front();
+        data_ = new std::optional<chartgallery::ChartData>(
+            chartgallery::loadChartData("127.0.0.1", server_->port(), stock_, server_->market().newListingId()));
+    }
+    static void TearDownTestSuite() {
+        delete data_;
+        server_->stop();
+        delete server_;
+        DeploymentProfile::reset();
+    }
+
+    static std::filesystem::path dir_;
+    static server::QuoteServer* server_;
+    static uint32_t stock_;
+    static std::optional<chartgallery::ChartData>* data_;
+};
+
+std::filesystem::path ChartGallery::dir_;
+server::QuoteServer* ChartGallery::server_ = nullptr;
+uint32_t ChartGallery::stock_ = 0;
+std::optional<chartgallery::ChartData>* ChartGallery::data_ = nullptr;
+
+CandleStickKLineView* findChart(View& v) {
+    if (auto* c = dynamic_cast<CandleStickKLineView*>(&v)) return c;
+    for (auto& sub : v.subviews())
+        if (auto* c = findChart(*sub)) return c;
+    return nullptr;
+}
+
+std::vector<std::string> labelTexts(const CandleStickKLineView& v) {
+    std::vector<std::string> out;
+    for (const auto& view : v.passViews())
+        if (auto* l = dynamic_cast<Label*>(view.get())) out.push_back(l->attributedText() ? l->attributedText()->text() : l->text());
+    return out;
+}
+
+TEST_F(ChartGallery, EveryReplyFillsItsModel) {
+    ASSERT_TRUE(data_->has_value());
+    const auto& data = **data_;
+    for (uint32_t period : {100u, 101u, 102u, 15u, 30u, 60u}) {
+        ASSERT_TRUE(data.periods.count(period));
+        EXPECT_GT(data.periods.at(period)->totalData().size(), 20u) << period;
+    }
+    for (uint32_t id = 2; id <= 7; ++id) {
+        ASSERT_TRUE(data.indicators.count(id)) << id;
+        EXPECT_FALSE(data.indicators.at(id).empty());
+    }
+    EXPECT_TRUE(data.plr.has_value());
+    EXPECT_LE(data.newListing->totalData().size(), 30u);
+    EXPECT_GT(data.gameBars.size(), 19u);
+}
+
+TEST_F(ChartGallery, LabelsPanPinchAndPressFollowTheReplies) {
+    ASSERT_TRUE(data_->has_value());
+    auto window = chartgallery::makeChartWindow("candle-landscape-volume", DeviceProfile::medium(), **data_);
+    window->render();
+    CandleStickKLineView& chart = *findChart(*window);
+    auto model = chart.currentModel();
+    const int64_t k = model->kCount();
+
+    // The highest price of the newest k bars, from the reply itself (newest first, thousandths).
+    const auto& bars = *std::get<std::shared_ptr<const KLineModel::CandleBars>>(model->KLinesArray());
+    uint32_t high = 0;
+    uint64_t amount = 0;
+    for (int64_t i = 0; i < k && i < static_cast<int64_t>(bars.size()); ++i) {
+        high = std::max({high, bars[i].high(), bars[i].ma5(), bars[i].ma10(), bars[i].ma20()});
+        amount = std::max(amount, bars[i].amount());
+    }
+    auto texts = labelTexts(chart);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), getKLinePriceString(high / 1000.0)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), getVolumeString(static_cast<float>(amount))), texts.end());
+
+    // Pan bar by bar to the oldest bar and back.
+    const double step = chart.kLineWidth() + chart.kLinePadding();
+    const int64_t oldest = static_cast<int64_t>(model->totalData().size()) - k;
+    double x = 100;
+    chart.beginPan({x, 50});
+    for (int i = 0; i < 2000 && chart.sliderNumber() < oldest; ++i) chart.panTo({x += step, 50});
+    EXPECT_EQ(chart.sliderNumber(), oldest);
+    EXPECT_EQ(model->data().front().text(kBarTime), model->totalData().front().text(kBarTime));
+    for (int i = 0; i < 2000 && chart.sliderNumber() > 0; ++i) chart.panTo({x -= step, 50});
+    EXPECT_EQ(chart.sliderNumber(), 0);
+
+    for (int i = 0; i < 40 && chart.kLineWidth() < 20; ++i) chart.zoomBy(1.2);
+    EXPECT_EQ(chart.kLineWidth(), 20);
+    for (int i = 0; i < 80 && chart.kLineWidth() > 1; ++i) chart.zoomBy(0.8);
+    EXPECT_EQ(chart.kLineWidth(), 1);
+
+    chart.setKLineWidth(5);
+    chart.drawKLine(model);
+    const auto& candles = chart.panes().candles;
+    ASSERT_GT(candles.size(), 10u);
+    chart.touchLongAction(GestureRecognizer::State::Began, {candles[10].close.x, 60});
+    EXPECT_EQ(chart.crosshairLabel()->text(), getDateFormatMMDD(candles[10].row->text(kBarTime)));
+    EXPECT_EQ(chart.valueBarLabels()[4]->attributedText()->text(), "收:" + getKLinePriceString(candles[10].row->value(kBarClose)));
+}
+
+TEST_F(ChartGallery, EveryKindOnThreeScreenClasses) {
+    ASSERT_TRUE(data_->has_value());
+    auto written = chartgallery::writeChartGallery((dir_ / "gallery").string(), **data_);
+    EXPECT_EQ(written.size(), chartgallery::chartKinds().size() * 3);
+    for (const auto& path : written) EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+}
+
+}  // namespace
+}  // namespace zt

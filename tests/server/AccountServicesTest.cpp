@@ -1,0 +1,181 @@
+// The user store and the account services: logins by digest and by QQ access, token renewal,
+// password change, the state folder surviving a restart, and the JSON fault switches.
+
+#include "ServerTestSupport.h"
+
+#include "GlobalMessage.pb.h"
+#include "services/AccountServices.h"
+#include "store/UserStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zt::server::test {
+namespace {
+
+using json = nlohmann::json;
+
+const json kAccounts = json::parse(R"({
+  "users": [{"user": "13800138000", "password": "abc123", "nick": "", "headId": 3},
+            {"user": "a@b.cn", "password": "pw1", "nick": "乙", "headId": 5}],
+  "qq": [{"openId": "OPEN1", "nick": "QQ友", "headId": 7}]})");
+
+std::filesystem::path scratch(const std::string& name) {
+    const char* root = std::getenv("ZT_TEST_TMPDIR");
+    auto path = std::filesystem::path(root ? root : "/tmp") / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+ServerOptions optionsWithAccounts(const std::filesystem::path& state = {}) {
+    ServerOptions options;
+    options.port = 0;
+    options.frozenAt = mondayMorning();
+    options.passwordHashIterations = 1000;
+    options.stateDir = state;
+    auto file = scratch("accounts-file") / "accounts.json";
+    std::ofstream(file) << kAccounts.dump();
+    options.accountsFile = file;
+    return options;
+}
+
+class AccountServicesTest : public ServerTest {
+protected:
+    AccountServicesTest() : ServerTest(optionsWithAccounts()) {}
+
+    json callJson(int32_t service, const json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        auto reply = call<zt_pb::MessageCommon>(service, request);
+        return json::parse(reply.msgdata(), nullptr, false);
+    }
+    json loginBody(const std::string& user, const std::string& password, int type) {
+        return {{"a", UserStore::loginDigest(user, password)}, {"c", 2}, {"t", type}, {"u", user}, {"v", 20150527}};
+    }
+};
+
+TEST_F(AccountServicesTest, LoginByDigestIssuesTokensThatStayValidTogether) {
+    EXPECT_EQ(UserStore::loginDigest("13800138000", "abc123"), "754e2728297c061d360ba58d04fad850");
+    struct Case {
+        const char* user;
+        const char* password;
+        int type;
+        bool accepted;
+    } cases[] = {
+        {"13800138000", "abc123", 2, true}, {"13800138000", "abc124", 2, false}, {"a@b.cn", "pw1", 3, true},
+        {"nobody", "abc123", 1, false},     {"13800138000", "abc123", 7, false},
+    };
+    for (const auto& c : cases) {
+        json reply = callJson(kServiceLogin, loginBody(c.user, c.password, c.type));
+        EXPECT_EQ(reply["result"] == 0, c.accepted) << c.user << " " << c.password << " " << reply.dump();
+        if (c.accepted) {
+            EXPECT_EQ(reply["user"], c.user);
+            EXPECT_EQ(reply["type"], c.type);
+            EXPECT_FALSE(reply["token"].get<std::string>().empty());
+        }
+    }
+    // A second login (another device) leaves the first token valid.
+    std::string first = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["token"];
+    std::string second = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["token"];
+    EXPECT_NE(first, second);
+    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", first}}), (json{{"result", 0}, {"head_id", 3}, {"nick", ""}}));
+    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", second}})["result"], 0);
+}
+
+TEST_F(AccountServicesTest, ReloginRenewsAKnownTokenOnceAndAnswersOthersWithTheGuestToken) {
+    std::string token = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["token"];
+    json renewed = callJson(kServiceRelogin, {{"n", token}, {"token", "LMVJP_CHMIE"}});
+    ASSERT_EQ(renewed["result"], 0);
+    EXPECT_NE(renewed["token"], token);
+    // The old token is retired.
+    EXPECT_EQ(callJson(kServiceRelogin, {{"n", token}})["token"], "LMVJP_CHMIE");
+    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", token}})["result"], 1);
+    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", renewed["token"]}})["result"], 0);
+    EXPECT_EQ(callJson(kServiceRelogin, {{"n", "made-up"}})["token"], "LMVJP_CHMIE");
+}
+
+TEST_F(AccountServicesTest, QQLoginNeedsAnAccessTokenOfThatOpenId) {
+    auto access = server.users().issueQQAccess("OPEN1");
+    ASSERT_TRUE(access);
+    EXPECT_FALSE(server.users().issueQQAccess("13800138000"));  // not a QQ user
+    json reply = callJson(kServiceLogin, {{"a", *access}, {"t", 100}, {"u", "OPEN1"}});
+    EXPECT_EQ(reply["result"], 0);
+    EXPECT_EQ(reply["type"], 100);
+    EXPECT_EQ(reply["nick"], "QQ友");
+    EXPECT_EQ(callJson(kServiceLogin, {{"a", "forged"}, {"t", 100}, {"u", "OPEN1"}})["result"], 1);
+    auto other = server.users().issueQQAccess("OPEN1");
+    EXPECT_EQ(callJson(kServiceLogin, {{"a", *other}, {"t", 100}, {"u", "13800138000"}})["result"], 1);
+}
+
+TEST_F(AccountServicesTest, PasswordChangeChecksTheAccountAndTheOldPasswordAndMasksBoth) {
+    json login = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2));
+    std::string token = login["token"], uid = std::to_string(login["id"].get<long long>());
+    struct Case {
+        json parameters;
+        int retCode;
+    } cases[] = {
+        {{{"uid", uid}, {"token", token}, {"passwdold", "wrong"}, {"passwdnew", "xyz"}}, 1},
+        {{{"uid", "999"}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xyz"}}, 1},
+        {{{"uid", uid}, {"token", "LMVJP_CHMIE"}, {"passwdold", "abc123"}, {"passwdnew", "xyz"}}, 1},
+        {{{"uid", uid}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xy"}}, 1},
+        {{{"uid", uid}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xyz"}}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(callJson(kServiceAlterPassword, c.parameters)["retCode"], c.retCode) << c.parameters.dump();
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["result"], 1);
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "xyz", 2))["result"], 0);
+    for (const auto& entry : server.journal().entriesFor(kServiceAlterPassword)) {
+        EXPECT_EQ(entry.body.find("abc123"), std::string::npos) << entry.body;
+        EXPECT_EQ(entry.body.find("xyz"), std::string::npos) << entry.body;
+    }
+}
+
+TEST_F(AccountServicesTest, JsonFaultSwitches) {
+    Fault resultFault;
+    resultFault.resultNotZero = true;
+    server.faults().set(kServiceLogin, resultFault);
+    server.faults().set(kServiceAlterPassword, resultFault);
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["result"], 1);
+    EXPECT_EQ(callJson(kServiceAlterPassword, {{"uid", "1"}})["retCode"], 1);
+    Fault textFault;
+    textFault.nonJsonText = true;
+    server.faults().set(kServiceWarnList, textFault);
+    EXPECT_TRUE(callJson(kServiceWarnList, json::object()).is_discarded());
+    server.faults().clearAll();
+    EXPECT_EQ(callJson(kServiceWarnList, json::object()), (json{{"result", 0}, {"value", {{"data", json::array()}}}}));
+}
+
+TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAndNoClearPassword) {
+    auto state = scratch("state-folder");
+    std::string token;
+    {
+        StateStore store(state);
+        UserStore users(store, 1000);
+        users.seed(kAccounts);
+        ASSERT_TRUE(users.setPassword("13800138000", "changed"));
+        token = users.issueToken(users.findByName("13800138000")->id);
+    }
+    StateStore store(state);
+    UserStore users(store, 1000);
+    users.seed(kAccounts);  // seeding again keeps the changed password
+    EXPECT_FALSE(users.checkDigest("13800138000", UserStore::loginDigest("13800138000", "abc123")));
+    EXPECT_TRUE(users.checkDigest("13800138000", UserStore::loginDigest("13800138000", "changed")));
+    ASSERT_TRUE(users.userForToken(token));
+    EXPECT_EQ(users.userForToken(token)->userName, "13800138000");
+    auto hashes = store.with([](StateStore::Connection& db) { return db.query("SELECT password_hash FROM users"); });
+    for (const auto& row : hashes) {
+        std::string stored = storeText(row[0]);
+        EXPECT_EQ(stored.find("changed"), std::string::npos);
+        EXPECT_EQ(stored.find(UserStore::loginDigest("13800138000", "changed")), std::string::npos);
+    }
+    // Without a folder the store is temporary and empty.
+    StateStore temporary({});
+    EXPECT_FALSE(temporary.isPersistent());
+    UserStore fresh(temporary, 1000);
+    EXPECT_FALSE(fresh.findByName("13800138000"));
+}
+
+}  // namespace
+}  // namespace zt::server::test
