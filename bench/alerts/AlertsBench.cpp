@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "DynaValueData.pb.h"
+#include "DynaValueDataRequest.pb.h"
 
 namespace {
 

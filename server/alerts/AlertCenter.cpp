@@ -116,7 +116,8 @@ json AlertCenter::writeEntry(const json& parameters) {
     });
     if (key == kAlarmsSettingKey) {
         std::vector<AlertThresholds> list;
-        for (const auto& item : json::parse(value)["data"]) list.push_back(AlertThresholds::fromItem(item));
+        const json parsed = json::parse(value);
+        for (const auto& item : parsed["data"]) list.push_back(AlertThresholds::fromItem(item));
         {
             std::lock_guard lock(evaluating_);
             loadSettings();
@@ -390,6 +391,20 @@ void registerAlertServices(ServiceDispatch& dispatch, AlertCenter& alerts, std::
     dispatch.add(7001, jsonService([&alerts, articleBase](const json& parameters, std::string&) {
                      return alerts.systemMessages(parameters, articleBase());
                  }));
+    // The articles of the system messages: "/messages/<id>.html".
+    dispatch.addPages("/messages/", 7002, [&alerts](const std::string& path) {
+        PageAnswer answer;
+        std::string name = path.substr(std::string("/messages/").size());
+        int64_t id = name.ends_with(".html") ? std::strtoll(name.c_str(), nullptr, 10) : 0;
+        auto page = alerts.messageArticle(id);
+        if (!page) {
+            answer.status = 404;
+            return answer;
+        }
+        answer.contentType = "text/html; charset=utf-8";
+        answer.body = *page;
+        return answer;
+    });
 }
 
 }  // namespace zt::server

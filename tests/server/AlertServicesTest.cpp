@@ -22,14 +22,13 @@ std::filesystem::path stateFolder() {
     return dir;
 }
 
-ServerOptions optionsWithState() {
-    auto options = ServerTest::defaultOptions();
-    options.stateFolder = stateFolder();
-    return options;
-}
-
 class AlertServicesTest : public ServerTest {
 protected:
+    static ServerOptions optionsWithState() {
+        auto options = defaultOptions();
+        options.stateDir = stateFolder();
+        return options;
+    }
     AlertServicesTest() : ServerTest((std::filesystem::remove_all(stateFolder()), optionsWithState())) {
         server.users().addMember("13800138000", "abc123");
         memberId = server.users().findByName("13800138000")->id;
@@ -65,7 +64,7 @@ protected:
 };
 
 TEST_F(AlertServicesTest, WritesNeedAMemberOperationThreeAndASetOfData) {
-    const json valid = json{{"ver", 3}, {"data", json::array()}}.dump();
+    const std::string valid = json{{"ver", 3}, {"data", json::array()}}.dump();
     struct Case {
         const char* what;
         json parameters;
@@ -91,7 +90,7 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
     char below[32];
     std::snprintf(below, sizeof below, "%.2f", latestOf(stock) - 0.5);
     json item{{"id", std::to_string(stock)}, {"fp", below}, {"bp", "1"}, {"zf", "0.9000"}, {"bzf", "1"}, {"refp", ""}};
-    ASSERT_EQ(writeSet({item}, token)["result"], 0);
+    ASSERT_EQ(writeSet(json::array({item}), token)["result"], 0);
 
     auto stored = callJson(4800, {{"token", token}, {"key", "key_alarms_setting"}});
     EXPECT_EQ(json::parse(stored["value"].get<std::string>())["data"][0]["fp"], below);
@@ -114,7 +113,7 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
 
     // The same day: nothing fires twice, also when the set is written again.
     EXPECT_EQ(server.alerts().evaluateAll(), 0);
-    ASSERT_EQ(writeSet({item}, token)["result"], 0);
+    ASSERT_EQ(writeSet(json::array({item}), token)["result"], 0);
     EXPECT_EQ(callJson(7200, {{"token", token}})["data"].size(), 1u);
     auto badges = callJson(7300, {{"token", token}, {"types", {"msg", "alarm", "zuhe"}}})["rep"];
     EXPECT_EQ(badges["alarm"], today[0]["id"]);
@@ -144,14 +143,13 @@ TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
     EXPECT_NE(page.body.find(guest[0][1].get<std::string>()), std::string::npos);
 }
 
-TEST(AlertStateTest, SetsAlertsAndQueuesSurviveARestart) {
-    std::filesystem::remove_all(stateFolder());
+TEST_F(AlertServicesTest, SetsAlertsAndQueuesSurviveARestart) {
     auto options = optionsWithState();
     std::string token;
     int64_t id = 0;
     uint32_t stock = 0;
     {
-        QuoteServer server(options);
+        QuoteServer server(options);  // the same state folder as the fixture's: a second run on it
         server.users().addMember("13800138001", "abc123");
         id = server.users().findByName("13800138001")->id;
         token = server.users().issueToken(id);
@@ -162,7 +160,7 @@ TEST(AlertStateTest, SetsAlertsAndQueuesSurviveARestart) {
             }
         server.push().registerDevice("d", "k", "c");
         server.push().setTags("d", {"MEMBER", "ALARM_ON"}, std::to_string(id));
-        json value{{"ver", 3}, {"data", {{{"id", std::to_string(stock)}, {"fp", "0.01"}, {"bp", "1"}}}}};
+        json value{{"ver", 3}, {"data", json::array({json{{"id", std::to_string(stock)}, {"fp", "0.01"}, {"bp", "1"}}})}};
         ASSERT_EQ(server.alerts().writeEntry({{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", value.dump()}})["result"], 0);
     }
     QuoteServer restarted(options);
