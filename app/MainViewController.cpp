@@ -1,5 +1,7 @@
 #include "MainViewController.h"
 
+#include "account/UserAccountManager.h"
+
 #include "AppAppearance.h"
 #include "Application.h"
 #include "screens/InterfaceFiles.h"
@@ -30,8 +32,9 @@ void MainViewController::viewDidLoad() {
 }
 
 void MainViewController::loadUserInfo() {
-    // Renewing a stored member's login arrives with the account's login services; until then the
-    // application runs as the guest the account manager starts with.
+    // A stored member is renewed by a re-login; until its reply the application runs as a guest.
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    if (auto stored = accounts.load()) accounts.relogin(stored);
 }
 
 void MainViewController::checkAppVersionInfo() {

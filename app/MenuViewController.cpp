@@ -1,6 +1,6 @@
 #include "MenuViewController.h"
 
-#include "AccountSession.h"
+#include "account/AccountSession.h"
 #include "account/UserAccountManager.h"
 #include "alerts/BadgeManager.h"
 #include "network/ImageManager.h"

@@ -1,6 +1,6 @@
 #include "SettingsViewController.h"
 
-#include "AccountSession.h"
+#include "account/AccountSession.h"
 #include "Application.h"
 #include "ZTIntroductionPagerViewController.h"
 #include "account/UserAccountManager.h"

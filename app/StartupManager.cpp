@@ -2,6 +2,7 @@
 
 #include "AppAppearance.h"
 #include "account/UserAccountManager.h"
+#include "account/UserViewModel.h"
 #include "services/GoodsTableManager.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/SocketService.h"
@@ -33,6 +34,7 @@ void StartupManager::doStartupSequence() {
     AppAppearance::apply();
     StandardUserDefaultsManager::sharedStandardUserDefaultsManager();
     UserAccountManager::sharedUserAccountManager();
+    UserViewModel::install();
     OptionalStockManager::sharedOptionalStockManager();
     if (socketService_) return;  // one lookup per run
     socketService_ = std::make_shared<SocketService>();

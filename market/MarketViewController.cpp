@@ -82,6 +82,8 @@ void MarketViewController::setupBarItems() {
     button->setTag(kMenuButtonTag);
     button->setImageEdgeInsets({0, -13, 0, 0});
     button->setUserInteractionEnabled(false);
+    // The menu button reaches past the bar's left edge so its image sits flush with the screen.
+    button->setAllowsOverflow(true);
     leftBarItem_->addSubview(button);
     auto dot = std::make_shared<ImageView>(Rect{15, 10, 8, 8});
     dot->setTag(kBadgeDotTag);

@@ -11,8 +11,10 @@ void registerAppInterfaceFiles() {
     std::call_once(once, [] {
         registerLaunchScreen();
         registerMenuFiles();
+        registerAccountFiles();
         registerTabFiles();
         registerGuideFiles();
+        registerWatchlistFiles();
         registerMarketFiles();
         registerAlertScreens();
     });

@@ -14,8 +14,10 @@ void registerAppInterfaceFiles();
 // The parts, one per group of files.
 void registerLaunchScreen();
 void registerMenuFiles();
+void registerAccountFiles();
 void registerTabFiles();
 void registerGuideFiles();
+void registerWatchlistFiles();
 void registerMarketFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".

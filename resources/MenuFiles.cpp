@@ -37,14 +37,23 @@ protected:
         usernameLabel = makeLabel(scaledRect(100, 84, 160, 24), "", S4Font(), T6Color());
         root.addSubview(usernameLabel);
 
-        // The guest's buttons: login and sign-up open with the account's screens.
+        // The guest's buttons: login and sign-up.
         const char* guestTitles[] = {"登录", "注册"};
+        const char* guestDestinations[] = {"LoginViewController", "SignUpViewController"};
+        std::weak_ptr<ViewController> weakMenu = weak_from_this();
         for (int i = 0; i < 2; ++i) {
             auto button = std::make_shared<Button>(scaledRect(100 + i * 78, 80, 66, 30));
             button->setTitle(guestTitles[i]);
             button->setTitleColor(T6Color());
             button->setTitleFont(S7Font());
             button->setCornerRadius(4);
+            std::string destination = guestDestinations[i];
+            button->onTap([weakMenu, destination] {
+                auto self = weakMenu.lock();
+                if (self && InterfaceFiles::contains(kMenuFile, destination)) {
+                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuFile, destination));
+                }
+            });
             root.addSubview(button);
             btns.push_back(button);
         }

@@ -1,5 +1,7 @@
 #include "QuoteServer.h"
 
+#include "services/WatchlistService.h"
+
 #include "LookupReply.h"
 #include "StaticFiles.h"
 #include "services/AccountServices.h"
@@ -78,6 +80,12 @@ QuoteServer::QuoteServer(ServerOptions options)
                                                                      : options_.stateDir / "push.sqlite");
     alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
     registerAlertServices(services_, *alerts_, [this] { return baseUrl(); });
+    registerWatchlistServices(services_, market_,
+                              makeWatchlistStorage(options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "watchlist.sqlite",
+                                                   [this](const std::string& token) -> std::optional<int64_t> {
+                                                       auto accounts = accountOfToken();
+                                                       return accounts ? accounts(token) : std::nullopt;
+                                                   }));
     socket_ = std::make_unique<SocketServer>(
         SocketServer::Handlers{
             [this](std::string_view request) { return answerLookup(request); },

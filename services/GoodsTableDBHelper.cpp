@@ -240,22 +240,23 @@ std::optional<GoodsModelList> GoodsTableDBHelper::getGoodsBeansWithGoodsIds(
     return models;
 }
 
-std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* column, const std::string& text) const {
+std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* condition, const std::string& text) const {
     if (text.empty()) return std::nullopt;
     auto db = readConnections_->acquire();
-    const std::string sql =
-        std::string("SELECT id, name, spell FROM tbl_goods WHERE ") + column + " LIKE ? ESCAPE '\\' LIMIT 0,?";
+    const std::string sql = std::string("SELECT id, name, spell FROM tbl_goods WHERE ") + condition + " LIMIT 0,?2";
     SqliteStatement select = db->prepare(sql);
     if (!select.bind(1, containsPattern(text)) || !select.bind(2, kSearchLimit)) return GoodsModelList{};
     return collectModels(select);
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsByCode(const std::string& text) const {
-    return search("code", text);
+    // The stored code is "%07d" of the id: its first digit is the market (1 for Shenzhen), not part
+    // of the six digits shown, so a typed code is looked for in those six, or as the whole code.
+    return search("(substr(code, 2) LIKE ?1 ESCAPE '\\' OR code LIKE trim(?1, '%'))", text);
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsBySpell(const std::string& text) const {
-    return search("spell", text);
+    return search("spell LIKE ?1 ESCAPE '\\'", text);
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32_t limit, std::int32_t offset) const {

@@ -111,7 +111,8 @@ public:
 private:
     class ReadConnections;
 
-    std::optional<GoodsModelList> search(const char* column, const std::string& text) const;
+    // `condition` reads the "contains" pattern of the text as ?1.
+    std::optional<GoodsModelList> search(const char* condition, const std::string& text) const;
     enum class WriteResult { kWritten, kBatchFailed, kVersionNotStored };
     // On the database queue: the rows, then the deletions, then the version, in one transaction.
     WriteResult writeTable(const std::vector<GoodsTableRow>& added, const std::vector<std::uint32_t>& deleted,

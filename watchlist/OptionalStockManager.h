@@ -1,33 +1,50 @@
 #pragma once
-// The watchlist store. It follows the account manager's current account from its creation; for now
-// it keeps no list: the watchlist of an account is loaded once the watchlist screens arrive.
+// The watchlist store: the one way to read or change the watchlist. It checks the arguments and
+// hands every operation to its view model. Changes answer with a cold signal that sends one text to
+// show and completes, or sends an error whose message is that text; rejected arguments give a
+// signal that completes at once. Use it on the main thread.
 
-#include "account/UserModel.h"
-#include "signals/Disposable.h"
+#include "OptionalStockManagerViewModel.h"
 
-#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zt {
 
 class OptionalStockManager {
 public:
-    // The one store, created on first use.
+    // The one store, created on first use and never released.
     static OptionalStockManager& sharedOptionalStockManager();
 
     OptionalStockManager();
-    ~OptionalStockManager();
     OptionalStockManager(const OptionalStockManager&) = delete;
     OptionalStockManager& operator=(const OptionalStockManager&) = delete;
 
-    // The account whose watchlist the store holds.
-    UserModelPtr account() const;
+    const std::shared_ptr<OptionalStockManagerViewModel>& viewModel() const { return viewModel_; }
+
+    void loadOptionalStocks() { viewModel_->loadOptionalStocks(); }
+    std::vector<std::string> getAllOptionalStockTypes() const { return viewModel_->getAllOptionalStockTypes(); }
+    std::optional<GoodsModelList> getOptionalStocksByTypeName(const std::string& name) const {
+        return viewModel_->getOptionalStocksByTypeName(name);
+    }
+    bool isExistInAllOptionalStocks(const GoodsModelPtr& stock, const std::string& type) const;
+
+    Signal<std::string> addOptionalStock(const GoodsModelPtr& stock);
+    Signal<std::string> addOptionalStock(const GoodsModelPtr& stock, const std::string& type);
+    Signal<std::string> addOptionalStocks(const GoodsModelList& stocks, const std::string& type);
+    Signal<std::string> deleteOptionalStock(const GoodsModelPtr& stock);
+    Signal<std::string> deleteOptionalStock(const GoodsModelPtr& stock, const std::string& type);
+    Signal<std::string> deleteOptionalStocks(const GoodsModelList& stocks, const std::string& type);
+    // operation: 1 add, 2 delete, 3 rename (to `newTypeName`).
+    Signal<std::string> alterOptionalStockType(const std::string& type, int operation,
+                                               const std::optional<std::string>& newTypeName);
+    Signal<std::string> alterChiCangStocks(const GoodsModelList& stocks);
+    Signal<std::string> reorderOptionalStock(const GoodsModelList& stocks, const std::string& type);
 
 private:
-    void accountChanged(const UserModelPtr& account);
-
-    mutable std::mutex mutex_;
-    UserModelPtr account_;
-    DisposablePtr accountObservation_;
+    std::shared_ptr<OptionalStockManagerViewModel> viewModel_;
 };
 
 }  // namespace zt

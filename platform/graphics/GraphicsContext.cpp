@@ -195,6 +195,23 @@ void GraphicsContext::endTransparencyLayer() {
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha) { image.draw(*this, rect, alpha); }
 
+void GraphicsContext::fillRectWithPattern(const Image& image, const Rect& rect) {
+    if (!image.surface() || image.size().width <= 0 || image.size().height <= 0) return;
+    cairo_save(cr_);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface());
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    // Pattern space is the image's pixels: one point of user space is `scale` pixels.
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, image.scale(), image.scale());
+    cairo_matrix_translate(&matrix, -rect.x(), -rect.y());
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_set_source(cr_, pattern);
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_fill(cr_);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+}
+
 void GraphicsContext::drawText(const std::string& text, Point origin, const Font& font, const Color& color) {
     TextLayout layout;
     layout.setFont(font);

@@ -95,6 +95,8 @@ public:
     void endTransparencyLayer();
 
     void drawImage(const Image& image, const Rect& rect, double alpha = 1);
+    // Fills `rect` with `image` repeated at its own size, from the rectangle's origin.
+    void fillRectWithPattern(const Image& image, const Rect& rect);
     // One line of text with its top-left at `origin` (for text that changes every frame; views
     // keep a TextLayout instead).
     void drawText(const std::string& text, Point origin, const Font& font, const Color& color);

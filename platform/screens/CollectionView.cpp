@@ -43,7 +43,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     if (!pool.empty()) {
         auto cell = pool.back();
         pool.pop_back();
-        cell->prepareForReuse();
+        cell->reuse();
         return cell;
     }
     auto f = cellFactories_.find(identifier);
@@ -56,7 +56,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
     if (!pool.empty()) {
         auto view = pool.back();
         pool.pop_back();
-        view->prepareForReuse();
+        view->reuse();
         return view;
     }
     auto f = supplementaryFactories_.find({kind, identifier});

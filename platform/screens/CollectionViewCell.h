@@ -2,6 +2,7 @@
 // The reusable views of a collection: header and footer views, and the item cells with a content
 // view for the item's own views and a selection state.
 
+#include "signals/CallbackSignal.h"
 #include "views/View.h"
 
 #include <string>
@@ -14,8 +15,16 @@ public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     // Called when the collection hands the view out again; resets it for its next place.
     virtual void prepareForReuse() {}
+    // What the collection calls: tells the reuse signal's subscribers, then prepareForReuse().
+    void reuse() {
+        reused_();
+        prepareForReuse();
+    }
+    // Sends each time the view is handed out again.
+    Signal<Unit> reuseSignal() const { return reused_.signal(); }
 
 private:
+    CallbackSignal<> reused_;
     std::string reuseIdentifier_;
 };
 

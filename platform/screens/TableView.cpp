@@ -55,7 +55,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     if (!pool.empty()) {
         auto cell = pool.back();
         pool.pop_back();
-        cell->prepareForReuse();
+        cell->reuse();
         return cell;
     }
     auto f = factories_.find(identifier);

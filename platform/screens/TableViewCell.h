@@ -2,6 +2,7 @@
 // A row of a table: a content view for the row's own views (with a text label and a detail label
 // made on first use), selection state, and the separator line the table asks for.
 
+#include "signals/CallbackSignal.h"
 #include "views/Label.h"
 #include "views/View.h"
 
@@ -29,6 +30,14 @@ public:
 
     // Called when the table hands the cell out again; resets it for its next row.
     virtual void prepareForReuse() {}
+    // What the table calls: tells the reuse signal's subscribers, then prepareForReuse().
+    void reuse() {
+        reused_();
+        prepareForReuse();
+    }
+    // Sends each time the cell is handed out again (subscriptions made for one row end with it:
+    // `signal.takeUntil(cell.reuseSignal())`).
+    Signal<Unit> reuseSignal() const { return reused_.signal(); }
 
     // The height the filled cell needs at `width`: by default it is laid out at that width and the
     // lowest bottom of the content view's visible subviews counts. Cells whose rows grow with their
@@ -44,6 +53,7 @@ public:
     double swipeOffset() const { return swipeOffset_; }
 
 private:
+    CallbackSignal<> reused_;
     std::string reuseIdentifier_;
     std::shared_ptr<View> content_;
     std::shared_ptr<Label> textLabel_, detailLabel_;

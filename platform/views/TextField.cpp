@@ -30,6 +30,7 @@ TextField::TextField(const Rect& frame) : Control(frame) {}
 void TextField::setText(const std::string& text) {
     text_ = text;
     setNeedsDisplay();
+    textProperty_.set(text_);
 }
 void TextField::setPlaceholder(const std::string& placeholder) {
     placeholder_ = placeholder;
@@ -118,6 +119,7 @@ bool TextField::replace(std::size_t location, std::size_t length, const std::str
     if (delegate && !delegate->shouldChangeCharacters(*this, location, length, replacement)) return false;
     text_.replace(location, length, replacement);
     setNeedsDisplay();
+    textProperty_.set(text_);
     sendActions(ControlEvent::EditingChanged);
     return true;
 }

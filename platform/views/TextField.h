@@ -4,6 +4,7 @@
 // its bottom while the field edits. Text offsets and lengths are bytes of the UTF-8 text; the
 // caret stays at the end (typing appends, delete removes the last character).
 
+#include "foundation/Observable.h"
 #include "graphics/TextLayout.h"
 #include "views/Control.h"
 #include "views/TextInput.h"
@@ -39,8 +40,10 @@ public:
     explicit TextField(const Rect& frame);
 
     const std::string& text() const { return text_; }
-    // Programmatic changes send no events.
+    // Programmatic changes send no control events.
     void setText(const std::string& text);
+    // The text as a property: set on every change, typed or programmatic.
+    const Observable<std::string>& textProperty() const { return textProperty_; }
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(const std::string& placeholder);
     const Font& font() const { return font_; }
@@ -104,6 +107,7 @@ private:
     std::string displayedText() const;
 
     std::string text_;
+    Observable<std::string> textProperty_;
     std::string placeholder_;
     std::string marked_;
     Font font_ = Font::system(17);

@@ -1,6 +1,7 @@
 #include "views/View.h"
 
 #include "graphics/GraphicsContext.h"
+#include "graphics/Image.h"
 #include "views/Animator.h"
 #include "views/GestureRecognizer.h"
 #include "views/Window.h"
@@ -96,6 +97,10 @@ void View::setClipsToBounds(bool clips) {
 }
 void View::setBackgroundColor(const Color& color) {
     backgroundColor_ = color;
+    setNeedsDisplay();
+}
+void View::setBackgroundPatternImage(std::shared_ptr<Image> image) {
+    backgroundPattern_ = std::move(image);
     setNeedsDisplay();
 }
 void View::setBorderWidth(double width) {
@@ -282,6 +287,7 @@ void View::render(GraphicsContext& ctx) {
         ctx.addRoundedRect(bounds_, cornerRadius_);
         ctx.fillPath();
     }
+    if (backgroundPattern_) ctx.fillRectWithPattern(*backgroundPattern_, bounds_);
     ctx.save();
     ctx.clipToRect(drawingClip());
     draw(ctx, bounds_);

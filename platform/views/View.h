@@ -13,6 +13,8 @@
 
 namespace zt {
 
+class Image;
+
 class GestureRecognizer;
 class GraphicsContext;
 class Window;
@@ -58,6 +60,9 @@ public:
     void setClipsToBounds(bool clips);
     const Color& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const Color& color);
+    // An image repeated over the bounds, drawn over the background colour (none: no pattern).
+    const std::shared_ptr<Image>& backgroundPatternImage() const { return backgroundPattern_; }
+    void setBackgroundPatternImage(std::shared_ptr<Image> image);
     double borderWidth() const { return borderWidth_; }
     void setBorderWidth(double width);
     const Color& borderColor() const { return borderColor_; }
@@ -188,6 +193,7 @@ private:
     bool hidden_ = false;
     bool clipsToBounds_ = false;
     Color backgroundColor_ = Color::clear();
+    std::shared_ptr<Image> backgroundPattern_;
     double borderWidth_ = 0;
     Color borderColor_ = Color::black();
     double cornerRadius_ = 0;

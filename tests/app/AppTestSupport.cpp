@@ -4,7 +4,7 @@
 #include "LoopbackPeers.h"
 
 #include "account/UserModel.h"
-#include "app/AccountSession.h"
+#include "account/AccountSession.h"
 #include "app/Application.h"
 #include "app/MainViewController.h"
 #include "clients/PushClient.h"

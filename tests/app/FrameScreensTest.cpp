@@ -3,7 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AboutUsViewController.h"
-#include "app/AccountSession.h"
+#include "account/AccountSession.h"
 #include "app/FeedBackViewController.h"
 #include "app/PushSettingViewController.h"
 #include "app/ResetServerDebugViewController.h"

@@ -3,7 +3,7 @@
 
 #include "AppTestSupport.h"
 
-#include "app/AccountSession.h"
+#include "account/AccountSession.h"
 #include "app/DrawerNavigationController.h"
 #include "app/MainViewController.h"
 #include "app/MenuViewController.h"

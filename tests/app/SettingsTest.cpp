@@ -2,7 +2,7 @@
 
 #include "AppTestSupport.h"
 
-#include "app/AccountSession.h"
+#include "account/AccountSession.h"
 #include "app/Application.h"
 #include "app/DrawerNavigationController.h"
 #include "app/SettingsViewController.h"

@@ -133,7 +133,6 @@ TEST_F(TransportTest, CancelAllDropsTheReplies) {
 
 using RequestLayerTest = NetTest;
 
-// The JSON text of the envelope a JSON request carried.
 // The JSON a request carried: served services journal their msgData, others the body in hex.
 Value sentJson(const server::JournalEntry& entry) {
     if (entry.bodyDecoded) return *parseJson(entry.body);
@@ -146,7 +145,7 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     storeLocalServer();
     BaseViewModel viewModel;
     Value parameters = {{"cls", "x"}, {"token", "mine"}};
-    // The watchlist is not served here and ends in -1000; the login refuses the made-up request.
+    // The watchlist load answers a guest with an empty map; the login refuses the made-up request.
     auto watchlist = run(viewModel.sendJsonHttpRequest(kServiceOptionalStocks, parameters));
     auto login = run(viewModel.sendJsonHttpRequest(kServiceLogin, {{"cls", "x"}}));
     EXPECT_EQ(parameters["token"], "mine");  // the caller's dictionary is left alone
@@ -155,9 +154,8 @@ TEST_F(RequestLayerTest, TheTokenGoesIntoEveryJsonRequestButTheLogin) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(sentJson(entries[0]), (Value{{"cls", "x"}, {"token", "LMVJP_CHMIE"}}));
     EXPECT_EQ(sentJson(entries[1]), (Value{{"cls", "x"}}));
-    ASSERT_TRUE(watchlist.error);
-    EXPECT_EQ(watchlist.error->code(), -1000);
-    EXPECT_EQ(watchlist.error->message(), "未知错误");
+    ASSERT_EQ(watchlist.values.size(), 1u);
+    EXPECT_EQ(watchlist.values[0].msgData(), "{}");
     ASSERT_EQ(login.values.size(), 1u);
     EXPECT_EQ((*parseJson(login.values[0].msgData()))["result"], 1);
     EXPECT_FALSE(viewModel.isLoading());

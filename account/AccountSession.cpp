@@ -1,8 +1,7 @@
-#include "AccountSession.h"
+#include "account/AccountSession.h"
 
 #include "account/UserAccountManager.h"
-#include "alerts/JPushManager.h"
-#include "foundation/NotificationCenter.h"
+#include "account/UserViewModel.h"
 #include "services/DeploymentProfile.h"
 #include "services/StringUtility.h"
 
@@ -10,7 +9,7 @@ namespace zt {
 
 namespace {
 
-// The account manager's setter, reached the way its subclasses (login) reach it.
+// The account manager's setter, reached the way its subclasses reach it.
 struct AccountSetter : UserAccountManager {
     static void set(UserModelPtr account) {
         auto setter = &AccountSetter::setAccount;
@@ -33,15 +32,15 @@ std::string accountShowName(const UserModel& account) {
 }
 
 std::string accountPhotoURL(const UserModel& account) {
-    return DeploymentProfile::current().staticContentBase + "/avatar/" + std::to_string(account.headId()) + ".png";
+    return DeploymentProfile::current().staticContentBase + "/www/ZentarClientStatic/mc/images/userpic/218/" +
+           std::to_string(account.headId()) + ".png";
 }
 
 void setCurrentAccount(UserModelPtr account) { AccountSetter::set(std::move(account)); }
 
 void logoutAccount() {
-    setCurrentAccount(UserModel::guest());
-    JPushManager::updateTagAndAlias("", "");
-    NotificationCenter::defaultCenter().post("EquipViewReFresh");
+    UserViewModel::install();
+    UserAccountManager::sharedUserAccountManager().logout();
 }
 
 }  // namespace zt

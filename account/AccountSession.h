@@ -1,7 +1,6 @@
 #pragma once
-// What the frame's screens need of the account that the account manager does not offer yet:
-// the display name, the photo address and the logout. They stand in until the account's own
-// login services arrive.
+// The account as the screens show it: the display name and the photo address; and two short
+// ways to change it (a test's direct switch, and the logout).
 
 #include "account/UserModel.h"
 
@@ -16,11 +15,11 @@ std::string accountShowName(const UserModel& account);
 // The address of the account's photo, made from its photo number.
 std::string accountPhotoURL(const UserModel& account);
 
-// Makes `account` the current account (login, and tests).
+// Makes `account` the current account without storing it (tests).
 void setCurrentAccount(UserModelPtr account);
 
-// The current account becomes a new guest, the push tags are sent again for a guest and the
-// equipment tab is told to refresh ("EquipViewReFresh").
+// UserAccountManager::logout(): the stored record keeps only the user name, the current account
+// becomes a new guest, the push tags follow and the equipment tab is told ("EquipViewReFresh").
 void logoutAccount();
 
 }  // namespace zt

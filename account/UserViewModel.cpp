@@ -1,0 +1,105 @@
+#include "account/UserViewModel.h"
+
+#include "account/TokenSeal.h"
+#include "alerts/JPushManager.h"
+#include "alerts/WarnSettingManager.h"
+#include "foundation/Base64.h"
+#include "foundation/NumberValue.h"
+#include "services/JSONParser.h"
+#include "services/ServiceCatalogue.h"
+#include "services/StandardUserDefaultsManager.h"
+#include "services/StringUtility.h"
+#include "ui/DeviceUtility.h"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kAccountKey = "account";
+
+std::string textOf(const Value& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::int64_t integerOf(const Value& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() ? integerValue(*found) : 0;
+}
+
+}  // namespace
+
+void UserViewModel::install() {
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    if (!manager.store()) manager.setStore(std::make_shared<UserViewModel>());
+}
+
+Value UserViewModel::dictionaryOf(const UserModel& account) const {
+    const std::string sealed = account.token().empty() ? std::string() : sealToken(account.token());
+    return Value{{"accountId", account.accountId()}, {"userName", account.userName()},
+                 {"nickName", account.nickName()},   {"token", sealed.empty() ? std::string() : base64Encode(sealed)},
+                 {"type", account.accountType()},    {"headId", account.headId()}};
+}
+
+Value UserViewModel::accountToDictionary(const UserModelPtr& account) const {
+    if (!account || account->accountType() == kAccountTypeGuest) return Value::object();
+    return dictionaryOf(*account);
+}
+
+void UserViewModel::save(const UserModel& account) {
+    if (account.isGuest()) return;
+    if (auto text = dataToJsonString(dictionaryOf(account))) {
+        StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(*text), kAccountKey);
+    }
+}
+
+void UserViewModel::clear(const UserModel& account) {
+    if (auto text = dataToJsonString(Value{{"userName", account.userName()}})) {
+        StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(*text), kAccountKey);
+    }
+}
+
+UserModelPtr UserViewModel::load() {
+    auto text = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount();
+    if (!text) return nullptr;
+    auto record = jsonStringToDictionary(*text);
+    if (!record || !record->is_object()) return nullptr;
+    auto account = UserModel::guest();
+    // A token that does not open (none, another device's, an older plain record) stays the guest's.
+    if (auto sealed = base64Decode(textOf(*record, "token")); sealed && !sealed->empty()) {
+        if (auto token = openToken(*sealed); token && !token->empty()) account->setToken(*token);
+    }
+    account->setAccountId(integerOf(*record, "accountId"));
+    account->setUserName(textOf(*record, "userName"));
+    account->setNickName(textOf(*record, "nickName"));
+    account->setAccountType(static_cast<int>(integerOf(*record, "type")));
+    account->setHeadId(integerOf(*record, "headId"));
+    return account;
+}
+
+Signal<UserModelPtr> UserViewModel::requstRelogin(UserModelPtr account) {
+    Value parameters{{"c", 2}, {"h", ""}, {"n", account->token()}, {"p", 99}, {"u", ""},
+                     {"v", getAppBuildVersion()}};
+    return sendJsonHttpRequest(kServiceRelogin, parameters).map([account](const MessageCommon& reply) {
+        auto token = JSONParser::parseReloginInfo(reply.msgData());
+        std::string renewed = token && token->is_string() ? token->get<std::string>() : std::string();
+        account->setToken(renewed == kGuestToken ? std::string() : renewed);
+        return account;
+    });
+}
+
+Signal<std::optional<Value>> UserViewModel::requestMoreUserInfo() {
+    return sendJsonHttpRequest(kServiceMoreUserInfo, Value::object()).map([](const MessageCommon& reply) {
+        return JSONParser::parseMoreUserInfo(reply.msgData());
+    });
+}
+
+void UserViewModel::accountDidLogin() {
+    // Started without waiting for it or looking at its outcome.
+    WarnSettingManager::sharedManager().getWarnList().subscribe([](const Unit&) {}, [](const Error&) {});
+}
+
+// The tags and alias made anew from the current account (with none and none).
+void UserViewModel::accountDidChange() { JPushManager::updateTagAndAlias("", ""); }
+
+}  // namespace zt

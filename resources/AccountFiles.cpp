@@ -1,0 +1,62 @@
+// "Menu": the account's screens (login).
+
+#include "AppInterfaceFiles.h"
+#include "InterfaceFileSupport.h"
+#include "account/LoginViewController.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kMenuFile = "Menu";
+
+class LoginScreen : public LoginViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        root.setBackgroundColor(B1Color());
+        const double width = root.bounds().size.width;
+        const double side = scaledSize(20);
+        auto box = [&](double y, const std::string& placeholder, bool secure) {
+            auto frame = std::make_shared<View>(Rect{{side, scaledSize(y)}, {width - 2 * side, scaledSize(40)}});
+            frame->setAutoresizingMask(Autoresizing::FlexibleWidth);
+            frame->setBackgroundColor(B1Color());
+            root.addSubview(frame);
+            containerViews.push_back(frame);
+            auto field = std::make_shared<TextField>(Rect{{scaledSize(10), 0}, {frame->bounds().size.width - scaledSize(20), scaledSize(40)}});
+            field->setAutoresizingMask(Autoresizing::FlexibleWidth);
+            field->setPlaceholder(placeholder);
+            field->setFont(S6Font());
+            field->setTextColor(T1Color());
+            field->setSecureTextEntry(secure);
+            frame->addSubview(field);
+            return field;
+        };
+        userNameTextField = box(30, "手机号码或邮箱", false);
+        passwordTextField = box(82, "密码", true);
+        loginButton = std::make_shared<Button>(Rect{{side, scaledSize(146)}, {width - 2 * side, scaledSize(40)}});
+        loginButton->setAutoresizingMask(Autoresizing::FlexibleWidth);
+        loginButton->setTitle("登录");
+        loginButton->setTitleColor(T6Color());
+        loginButton->setTitleFont(S5Font());
+        loginButton->setBackgroundColor(C8Color());
+        loginButton->setCornerRadius(4);
+        root.addSubview(loginButton);
+        registerButton = std::make_shared<Button>(Rect{{width - side - scaledSize(80), scaledSize(240)}, {scaledSize(80), scaledSize(24)}});
+        registerButton->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
+        registerButton->setTitleColor(C8Color());
+        registerButton->setTitleFont(S7Font());
+        root.addSubview(registerButton);
+    }
+};
+
+}  // namespace
+
+void registerAccountFiles() {
+    registerForEveryScreenClass(kMenuFile, "LoginViewController", [] { return std::make_shared<LoginScreen>(); });
+}
+
+}  // namespace zt

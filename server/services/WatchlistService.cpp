@@ -1,0 +1,242 @@
+#include "WatchlistService.h"
+
+#include "GlobalMessage.pb.h"
+#include "WatchlistBook.h"
+#include "state/StateDatabase.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <map>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace zt::server {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::optional<uint32_t> readGoodsId(const Json& value) {
+    long long id = 0;
+    if (value.is_number_integer()) {
+        id = value.get<long long>();
+    } else if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+        if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    // Sent as a signed 32-bit number; every id of the market is positive.
+    if (id <= 0 || id > INT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(id);
+}
+
+// "vol#cost"
+bool readHolding(const Json& value, WatchlistEntry& entry) {
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    auto hash = text.find('#');
+    if (hash == std::string::npos) return false;
+    const char* begin = text.data();
+    auto [volEnd, volError] = std::from_chars(begin, begin + hash, entry.vol);
+    if (hash == 0 || volError != std::errc{} || volEnd != begin + hash || entry.vol < 0) return false;
+    const char* costBegin = begin + hash + 1;
+    auto [costEnd, costError] = std::from_chars(costBegin, begin + text.size(), entry.cost);
+    return costBegin != begin + text.size() && costError == std::errc{} && costEnd == begin + text.size() &&
+           std::isfinite(entry.cost) && entry.cost >= 0;
+}
+
+std::string textOf(const Json& parameters, const char* key) {
+    auto found = parameters.find(key);
+    return found != parameters.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+class WatchlistServices {
+public:
+    WatchlistServices(const Market& market, WatchlistStorage storage) : market_(market), storage_(std::move(storage)) {}
+
+    std::string load(const Json& parameters) {
+        auto account = storage_.accountForToken(textOf(parameters, "token"));
+        if (!account) return "{}";
+        std::lock_guard lock(mutex_);
+        auto book = read(*account);
+        return book ? book->replyText() : "{}";
+    }
+
+    // Applies `change` to the account's stored book and stores the result.
+    bool change(const Json& parameters, const std::function<bool(WatchlistBook&)>& change) {
+        auto account = storage_.accountForToken(textOf(parameters, "token"));
+        if (!account) return false;
+        std::lock_guard lock(mutex_);
+        auto book = read(*account);
+        if (!book || !change(*book)) return false;
+        return storage_.save(*account, book->toText());
+    }
+
+    bool known(uint32_t goodsId) const { return market_.find(goodsId) != nullptr; }
+
+private:
+    std::optional<WatchlistBook> read(int64_t account) {
+        auto text = storage_.load(account);
+        if (!text) return WatchlistBook();
+        return WatchlistBook::fromText(*text);
+    }
+
+    const Market& market_;
+    WatchlistStorage storage_;
+    std::mutex mutex_;  // one change at a time: read, change and store are one step
+};
+
+// The entries of an "ids" array: [["id"]] or, with `holdings`, [["id", "vol#cost"]].
+std::optional<std::vector<WatchlistEntry>> readEntries(const Json& ids, bool holdings, const WatchlistServices& services) {
+    if (!ids.is_array() || ids.empty()) return std::nullopt;
+    std::vector<WatchlistEntry> entries;
+    for (const auto& item : ids) {
+        if (!item.is_array() || item.size() != (holdings ? 2u : 1u)) return std::nullopt;
+        WatchlistEntry entry;
+        auto goodsId = readGoodsId(item[0]);
+        if (!goodsId || !services.known(*goodsId)) return std::nullopt;
+        entry.goodsId = *goodsId;
+        if (holdings && !readHolding(item[1], entry)) return std::nullopt;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// "id;id;" (the last ";" optional; no empty entry between).
+std::optional<std::vector<uint32_t>> readIdList(const Json& value) {
+    if (!value.is_string()) return std::nullopt;
+    std::string text = value.get<std::string>();
+    if (!text.empty() && text.back() == ';') text.pop_back();
+    if (text.empty()) return std::nullopt;
+    std::vector<uint32_t> ids;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        auto goodsId = readGoodsId(Json(text.substr(start, end - start)));
+        if (!goodsId) return std::nullopt;
+        ids.push_back(*goodsId);
+        start = end + 1;
+    }
+    return ids;
+}
+
+std::optional<std::vector<uint32_t>> readSort(const Json& sort) {
+    if (!sort.is_array() || sort.empty()) return std::nullopt;
+    std::vector<std::pair<long long, uint32_t>> moves;
+    for (const auto& item : sort) {
+        if (!item.is_object() || !item.contains("to") || !item["to"].is_number_integer() || !item.contains("id")) return std::nullopt;
+        auto goodsId = readGoodsId(item["id"]);
+        if (!goodsId) return std::nullopt;
+        moves.emplace_back(item["to"].get<long long>(), *goodsId);
+    }
+    std::stable_sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint32_t> ids;
+    for (const auto& move : moves) ids.push_back(move.second);
+    return ids;
+}
+
+ServiceHandler jsonService(std::function<std::string(const Json&)> answer) {
+    return [answer = std::move(answer)](const std::string& body) {
+        ServiceOutcome outcome;
+        zt_pb::MessageCommon request;
+        if (!request.ParseFromString(body)) {
+            outcome.requestDecoded = false;
+            outcome.status = 400;
+            return outcome;
+        }
+        outcome.requestText = request.msgdata();
+        auto parameters = Json::parse(request.msgdata(), nullptr, false);
+        if (!parameters.is_object()) parameters = Json::object();
+        auto reply = std::make_unique<zt_pb::MessageCommon>();
+        reply->set_msgdata(answer(parameters));
+        outcome.reply = std::move(reply);
+        return outcome;
+    };
+}
+
+std::string resultText(bool accepted) {
+    return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}.dump();
+}
+
+}  // namespace
+
+void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, WatchlistStorage storage) {
+    auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
+    dispatch.add(4600, jsonService([services](const Json& p) { return services->load(p); }));
+    dispatch.add(4000, jsonService([services](const Json& p) {
+        auto op = p.find("op");
+        if (op == p.end() || !op->is_number_integer()) return resultText(false);
+        const int operation = op->get<int>();
+        const auto name = textOf(p, "cls"), newName = textOf(p, "recls");
+        return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
+    }));
+    dispatch.add(4200, jsonService([services](const Json& p) {
+        const auto name = textOf(p, "cls");
+        auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
+        if (!entries) return resultText(false);
+        return resultText(services->change(p, [&](WatchlistBook& book) { return book.add(name, *entries); }));
+    }));
+    dispatch.add(4300, jsonService([services](const Json& p) {
+        const auto name = textOf(p, "cls");
+        auto ids = readIdList(p.value("ids", Json()));
+        if (!ids) return resultText(false);
+        return resultText(services->change(p, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
+    }));
+    dispatch.add(4400, jsonService([services](const Json& p) {
+        if (textOf(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
+        auto entries = readEntries(p.value("ids", Json()), true, *services);
+        if (!entries) return resultText(false);
+        return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
+    }));
+    dispatch.add(4500, jsonService([services](const Json& p) {
+        const auto name = textOf(p, "cls");
+        auto ids = readSort(p.value("sort", Json()));
+        if (!ids) return resultText(false);
+        return resultText(services->change(p, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
+    }));
+}
+
+WatchlistStorage makeWatchlistStorage(const std::filesystem::path& stateFile,
+                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken) {
+    WatchlistStorage storage;
+    storage.accountForToken = std::move(accountForToken);
+    if (stateFile.empty()) {
+        auto memory = std::make_shared<std::map<int64_t, std::string>>();
+        storage.load = [memory](int64_t account) -> std::optional<std::string> {
+            auto found = memory->find(account);
+            if (found == memory->end()) return std::nullopt;
+            return found->second;
+        };
+        storage.save = [memory](int64_t account, const std::string& text) {
+            (*memory)[account] = text;
+            return true;
+        };
+        return storage;
+    }
+    auto db = std::make_shared<StateDatabase>(stateFile);
+    db->execute("CREATE TABLE IF NOT EXISTS watchlist (account INTEGER PRIMARY KEY, categories TEXT NOT NULL)");
+    storage.load = [db](int64_t account) -> std::optional<std::string> {
+        auto select = db->prepare("SELECT categories FROM watchlist WHERE account = ?");
+        select.bind(1, account);
+        if (!select.next()) return std::nullopt;
+        return select.text(0);
+    };
+    storage.save = [db](int64_t account, const std::string& text) {
+        try {
+            db->transaction([&] {
+                db->prepare("INSERT OR REPLACE INTO watchlist (account, categories) VALUES (?, ?)").bind(1, account).bind(2, text).run();
+            });
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    return storage;
+}
+
+}  // namespace zt::server

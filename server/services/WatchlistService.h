@@ -1,0 +1,39 @@
+#pragma once
+// The watchlist services (JSON in MessageCommon), over one watchlist per member account:
+//   4600 load      -> the category map ({} for a guest or an unknown token)
+//   4000 category  {"op": 1|2|3, "cls", "recls"}
+//   4200 add       {"cls", "ids": [["id"] or ["id", "vol#cost"], ...]}
+//   4300 delete    {"cls", "ids": "id;id;"}
+//   4400 holdings  {"cls": "持仓", "ids": [["id", "vol#cost"], ...]}
+//   4500 to front  {"cls", "sort": [{"id", "to"}, ...]}
+// The account is the one the request's "token" belongs to. A change answers {"result": 0} only
+// once it is stored; anything that does not fit the stored watchlist answers a result of 1.
+
+#include "ServiceDispatch.h"
+#include "market/Market.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zt::server {
+
+struct WatchlistStorage {
+    // The member account a token belongs to; none for a guest or an unknown token.
+    std::function<std::optional<int64_t>(const std::string& token)> accountForToken;
+    // The stored watchlist text of an account; none when it has none yet.
+    std::function<std::optional<std::string>(int64_t account)> load;
+    // Stores it durably; false when that failed.
+    std::function<bool(int64_t account, const std::string& text)> save;
+};
+
+void registerWatchlistServices(ServiceDispatch& services, const Market& market, WatchlistStorage storage);
+
+// Watchlists kept in the SQLite file `stateFile` (in memory when empty), each written before its
+// change is answered; accounts as `accountForToken` names them.
+WatchlistStorage makeWatchlistStorage(const std::filesystem::path& stateFile,
+                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken);
+
+}  // namespace zt::server

@@ -1,0 +1,237 @@
+// The account against the in-process server: the login screen's checks and its login of the demo
+// member, the stored record, the re-login at launch, the failures of each, and the logout.
+
+#include "AppTestSupport.h"
+
+#include "account/AccountSession.h"
+#include "account/LoginViewController.h"
+#include "account/LoginViewModel.h"
+#include "account/UserAccountManager.h"
+#include "account/UserViewModel.h"
+#include "app/DrawerNavigationController.h"
+#include "app/MainViewController.h"
+#include "app/MenuViewController.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Json.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Preferences.h"
+#include "screens/DrawerController.h"
+#include "services/ServiceCatalogue.h"
+#include "services/StandardUserDefaultsManager.h"
+
+namespace zt::test {
+namespace {
+
+class AccountTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        UserViewModel::install();
+        auto& server = startServer();
+        server.users().addMember("13800138000", "abc123", "", 3);
+    }
+
+    void launchToMainTabBar() {
+        launch();
+        ASSERT_TRUE(waitForMainTabBar());
+        settle();
+    }
+
+    MenuViewController& menu() {
+        return static_cast<MenuViewController&>(*delegate_->drawerController()->leftDrawerViewController());
+    }
+
+    // The login screen, opened from the menu's "登录".
+    std::shared_ptr<LoginViewController> openLogin() {
+        menu().btns.at(0)->sendActions(ControlEvent::TouchUpInside);
+        settle();
+        auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(delegate_->drawerController()->centerViewController());
+        if (!navigation) return nullptr;
+        return std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front());
+    }
+
+    // Runs the main loop until `done` or a time-out of real time.
+    static bool waitFor(const std::function<bool()>& done) {
+        return MainLoop::shared().runUntil(done, std::chrono::seconds(20));
+    }
+
+    static Value storedRecord() {
+        auto text = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount();
+        return text ? parseJson(*text).value_or(Value()) : Value();
+    }
+
+    Value lastJsonSent(int32_t service) {
+        auto entries = server_->journal().entriesFor(service);
+        return entries.empty() ? Value() : parseJson(entries.back().body).value_or(Value());
+    }
+};
+
+TEST_F(AccountTest, TheLoginScreenChecksItsFieldsInOrder) {
+    launchToMainTabBar();
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    struct Case {
+        const char* userName;
+        const char* password;
+        const char* toast;
+    } cases[] = {
+        {"", "abc123", "请输入手机号码或邮箱"},
+        {"", "", "请输入手机号码或邮箱"},
+        {"13800138000", "", "请输入密码"},
+        {"zhangsan", "abc123", "手机号码或邮箱错误"},
+        {"1380013800", "abc123", "手机号码或邮箱错误"},
+    };
+    for (const auto& c : cases) {
+        login->userNameTextField->setText(c.userName);
+        login->passwordTextField->setText(c.password);
+        login->loginButton->sendActions(ControlEvent::TouchUpInside);
+        MainLoop::shared().drain();
+        EXPECT_EQ(toastText(), std::optional<std::string>(c.toast)) << c.userName << "/" << c.password;
+        settle(std::chrono::seconds(3));
+    }
+    EXPECT_TRUE(server_->journal().entriesFor(kServiceLogin).empty());
+
+    // Typing past the limits cuts to 35 and 12 characters.
+    login->userNameTextField->setText(std::string(36, 'a'));
+    login->textFieldDidChange(*login->userNameTextField);
+    EXPECT_EQ(login->userNameTextField->text().size(), 35u);
+    login->passwordTextField->setText("1234567890123");
+    login->textFieldDidChange(*login->passwordTextField);
+    EXPECT_EQ(login->passwordTextField->text(), "123456789012");
+    shoot("account-login");
+}
+
+TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
+    launchToMainTabBar();
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    login->userNameTextField->setText("13800138000");
+    login->passwordTextField->setText("abc123");
+    login->loginButton->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitFor([] { return UserAccountManager::sharedUserAccountManager().didLogin(); }));
+    MainLoop::shared().drain();
+    EXPECT_EQ(toastText(), std::optional<std::string>("登录成功"));
+
+    Value sent = lastJsonSent(kServiceLogin);
+    EXPECT_EQ(sent["a"], "754e2728297c061d360ba58d04fad850");
+    EXPECT_EQ(sent["t"], 2);
+    EXPECT_EQ(sent["u"], "13800138000");
+    EXPECT_FALSE(sent.contains("token"));
+
+    auto account = UserAccountManager::sharedUserAccountManager().account();
+    EXPECT_EQ(account->userName(), "13800138000");
+    EXPECT_EQ(account->accountType(), 2);
+    // The drawer's centre is the main tab bar again and the menu shows the member.
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+    ASSERT_TRUE(waitFor([this] { return !server_->journal().entriesFor(kServiceMoreUserInfo).empty(); }));
+    ASSERT_TRUE(waitFor([&] { return account->headId() == 3; }));
+    MainLoop::shared().drain();
+    EXPECT_EQ(menu().usernameLabel->text(), "138****8000");
+
+    // The stored record: the member's keys, the token not readable in it.
+    Value record = storedRecord();
+    EXPECT_EQ(record["userName"], "13800138000");
+    EXPECT_EQ(record["type"], 2);
+    EXPECT_EQ(record["headId"], 3);
+    ASSERT_TRUE(record["token"].is_string());
+    EXPECT_FALSE(record["token"].get<std::string>().empty());
+    auto rawFile = Preferences::standard().file();
+    EXPECT_EQ(readFile(rawFile).value_or("").find(account->token()), std::string::npos);
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), account->token());
+
+    // Logout keeps only the user name, which the login screen offers next time.
+    logoutAccount();
+    MainLoop::shared().drain();
+    EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    EXPECT_EQ(storedRecord(), (Value{{"userName", "13800138000"}}));
+    auto again = openLogin();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->userNameTextField->text(), "13800138000");
+}
+
+TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveTheAccount) {
+    launchToMainTabBar();
+    struct Case {
+        const char* password;
+        server::Fault fault;
+        const char* message;
+    } cases[] = {
+        {"wrong", {}, "用户名或密码错误"},
+        {"abc123", server::Fault{.resultNotZero = true}, "登录成功"},  // the reply's own message
+        {"abc123", server::Fault{.nonJsonText = true}, "登录失败"},
+        {"abc123", server::Fault{.undecodableBody = true}, "未知错误"},
+    };
+    for (const auto& c : cases) {
+        server_->faults().set(kServiceLogin, c.fault);
+        std::optional<Error> failure;
+        bool ended = false;
+        loginMember("13800138000", c.password).subscribe([&](const std::string&) { ended = true; }, [&](const Error& e) {
+            failure = e;
+            ended = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+        ASSERT_TRUE(failure) << c.password;
+        EXPECT_EQ(failure->message(), c.message);
+        EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    }
+    server_->faults().clearAll();
+}
+
+TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
+    launchToMainTabBar();
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    const std::string first = UserAccountManager::sharedUserAccountManager().account()->token();
+    ASSERT_FALSE(first.empty());
+
+    // The relaunch: a guest until the reply; the stored token only under "n".
+    setCurrentAccount(UserModel::guest());
+    delegate_->mainViewController()->loadUserInfo();
+    ASSERT_TRUE(waitFor([] { return UserAccountManager::sharedUserAccountManager().didLogin(); }));
+    auto entries = server_->journal().entriesFor(kServiceRelogin);
+    ASSERT_EQ(entries.size(), 1u);
+    Value sent = parseJson(entries[0].body).value_or(Value());
+    EXPECT_EQ(sent["n"], first);
+    EXPECT_EQ(sent["token"], "LMVJP_CHMIE");
+    EXPECT_EQ(sent["c"], 2);
+    EXPECT_EQ(sent["p"], 99);
+    bool guestHeader = false;
+    for (const auto& [name, value] : entries[0].headers) {
+        if (name == "Authorization") guestHeader = value == "LMVJP_CHMIE";
+    }
+    EXPECT_TRUE(guestHeader);
+    const std::string renewed = UserAccountManager::sharedUserAccountManager().account()->token();
+    EXPECT_NE(renewed, first);
+    MainLoop::shared().drain();
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), renewed);
+
+    // A failed request: a guest for this launch, the record left for the next one.
+    setCurrentAccount(UserModel::guest());
+    server_->faults().set(kServiceRelogin, server::Fault{.closeWithoutAnswer = true});
+    delegate_->mainViewController()->loadUserInfo();
+    ASSERT_TRUE(waitFor([this] { return server_->journal().entriesFor(kServiceRelogin).size() >= 2; }));
+    settle();
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), renewed);
+
+    // The server no longer knows the token ("LMVJP_CHMIE"): a guest, the record keeps the name
+    // with an empty token, and later launches send nothing.
+    server_->faults().clearAll();
+    auto stale = UserAccountManager::sharedUserAccountManager().load();
+    stale->setToken(first);  // retired by the renewal
+    UserAccountManager::sharedUserAccountManager().relogin(stale);
+    ASSERT_TRUE(waitFor([] { return storedRecord()["token"] == ""; }));
+    EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    EXPECT_EQ(storedRecord()["userName"], "13800138000");
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), "LMVJP_CHMIE");
+    const auto sentSoFar = server_->journal().entriesFor(kServiceRelogin).size();
+    delegate_->mainViewController()->loadUserInfo();
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(server_->journal().entriesFor(kServiceRelogin).size(), sentSoFar);
+}
+
+}  // namespace
+}  // namespace zt::test

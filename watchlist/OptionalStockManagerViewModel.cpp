@@ -1,0 +1,400 @@
+#include "OptionalStockManagerViewModel.h"
+
+#include "OptionalStockReplies.h"
+
+#include "account/UserAccountManager.h"
+#include "foundation/NotificationCenter.h"
+#include "services/GoodsTableDBHelper.h"
+#include "ui/StandardUserDefaultsManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace zt {
+
+namespace {
+
+constexpr std::int32_t kLoadService = 4600;
+constexpr std::int32_t kTypeService = 4000;
+constexpr std::int32_t kAddService = 4200;
+constexpr std::int32_t kDeleteService = 4300;
+constexpr std::int32_t kChiCangService = 4400;
+constexpr std::int32_t kReorderService = 4500;
+
+std::string serverTypeName(const std::string& name) { return name == kAllOptionalStocksTypeName ? kServerAllTypeName : name; }
+
+std::string idText(std::uint32_t goodsId) { return std::to_string(static_cast<std::int32_t>(goodsId)); }
+
+bool holdsGoodsId(const GoodsModelList& list, std::uint32_t goodsId) {
+    return std::any_of(list.begin(), list.end(), [&](const GoodsModelPtr& r) { return r && r->goodsId() == goodsId; });
+}
+
+// Removes the first record of `list` with the goods id of each of `stocks`.
+void removeFirstOfEach(GoodsModelList& list, const GoodsModelList& stocks) {
+    for (const auto& stock : stocks) {
+        auto found = std::find_if(list.begin(), list.end(), [&](const GoodsModelPtr& r) { return r->goodsId() == stock->goodsId(); });
+        if (found != list.end()) list.erase(found);
+    }
+}
+
+std::string addedText(const std::string& name) {
+    return name == kAllOptionalStocksTypeName ? "添加自选成功" : "已添加到\"" + name + "\"分类中";
+}
+std::string deletedText(const std::string& name) {
+    return name == kAllOptionalStocksTypeName ? "已从自选中删除" : "已从\"" + name + "\"分类中删除";
+}
+
+// Reads the guest's stored ids, skipping anything that is not a goods id.
+std::vector<std::uint32_t> storedGoodsIds(const Value& stored) {
+    std::vector<std::uint32_t> ids;
+    if (!stored.is_array()) return ids;
+    for (const auto& item : stored) {
+        if (!item.is_number_integer()) continue;
+        const auto id = item.get<long long>();
+        if (id <= 0 || id > std::numeric_limits<std::uint32_t>::max()) continue;
+        ids.push_back(static_cast<std::uint32_t>(id));
+    }
+    return ids;
+}
+
+GoodsModelPtr namedRecord(std::uint32_t goodsId, const char* name) {
+    auto record = std::make_shared<GoodsModel>();
+    record->setGoodsId(goodsId);
+    record->setGoodsName(std::string(name));
+    return record;
+}
+
+}  // namespace
+
+void OptionalStockManagerViewModel::start() {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    accountObservation_ = observeValues(UserAccountManager::sharedUserAccountManager().accountProperty())
+                              .subscribe([weakSelf](const UserModelPtr&) {
+                                  runOnMain([weakSelf] {
+                                      if (auto self = weakSelf.lock()) self->accountChanged();
+                                  });
+                              });
+}
+
+OptionalStockManagerViewModel::~OptionalStockManagerViewModel() {
+    if (accountObservation_) accountObservation_->dispose();
+    if (loadSubscription_) loadSubscription_->dispose();
+}
+
+bool OptionalStockManagerViewModel::isMember() const { return UserAccountManager::sharedUserAccountManager().didLogin(); }
+
+void OptionalStockManagerViewModel::accountChanged() {
+    ++accountGeneration_;
+    localOptionalStocks_.clear();
+    optionalStockTypes_.clear();
+    loadOptionalStocks();
+}
+
+void OptionalStockManagerViewModel::loadOptionalStocks() {
+    if (loadSubscription_) loadSubscription_->dispose();
+    loadFailed_ = false;
+    if (!isMember()) {
+        getLocalOptionalStocks();
+        return;
+    }
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    const auto generation = accountGeneration_;
+    loadSubscription_ = sendJsonHttpRequest(kLoadService, Value::object(), std::string())
+                            .deliverOnMain()
+                            .subscribe(
+                                [weakSelf, generation](const MessageCommon& reply) {
+                                    auto self = weakSelf.lock();
+                                    if (!self || generation != self->accountGeneration_) return;
+                                    self->optionalStockTypes_.clear();
+                                    auto types = readOptionalStockTypes(reply.msgData());
+                                    if (!types) {
+                                        self->loadFailed_ = true;
+                                        return;
+                                    }
+                                    if (types->empty()) return;
+                                    self->optionalStockTypes_ = std::move(*types);
+                                    NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
+                                },
+                                [weakSelf, generation](const Error&) {
+                                    auto self = weakSelf.lock();
+                                    if (self && generation == self->accountGeneration_) self->loadFailed_ = true;
+                                });
+}
+
+void OptionalStockManagerViewModel::reloadIfLoadFailed() {
+    if (loadFailed_ && isMember()) loadOptionalStocks();
+}
+
+void OptionalStockManagerViewModel::getLocalOptionalStocks() {
+    auto stored = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLocalOptionalStocks();
+    localOptionalStocks_.clear();
+    // A stored empty list is what the guest left after deleting everything: it stays empty.
+    if (stored && stored->is_array() && stored->empty()) return;
+    const auto ids = storedGoodsIds(stored.value_or(Value()));
+    if (!ids.empty())
+        if (auto records = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsBeansWithGoodsIds(ids))
+            localOptionalStocks_ = std::move(*records);
+    if (localOptionalStocks_.empty()) {
+        localOptionalStocks_.push_back(namedRecord(1, "上证指数"));
+        localOptionalStocks_.push_back(namedRecord(1399001, "深证成指"));
+    }
+}
+
+void OptionalStockManagerViewModel::saveLocalOptionlStocks() const {
+    ValueArray ids;
+    for (const auto& record : localOptionalStocks_) ids.push_back(record->goodsId());
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(ids), "localOptionalStocks");
+}
+
+std::vector<std::string> OptionalStockManagerViewModel::getAllOptionalStockTypes() const {
+    std::vector<std::string> names{kAllOptionalStocksTypeName};
+    if (!isMember()) return names;
+    names.emplace_back(kChiCangTypeName);
+    for (const auto& [name, list] : optionalStockTypes_.entries())
+        if (name != kAllOptionalStocksTypeName && name != kChiCangTypeName) names.push_back(name);
+    return names;
+}
+
+std::optional<GoodsModelList> OptionalStockManagerViewModel::getOptionalStocksByTypeName(const std::string& name) const {
+    if (!isMember()) return localOptionalStocks_;
+    if (const auto* list = optionalStockTypes_.find(name)) return *list;
+    return std::nullopt;
+}
+
+GoodsModelList OptionalStockManagerViewModel::removeRepeatedFromArray(const GoodsModelList& stocks, const GoodsModelList& target) {
+    GoodsModelList result;
+    for (const auto& stock : stocks)
+        if (stock && !holdsGoodsId(target, stock->goodsId()) && !holdsGoodsId(result, stock->goodsId())) result.push_back(stock);
+    return result;
+}
+
+std::string OptionalStockManagerViewModel::holdingText(std::int64_t vol, float cost) {
+    // The cost as the shortest decimal that reads back as the same float (12.5, 1234.56), so that
+    // widening it to double adds no digits that were never typed.
+    char shortest[32];
+    auto [end, ec] = std::to_chars(shortest, shortest + sizeof shortest, cost);
+    *end = '\0';
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld#%f", static_cast<long long>(vol), std::strtod(shortest, nullptr));
+    return text;
+}
+
+Signal<std::string> OptionalStockManagerViewModel::addOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    return Signal<std::string>::create([weakSelf, stocks, name](const SubscriberPtr<std::string>& s) -> DisposablePtr {
+        auto self = weakSelf.lock();
+        if (!self) {
+            s->sendCompleted();
+            return nullptr;
+        }
+        if (self->isMember()) {
+            auto fresh = removeRepeatedFromArray(stocks, self->getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
+            if (!fresh.empty()) return self->requestAddOptionalStocks(fresh, name).subscribeWith(s);
+        } else {
+            auto fresh = removeRepeatedFromArray(stocks, self->localOptionalStocks_);
+            if (!fresh.empty()) {
+                self->localOptionalStocks_.insert(self->localOptionalStocks_.end(), fresh.begin(), fresh.end());
+                self->saveLocalOptionlStocks();
+            }
+        }
+        s->sendNext(addedText(name));
+        s->sendCompleted();
+        return nullptr;
+    });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::deleteOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    return Signal<std::string>::create([weakSelf, stocks, name](const SubscriberPtr<std::string>& s) -> DisposablePtr {
+        auto self = weakSelf.lock();
+        if (!self) {
+            s->sendCompleted();
+            return nullptr;
+        }
+        if (self->isMember()) return self->requestDeleteOptionalStocks(stocks, name).subscribeWith(s);
+        removeFirstOfEach(self->localOptionalStocks_, stocks);
+        self->saveLocalOptionlStocks();
+        s->sendNext(deletedText(name));
+        s->sendCompleted();
+        return nullptr;
+    });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t service, const Value& parameters, Error refusal,
+                                                                 std::string answer, std::function<void(OptionalStockTypeMap&)> apply) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    const auto generation = accountGeneration_;
+    return sendJsonHttpRequest(service, parameters, std::string())
+        .deliverOnMain()
+        .flattenMap([weakSelf, generation, refusal, answer, apply](const MessageCommon& reply) {
+            // Only a result object with result 0 is an acceptance; anything else is a refusal.
+            auto result = readOptionalStockOperationResult(reply.msgData());
+            if (!result || result->result != 0) return Signal<std::string>::error(refusal);
+            // Accepted for an account that is no longer the current one: its lists are gone.
+            auto self = weakSelf.lock();
+            if (self && generation == self->accountGeneration_) apply(self->optionalStockTypes_);
+            return Signal<std::string>::just(answer);
+        });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::requestAddOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+    ValueArray ids;
+    const bool chiCang = name == kChiCangTypeName;
+    for (const auto& stock : stocks) {
+        ValueArray entry{idText(stock->goodsId())};
+        if (chiCang) entry.push_back(holdingText(stock->vol(), stock->chiCangCostPrice()));
+        ids.push_back(entry);
+    }
+    Value parameters{{"cls", serverTypeName(name)}, {"ids", ids}};
+    return requestChange(kAddService, parameters, errorWithCode(kOptionalStockErrorCode, "添加自选失败"), addedText(name),
+                         [stocks, name](OptionalStockTypeMap& types) {
+        GoodsModelList category = types.find(name) ? *types.find(name) : GoodsModelList{};
+        category.insert(category.end(), stocks.begin(), stocks.end());
+        GoodsModelList all = types.find(kAllOptionalStocksTypeName) ? *types.find(kAllOptionalStocksTypeName) : GoodsModelList{};
+        for (const auto& stock : stocks)
+            if (!holdsGoodsId(all, stock->goodsId())) all.push_back(stock);
+        types.set(kAllOptionalStocksTypeName, all);
+        if (name != kAllOptionalStocksTypeName) types.set(name, category);
+    });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::requestDeleteOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+    std::string ids;
+    for (const auto& stock : stocks) ids += idText(stock->goodsId()) + ";";
+    Value parameters{{"cls", serverTypeName(name)}, {"ids", ids}};
+    return requestChange(kDeleteService, parameters, errorWithCode(kOptionalStockErrorCode, "删除自选失败"), deletedText(name),
+                         [stocks, name](OptionalStockTypeMap& types) {
+        if (name == kAllOptionalStocksTypeName) {
+            for (auto& [category, list] : types.entries()) removeFirstOfEach(list, stocks);
+        } else {
+            GoodsModelList list = types.find(name) ? *types.find(name) : GoodsModelList{};
+            removeFirstOfEach(list, stocks);
+            types.set(name, list);
+        }
+    });
+}
+
+std::optional<std::string> OptionalStockManagerViewModel::validateOptionalStockTypeOparation(const std::string& name, int operation,
+                                                                                               const std::string& newName) const {
+    if (name.empty()) return "分类名不能为空";
+    if (operation == kTypeOperationDelete) return std::nullopt;
+    if (operation == kTypeOperationRename && newName.empty()) return "分类名不能为空";
+    const std::string& created = operation == kTypeOperationRename ? newName : name;
+    // The fixed names (and the server's name of 所有自选) are taken even before the map holds them.
+    if (optionalStockTypes_.contains(created) || created == kAllOptionalStocksTypeName || created == kChiCangTypeName ||
+        created == kServerAllTypeName)
+        return "分类已经存在";
+    return std::nullopt;
+}
+
+Signal<std::string> OptionalStockManagerViewModel::requestOperationForOptionalStockType(const std::string& name, int operation,
+                                                                                          const std::optional<std::string>& newName) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    return Signal<std::string>::create([weakSelf, name, operation, newName = newName.value_or("")](const SubscriberPtr<std::string>& s) -> DisposablePtr {
+        auto self = weakSelf.lock();
+        if (!self) {
+            s->sendCompleted();
+            return nullptr;
+        }
+        if (!self->isMember()) {
+            s->sendNext(kLoginHintText);
+            s->sendCompleted();
+            return nullptr;
+        }
+        if (auto refusal = self->validateOptionalStockTypeOparation(name, operation, newName)) {
+            s->sendError(errorWithCode(kOptionalStockTypeErrorCode, *refusal));
+            return nullptr;
+        }
+        Value parameters{{"op", operation}, {"cls", name}, {"recls", newName}};
+        return self
+            ->requestChange(kTypeService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "分类修改失败"),
+                            operation == kTypeOperationAdd      ? "分类添加成功"
+                            : operation == kTypeOperationDelete ? "分类删除成功"
+                                                                : "分类修改成功",
+                            [name, operation, newName](OptionalStockTypeMap& types) {
+                                if (operation == kTypeOperationAdd)
+                                    types.set(name, {});
+                                else if (operation == kTypeOperationDelete)
+                                    types.erase(name);
+                                else
+                                    types.rename(name, newName);
+                            })
+            .subscribeWith(s);
+    });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::alterChiCangStocks(const GoodsModelList& stocks) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    return Signal<std::string>::create([weakSelf, stocks](const SubscriberPtr<std::string>& s) -> DisposablePtr {
+        auto self = weakSelf.lock();
+        if (!self) {
+            s->sendCompleted();
+            return nullptr;
+        }
+        if (!self->isMember()) {
+            s->sendNext(kLoginHintText);
+            s->sendCompleted();
+            return nullptr;
+        }
+        ValueArray ids;
+        for (const auto& stock : stocks) ids.push_back(ValueArray{idText(stock->goodsId()), holdingText(stock->vol(), stock->chiCangCostPrice())});
+        Value parameters{{"cls", kChiCangTypeName}, {"ids", ids}};
+        // The values as sent, not the caller's records, which may still change.
+        std::vector<std::tuple<std::uint32_t, std::int64_t, float>> sent;
+        for (const auto& stock : stocks) sent.emplace_back(stock->goodsId(), stock->vol(), stock->chiCangCostPrice());
+        return self
+            ->requestChange(kChiCangService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
+                            [sent](OptionalStockTypeMap& types) {
+                                if (auto* list = types.find(kChiCangTypeName))
+                                    for (const auto& [goodsId, vol, cost] : sent)
+                                        for (const auto& record : *list)
+                                            if (record->goodsId() == goodsId) {
+                                                record->setVol(vol);
+                                                record->setChiCangCostPrice(cost);
+                                                break;
+                                            }
+                            })
+            .subscribeWith(s);
+    });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::reorderOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    return Signal<std::string>::create([weakSelf, stocks, name](const SubscriberPtr<std::string>& s) -> DisposablePtr {
+        auto self = weakSelf.lock();
+        if (!self) {
+            s->sendCompleted();
+            return nullptr;
+        }
+        if (!self->isMember()) {
+            s->sendNext(kLoginHintText);
+            s->sendCompleted();
+            return nullptr;
+        }
+        ValueArray sort;
+        for (std::size_t i = 0; i < stocks.size(); ++i) sort.push_back(Value{{"id", idText(stocks[i]->goodsId())}, {"to", static_cast<int>(i)}});
+        Value parameters{{"cls", serverTypeName(name)}, {"sort", sort}};
+        return self
+            ->requestChange(kReorderService, parameters, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
+                            [stocks, name](OptionalStockTypeMap& types) {
+                                GoodsModelList list = types.find(name) ? *types.find(name) : GoodsModelList{};
+                                // Matched by goods id: the caller's records may be copies of the store's.
+                                GoodsModelList front;
+                                for (const auto& stock : stocks) {
+                                    auto found = std::find_if(list.begin(), list.end(),
+                                                              [&](const GoodsModelPtr& r) { return r->goodsId() == stock->goodsId(); });
+                                    if (found == list.end()) continue;
+                                    front.push_back(*found);
+                                    list.erase(found);
+                                }
+                                front.insert(front.end(), list.begin(), list.end());
+                                types.set(name, front);
+                            })
+            .subscribeWith(s);
+    });
+}
+
+}  // namespace zt

@@ -1,0 +1,82 @@
+#pragma once
+// The watchlist's state and its traffic: a member's categories, loaded from the server after every
+// account change and changed only after the server has accepted a change; a guest's one list, kept
+// in the preferences. Every change answers with a cold signal whose one value is the text to show.
+//
+// Threads: the lists are read and changed on the main thread only. Replies of the change services
+// are taken to the main thread before they touch the map, and a reply that arrives after the
+// account changed leaves the new account's lists alone. Subscribe to the signals on the main thread.
+
+#include "OptionalStockNames.h"
+
+#include "account/UserModel.h"
+#include "services/BaseViewModel.h"
+#include "signals/Disposable.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+enum OptionalStockTypeOperation : int { kTypeOperationAdd = 1, kTypeOperationDelete = 2, kTypeOperationRename = 3 };
+
+class OptionalStockManagerViewModel : public BaseViewModel, public std::enable_shared_from_this<OptionalStockManagerViewModel> {
+public:
+    // Starts following the account manager's account (call once the object is owned by a shared_ptr).
+    void start();
+    ~OptionalStockManagerViewModel() override;
+
+    // Member: sends the load (4600); guest: reads the guest list.
+    void loadOptionalStocks();
+    // Loads again when the member's last load failed (a screen that shows the watchlist calls it).
+    void reloadIfLoadFailed();
+    bool lastLoadFailed() const { return loadFailed_; }
+
+    std::vector<std::string> getAllOptionalStockTypes() const;
+    // The category's list, or none; a guest gets the guest list for any name.
+    std::optional<GoodsModelList> getOptionalStocksByTypeName(const std::string& name) const;
+
+    Signal<std::string> addOptionalStocks(const GoodsModelList& stocks, const std::string& name);
+    Signal<std::string> deleteOptionalStocks(const GoodsModelList& stocks, const std::string& name);
+    Signal<std::string> requestOperationForOptionalStockType(const std::string& name, int operation,
+                                                             const std::optional<std::string>& newName);
+    Signal<std::string> alterChiCangStocks(const GoodsModelList& stocks);
+    Signal<std::string> reorderOptionalStocks(const GoodsModelList& stocks, const std::string& name);
+
+    // The refusal text of a category operation, or none when it may be sent.
+    std::optional<std::string> validateOptionalStockTypeOparation(const std::string& name, int operation,
+                                                                   const std::string& newName) const;
+    // `stocks` without those whose goods id is in `target`, and without repeats among themselves.
+    static GoodsModelList removeRepeatedFromArray(const GoodsModelList& stocks, const GoodsModelList& target);
+
+    // The text of a holding: "%ld#%f" of the volume and of the cost as the decimal it was typed as.
+    static std::string holdingText(std::int64_t vol, float cost);
+
+    const OptionalStockTypeMap& optionalStockTypes() const { return optionalStockTypes_; }
+    const GoodsModelList& localOptionalStocks() const { return localOptionalStocks_; }
+
+private:
+    bool isMember() const;
+    void accountChanged();
+    void getLocalOptionalStocks();
+    void saveLocalOptionlStocks() const;
+
+    // Sends a change service. An accepted reply runs `apply` on the main thread, unless the account
+    // changed meanwhile, and answers `answer`; anything else answers `refusal`.
+    Signal<std::string> requestChange(std::int32_t service, const Value& parameters, Error refusal, std::string answer,
+                                      std::function<void(OptionalStockTypeMap&)> apply);
+    Signal<std::string> requestAddOptionalStocks(const GoodsModelList& stocks, const std::string& name);
+    Signal<std::string> requestDeleteOptionalStocks(const GoodsModelList& stocks, const std::string& name);
+
+    OptionalStockTypeMap optionalStockTypes_;
+    GoodsModelList localOptionalStocks_;
+    // Counts account changes; a reply for an older account is not applied.
+    std::uint64_t accountGeneration_ = 0;
+    bool loadFailed_ = false;
+    DisposablePtr accountObservation_;
+    DisposablePtr loadSubscription_;
+};
+
+}  // namespace zt
