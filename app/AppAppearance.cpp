@@ -4,6 +4,7 @@
 #include "screens/TabBar.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
 
 #include <atomic>
 
@@ -13,16 +14,25 @@ namespace {
 std::atomic<bool> applied{false};
 }
 
-void AppAppearance::apply() { applied = true; }
+// Given to the shared appearance, so every navigation bar made afterwards takes it, whoever makes it.
+void AppAppearance::apply() {
+    auto& look = NavigationBar::appearance();
+    look.tintColor = T6Color();
+    look.barTintColor = barBgColor();
+    look.titleColor = T6Color();
+    look.titleFont = S4Font();
+    look.backIndicatorImage = originalImageNamed("icon_back");
+    look.backIndicatorTransitionMaskImage = originalImageNamed("icon_back_selected");
+    // Takes the back button's title off the bar: back buttons show the arrow alone.
+    look.backButtonTitleOffset = {-400, 0};
+    applied = true;
+}
 
 bool AppAppearance::isApplied() { return applied; }
 
 void AppAppearance::styleNavigationBar(NavigationBar& bar) {
     if (!applied) return;
-    bar.setTintColor(T6Color());
-    bar.setBarTintColor(barBgColor());
-    bar.setTitleColor(T6Color());
-    bar.setTitleFont(S4Font());
+    bar.applyAppearance(NavigationBar::appearance());
 }
 
 void AppAppearance::styleTabBar(TabBar& bar) {

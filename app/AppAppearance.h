@@ -1,6 +1,7 @@
 #pragma once
-// The application-wide look of the bars: applied once by the start-up sequence, then given to every
-// navigation and tab bar the application makes.
+// The application-wide look of the bars: applied once by the start-up sequence to the shared
+// navigation-bar appearance, which every navigation bar made afterwards takes (screens pushed or
+// presented included); tab bars are styled by their controller.
 
 namespace zt {
 
@@ -13,6 +14,7 @@ public:
     static void apply();
     static bool isApplied();
 
+    // For a bar made before apply(): gives it the shared look.
     static void styleNavigationBar(NavigationBar& bar);
     static void styleTabBar(TabBar& bar);
 };

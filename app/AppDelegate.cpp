@@ -15,6 +15,7 @@
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/ScreenWindow.h"
+#include "services/DeploymentProfile.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ScreenClass.h"
 #include "services/StandardUserDefaultsManager.h"
@@ -25,8 +26,6 @@ namespace zt {
 
 namespace {
 
-// The analytics service's key of this application.
-constexpr const char* kAnalyticsAppKey = "56a0f8e467e58e3b5c001f3d";
 
 AppDelegate* runningDelegate = nullptr;
 
@@ -89,14 +88,15 @@ bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
-    AnalyticsClient::shared().startWithAppkey(kAnalyticsAppKey, AnalyticsClient::Batch, "");
+    AnalyticsClient::shared().startWithAppkey(DeploymentProfile::current().analyticsKey, AnalyticsClient::Batch, "");
 
     JPushManager::defineDefaultTag();
     connectPushClient();
     JPushManager::registerJPushWithOptions(launchOptions);
     JPushManager::updateTagAndAlias();
 
-    ZT_LOG_INFO("documents: " << AppDirectories::documentsDirectory().string());
+    // The one line the application writes: to the console itself, not through the log sinks.
+    writeToConsole("documents: " + AppDirectories::documentsDirectory().string());
 
     // Showing the window loads the splash screen, which starts everything else.
     window_->setRootViewController(drawerController_);

@@ -16,7 +16,8 @@ void FeedBackViewController::viewDidLoad() {
     configTitleViewForNavigationBar(*this, "问题反馈", "");
 
     auto self = std::static_pointer_cast<FeedBackViewController>(shared_from_this());
-    bridge_ = std::make_shared<ZTWebViewJSBridge>();
+    webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
+    bridge_ = WebViewJsBridge::bridgeForWebView<ZTWebViewJSBridge>(webView, webViewDelegate_);
     bridge_->setDelegate(std::static_pointer_cast<ZTWebViewJSBridgeDelegate>(self));
 
     submitButton_ = std::make_shared<Button>(Rect{0, 0, scaledSize(52), scaledSize(22)});
@@ -33,7 +34,7 @@ void FeedBackViewController::viewDidLoad() {
 
     feedBackViewModel_ = std::make_shared<FeedBackViewModel>();
     setViewModel(feedBackViewModel_);
-    bridge_->loadRequest(feedBackViewModel_->feedBackRequest());
+    if (webView) webView->loadRequest(feedBackViewModel_->feedBackRequest());
 }
 
 void FeedBackViewController::submit() {

@@ -3,14 +3,25 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "NewsTour.h"
 #include "SettingsViewController.h"
+#include "account/AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
+#include "screens/LayoutCheck.h"
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
+#include "views/DeviceProfile.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace zt {
 
@@ -25,19 +36,28 @@ class Tour {
 public:
     explicit Tour(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
+    // Checks the screen's layout (a problem fails the tour) and writes it as a PNG.
     bool shoot(const std::string& name) {
         auto& window = *AppDelegate::sharedDelegate().window();
         char number[8];
         std::snprintf(number, sizeof number, "%02d-", ++count_);
         const auto path = directory_ / (number + name + ".png");
+        const auto problems = checkLayout(window);
+        if (!problems.empty()) {
+            failed_ = true;
+            std::fprintf(stderr, "layout of %s:\n%s", path.string().c_str(), describeLayoutProblems(problems).c_str());
+        }
         const bool written = window.writePNG(path.string());
+        failed_ = failed_ || !written;
         std::printf("%s %s\n", written ? "wrote" : "could not write", path.string().c_str());
         return written;
     }
+    bool failed() const { return failed_; }
 
 private:
     std::filesystem::path directory_;
     int count_ = 0;
+    bool failed_ = false;
 };
 
 NavigationController* centerNavigation(DrawerController& drawer) {
@@ -70,6 +90,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         alert->clickButton(1);  // "稍后再说"
         settle();
     }
+
+    tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();
@@ -114,8 +136,39 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     delegate->resetCenterViewController(false);
     settle();
-    std::printf("tour written to %s\n", directory.string().c_str());
-    return 0;
+    runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
+    std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
+    return tour.failed() ? 1 : 0;
+}
+
+int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "cannot find this program: %s\n", error.message().c_str());
+        return 1;
+    }
+    // One process per class: the application's singletons live for a whole run. The base class
+    // writes into the folder itself, the others into sub-folders named after them.
+    int status = 0;
+    for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
+        const auto folder = profile.name == DeviceProfile::base().name ? directory : directory / profile.name;
+        std::vector<std::string> arguments = {self.string(), "--headless-tour", folder.string(), "--screen", profile.name};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            std::fprintf(stderr, "cannot start the tour on the %s screen\n", profile.name.c_str());
+            status = 1;
+            continue;
+        }
+        int childStatus = 0;
+        while (waitpid(child, &childStatus, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0) status = 1;
+    }
+    return status;
 }
 
 }  // namespace zt

@@ -7,7 +7,12 @@
 
 namespace zt {
 
-// Returns the process's exit status.
+// Walks on the current device profile. Every screen passes the layout check (screens/LayoutCheck.h)
+// or the walk fails: returns the process's exit status.
 int runHeadlessTour(const std::filesystem::path& directory);
+
+// Walks on the three screen classes, one run of this program each ("--screen <name>"): the base
+// class into `directory`, the others into its sub-folders "medium" and "large".
+int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory);
 
 }  // namespace zt

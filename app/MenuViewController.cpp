@@ -118,7 +118,10 @@ void MenuViewController::initUI() {
             usernameLabel->setText("");
         }
     }
-    for (auto& button : btns) button->setEnabled(!member);
+    for (auto& button : btns) {
+        button->setEnabled(!member);
+        button->setHidden(member);  // the member's name takes their place
+    }
 }
 
 void MenuViewController::downloadUserPhoto() {

@@ -1,18 +1,23 @@
 // The application's entry point on Linux. The application itself takes no arguments; the host
-// takes one: `--headless-tour <dir>` walks the screens without a display and writes PNGs there.
-// Without a display the host takes that walk by itself.
+// takes `--headless-tour <dir>`: it walks the screens without a display on the three screen
+// classes and writes PNGs there; `--screen base|medium|large` picks one class (for the walk or
+// the window). Without a display the host takes that walk by itself. ZT_PROFILE may name a JSON
+// file with the deployment profile to use (see services/DeploymentProfile.h).
 
 #include "AppDelegate.h"
 #include "HeadlessTour.h"
 #include "foundation/MainLoop.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/ScreenWindow.h"
+#include "services/DeploymentProfile.h"
 #include "ui/DeviceUtility.h"
+#include "views/DeviceProfile.h"
 #include "views/SdlHost.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,32 +30,53 @@ std::filesystem::path defaultTourDirectory(const char* argv0) {
     return exe.parent_path().parent_path() / "tour";
 }
 
+std::optional<zt::DeviceProfile> screenNamed(const std::string& name) {
+    for (const auto& profile : {zt::DeviceProfile::base(), zt::DeviceProfile::medium(), zt::DeviceProfile::large()})
+        if (profile.name == name) return profile;
+    return std::nullopt;
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [--headless-tour <dir>] [--screen base|medium|large]\n", program);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::optional<std::filesystem::path> tourDirectory;
+    std::optional<zt::DeviceProfile> screen;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--headless-tour" && i + 1 < argc) {
             tourDirectory = argv[++i];
+        } else if (argument == "--screen" && i + 1 < argc) {
+            screen = screenNamed(argv[++i]);
+            if (!screen) return usage(argv[0]);
         } else {
-            std::fprintf(stderr, "usage: %s [--headless-tour <dir>]\n", argv[0]);
-            return 2;
+            return usage(argv[0]);
         }
     }
+    if (screen) zt::DeviceProfile::setCurrent(*screen);
+    // The addresses: the built-in profile, or the JSON file ZT_PROFILE names.
+    if (!zt::DeploymentProfile::loadFromEnvironment()) return 1;
 
     zt::setMainBundleInfo(zt::Value{
         {"CFBundleDisplayName", "Zentar"}, {"CFBundleVersion", "1"}, {"CFBundleShortVersionString", "1.0.0"}});
     zt::registerAppInterfaceFiles();
 
-    if (tourDirectory) return zt::runHeadlessTour(*tourDirectory);
+    // One class when asked for, else all three.
+    auto tour = [&](const std::filesystem::path& directory) {
+        return screen ? zt::runHeadlessTour(directory) : zt::runHeadlessTourOnEveryScreenClass(directory);
+    };
+    if (tourDirectory) return tour(*tourDirectory);
 
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) {
         auto directory = defaultTourDirectory(argv[0]);
         std::fprintf(stderr, "zentar: no display; walking the screens headless into %s\n", directory.string().c_str());
-        return zt::runHeadlessTour(directory);
+        return tour(directory);
     }
 
     auto delegate = std::make_shared<zt::AppDelegate>();
@@ -61,7 +87,7 @@ int main(int argc, char** argv) {
         auto directory = defaultTourDirectory(argv[0]);
         std::fprintf(stderr, "zentar: the display cannot be opened; walking the screens headless into %s\n",
                      directory.string().c_str());
-        return zt::runHeadlessTour(directory);
+        return tour(directory);
     }
     host.attach();
     delegate->didFinishLaunchingWithOptions(zt::Value::object());

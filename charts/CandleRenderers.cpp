@@ -8,14 +8,16 @@
 
 namespace zt {
 
-void drawGrid(ChartCanvas& canvas, const CandlePanes& panes) {
+void drawGridLines(ChartCanvas& canvas, const std::vector<Segment>& full, const std::vector<Segment>& dashed) {
     const Color grid = B5ColorNew();
     canvas.setStyle({grid, 0.5, false});
-    for (const Segment& s : panes.fullLines) canvas.segment(s.from, s.to);
+    for (const Segment& s : full) canvas.segment(s.from, s.to);
     canvas.setStyle({grid, 0.5, true});
-    for (const Segment& s : panes.dashedLines) canvas.segment(s.from, s.to);
+    for (const Segment& s : dashed) canvas.segment(s.from, s.to);
     canvas.flush();
 }
+
+void drawGrid(ChartCanvas& canvas, const CandlePanes& panes) { drawGridLines(canvas, panes.fullLines, panes.dashedLines); }
 
 void drawCandles(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout) {
     const double top = layout.upperTop();
@@ -54,9 +56,14 @@ void drawCandles(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayo
 }
 
 void drawSeries(ChartCanvas& canvas, const std::vector<Series>& series, const CandleLayout& layout, double yOffset) {
-    const double limit = std::trunc(layout.viewSize.height);
+    drawPolylines(canvas, series, layout.lineWidth, layout.viewSize.height, yOffset);
+}
+
+void drawPolylines(ChartCanvas& canvas, const std::vector<Series>& series, double lineWidth, double viewHeight,
+                   double yOffset) {
+    const double limit = std::trunc(viewHeight);
     for (const Series& s : series) {
-        canvas.setStyle({s.color, layout.lineWidth, false});
+        canvas.setStyle({s.color, lineWidth, false});
         bool first = true;
         Point previous;
         for (const Point& p : s.points) {

@@ -15,6 +15,10 @@ void drawCandles(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayo
 // Each series' drawn points joined (a point at y <= 0 or at or below the view's height is left out
 // and its neighbours joined), offset by `yOffset`.
 void drawSeries(ChartCanvas& canvas, const std::vector<Series>& series, const CandleLayout& layout, double yOffset);
+void drawPolylines(ChartCanvas& canvas, const std::vector<Series>& series, double lineWidth, double viewHeight,
+                   double yOffset);
+// Solid and dashed grid segments in B5ColorNew, 0.5 wide.
+void drawGridLines(ChartCanvas& canvas, const std::vector<Segment>& full, const std::vector<Segment>& dashed);
 void drawVolumes(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout);
 // MACD bars from the lower panel's centre (1 wide), or bars of types 4 and 5 from the zero level (2 wide).
 void drawIndicatorBars(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout);

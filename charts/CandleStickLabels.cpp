@@ -8,6 +8,7 @@
 #include "ui/StringAttribute.h"
 #include "views/Label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -161,7 +162,8 @@ void CandleStickKLineView::addContentInValueBarView() {
     valueLabels_.clear();
     const double w = valueBarView_->bounds().width() / 6, h = valueBarView_->bounds().height();
     for (int j = 0; j < 6; ++j) {
-        auto l = std::make_shared<Label>(Rect{{j * w, 0}, {scaledSize(100), h}});
+        // 100 points wide, but never past the bar's right end (the last label on a narrow bar).
+        auto l = std::make_shared<Label>(Rect{{j * w, 0}, {std::min(scaledSize(100), 6 * w - j * w), h}});
         l->setFont(S3FontNew());
         l->setTextColor(j == 0 ? T1ColorNew() : T3ColorNew());
         valueBarView_->addSubview(l);

@@ -59,6 +59,21 @@ void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
     pending_ = true;
 }
 
+void CairoChartCanvas::fillPolygon(const std::vector<Point>& points, const Color& color) {
+    flush();
+    bool first = true;
+    for (const Point& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // a point without a place is left out
+        if (first) ctx_.moveTo(p);
+        else ctx_.lineTo(p);
+        first = false;
+    }
+    if (first) return;
+    ctx_.closePath();
+    ctx_.setFillColor(color);
+    ctx_.fillPath();
+}
+
 void CairoChartCanvas::flush() {
     if (!pending_) return;
     ctx_.strokePath();

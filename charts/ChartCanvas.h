@@ -25,6 +25,8 @@ public:
     virtual void setStyle(const StrokeStyle& style) = 0;
     // Straight lines snap to device pixels unless `snapToPixels` is false (joined polylines).
     virtual void segment(Point from, Point to, bool snapToPixels = true) = 0;
+    // Fills a closed polygon (nothing stroked around it).
+    virtual void fillPolygon(const std::vector<Point>& points, const Color& color) = 0;
     // Strokes whatever is pending.
     virtual void flush() = 0;
 };
@@ -38,13 +40,23 @@ class RecordingCanvas : public ChartCanvas {
 public:
     void setStyle(const StrokeStyle& style) override { style_ = style; }
     void segment(Point from, Point to, bool = true) override { strokes_.push_back({style_, from, to}); }
+    void fillPolygon(const std::vector<Point>& points, const Color& color) override { fills_.push_back({points, color}); }
     void flush() override {}
     const std::vector<RecordedStroke>& strokes() const { return strokes_; }
-    void clear() { strokes_.clear(); }
+    struct Fill {
+        std::vector<Point> points;
+        Color color;
+    };
+    const std::vector<Fill>& fills() const { return fills_; }
+    void clear() {
+        strokes_.clear();
+        fills_.clear();
+    }
 
 private:
     StrokeStyle style_;
     std::vector<RecordedStroke> strokes_;
+    std::vector<Fill> fills_;
 };
 
 class CairoChartCanvas : public ChartCanvas {
@@ -53,6 +65,7 @@ public:
     ~CairoChartCanvas() override;
     void setStyle(const StrokeStyle& style) override;
     void segment(Point from, Point to, bool snapToPixels = true) override;
+    void fillPolygon(const std::vector<Point>& points, const Color& color) override;
     void flush() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "MarketTabPagerViewController.h"
 
+#include "market/news/MarketNewsViewController.h"
+
 #include "foundation/StringTable.h"
 #include "screens/InterfaceFiles.h"
 #include "signals/PropertySignals.h"
@@ -50,9 +52,10 @@ void MarketTabPagerViewController::addObservers() {
 
 void MarketTabPagerViewController::tabPagerDidTransitionToTabAtIndex(QVTabPagerViewController&, long index) {
     if (auto delegate = delegate_.lock()) delegate->tabPagerViewControllerDidTransitionToTabAtIndex(*this, index);
-    // The news page refreshes each time it is selected; until it exists there is nothing to ask.
     if (index < 0 || index >= static_cast<long>(tabs().size())) return;
     auto& page = *tabs()[static_cast<std::size_t>(index)].viewController;
+    // The news page refreshes each time it is selected.
+    if (auto* news = dynamic_cast<MarketNewsViewController*>(&page)) news->updateMarketNews();
     if (ScrollView* scroll = scrollingViewOfPage(page)) contentSize_.set(scroll->contentSize());
     else contentSize_.set(page.view()->frame().size);
 }

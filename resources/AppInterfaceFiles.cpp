@@ -16,6 +16,7 @@ void registerAppInterfaceFiles() {
         registerGuideFiles();
         registerWatchlistFiles();
         registerMarketFiles();
+        registerNewsFiles();
         registerAlertScreens();
     });
 }

@@ -16,6 +16,7 @@ void registerLaunchScreen();
 void registerMenuFiles();
 void registerAccountFiles();
 void registerTabFiles();
+void registerNewsFiles();
 void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();

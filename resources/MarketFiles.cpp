@@ -13,6 +13,8 @@
 #include "market/GroupRankTableViewCell.h"
 #include "market/MarketFocusViewController.h"
 #include "market/MarketViewController.h"
+#include "market/news/MarketExplainViewController.h"
+#include "market/news/MarketNewsViewController.h"
 #include "market/QuoteFields.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
@@ -76,14 +78,6 @@ void buildMarketMain(MarketViewController& screen) {
     screen.tabContainerView->setBackgroundColor(Color::white());
     screen.parentScrollView->addSubview(screen.tabContainerView);
 }
-
-class BlankPage : public ViewController {
-protected:
-    void loadView() override {
-        ViewController::loadView();
-        view()->setBackgroundColor(Color::white());
-    }
-};
 
 // ---- cells
 
@@ -182,8 +176,8 @@ std::shared_ptr<MarketViewController> makeMarketMainScreen() {
 
 void registerMarketFiles() {
     registerForEveryScreenClass(kMarketFile, "MarketFocusViewController", [] { return std::make_shared<MarketFocusViewController>(); });
-    registerForEveryScreenClass(kMarketFile, "MarketNewsViewController", [] { return std::make_shared<BlankPage>(); });
-    registerForEveryScreenClass(kMarketFile, "MarketExplainViewController", [] { return std::make_shared<BlankPage>(); });
+    registerForEveryScreenClass(kMarketFile, "MarketNewsViewController", [] { return std::make_shared<MarketNewsViewController>(); });
+    registerForEveryScreenClass(kMarketFile, "MarketExplainViewController", [] { return std::make_shared<MarketExplainViewController>(); });
     registerViewFile("GoodsCellView", makeGoodsCellView);
     registerViewFile("GroupRankTableViewCell", makeGroupRankCell);
 

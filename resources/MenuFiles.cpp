@@ -14,6 +14,7 @@
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
+#include "web/LiteHtmlWebView.h"
 
 namespace zt {
 
@@ -93,7 +94,7 @@ public:
         rows = {
             {{"行情刷新", "RefreshSetting"}, {"用户指南", ""}, {"给我们评分", ""}},
             {{"推送设置", "PushSetting"}},
-            {{"当前账号", ""}, {"修改密码", ""}, {"退出登录", ""}},
+            {{"当前账号", ""}, {"修改密码", "EditPasswordViewController"}, {"退出登录", ""}},
             {{"切换服务器", "ResetServerDebug"}},
         };
     }
@@ -152,7 +153,7 @@ protected:
         ViewController::loadView();
         auto& root = *view();
         root.setBackgroundColor(Color::white());
-        webView = std::make_shared<View>(root.bounds());
+        webView = std::make_shared<LiteHtmlWebView>(root.bounds());
         webView->setBackgroundColor(Color::white());
         webView->setAutoresizingMask(Autoresizing::FlexibleSize);
         root.addSubview(webView);

@@ -4,6 +4,7 @@
 
 #include "LookupReply.h"
 #include "StaticFiles.h"
+#include "services/AccountPages.h"
 #include "services/AccountServices.h"
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
@@ -70,6 +71,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerAccountServices(services_, users_);
+    registerAccountPages(services_, users_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);

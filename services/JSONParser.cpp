@@ -278,14 +278,28 @@ std::optional<OptionalStocksReply> JSONParser::parseOptionalStocks(std::string_v
     OptionalStocksReply categories;
     for (const auto& [name, entries] : reply->items()) {
         std::vector<GoodsModelPtr> list;
-        for (const std::string& part : split(textOf(&entries), ';')) {
+        const std::string entryText = textOf(&entries);
+        std::string_view rest = entryText;
+        // "<id>[#<volume>[#<cost>]]" parts separated by ";", read in place.
+        while (!rest.empty()) {
+            const std::size_t end = rest.find(';');
+            std::string_view part = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             // An empty entry (after a final ";") names no security.
             if (part.empty()) continue;
-            auto pieces = split(part, '#');
+            std::string_view pieces[4];
+            std::size_t count = 0;
+            for (std::size_t start = 0; count < 4;) {
+                const std::size_t hash = part.find('#', start);
+                pieces[count++] = part.substr(start, hash == std::string_view::npos ? std::string_view::npos : hash - start);
+                if (hash == std::string_view::npos) break;
+                start = hash + 1;
+                if (count == 4) ++count;  // more than three pieces
+            }
             auto goods = std::make_shared<GoodsModel>();
-            goods->setGoodsId(static_cast<std::uint32_t>(leadingInteger(pieces[0])));
-            if (pieces.size() >= 2) goods->setVol(static_cast<std::int32_t>(leadingInteger(pieces[1])));
-            if (pieces.size() == 3) goods->setChiCangCostPrice(static_cast<float>(doubleValue(pieces[2])));
+            goods->setGoodsId(static_cast<std::uint32_t>(integerValue(pieces[0])));
+            if (count >= 2) goods->setVol(static_cast<std::int32_t>(integerValue(pieces[1])));
+            if (count == 3) goods->setChiCangCostPrice(static_cast<float>(doubleValue(pieces[2])));
             list.push_back(std::move(goods));
         }
         categories[name == "." ? std::string("所有自选") : name] = std::move(list);

@@ -1,5 +1,7 @@
 #include "services/MarketDateTimeManager.h"
 
+#include <utility>
+
 namespace zt {
 
 MarketDateTimeManager& MarketDateTimeManager::sharedMarketDateTimeManager() {
@@ -11,7 +13,7 @@ MarketDateTimeManager::MarketDateTimeManager() : viewModel_(std::make_unique<Mar
 
 MarketDateTimeManager::~MarketDateTimeManager() {
     if (timer_) timer_->invalidate();
-    requests_.disposeAll();
+    for (auto& request : std::exchange(inFlight_, {})) request->dispose();
 }
 
 void MarketDateTimeManager::heart() {
@@ -23,12 +25,24 @@ void MarketDateTimeManager::heart() {
 
 void MarketDateTimeManager::requestMarketDateTime() {
     // Decoded on the reply's queue; the values change on the main thread, where they are read.
-    requests_ += viewModel_->requestMarketDateTime().deliverOnMain().subscribe([this](const MarketDateTimeRep& reply) {
-        setCurrentMarketDate(reply.curMarketDate());
-        setCurrentMarketTime(reply.curMarketTime());
-        setCurrentSysDate(reply.curSysDate());
-        setCurrentSysTime(reply.curSysTime());
-    });
+    // Each request is forgotten once it has ended, so a whole run keeps none of its ten-minute asks.
+    auto request = std::make_shared<DisposablePtr>();
+    auto ended = std::make_shared<bool>(false);
+    auto end = [this, request, ended] {
+        *ended = true;
+        if (*request) std::erase(inFlight_, *request);
+    };
+    auto subscription = viewModel_->requestMarketDateTime().deliverOnMain().subscribe(
+        [this](const MarketDateTimeRep& reply) {
+            setCurrentMarketDate(reply.curMarketDate());
+            setCurrentMarketTime(reply.curMarketTime());
+            setCurrentSysDate(reply.curSysDate());
+            setCurrentSysTime(reply.curSysTime());
+        },
+        [end](const Error&) { end(); }, [end] { end(); });
+    if (*ended) return;
+    *request = subscription;
+    inFlight_.push_back(std::move(subscription));
 }
 
 }  // namespace zt

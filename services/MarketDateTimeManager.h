@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zt {
 
@@ -29,8 +30,10 @@ public:
 
     // Asks now and, the first time only, arms the repeating timer. Main thread.
     void heart();
-    // Asks once; a reply is stored on the main thread.
+    // Asks once; a reply is stored on the main thread. The request is kept only while it runs.
     void requestMarketDateTime();
+    // Requests sent and not yet answered (main thread).
+    std::size_t requestsInFlight() const { return inFlight_.size(); }
 
     // yyyymmdd
     std::int64_t currentMarketDate() const { return currentMarketDate_.load(); }
@@ -52,7 +55,8 @@ private:
     std::atomic<std::int64_t> currentSysTime_{0};
     std::shared_ptr<DispatchTimer> timer_;
     std::unique_ptr<MarketDateTimeViewModel> viewModel_;
-    ScopedDisposable requests_;
+    // Main thread only.
+    std::vector<DisposablePtr> inFlight_;
 };
 
 }  // namespace zt

@@ -68,10 +68,20 @@ long daysAgo(WallTime date) {
     return wholeDays(Clock::wallNow() - date);
 }
 
-long daysAgoAgainstMidnight(WallTime date) {
-    auto midnight = beginningOfDay(date);
-    auto seconds = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(Clock::wallNow() - midnight).count());
+long daysAgoAgainstMidnight(WallTime date) { return daysAgoAgainstMidnight(date, Clock::wallNow(), {}); }
+
+long daysAgoAgainstMidnight(WallTime date, WallTime now, std::string_view timeZone) {
+    auto midnight = parseDate(formatDate(date, dayFormatString(), timeZone), dayFormatString(), timeZone).value_or(date);
+    auto seconds = static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(now - midnight).count());
     return seconds / 86400;
+}
+
+std::optional<WallTime> dateFromString(std::string_view text, std::string_view format, std::string_view timeZone) {
+    return parseDate(text, format, timeZone);
+}
+
+std::string stringFromDate(WallTime date, std::string_view format, std::string_view timeZone) {
+    return formatDate(date, format, timeZone);
 }
 
 std::string stringDaysAgoAgainstMidnight(WallTime date, bool flag) {

@@ -43,6 +43,12 @@ long daysAgoAgainstMidnight(WallTime date);
 // "N天前" for a day count other than 0 (counted from midnight or not), else the time as "HH:mm".
 std::string stringDaysAgoAgainstMidnight(WallTime date, bool flag);
 std::string stringDaysAgo(WallTime date);
+// The same against a given now and in a given time zone (empty: the device's), so that lists can
+// be shown for any clock and zone.
+std::optional<WallTime> dateFromString(std::string_view text, std::string_view format, std::string_view timeZone);
+std::string stringFromDate(WallTime date, std::string_view format, std::string_view timeZone);
+long daysAgoAgainstMidnight(WallTime date, WallTime now, std::string_view timeZone);
+
 // The weekday of `date`: 1 is Sunday, 7 Saturday.
 int weekday(WallTime date);
 

@@ -34,6 +34,15 @@ private:
     std::function<void()> didDisappear_;
 };
 
+// Stands in for the stock search screen until the watchlist installs its own.
+class SearchPlaceholderViewController : public ViewController, public StockSearchScreen {
+public:
+    void setType(const std::optional<std::string>& type) override { type_ = type; }
+
+private:
+    std::optional<std::string> type_;
+};
+
 }  // namespace
 
 std::string screenClassName(const std::type_info& type) {
@@ -93,6 +102,7 @@ void setSearchViewControllerFactory(std::function<ViewControllerPtr()> factory) 
 
 void addSearchOnNavigationBar(ViewController& screen) {
     auto button = std::make_shared<Button>(Rect{0, 0, 44, 44});
+    button->setContentHorizontalAlignment(Button::ContentAlignment::Right);
     button->setImage(imageNamed("icon_search"));
     button->setImage(imageNamed("icon_search_selected"), ControlState::Highlighted);
     std::weak_ptr<ViewController> weakScreen = screen.weak_from_this();
@@ -108,8 +118,7 @@ void onSearchBtnPressed(ViewController& screen) {
         std::lock_guard lock(hooksMutex);
         factory = searchFactory;
     }
-    if (!factory) return;
-    auto search = factory();
+    ViewControllerPtr search = factory ? factory() : std::make_shared<SearchPlaceholderViewController>();
     if (auto* searchScreen = dynamic_cast<StockSearchScreen*>(search.get())) searchScreen->setType(std::nullopt);
     if (auto* navigation = screen.navigationController()) {
         for (const auto& existing : navigation->viewControllers()) {

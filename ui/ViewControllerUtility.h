@@ -59,6 +59,7 @@ public:
     virtual void setType(const std::optional<std::string>& type) = 0;
 };
 // How the search screen is made (the screen must be a StockSearchScreen); installed by the watchlist.
+// Until then a blank placeholder search screen opens.
 void setSearchViewControllerFactory(std::function<ViewControllerPtr()> factory);
 // A 44 x 44 search button on the right of the screen's navigation bar.
 void addSearchOnNavigationBar(ViewController& screen);

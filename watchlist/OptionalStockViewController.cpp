@@ -1,18 +1,308 @@
 #include "OptionalStockViewController.h"
 
+#include "OptionalStockManager.h"
+#include "SearchViewController.h"
+
+#include "account/UserAccountManager.h"
+#include "foundation/NumberValue.h"
+#include "screens/NavigationController.h"
+#include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
+#include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
 
 namespace zt {
+
+namespace {
+
+Color showColorByValue(const std::string& text) {
+    const double value = doubleValue(text);
+    return value > 0 ? C1Color() : value < 0 ? C2Color() : T3Color();
+}
+
+}  // namespace
 
 void OptionalStockViewController::awakeFromNib() {
     configureTabBarItem(*this, "自选", "img_menuitem_optional_normal", "img_menuitem_optional_selected");
 }
 
 void OptionalStockViewController::viewDidLoad() {
-    view()->setBackgroundColor(B1Color());
-    // The navigation title needs the navigation controller, which the screen has only now.
-    configTitleViewForNavigationBar(*this, tabBarItem().title(), "");
+    view()->setBackgroundColor(B2Color());
+    buildViews();
+    viewModel_ = OptionalStockViewModel::make();
+    setViewModel(viewModel_);
+    loginBtn_->setAttributedTitle(OptionalStockViewModel::getLoginAlertAttributedString());
+
+    std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
+    auto onMain = [weakSelf](auto work) {
+        return [weakSelf, work](const auto& value) {
+            runOnMain([weakSelf, work, value] {
+                if (auto self = weakSelf.lock()) work(*self, value);
+            });
+        };
+    };
+    observations_.push_back(observeValues(viewModel_->optionalStocks()).subscribe(onMain([](OptionalStockViewController& self, const GoodsModelList& rows) {
+        self.multiSortTableView_->setIsChiCang(self.viewModel_->isChiCang());
+        self.multiSortTableView_->setGoodsModels(rows);
+        self.updateEmptyState();
+    })));
+    observations_.push_back(observeValues(viewModel_->titles()).subscribe(onMain([](OptionalStockViewController& self, const std::vector<std::string>& titles) {
+        if (titles.empty()) return;
+        self.multiSortTableView_->setTopTitles(titles);
+        self.setupSortHelperLabels();
+    })));
+    auto bindTotal = [&](const Observable<std::string>& total, std::shared_ptr<Label> label, bool coloured) {
+        std::weak_ptr<Label> weakLabel = label;
+        observations_.push_back(observeValues(total).subscribe([weakLabel, coloured](const std::string& text) {
+            runOnMain([weakLabel, coloured, text] {
+                auto label = weakLabel.lock();
+                if (!label) return;
+                label->setText(text);
+                if (coloured) label->setTextColor(showColorByValue(text));
+            });
+        }));
+    };
+    bindTotal(viewModel_->totalMarketValue(), totalShiZhi_, false);
+    bindTotal(viewModel_->totalProfit(), totalYingKui_, true);
+    bindTotal(viewModel_->totalProfitRatio(), totalYingKuiBi_, true);
+    observations_.push_back(observeValues(UserAccountManager::sharedUserAccountManager().accountProperty())
+                                .subscribe(onMain([](OptionalStockViewController& self, const UserModelPtr&) { self.accountChanged(); })));
+    setupNavigationItems();
+    setTypeName(kAllOptionalStocksTypeName);
+}
+
+void OptionalStockViewController::buildViews() {
+    const Rect bounds = view()->bounds();
+    multiSortTableView_ = ZTMultiSortTableView::init(bounds);
+    multiSortTableView_->setBackgroundColor(Color::clear());
+    multiSortTableView_->setRowHeight(scaledSize(58));
+    multiSortTableView_->setSortItemWidth(bounds.width() / 3);
+    multiSortTableView_->setLeftFixedColumnWidth(bounds.width() / 3);
+    multiSortTableView_->setDelegate(std::static_pointer_cast<ZTMultiSortTableViewDelegate>(
+        std::static_pointer_cast<OptionalStockViewController>(shared_from_this())));
+    view()->addSubview(multiSortTableView_);
+
+    addOptionLB_ = std::make_shared<Label>();
+    addOptionLB_->setFont(S8Font());
+    addOptionLB_->setTextColor(T3Color());
+    addOptionLB_->setText("还没有添加自选股");
+    addOptionLB_->setTextAlignment(TextAlignment::Center);
+    addOptionLB_->setHidden(true);
+    view()->addSubview(addOptionLB_);
+    addOptionBtn_ = std::make_shared<Button>();
+    addOptionBtn_->setTitle("添加自选股");
+    addOptionBtn_->setTitleFont(S6Font());
+    addOptionBtn_->setTitleColor(C3Color());
+    addOptionBtn_->setBorderWidth(1);
+    addOptionBtn_->setBorderColor(C3Color());
+    addOptionBtn_->setCornerRadius(4);
+    addOptionBtn_->setHidden(true);
+    std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
+    addOptionBtn_->onTap([weakSelf] {
+        if (auto self = weakSelf.lock()) self->onSearchBtnPressed();
+    });
+    view()->addSubview(addOptionBtn_);
+
+    loginBtn_ = std::make_shared<Button>();
+    loginBtn_->setBackgroundColor(B2Color());
+    loginBtn_->onTap([weakSelf] {
+        if (auto self = weakSelf.lock()) self->onLoginBtnPressed();
+    });
+    view()->addSubview(loginBtn_);
+
+    chiCangFooterView_ = std::make_shared<View>();
+    chiCangFooterView_->setBackgroundColor(B1Color());
+    chiCangFooterView_->setHidden(true);
+    auto caption = [](const std::string& text) {
+        auto label = std::make_shared<Label>();
+        label->setText(text);
+        label->setFont(S9Font());
+        label->setTextColor(T2Color());
+        label->setTextAlignment(TextAlignment::Center);
+        return label;
+    };
+    totalYingKui_ = std::make_shared<Label>();
+    totalYingKuiBi_ = std::make_shared<Label>();
+    totalShiZhi_ = std::make_shared<Label>();
+    for (auto& label : {totalYingKui_, totalYingKuiBi_, totalShiZhi_}) {
+        label->setFont(S7Font());
+        label->setTextColor(T1Color());
+        label->setTextAlignment(TextAlignment::Center);
+    }
+    const char* captions[] = {"总盈亏", "总盈亏比", "总市值"};
+    const std::shared_ptr<Label> values[] = {totalYingKui_, totalYingKuiBi_, totalShiZhi_};
+    for (int i = 0; i < 3; ++i) {
+        auto column = std::make_shared<View>();
+        column->setTag(100 + i);
+        auto title = caption(captions[i]);
+        title->setTag(1);
+        values[i]->setTag(2);
+        column->addSubview(title);
+        column->addSubview(values[i]);
+        chiCangFooterView_->addSubview(column);
+    }
+    view()->addSubview(chiCangFooterView_);
+}
+
+void OptionalStockViewController::viewDidLayoutSubviews() {
+    const Rect bounds = view()->bounds();
+    const double tableHeight = bounds.height() - footerHeight_;
+    multiSortTableView_->setFrame({0, 0, bounds.width(), tableHeight});
+    const Rect bottom{0, tableHeight, bounds.width(), footerHeight_};
+    loginBtn_->setFrame(bottom);
+    chiCangFooterView_->setFrame(bottom);
+    const double third = bounds.width() / 3;
+    for (int i = 0; i < 3; ++i) {
+        auto column = chiCangFooterView_->subviews().at(i);
+        column->setFrame({third * i, 0, third, footerHeight_});
+        column->subviews().at(0)->setFrame({0, footerHeight_ * 0.08, third, footerHeight_ * 0.42});
+        column->subviews().at(1)->setFrame({0, footerHeight_ * 0.5, third, footerHeight_ * 0.42});
+    }
+    const double promptY = tableHeight / 2 - scaledSize(40);
+    addOptionLB_->setFrame({0, promptY, bounds.width(), scaledSize(24)});
+    const double buttonWidth = scaledSize(120);
+    addOptionBtn_->setFrame({(bounds.width() - buttonWidth) / 2, promptY + scaledSize(36), buttonWidth, scaledSize(36)});
+}
+
+void OptionalStockViewController::setTypeName(const std::string& name) {
+    typeName_ = name;
+    viewModel_->setTypeName(name);
+    changeNavigationBarTitle();
+    const bool chiCang = name == kChiCangTypeName;
+    chiCangFooterView_->setHidden(!chiCang);
+    multiSortTableView_->setIsChiCang(chiCang);
+    updateBottomArea();
+}
+
+void OptionalStockViewController::setupNavigationItems() {
+    const double side = scaledSize(44);
+    left_ = std::make_shared<Button>(Rect{0, 0, side, side});
+    left_->setImage(originalImageNamed("icon_more"));
+    left_->setImage(originalImageNamed("icon_more_selected"), ControlState::Highlighted);
+    left_->onTap([] {
+        // The edit list and the holdings editor are not part of this build yet.
+        if (!UserAccountManager::sharedUserAccountManager().didLogin()) alertMessageOnWindow(kLoginHintText);
+    });
+    navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(left_));
+    left_->setHidden(multiSortTableView_->goodsModels().empty());
+    // The search button of every screen, acting here on the category shown.
+    auto search = std::make_shared<Button>(Rect{0, 0, side, side});
+    search->setImage(imageNamed("icon_search"));
+    search->setImage(imageNamed("icon_search_selected"), ControlState::Highlighted);
+    std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
+    search->onTap([weakSelf] {
+        if (auto self = weakSelf.lock()) self->onSearchBtnPressed();
+    });
+    navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(search));
+    titleBtn_ = std::make_shared<Button>(Rect{0, 0, scaledSize(100), side});
+    titleBtn_->setTitleColor(T6Color());
+    titleBtn_->setTitleFont(S5Font());
+    titleBtn_->setImage(originalImageNamed("icon_optional_down_arrow"));
+    titleBtn_->setImage(originalImageNamed("icon_optional_up_arrow"), ControlState::Selected);
+    titleBtn_->onTap([] {
+        if (!UserAccountManager::sharedUserAccountManager().didLogin()) alertMessageOnWindow(kLoginHintText);
+    });
+    changeNavigationBarTitle();
+    navigationItem().setTitleView(titleBtn_);
+}
+
+void OptionalStockViewController::changeNavigationBarTitle() {
+    if (!titleBtn_) return;
+    titleBtn_->setTitle(typeName_);
+    // The arrow stands right of the name.
+    const double imageWidth = titleBtn_->currentImage() ? titleBtn_->currentImage()->size().width : 0;
+    const double titleWidth = titleBtn_->titleRect().width();
+    titleBtn_->setTitleEdgeInsets({0, -imageWidth, 0, imageWidth});
+    titleBtn_->setImageEdgeInsets({0, titleWidth, 0, -titleWidth});
+}
+
+void OptionalStockViewController::setupSortHelperLabels() {
+    sortHelper_ = std::make_shared<SortHelper>();
+    sortHelper_->setDefaultColor(T2Color());
+    sortHelper_->setSelectedColor(C3Color());
+    sortHelper_->setDelegate(std::static_pointer_cast<SortHelperDelegate>(std::static_pointer_cast<OptionalStockViewController>(shared_from_this())));
+    sortHelper_->setSortHelperType(2);
+    for (std::int64_t tag = -100; tag <= -94; ++tag)
+        if (auto label = multiSortTableView_->getSortLabel(tag)) sortHelper_->addSortItem(label, false, false);
+}
+
+void OptionalStockViewController::doSortTitle(std::int64_t tag, std::int64_t sortType) {
+    const auto index = static_cast<std::size_t>(tag + 100);
+    const auto& properties = viewModel_->sortProperties();
+    if (sortType == 0 || index >= properties.size()) viewModel_->sortDefault();
+    else viewModel_->sort(properties[index], sortType == 1);
+}
+
+void OptionalStockViewController::doRefreshData(RefreshHeader& header) {
+    std::weak_ptr<View> weakHeader = std::static_pointer_cast<View>(header.shared_from_this());
+    viewModel_->refreshDynamicStockData().deliverOnMain().subscribe([](Unit) {}, [](const Error&) {}, [weakHeader] {
+        if (auto h = std::dynamic_pointer_cast<RefreshHeader>(weakHeader.lock())) h->endRefreshing();
+    });
+}
+
+void OptionalStockViewController::didSelectGoods(std::int64_t row) {
+    showGoodsDetail(*this, multiSortTableView_->goodsModels(), row);
+}
+
+void OptionalStockViewController::onSearchBtnPressed() {
+    if (auto* navigation = navigationController())
+        for (const auto& existing : navigation->viewControllers())
+            if (dynamic_cast<SearchViewController*>(existing.get())) {
+                navigation->popTo(existing.get(), true);
+                return;
+            }
+    auto search = std::make_shared<SearchViewController>();
+    search->setType(typeName_);
+    pushController(*this, search, true);
+}
+
+void OptionalStockViewController::onLoginBtnPressed() {
+    // The login screen comes from the account's interface files.
+    try {
+        pushController(*this, InterfaceFiles::instantiate("Menu", "LoginViewController"), true);
+    } catch (const InterfaceFileError&) {
+    }
+}
+
+void OptionalStockViewController::updateEmptyState() {
+    const bool empty = multiSortTableView_->goodsModels().empty();
+    multiSortTableView_->setHidden(empty);
+    if (left_) left_->setHidden(empty);
+    addOptionLB_->setHidden(!empty);
+    addOptionBtn_->setHidden(!empty);
+}
+
+void OptionalStockViewController::updateBottomArea() {
+    const bool bothHidden = chiCangFooterView_->isHidden() && loginBtn_->isHidden();
+    footerHeight_ = bothHidden ? 0 : scaledSize(44);
+    view()->setNeedsLayout();
+}
+
+void OptionalStockViewController::accountChanged() {
+    if (UserAccountManager::sharedUserAccountManager().didLogin()) {
+        loginBtn_->setHidden(true);
+    } else {
+        if (typeName_ != kAllOptionalStocksTypeName) setTypeName(kAllOptionalStocksTypeName);
+        loginBtn_->setHidden(false);
+        chiCangFooterView_->setHidden(true);
+    }
+    updateBottomArea();
+}
+
+void OptionalStockViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
+    timer_.setup([weakSelf] {
+        if (auto self = weakSelf.lock()) self->viewModel_->refreshDynamicStockData().subscribe([](Unit) {});
+    });
+}
+
+void OptionalStockViewController::viewDidDisappear(bool animated) {
+    BaseViewController::viewDidDisappear(animated);
+    timer_.invalidate();
 }
 
 }  // namespace zt

@@ -2,12 +2,14 @@
 // 10,000 bars, and the model's averages and scales against a naive form measured in the same run.
 //
 // Prints at the end:
+//   intraday frame (ms per frame of 8.3) = X (goal: at most 2)
 //   chart frame (ms per frame of 8.3) = X (goal: at most 2)
 //   pan/zoom frame (ms at the 95th percentile) = X (goal: at most 2)
 //   indicators (share of the naive reference) = R (goal: at most 0.25)
 
 #include "charts/CandleStickKLineView.h"
 #include "charts/KLineFormat.h"
+#include "charts/MiniKLineView.h"
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicsContext.h"
 #include "support/SameRunComparison.h"
@@ -114,6 +116,55 @@ void BM_ChartFrame(benchmark::State& state, int64_t which, int64_t panel) {
 }
 const char* const kFrameNames[] = {"ChartFrame_medium_volume", "ChartFrame_medium_macd", "ChartFrame_large_volume",
                                    "ChartFrame_large_macd"};
+
+// The intraday landscape chart of a stock with its panel: 240 minutes and a full book.
+void BM_IntradayFrame(benchmark::State& state, int64_t which, int64_t press) {
+    const DeviceProfile& profile = profileOf(which);
+    DeviceProfile::setCurrent(profile);
+    Size screen = profile.screenSize();
+    const double W = std::max(screen.width, screen.height) - scaledSize(24), H = std::min(screen.width, screen.height) - 50;
+    auto chart = std::make_shared<MiniKLineView>(Rect{{0, 0}, {W, H}});
+    chart->setValueBarView(std::make_shared<View>(Rect{{0, 0}, {W, 20}}));
+    chart->initViewWithType(2);
+    Bitmap bitmap(static_cast<int>(std::lround(W * profile.scale)), static_cast<int>(std::lround((H + 20) * profile.scale)),
+                  profile.scale);
+    auto points = std::make_shared<KLineModel::MinutePoints>();
+    uint32_t price = 10000;
+    for (uint32_t i = 0; i < 240; ++i) {
+        price += (i * 7919) % 41 - 20;
+        points->push_back(MinuteLine_ReplyMinuteData::builder().setTime(93000 + i).setPrice(price).setAve(10000)
+                              .setVolume(1000 + (i * 31) % 900).setAmount(price * 10).build());
+    }
+    std::vector<uint32_t> book;
+    for (uint32_t i = 0; i < 20; ++i) book.push_back(i < 10 ? 10000 + i * 10 : 1000 * i);
+    auto model = [&] {
+        auto m = std::make_shared<KLineModel>();
+        m->setKLinesArray(points);
+        m->setPreviousValue(10);
+        m->setPbarray(book);
+        return m;
+    };
+    auto render = [&] {
+        bitmap.clear(Color::white());
+        GraphicsContext ctx(bitmap);
+        chart->render(ctx);
+    };
+    chart->drawKLine(model());
+    render();
+    int minute = 0;
+    for (auto _ : state) {
+        if (press) {
+            minute = (minute + 7) % 240;
+            chart->touchLongAction(GestureRecognizer::State::Changed, {minute * W / 240 + 0.5, 40});
+        } else {
+            chart->drawKLine(model());
+        }
+        render();
+    }
+}
+
+const char* const kIntradayNames[] = {"IntradayFrame_medium_reply", "IntradayFrame_medium_press",
+                                      "IntradayFrame_large_reply", "IntradayFrame_large_press"};
 
 double percentile95(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -241,12 +292,18 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 4; ++i)
         benchmark::RegisterBenchmark(kFrameNames[i], BM_ChartFrame, i / 2, i % 2)->Unit(benchmark::kMillisecond);
+    for (int i = 0; i < 4; ++i)
+        benchmark::RegisterBenchmark(kIntradayNames[i], BM_IntradayFrame, i / 2, i % 2)->Unit(benchmark::kMillisecond);
     bench::BestTimeReporter reporter;
     bench::runSameRunComparison(argc, argv, reporter);
     double frame = 0;
     for (const char* name : kFrameNames)
         if (auto t = reporter.best(name)) frame = std::max(frame, *t * 1000);
+    double intraday = 0;
+    for (const char* name : kIntradayNames)
+        if (auto t = reporter.best(name)) intraday = std::max(intraday, *t * 1000);
     auto oursTime = reporter.best("BM_IndicatorsOurs"), naiveTime = reporter.best("BM_IndicatorsNaive");
+    std::printf("intraday frame (ms per frame of 8.3) = %.3f (goal: at most 2)\n", intraday);
     std::printf("chart frame (ms per frame of 8.3) = %.3f (goal: at most 2)\n", frame);
     std::printf("pan/zoom frame (ms at the 95th percentile) = %.3f (goal: at most 2)\n", panZoomP95);
     if (oursTime && naiveTime)

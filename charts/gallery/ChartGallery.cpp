@@ -1,6 +1,8 @@
 #include "gallery/ChartGallery.h"
 
 #include "charts/CandleStickKLineView.h"
+#include "charts/MiniKLineView.h"
+#include "messages/MinuteLineRequest.h"
 #include "foundation/MainLoop.h"
 #include "messages/CandleStickRequest.h"
 #include "messages/IndicatorRequest.h"
@@ -12,6 +14,7 @@
 #include "ui/StandardUserDefaultsManager.h"
 
 #include <filesystem>
+#include <tuple>
 
 namespace zt::chartgallery {
 namespace {
@@ -60,7 +63,9 @@ std::shared_ptr<KLineModel> modelOf(const CandleStick_Reply& reply, uint32_t goo
     return m;
 }
 
-bool isLandscape(const std::string& kind) { return kind.rfind("candle-landscape", 0) == 0 || kind == "candle-game"; }
+bool isLandscape(const std::string& kind) {
+    return kind.rfind("candle-landscape", 0) == 0 || kind == "candle-game" || kind.rfind("minute-landscape", 0) == 0;
+}
 
 // A copy of a period's model, so each window draws its own window and scales.
 std::shared_ptr<KLineModel> copyOf(const std::shared_ptr<KLineModel>& m) {
@@ -143,12 +148,37 @@ const std::vector<std::string>& chartKinds() {
         "candle-landscape-macd",     "candle-landscape-kdj",      "candle-landscape-ferrovik",
         "candle-landscape-dumorel",  "candle-landscape-selmoria", "candle-landscape-kestrane",
         "candle-landscape-nalvessa", "candle-landscape-crosshair", "candle-landscape-width1",
-        "candle-landscape-width20",  "candle-game",
+        "candle-landscape-width20",  "candle-game",               "minute-page",
+        "minute-page-suspended",     "minute-page-flat",          "minute-landscape",
+        "minute-landscape-index",    "minute-landscape-crosshair", "minute-landscape-empty",
+        "minute-mini",
     };
     return kinds;
 }
 
-std::optional<ChartData> loadChartData(const std::string& host, int port, uint32_t goodsId, uint32_t newListingId) {
+std::shared_ptr<KLineModel> loadMinuteModel(uint32_t goodsId, MinuteFeed& feed, bool withBook) {
+    auto loader = std::make_shared<Loader>();
+    auto request = MinuteLine_Request::builder()
+                       .setGoodsId(goodsId).setLastUpdateMarketDate(0).setLastRecvTime(feed.lastTime)
+                       .setRequestMmp(withBook).build();
+    auto reply = loader->fetch<MinuteLine_Reply>(kServiceMinuteLine, request.data());
+    if (!reply) return nullptr;
+    // A new list each time: the model keeps the snapshot it was given, whatever comes later.
+    auto points = std::make_shared<KLineModel::MinutePoints>(feed.running ? *feed.running : KLineModel::MinutePoints{});
+    for (const auto& p : reply->trendLine())
+        if (points->empty() || p.time() > points->back().time()) points->push_back(p);
+    if (!points->empty()) feed.lastTime = points->back().time();
+    feed.running = points;
+    auto m = std::make_shared<KLineModel>();
+    m->setKLinesArray(feed.running);
+    m->setPreviousValue(reply->close() / 1000.0);
+    m->setGoodsID(goodsId);
+    if (withBook) m->setPbarray(std::vector<uint32_t>(reply->mmp().begin(), reply->mmp().end()));
+    return m;
+}
+
+std::optional<ChartData> loadChartData(const std::string& host, int port, const ChartIds& ids) {
+    const uint32_t goodsId = ids.stock, newListingId = ids.newListing;
     StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value{{"ip", host}, {"port", port}}, "bs");
     auto loader = std::make_shared<Loader>();
     ChartData data;
@@ -173,6 +203,16 @@ std::optional<ChartData> loadChartData(const std::string& host, int port, uint32
     if (!listing) return std::nullopt;
     data.newListing = modelOf(*listing, newListingId);
 
+    // The intraday charts.
+    for (auto [id, model, book] : {std::tuple{ids.stock, &data.minuteStock, true},
+                                   std::tuple{ids.suspended, &data.minuteSuspended, false},
+                                   std::tuple{ids.flat, &data.minuteFlat, true},
+                                   std::tuple{ids.index, &data.minuteIndex, false}}) {
+        MinuteFeed feed;
+        *model = loadMinuteModel(id, feed, book);
+        if (!*model) return std::nullopt;
+    }
+
     // The game's candle file: the security's day bars, oldest first.
     auto day = loader->candles(goodsId, 100);
     for (auto it = day->kLines().rbegin(); it != day->kLines().rend(); ++it)
@@ -183,8 +223,63 @@ std::optional<ChartData> loadChartData(const std::string& host, int port, uint32
     return data;
 }
 
+namespace {
+
+// The intraday chart's screen: the value bar above a landscape chart, the chart alone in the page.
+std::shared_ptr<Window> makeMinuteWindow(const std::string& kind, const DeviceProfile& profile, const ChartData& data) {
+    auto window = std::make_shared<Window>(profile);
+    Size screen = profile.screenSize();
+    const bool landscape = isLandscape(kind);
+    if (landscape) screen = {std::max(screen.width, screen.height), std::min(screen.width, screen.height)};
+    window->setFrame({{0, 0}, screen});
+    auto root = std::make_shared<View>(Rect{{0, 0}, screen});
+    root->setBackgroundColor(Color::white());
+    const int type = kind == "minute-mini" ? 0 : landscape ? 2 : 1;
+    const double margin = scaledSize(12), barHeight = scaledSize(24), dateRoom = scaledSize(16);
+    Rect frame;
+    auto bar = std::make_shared<View>();
+    if (type == 2) {
+        // The plot runs from the left edge; the 24-point margin of the layout stays on the right.
+        bar->setFrame({{0, 0}, {screen.width - scaledSize(24), barHeight}});
+        frame = {{0, barHeight + 4}, {screen.width - scaledSize(24), screen.height - barHeight - 4 - dateRoom}};
+    } else if (type == 1) {
+        frame = {{margin, scaledSize(80)}, {screen.width - 2 * margin, scaledSize(117) + scaledSize(44)}};
+    } else {
+        frame = {{margin, scaledSize(80)}, {scaledSize(160), scaledSize(87) + scaledSize(32)}};
+    }
+    auto chart = std::make_shared<MiniKLineView>(frame);
+    if (type != 0) chart->setBackgroundColor(Color::white());
+    root->addSubview(chart);
+    if (type == 2) root->addSubview(bar);
+    chart->setValueBarView(bar);
+    chart->setLeftConstraint(margin);
+    chart->attachGestureRecognizers();
+    std::shared_ptr<KLineModel> model = data.minuteStock;
+    if (kind == "minute-landscape-index") model = data.minuteIndex;
+    if (kind == "minute-page-suspended") model = data.minuteSuspended;
+    if (kind == "minute-page-flat") model = data.minuteFlat;
+    if (type == 2) {
+        chart->setIsBKorZS(kind == "minute-landscape-index");
+        chart->setIsDetailView(true);
+    }
+    chart->initViewWithType(type);
+    window->setRootView(root);
+    window->layoutIfNeeded();
+    if (kind != "minute-landscape-empty" && model) {
+        chart->drawKLine(std::make_shared<KLineModel>(*model));
+        if (kind == "minute-landscape-crosshair") {
+            window->render();  // a pass first: the value bar's labels
+            chart->touchLongAction(GestureRecognizer::State::Began, {chart->layout().bottomWidth * 60.5 / 240, 40});
+        }
+    }
+    return window;
+}
+
+}  // namespace
+
 std::shared_ptr<Window> makeChartWindow(const std::string& kind, const DeviceProfile& profile, const ChartData& data) {
     DeviceProfile::setCurrent(profile);
+    if (kind.rfind("minute-", 0) == 0) return makeMinuteWindow(kind, profile, data);
     auto window = std::make_shared<Window>(profile);
     Size screen = profile.screenSize();
     if (isLandscape(kind)) screen = {std::max(screen.width, screen.height), std::min(screen.width, screen.height)};

@@ -21,11 +21,27 @@ struct ChartData {
     std::optional<std::vector<plr_replyplr_item>> plr;        // the day period's buy/sell points
     std::shared_ptr<KLineModel> newListing;                   // day bars of a stock listed a month ago
     std::vector<Orvantis_DataCandleStick> gameBars;           // the game's candle file (oldest first)
+    // Intraday models as the detail page builds them: a stock (with its book), the suspended and the
+    // flat stock, and an index.
+    std::shared_ptr<KLineModel> minuteStock, minuteSuspended, minuteFlat, minuteIndex;
 };
+
+// Ids of the securities the gallery shows.
+struct ChartIds {
+    uint32_t stock = 0, newListing = 0, suspended = 0, flat = 0, index = 0;
+};
+
+// The day's minute points: the first reply with the book, or (`lastRecvTime` not 0) the points after
+// it, appended to `running` as a new snapshot. The model is a new one for each reply.
+struct MinuteFeed {
+    std::shared_ptr<const KLineModel::MinutePoints> running;
+    uint32_t lastTime = 0;
+};
+std::shared_ptr<KLineModel> loadMinuteModel(uint32_t goodsId, MinuteFeed& feed, bool withBook);
 
 // Loads every model from the server at `baseUrl` (stored as the service server). The main loop
 // runs while the replies arrive. Nothing when a request fails.
-std::optional<ChartData> loadChartData(const std::string& host, int port, uint32_t goodsId, uint32_t newListingId);
+std::optional<ChartData> loadChartData(const std::string& host, int port, const ChartIds& ids);
 
 // Every kind, in gallery order.
 const std::vector<std::string>& chartKinds();

@@ -5,6 +5,8 @@
 #include "QuoteServer.h"
 #include "foundation/MainLoop.h"
 #include "gallery/ChartGallery.h"
+#include "gallery/GalleryIds.h"
+#include "market/Market.h"
 #include "market/MarketCalendar.h"
 #include "services/DeploymentProfile.h"
 #include "views/SdlHost.h"
@@ -54,8 +56,7 @@ int main(int argc, char** argv) {
     profile.defaultServer = "http://127.0.0.1:" + std::to_string(port);
     zt::DeploymentProfile::setCurrent(profile);
 
-    const uint32_t stock = market.market().stocksOfBoards(zt::server::kBoardShenzhen).front();
-    auto data = zt::chartgallery::loadChartData("127.0.0.1", port, stock, market.market().newListingId());
+    auto data = zt::chartgallery::loadChartData("127.0.0.1", port, zt::chartgallery::galleryIds(market.market()));
     if (!data) {
         std::fprintf(stderr, "cannot load the charts from 127.0.0.1:%d\n", port);
         return 1;

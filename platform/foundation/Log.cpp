@@ -105,4 +105,21 @@ void Log::write(LogLevel level, std::string text, const char* function, const ch
     for (const auto& sink : s.sinks) sink->log(message);
 }
 
+namespace {
+std::mutex consoleMutex;
+std::FILE* consoleStream = nullptr;
+}  // namespace
+
+void writeToConsole(const std::string& line) {
+    std::lock_guard lock(consoleMutex);
+    std::FILE* out = consoleStream ? consoleStream : stderr;
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
+void setConsoleStream(std::FILE* stream) {
+    std::lock_guard lock(consoleMutex);
+    consoleStream = stream;
+}
+
 }  // namespace zt

@@ -83,6 +83,11 @@ public:
                       const char* file = "", unsigned line = 0);
 };
 
+// The platform's console, apart from the logging sinks: `line` is written at once, with a newline,
+// to standard error (or to the stream a test installs; nullptr restores standard error).
+void writeToConsole(const std::string& line);
+void setConsoleStream(std::FILE* stream);
+
 }  // namespace zt
 
 #define ZT_LOG_AT(lvl, stream_expr)                                                            \

@@ -22,6 +22,8 @@ struct TextAttributes {
     std::optional<Color> color;
     std::optional<UnderlineStyle> underline;
     std::optional<Color> underlineColor;
+    // Extra points between the lines of a paragraph; a layout takes the first run that sets it.
+    std::optional<double> lineSpacing;
 
     friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };

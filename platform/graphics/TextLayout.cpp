@@ -63,6 +63,7 @@ void TextLayout::setText(const std::string& text) {
     text_ = text;
     attributed_.reset();
     pango_layout_set_attributes(layout_, nullptr);
+    pango_layout_set_spacing(layout_, 0);
     pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
     changed();
 }
@@ -75,6 +76,13 @@ void TextLayout::setAttributedText(const AttributedString& text) {
     PangoAttrList* list = makeAttributes(text);
     pango_layout_set_attributes(layout_, list);
     pango_attr_list_unref(list);
+    double spacing = 0;
+    for (auto& run : text.runs())
+        if (run.attributes.lineSpacing) {
+            spacing = *run.attributes.lineSpacing;
+            break;
+        }
+    pango_layout_set_spacing(layout_, static_cast<int>(spacing * PANGO_SCALE));
     changed();
 }
 

@@ -2,12 +2,32 @@
 
 #include "graphics/GraphicsContext.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zt {
 
 NavigationBar::NavigationBar() {
     titleLabel_ = makeView<Label>();
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setFont(titleFont_);
+    applyAppearance(appearance());
+}
+
+NavigationBarAppearance& NavigationBar::appearance() {
+    static NavigationBarAppearance shared;
+    return shared;
+}
+
+void NavigationBar::applyAppearance(const NavigationBarAppearance& look) {
+    if (look.barTintColor) barTint_ = *look.barTintColor;
+    if (look.tintColor) tint_ = *look.tintColor;
+    if (look.titleColor) setTitleColor(*look.titleColor);
+    if (look.titleFont) setTitleFont(*look.titleFont);
+    backIndicator_ = look.backIndicatorImage;
+    backIndicatorPressed_ = look.backIndicatorTransitionMaskImage;
+    backTitleOffset_ = look.backButtonTitleOffset;
+    rebuild();
 }
 
 void NavigationBar::setBarTintColor(const Color& color) {
@@ -52,12 +72,20 @@ void NavigationBar::rebuild() {
     for (auto& b : item_->leftBarButtonItems()) left_.push_back(b->barView(tint_));
     if (left_.empty() && backTitle_ && !item_->hidesBackButton()) {
         backButton_ = makeView<Button>();
-        backButton_->setTitle("‹ " + *backTitle_);
+        // A title moved further than any bar is wide is off the bar: the arrow shows alone.
+        const bool titleShown = std::abs(backTitleOffset_.x) < 320 && std::abs(backTitleOffset_.y) < kRowHeight;
+        if (backIndicator_) {
+            backButton_->setImage(backIndicator_);
+            if (backIndicatorPressed_) backButton_->setImage(backIndicatorPressed_, ControlState::Highlighted);
+            if (titleShown) backButton_->setTitle(*backTitle_);
+        } else if (titleShown) {
+            backButton_->setTitle("‹ " + *backTitle_);
+        }
         backButton_->setTitleColor(tint_);
         backButton_->setTitleColor(tint_.withAlpha(0.4), ControlState::Highlighted);
         backButton_->setTitleFont(Font::system(16));
         backButton_->sizeToFit();
-        backButton_->setFrame({{0, 0}, {std::min(backButton_->frame().width(), 110.0), kRowHeight}});
+        backButton_->setFrame({{0, 0}, {std::clamp(backButton_->frame().width(), 44.0, 110.0), kRowHeight}});
         auto onBack = onBack_;
         backButton_->onTap([onBack] {
             if (onBack) onBack();
@@ -81,13 +109,16 @@ void NavigationBar::rebuild() {
 
 void NavigationBar::layoutSubviews() {
     const double top = kStatusBarHeight, w = bounds().width();
-    double x = 8;
+    // Bar items keep 16 points from the edges (20 on screens 414 points wide or more); the back
+    // button, an arrow, sits closer.
+    const double margin = w >= 414 ? 20 : 16;
+    double x = backButton_ ? 8 : margin;
     for (auto& v : left_) {
         Rect f = v->frame();
         v->setFrame({x, top + (kRowHeight - f.height()) / 2, f.width(), f.height()});
         x += f.width() + 4;
     }
-    double leftEdge = x, rightEdge = w - 8;
+    double leftEdge = x, rightEdge = w - margin;
     for (auto& v : right_) {
         Rect f = v->frame();
         rightEdge -= f.width();

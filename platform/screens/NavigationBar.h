@@ -10,13 +10,36 @@
 
 namespace zt {
 
+class Image;
+
+// The look every navigation bar takes when it is made (NavigationBar::appearance()); what is
+// unset keeps the bar's own default.
+struct NavigationBarAppearance {
+    std::optional<Color> tintColor;
+    std::optional<Color> barTintColor;
+    std::optional<Color> titleColor;
+    std::optional<Font> titleFont;
+    // The back button's arrow, and the image shown while it is pressed.
+    std::shared_ptr<Image> backIndicatorImage;
+    std::shared_ptr<Image> backIndicatorTransitionMaskImage;
+    // Moves the back button's title from its place; a move that takes the title off the bar
+    // (more than the bar is wide, such as -400) leaves the back button its arrow alone.
+    Point backButtonTitleOffset;
+};
+
 class NavigationBar : public View {
 public:
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kRowHeight = 44;
     static constexpr double kHeight = kStatusBarHeight + kRowHeight;
 
+    // Takes the shared appearance as it stands.
     NavigationBar();
+
+    // The shared appearance, for bars made from now on (main thread).
+    static NavigationBarAppearance& appearance();
+    // Gives this bar a look (the shared one, for a bar made before it was set).
+    void applyAppearance(const NavigationBarAppearance& look);
 
     const Color& barTintColor() const { return barTint_; }
     void setBarTintColor(const Color& color);
@@ -53,6 +76,8 @@ private:
     std::function<void()> onBack_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Button> backButton_;
+    std::shared_ptr<Image> backIndicator_, backIndicatorPressed_;
+    Point backTitleOffset_;
     std::vector<std::shared_ptr<View>> left_, right_;
     std::shared_ptr<View> titleView_;
 };

@@ -78,6 +78,11 @@ void Button::prepareTitle() const {
 }
 
 // Image and title side by side, centred in the content rectangle; each then moved by its insets.
+void Button::setContentHorizontalAlignment(ContentAlignment alignment) {
+    contentAlignment_ = alignment;
+    setNeedsDisplay();
+}
+
 void Button::layoutContent(Rect& image, Rect& title) const {
     prepareTitle();
     Rect content = bounds().inset(contentInsets_);
@@ -88,6 +93,8 @@ void Button::layoutContent(Rect& image, Rect& title) const {
     textSize.width = std::min(textSize.width, titleMax);
     double total = imageSize.width + textSize.width;
     double x = content.x() + (content.width() - total) / 2;
+    if (contentAlignment_ == ContentAlignment::Left) x = content.x();
+    if (contentAlignment_ == ContentAlignment::Right) x = content.maxX() - total;
     image = Rect(x, content.midY() - imageSize.height / 2, imageSize.width, imageSize.height);
     title = Rect(x + imageSize.width, content.midY() - textSize.height / 2, textSize.width, textSize.height);
     image = image.offsetBy(imageInsets_.left - imageInsets_.right, imageInsets_.top - imageInsets_.bottom);

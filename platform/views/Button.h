@@ -43,6 +43,10 @@ public:
     void setTitleEdgeInsets(const EdgeInsets& insets);
     const EdgeInsets& imageEdgeInsets() const { return imageInsets_; }
     void setImageEdgeInsets(const EdgeInsets& insets);
+    // Where the image and title sit across the content area (centred by default).
+    enum class ContentAlignment { Center, Left, Right };
+    ContentAlignment contentHorizontalAlignment() const { return contentAlignment_; }
+    void setContentHorizontalAlignment(ContentAlignment alignment);
     // Taps on the button (touch-up-inside).
     ActionId onTap(std::function<void()> action);
 
@@ -66,6 +70,7 @@ private:
     std::map<unsigned, std::shared_ptr<Image>> backgrounds_;
     Font font_ = Font::system(15);
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
+    ContentAlignment contentAlignment_ = ContentAlignment::Center;
     mutable TextLayout layout_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "graphics/GraphicsContext.h"
 
+#include <algorithm>
+
 namespace zt {
 
 Label::Label() { setUserInteractionEnabled(false); }
@@ -41,6 +43,20 @@ void Label::setLineBreakMode(LineBreakMode mode) {
     lineBreak_ = mode;
     setNeedsDisplay();
 }
+void Label::setAdjustsFontSizeToFitWidth(bool on) {
+    adjustsFont_ = on;
+    setNeedsDisplay();
+}
+void Label::setMinimumScaleFactor(double factor) {
+    minimumScale_ = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+Font Label::effectiveFont() const {
+    configure(bounds().width());
+    return layout_.font();
+}
+
 void Label::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
     setNeedsDisplay();
@@ -55,6 +71,12 @@ void Label::configure(std::optional<double> width) const {
     layout_.setFont(font_);
     if (attributed_) layout_.setAttributedText(*attributed_);
     else layout_.setText(text_);
+    if (adjustsFont_ && lines_ == 1 && width && *width > 0) {
+        layout_.setWidth(std::nullopt);
+        const double natural = layout_.size().width;
+        if (natural > *width)
+            layout_.setFont(font_.withSize(font_.size() * std::max(minimumScale_, *width / natural)));
+    }
     layout_.setWidth(unwrapped ? std::nullopt : width);
     layout_.setMaxLines(lines_);
     layout_.setLineBreakMode(lineBreak_);

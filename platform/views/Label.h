@@ -30,6 +30,14 @@ public:
     void setNumberOfLines(int lines);
     LineBreakMode lineBreakMode() const { return lineBreak_; }
     void setLineBreakMode(LineBreakMode mode);
+    // A single line wider than the label draws in a smaller font, down to `minimumScaleFactor` of
+    // the label's (default 0.5), instead of being cut.
+    bool adjustsFontSizeToFitWidth() const { return adjustsFont_; }
+    void setAdjustsFontSizeToFitWidth(bool on);
+    double minimumScaleFactor() const { return minimumScale_; }
+    void setMinimumScaleFactor(double factor);
+    // The font the text is drawn in now (smaller than font() while it is being fitted).
+    Font effectiveFont() const;
     const Color& highlightedTextColor() const { return highlightedColor_; }
     void setHighlightedTextColor(const Color& color) { highlightedColor_ = color; }
     bool isHighlighted() const { return highlighted_; }
@@ -59,6 +67,8 @@ private:
     bool highlighted_ = false;
     TextAlignment alignment_ = TextAlignment::Left;
     int lines_ = 1;
+    bool adjustsFont_ = false;
+    double minimumScale_ = 0.5;
     LineBreakMode lineBreak_ = LineBreakMode::TruncateTail;
     mutable TextLayout layout_;
 };

@@ -67,6 +67,20 @@ std::vector<uint32_t> drawCodes(SeededRandom& random, CodePool pool, size_t coun
     return codes;
 }
 
+// `codes` (ascending, drawn from a pool) with `code` among them: it takes the place of the drawn code
+// nearest above it, so the count stays. The securities that examples name (600000, 000001) are
+// always listed this way.
+std::vector<uint32_t> including(std::vector<uint32_t> codes, uint32_t code, std::set<uint32_t>& taken) {
+    if (codes.empty() || std::binary_search(codes.begin(), codes.end(), code)) return codes;
+    auto replaced = std::lower_bound(codes.begin(), codes.end(), code);
+    if (replaced == codes.end()) --replaced;
+    taken.erase(*replaced);
+    *replaced = code;
+    taken.insert(code);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
 uint32_t roundToTick(double thousandths) { return static_cast<uint32_t>(std::max(10.0, std::round(thousandths / 10.0) * 10.0)); }
 
 class Builder {
@@ -81,9 +95,11 @@ public:
     void build() {
         addSectors();
         std::set<uint32_t> takenShanghai, takenShenzhen;
-        addStocks(drawCodes(random_, {600000, 601999}, kShanghaiStocks * 2 / 3, takenShanghai), 0, kBoardShanghai);
+        addStocks(including(drawCodes(random_, {600000, 601999}, kShanghaiStocks * 2 / 3, takenShanghai), 600000, takenShanghai),
+                  0, kBoardShanghai);
         addStocks(drawCodes(random_, {603000, 603999}, kShanghaiStocks / 3, takenShanghai), 0, kBoardShanghai);
-        addStocks(drawCodes(random_, {1, 1999}, kShenzhenMainStocks, takenShenzhen), kShenzhenOffset, kBoardShenzhen);
+        addStocks(including(drawCodes(random_, {1, 1999}, kShenzhenMainStocks, takenShenzhen), 1, takenShenzhen),
+                  kShenzhenOffset, kBoardShenzhen);
         addStocks(drawCodes(random_, {2001, 2999}, kSmeStocks, takenShenzhen), kShenzhenOffset, kBoardShenzhen | kBoardSME);
         addStocks(drawCodes(random_, {300001, 300999}, kChiNextStocks, takenShenzhen), kShenzhenOffset,
                   kBoardShenzhen | kBoardChiNext);
@@ -245,13 +261,17 @@ Market::Market(uint64_t seed) {
     renamed_ = std::move(builder.renamed);
     addedSinceTemplate_ = std::move(builder.added);
     for (size_t i = 0; i < securities_.size(); ++i) index_[securities_[i].id] = i;
-    // The newest of the stocks added since the template is the one listed a month ago.
-    for (auto id = addedSinceTemplate_.rbegin(); id != addedSinceTemplate_.rend(); ++id) {
+    // The newest of the stocks added since the template is the one listed a month ago; the two
+    // before it are the suspended and the flat one.
+    uint32_t* roles[] = {&newListingId_, &suspendedId_, &flatId_};
+    size_t role = 0;
+    for (auto id = addedSinceTemplate_.rbegin(); id != addedSinceTemplate_.rend() && role < 3; ++id) {
         auto& security = securities_[index_[*id]];
         if (!security.isStock()) continue;
-        security.listedDays = kNewListingDays;
-        newListingId_ = security.id;
-        break;
+        if (role == 0) security.listedDays = kNewListingDays;
+        if (role == 1) security.stillness = Security::Stillness::Suspended;
+        if (role == 2) security.stillness = Security::Stillness::Flat;
+        *roles[role++] = security.id;
     }
 }
 

@@ -39,6 +39,10 @@ public:
     // The stock listed a month ago (30 trading days), with flat bars and amounts from 10^4 to 10^10.
     uint32_t newListingId() const { return newListingId_; }
     static constexpr uint32_t kNewListingDays = 30;
+    // A suspended stock (no trade, every price at the previous close) and a flat one (trading all
+    // day at the previous close, with an order book of edge values).
+    uint32_t suspendedId() const { return suspendedId_; }
+    uint32_t flatId() const { return flatId_; }
 
     // The whole table of a version (the template's or the current one), ascending by id.
     std::vector<TableRow> tableAt(uint32_t version) const;
@@ -53,7 +57,7 @@ private:
     std::vector<TableRow> templateOnly_;               // removed since the template
     std::unordered_map<uint32_t, std::string> renamed_;  // id -> name in the template
     std::vector<uint32_t> addedSinceTemplate_;
-    uint32_t newListingId_ = 0;
+    uint32_t newListingId_ = 0, suspendedId_ = 0, flatId_ = 0;
 };
 
 }  // namespace zt::server

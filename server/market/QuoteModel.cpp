@@ -22,6 +22,7 @@ uint32_t toTick(double thousandths) {
 }  // namespace
 
 double QuoteModel::dailyReturn(const Security& security, int64_t ordinal) const {
+    if (security.stillness != Security::Stillness::None) return 0;
     double r = normalOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal), 1)) * security.volatility * 0.5;
     return std::clamp(r, -kMaxDailyMove, kMaxDailyMove);
 }
@@ -75,6 +76,11 @@ std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security,
         path->volume[i] = static_cast<uint64_t>(baseVolume * profile * noise / 100.0) * 100 + 100;
         uint64_t sharePrice = security.isStock() ? path->price[i] : kNominalIndexSharePrice;
         path->amount[i] = path->volume[i] * sharePrice / 1000;
+        if (security.stillness != Security::Stillness::None) {
+            path->price[i] = prevClose;
+            if (security.stillness == Security::Stillness::Suspended) path->volume[i] = path->amount[i] = 0;
+            else path->amount[i] = path->volume[i] * prevClose / 1000;
+        }
     }
     return path;
 }

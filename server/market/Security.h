@@ -41,6 +41,9 @@ struct Security {
     std::vector<uint32_t> concepts;  // stocks: concept sector ids
     std::vector<uint32_t> members;   // indices and sectors: constituent stock ids, ascending
     uint32_t listedDays = 0;         // trading days since the listing; 0: listed long ago
+    // Every day at the previous close: without a trade (suspended) or trading all day (flat).
+    enum class Stillness { None, Suspended, Flat };
+    Stillness stillness = Stillness::None;
 
     bool isStock() const { return kind == SecurityKind::Stock; }
 };

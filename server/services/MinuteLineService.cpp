@@ -20,6 +20,14 @@ void addOrderBook(zt_pb::MinuteLine_Reply& reply, const Security& security, uint
         double share = 0.2 + unitOf(hashOf(security.id, static_cast<uint64_t>(ordinal) * 1000 + slot, i, 6));
         reply.add_mmp(static_cast<uint32_t>(std::min<uint64_t>(base * share / 100 * 100 + 100, UINT32_MAX)));
     }
+    if (security.stillness == Security::Stillness::Flat) {
+        // The edges of the book: a missing bid (price 0), fewer than 100 shares, exactly one million
+        // and more than 2^31 shares.
+        reply.set_mmp(9, 0);
+        reply.set_mmp(14, 80);
+        reply.set_mmp(15, 1000000);
+        reply.set_mmp(16, 3000000000u);
+    }
 }
 
 }  // namespace
@@ -49,7 +57,8 @@ ServiceHandler makeMinuteLineService(ServiceContext context) {
             auto* point = reply->add_trendline();
             point->set_time(time);
             point->set_price(path->price[slot]);
-            point->set_ave(static_cast<uint32_t>(weighted / static_cast<double>(volume) + 0.5));
+            // Without a trade yet the average is the price itself (not 0 / 0).
+            point->set_ave(volume ? static_cast<uint32_t>(weighted / static_cast<double>(volume) + 0.5) : path->price[slot]);
             point->set_volume(path->volume[slot]);
             point->set_amount(path->amount[slot]);
         }

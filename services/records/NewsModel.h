@@ -30,6 +30,10 @@ class NewsModel {
     // Goods ids of the related stocks, separated by ",".
     ZT_RECORD_PROPERTY(std::string, stocks, Stocks, {})
     ZT_RECORD_PROPERTY(std::string, from, From, {})
+    // The article page, set once its body has arrived and kept for the life of the record.
+    ZT_RECORD_PROPERTY(std::string, htmlDetail, HtmlDetail, {})
+    // The base address of the page's relative links, built from contentUrl on first use.
+    ZT_RECORD_PROPERTY(std::string, baseURL, BaseURL, {})
 };
 
 }  // namespace zt

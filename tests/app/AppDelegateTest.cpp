@@ -6,11 +6,14 @@
 #include "clients/AnalyticsClient.h"
 #include "clients/PushClient.h"
 #include "clients/QQLoginClient.h"
+#include "foundation/AppDirectories.h"
+#include "foundation/Log.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Preferences.h"
 #include "network/Reachability.h"
 #include "screens/DrawerController.h"
+#include "services/DeploymentProfile.h"
 #include "services/StandardUserDefaultsManager.h"
 #include "services/WifiStatus.h"
 
@@ -33,7 +36,17 @@ protected:
 };
 
 TEST_F(AppDelegateTest, LaunchSetsUpDrawerPushAnalyticsAndPreferences) {
+    // The documents path goes to the console itself; the log sinks see nothing of it.
+    std::FILE* console = std::tmpfile();
+    setConsoleStream(console);
     auto& delegate = launch();
+    setConsoleStream(nullptr);
+    std::rewind(console);
+    char line[4096] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, console));
+    std::fclose(console);
+    EXPECT_EQ(std::string(line), "documents: " + AppDirectories::documentsDirectory().string() + "\n");
+
     auto& drawer = *delegate.drawerController();
     EXPECT_FALSE(drawer.showsShadow());
     EXPECT_EQ(drawer.maximumLeftDrawerWidth(), 270);
@@ -44,6 +57,7 @@ TEST_F(AppDelegateTest, LaunchSetsUpDrawerPushAnalyticsAndPreferences) {
 
     EXPECT_TRUE(AnalyticsClient::shared().isStarted());
     EXPECT_EQ(AnalyticsClient::shared().policy(), AnalyticsClient::Batch);
+    EXPECT_EQ(AnalyticsClient::shared().appKey(), DeploymentProfile::current().analyticsKey);
     EXPECT_EQ(AnalyticsClient::shared().appKey().size(), 24u);
     EXPECT_EQ(AnalyticsClient::shared().channel(), "");
     EXPECT_EQ(PushClient::shared().registeredTypes(), 7u);

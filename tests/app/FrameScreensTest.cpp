@@ -18,6 +18,8 @@
 #include "screens/NavigationController.h"
 #include "services/DeploymentProfile.h"
 #include "services/StandardUserDefaultsManager.h"
+#include "ui/ColorCustom.h"
+#include "ui/ViewControllerUtility.h"
 
 namespace zt::test {
 namespace {
@@ -52,6 +54,35 @@ protected:
         return account;
     }
 };
+
+// After start-up every navigation bar takes the application's look, whoever made it, and a pushed
+// screen's back button is the arrow alone.
+TEST_F(FrameScreensTest, EveryNavigationBarTakesTheLookAndBackButtonsShowTheArrowAlone) {
+    auto root = show<ViewController>("Settings");
+    auto pushed = std::make_shared<ViewController>();
+    pushed->setTitle("行情刷新");
+    pushController(*root, pushed, false);
+    settle();
+    auto* back = navigation->navigationBar().backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->titleForState(ControlState::Normal), "");
+    EXPECT_TRUE(back->imageForState(ControlState::Normal));
+    EXPECT_NE(back->imageForState(ControlState::Highlighted), back->imageForState(ControlState::Normal));
+    EXPECT_EQ(navigation->navigationBar().barTintColor(), barBgColor());
+
+    // A screen presented with no navigation controller around it gets a bar of the same look.
+    auto lone = std::make_shared<ViewController>();
+    delegate_->drawerController()->setCenterViewController(lone, false);
+    settle();
+    auto presented = std::make_shared<ViewController>();
+    pushController(*lone, presented, false);
+    settle();
+    auto* wrapper = presented->navigationController();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->navigationBar().barTintColor(), barBgColor());
+    EXPECT_EQ(wrapper->navigationBar().titleColor(), T6Color());
+    shoot("pushed-screen-bar");
+}
 
 TEST_F(FrameScreensTest, PushSwitchesFollowTheStoredTagsAndSendTheirChange) {
     Preferences::standard().setValue("DefaultTag", Value{{"msg", "MSG_ON"}, {"alarm", "ALARM_ON"}});
@@ -118,19 +149,23 @@ TEST_F(FrameScreensTest, FeedbackPageAddressCarriesTheUsersContact) {
 TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSuccess) {
     auto screen = show<FeedBackViewController>("FeedBack");
     auto& bridge = *screen->bridge();
-    ASSERT_EQ(bridge.loadedURLs().size(), 1u);
+    auto& page = *screen->webView;
+    // The page's calls, as its links make them (the page was loaded from the web server).
+    auto call = [&](const std::string& operation, const std::string& percentEncodedArguments) {
+        EXPECT_FALSE(bridge.shouldStartLoadWithRequest(page, "jscall:" + operation + ":" + percentEncodedArguments,
+                                                       WebNavigationType::LinkClicked));
+    };
 
     screen->submitButton()->sendActions(ControlEvent::TouchUpInside);
-    EXPECT_EQ(bridge.evaluatedScripts(), std::vector<std::string>{"javascript:vmSuggestion.SubmitSuggestion()"});
     EXPECT_TRUE(Overlay::find(*screen->view()));
 
-    bridge.callNative("SuggestCallBack", {Value(1), Value("1")});  // two arguments: ignored
+    call("SuggestCallBack", "%7B%220%22%3A1%2C%221%22%3A%221%22%7D");  // two arguments: ignored
     EXPECT_TRUE(Overlay::find(*screen->view()));
-    bridge.callNative("SuggestCallBack", {Value(1)});  // the number, not the text
+    call("SuggestCallBack", "%7B%220%22%3A1%7D");  // the number, not the text
     EXPECT_FALSE(Overlay::find(*screen->view()));
     EXPECT_FALSE(mainTabBarIsCenter());
 
-    bridge.callNative("OnCallLocalFunction", {Value("1")});
+    call("OnCallLocalFunction", "%7B%220%22%3A%221%22%7D");
     settle();
     EXPECT_EQ(toastText(), std::optional<std::string>("反馈成功"));
     EXPECT_TRUE(mainTabBarIsCenter());

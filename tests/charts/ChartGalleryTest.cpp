@@ -6,8 +6,11 @@
 #include "foundation/AppDirectories.h"
 #include "foundation/Preferences.h"
 #include "gallery/ChartGallery.h"
+#include "gallery/GalleryIds.h"
+#include "charts/MiniKLineView.h"
 #include "market/MarketCalendar.h"
 #include "services/DeploymentProfile.h"
+#include "screens/LayoutCheck.h"
 #include "views/Label.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +40,7 @@ protected:
         DeploymentProfile::setCurrent(profile);
         stock_ = server_->market().stocksOfBoards(server::kBoardShenzhen).front();
         data_ = new std::optional<chartgallery::ChartData>(
-            chartgallery::loadChartData("127.0.0.1", server_->port(), stock_, server_->market().newListingId()));
+            chartgallery::loadChartData("127.0.0.1", server_->port(), chartgallery::galleryIds(server_->market())));
     }
     static void TearDownTestSuite() {
         delete data_;
@@ -132,11 +135,68 @@ TEST_F(ChartGallery, LabelsPanPinchAndPressFollowTheReplies) {
     EXPECT_EQ(chart.valueBarLabels()[4]->attributedText()->text(), "收:" + getKLinePriceString(candles[10].row->value(kBarClose)));
 }
 
+TEST_F(ChartGallery, MinuteRepliesBecomeSnapshotModels) {
+    ASSERT_TRUE(data_->has_value());
+    chartgallery::MinuteFeed feed;
+    auto first = chartgallery::loadMinuteModel(stock_, feed, true);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->pbarray());
+    EXPECT_EQ(first->pbarray()->size(), 20u);
+    const size_t before = first->sourceCount();
+    ASSERT_GT(before, 0u);
+    server_->clock().freeze(*server::parseShanghaiTime("2026-03-02T14:40"));
+    auto second = chartgallery::loadMinuteModel(stock_, feed, false);
+    server_->clock().freeze(*server::parseShanghaiTime("2026-03-02T14:30"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->sourceCount(), before);  // the first model's snapshot did not grow
+    EXPECT_EQ(second->sourceCount(), before + 10);
+
+    // Landscape stock chart: the panel and labels follow the reply.
+    auto window = chartgallery::makeChartWindow("minute-landscape", DeviceProfile::medium(), **data_);
+    window->render();
+    MiniKLineView* chart = nullptr;
+    for (auto& v : window->subviews()[0]->subviews())
+        if (auto* c = dynamic_cast<MiniKLineView*>(v.get())) chart = c;
+    ASSERT_TRUE(chart);
+    auto m = chart->currentModel();
+    std::vector<std::string> panel;
+    for (const auto& v : chart->panelViews())
+        if (auto* l = dynamic_cast<Label*>(v.get())) panel.push_back(l->text());
+    EXPECT_NE(std::find(panel.begin(), panel.end(), getFivePriceString((*m->pbarray())[4])), panel.end());
+    std::vector<std::string> labels;
+    for (const auto& v : chart->passLabels())
+        if (auto* l = dynamic_cast<Label*>(v.get())) labels.push_back(l->text());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), m->getMaxRatio()), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), getKLinePriceString(m->previousValue())), labels.end());
+
+    // A press at minute 60 shows that minute; releasing removes it all.
+    chart->touchLongAction(GestureRecognizer::State::Began, {chart->layout().bottomWidth * 60.5 / 240, 40});
+    const auto& row = m->miniData()[60];
+    EXPECT_EQ(chart->valueBarLabels()[0]->text(), "时间:" + getTapTime(row.texts[0]));
+    EXPECT_EQ(chart->valueBarLabels()[1]->text(), "价格:" + getKLinePriceString(row.values[1]));
+    EXPECT_EQ(chart->valueBarLabels()[4]->text(), "均价:" + getKLinePriceString(row.values[2]));
+    chart->touchLongAction(GestureRecognizer::State::Ended, {0, 0});
+    EXPECT_TRUE(chart->crosshair().empty());
+    EXPECT_TRUE(chart->valueBarView()->isHidden());
+}
+
 TEST_F(ChartGallery, EveryKindOnThreeScreenClasses) {
     ASSERT_TRUE(data_->has_value());
-    auto written = chartgallery::writeChartGallery((dir_ / "gallery").string(), **data_);
-    EXPECT_EQ(written.size(), chartgallery::chartKinds().size() * 3);
-    for (const auto& path : written) EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    const auto out = dir_ / "gallery";
+    std::filesystem::create_directories(out);
+    const DeviceProfile saved = DeviceProfile::current();
+    for (const auto& kind : chartgallery::chartKinds()) {
+        for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
+            auto window = chartgallery::makeChartWindow(kind, profile, **data_);
+            window->render();  // the display passes place their labels
+            auto problems = checkLayout(*window);
+            EXPECT_TRUE(problems.empty()) << kind << " on " << profile.name << ":\n" << describeLayoutProblems(problems);
+            const auto path = out / (kind + "-" + profile.name + ".png");
+            ASSERT_TRUE(window->writePNG(path.string()));
+            EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+        }
+    }
+    DeviceProfile::setCurrent(saved);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "CandleStickReply.pb.h"
 #include "CandleStickRequest.pb.h"
+#include "MinuteLineReply.pb.h"
+#include "MinuteLineRequest.pb.h"
 #include "OrvantisData.pb.h"
 #include "ServerTestSupport.h"
 #include "market/Indicators.h"
@@ -102,6 +104,36 @@ TEST_F(ChartFilesTest, NewListingHasAMonthOfBarsWithFlatOnesAndEveryAmountSize) 
     EXPECT_GE(flat, 5);
     EXPECT_EQ(*amounts.begin(), 10000u);
     EXPECT_EQ(*amounts.rbegin(), 10000000000u);
+}
+
+TEST_F(ChartFilesTest, SuspendedAndFlatDaysAndTheBookEdges) {
+    auto minutes = [&](uint32_t id) {
+        zt_pb::MinuteLine_Request request;
+        request.set_goodsid(id);
+        request.set_lastupdatemarketdate(0);
+        request.set_lastrecvtime(0);
+        request.set_requestmmp(true);
+        return call<zt_pb::MinuteLine_Reply>(kServiceMinuteLine, request);
+    };
+    auto suspended = minutes(server.market().suspendedId());
+    ASSERT_GT(suspended.trendline_size(), 0);
+    for (const auto& p : suspended.trendline()) {
+        EXPECT_EQ(p.volume(), 0u);
+        EXPECT_EQ(p.price(), suspended.close());
+        EXPECT_EQ(p.ave(), suspended.close());  // not 0 / 0
+    }
+    auto flat = minutes(server.market().flatId());
+    ASSERT_GT(flat.trendline_size(), 0);
+    for (const auto& p : flat.trendline()) {
+        EXPECT_GT(p.volume(), 0u);
+        EXPECT_EQ(p.price(), flat.close());
+        EXPECT_EQ(p.ave(), flat.close());
+    }
+    ASSERT_EQ(flat.mmp_size(), 20);
+    EXPECT_EQ(flat.mmp(9), 0u);
+    EXPECT_EQ(flat.mmp(14), 80u);
+    EXPECT_EQ(flat.mmp(15), 1000000u);
+    EXPECT_EQ(flat.mmp(16), 3000000000u);
 }
 
 }  // namespace

@@ -67,6 +67,22 @@ TEST(Market, CoversEveryIdRange) {
     EXPECT_EQ(market.stocksOfBoards(kBoardShenzhen).size(), shenzhenMain + sme + chiNext);
 }
 
+// Examples name 600000 on Shanghai, 000001 on Shenzhen and the main indices: every seed lists them.
+TEST(Market, ListsTheSecuritiesThatExamplesName) {
+    for (uint64_t seed : {20160301ull, 1ull, 42ull}) {
+        const Market market(seed);
+        const std::pair<uint32_t, SecurityKind> named[] = {
+            {600000, SecurityKind::Stock}, {1000001, SecurityKind::Stock}, {1, SecurityKind::Index},
+            {1399001, SecurityKind::Index}, {1399005, SecurityKind::Index}, {1399006, SecurityKind::Index},
+            {300, SecurityKind::Index}};
+        for (auto [id, kind] : named) {
+            const Security* security = market.find(id);
+            ASSERT_TRUE(security) << id << " seed " << seed;
+            EXPECT_EQ(security->kind, kind) << id;
+        }
+    }
+}
+
 TEST(Market, NamesUseCharactersWithTwoReadings) {
     std::string all;
     for (const auto& security : sharedMarket().securities()) all += security.name + " ";

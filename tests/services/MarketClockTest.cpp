@@ -32,6 +32,8 @@ TEST_F(MarketClockTest, AsksAtOnceAndEvery600Seconds) {
     ASSERT_TRUE(waitForRequests(2));
     clock.advance(MarketDateTimeManager::kRefreshInterval);
     ASSERT_TRUE(waitForRequests(3));
+    // Answered requests are not kept: a whole run holds at most the one in flight.
+    ASSERT_TRUE(waitFor([&] { return manager.requestsInFlight() == 0; }));
 }
 
 TEST_F(MarketClockTest, ASecondHeartAsksAgainButArmsNoSecondTimer) {
@@ -61,6 +63,7 @@ TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
     ASSERT_TRUE(waitForRequests(2));
     settle(std::chrono::milliseconds(200));
     EXPECT_EQ(manager.currentMarketDate(), 1);
+    ASSERT_TRUE(waitFor([&] { return manager.requestsInFlight() == 0; }));
 }
 
 }  // namespace

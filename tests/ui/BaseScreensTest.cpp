@@ -17,6 +17,7 @@
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
+#include "views/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,58 @@ TEST(ViewControllerUtilityTest, PushOrPresentAndTheDetailEntry) {
     ASSERT_TRUE(lone->presentedViewController());
     EXPECT_TRUE(std::dynamic_pointer_cast<BaseNavigationController>(lone->presentedViewController()));
     EXPECT_EQ(presented->navigationController(), lone->presentedViewController().get());
+}
+
+TEST(ViewControllerUtilityTest, SearchButtonPushesOneSearchScreenAndPopsBackToIt) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    TestClock clock;
+    auto window = std::make_shared<ScreenWindow>();
+    auto root = std::make_shared<ViewController>();
+    auto navigation = std::make_shared<NavigationController>(root);
+    window->setRootViewController(navigation);
+    addSearchOnNavigationBar(*root);
+    auto* button = dynamic_cast<Button*>(root->navigationItem().rightBarButtonItems().at(0)->barView(Color::black()).get());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().size, (Size{44, 44}));
+    EXPECT_EQ(button->contentHorizontalAlignment(), Button::ContentAlignment::Right);
+    EXPECT_NEAR(button->imageRect().maxX(), 44, 0.5);
+
+    // Without the watchlist's search screen a placeholder opens, with its category set to none.
+    window->tap(button->convertPointToWindow(button->bounds().center()));
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto* placeholder = dynamic_cast<StockSearchScreen*>(navigation->topViewController());
+    EXPECT_TRUE(placeholder);
+    EXPECT_TRUE(navigation->topViewController()->hidesBottomBarWhenPushed());
+
+    struct Search : ViewController, StockSearchScreen {
+        void setType(const std::optional<std::string>& t) override { type = t; typeSet = true; }
+        std::optional<std::string> type = "other";
+        bool typeSet = false;
+    };
+    std::vector<std::shared_ptr<Search>> made;
+    setSearchViewControllerFactory([&] {
+        made.push_back(std::make_shared<Search>());
+        return made.back();
+    });
+    navigation->pop(false);
+    onSearchBtnPressed(*root);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0]->typeSet);
+    EXPECT_FALSE(made[0]->type);
+    ASSERT_EQ(navigation->topViewController(), made[0].get());
+
+    // Deeper in the stack, the button pops back to the search screen; the new one is dropped.
+    auto deeper = std::make_shared<ViewController>();
+    navigation->push(deeper, false);
+    clock.advance(std::chrono::seconds(1));
+    onSearchBtnPressed(*deeper);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), made[0].get());
+    setSearchViewControllerFactory({});
 }
 
 }  // namespace

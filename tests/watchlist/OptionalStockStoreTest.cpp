@@ -120,7 +120,7 @@ TEST(OptionalStockTexts, LoadReplyKeepsTheServerOrderAndMapsTheAllCategory) {
     EXPECT_EQ(holding->vol(), 1000);
     EXPECT_FLOAT_EQ(holding->chiCangCostPrice(), 12.5f);
     EXPECT_TRUE(types->find("b")->empty());
-    EXPECT_EQ(ids(*types->find("a")), (std::vector<std::uint32_t>{5, 0}));
+    EXPECT_EQ(ids(*types->find("a")), (std::vector<std::uint32_t>{5}));  // no record for the empty entry
     for (const char* junk : {"", "[]", "not json", "{\"result\":1}x"}) EXPECT_FALSE(readOptionalStockTypes(junk)) << junk;
 }
 

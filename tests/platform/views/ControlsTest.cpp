@@ -402,3 +402,19 @@ TEST_F(ControlsTest, LabelCentresTextTallerThanItsFrame) {
     double middle = (40 + 7) * scale;
     EXPECT_NEAR((top + bottom + 1) / 2.0, middle, 2 * scale);
 }
+
+TEST(LabelFit, ShrinksASingleLineToItsWidthDownToTheMinimumScale) {
+    Label label(Rect{{0, 0}, {40, 20}});
+    label.setFont(Font::system(20));
+    label.setText("-100.00%");
+    EXPECT_EQ(label.effectiveFont().size(), 20);  // off: the text is cut, not shrunk
+    label.setAdjustsFontSizeToFitWidth(true);
+    const double fitted = label.effectiveFont().size();
+    EXPECT_LT(fitted, 20);
+    EXPECT_GE(fitted, 10);
+    EXPECT_LE(label.textInkRect().width(), 41);
+    label.setMinimumScaleFactor(0.9);
+    EXPECT_EQ(label.effectiveFont().size(), 18);
+    label.setText("1");
+    EXPECT_EQ(label.effectiveFont().size(), 20);  // a text that fits keeps the font
+}

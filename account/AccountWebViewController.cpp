@@ -1,0 +1,67 @@
+#include "account/AccountWebViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/DrawerNavigationController.h"
+#include "foundation/NumberValue.h"
+#include "screens/NavigationController.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+
+namespace zt {
+
+void AccountWebViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    configTitleViewForNavigationBar(*this, isSignUp() ? "用户注册" : "找回密码", "");
+    if (isSignUp()) viewModel_ = std::make_shared<SignUpViewModel>();
+    else viewModel_ = std::make_shared<PasswordViewModel>();
+    setViewModel(viewModel_);
+    bindLoginCommandHandler();
+    webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
+    bridge_ = WebViewJsBridge::bridgeForWebView<ZTWebViewJSBridge>(webView, webViewDelegate_);
+    bridge_->setDelegate(std::static_pointer_cast<AccountWebViewController>(shared_from_this()));
+}
+
+void AccountWebViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (!webView) return;
+    if (isSignUp()) webView->loadRequest(std::static_pointer_cast<SignUpViewModel>(viewModel_)->signUpRequest());
+    else webView->loadRequest(std::static_pointer_cast<PasswordViewModel>(viewModel_)->forgotPasswordRequest());
+}
+
+void AccountWebViewController::bindLoginCommandHandler() {
+    std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
+    const bool signUp = isSignUp();
+    bindings_.push_back(viewModel_->loginCommand()->values().deliverOnMain().subscribe([weakSelf, signUp](const std::string& message) {
+        alertMessageOnWindow(message);
+        auto self = weakSelf.lock();
+        if (!self) return;
+        const bool inDrawer = dynamic_cast<DrawerNavigationController*>(self->navigationController()) != nullptr;
+        if ((!signUp || inDrawer) && AppDelegate::hasSharedDelegate()) {
+            AppDelegate::sharedDelegate().resetCenterViewController();
+        } else if (self->navigationController()) {
+            self->navigationController()->pop(true);
+        }
+    }));
+    bindings_.push_back(viewModel_->loginCommand()->errors().deliverOnMain().subscribe(
+        [](const Error& error) { alertMessageOnWindow(error.message()); }));
+}
+
+void AccountWebViewController::webviewJsBridge(ZTWebViewJSBridge&, const std::string&, const ValueArray& arguments) {
+    if (arguments.size() != 3) return;
+    switch (integerValue(arguments[0])) {
+    case 1:
+        showLoadingHubOnWindow();
+        break;
+    case 0:
+        if (isSignUp()) alertMessageOnWindow("注册成功");
+        else hideHubOnWindow();
+        viewModel_->setUserName(arguments[1].is_string() ? arguments[1].get<std::string>() : "");
+        viewModel_->setPassword(arguments[2].is_string() ? arguments[2].get<std::string>() : "");
+        viewModel_->loginCommand()->execute().subscribe([](const std::string&) {}, [](const Error&) {});
+        break;
+    default:
+        alertMessageOnWindow(isSignUp() ? "注册失败" : "请求失败");
+    }
+}
+
+}  // namespace zt

@@ -1,0 +1,49 @@
+#pragma once
+// The sign-up ("Menu" / "SignUpViewController") and password-reset ("Menu" /
+// "ForgotPasswordViewController") screens: a page of the account web server in a web view, which
+// reports [status, user name, password] through the bridge; status 0 logs that account in.
+
+#include "account/PasswordViewModel.h"
+#include "services/WebViewDelegate.h"
+#include "services/ZTWebViewJSBridge.h"
+#include "ui/BaseScreens.h"
+#include "web/WebView.h"
+
+namespace zt {
+
+class AccountWebViewController : public BaseViewController, public ZTWebViewJSBridgeDelegate {
+public:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string& method, const ValueArray& arguments) override;
+
+    const std::shared_ptr<ZTWebViewJSBridge>& bridge() const { return bridge_; }
+    const std::shared_ptr<LoginViewModel>& loginViewModel() const { return viewModel_; }
+
+    // Outlet, connected by the interface file.
+    std::shared_ptr<WebView> webView;
+
+protected:
+    virtual bool isSignUp() const = 0;
+
+private:
+    void bindLoginCommandHandler();
+
+    std::shared_ptr<LoginViewModel> viewModel_;
+    std::shared_ptr<WebViewDelegate> webViewDelegate_;
+    std::shared_ptr<ZTWebViewJSBridge> bridge_;
+    std::vector<DisposablePtr> bindings_;
+};
+
+class SignUpViewController : public AccountWebViewController {
+protected:
+    bool isSignUp() const override { return true; }
+};
+
+class ForgotPasswordViewController : public AccountWebViewController {
+protected:
+    bool isSignUp() const override { return false; }
+};
+
+}  // namespace zt

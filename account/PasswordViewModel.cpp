@@ -1,0 +1,42 @@
+#include "account/PasswordViewModel.h"
+
+#include "account/UserAccountManager.h"
+#include "foundation/Clock.h"
+#include "foundation/NumberValue.h"
+#include "services/DeploymentProfile.h"
+#include "services/JSONParser.h"
+#include "services/ServiceCatalogue.h"
+
+#include <chrono>
+
+namespace zt {
+
+namespace {
+
+std::string pageRequest(const std::string& path) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return DeploymentProfile::current().webBase + path + "?sid=1233&t=" + std::to_string(seconds);
+}
+
+}  // namespace
+
+std::string PasswordViewModel::forgotPasswordRequest() const { return pageRequest("/zentar/Account/resetmobilewhite"); }
+
+std::string SignUpViewModel::signUpRequest() const { return pageRequest("/zentar/Account/regmobilewhite"); }
+
+Signal<std::string> PasswordViewModel::alterPassword(const std::string& newPassword, const std::string& oldPassword) {
+    const auto account = UserAccountManager::sharedUserAccountManager().account();
+    Value parameters{{"uid", std::to_string(account->accountId())}, {"passwdnew", newPassword}, {"passwdold", oldPassword}};
+    return sendJsonHttpRequest(kServiceAlterPassword, parameters).flattenMap([](const MessageCommon& reply) {
+        auto result = JSONParser::parseAlterPassword(reply.msgData());
+        // A reply without a result code is no success.
+        if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
+            return Signal<std::string>::error(errorWithCode(-3000, "未知错误"));
+        }
+        if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just("密码修改成功");
+        const Value message = result->value("retMsg", Value());
+        return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : "未知错误"));
+    });
+}
+
+}  // namespace zt

@@ -1,0 +1,27 @@
+#pragma once
+// The password screens' view model: the reset page's address and the password change (3900).
+// SignUpViewModel gives the sign-up page's address. Both log in through LoginViewModel.
+
+#include "account/LoginViewModel.h"
+
+#include <string>
+
+namespace zt {
+
+class PasswordViewModel : public LoginViewModel {
+public:
+    // "<web base>/zentar/Account/resetmobilewhite?sid=1233&t=<Unix seconds>".
+    std::string forgotPasswordRequest() const;
+    // 3900 with the account id as text and both passwords as typed: "密码修改成功", or -3000 with
+    // the server's message ("未知错误" for an unreadable reply or one without a result code), or
+    // the request's error.
+    Signal<std::string> alterPassword(const std::string& newPassword, const std::string& oldPassword);
+};
+
+class SignUpViewModel : public LoginViewModel {
+public:
+    // "<web base>/zentar/Account/regmobilewhite?sid=1233&t=<Unix seconds>".
+    std::string signUpRequest() const;
+};
+
+}  // namespace zt

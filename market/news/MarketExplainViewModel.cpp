@@ -1,0 +1,73 @@
+#include "market/news/MarketExplainViewModel.h"
+
+#include "foundation/NumberValue.h"
+#include "foundation/StringTable.h"
+#include "services/MarketDateTimeManager.h"
+#include "services/ServiceCatalogue.h"
+
+#include <algorithm>
+
+namespace zt {
+
+MarketExplainViewModel::MarketExplainViewModel() : loadingMessage_(localizedString("正在努力加载数据")) {
+    loadMoreCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestExplainData(1); });
+    loadLastestCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestExplainData(-1); });
+    // Every activation starts over from the latest items. The signal sends on the thread that sets
+    // the flag (the main thread), and ends with the view model.
+    activation_ = didBecomeActiveSignal().subscribe([this](const Unit&) {
+        remainNum_ = kPageSize;
+        loadLastestCommand_->execute();
+    });
+}
+
+MarketExplainViewModel::~MarketExplainViewModel() {
+    if (activation_) activation_->dispose();
+}
+
+Value MarketExplainViewModel::_packParameters(long direction) const {
+    const Items list = items();
+    bool older = direction == 1;
+    std::int32_t begin = older && !list.empty() ? list.back()->explainId() : 0;
+    std::int32_t beginTime = older && !list.empty() ? list.back()->time() : 0;
+    std::int32_t size = older ? -std::min(remainNum_, kPageSize) : kPageSize;
+    return Value{{"id", 100},
+                 {"type", 2},
+                 {"begin", begin},
+                 {"updatetime", ""},
+                 {"begintime", beginTime},
+                 {"tradeday", MarketDateTimeManager::sharedMarketDateTimeManager().currentMarketDate()},
+                 {"size", size}};
+}
+
+Signal<Unit> MarketExplainViewModel::requestExplainData(long direction) {
+    return Signal<Unit>::create([this, direction](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        if (remainNum_ < 1 && direction == 1) {
+            subscriber->sendError(Error::errorWithCode(kNoMoreDataCode, localizedString("没有更多数据")));
+            return nullptr;
+        }
+        return sendJsonHttpRequest(kServiceExplain, _packParameters(direction))
+            .map([](const MessageCommon& reply) { return JSONParser::parseExplain(reply.msgData()); })
+            .deliverOnMain()
+            .map([this, direction](const std::optional<ExplainReply>& reply) {
+                didReceivedExplainData(direction, reply);
+                return Unit{};
+            })
+            .subscribeWith(subscriber);
+    });
+}
+
+void MarketExplainViewModel::didReceivedExplainData(long direction, const std::optional<ExplainReply>& reply) {
+    Items list;
+    if (reply) {
+        if (direction == 1) remainNum_ = static_cast<std::int32_t>(integerValue(reply->remain));
+        list = reply->explain;
+        Items current = items();
+        if (!list.empty() && direction == 1 && !current.empty()) list.insert(list.begin(), current.begin(), current.end());
+    } else {
+        remainNum_ = 0;
+        loadingMessage_ = localizedString("没有数据");
+    }
+    items_.set(std::move(list));
+}
+
+}  // namespace zt

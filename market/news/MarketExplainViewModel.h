@@ -1,0 +1,51 @@
+#pragma once
+// The live commentary ("实盘解说"): the five latest items of the market's current trading day,
+// reloaded each time the page becomes active, and older items five at a time from the last one
+// while the server reports that more remain. Replies are read on the reply's queue and applied on
+// the main thread, where the screen reads the list.
+
+#include "foundation/Observable.h"
+#include "services/BaseViewModel.h"
+#include "services/JSONParser.h"
+#include "signals/Command.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+class MarketExplainViewModel : public BaseViewModel {
+public:
+    using Items = std::vector<ExplainBeanPtr>;
+    static constexpr std::int32_t kPageSize = 5;
+    static constexpr long kNoMoreDataCode = -1000;
+
+    MarketExplainViewModel();
+    ~MarketExplainViewModel() override;
+
+    Items items() const { return items_.value(); }
+    const Observable<Items>& itemsProperty() const { return items_; }
+    std::int32_t remainNum() const { return remainNum_; }
+    const std::string& loadingMessage() const { return loadingMessage_; }
+
+    // Older items (direction 1); the footer's button runs it.
+    Command<Unit, Unit>& loadMoreCommand() { return *loadMoreCommand_; }
+    // The latest items (direction -1); every activation runs it.
+    Command<Unit, Unit>& loadLastestCommand() { return *loadLastestCommand_; }
+
+    // A cold signal: each subscription packs the parameters from the list at that moment and asks.
+    Signal<Unit> requestExplainData(long direction);
+    Value _packParameters(long direction) const;
+    // Applies a reply that has been read (none: unreadable) for the direction; main thread.
+    void didReceivedExplainData(long direction, const std::optional<ExplainReply>& reply);
+
+private:
+    Observable<Items> items_{Items{}};
+    std::int32_t remainNum_ = kPageSize;
+    std::string loadingMessage_;
+    std::unique_ptr<Command<Unit, Unit>> loadMoreCommand_, loadLastestCommand_;
+    DisposablePtr activation_;
+};
+
+}  // namespace zt

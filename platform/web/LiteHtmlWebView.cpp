@@ -1,0 +1,364 @@
+#include "web/LiteHtmlWebView.h"
+
+#include "graphics/GraphicsContext.h"
+#include "graphics/TextLayout.h"
+#include "network/HttpSignal.h"
+#include "views/Touch.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zt {
+
+namespace {
+
+// The default look of elements: what every page starts from before its own style sheets.
+constexpr const char* kMasterStyleSheet = R"(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6,
+noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section, article, aside { display: block; }
+head, script, style, title, link, meta { display: none; }
+li { display: list-item; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+tr { display: table-row; }
+thead { display: table-header-group; }
+tbody { display: table-row-group; }
+td, th { display: table-cell; padding: 1px; }
+th { font-weight: bold; }
+body { margin: 8px; line-height: normal; }
+p { margin: 1em 0; }
+h1 { font-size: 2em; margin: 0.67em 0; font-weight: bold; }
+h2 { font-size: 1.5em; margin: 0.75em 0; font-weight: bold; }
+h3 { font-size: 1.17em; margin: 0.83em 0; font-weight: bold; }
+h4, h5, h6 { margin: 1em 0; font-weight: bold; }
+b, strong { font-weight: bold; }
+i, em { font-style: italic; }
+a { color: #0000EE; text-decoration: underline; }
+ul, ol { margin: 1em 0; padding-left: 40px; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+br { display: block; }
+img { display: inline-block; }
+hr { border: 1px inset; margin: 0.5em 0; }
+pre { white-space: pre; }
+center { text-align: center; }
+)";
+
+litehtml::context& sharedContext() {
+    static litehtml::context* context = [] {
+        auto* made = new litehtml::context();
+        made->load_master_stylesheet(kMasterStyleSheet);
+        return made;
+    }();
+    return *context;
+}
+
+Color colorOf(const litehtml::web_color& color) {
+    return Color(color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
+}
+
+Rect rectOf(const litehtml::position& pos) { return {{double(pos.x), double(pos.y)}, {double(pos.width), double(pos.height)}}; }
+
+// `url` resolved against the page address `base` (absolute addresses and schemes such as
+// "jscall:" stay as they are).
+std::string resolve(const std::string& url, const std::string& base) {
+    if (url.find(':') != std::string::npos || base.empty()) return url;
+    auto scheme = base.find("://");
+    auto hostEnd = scheme == std::string::npos ? std::string::npos : base.find('/', scheme + 3);
+    std::string root = hostEnd == std::string::npos ? base : base.substr(0, hostEnd);
+    if (!url.empty() && url[0] == '/') return root + url;
+    auto lastSlash = base.rfind('/');
+    return (lastSlash == std::string::npos || lastSlash < scheme + 3 ? root + "/" : base.substr(0, lastSlash + 1)) + url;
+}
+
+}  // namespace
+
+LiteHtmlWebView::LiteHtmlWebView(const Rect& frame) : WebView(frame) { setClipsToBounds(true); }
+
+LiteHtmlWebView::~LiteHtmlWebView() {
+    if (load_) load_->dispose();
+    document_.reset();
+}
+
+void LiteHtmlWebView::loadRequest(const std::string& url) {
+    if (!shouldStart(url, WebNavigationType::Other)) return;
+    if (load_) load_->dispose();
+    didStart();
+    std::weak_ptr<View> weakSelf = shared_from_this();
+    load_ = httpSignal(HttpRequest::get(url)).deliverOnMain().subscribe(
+        [weakSelf, url](const HttpResponse& response) {
+            auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock());
+            if (!self) return;
+            if (response.status >= 400) {
+                self->didFail(Error("zt.web", response.status, "网页加载失败"));
+                return;
+            }
+            self->baseURL_ = url;
+            self->showDocument(std::string(response.body.begin(), response.body.end()));
+            self->didFinish();
+        },
+        [weakSelf](const Error& error) {
+            if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->didFail(error);
+        });
+}
+
+void LiteHtmlWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    if (!shouldStart(baseURL, WebNavigationType::Other)) return;
+    didStart();
+    baseURL_ = baseURL;
+    showDocument(html);
+    didFinish();
+}
+
+void LiteHtmlWebView::showDocument(const std::string& html) {
+    document_ = litehtml::document::createFromUTF8(html.c_str(), this, &sharedContext());
+    offsetY_ = 0;
+    renderedWidth_ = -1;
+    renderDocument();
+    setNeedsDisplay();
+}
+
+void LiteHtmlWebView::renderDocument() {
+    const int width = static_cast<int>(bounds().size.width);
+    if (!document_ || width <= 0 || width == renderedWidth_) return;
+    document_->render(width);
+    renderedWidth_ = width;
+}
+
+void LiteHtmlWebView::layoutSubviews() {
+    renderDocument();
+    setContentOffsetY(offsetY_);
+}
+
+double LiteHtmlWebView::contentHeight() const { return document_ ? document_->height() : 0; }
+
+void LiteHtmlWebView::setContentOffsetY(double offset) {
+    const double limit = std::max(0.0, contentHeight() - bounds().size.height);
+    offsetY_ = std::clamp(offset, 0.0, limit);
+    setNeedsDisplay();
+}
+
+void LiteHtmlWebView::draw(GraphicsContext& ctx, const Rect& rect) {
+    WebView::draw(ctx, rect);
+    renderDocument();
+    if (!document_) return;
+    ctx.save();
+    ctx.translate(0, -offsetY_);
+    litehtml::position clip(static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y + offsetY_),
+                            static_cast<int>(rect.size.width) + 1, static_cast<int>(rect.size.height) + 1);
+    drawing_ = &ctx;
+    document_->draw(reinterpret_cast<litehtml::uint_ptr>(&ctx), 0, 0, &clip);
+    drawing_ = nullptr;
+    ctx.restore();
+}
+
+std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::links() const {
+    std::vector<Link> found;
+    if (!document_ || !document_->root()) return found;
+    for (auto& anchor : document_->root()->select_all("a")) {
+        const char* href = anchor->get_attr("href");
+        if (!href) continue;
+        litehtml::tstring text;
+        anchor->get_text(text);
+        Rect frame = rectOf(anchor->get_placement());
+        frame.origin.y -= offsetY_;
+        found.push_back({href, text, frame});
+    }
+    return found;
+}
+
+void LiteHtmlWebView::tapAt(Point point) {
+    if (!document_) return;
+    litehtml::position::vector redraw;
+    const int x = static_cast<int>(point.x), y = static_cast<int>(point.y + offsetY_);
+    document_->on_lbutton_down(x, y, static_cast<int>(point.x), static_cast<int>(point.y), redraw);
+    document_->on_lbutton_up(x, y, static_cast<int>(point.x), static_cast<int>(point.y), redraw);
+    if (!redraw.empty()) setNeedsDisplay();
+}
+
+void LiteHtmlWebView::touchesBegan(const TouchSet& touches) {
+    if (touches.empty()) return;
+    touchStart_ = (*touches.begin())->locationInView(this);
+    offsetAtTouch_ = offsetY_;
+    dragged_ = false;
+}
+
+void LiteHtmlWebView::touchesMoved(const TouchSet& touches) {
+    if (touches.empty() || !touchStart_) return;
+    Point now = (*touches.begin())->locationInView(this);
+    if (std::abs(now.y - touchStart_->y) > 4) dragged_ = true;
+    if (dragged_) setContentOffsetY(offsetAtTouch_ - (now.y - touchStart_->y));
+}
+
+void LiteHtmlWebView::touchesEnded(const TouchSet& touches) {
+    if (!touches.empty() && touchStart_ && !dragged_) tapAt((*touches.begin())->locationInView(this));
+    touchStart_.reset();
+}
+
+// --- document container ---
+
+litehtml::uint_ptr LiteHtmlWebView::create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                                unsigned int decoration, litehtml::font_metrics* fm) {
+    (void)italic;
+    std::string family = faceName ? faceName : "";
+    if (family == "sans-serif" || family.empty()) family.clear();
+    Font font(family, size, weight >= 600 ? FontWeight::Bold : FontWeight::Regular);
+    if (fm) {
+        auto metrics = font.metrics();
+        fm->ascent = static_cast<int>(std::ceil(metrics.ascent));
+        fm->descent = static_cast<int>(std::ceil(metrics.descent));
+        fm->height = fm->ascent + fm->descent;
+        fm->x_height = static_cast<int>(size * 0.5);
+        fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
+    }
+    litehtml::uint_ptr id = nextFont_++;
+    fonts_[id] = {font, (decoration & litehtml::font_decoration_underline) != 0};
+    return id;
+}
+
+void LiteHtmlWebView::delete_font(litehtml::uint_ptr hFont) {
+    fonts_.erase(hFont);
+    layouts_.clear();  // keys name fonts by number
+}
+
+const TextLayout& LiteHtmlWebView::layoutOf(litehtml::uint_ptr font, const char* text) {
+    std::string key = std::to_string(font);
+    key += '\x1f';
+    key += text;
+    auto& layout = layouts_[key];
+    if (!layout) {
+        if (layouts_.size() > 20000) {  // a page of many words: start again rather than grow without end
+            layouts_.clear();
+            return layoutOf(font, text);
+        }
+        layout = std::make_unique<TextLayout>();
+        layout->setFont(fonts_.at(font).font);
+        layout->setText(text);
+    }
+    return *layout;
+}
+
+int LiteHtmlWebView::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+    if (!text || !fonts_.count(hFont)) return 0;
+    return static_cast<int>(std::ceil(layoutOf(hFont, text).size().width));
+}
+
+void LiteHtmlWebView::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                                litehtml::web_color color, const litehtml::position& pos) {
+    auto found = fonts_.find(hFont);
+    if (found == fonts_.end() || !text) return;
+    auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
+    const TextLayout& layout = layoutOf(hFont, text);
+    layout.draw(ctx, {double(pos.x), double(pos.y)}, colorOf(color));
+    if (found->second.underline) {
+        const double baseline = pos.y + found->second.font.metrics().ascent + 1.5;
+        ctx.setFillColor(colorOf(color));
+        ctx.fillRect({{double(pos.x), baseline}, {layout.size().width, 1}});
+    }
+}
+
+void LiteHtmlWebView::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+    auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
+    ctx.setFillColor(colorOf(marker.color));
+    ctx.fillEllipse(rectOf(marker.pos));
+}
+
+void LiteHtmlWebView::get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) {
+    sz.width = 0;
+    sz.height = 0;
+}
+
+void LiteHtmlWebView::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+    if (bg.color.alpha == 0) return;
+    auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
+    ctx.setFillColor(colorOf(bg.color));
+    ctx.fillRect(rectOf(bg.clip_box));
+}
+
+void LiteHtmlWebView::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos, bool) {
+    auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
+    auto side = [&](const litehtml::border& border, Rect rect) {
+        if (border.width <= 0 || border.style == litehtml::border_style_none || border.style == litehtml::border_style_hidden) return;
+        ctx.setFillColor(colorOf(border.color));
+        ctx.fillRect(rect);
+    };
+    const double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+    side(borders.top, {{x, y}, {w, double(borders.top.width)}});
+    side(borders.bottom, {{x, y + h - borders.bottom.width}, {w, double(borders.bottom.width)}});
+    side(borders.left, {{x, y}, {double(borders.left.width), h}});
+    side(borders.right, {{x + w - borders.right.width, y}, {double(borders.right.width), h}});
+}
+
+void LiteHtmlWebView::set_base_url(const litehtml::tchar_t* base_url) {
+    if (base_url && *base_url) baseURL_ = resolve(base_url, baseURL_);
+}
+
+void LiteHtmlWebView::on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&) {
+    if (!url) return;
+    const std::string written = url;
+    if (!shouldStart(written, WebNavigationType::LinkClicked)) return;
+    // Followed links load as the application's own load would.
+    const std::string target = resolve(written, baseURL_);
+    if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) {
+        if (load_) load_->dispose();
+        didStart();
+        std::weak_ptr<View> weakSelf = shared_from_this();
+        load_ = httpSignal(HttpRequest::get(target)).deliverOnMain().subscribe(
+            [weakSelf, target](const HttpResponse& response) {
+                auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock());
+                if (!self) return;
+                self->baseURL_ = target;
+                self->showDocument(std::string(response.body.begin(), response.body.end()));
+                self->didFinish();
+            },
+            [weakSelf](const Error& error) {
+                if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->didFail(error);
+            });
+    }
+}
+
+void LiteHtmlWebView::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+    if (tt == litehtml::text_transform_uppercase) for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (tt == litehtml::text_transform_lowercase) for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Style sheets of other files are not fetched.
+void LiteHtmlWebView::import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) { text.clear(); }
+
+void LiteHtmlWebView::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) {
+    clips_.push_back(pos);
+    if (!drawing_) return;
+    drawing_->save();
+    drawing_->beginPath();
+    drawing_->addRect(rectOf(pos));
+    drawing_->clip();
+}
+
+void LiteHtmlWebView::del_clip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    if (drawing_) drawing_->restore();
+}
+
+void LiteHtmlWebView::get_client_rect(litehtml::position& client) const {
+    client.x = 0;
+    client.y = static_cast<int>(offsetY_);
+    client.width = static_cast<int>(bounds().size.width);
+    client.height = static_cast<int>(bounds().size.height);
+}
+
+void LiteHtmlWebView::get_media_features(litehtml::media_features& media) const {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = static_cast<int>(bounds().size.width);
+    media.height = media.device_height = static_cast<int>(bounds().size.height);
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+}
+
+void LiteHtmlWebView::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+    language = "zh";
+    culture = "CN";
+}
+
+}  // namespace zt

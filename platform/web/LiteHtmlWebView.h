@@ -1,0 +1,113 @@
+#pragma once
+// The web view that draws pages: litehtml lays out HTML and CSS, this view is its document
+// container (Pango text, Cairo boxes and borders through the graphics context). Pages scroll
+// vertically by dragging; a tap on a link asks the delegate ("link clicked", the address as the
+// page wrote it) and, when allowed, loads it. Images are not fetched (they keep their box); no
+// script runs.
+
+#include "web/WebView.h"
+
+#include "graphics/Font.h"
+#include "graphics/TextLayout.h"
+#include "signals/Disposable.h"
+
+#include <litehtml/litehtml.h>
+
+#include <map>
+#include <unordered_map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+class GraphicsContext;
+
+class LiteHtmlWebView : public WebView, private litehtml::document_container {
+public:
+    explicit LiteHtmlWebView(const Rect& frame = {});
+    ~LiteHtmlWebView() override;
+
+    void loadRequest(const std::string& url) override;
+    void loadHTMLString(const std::string& html, const std::string& baseURL) override;
+    std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return ""; }
+
+    // Scrolling: the offset of the page's top, within 0 and contentHeight() - height.
+    double contentOffsetY() const { return offsetY_; }
+    void setContentOffsetY(double offset);
+    double contentHeight() const;
+
+    // The links of the page with their frames in this view's coordinates (at the current offset).
+    struct Link {
+        std::string href;
+        std::string text;
+        Rect frame;
+    };
+    std::vector<Link> links() const;
+    // What a tap at `point` (view coordinates) does.
+    void tapAt(Point point);
+
+    void layoutSubviews() override;
+    void draw(GraphicsContext& ctx, const Rect& rect) override;
+    void touchesBegan(const TouchSet& touches) override;
+    void touchesMoved(const TouchSet& touches) override;
+    void touchesEnded(const TouchSet& touches) override;
+
+private:
+    void showDocument(const std::string& html);
+    void renderDocument();
+
+    // litehtml::document_container
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr hFont) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont, litehtml::web_color color,
+                   const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int get_default_font_size() const override { return 15; }
+    const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+    void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool root) override;
+    void set_caption(const litehtml::tchar_t*) override {}
+    void set_base_url(const litehtml::tchar_t* base_url) override;
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+    void set_cursor(const litehtml::tchar_t*) override {}
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x, bool valid_y) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>&) override {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+
+    struct FontEntry {
+        Font font;
+        bool underline = false;
+    };
+    // The laid-out text of a word in a font, made once and reused by every measure and frame.
+    const TextLayout& layoutOf(litehtml::uint_ptr font, const char* text);
+    std::unordered_map<std::string, std::unique_ptr<TextLayout>> layouts_;
+    std::map<litehtml::uint_ptr, FontEntry> fonts_;
+    litehtml::uint_ptr nextFont_ = 1;
+    litehtml::document::ptr document_;
+    std::string baseURL_;
+    double offsetY_ = 0;
+    int renderedWidth_ = -1;
+    std::vector<litehtml::position> clips_;
+    GraphicsContext* drawing_ = nullptr;  // only during draw()
+    DisposablePtr load_;
+    std::optional<Point> touchStart_;
+    double offsetAtTouch_ = 0;
+    bool dragged_ = false;
+};
+
+}  // namespace zt

@@ -1,0 +1,240 @@
+#include "charts/CandleRenderers.h"
+#include "charts/MiniKLineView.h"
+#include "ui/ColorCustom.h"
+#include "views/Label.h"
+
+#include <gtest/gtest.h>
+
+namespace zt {
+namespace {
+
+class ScopedProfile {
+public:
+    explicit ScopedProfile(const DeviceProfile& p) : saved_(DeviceProfile::current()) { DeviceProfile::setCurrent(p); }
+    ~ScopedProfile() { DeviceProfile::setCurrent(saved_); }
+
+private:
+    DeviceProfile saved_;
+};
+
+MinuteLine_ReplyMinuteData minute(uint32_t time, uint32_t price, uint32_t ave, uint64_t volume) {
+    return MinuteLine_ReplyMinuteData::builder().setTime(time).setPrice(price).setAve(ave).setVolume(volume)
+        .setAmount(volume * price / 1000).build();
+}
+
+// A day of `count` minutes around 10.00, previous close 10.00.
+std::shared_ptr<KLineModel> day(std::vector<MinuteLine_ReplyMinuteData> points, double previous = 10,
+                                std::vector<uint32_t> book = {}) {
+    auto m = std::make_shared<KLineModel>();
+    m->setPreviousValue(previous);
+    m->setKLinesArray(std::move(points));
+    if (!book.empty()) m->setPbarray(book);
+    return m;
+}
+
+std::vector<MinuteLine_ReplyMinuteData> minutes(int count, uint64_t volume = 100) {
+    std::vector<MinuteLine_ReplyMinuteData> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(minute(93000 + i * 100, 10000 + (i % 2 ? 100 : -50), 10000, volume + i));
+    return out;
+}
+
+std::shared_ptr<MiniKLineView> chart(int type, Size size, bool index = false) {
+    auto v = std::make_shared<MiniKLineView>(Rect{{0, 0}, size});
+    v->setValueBarView(std::make_shared<View>(Rect{{0, 0}, {size.width, 20}}));
+    v->setIsBKorZS(index);
+    v->initViewWithType(type);
+    return v;
+}
+
+std::vector<std::string> texts(const std::vector<std::shared_ptr<View>>& views) {
+    std::vector<std::string> out;
+    for (const auto& v : views)
+        if (auto* l = dynamic_cast<Label*>(v.get())) out.push_back(l->text());
+    return out;
+}
+
+Label* labelWithText(const std::vector<std::shared_ptr<View>>& views, const std::string& text) {
+    for (const auto& v : views)
+        if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == text) return l;
+    return nullptr;
+}
+
+TEST(MiniChart, MappingAndAxis) {
+    auto v = chart(1, {320, 161});  // 117 + 44
+    v->drawKLine(day({minute(93000, 9800, 10000, 10), minute(93100, 10500, 10000, 20), minute(93200, 10000, 10000, 0)}));
+    const auto& m = *v->currentModel();
+    EXPECT_NEAR(m.maxValue(), 10.5, 1e-5);
+    EXPECT_NEAR(m.minValue(), 9.5, 1e-5);
+    const auto& price = v->panes().series[1].points;
+    EXPECT_EQ(price[1].y, 2);  // the top of the scale, moved inside the view
+    EXPECT_NEAR(price[2].y, 117.0 * (0.5 * (161 - 2)) / 161, 1e-4);
+    const MiniLayout& L = v->layout();
+    EXPECT_EQ(L.minuteX(0), 0);
+    EXPECT_EQ(L.minuteX(120), L.bottomWidth / 2);
+    EXPECT_EQ(L.minuteX(240), L.bottomWidth);
+
+    // A flat day: every price on the middle line, no division by zero.
+    auto flat = chart(1, {320, 161});
+    flat->drawKLine(day({minute(93000, 10000, 10000, 5), minute(93100, 10000, 10000, 5)}));
+    for (const auto& p : flat->panes().series[1].points) EXPECT_NEAR(p.y, 117.0 * (0.5 * 159) / 161, 1e-9);
+
+    // More minutes than the axis holds stop at its right end.
+    auto many = chart(1, {320, 161});
+    many->drawKLine(day(minutes(300)));
+    EXPECT_EQ(many->panes().series[1].points.size(), kMaxMinuteRows);
+    EXPECT_LE(many->panes().series[1].points.back().x, many->layout().bottomWidth);
+
+    ScopedProfile medium(DeviceProfile::medium());
+    EXPECT_EQ(chart(2, {640, 320})->layout().bottomWidth, 518);
+    EXPECT_EQ(chart(2, {640, 320}, true)->layout().bottomWidth, 640);
+}
+
+TEST(MiniChart, PassesDrawWhatTheDayHas) {
+    auto v = chart(1, {320, 161});
+    // Suspended: no volume all day.
+    v->drawKLine(day({minute(93000, 10000, 10000, 0), minute(93100, 10000, 10000, 0)}));
+    RecordingCanvas canvas;
+    v->displayPass(canvas);
+    EXPECT_TRUE(canvas.fills().empty());
+    int lines = 0, bars = 0;
+    for (const auto& s : canvas.strokes()) {
+        if (s.style.color == MinuteColor() || s.style.color == AVGColor()) ++lines;
+        if (s.style.color == B6Color()) {
+            ++bars;
+            EXPECT_EQ(s.from.y, s.to.y);  // zero height
+        }
+    }
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(bars, 2);
+    EXPECT_EQ(v->passLabels().size(), 8u);
+
+    // A trading day: one fill under the price line, the largest volume up to the lower panel's top.
+    auto t = chart(2, {568, 300});
+    t->drawKLine(day(minutes(30), 10, std::vector<uint32_t>(20, 10000)));
+    RecordingCanvas c2;
+    t->displayPass(c2);
+    ASSERT_EQ(c2.fills().size(), 1u);
+    EXPECT_EQ(c2.fills()[0].color, MinuteBackgroundColor());
+    double highest = 1e9;
+    for (const auto& s : c2.strokes())
+        if (s.style.color == B6Color()) highest = std::min(highest, s.to.y);
+    EXPECT_NEAR(highest, t->layout().upper(), 1e-9);
+    const size_t views = t->subviews().size();
+    EXPECT_EQ(t->panelViews().size(), 36u);
+    t->displayPass(c2);
+    t->displayPass(c2);
+    EXPECT_EQ(t->subviews().size(), views);
+    EXPECT_EQ(t->passLabels().size(), 8u);
+    EXPECT_EQ(t->panelViews().size(), 36u);
+}
+
+TEST(MiniChart, LabelsBeforeAndAfterAModel) {
+    auto v = chart(2, {568, 300});
+    RecordingCanvas canvas;
+    v->displayPass(canvas);
+    auto before = texts(v->passLabels());
+    EXPECT_EQ(std::count(before.begin(), before.end(), "0.00%"), 2);
+    EXPECT_EQ(std::count(before.begin(), before.end(), ""), 3);
+    for (const char* t : {"9:30", "11:30/13:00", "15:00"}) EXPECT_NE(std::find(before.begin(), before.end(), t), before.end());
+    auto panel = texts(v->panelViews());
+    EXPECT_EQ(std::count(panel.begin(), panel.end(), "--"), 10);
+    Label* latest = labelWithText(v->panelViews(), "0.00");
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->textColor(), T2Color());
+}
+
+TEST(MiniChart, PressShowsTheMinute) {
+    struct Case {
+        uint32_t price;
+        std::string change;
+        Color color;
+    } cases[] = {{10250, "2.50%", C1Color()}, {9900, "-1.00%", C2Color()}, {10000, "0.00%", T2Color()}};
+    for (const Case& c : cases) {
+        auto v = chart(2, {568, 300});
+        auto points = minutes(100);
+        points[60] = minute(103000, c.price, 10010, 123456789);
+        v->drawKLine(day(points, 10, std::vector<uint32_t>(20, 10000)));
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        const double slot = v->layout().bottomWidth / 240;
+        v->touchLongAction(GestureRecognizer::State::Began, {60.5 * slot, 50});
+        ASSERT_EQ(v->crosshair().size(), 5u);
+        auto& priceTag = static_cast<Label&>(*v->crosshair()[3]);
+        auto& changeTag = static_cast<Label&>(*v->crosshair()[4]);
+        EXPECT_EQ(static_cast<Label&>(*v->crosshair()[2]).text(), "10:30");
+        EXPECT_EQ(changeTag.text(), c.change);
+        EXPECT_EQ(changeTag.textColor(), c.color);
+        EXPECT_EQ(priceTag.textColor(), c.color);
+        const auto& bar = v->valueBarLabels();
+        ASSERT_EQ(bar.size(), 5u);
+        const auto& priceText = *bar[1]->attributedText();
+        EXPECT_EQ(priceText.runs().size(), 1u);
+        EXPECT_EQ(priceText.text().substr(priceText.runs()[0].start, priceText.runs()[0].length), priceTag.text());
+        EXPECT_EQ(priceText.runs()[0].start, std::string("价格:").size());
+        EXPECT_EQ(bar[3]->text(), "成交:123.5万手");
+        EXPECT_EQ(bar[4]->text(), "均价:10.01");
+        EXPECT_FALSE(v->valueBarView()->isHidden());
+
+        v->touchLongAction(GestureRecognizer::State::Changed, {-30, 50});
+        EXPECT_EQ(v->touchViewPoint().x, 0);
+        EXPECT_EQ(static_cast<Label&>(*v->crosshair()[2]).text(), "9:30");
+        v->touchLongAction(GestureRecognizer::State::Changed, {v->layout().bottomWidth, 50});
+        EXPECT_EQ(v->crosshair()[0]->frame().x(), v->panes().series[1].points[99].x);
+        v->touchLongAction(GestureRecognizer::State::Cancelled, {0, 0});
+        EXPECT_TRUE(v->crosshair().empty());
+        EXPECT_TRUE(v->valueBarView()->isHidden());
+    }
+}
+
+TEST(MiniChart, BidAskPanel) {
+    ScopedProfile medium(DeviceProfile::medium());
+    auto v = chart(2, {640, 300});
+    auto points = minutes(3);
+    points.push_back(minute(93500, 10456, 10400, 10));
+    const std::vector<uint32_t> book = {10560, 10550, 10540, 10530, 10520, 10500, 10490, 10480, 10470, 0,
+                                        500,   1200,  30000, 2500000, 80,   100,   0,     7000,  1000000, 1000001};
+    v->drawKLine(day(points, 10.5, book));
+    RecordingCanvas canvas;
+    v->displayPass(canvas);
+    const auto& views = v->panelViews();
+    // Rows of each box: name, price, volume, after the three boxes.
+    struct Row {
+        std::string name, price, volume;
+        Color color;
+    } rows[] = {{"卖 5", "10.56", "5", C1Color()},     {"买 1", "10.50", "1", T2Color()},
+                {"卖 4", "10.55", "12", C1Color()},    {"买 2", "10.49", "--", C2Color()},
+                {"卖 3", "10.54", "300", C1Color()},   {"买 3", "10.48", "70", C2Color()},
+                {"卖 2", "10.53", "2万", C1Color()},   {"买 4", "10.47", "10000", C2Color()},
+                {"卖 1", "10.52", "--", C1Color()},    {"买 5", "--", "1万", T3ColorNew()}};
+    ASSERT_EQ(views.size(), 36u);
+    for (int i = 0; i < 10; ++i) {
+        auto* name = dynamic_cast<Label*>(views[3 + 3 * i].get());
+        auto* price = dynamic_cast<Label*>(views[4 + 3 * i].get());
+        auto* volume = dynamic_cast<Label*>(views[5 + 3 * i].get());
+        EXPECT_EQ(name->text(), rows[i].name);
+        EXPECT_EQ(price->text(), rows[i].price) << rows[i].name;
+        EXPECT_EQ(volume->text(), rows[i].volume) << rows[i].name;
+        EXPECT_EQ(price->textColor(), rows[i].color) << rows[i].name;
+        EXPECT_EQ(name->frame().x(), 6);
+        EXPECT_EQ(price->frame().x(), 36);
+        EXPECT_EQ(views[0]->bounds().width() - volume->frame().maxX(), 11);
+    }
+    EXPECT_EQ(views[1]->frame().height(), 20);  // the middle box
+    EXPECT_TRUE(labelWithText(views, "10.46"));
+    EXPECT_TRUE(labelWithText(views, "-0.38%"));
+
+    auto empty = chart(2, {640, 300});
+    empty->drawKLine(day({}, 10, book));
+    empty->displayPass(canvas);
+    EXPECT_TRUE(labelWithText(empty->panelViews(), "-100.00%"));
+    // A short book shows its missing levels as absent.
+    auto shortBook = chart(2, {640, 300});
+    shortBook->drawKLine(day(minutes(2), 10, {10010, 10020}));
+    shortBook->displayPass(canvas);
+    auto panel = texts(shortBook->panelViews());
+    EXPECT_EQ(std::count(panel.begin(), panel.end(), "--"), 8);
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,180 @@
+#include "NewsTestSupport.h"
+
+#include "market/news/MarketNewsViewController.h"
+#include "services/ServiceCatalogue.h"
+#include "ui/ColorCustom.h"
+#include "ui/StandardUserDefaultsManager.h"
+
+namespace zt::test {
+namespace {
+
+using nlohmann::json;
+
+NewsReply replyOf(int count, int firstSortId, int total) {
+    NewsReply reply;
+    reply.total = total;
+    for (int i = 0; i < count; ++i) {
+        auto news = std::make_shared<NewsModel>();
+        news->setSortId(firstSortId - i);
+        news->setContentUrl("http://h/" + std::to_string(firstSortId - i));
+        reply.news.push_back(news);
+    }
+    return reply;
+}
+
+TEST(MarketNewsPagingTest, CountsAndAnchors) {
+    struct Case {
+        const char* name;
+        int held, total;
+        long direction;
+        std::optional<int> count;
+    } cases[] = {
+        {"fresh page", 0, 100, -1, 15},
+        {"total 40 after 15", 15, 40, 1, 15},
+        {"total 40 after 30", 30, 40, 1, 10},
+        {"99 of 100", 99, 100, 1, 1},
+        {"all of 40 held", 40, 40, 1, std::nullopt},
+        {"full list", 100, 100, 1, std::nullopt},
+        // A refresh asks for what the list holds, so it neither shrinks it nor stops once it is full.
+        {"refresh of 90", 90, 100, -1, 90},
+        {"refresh of 100", 100, 100, -1, 100},
+        {"refresh after an unreadable reply", 0, 0, -1, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketNewsViewModel model;
+        if (c.held) model._didReceivedMarketNews(-1, replyOf(c.held, 1000, c.total));
+        else if (c.total == 0) model._didReceivedMarketNews(-1, std::nullopt);
+        auto parameters = model._packParameters(c.direction);
+        ASSERT_EQ(parameters.has_value(), c.count.has_value());
+        if (!c.count) continue;
+        EXPECT_EQ((*parameters)["count"], *c.count);
+        EXPECT_EQ((*parameters)["sortid"], c.held == 0 ? 0 : c.direction == 1 ? 1000 - c.held + 1 : 1000);
+    }
+}
+
+TEST(MarketNewsPagingTest, LoadMoreDropsTheFirstItemOnlyWhenItRepeatsTheAnchor) {
+    MarketNewsViewModel model;
+    model._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
+    EXPECT_EQ(model.newsTotal(), 100);
+    model._didReceivedMarketNews(1, replyOf(15, 986, 250));  // starts with the anchor 986
+    EXPECT_EQ(model.items().size(), 29u);
+    model._didReceivedMarketNews(1, replyOf(3, 900, 250));  // a reply that does not repeat it
+    EXPECT_EQ(model.items().size(), 32u);
+    model._didReceivedMarketNews(1, replyOf(0, 0, 250));
+    EXPECT_TRUE(model.items().empty());
+    model._didReceivedMarketNews(1, std::nullopt);
+    EXPECT_EQ(model.newsTotal(), 0);
+    EXPECT_EQ(model.loadingMessage(), "没有资讯数据");
+}
+
+class MarketNewsTest : public NewsTest {
+protected:
+    void open(const DeviceProfile& profile = DeviceProfile::base()) {
+        screen = std::make_shared<MarketNewsViewController>();
+        screen->openArticles = [this](const NewsModelList& list, long index) { opened.emplace_back(list.size(), index); };
+        show(screen, profile);
+    }
+    size_t rows() { return screen->newsViewModel()->items().size(); }
+    Button* moreButton() {
+        auto& table = *screen->tableView();
+        table.layoutIfNeeded();
+        table.setContentOffset(table.maximumContentOffset(), false);
+        window->layoutIfNeeded();
+        return findButton(table, "点击加载更多");
+    }
+    void tapMore() {
+        ASSERT_TRUE(waitFor([&] { return moreButton() && moreButton()->isEnabled(); }));
+        tapView(*window, *moreButton());
+    }
+    std::shared_ptr<MarketNewsViewController> screen;
+    std::vector<std::pair<size_t, long>> opened;
+};
+
+TEST_F(MarketNewsTest, FifteenAtATimeUpToAHundred) {
+    open();
+    settle();
+    EXPECT_TRUE(requestsOf(kServiceNews).empty());  // nothing until the pager selects the page
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return rows() == 15; }));
+    EXPECT_EQ(requestsOf(kServiceNews).front(), json::parse(R"({"count":15,"sortid":0,"sortcls":"","pt":"","direction":-1,
+        "cls":[{"cls1":"","cls2":"财经要闻"},{"cls1":"","cls2":"盘中播报"},{"cls1":"","cls2":"市场直击"}]})"));
+    auto anchor = screen->newsViewModel()->items().back();
+    tapMore();
+    ASSERT_TRUE(waitFor([&] { return rows() == 29; }));
+    json more = requestsOf(kServiceNews).back();
+    EXPECT_EQ(more["direction"], 1);
+    EXPECT_EQ(more["sortid"], anchor->sortId());
+    EXPECT_EQ(more["pt"], anchor->publishTime());
+
+    while (rows() < 99) {
+        size_t before = rows();
+        tapMore();
+        ASSERT_TRUE(waitFor([&] { return rows() == before + 14; }));
+    }
+    // 99 of at most 100: one more is asked for, and the reply's repeated anchor adds nothing.
+    size_t sent = requestsOf(kServiceNews).size();
+    tapMore();
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceNews).size() == sent + 1; }));
+    EXPECT_EQ(requestsOf(kServiceNews).back()["count"], 1);
+    settle();
+    EXPECT_EQ(rows(), 99u);
+
+    // A full list has no footer and asks nothing more at its foot.
+    screen->newsViewModel()->_didReceivedMarketNews(-1, replyOf(100, 5000, 250));
+    settle();
+    auto& table = *screen->tableView();
+    EXPECT_EQ(screen->heightForFooter(table, 0), 0);
+    EXPECT_FALSE(moreButton());
+    EXPECT_FALSE(screen->newsViewModel()->_packParameters(1));
+    // Coming back refreshes the whole list in place.
+    sent = requestsOf(kServiceNews).size();
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceNews).size() == sent + 1; }));
+    EXPECT_EQ(requestsOf(kServiceNews).back()["count"], 100);
+    settle();
+    EXPECT_EQ(rows(), 100u);
+}
+
+TEST_F(MarketNewsTest, ReadRowsAreGreyAndTheFooterKeepsItsHeight) {
+    open();
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return rows() == 15; }));
+    auto items = screen->newsViewModel()->items();
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setViewedNews(ValueArray{items[1]->contentUrl()});
+    screen->viewWillAppear(false);
+    auto& table = *screen->tableView();
+    window->layoutIfNeeded();
+    auto row = [&](int r) { return std::dynamic_pointer_cast<MarketNewsTableViewCell>(table.cellForRow({0, r})); };
+    ASSERT_TRUE(row(0) && row(1));
+    EXPECT_EQ(row(0)->newsTitleLabel->textColor(), T1Color());
+    EXPECT_EQ(row(1)->newsTitleLabel->textColor(), T3Color());
+    EXPECT_EQ(row(1)->newsTitleLabel->text(), items[1]->title());
+
+    tapView(*window, *row(2));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<size_t, long>(15, 2)));
+
+    for (auto profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
+        DeviceProfile::setCurrent(profile);
+        EXPECT_EQ(screen->heightForFooter(table, 0), 44) << profile.name;
+    }
+}
+
+TEST_F(MarketNewsTest, AnUnreadableReplyEmptiesTheListAndALaterVisitAsksAgain) {
+    server().faults().set(kServiceNews, {.nonJsonText = true});
+    open();
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return screen->newsViewModel()->loadingMessage() == "没有资讯数据"; }));
+    window->layoutIfNeeded();
+    EXPECT_FALSE(moreButton());
+    server().faults().set(kServiceNews, {.missingList = true});
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceNews).size() == 2; }));
+    server().faults().clear(kServiceNews);
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return rows() == 15; }));
+}
+
+}  // namespace
+}  // namespace zt::test

@@ -1,0 +1,162 @@
+// The watchlist store of a member against the local quote server: what goes out, what the store
+// holds after each accepted change, refusals, and a fresh load equal to the store.
+
+#include "watchlist/OptionalStockManager.h"
+
+#include "NetTestSupport.h"
+#include "market/Security.h"
+#include "WatchlistTestSupport.h"
+
+#include "account/UserAccountManager.h"
+#include "foundation/Json.h"
+
+namespace zt {
+namespace {
+
+using test::answer;
+
+GoodsModelPtr stock(std::uint32_t goodsId, std::int64_t vol = 0, float cost = 0) {
+    auto record = std::make_shared<GoodsModel>();
+    record->setGoodsId(goodsId);
+    record->setVol(vol);
+    record->setChiCangCostPrice(cost);
+    return record;
+}
+
+std::vector<std::uint32_t> ids(const std::optional<GoodsModelList>& list) {
+    std::vector<std::uint32_t> result;
+    for (const auto& r : list.value_or(GoodsModelList{})) result.push_back(r->goodsId());
+    return result;
+}
+
+UserModelPtr member(const std::string& token) {
+    auto account = std::make_shared<UserModel>();
+    account->setToken(token);
+    account->setAccountType(1);
+    account->setUserName("member");
+    account->setAccountId(7);
+    return account;
+}
+
+class MemberStoreTest : public test::NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        test::seedSecuritiesTable();
+        storeLocalServer();
+        server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+            if (token == "device-a" || token == "device-b") return 7;
+            return std::nullopt;
+        });
+        UserAccountManager::sharedUserAccountManager().login(member("device-a"));
+        for (const auto& security : server().market().securities())
+            if (security.kind == server::SecurityKind::Stock && stocks_.size() < 3) stocks_.push_back(security.id);
+        ASSERT_EQ(stocks_.size(), 3u);
+    }
+    std::vector<std::uint32_t> stocks_;  // three stocks of the server's market
+    std::string idText(int i) const { return std::to_string(stocks_[i]); }
+    void TearDown() override {
+        UserAccountManager::sharedUserAccountManager().logout();
+        NetTest::TearDown();
+    }
+    // The JSON of the last request to `service`.
+    Value lastSent(int service) {
+        Value sent;
+        for (const auto& entry : server().journal().entries())
+            if (entry.service == service) sent = *parseJson(entry.body);
+        return sent;
+    }
+    // A store of its own (loaded for the current account), waited for.
+    std::unique_ptr<OptionalStockManager> loadedStore() {
+        auto store = std::make_unique<OptionalStockManager>();
+        test::waitFor([&] { return !store->viewModel()->optionalStockTypes().empty(); });
+        return store;
+    }
+    static std::map<std::string, std::vector<std::uint32_t>> contents(const OptionalStockManager& store) {
+        std::map<std::string, std::vector<std::uint32_t>> result;
+        for (const auto& [name, list] : store.viewModel()->optionalStockTypes().entries()) result[name] = ids(list);
+        return result;
+    }
+};
+
+TEST_F(MemberStoreTest, ChangesGoOutAsTheServerReadsThemAndAFreshLoadEqualsTheStore) {
+    test::NotificationLog refreshes("OptionalViewReFresh");
+    auto store = loadedStore();
+    EXPECT_EQ(refreshes.notifications.size(), 1u);
+    EXPECT_EQ(store->getAllOptionalStockTypes(), (std::vector<std::string>{"所有自选", "持仓"}));
+
+    EXPECT_EQ(answer(store->addOptionalStocks({stock(stocks_[0]), stock(stocks_[1]), stock(stocks_[0])}, "所有自选")), "添加自选成功");
+    EXPECT_EQ(lastSent(4200)["ids"], Value::array({Value::array({idText(0)}), Value::array({idText(1)})}));
+    EXPECT_EQ(lastSent(4200)["cls"], ".");
+    EXPECT_EQ(answer(store->alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
+    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":"device-a"})"));
+    EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[2]), "科技")), "已添加到\"科技\"分类中");
+    EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[0], 1000, 12.5f), "持仓")), "已添加到\"持仓\"分类中");
+    EXPECT_EQ(lastSent(4200)["ids"], Value::array({Value::array({idText(0), "1000#12.500000"})}));
+    EXPECT_EQ(answer(store->alterChiCangStocks({stock(stocks_[0], 100, 1234.56f)})), "修改成功");
+    EXPECT_EQ(lastSent(4400)["ids"], Value::array({Value::array({idText(0), "100#1234.560000"})}));
+    EXPECT_EQ(answer(store->reorderOptionalStock({stock(stocks_[2])}, "所有自选")), "修改成功");
+    EXPECT_EQ(lastSent(4500)["sort"], Value::array({Value{{"id", idText(2)}, {"to", 0}}}));
+    EXPECT_EQ(answer(store->deleteOptionalStocks({stock(stocks_[0]), stock(stocks_[1])}, "所有自选")), "已从自选中删除");
+    EXPECT_EQ(lastSent(4300)["ids"], idText(0) + ";" + idText(1) + ";");
+
+    const std::map<std::string, std::vector<std::uint32_t>> expected{{"所有自选", {stocks_[2]}}, {"持仓", {}}, {"科技", {stocks_[2]}}};
+    EXPECT_EQ(contents(*store), expected);
+    EXPECT_EQ(contents(*loadedStore()), expected);
+    EXPECT_EQ(store->getAllOptionalStockTypes(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
+}
+
+TEST_F(MemberStoreTest, AStaleStoreIsRefusedAndReloadsToTheOther) {
+    auto a = loadedStore();
+    ASSERT_EQ(answer(a->alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
+    auto b = loadedStore();  // the second device of the same member
+    ASSERT_EQ(answer(a->alterOptionalStockType("科技", 2, std::nullopt)), "分类删除成功");
+    bool failed = false;
+    EXPECT_EQ(answer(b->addOptionalStock(stock(stocks_[0]), "科技"), &failed), "添加自选失败");
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(answer(b->alterOptionalStockType("科技", 3, std::string("银行")), &failed), "分类修改失败");
+    EXPECT_EQ(contents(*b).count("科技"), 1u) << "a refused change leaves the store alone";
+    EXPECT_EQ(contents(*loadedStore()), contents(*a));
+}
+
+TEST_F(MemberStoreTest, RefusalsAndValidationAnswerTheirTexts) {
+    auto store = loadedStore();
+    const struct {
+        const char* name;
+        int operation;
+        std::optional<std::string> newName;
+        const char* text;
+    } cases[] = {
+        {"", 1, std::nullopt, "分类名不能为空"},        {"", 2, std::nullopt, "分类名不能为空"},
+        {"A", 3, std::string(), "分类名不能为空"},      {"持仓", 1, std::nullopt, "分类已经存在"},
+        {"A", 3, std::string("所有自选"), "分类已经存在"}, {".", 1, std::nullopt, "分类已经存在"},
+        {"不存在", 2, std::nullopt, "分类修改失败"},
+    };
+    for (const auto& c : cases) {
+        bool failed = false;
+        EXPECT_EQ(answer(store->alterOptionalStockType(c.name, c.operation, c.newName), &failed), c.text) << c.name;
+        EXPECT_TRUE(failed);
+    }
+    // A change reply that is no result object is a refusal.
+    server::Fault fault;
+    fault.nonJsonText = true;
+    server().faults().set(4200, fault);
+    EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[0]))), "添加自选失败");
+    EXPECT_TRUE(store->getOptionalStocksByTypeName("所有自选")->empty());
+}
+
+TEST_F(MemberStoreTest, AReplyForThePreviousAccountLeavesTheNextOneAlone) {
+    auto store = loadedStore();
+    server::Fault slow;
+    slow.delay = std::chrono::milliseconds(300);
+    server().faults().set(4200, slow);
+    std::optional<std::string> text;
+    store->addOptionalStock(stock(stocks_[0])).subscribe([&](const std::string& t) { text = t; });
+    UserAccountManager::sharedUserAccountManager().logout();
+    test::waitFor([&] { return text.has_value(); });
+    EXPECT_EQ(text, std::optional<std::string>("添加自选成功"));
+    EXPECT_EQ(ids(store->getOptionalStocksByTypeName("所有自选")), (std::vector<std::uint32_t>{1, 1399001}));
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,168 @@
+// The watchlist tab and its view model: holding figures, columns, the guest's and the member's
+// screens against the local quote server, on the three screen classes.
+
+#include "watchlist/OptionalStockManager.h"
+#include "watchlist/OptionalStockViewController.h"
+
+#include "NetTestSupport.h"
+#include "Rendering.h"
+#include "ScreenProfile.h"
+#include "WatchlistTestSupport.h"
+
+#include "account/UserAccountManager.h"
+#include "market/Security.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "ui/ScreenClass.h"
+
+namespace zt {
+namespace {
+
+GoodsModelPtr holding(std::uint32_t goodsId, std::int64_t vol, float cost, double price, std::int64_t close) {
+    auto record = std::make_shared<GoodsModel>();
+    record->setGoodsId(goodsId);
+    record->setVol(vol);
+    record->setChiCangCostPrice(cost);
+    record->setPrice(price);
+    record->setClose(close);
+    return record;
+}
+
+TEST(WatchlistFigures, HoldingFiguresUseThePreviousCloseWithoutAPrice) {
+    const struct {
+        GoodsModelPtr goods;
+        double profit, ratio, value;
+    } cases[] = {
+        {holding(600000, 100, 10.0f, 0, 9500), -50.0, -0.05, 950.0},
+        {holding(600000, 100, 10.0f, 11000, 9500), 100.0, 0.1, 1100.0},
+        {holding(600000, 100, 0.0f, 11000, 0), 1100.0, 0.0, 1100.0},
+        {holding(0, 100, 10.0f, 11000, 0), 0.0, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(OptionalStockViewModel::calFloatProfit(*c.goods), c.profit, 1e-9);
+        EXPECT_NEAR(OptionalStockViewModel::calProfitRatio(*c.goods), c.ratio, 1e-9);
+        EXPECT_NEAR(OptionalStockViewModel::calMarketValue(*c.goods), c.value, 1e-9);
+    }
+    auto row = holding(600000, 100, 10.0f, 0, 9500);
+    row->setProfitRatio(float(OptionalStockViewModel::calProfitRatio(*row)));
+    row->setFloatProfit(float(OptionalStockViewModel::calFloatProfit(*row)));
+    row->setMarketValue(float(OptionalStockViewModel::calMarketValue(*row)));
+    EXPECT_EQ(row->getFloatProfitString(), "-50.00");
+    EXPECT_EQ(row->getProfitRatioString(), "-5.00%");
+    EXPECT_EQ(row->getMarketValueString(), "950.00");
+}
+
+class WatchlistScreenTest : public test::NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        test::seedSecuritiesTable();
+        storeLocalServer();
+        server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+            return token == "device-a" ? std::optional<int64_t>(9) : std::nullopt;
+        });
+        for (const auto& security : server().market().securities())
+            if (security.kind == server::SecurityKind::Stock && stocks_.size() < 3) stocks_.push_back(security.id);
+        // The shared store read the preferences of an earlier test: read this test's.
+        OptionalStockManager::sharedOptionalStockManager().loadOptionalStocks();
+    }
+    void TearDown() override {
+        UserAccountManager::sharedUserAccountManager().logout();
+        NetTest::TearDown();
+    }
+    void loginMember() {
+        auto account = std::make_shared<UserModel>();
+        account->setToken("device-a");
+        account->setAccountType(1);
+        account->setUserName("member");
+        UserAccountManager::sharedUserAccountManager().login(account);
+        auto& store = OptionalStockManager::sharedOptionalStockManager();
+        test::waitFor([&] { return !store.viewModel()->optionalStockTypes().empty(); });
+    }
+    GoodsModelPtr stock(int i, std::int64_t vol = 0, float cost = 0) {
+        auto record = std::make_shared<GoodsModel>();
+        record->setGoodsId(stocks_[i]);
+        record->setVol(vol);
+        record->setChiCangCostPrice(cost);
+        return record;
+    }
+    std::vector<std::uint32_t> stocks_;
+};
+
+// The tab in a navigation controller in a window of one screen class.
+struct TabOnScreen {
+    explicit TabOnScreen(const DeviceProfile& profile)
+        : scoped(profile), window(std::make_shared<ScreenWindow>(profile)), tab(std::make_shared<OptionalStockViewController>()) {
+        tab->awakeFromNib();
+        navigation = std::make_shared<NavigationController>(tab);
+        window->setRootViewController(navigation);
+        window->render();
+    }
+    // Waits for the rows' quotes (a name from the server on every row).
+    bool waitForQuotes() {
+        return test::waitFor([&] {
+            const auto& rows = tab->multiSortTableView()->goodsModels();
+            return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const GoodsModelPtr& r) { return r->price() != 0; });
+        });
+    }
+    test::ScopedDeviceProfile scoped;
+    std::shared_ptr<ScreenWindow> window;
+    std::shared_ptr<OptionalStockViewController> tab;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+TEST_F(WatchlistScreenTest, AGuestSeesTheDefaultsAndTheLoginInvitation) {
+    for (const auto& profile : test::kScreens) {
+        TabOnScreen screen(profile);
+        ASSERT_TRUE(screen.waitForQuotes());
+        auto& rows = screen.tab->multiSortTableView()->goodsModels();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0]->goodsId(), 1u);
+        EXPECT_FALSE(screen.tab->loginBtn()->isHidden());
+        EXPECT_TRUE(screen.tab->chiCangFooterView()->isHidden());
+        EXPECT_EQ(screen.tab->footerHeight(), scaledSize(44));
+        EXPECT_EQ(screen.tab->titleBtn()->titleForState(ControlState::Normal), "所有自选");
+        screen.window->render();
+    }
+}
+
+TEST_F(WatchlistScreenTest, AMemberSeesQuotesHoldingsAndTheEmptyPrompt) {
+    loginMember();
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    ASSERT_EQ(test::answer(store.addOptionalStocks({stock(0), stock(1), stock(2)}, "所有自选")), "添加自选成功");
+    ASSERT_EQ(test::answer(store.addOptionalStocks({stock(0, 1000, 12.5f), stock(1, 200, 8.0f)}, "持仓")), "已添加到\"持仓\"分类中");
+    for (const auto& profile : test::kScreens) {
+        TabOnScreen screen(profile);
+        ASSERT_TRUE(screen.waitForQuotes());
+        EXPECT_TRUE(screen.tab->loginBtn()->isHidden());
+        EXPECT_EQ(screen.tab->footerHeight(), 0);
+        EXPECT_EQ(screen.tab->multiSortTableView()->goodsModels().size(), 3u);
+        screen.window->render();
+        test::writeWindowPNG(*screen.window, "watchlist-member");
+
+        // Sorting: descending, ascending, then the store's order.
+        auto& model = *screen.tab->optionalStockViewModel();
+        screen.tab->doSortTitle(-100, 2);
+        EXPECT_EQ(model.sortPropertyName(), std::optional<std::string>("price"));
+        screen.tab->doSortTitle(-100, 0);
+        EXPECT_FALSE(model.sortPropertyName());
+
+        screen.tab->setTypeName("持仓");
+        ASSERT_TRUE(screen.waitForQuotes());
+        EXPECT_FALSE(screen.tab->chiCangFooterView()->isHidden());
+        EXPECT_EQ(screen.tab->footerHeight(), scaledSize(44));
+        EXPECT_EQ(model.titles().value().at(3), "成本价");
+        EXPECT_NE(screen.tab->totalShiZhi()->text(), "0.00");
+        screen.window->render();
+        test::writeWindowPNG(*screen.window, "watchlist-holdings");
+
+        screen.tab->setTypeName("空的分类");
+        screen.window->render();
+        EXPECT_FALSE(screen.tab->addOptionLB()->isHidden());
+        EXPECT_TRUE(screen.tab->multiSortTableView()->isHidden());
+        test::writeWindowPNG(*screen.window, "watchlist-empty");
+    }
+}
+
+}  // namespace
+}  // namespace zt
