@@ -1,4 +1,5 @@
 #include "HeadlessTour.h"
+#include "WatchlistTour.h"
 
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -92,6 +93,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     }
 
     tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
+    tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();

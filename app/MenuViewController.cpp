@@ -19,27 +19,8 @@ namespace zt {
 
 namespace {
 
-// The downloaded photo as an image: what the cache's decoder made of it, else its PNG bytes.
-std::shared_ptr<Image> photoImage(const EncodedImage& encoded) {
-    if (auto decoded = encoded.decodedAs<Image>()) return std::const_pointer_cast<Image>(decoded);
-    struct Reader {
-        const Bytes* bytes;
-        std::size_t offset = 0;
-    } reader{&encoded.bytes};
-    auto read = [](void* closure, unsigned char* data, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-        std::copy_n(r->bytes->data() + r->offset, length, data);
-        r->offset += length;
-        return CAIRO_STATUS_SUCCESS;
-    };
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return Image::fromSurface(surface, 1);
-}
+// The downloaded photo as an image.
+std::shared_ptr<Image> photoImage(const EncodedImage& encoded) { return imageFromEncoded(encoded); }
 
 }  // namespace
 

@@ -52,7 +52,12 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
     auto explain = std::dynamic_pointer_cast<MarketExplainViewController>(pages[2].viewController);
     if (!news || !explain) return;
 
-    pager.selectTabbarIndex(0);
+    // As a tap on the tab strip does, so the pager hears of the change.
+    auto select = [&](long page) {
+        pager.tabScrollViewDidSelectTabAtIndex(*pager.header(), page);
+        pager.selectTabbarIndex(page);  // the strip's marker too
+    };
+    select(0);
     waitUntil([&] { return !news->newsViewModel()->items().empty(); }, std::chrono::seconds(5));
     pause();
     // The first row opens the viewer; its close button brings the list back with that row grey.
@@ -69,11 +74,11 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
     }
     shoot("market-news");
 
-    pager.selectTabbarIndex(2);
+    select(2);
     waitUntil([&] { return !explain->explainViewModel()->items().empty(); }, std::chrono::seconds(5));
     pause();
     shoot("live-commentary");
-    pager.selectTabbarIndex(1);
+    select(1);
     pause();
 }
 

@@ -83,6 +83,7 @@ void CandleStickKLineView::displayPass(ChartCanvas& canvas) {
     lineOldArray_.clear();
     lineArray_.clear();
     bsArray_.clear();
+    passLabels_.beginPass();
 
     if (currentModel_ && currentModel_->plrArray() && !currentModel_->plrArray()->empty()) {
         addPlrView();

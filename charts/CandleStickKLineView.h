@@ -8,6 +8,7 @@
 #include "charts/CandleGeometry.h"
 #include "charts/ChartCanvas.h"
 #include "charts/KLineModel.h"
+#include "charts/PassLabels.h"
 #include "views/GestureRecognizer.h"
 #include "views/View.h"
 
@@ -141,6 +142,7 @@ private:
     bool valueBarStale_ = true;
     std::shared_ptr<Label> maLabel_;
     std::vector<std::shared_ptr<View>> lineArray_, lineOldArray_;
+    PassLabels passLabels_;
 
     bool isShowBS_ = false;
     std::shared_ptr<Button> bsButton_;

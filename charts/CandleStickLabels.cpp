@@ -76,10 +76,7 @@ void CandleStickKLineView::addMaLabel() {
 }
 
 std::shared_ptr<Label> CandleStickKLineView::addPassLabel(const std::string& text) {
-    auto l = std::make_shared<Label>();
-    l->setFont(S1FontNew());
-    l->setTextColor(T3ColorNew());
-    l->setText(text);
+    auto l = passLabels_.take(text, S1FontNew(), T3ColorNew());
     l->setFrame({{0, 0}, naturalSize(*l)});
     keep(l);
     return l;

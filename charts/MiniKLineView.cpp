@@ -116,6 +116,7 @@ void MiniKLineView::displayPass(ChartCanvas& canvas) {
     lineOldArray_.clear();
     lineArray_.clear();
     panel_.clear();
+    passLabels_.beginPass();
     if (layout_.viewSize.width != bounds().width() || layout_.viewSize.height != bounds().height()) {
         layout_.viewSize = bounds().size;
         panes_ = buildMiniPanes(currentModel_.get(), layout_);
@@ -147,10 +148,7 @@ void MiniKLineView::draw(GraphicsContext& ctx, const Rect&) {
 }
 
 std::shared_ptr<Label> MiniKLineView::passLabel(const std::string& text) {
-    auto l = std::make_shared<Label>();
-    l->setFont(S1FontNew());
-    l->setTextColor(T3ColorNew());
-    l->setText(text);
+    auto l = passLabels_.take(text, S1FontNew(), T3ColorNew());
     l->setFrame({{0, 0}, l->sizeThatFits({1e6, 1e6})});
     addSubview(l);
     lineArray_.push_back(l);

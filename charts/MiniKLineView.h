@@ -9,6 +9,7 @@
 #include "charts/CandleGeometry.h"
 #include "charts/ChartCanvas.h"
 #include "charts/KLineModel.h"
+#include "charts/PassLabels.h"
 #include "views/GestureRecognizer.h"
 #include "views/View.h"
 
@@ -95,6 +96,7 @@ private:
     std::vector<std::shared_ptr<Label>> valueLabels_;
     bool valueBarStale_ = true;
     std::vector<std::shared_ptr<View>> lineArray_, lineOldArray_, panel_;
+    PassLabels passLabels_;
     Point touchViewPoint_;
     std::vector<std::shared_ptr<View>> crosshair_;
     std::shared_ptr<GestureRecognizer> longPress_;

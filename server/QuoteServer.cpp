@@ -95,11 +95,11 @@ QuoteServer::QuoteServer(ServerOptions options)
             [](int status) { return statusAnswer(status, nullptr, false); },
         },
         HttpLimits{}, options_.maxConnections);
-    auto storeFile = options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "community.sqlite";
-    if (!options_.stateDir.empty()) std::filesystem::create_directories(options_.stateDir);
-    community_ = std::make_unique<CommunityService>(
-        context(), faults_, options_.portfolios, storeFile, options_.communityMembers, [this] { return commentBase(); },
-        [this] { return baseUrl(); });
+    // Portfolios are created by the accounts file's members, so the store is seeded first.
+    std::shared_ptr<const CommunityMembers> members = options_.communityMembers;
+    if (!members) members = std::make_shared<UserStoreMembers>(users_);
+    community_ = std::make_unique<CommunityService>(context(), faults_, options_.portfolios, stateStore_, members,
+                                                    [this] { return commentBase(); }, [this] { return baseUrl(); });
     community_->registerServices(services_);
 }
 

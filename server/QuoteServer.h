@@ -41,7 +41,7 @@ struct ServerOptions {
     int passwordHashIterations = 100000;  // PBKDF2 rounds of new password hashes
     uint32_t portfolios = 150;          // model portfolios of the community
     std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
-    std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: guests only
+    std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: the user store
 };
 
 // What the services read.

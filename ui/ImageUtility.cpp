@@ -1,8 +1,12 @@
 #include "ImageUtility.h"
 
 #include "foundation/AppDirectories.h"
+#include "network/ImageManager.h"
+#include "views/ImageView.h"
 #include "views/DeviceProfile.h"
 
+#include <algorithm>
+#include <cairo.h>
 #include <string>
 
 namespace zt {
@@ -26,6 +30,41 @@ std::shared_ptr<Image> stretchImageWithImageName(std::string_view name, const Ed
     if (name.empty()) return nullptr;
     auto image = imageNamed(name);
     return image ? image->resizable(capInsets) : nullptr;
+}
+
+}  // namespace zt
+
+namespace zt {
+
+std::shared_ptr<Image> imageFromEncoded(const EncodedImage& encoded) {
+    if (auto decoded = encoded.decodedAs<Image>()) return std::const_pointer_cast<Image>(decoded);
+    struct Reader {
+        const Bytes* bytes;
+        std::size_t offset = 0;
+    } reader{&encoded.bytes};
+    auto read = [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(r->bytes->data() + r->offset, length, data);
+        r->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return Image::fromSurface(surface, 1);
+}
+
+std::shared_ptr<ImageOperation> setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url,
+                                                std::shared_ptr<Image> placeholder) {
+    std::weak_ptr<ImageView> weak = view;
+    if (view) view->setImage(placeholder);
+    return ImageManager::shared().downloadImage(url, [weak](ImagePtr image, std::optional<Error>, ImageCacheType, bool) {
+        auto shown = image ? imageFromEncoded(*image) : nullptr;
+        if (auto target = weak.lock(); target && shown) target->setImage(shown);
+    });
 }
 
 }  // namespace zt

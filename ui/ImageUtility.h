@@ -2,6 +2,7 @@
 // Images shipped with the application, by name.
 
 #include "graphics/Image.h"
+#include "network/ImageCache.h"
 
 #include <memory>
 #include <string_view>
@@ -15,5 +16,16 @@ std::shared_ptr<Image> imageNamed(std::string_view name);
 std::shared_ptr<Image> originalImageNamed(std::string_view name);
 // Nothing for an empty name; else the named image stretching its middle between `capInsets`.
 std::shared_ptr<Image> stretchImageWithImageName(std::string_view name, const EdgeInsets& capInsets);
+
+class ImageOperation;
+class ImageView;
+
+// A downloaded image as an image to draw: what the cache's decoder made of it, else its PNG bytes;
+// nothing when the bytes are neither.
+std::shared_ptr<Image> imageFromEncoded(const EncodedImage& encoded);
+// Fills `view` from the image at `url` (http or https) through the shared image manager: the
+// placeholder at once unless the image is in memory, then the image once it has come. Main thread.
+std::shared_ptr<ImageOperation> setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url,
+                                                std::shared_ptr<Image> placeholder);
 
 }  // namespace zt

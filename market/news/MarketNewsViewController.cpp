@@ -52,6 +52,7 @@ void MarketNewsViewController::setupTableView() {
 }
 
 void MarketNewsViewController::updateMarketNews() {
+    loadViewIfNeeded();  // the pager may select the page before it has shown it
     if (!viewModel_) return;
     observations_ += viewModel_->updateMarketNews().deliverOnMain().subscribe(
         [](const Unit&) {}, [](const Error& error) { alertMessageOnWindow(error.message()); });

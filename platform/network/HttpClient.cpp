@@ -152,6 +152,9 @@ public:
 private:
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
+        std::size_t limit = self->request_.maxBodyBytes;
+        // Returning less than was given makes libcurl stop with a write error.
+        if (limit != 0 && self->response_.body.size() + size * count > limit) return 0;
         self->response_.body.insert(self->response_.body.end(), data, data + size * count);
         return size * count;
     }

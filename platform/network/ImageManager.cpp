@@ -58,8 +58,10 @@ std::shared_ptr<ImageOperation> ImageManager::downloadImage(const std::string& u
 
 void ImageManager::download(HttpClient& client, const std::shared_ptr<ImageCache>& cache, const std::string& url,
                             const std::shared_ptr<ImageOperation>& operation, ImageCompletion completion) {
+    HttpRequest request = HttpRequest::get(url);
+    request.maxBodyBytes = kMaxImageBytes;
     auto task = client.send(
-        HttpRequest::get(url),
+        std::move(request),
         [cache, url, operation, completion](std::optional<HttpResponse> response, std::optional<Error> error) {
             if (!response) {
                 deliverOnMain(operation, completion, nullptr, error, ImageCacheType::None);

@@ -9,6 +9,9 @@
 
 namespace zt {
 
+// Larger downloads fail instead of filling memory and the cache.
+inline constexpr std::size_t kMaxImageBytes = 4 * 1024 * 1024;
+
 enum class ImageCacheType { None, Disk, Memory };  // where an image came from (None: downloaded)
 
 // `finished` is true for the final answer (every answer here is final: images are not delivered in

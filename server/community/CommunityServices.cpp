@@ -6,6 +6,7 @@
 #include "GlobalMessage.pb.h"
 #include "GroupTrendReply.pb.h"
 #include "GroupTrendRequest.pb.h"
+#include "store/UserStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -135,15 +136,26 @@ RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answ
 
 }  // namespace
 
-CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount,
-                                   const std::filesystem::path& storeFile,
+std::optional<CommunityMember> UserStoreMembers::memberWithToken(std::string_view token) const {
+    auto user = users_.userForToken(std::string(token));
+    if (!user) return std::nullopt;
+    return CommunityMember{user->id, user->nick.empty() ? user->userName : user->nick};
+}
+
+std::vector<CommunityMember> UserStoreMembers::members() const {
+    std::vector<CommunityMember> members;
+    for (const auto& user : users_.seededUsers()) members.push_back({user.id, user.nick.empty() ? user.userName : user.nick});
+    return members;
+}
+
+CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
                                    std::shared_ptr<const CommunityMembers> members,
                                    std::function<std::string()> commentBase, std::function<std::string()> ownBase)
     : context_(context),
       faults_(faults),
       book_(context.market, context.quotes, context.options.seed, portfolioCount, context.clock.moment(),
             members ? members->members() : std::vector<CommunityMember>{}),
-      store_(storeFile),
+      store_(state),
       members_(std::move(members)),
       commentBase_(std::move(commentBase)),
       ownBase_(std::move(ownBase)) {}

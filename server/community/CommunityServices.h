@@ -22,11 +22,25 @@ public:
     virtual std::vector<CommunityMember> members() const = 0;
 };
 
+class UserStore;
+
+// Members as the user store knows them: a login token's account, and the accounts-file accounts
+// as creators of portfolios (named by their nick, else their user name).
+class UserStoreMembers : public CommunityMembers {
+public:
+    explicit UserStoreMembers(UserStore& users) : users_(users) {}
+    std::optional<CommunityMember> memberWithToken(std::string_view token) const override;
+    std::vector<CommunityMember> members() const override;
+
+private:
+    UserStore& users_;
+};
+
 class CommunityService {
 public:
     // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
-    CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount,
-                     const std::filesystem::path& storeFile, std::shared_ptr<const CommunityMembers> members,
+    CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
+                     std::shared_ptr<const CommunityMembers> members,
                      std::function<std::string()> commentBase, std::function<std::string()> ownBase);
 
     void registerServices(ServiceDispatch& dispatch);

@@ -1,16 +1,14 @@
 #pragma once
-// What members write in the community: comments and replies, praises and follows. Kept in SQLite
-// (a file under the server's state folder, or in memory without one), each write committed before
-// it returns, so an acknowledged write survives a restart. Safe from any thread.
+// What members write in the community: comments and replies, praises and follows, in tables of the
+// server's state store (each write committed before it returns, so an acknowledged write survives
+// a restart). Safe from any thread.
+
+#include "store/StateStore.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace zt::server {
 
@@ -31,10 +29,7 @@ public:
     // Ids of stored comments start above every seeded comment's id.
     static constexpr int64_t kFirstStoredIdx = 100000000;
 
-    // An empty path keeps everything in memory. Throws std::runtime_error when the file cannot be
-    // opened or set up.
-    explicit CommunityStore(const std::filesystem::path& file = {});
-    ~CommunityStore();
+    explicit CommunityStore(StateStore& store);
     CommunityStore(const CommunityStore&) = delete;
     CommunityStore& operator=(const CommunityStore&) = delete;
 
@@ -57,10 +52,7 @@ public:
     std::vector<uint32_t> followed(int64_t userId) const;
 
 private:
-    void execute(const char* sql) const;
-
-    mutable std::mutex mutex_;
-    sqlite3* db_ = nullptr;
+    StateStore& store_;
 };
 
 }  // namespace zt::server

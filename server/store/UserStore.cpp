@@ -181,6 +181,15 @@ std::optional<UserRecord> UserStore::findById(std::int64_t id) {
     return store_.with([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE id = ?", {id})); });
 }
 
+std::vector<UserRecord> UserStore::seededUsers() {
+    auto rows = store_.with([&](StateStore::Connection& db) {
+        return db.query(std::string(kUserColumns) + "WHERE seeded = 1 ORDER BY id");
+    });
+    std::vector<UserRecord> users;
+    for (const auto& row : rows) users.push_back(userOf(row));
+    return users;
+}
+
 std::optional<UserRecord> UserStore::checkDigest(const std::string& userName, const std::string& digest) {
     auto row = store_.with([&](StateStore::Connection& db) {
         return db.query(std::string(kUserColumns).replace(0, 6, "SELECT password_hash, ") + "WHERE user_name = ? AND type != 100", {userName});

@@ -48,6 +48,8 @@ public:
     bool checkPassword(const UserRecord& user, const std::string& password);
     // The newest member that did not come from the accounts file.
     std::optional<UserRecord> latestRegistered();
+    // The accounts of the accounts file, by id.
+    std::vector<UserRecord> seededUsers();
 
     // QQ: an access token for the QQ user `openId` (issued by the stand-in QQ platform), and the
     // user an access token belongs to.

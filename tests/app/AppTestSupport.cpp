@@ -67,7 +67,7 @@ void AppTest::TearDown() {
 server::QuoteServer& AppTest::startServer() {
     server::ServerOptions options;
     options.port = 0;
-    options.goodsTablePageSize = 20000;  // the whole table in one page
+    options.goodsTablePageSize = 1000;  // the table in several pages, so the sync pages here too
     server_ = std::make_unique<server::QuoteServer>(options);
     server_->start();
     auto profile = DeploymentProfile::builtIn();

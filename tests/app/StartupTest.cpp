@@ -46,6 +46,57 @@ TEST_F(StartupTest, LookupAndTableSyncEndOnTheMarketTabWithoutToast) {
     EXPECT_FALSE(toastText());
 }
 
+TEST_F(StartupTest, LookupReplyFailingItsCheckIsSilentUntilTheTimeOut) {
+    auto& server = startServer();
+    server.faults().set(server::kLookupService, server::Fault{.wrongLookupLength = true});
+    launch();
+    ASSERT_TRUE(MainLoop::shared().runUntil(
+        [&] { return !server.journal().entriesFor(server::kLookupService).empty(); }, std::chrono::seconds(10)));
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    clock_.advance(std::chrono::milliseconds(4900));
+    MainLoop::shared().drain();
+    EXPECT_FALSE(mainTabBarIsCenter());
+    EXPECT_FALSE(toastText());
+    EXPECT_TRUE(server.journal().entriesFor(kServiceGoodsTable).empty());
+    clock_.advance(std::chrono::milliseconds(100));
+    MainLoop::shared().drain();
+    EXPECT_TRUE(mainTabBarIsCenter());
+    EXPECT_EQ(toastText(), std::optional<std::string>("网络发生错误，连接异常"));
+}
+
+TEST_F(StartupTest, TableSyncEndingAfterTheTimeOutChangesNothing) {
+    auto& server = startServer();
+    server.faults().set(kServiceGoodsTable, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    auto& delegate = launch();
+    ASSERT_TRUE(MainLoop::shared().runUntil(
+        [&] { return !server.journal().entriesFor(kServiceGoodsTable).empty(); }, std::chrono::seconds(10)));
+    clock_.advance(std::chrono::seconds(5));
+    MainLoop::shared().drain();
+    ASSERT_TRUE(mainTabBarIsCenter());
+    EXPECT_EQ(toastText(), std::optional<std::string>("网络发生错误，连接异常"));
+    auto center = delegate.drawerController()->centerViewController();
+    settle(std::chrono::seconds(3));  // the toast goes
+    ASSERT_FALSE(toastText());
+
+    // The pages come in late and the sync ends: no second toast, no second change of the centre.
+    server.faults().clear(kServiceGoodsTable);
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(2500));
+    settle();
+    EXPECT_FALSE(toastText());
+    EXPECT_EQ(delegate.drawerController()->centerViewController(), center);
+}
+
+TEST_F(StartupTest, ASecondStartupSequenceMakesNoSecondLookup) {
+    auto& server = startServer();
+    auto startup = std::make_shared<StartupManager>();
+    startup->doStartupSequence();
+    startup->doStartupSequence();
+    ASSERT_TRUE(MainLoop::shared().runUntil(
+        [&] { return !server.journal().entriesFor(kServiceGoodsTable).empty(); }, std::chrono::seconds(10)));
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(server.journal().entriesFor(server::kLookupService).size(), 1u);
+}
+
 TEST_F(StartupTest, NoLookupAndNoStoredServerFailsAtOnce) {
     pointLookupNowhere();
     auto& delegate = launch();

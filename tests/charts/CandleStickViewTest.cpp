@@ -137,6 +137,50 @@ TEST_F(CandleStickView, IndicatorColoursFollowReplyPositionAndZeroLevelFollowsTh
     EXPECT_EQ(v->panes().droppedPoints, 0);
 }
 
+// Labels kept from an earlier pass show exactly what a chart's first pass shows: texts, coloured
+// legends, fonts and frames, whichever panel and prices came before.
+TEST_F(CandleStickView, KeptPassLabelsMatchAFreshChart) {
+    auto withMacd = [&](std::vector<CandleStick_ReplyCandleStick> bars) {
+        auto m = model(std::move(bars));
+        m->setIndicatorArray({indicatorLine("MACD", {1, -2}), indicatorLine("DIFF", {3, 4}), indicatorLine("DEA", {5, 6})});
+        m->setTypeIdx(2);
+        return m;
+    };
+    struct Step {
+        int64_t indicator;
+        std::shared_ptr<KLineModel> m;
+    } steps[] = {
+        {kIndicatorMACD, withMacd(candles(10))},
+        {kIndicatorVolume, model({candle(1, 10000, 10000, 10000, 10000, 10000, 0)})},
+        {kIndicatorMACD, withMacd(candles(40))},
+        {kIndicatorVolume, model(candles(25))},
+    };
+    auto kept = chart(2, {568, 320});
+    RecordingCanvas canvas;
+    for (const Step& step : steps) {
+        kept->setIndicatorType(step.indicator);
+        kept->drawKLine(step.m);
+        kept->displayPass(canvas);
+        auto fresh = chart(2, {568, 320});
+        fresh->setIndicatorType(step.indicator);
+        fresh->drawKLine(step.m);
+        fresh->displayPass(canvas);
+        ASSERT_EQ(kept->passViews().size(), fresh->passViews().size());
+        for (size_t i = 0; i < fresh->passViews().size(); ++i) {
+            auto* a = dynamic_cast<Label*>(kept->passViews()[i].get());
+            auto* b = dynamic_cast<Label*>(fresh->passViews()[i].get());
+            ASSERT_EQ(a == nullptr, b == nullptr) << i;
+            if (!a) continue;
+            EXPECT_EQ(a->text(), b->text()) << i;
+            EXPECT_EQ(a->attributedText(), b->attributedText()) << i;
+            EXPECT_EQ(a->font(), b->font()) << i;
+            EXPECT_EQ(a->textColor(), b->textColor()) << i;
+            EXPECT_EQ(a->frame(), b->frame()) << a->text();
+            EXPECT_EQ(a->superview(), kept.get());
+        }
+    }
+}
+
 TEST_F(CandleStickView, CandleAndVolumeColours) {
     struct Case {
         uint32_t open, close, previous;

@@ -136,6 +136,12 @@ TEST_F(MarketNewsTest, FifteenAtATimeUpToAHundred) {
     EXPECT_EQ(rows(), 100u);
 }
 
+TEST_F(MarketNewsTest, ARefreshBeforeThePageHasShownLoadsItFirst) {
+    auto page = std::make_shared<MarketNewsViewController>();
+    page->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return page->newsViewModel()->items().size() == 15; }));
+}
+
 TEST_F(MarketNewsTest, ReadRowsAreGreyAndTheFooterKeepsItsHeight) {
     open();
     screen->updateMarketNews();

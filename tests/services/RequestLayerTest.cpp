@@ -193,6 +193,42 @@ TEST_F(RequestLayerTest, IsLoadingIsSetWhileARequestRuns) {
     EXPECT_FALSE(viewModel.isLoading());
 }
 
+// A disposed JSON subscription cancels its call, so its reply never comes; a protocol-buffer call
+// runs on after its subscriber is disposed (the server still answers it).
+TEST_F(RequestLayerTest, DisposingAJsonSubscriptionDropsItsReply) {
+    storeLocalServer();
+    server().faults().set(kServiceAppVersion, {.delay = std::chrono::milliseconds(200)});
+    server().faults().set(kServiceMarketClock, {.delay = std::chrono::milliseconds(200)});
+    BaseViewModel viewModel;
+    bool jsonDelivered = false;
+    auto json = viewModel.sendJsonHttpRequest(kServiceAppVersion, {{"key", "mobile_IOSVer"}})
+                    .deliverOnMain()
+                    .subscribe([&](const MessageCommon&) { jsonDelivered = true; });
+    auto pb = viewModel.sendPBHttpRequest(kServiceMarketClock).deliverOnMain().subscribe([](const Bytes&) {});
+    json->dispose();
+    pb->dispose();
+    ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(kServiceMarketClock).size() == 1; }));
+    settle(std::chrono::milliseconds(500));
+    EXPECT_FALSE(jsonDelivered);
+    EXPECT_FALSE(viewModel.isLoading());
+}
+
+// Two overlapping requests: the first to end clears isLoading.
+TEST_F(RequestLayerTest, TheFirstOfTwoOverlappingRequestsClearsIsLoading) {
+    storeLocalServer();
+    server().faults().set(kServiceAppVersion, {.delay = std::chrono::milliseconds(800)});
+    BaseViewModel viewModel;
+    bool fastDone = false, slowDone = false;
+    viewModel.sendJsonHttpRequest(kServiceAppVersion, {{"key", "mobile_IOSVer"}}).deliverOnMain().subscribe(
+        {}, {}, [&] { slowDone = true; });
+    viewModel.sendPBHttpRequest(kServiceMarketClock).deliverOnMain().subscribe({}, {}, [&] { fastDone = true; });
+    EXPECT_TRUE(viewModel.isLoading());
+    ASSERT_TRUE(waitFor([&] { return fastDone; }));
+    EXPECT_FALSE(slowDone);
+    EXPECT_FALSE(viewModel.isLoading());
+    ASSERT_TRUE(waitFor([&] { return slowDone; }));
+}
+
 TEST_F(RequestLayerTest, AReleasedViewModelGetsNoReply) {
     storeLocalServer();
     server().faults().set(kServiceMarketClock, {.delay = std::chrono::milliseconds(200)});

@@ -1,0 +1,33 @@
+#pragma once
+// The labels a chart's display pass puts up, kept from one pass to the next. The pass takes them in
+// the same order each time, so a label whose text has not changed keeps its shaped text layout
+// instead of being built and measured again.
+#include "views/Label.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+class PassLabels {
+public:
+    // The next pass hands out the kept labels again, from the first.
+    void beginPass() { next_ = 0; }
+
+    // A label with `text` in `font` and `color`, not yet placed; the caller frames and adds it.
+    std::shared_ptr<Label> take(const std::string& text, const Font& font, const Color& color) {
+        if (next_ == labels_.size()) labels_.push_back(std::make_shared<Label>());
+        std::shared_ptr<Label> l = labels_[next_++];
+        l->setFont(font);
+        l->setTextColor(color);
+        l->setText(text);
+        return l;
+    }
+
+private:
+    std::vector<std::shared_ptr<Label>> labels_;
+    size_t next_ = 0;
+};
+
+}  // namespace zt

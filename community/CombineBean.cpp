@@ -1,0 +1,110 @@
+#include "CombineBean.h"
+
+#include "foundation/NumberValue.h"
+#include "services/TextFormat.h"
+#include "ui/ColorCustom.h"
+#include "ui/DateUtility.h"
+
+namespace zt {
+
+namespace {
+
+constexpr std::uint32_t kIconIdBase = 22000000;
+constexpr std::size_t kRowValues = 10;
+
+float floatOf(const CombineText& text) { return text ? static_cast<float>(doubleValue(*text)) : 0.0f; }
+
+}  // namespace
+
+std::string combinePercentText(const CombineText& value) {
+    return formatText("%.2f%%", static_cast<double>(floatOf(value) / 100.0f));
+}
+
+CombineBeanPtr CombineBean::fromReplyRow(std::uint32_t groupId, const std::vector<std::string>& values,
+                                         const std::string& iconUrlPre) {
+    auto bean = std::make_shared<CombineBean>();
+    bean->setGroupId(groupId);
+    bean->setPreURL(iconUrlPre);
+    if (values.size() != kRowValues) return bean;
+    bean->setGroupName(values[0]);
+    bean->setDayIncome(values[1]);
+    bean->setMonthIncome(values[2]);
+    bean->setTotalIncome(values[3]);
+    bean->setCreateTime(values[4]);
+    bean->setFocus(values[5]);
+    bean->setWeekIncome(values[6]);
+    bean->setCreator(values[7]);
+    const std::string& creator = values[7];
+    if (auto bar = creator.find('|'); bar != std::string::npos) {
+        bean->setCreatorId(creator.substr(0, bar));
+        bean->setCreatorName(creator.substr(bar + 1));
+    }
+    bean->setPraise(values[8]);
+    bean->setMyType(values[9]);
+    return bean;
+}
+
+void CombineBean::refreshFrom(const CombineBean& other) {
+    // A row without its values (wrong count) carries nothing to take over.
+    if (!other.groupName_) return;
+    groupName_ = other.groupName_;
+    dayIncome_ = other.dayIncome_;
+    monthIncome_ = other.monthIncome_;
+    totalIncome_ = other.totalIncome_;
+    createTime_ = other.createTime_;
+    focus_ = other.focus_;
+    weekIncome_ = other.weekIncome_;
+    creator_ = other.creator_;
+    creatorId_ = other.creatorId_;
+    creatorName_ = other.creatorName_;
+    praise_ = other.praise_;
+    myType_ = other.myType_;
+    preURL_ = other.preURL_;
+}
+
+std::string CombineBean::getTotalIncomeFormat() const { return combinePercentText(totalIncome_); }
+std::string CombineBean::getDayIncomeFormat() const { return combinePercentText(dayIncome_); }
+std::string CombineBean::getMonthIncomeFormat() const { return combinePercentText(monthIncome_); }
+
+std::string CombineBean::getCreateDateFormat() const {
+    // An absent or malformed creation time shows the text as it came (nothing for none).
+    std::string day = createTime_ ? createTime_->substr(0, 10) : "";
+    std::string text = day;
+    if (auto midnight = dateFromDayString(day)) {
+        long n = daysAgo(*midnight);
+        if (n == 0) text = "今天";
+        else if (n == 1) text = "昨天";
+        else if (n >= 2 && n <= 30) text = formatText("%lu天前", static_cast<unsigned long>(n));
+    }
+    return formatText("创建于%s", text.c_str());
+}
+
+std::string CombineBean::getFocusNumber() const {
+    float followers = floatOf(focus_);
+    if (followers > 10000) return formatText("%0.1f", static_cast<double>(followers / 10000));
+    return formatText("%.0f", static_cast<double>(followers));
+}
+
+Color CombineBean::getValueColor(const CombineText& value) {
+    double number = value ? doubleValue(*value) : 0;
+    if (number > 0) return C1Color();
+    if (number < 0) return C2Color();
+    return T2Color();
+}
+
+Color CombineBean::getSubviewColor(double percent) {
+    if (percent < 0) return Q1Color();
+    if (percent < 10) return Q2Color();
+    if (percent < 50) return Q3Color();
+    return Q4Color();  // 50 and above, and what is not a number
+}
+
+std::string CombineBean::iconAddress() const {
+    std::string address = preURL_.value_or("");
+    std::string id = std::to_string(static_cast<std::uint32_t>(groupId_ - kIconIdBase));
+    for (auto at = address.find("%d"); at != std::string::npos; at = address.find("%d", at + id.size()))
+        address.replace(at, 2, id);
+    return address;
+}
+
+}  // namespace zt

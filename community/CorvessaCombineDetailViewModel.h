@@ -1,0 +1,141 @@
+#pragma once
+// The view model of one portfolio's detail page: the detail (8600) with its positions, the
+// position-change records (8700) with a cursor per portfolio that tells how many are new since the
+// last visit, the return line (8800) for the chart data, and the positions' quotes (20200), from
+// which it values each position, its share of the total assets and the industry blocks of the
+// position ring. It also carries the page's comment, like and follow requests through the
+// community relay (8900, 8901). Replies are decoded on the request queue and applied on the main
+// thread; what it writes into the shared bean shows in the list too.
+
+#include "charts/KLineData.h"
+#include "community/CombineBean.h"
+#include "messages/DynaValueDataReply.h"
+#include "services/BaseViewModel.h"
+#include "services/GoodsModel.h"
+#include "services/JSONParser.h"
+#include "signals/Command.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// The slices of the position ring: up to three industry blocks, then the cash entry
+// {"name": "现金", "ratio": text}.
+struct PositionBlocks {
+    std::vector<GoodsModelPtr> blocks;
+    ValueObject cash;
+};
+
+class tapSendButton {
+public:
+    virtual ~tapSendButton() = default;
+    virtual void sendCommentContent(const std::string&) {}
+};
+
+class CorvessaCombineDetailViewModel : public BaseViewModel, public tapSendButton {
+public:
+    static std::shared_ptr<CorvessaCombineDetailViewModel> initWithCombineBean(CombineBeanPtr bean);
+    ~CorvessaCombineDetailViewModel() override;
+
+    const CombineBeanPtr& combineBean() const { return combineBean_; }
+    KLineData& klineData() { return klineData_; }
+    CombineDetailInfoBeanPtr detailInfoBean() const { return detailInfoBean_.value(); }
+    const Observable<CombineDetailInfoBeanPtr>& detailInfoBeanProperty() const { return detailInfoBean_; }
+    const std::vector<GoodsModelPtr>& GsModelArray() const { return GsModelArray_; }
+    const std::vector<GoodsModelPtr>& combineArrayDataSource() const { return combineArrayDataSource_; }
+    const std::optional<PositionBlocks>& BKModelArray() const { return BKModelArray_; }
+    const std::optional<std::string>& totalRatioValue() const { return totalRatioValue_; }
+    const std::optional<CombineRecordReply>& recordDictonary() const { return recordDictonary_; }
+    const std::vector<CombineRecordModelPtr>& combineRecordDataSource() const { return combineRecordDataSource_; }
+    bool isNeedChangeColor() const { return isNeedChangeColor_.value(); }
+    const Observable<bool>& isNeedChangeColorProperty() const { return isNeedChangeColor_; }
+    bool firstRequest() const { return firstRequest_; }
+    void setFirstRequest(bool first) { firstRequest_ = first; }
+
+    // ---- comments (the comment section of the page builds on these)
+    const std::optional<CombineCommentReply>& commentDictonary() const { return commentDictonary_; }
+    const std::vector<CombineCommentModelPtr>& commentArray() const { return commentArray_; }
+    const std::optional<Value>& praiseDictonary() const { return praiseDictonary_; }
+    std::uint64_t size() const { return size_; }
+    void setSize(std::uint64_t size) { size_ = size; }
+    const std::string& startIdx() const { return startIdx_; }
+    void setStartIdx(std::string start) { startIdx_ = std::move(start); }
+    std::int64_t commentIdx() const { return commentIdx_; }
+    void setCommentIdx(std::int64_t idx) { commentIdx_ = idx; }
+
+    Command<Unit, Unit>& loadReturnListCommand() { return *loadReturnListCommand_; }
+    Command<Unit, Unit>& loadCombineDetailCommand() { return *loadCombineDetailCommand_; }
+    Command<Unit, Unit>& loadDynamicCommand() { return *loadDynamicCommand_; }
+    Command<Unit, Unit>& loadRecordCommand() { return *loadRecordCommand_; }
+    Command<Unit, Unit>& loadCommentCommand() { return *loadCommentCommand_; }
+    Command<Unit, Value>& loadSendCommentCommand() { return *loadSendCommentCommand_; }
+    Command<Unit, Value>& loadDeleteCommentCommand() { return *loadDeleteCommentCommand_; }
+
+    // ---- requests
+    Signal<Unit> requestCombineDetail();
+    Signal<Unit> requestRecords();
+    Signal<Unit> requestReturnList();
+    Signal<Unit> requestDynamicStockData();
+    Signal<Unit> requestComment();
+    Signal<Value> requestSendComment();
+    Signal<Value> requestDeleteComment();
+    Signal<Unit> requestPraise();
+    // `followed`: whether the portfolio is followed now (the request then cancels the follow).
+    Signal<Value> requestFocusGroup(bool followed);
+    void sendCommentContent(const std::string& text) override;
+
+    Value packParameters() const;
+    Value packRecordParameters() const;
+    Bytes packReturnListParameters() const;
+    Bytes packDynamicParameters() const;
+    // The comment service's addresses (values percent-escaped).
+    std::string commentListAddress() const;
+    std::string sendCommentAddress(const std::string& text) const;
+    std::string deleteCommentAddress() const;
+    std::string praiseAddress() const;
+    std::string focusAddress(bool followed) const;
+
+    // ---- reply handling (main thread)
+    void didReceivedInfo(const CombineDetailInfoBeanPtr& info);
+    void didReceivedRecord(const CombineRecordReply& records);
+    void didReceivedQuotes(const DynaValueData_Reply& reply);
+    void changeGoodsArrayToBkArray();
+
+private:
+    explicit CorvessaCombineDetailViewModel(CombineBeanPtr bean);
+    void makeCommands();
+    template <class T>
+    Signal<T> onMain(Signal<T> signal) const;
+
+    std::weak_ptr<CorvessaCombineDetailViewModel> weakSelf_;
+    CombineBeanPtr combineBean_;
+    KLineData klineData_;
+    Observable<CombineDetailInfoBeanPtr> detailInfoBean_;
+    std::vector<GoodsModelPtr> GsModelArray_;
+    std::vector<GoodsModelPtr> combineArrayDataSource_;
+    std::optional<PositionBlocks> BKModelArray_;
+    std::optional<std::string> totalRatioValue_;
+    std::optional<CombineRecordReply> recordDictonary_;
+    std::vector<CombineRecordModelPtr> combineRecordDataSource_;
+    Observable<bool> isNeedChangeColor_{false};
+    bool firstRequest_ = true;
+    std::optional<CombineCommentReply> commentDictonary_;
+    std::vector<CombineCommentModelPtr> commentArray_;
+    std::optional<Value> praiseDictonary_;
+    std::uint64_t size_ = 5;
+    std::string startIdx_;
+    std::int64_t commentIdx_ = 0;
+    std::string sendString_;
+    std::unique_ptr<Command<Unit, Unit>> loadReturnListCommand_, loadCombineDetailCommand_, loadDynamicCommand_,
+        loadRecordCommand_, loadCommentCommand_;
+    std::unique_ptr<Command<Unit, Value>> loadSendCommentCommand_, loadDeleteCommentCommand_;
+};
+
+using CorvessaCombineDetailViewModelPtr = std::shared_ptr<CorvessaCombineDetailViewModel>;
+
+// The portfolio colour: red from a total return of 1 (hundredths of a percent) up, else green.
+Color combineColor(const CombineBean& bean);
+
+}  // namespace zt
