@@ -86,7 +86,8 @@ server::QuoteServer& AppTest::startServer() {
 }
 
 void AppTest::pointLookupNowhere() {
-    auto profile = DeploymentProfile::builtIn();
+    // Only the lookup goes nowhere: the other addresses stay where the test put them.
+    auto profile = DeploymentProfile::current();
     profile.lbHosts = {"127.0.0.1"};
     profile.lbPort = test::refusingLoopbackPort();
     profile.pushEndpoint.clear();
