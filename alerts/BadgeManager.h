@@ -1,21 +1,36 @@
 #pragma once
-// The unread-badge check. The unread records are kept in the preferences under "alarm" (alerts),
-// "msg" (system messages) and "zuhe" (community hints); a record is unread while its "isviewed"
-// entry is 0.
-//
-// Until the message centre asks the server for them, requestBadge stores nothing new and only
-// reports that the check is done.
+// The unread badges. Per kind ("msg" system messages, "alarm" stock alerts, "zuhe" community
+// hints) the preferences keep {"maxid": newest id the server reported, "isviewed": 0 or 1}. A badge
+// request (7300) asks the server for the newest ids and marks a kind unread when its id grew.
+// Every change of an entry is one read-change-write, so a "viewed" mark and a reply landing
+// together both keep their change.
 
+#include "services/BaseViewModel.h"
 #include "signals/Signal.h"
+
+#include <string>
 
 namespace zt {
 
-class BadgeManager {
+class BadgeManager : public BaseViewModel {
 public:
-    // Sends one value and completes.
+    // Sends the request; on a reply stores it in `dic`, runs updateBadge, then sends one value.
     Signal<Unit> requestBadge();
-    // Whether any kind has a stored record that is not viewed.
+    Value packBadgeParameters() const;
+    // Applies `dic` to the stored entries: a kind whose id grew becomes unread (viewed when the id
+    // is 0); an equal or smaller id changes nothing.
+    void updateBadge();
+    // Whether any kind has a stored entry that is not viewed.
     bool judgeBadge() const;
+
+    const Value& dic() const { return dic_; }
+    void setDic(Value dic) { dic_ = std::move(dic); }
+
+    // Marks the kind as viewed, keeping its "maxid".
+    static void markViewed(const std::string& kind);
+
+private:
+    Value dic_;
 };
 
 }  // namespace zt

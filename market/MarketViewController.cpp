@@ -121,9 +121,13 @@ void MarketViewController::addKVOObservers() {
     subscriptions_.push_back(observeValues(accounts.accountProperty()).deliverOnMain().subscribe([weak](const UserModelPtr&) {
         auto me = weak.lock();
         if (!me) return;
-        me->subscriptions_.push_back(BadgeManager().requestBadge().subscribe([](const Unit&) {
-            if (BadgeManager().judgeBadge()) NotificationCenter::defaultCenter().post(kBadgeNotification);
-        }));
+        // The manager lives until its reply is handled (its release would cancel the request).
+        auto badges = std::make_shared<BadgeManager>();
+        me->subscriptions_.push_back(badges->requestBadge().subscribe(
+            [badges](const Unit&) {
+                if (badges->judgeBadge()) NotificationCenter::defaultCenter().post(kBadgeNotification);
+            },
+            [badges](const Error&) {}));
         if (auto* button = dynamic_cast<Button*>(me->leftBarItem_->viewWithTag(kMenuButtonTag)))
             button->setImage(imageNamed(UserAccountManager::sharedUserAccountManager().didLogin() ? "img_title_head_logined"
                                                                                                    : "img_title_head_unlogin"));

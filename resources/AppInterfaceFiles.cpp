@@ -1,5 +1,7 @@
 #include "AppInterfaceFiles.h"
 
+#include "alerts/PushMessageViewController.h"
+
 #include <mutex>
 
 namespace zt {
@@ -15,6 +17,7 @@ void registerAppInterfaceFiles() {
         registerWatchlistFiles();
         registerMarketFiles();
         registerNewsFiles();
+        registerAlertScreens();
     });
 }
 

@@ -32,9 +32,9 @@ protected:
         avatarImage = std::make_shared<ImageView>(scaledRect(24, 64, 64, 64));
         root.addSubview(avatarImage);
         messageHintImageView = std::make_shared<ImageView>(imageNamed("icon_message_hint"));
-        messageHintImageView->setFrame(scaledRect(82, 66, 8, 8));
+        // Beside the message entry (the first entry below).
+        messageHintImageView->setFrame(scaledRect(98, 184, 8, 8));
         messageHintImageView->setHidden(true);
-        root.addSubview(messageHintImageView);
         usernameLabel = makeLabel(scaledRect(100, 84, 160, 24), "", S4Font(), T6Color());
         root.addSubview(usernameLabel);
 
@@ -63,7 +63,8 @@ protected:
             const char* title;
             const char* destination;
         };
-        const Entry entries[] = {{"系统设置", "Settings"}, {"问题反馈", "FeedBack"}, {"关于我们", "AboutUs"}};
+        const Entry entries[] = {{"消息中心", "PushMessage"}, {"预警设置", "WarningList"}, {"系统设置", "Settings"},
+                                 {"问题反馈", "FeedBack"}, {"关于我们", "AboutUs"}};
         double y = 170;
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
         for (const auto& entry : entries) {
@@ -81,6 +82,7 @@ protected:
             root.addSubview(button);
             y += 50;
         }
+        root.addSubview(messageHintImageView);  // over the entries
     }
 };
 

@@ -100,6 +100,8 @@ QuoteServer::QuoteServer(ServerOptions options)
     };
     push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
                                                                      : options_.stateDir / "push.sqlite");
+    alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
+    registerAlertServices(services_, *alerts_, [this] { return baseUrl(); });
     registerWatchlistServices(services_, market_,
                               makeWatchlistStorage(options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "watchlist.sqlite",
                                                    [this](const std::string& token) -> std::optional<int64_t> {
@@ -123,9 +125,15 @@ QuoteServer::QuoteServer(ServerOptions options)
 
 QuoteServer::~QuoteServer() { stop(); }
 
-void QuoteServer::start() { socket_->start(options_.host, options_.port); }
+void QuoteServer::start() {
+    socket_->start(options_.host, options_.port);
+    alerts_->startMinuteClock();
+}
 
-void QuoteServer::stop() { socket_->stop(); }
+void QuoteServer::stop() {
+    alerts_->stopMinuteClock();
+    socket_->stop();
+}
 
 std::string QuoteServer::baseUrl() const { return "http://" + options_.host + ":" + std::to_string(port()); }
 

@@ -11,6 +11,7 @@
 #include "market/QuoteModel.h"
 #include "market/ServerClock.h"
 #include "net/SocketServer.h"
+#include "alerts/AlertCenter.h"
 #include "push/PushRegistry.h"
 #include "push/PushService.h"
 #include "store/StateStore.h"
@@ -84,6 +85,7 @@ public:
     // The comment service's base address, ending in "/motif/".
     std::string commentBase() const;
     PushRegistry& push() { return *push_; }
+    AlertCenter& alerts() { return *alerts_; }
     // How a login token names its account (the push channel's alias check).
     void setAccountOfToken(AccountOfToken accountOfToken);
     AccountOfToken accountOfToken() const;
@@ -106,6 +108,7 @@ private:
     StateStore stateStore_;
     UserStore users_;
     std::unique_ptr<PushRegistry> push_;
+    std::unique_ptr<AlertCenter> alerts_;
     mutable std::mutex accountsMutex_;
     AccountOfToken accountOfToken_;
     std::unique_ptr<SocketServer> socket_;

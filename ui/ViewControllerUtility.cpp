@@ -155,4 +155,17 @@ void showGoodsDetail(ViewController& from, const std::vector<GoodsModelPtr>& goo
     pushController(from, detail, true);
 }
 
+namespace {
+WarnSettingOpener& warnSettingOpener() {
+    static WarnSettingOpener opener;
+    return opener;
+}
+}  // namespace
+
+void setWarnSettingOpener(WarnSettingOpener opener) { warnSettingOpener() = std::move(opener); }
+
+void showWarnSetting(ViewController& from, std::uint32_t goodsId) {
+    if (warnSettingOpener()) warnSettingOpener()(from, goodsId);
+}
+
 }  // namespace zt

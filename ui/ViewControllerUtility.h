@@ -83,4 +83,10 @@ void setGoodsDetailFactory(GoodsDetailFactory factory);
 // Opens the paged detail screen; each time it disappears its viewed ids join the history.
 void showGoodsDetail(ViewController& from, const std::vector<GoodsModelPtr>& goods, long currentIndex);
 
+// How the alert editor of a security opens (installed by the alerts; the detail page's alert
+// button calls showWarnSetting). Until one is installed nothing opens.
+using WarnSettingOpener = std::function<void(ViewController& from, std::uint32_t goodsId)>;
+void setWarnSettingOpener(WarnSettingOpener opener);
+void showWarnSetting(ViewController& from, std::uint32_t goodsId);
+
 }  // namespace zt

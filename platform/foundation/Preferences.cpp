@@ -71,11 +71,15 @@ Value Preferences::dictionary() const {
 bool Preferences::setValue(const std::string& key, Value value, Error* error) {
     if (value.is_null()) return removeValue(key, error);
     std::lock_guard lock(mutex_);
-    Value changed = values_;
-    changed[key] = std::move(value);
-    if (!persist(changed, error)) return false;
-    values_ = std::move(changed);
-    return true;
+    // Changed in place (no copy of every other key) and put back when the file cannot be written.
+    auto found = values_.find(key);
+    std::optional<Value> previous;
+    if (found != values_.end()) previous = std::move(*found);
+    values_[key] = std::move(value);
+    if (persist(values_, error)) return true;
+    if (previous) values_[key] = std::move(*previous);
+    else values_.erase(key);
+    return false;
 }
 
 bool Preferences::removeValue(const std::string& key, Error* error) {
@@ -91,13 +95,15 @@ bool Preferences::removeValue(const std::string& key, Error* error) {
 bool Preferences::update(const std::string& key, const std::function<Value(std::optional<Value>)>& change, Error* error) {
     std::lock_guard lock(mutex_);
     auto found = values_.find(key);
-    Value next = change(found == values_.end() ? std::nullopt : std::optional<Value>(*found));
-    Value changed = values_;
-    if (next.is_null()) changed.erase(key);
-    else changed[key] = std::move(next);
-    if (!persist(changed, error)) return false;
-    values_ = std::move(changed);
-    return true;
+    std::optional<Value> previous;
+    if (found != values_.end()) previous = *found;
+    Value next = change(previous);
+    if (next.is_null()) values_.erase(key);
+    else values_[key] = std::move(next);
+    if (persist(values_, error)) return true;
+    if (previous) values_[key] = std::move(*previous);
+    else values_.erase(key);
+    return false;
 }
 
 bool Preferences::removeAll(Error* error) {

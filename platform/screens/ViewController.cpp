@@ -98,6 +98,41 @@ void ViewController::addChild(std::shared_ptr<ViewController> child) {
     child->didMoveToParent(this);
 }
 
+void ViewController::transition(ViewController& from, ViewController& to, Duration duration, TransitionOption option,
+                                const std::function<void()>& animations, std::function<void(bool)> completion) {
+    auto oldView = from.view();
+    auto newView = to.view();
+    View* container = oldView->superview();
+    if (from.parent_ != this || to.parent_ != this || !container) {
+        if (completion) completion(false);
+        return;
+    }
+    newView->setFrame(oldView->frame());
+    from.beginAppearanceTransition(false, duration.count() > 0);
+    to.beginAppearanceTransition(true, duration.count() > 0);
+    container->addSubview(newView);
+    const bool dissolve = option == TransitionOption::CrossDissolve;
+    if (dissolve) newView->setAlpha(0);
+    auto keepFrom = from.shared_from_this();
+    auto keepTo = to.shared_from_this();
+    auto finish = [keepFrom, keepTo, oldView, newView, completion = std::move(completion)](bool) {
+        const bool inPlace = newView->superview() != nullptr;
+        if (inPlace) oldView->removeFromSuperview();
+        oldView->setAlpha(1);
+        newView->setAlpha(1);
+        keepFrom->endAppearanceTransition();
+        keepTo->endAppearanceTransition();
+        if (completion) completion(inPlace);
+    };
+    View::animate(duration, [&] {
+        if (dissolve) {
+            newView->setAlpha(1);
+            oldView->setAlpha(0);
+        }
+        if (animations) animations();
+    }, finish, View::Curve::Linear);
+}
+
 void ViewController::removeFromParent() {
     if (!parent_) return;
     auto keep = shared_from_this();

@@ -89,6 +89,13 @@ public:
     void removeFromParent();
     virtual void willMoveToParent(ViewController* /*parent*/) {}
     virtual void didMoveToParent(ViewController* /*parent*/) {}
+    // Puts child `to`'s view where child `from`'s is, in its superview and frame, and takes
+    // `from`'s away: with CrossDissolve the one fades in as the other fades out over `duration`.
+    // Both get their appearance events; `completion(finished)` runs at the end (finished is false
+    // when the views were no longer where the transition put them, and nothing is swapped).
+    enum class TransitionOption { None, CrossDissolve };
+    void transition(ViewController& from, ViewController& to, Duration duration, TransitionOption option,
+                    const std::function<void()>& animations, std::function<void(bool finished)> completion);
 
     // The nearest container of the kind among this screen and its ancestors.
     NavigationController* navigationController() const;

@@ -92,9 +92,6 @@ void registerAccountServices(ServiceDispatch& dispatch, UserStore& users) {
     dispatch.add(kServiceMoreUserInfo, jsonService([&users](const json& p, std::string&) { return moreUserInfo(users, p); }));
     dispatch.add(kServiceAlterPassword,
                  jsonService([&users](const json& p, std::string& journal) { return alterPassword(users, p, journal); }));
-    dispatch.add(kServiceWarnList, jsonService([](const json&, std::string&) {
-                     return json{{"result", 0}, {"value", json{{"data", json::array()}}}};
-                 }));
 }
 
 }  // namespace zt::server

@@ -8,7 +8,6 @@
 //   3700 the nickname and photo number of the token's account.
 //   3900 change password: "uid" must be the token's account (as text) and "passwdold" its
 //        password; the journal shows both passwords masked.
-//   4800 the alert settings list (empty).
 
 #include "ServiceDispatch.h"
 
@@ -20,7 +19,7 @@ inline constexpr int32_t kServiceLogin = 3003;
 inline constexpr int32_t kServiceRelogin = 3100;
 inline constexpr int32_t kServiceMoreUserInfo = 3700;
 inline constexpr int32_t kServiceAlterPassword = 3900;
-inline constexpr int32_t kServiceWarnList = 4800;
+inline constexpr int32_t kServiceWarnList = 4800;  // served by the alerts (alerts/AlertCenter.h)
 
 void registerAccountServices(ServiceDispatch& dispatch, UserStore& users);
 

@@ -118,12 +118,23 @@ TEST_F(AppDelegateTest, RemoteNotificationByApplicationState) {
 }
 
 TEST_F(AppDelegateTest, EnteringTheForegroundPostsTheBadgeOnlyWithUnreadRecords) {
+    startServer();
     auto& delegate = launch();
+    ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));
+    // Everything the server can report is already viewed.
+    for (const char* kind : {"msg", "alarm", "zuhe"})
+        Preferences::standard().setValue(kind, Value{{"maxid", 2000000000}, {"isviewed", 1}});
+    auto replyHandled = [](int wanted, const int& counter) {
+        MainLoop::shared().runUntil([&] { return counter >= wanted; }, std::chrono::seconds(2));
+    };
+    const int before = badges;
     delegate.applicationWillEnterForeground();
-    EXPECT_EQ(badges, 0);
+    replyHandled(before + 1, badges);
+    EXPECT_EQ(badges, before);
     Preferences::standard().setValue("alarm", Value{{"maxid", 3}, {"isviewed", 0}});
     delegate.applicationWillEnterForeground();
-    EXPECT_EQ(badges, 1);
+    replyHandled(before + 1, badges);
+    EXPECT_EQ(badges, before + 1);
 }
 
 TEST_F(AppDelegateTest, OpenedURLsGoToTheQQClientAlone) {

@@ -73,13 +73,21 @@ server::QuoteServer& AppTest::startServer() {
     auto profile = DeploymentProfile::builtIn();
     profile.lbHosts = {"127.0.0.1"};
     profile.lbPort = server_->port();
-    profile.pushEndpoint = server_->baseUrl();
+    // Every address of the profile names the test's server, so no request reaches whatever may
+    // (or may not) listen on the built-in port.
+    const std::string base = server_->baseUrl();
+    profile.defaultServer = base;
+    profile.webBase = base;
+    profile.staticContentBase = base;
+    profile.commentServiceBase = base + "/motif/";
+    profile.pushEndpoint = base;
     DeploymentProfile::setCurrent(profile);
     return *server_;
 }
 
 void AppTest::pointLookupNowhere() {
-    auto profile = DeploymentProfile::builtIn();
+    // Only the lookup goes nowhere: the other addresses stay where the test put them.
+    auto profile = DeploymentProfile::current();
     profile.lbHosts = {"127.0.0.1"};
     profile.lbPort = test::refusingLoopbackPort();
     profile.pushEndpoint.clear();

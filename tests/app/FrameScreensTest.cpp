@@ -147,6 +147,7 @@ TEST_F(FrameScreensTest, FeedbackPageAddressCarriesTheUsersContact) {
 }
 
 TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSuccess) {
+    startServer();  // the main tab bar it returns to asks for quotes
     auto screen = show<FeedBackViewController>("FeedBack");
     auto& bridge = *screen->bridge();
     auto& page = *screen->webView;

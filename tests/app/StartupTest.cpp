@@ -98,6 +98,7 @@ TEST_F(StartupTest, ASecondStartupSequenceMakesNoSecondLookup) {
 }
 
 TEST_F(StartupTest, NoLookupAndNoStoredServerFailsAtOnce) {
+    startServer();  // stands behind the built-in addresses, so only the start-up's own toast shows
     pointLookupNowhere();
     auto& delegate = launch();
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(10)));

@@ -144,7 +144,7 @@ TEST_F(AccountServicesTest, JsonFaultSwitches) {
     server.faults().set(kServiceWarnList, textFault);
     EXPECT_TRUE(callJson(kServiceWarnList, json::object()).is_discarded());
     server.faults().clearAll();
-    EXPECT_EQ(callJson(kServiceWarnList, json::object()), (json{{"result", 0}, {"value", {{"data", json::array()}}}}));
+    EXPECT_EQ(callJson(kServiceWarnList, json::object())["result"], 1) << "a guest has no alert settings";
 }
 
 TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAndNoClearPassword) {

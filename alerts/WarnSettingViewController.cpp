@@ -1,0 +1,352 @@
+#include "WarnSettingViewController.h"
+
+#include "AlertValueInput.h"
+#include "resources/InterfaceFileSupport.h"
+#include "screens/NavigationController.h"
+#include "services/GoodsTableDBHelper.h"
+#include "services/StockConstants.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
+#include "ui/ScreenClass.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+
+namespace zt {
+
+namespace {
+
+constexpr const char* kWarnSettingFile = "WarnSetting";
+constexpr const char* kWarnSettingIdentifier = "WarnSettingViewController";
+
+struct ValueRow {
+    const char* title;
+    const char* unit;
+    std::optional<std::string> WarningDetailModel::*value;
+    std::optional<std::string> WarningDetailModel::*flag;
+};
+const ValueRow kValueRows[] = {
+    {"最新达到", "", &WarningDetailModel::fp, &WarningDetailModel::bp},
+    {"涨幅达到", "%", &WarningDetailModel::zf, &WarningDetailModel::bzf},
+    {"跌幅达到", "%", &WarningDetailModel::df, &WarningDetailModel::bdf},
+    {"换手大于", "%", &WarningDetailModel::hsl, &WarningDetailModel::bhsl},
+};
+
+struct PointRow {
+    const char* titles[3];
+    std::optional<std::string> WarningDetailModel::*flags[3];
+};
+const PointRow kPointRows[] = {
+    {{"日线出B点", "周线出B点", "60分钟出B点"}, {&WarningDetailModel::b_day, &WarningDetailModel::b_week, &WarningDetailModel::b_60}},
+    {{"日线出S点", "周线出S点", "60分钟出S点"}, {&WarningDetailModel::s_day, &WarningDetailModel::s_week, &WarningDetailModel::s_60}},
+};
+
+bool isOn(const std::optional<std::string>& flag) { return flag && *flag == "1"; }
+
+std::shared_ptr<Button> pointButton() {
+    auto button = std::make_shared<Button>();
+    button->setTitleColor(T1Color());
+    button->setTitleColor(Color::white(), ControlState::Selected);
+    button->setTitleFont(S6Font());
+    button->setBorderWidth(1);
+    button->setBorderColor(B5Color());
+    button->setCornerRadius(3);
+    return button;
+}
+
+}  // namespace
+
+WarnSettingCell1::WarnSettingCell1(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
+    label0 = makeLabel({}, "", S6Font(), T1Color());
+    label1 = makeLabel({}, "", S6Font(), T1Color());
+    textField = std::make_shared<TextField>();
+    textField->setFont(S6Font());
+    textField->setTextColor(T1Color());
+    textField->setBorderWidth(1);
+    textField->setBorderColor(B5Color());
+    textField->setBackgroundColor(B3Color());
+    textField->setTextAlignment(TextAlignment::Center);
+    textField->setHidden(true);
+    for (auto view : std::initializer_list<std::shared_ptr<View>>{label0, label1, textField}) contentView().addSubview(view);
+    setSelectionStyle(CellSelectionStyle::None);
+}
+
+void WarnSettingCell1::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    auto bounds = contentView().bounds();
+    const double margin = scaledSize(15);
+    if (textField->isHidden()) {
+        // The header and the caption rows: two lines of text.
+        label0->setFrame({{margin, 0}, {bounds.size.width - 2 * margin, bounds.size.height * (label1->text().empty() ? 1 : 0.55)}});
+        label1->setFrame({{margin, bounds.size.height * 0.55}, {bounds.size.width - 2 * margin, bounds.size.height * 0.4}});
+        return;
+    }
+    const double fieldWidth = scaledSize(120), fieldHeight = scaledSize(34);
+    label0->setFrame({{margin, 0}, {scaledSize(90), bounds.size.height}});
+    textField->setFrame({{margin + scaledSize(100), (bounds.size.height - fieldHeight) / 2}, {fieldWidth, fieldHeight}});
+    label1->setFrame({{margin + scaledSize(100) + fieldWidth + scaledSize(6), 0}, {scaledSize(30), bounds.size.height}});
+}
+
+WarnSettingCell2::WarnSettingCell2(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
+    titleLabel = makeLabel({}, "", S6Font(), T1Color());
+    dayButton = pointButton();
+    weekButton = pointButton();
+    hourButton = pointButton();
+    for (auto view : std::initializer_list<std::shared_ptr<View>>{titleLabel, dayButton, weekButton, hourButton}) contentView().addSubview(view);
+    for (auto* button : {dayButton.get(), weekButton.get(), hourButton.get()}) {
+        button->onTap([this, button] { onButtonEvent(*button); });
+    }
+    setSelectionStyle(CellSelectionStyle::None);
+}
+
+void WarnSettingCell2::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    auto bounds = contentView().bounds();
+    const double margin = scaledSize(15), gap = scaledSize(8);
+    const double width = (bounds.size.width - 2 * margin - 2 * gap) / 3, height = scaledSize(32);
+    double x = margin;
+    for (auto* button : {dayButton.get(), weekButton.get(), hourButton.get()}) {
+        button->setFrame({{x, (bounds.size.height - height) / 2}, {width, height}});
+        x += width + gap;
+    }
+}
+
+void WarnSettingCell2::onButtonEvent(Button& button) {
+    button.setSelected(!button.isSelected());
+    button.setBackgroundColor(button.isSelected() ? C3Color() : Color::white());
+    auto screen = viewController.lock();
+    if (!screen || (tag() != 100 && tag() != 101)) return;
+    const PointRow& row = kPointRows[tag() - 100];
+    int index = &button == dayButton.get() ? 0 : &button == weekButton.get() ? 1 : 2;
+    (*screen->viewModel()->model()).*row.flags[index] = button.isSelected() ? "1" : "0";
+    screen->didToggle();
+}
+
+void WarnSettingViewController::loadView() {
+    BaseViewController::loadView();
+    view()->setBackgroundColor(B2Color());
+    dataTableView_ = std::make_shared<TableView>(view()->bounds());
+    dataTableView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    dataTableView_->setBackgroundColor(B2Color());
+    view()->addSubview(dataTableView_);
+}
+
+void WarnSettingViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    configTitleView();
+    auto self = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+    dataTableView_->registerCell("WarnSettingCell1", [](const std::string& id) { return std::make_shared<WarnSettingCell1>(id); });
+    dataTableView_->registerCell("WarnSettingCell2", [](const std::string& id) { return std::make_shared<WarnSettingCell1>(id); });
+    dataTableView_->registerCell("WarnSettingCell3", [](const std::string& id) { return std::make_shared<WarnSettingCell1>(id); });
+    dataTableView_->registerCell("WarnSettingCell4", [](const std::string& id) { return std::make_shared<WarnSettingCell2>(id); });
+    dataTableView_->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+    dataTableView_->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
+
+    viewModel_ = WarnSettingViewModel::initWithStockCode(goodsId);
+    setViewModel(viewModel_);
+    takeModel(viewModel_->model());
+    bindCommands();
+    subscriptions_.push_back(viewModel_->loadGoodInfoCommand().execute().subscribe([](const Unit&) {}, [](const Error&) {}));
+    subscriptions_.push_back(viewModel_->loadWarnInfoCommand().execute().subscribe([](const Unit&) {}, [](const Error&) {}));
+}
+
+void WarnSettingViewController::configTitleView() {
+    configTitleViewForNavigationBar(*this, "预警设置", "");
+    std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+    navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(imageNamed("icon_back"), [weakSelf] {
+        if (auto self = weakSelf.lock()) self->onBackEvent();
+    }));
+    navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>("删除", [weakSelf] {
+        if (auto self = weakSelf.lock()) self->onDeleteEvent();
+    }));
+}
+
+void WarnSettingViewController::takeModel(std::shared_ptr<WarningDetailModel> model) {
+    viewModel_->setModel(model);
+    orignalString_ = model->identiferString();
+    for (int row = 0; row < 4; ++row) {
+        const auto& value = (*model).*kValueRows[row].value;
+        valueTexts_[static_cast<size_t>(row)] = isOn((*model).*kValueRows[row].flag) && value ? *value : "";
+    }
+    dataTableView_->reloadData();
+}
+
+void WarnSettingViewController::bindCommands() {
+    std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+    auto& model = *viewModel_;
+    // While the quote loads the content takes no touches; it takes them again whatever the outcome.
+    subscriptions_.push_back(model.loadGoodInfoCommand().executing().subscribe([weakSelf](bool running) {
+        if (auto self = weakSelf.lock()) self->dataTableView_->setUserInteractionEnabled(!running);
+    }));
+    subscriptions_.push_back(model.loadGoodInfoCommand().values().subscribe([weakSelf](const Unit&) {
+        if (auto self = weakSelf.lock()) self->dataTableView_->reloadData();
+    }));
+    subscriptions_.push_back(model.loadWarnInfoCommand().values().subscribe([weakSelf](const Unit&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        auto stored = WarnSettingManager::sharedManager().warnModel(self->goodsId);
+        // A load that ends after the user began editing does not take the edits away.
+        if (stored && !self->edited_) self->takeModel(stored);
+    }));
+    auto outcome = [weakSelf](const char* text) {
+        return [weakSelf, text](const auto&) {
+            if (auto self = weakSelf.lock()) self->finish(text);
+        };
+    };
+    subscriptions_.push_back(model.addCommand().values().subscribe(outcome("设置成功")));
+    subscriptions_.push_back(model.addCommand().errors().subscribe(outcome("设置失败")));
+    subscriptions_.push_back(model.deleteCommand().values().subscribe(outcome("删除成功")));
+    subscriptions_.push_back(model.deleteCommand().errors().subscribe(outcome("删除失败")));
+}
+
+void WarnSettingViewController::finish(const std::string& toast) {
+    alertMessageOnWindow(toast);
+    if (auto* navigation = navigationController()) navigation->pop(true);
+}
+
+void WarnSettingViewController::setValueText(int row, const std::string& text) {
+    valueTexts_.at(static_cast<size_t>(row)) = text;
+    edited_ = true;
+}
+
+void WarnSettingViewController::didToggle() { edited_ = true; }
+
+void WarnSettingViewController::getViewData() {
+    auto& model = *viewModel_->model();
+    for (int row = 0; row < 4; ++row) {
+        const std::string& text = valueTexts_[static_cast<size_t>(row)];
+        model.*kValueRows[row].value = text;
+        model.*kValueRows[row].flag = text.empty() ? "0" : "1";
+    }
+    // The B/S flags are set in the model as the buttons change; unset ones read as "0".
+    for (const auto& row : kPointRows)
+        for (auto flag : row.flags) model.*flag = isOn(model.*flag) ? "1" : "0";
+}
+
+void WarnSettingViewController::onBackEvent() {
+    endEditing();
+    getViewData();
+    const std::string key = viewModel_->model()->identiferString();
+    const bool stored = WarnSettingManager::sharedManager().warnModel(goodsId) != nullptr;
+    if (key == orignalString_ || (key == WarningDetailModel().identiferString() && !stored)) {
+        if (auto* navigation = navigationController()) navigation->pop(true);
+    } else if (key == WarningDetailModel().identiferString()) {
+        viewModel_->deleteCommand().execute();
+    } else {
+        viewModel_->addCommand().execute();
+    }
+}
+
+void WarnSettingViewController::onDeleteEvent() {
+    endEditing();
+    if (WarnSettingManager::sharedManager().warnModel(goodsId)) {
+        getViewData();
+        viewModel_->deleteCommand().execute();
+    } else if (auto* navigation = navigationController()) {
+        navigation->pop(true);
+    }
+}
+
+int WarnSettingViewController::numberOfRows(TableView&, int section) {
+    static const int kRows[] = {1, 4, 1, 2};
+    return section >= 0 && section < 4 ? kRows[section] : 0;
+}
+
+std::optional<double> WarnSettingViewController::heightForRow(TableView&, IndexPath path) {
+    static const double kHeights[] = {78, 65, 38, 55};
+    return scaledSize(kHeights[std::clamp(path.section, 0, 3)]);
+}
+
+void WarnSettingViewController::configHeader(WarnSettingCell1& cell) {
+    cell.label1->setText("行情数据预警");
+    cell.label1->setTextColor(T2Color());
+    cell.label1->setFont(S9Font());
+    cell.label0->setTextColor(T1Color());
+    cell.label0->setFont(S6Font());
+    auto info = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsInfoWithGoodsId(goodsId);
+    if (!info) return;
+    std::string nameAndCode = info->name.value_or("") + " " + PublicUnit::getGoodsCodeString(goodsId);
+    if (viewModel_->curPrice().empty()) {
+        cell.label0->setText(nameAndCode);
+        return;
+    }
+    const Color rise = viewModel_->zhangDieFu().find('-') != std::string::npos ? C2Color() : C1Color();
+    AttributedString text(nameAndCode + "  ");
+    text.append(viewModel_->curPrice(), TextAttributes(S6BoldFont(), rise));
+    text.append("  ");
+    text.append(viewModel_->zhangDieFu(), TextAttributes(std::nullopt, rise));
+    cell.label0->setAttributedText(text);
+}
+
+void WarnSettingViewController::configValueRow(WarnSettingCell1& cell, int row) {
+    cell.label0->setText(kValueRows[row].title);
+    cell.label1->setText(kValueRows[row].unit);
+    cell.textField->setHidden(false);
+    cell.textField->setTag(row);
+    cell.textField->setText(valueTexts_[static_cast<size_t>(row)]);
+    cell.textField->setBackgroundColor(valueTexts_[static_cast<size_t>(row)].empty() ? B3Color() : Color::white());
+    std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+    cell.textField->setDelegate(std::static_pointer_cast<TextFieldDelegate>(weakSelf.lock()));
+    if (cell.editAction) cell.textField->removeTarget(cell.editAction);
+    cell.editAction = cell.textField->addTarget(ControlEvent::EditingChanged, [weakSelf](Control& control) {
+        auto self = weakSelf.lock();
+        auto& field = static_cast<TextField&>(control);
+        if (!self) return;
+        std::string kept = filterAlertValueText(field.text());
+        if (kept != field.text()) field.setText(kept);
+        self->setValueText(static_cast<int>(field.tag()), kept);
+    });
+}
+
+std::shared_ptr<TableViewCell> WarnSettingViewController::cellForRow(TableView& table, IndexPath path) {
+    static const char* kIdentifiers[] = {"WarnSettingCell1", "WarnSettingCell2", "WarnSettingCell3", "WarnSettingCell4"};
+    auto cell = table.dequeueReusableCell(kIdentifiers[std::clamp(path.section, 0, 3)]);
+    if (path.section == 3) {
+        auto& points = static_cast<WarnSettingCell2&>(*cell);
+        points.setTag(100 + path.row);
+        points.viewController = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+        const PointRow& row = kPointRows[std::clamp(path.row, 0, 1)];
+        Button* buttons[] = {points.dayButton.get(), points.weekButton.get(), points.hourButton.get()};
+        for (int i = 0; i < 3; ++i) {
+            buttons[i]->setTitle(row.titles[i]);
+            buttons[i]->setSelected(isOn((*viewModel_->model()).*row.flags[i]));
+            buttons[i]->setBackgroundColor(buttons[i]->isSelected() ? C3Color() : Color::white());
+        }
+        return cell;
+    }
+    auto& text = static_cast<WarnSettingCell1&>(*cell);
+    text.textField->setHidden(true);
+    text.label1->setText("");
+    if (path.section == 0) configHeader(text);
+    else if (path.section == 1) configValueRow(text, path.row);
+    else {
+        text.label0->setText("Pellaric预警");
+        text.label0->setTextColor(T2Color());
+        text.label0->setFont(S9Font());
+    }
+    return cell;
+}
+
+void WarnSettingViewController::didBeginEditing(TextField& field) {
+    field.setBackgroundColor(Color::white());
+    tempShowView = std::static_pointer_cast<TextField>(field.shared_from_this());
+}
+
+void WarnSettingViewController::endEditing() {
+    if (auto field = tempShowView.lock()) field->resignFirstResponder();
+}
+
+void WarnSettingViewController::didEndEditing(TextField& field) {
+    field.setBackgroundColor(field.text().empty() ? B3Color() : Color::white());
+}
+
+void registerWarnSettingFile() {
+    registerForEveryScreenClass(kWarnSettingFile, kWarnSettingIdentifier, [] { return std::make_shared<WarnSettingViewController>(); });
+    setWarnSettingOpener([](ViewController& from, std::uint32_t goodsId) {
+        auto editor = std::static_pointer_cast<WarnSettingViewController>(InterfaceFiles::instantiate(kWarnSettingFile, kWarnSettingIdentifier));
+        editor->goodsId = goodsId;
+        pushController(from, editor, true);
+    });
+}
+
+}  // namespace zt

@@ -1,0 +1,214 @@
+// alerts_bench: each goal printed as "<what> = <value> (goal: at most <goal>)".
+// - An engine pass over 1,000 accounts with 20 securities each against reading those 20,000 quotes
+//   from the quote model in the same run (at most 2 times); the p95 of quote-values requests (20200)
+//   while passes run, against the server idle (at most 1.2 times).
+// - A preferences write with 1 MB stored against writeFileAtomically of the same bytes (at most 1.2).
+// - A push from the server's send to the application's handler on the main loop: p95 at most 50 ms.
+
+#include "../support/SameRunComparison.h"
+
+#include "QuoteServer.h"
+#include "alerts/AlertCenter.h"
+#include "clients/PushClient.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Json.h"
+#include "foundation/MainLoop.h"
+#include "foundation/Preferences.h"
+#include "market/QuoteFields.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "DynaValueDataRequest.pb.h"
+
+namespace {
+
+using namespace zt;
+using namespace zt::server;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAccounts = 1000;
+constexpr int kSecuritiesEach = 20;
+
+std::filesystem::path scratch() {
+    auto dir = std::filesystem::temp_directory_path() / ("alerts_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct EngineFixture {
+    ServerOptions options;
+    std::unique_ptr<QuoteServer> server;
+    std::vector<const Security*> watched;
+
+    EngineFixture() {
+        options.port = 0;
+        options.frozenAt = parseShanghaiTime("2026-03-02T10:30:00");
+        server = std::make_unique<QuoteServer>(options);
+        for (const auto& security : server->market().securities()) {
+            if (security.isStock()) watched.push_back(&security);
+            if (watched.size() == kSecuritiesEach) break;
+        }
+        // Settings that hold no condition, so every pass does the whole work and fires nothing.
+        nlohmann::json data = nlohmann::json::array();
+        for (const auto* security : watched)
+            data.push_back({{"id", std::to_string(security->id)}, {"fp", "99999.00"}, {"bp", "1"}, {"zf", "0.9000"}, {"bzf", "1"},
+                            {"df", "0.9000"}, {"bdf", "1"}, {"hsl", "0.9000"}, {"bhsl", "1"}, {"b_day", "1"}, {"s_day", "1"}});
+        std::string value = nlohmann::json{{"ver", 3}, {"data", data}}.dump();
+        server->stateStore().transaction([&](StateStore::Connection& db) {
+            for (int user = 1; user <= kAccounts; ++user)
+                db.run("INSERT OR REPLACE INTO user_entry VALUES (?, ?, ?)", {int64_t{user}, std::string(kAlarmsSettingKey), value});
+        });
+        server->alerts().evaluateAll();  // settings read once, as the running server keeps them
+    }
+};
+
+EngineFixture& engine() {
+    static EngineFixture fixture;
+    return fixture;
+}
+
+void BM_EnginePass(benchmark::State& state) {
+    auto& fixture = engine();
+    for (auto _ : state) benchmark::DoNotOptimize(fixture.server->alerts().evaluateAll());
+}
+BENCHMARK(BM_EnginePass)->Unit(benchmark::kMillisecond);
+
+void BM_ReadQuotes(benchmark::State& state) {
+    auto& fixture = engine();
+    const MarketMoment now = fixture.server->clock().moment();
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (int user = 0; user < kAccounts; ++user)
+            for (const auto* security : fixture.watched) sum += fixture.server->quotes().dayQuote(*security, now.ordinal, now.points).price;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ReadQuotes)->Unit(benchmark::kMillisecond);
+
+// ---- preferences
+
+constexpr size_t kPreferencesBytes = 1 << 20;
+
+std::string largeText() { return std::string(kPreferencesBytes, 'x'); }
+
+void BM_PreferencesWrite(benchmark::State& state) {
+    static auto dir = scratch();
+    static Preferences preferences(dir / "Preferences.json");
+    preferences.setValue("cache", largeText());
+    int n = 0;
+    for (auto _ : state) preferences.setValue("alarm", Value{{"maxid", ++n}, {"isviewed", 0}});
+}
+BENCHMARK(BM_PreferencesWrite)->Unit(benchmark::kMillisecond);
+
+void BM_AtomicWrite(benchmark::State& state) {
+    static auto dir = scratch();
+    Preferences reference(dir / "Reference.json");
+    reference.setValue("cache", largeText());
+    reference.setValue("alarm", Value{{"maxid", 1}, {"isviewed", 0}});
+    const std::string bytes = *readFile(dir / "Reference.json");
+    for (auto _ : state) writeFileAtomically(dir / "Atomic.json", bytes);
+}
+BENCHMARK(BM_AtomicWrite)->Unit(benchmark::kMillisecond);
+
+// ---- latencies outside Google Benchmark
+
+double percentile95(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+size_t ignoreBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+// p95 milliseconds of `count` quote-values requests for the watched securities.
+double quoteRequestsP95(QuoteServer& server, const std::vector<const Security*>& watched, int count) {
+    zt_pb::DynaValueData_Request request;
+    request.set_classtype(4);
+    request.set_grouptype(0);
+    for (const auto* security : watched) request.add_goodsid(security->id);
+    for (int field : {-1, 4, -140, -162}) request.add_reqfields(field);
+    request.set_sortfield(-9999);
+    request.set_sortorder(false);
+    request.set_reqbegin(0);
+    request.set_reqsize(static_cast<uint32_t>(watched.size()));
+    request.set_lastupdatemarketdate(0);
+    request.set_lastupdatemarkettime(0);
+    std::string body = request.SerializeAsString();
+    std::string url = server.serviceUrl(20200);
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ignoreBody);
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        auto start = Clock::now();
+        curl_easy_perform(curl);
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    curl_easy_cleanup(curl);
+    return percentile95(samples);
+}
+
+double sendToHandlerP95(int count) {
+    ServerOptions options;
+    options.port = 0;
+    QuoteServer server(options);
+    server.start();
+    auto& client = PushClient::shared();
+    std::atomic<int> received{0};
+    Clock::time_point sentAt;
+    std::vector<double> samples;
+    client.setCallbacks({{}, [&](const Value&) {
+                             samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
+                             ++received;
+                         }});
+    client.setTags({"GUEST", "MSG_ON"}, "");
+    client.connect(server.baseUrl(), scratch() / "push-client.json");
+    MainLoop::shared().runUntil([&] { return client.isRegistered(); }, std::chrono::seconds(10));
+    for (int i = 0; i < count; ++i) {
+        sentAt = Clock::now();
+        server.push().send({std::nullopt, {"MSG_ON"}}, "{\"aps\":{\"alert\":\"x\"}}");
+        MainLoop::shared().runUntil([&] { return received.load() == i + 1; }, std::chrono::seconds(10));
+    }
+    client.reset();
+    MainLoop::shared().drain();
+    return percentile95(samples);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    zt::bench::BestTimeReporter reporter;
+    zt::bench::runSameRunComparison(argc, argv, reporter);
+
+    if (auto pass = reporter.best("BM_EnginePass"), reads = reporter.best("BM_ReadQuotes"); pass && reads)
+        std::printf("\nengine pass / quote reads = %.2f (goal: at most 2)\n", *pass / *reads);
+    if (auto write = reporter.best("BM_PreferencesWrite"), atomic = reporter.best("BM_AtomicWrite"); write && atomic)
+        std::printf("preferences write / writeFileAtomically at 1 MB = %.2f (goal: at most 1.2)\n", *write / *atomic);
+
+    // 20200 while the engine runs pass after pass, against the server idle.
+    auto& fixture = engine();
+    fixture.server->start();
+    quoteRequestsP95(*fixture.server, fixture.watched, 50);  // warm up
+    double idle = quoteRequestsP95(*fixture.server, fixture.watched, 400);
+    std::atomic<bool> running{true};
+    std::thread passes([&] {
+        while (running) fixture.server->alerts().evaluateAll();
+    });
+    double busy = quoteRequestsP95(*fixture.server, fixture.watched, 400);
+    running = false;
+    passes.join();
+    fixture.server->stop();
+    std::printf("20200 p95 during engine passes / idle = %.2f (goal: at most 1.2)\n", busy / idle);
+
+    std::printf("send to handler p95 = %.2f (goal: at most 50)\n", sendToHandlerP95(100));
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Which conditions of one security's alert settings hold at a moment of the market. The settings
+// are an item of the "key_alarms_setting" entry: texts, the switches "1" or "0", "fp" in yuan and
+// "zf", "df", "hsl" as fractions (0.0500 for 5 percent); they are read once into thresholds.
+//
+// Condition codes: 1 rise reaches zf, 2 fall reaches df, 3 turnover rate above hsl, 32 latest
+// price reaches fp, 33-35 a B point on the day, week and 60-minute charts, 36-38 an S point there.
+
+#include "market/QuoteModel.h"
+#include "market/Security.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zt::server {
+
+struct FiredCondition {
+    int cond = 0;
+    std::string name;   // "最新价达到", "涨幅达到", ...
+    double param = 0;   // the threshold as stored (yuan or a fraction); 0 for B/S points
+};
+
+struct AlertThresholds {
+    uint32_t goodsId = 0;
+    bool price = false, rise = false, fall = false, turnover = false;
+    double fp = 0, zf = 0, df = 0, hsl = 0;
+    std::array<bool, 6> points{};  // b_day, b_week, b_60, s_day, s_week, s_60
+
+    static AlertThresholds fromItem(const nlohmann::json& item);
+};
+
+// Whether the last bar of a chart carries a B or S point, computed once per security and chart in
+// one evaluation pass (many accounts watch the same securities).
+class TradePointMemo {
+public:
+    bool pointOnLastBar(const QuoteModel& quotes, const Security& security, int point, const MarketMoment& now);
+
+private:
+    std::map<std::pair<uint32_t, int>, bool> known_;
+};
+
+std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, const Security& security,
+                                            const QuoteModel& quotes, const MarketMoment& now, TradePointMemo& memo);
+
+}  // namespace zt::server

@@ -1,0 +1,175 @@
+// The alerts of the local server: each account's key-value entry (4800/4700), the engine firing a
+// condition once per market day into today's alerts (7200) and a push to the account's alias with
+// "ALARM_ON", the unread ids (7300), system messages paged without gaps (7001) and today's hints
+// (7400); entries, alerts and queues survive a restart on the same state folder.
+
+#include "ServerTestSupport.h"
+
+#include "GlobalMessage.pb.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace zt::server::test {
+namespace {
+
+using nlohmann::json;
+
+std::filesystem::path stateFolder() {
+    const char* tmp = std::getenv("ZT_TEST_TMPDIR");
+    auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / "alert-services-state";
+    return dir;
+}
+
+class AlertServicesTest : public ServerTest {
+protected:
+    static ServerOptions optionsWithState() {
+        auto options = defaultOptions();
+        options.stateDir = stateFolder();
+        return options;
+    }
+    AlertServicesTest() : ServerTest((std::filesystem::remove_all(stateFolder()), optionsWithState())) {
+        server.users().addMember("13800138000", "abc123");
+        memberId = server.users().findByName("13800138000")->id;
+        token = server.users().issueToken(memberId);
+    }
+    json callJson(int32_t service, const json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        auto reply = call<zt_pb::MessageCommon>(service, request);
+        return json::parse(reply.msgdata(), nullptr, false);
+    }
+    // The latest price of a stock now, in yuan.
+    double latestOf(uint32_t id) {
+        auto now = server.clock().moment();
+        return server.quotes().dayQuote(*server.market().find(id), now.ordinal, now.points).price / 1000.0;
+    }
+    uint32_t firstStock() {
+        for (const auto& security : server.market().securities())
+            if (security.isStock()) return security.id;
+        return 0;
+    }
+    json writeSet(const json& items, const std::string& withToken) {
+        return callJson(4700, {{"token", withToken}, {"key", "key_alarms_setting"}, {"op", 3},
+                               {"value", json{{"ver", 3}, {"data", items}}.dump()}});
+    }
+    void device(const std::string& id, std::set<std::string> tags, const std::string& alias) {
+        server.push().registerDevice(id, "k", "c");
+        server.push().setTags(id, std::move(tags), alias);
+    }
+
+    int64_t memberId = 0;
+    std::string token;
+};
+
+TEST_F(AlertServicesTest, WritesNeedAMemberOperationThreeAndASetOfData) {
+    const std::string valid = json{{"ver", 3}, {"data", json::array()}}.dump();
+    struct Case {
+        const char* what;
+        json parameters;
+    } refused[] = {
+        {"guest", {{"token", "LMVJP_CHMIE"}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", valid}}},
+        {"op 2", {{"token", token}, {"key", "key_alarms_setting"}, {"op", 2}, {"value", valid}}},
+        {"no JSON", {{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", "{"}}},
+        {"no data", {{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", "{\"ver\":3}"}}},
+        {"too large", {{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", std::string(70000, ' ') + valid}}},
+    };
+    for (const auto& each : refused) EXPECT_NE(callJson(4700, each.parameters)["result"], 0) << each.what;
+    EXPECT_NE(callJson(4800, {{"token", "LMVJP_CHMIE"}, {"key", "key_alarms_setting"}})["result"], 0);
+    auto empty = callJson(4800, {{"token", token}, {"key", "key_alarms_setting"}});
+    EXPECT_EQ(empty["result"], 0);
+    EXPECT_EQ(json::parse(empty["value"].get<std::string>())["data"], json::array());
+}
+
+TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlias) {
+    device("member-on", {"MEMBER", "ALARM_ON"}, std::to_string(memberId));
+    device("member-off", {"MEMBER", "ALARM_OFF"}, std::to_string(memberId));
+    device("guest", {"GUEST", "ALARM_ON"}, "");
+    const uint32_t stock = firstStock();
+    char below[32];
+    std::snprintf(below, sizeof below, "%.2f", latestOf(stock) - 0.5);
+    json item{{"id", std::to_string(stock)}, {"fp", below}, {"bp", "1"}, {"zf", "0.9000"}, {"bzf", "1"}, {"refp", ""}};
+    ASSERT_EQ(writeSet(json::array({item}), token)["result"], 0);
+
+    auto stored = callJson(4800, {{"token", token}, {"key", "key_alarms_setting"}});
+    EXPECT_EQ(json::parse(stored["value"].get<std::string>())["data"][0]["fp"], below);
+
+    auto today = callJson(7200, {{"token", token}, {"size", 10}})["data"];
+    ASSERT_EQ(today.size(), 1u) << today.dump();
+    EXPECT_EQ(today[0]["stock"], stock);
+    EXPECT_EQ(today[0]["cond"], 32);
+    EXPECT_EQ(today[0]["name"], "最新价达到");
+    EXPECT_EQ(today[0]["date"], server.clock().moment().sysDate);
+
+    auto pushed = server.push().poll("member-on", 0);
+    ASSERT_TRUE(pushed);
+    ASSERT_EQ(pushed->size(), 1u);
+    auto payload = json::parse((*pushed)[0].payload);
+    EXPECT_NE(payload["aps"]["alert"].get<std::string>().find("最新价达到 " + std::string(below)), std::string::npos);
+    EXPECT_EQ(payload["aps"]["badge"], 1);
+    EXPECT_TRUE(server.push().poll("member-off", 0)->empty()) << "ALARM_OFF: no push, though 7200 lists it";
+    EXPECT_TRUE(server.push().poll("guest", 0)->empty());
+
+    // The same day: nothing fires twice, also when the set is written again.
+    EXPECT_EQ(server.alerts().evaluateAll(), 0);
+    ASSERT_EQ(writeSet(json::array({item}), token)["result"], 0);
+    EXPECT_EQ(callJson(7200, {{"token", token}})["data"].size(), 1u);
+    auto badges = callJson(7300, {{"token", token}, {"types", {"msg", "alarm", "zuhe"}}})["rep"];
+    EXPECT_EQ(badges["alarm"], today[0]["id"]);
+    EXPECT_GT(badges["msg"].get<int64_t>(), 0);
+}
+
+TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
+    auto newest = callJson(7001, {{"type", true}, {"from", 0}, {"size", 25}});
+    ASSERT_EQ(newest.size(), 25u);
+    const int64_t top = newest[0][0];
+    EXPECT_GT(top, newest[24][0].get<int64_t>()) << "newest first";
+    for (const auto& message : newest) {
+        EXPECT_EQ(message.size(), 6u);
+        EXPECT_EQ(message[0].get<int64_t>() % 2, 0) << "the member stream";
+    }
+    // A client far behind asks from just after what it holds and gets the next ones, not the newest.
+    auto next = callJson(7001, {{"type", true}, {"from", 2}, {"size", 25}});
+    ASSERT_EQ(next.size(), 25u);
+    EXPECT_EQ(next[24][0], 2);
+    EXPECT_EQ(next[0][0], 50);
+    EXPECT_TRUE(callJson(7001, {{"type", false}, {"from", top + 1}, {"size", 25}}).empty());
+    auto guest = callJson(7001, {{"type", false}, {"from", 0}, {"size", 3}});
+    ASSERT_EQ(guest.size(), 3u);
+    EXPECT_EQ(guest[0][0].get<int64_t>() % 2, 1);
+    auto page = client.get(guest[0][5].get<std::string>());
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find(guest[0][1].get<std::string>()), std::string::npos);
+}
+
+TEST_F(AlertServicesTest, SetsAlertsAndQueuesSurviveARestart) {
+    auto options = optionsWithState();
+    std::string token;
+    int64_t id = 0;
+    uint32_t stock = 0;
+    {
+        QuoteServer server(options);  // the same state folder as the fixture's: a second run on it
+        server.users().addMember("13800138001", "abc123");
+        id = server.users().findByName("13800138001")->id;
+        token = server.users().issueToken(id);
+        for (const auto& security : server.market().securities())
+            if (security.isStock()) {
+                stock = security.id;
+                break;
+            }
+        server.push().registerDevice("d", "k", "c");
+        server.push().setTags("d", {"MEMBER", "ALARM_ON"}, std::to_string(id));
+        json value{{"ver", 3}, {"data", json::array({json{{"id", std::to_string(stock)}, {"fp", "0.01"}, {"bp", "1"}}})}};
+        ASSERT_EQ(server.alerts().writeEntry({{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", value.dump()}})["result"], 0);
+    }
+    QuoteServer restarted(options);
+    auto entry = restarted.alerts().readEntry({{"token", token}, {"key", "key_alarms_setting"}});
+    EXPECT_EQ(json::parse(entry["value"].get<std::string>())["data"][0]["id"], std::to_string(stock));
+    EXPECT_EQ(restarted.alerts().todaysAlerts({{"token", token}})["data"].size(), 1u);
+    EXPECT_EQ(restarted.alerts().evaluateAll(), 0) << "fired before the restart: not again that day";
+    EXPECT_EQ(restarted.push().poll("d", 0)->size(), 1u);
+}
+
+}  // namespace
+}  // namespace zt::server::test
