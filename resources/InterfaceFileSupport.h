@@ -6,6 +6,8 @@
 #include "ui/ScreenClass.h"
 #include "views/Label.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace zt {
@@ -14,6 +16,23 @@ namespace zt {
 inline void registerForEveryScreenClass(const std::string& fileName, const std::string& identifier,
                                         InterfaceFiles::Factory factory) {
     for (const char* suffix : {"", "~p6", "~plus"}) InterfaceFiles::registerScreen(fileName + suffix, identifier, factory);
+}
+
+// A file that holds one view (a table row, say): its screen's view is the view, which outlives
+// the screen (loadFromNib).
+class ViewFileScreen : public ViewController {
+public:
+    explicit ViewFileScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
+
+protected:
+    void loadView() override { setView(make_()); }
+
+private:
+    std::function<std::shared_ptr<View>()> make_;
+};
+
+inline void registerViewFile(const std::string& name, std::function<std::shared_ptr<View>()> make) {
+    registerForEveryScreenClass(name, "", [make] { return std::make_shared<ViewFileScreen>(make); });
 }
 
 // A rectangle given for the base screen class, scaled to the current one.

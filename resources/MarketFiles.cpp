@@ -28,22 +28,6 @@ namespace {
 
 constexpr const char* kMarketFile = "MarketMain";
 
-// A file that holds one view: its screen's view is the view, which outlives the screen.
-class ViewFileScreen : public ViewController {
-public:
-    explicit ViewFileScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
-
-protected:
-    void loadView() override { setView(make_()); }
-
-private:
-    std::function<std::shared_ptr<View>()> make_;
-};
-
-void registerViewFile(const std::string& name, std::function<std::shared_ptr<View>()> make) {
-    registerForEveryScreenClass(name, "", [make] { return std::make_shared<ViewFileScreen>(make); });
-}
-
 double screenWidth() { return screenSize().width; }
 
 // ---- the market tab

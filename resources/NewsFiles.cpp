@@ -16,22 +16,6 @@ namespace zt {
 
 namespace {
 
-// A file that holds one view: its screen's view is the view, which outlives the screen.
-class NewsViewFileScreen : public ViewController {
-public:
-    explicit NewsViewFileScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
-
-protected:
-    void loadView() override { setView(make_()); }
-
-private:
-    std::function<std::shared_ptr<View>()> make_;
-};
-
-void registerNewsViewFile(const std::string& name, std::function<std::shared_ptr<View>()> make) {
-    registerForEveryScreenClass(name, "", [make] { return std::make_shared<NewsViewFileScreen>(make); });
-}
-
 constexpr double kRowWidth = 320;
 
 std::shared_ptr<View> makeExplainCell() {
@@ -122,9 +106,9 @@ void registerNewsFiles() {
         page->nibBuilder = buildNewsDetail;
         return page;
     });
-    registerNewsViewFile("ExplainTableViewCell", makeExplainCell);
-    registerNewsViewFile("MarketNewsTableViewCell", buildMarketNewsCell);
-    registerNewsViewFile("NewsInfoCell", buildNewsInfoCell);
+    registerViewFile("ExplainTableViewCell", makeExplainCell);
+    registerViewFile("MarketNewsTableViewCell", buildMarketNewsCell);
+    registerViewFile("NewsInfoCell", buildNewsInfoCell);
 }
 
 }  // namespace zt

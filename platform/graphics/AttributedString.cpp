@@ -5,7 +5,9 @@
 namespace zt {
 
 namespace {
-bool hasAny(const TextAttributes& a) { return a.font || a.color || a.underline || a.underlineColor; }
+bool hasAny(const TextAttributes& a) {
+    return a.font || a.color || a.underline || a.underlineColor || a.lineSpacing || a.inlineBox || a.background;
+}
 }  // namespace
 
 AttributedString::AttributedString(std::string text, TextAttributes attributes) : text_(std::move(text)) {

@@ -13,6 +13,17 @@ namespace zt {
 
 enum class UnderlineStyle { None, Single, Double };
 
+// A box laid out inline in place of its text (one U+FFFC, say): the layout reserves its width and
+// its height above and below the baseline, draws nothing there, and reports where it lies so its
+// owner can draw into it (an image named `name`).
+struct InlineBox {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    std::string name;
+    friend bool operator==(const InlineBox&, const InlineBox&) = default;
+};
+
 struct TextAttributes {
     TextAttributes(std::optional<Font> f = {}, std::optional<Color> c = {}, std::optional<UnderlineStyle> u = {},
                    std::optional<Color> uc = {})
@@ -24,6 +35,9 @@ struct TextAttributes {
     std::optional<Color> underlineColor;
     // Extra points between the lines of a paragraph; a layout takes the first run that sets it.
     std::optional<double> lineSpacing;
+    std::optional<InlineBox> inlineBox;
+    // A fill behind the glyphs.
+    std::optional<Color> background;
 
     friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };

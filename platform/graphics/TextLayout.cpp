@@ -39,6 +39,17 @@ PangoAttrList* makeAttributes(const AttributedString& text) {
                                                                         : PANGO_UNDERLINE_SINGLE;
             insert(list, pango_attr_underline_new(u), run);
         }
+        if (a.inlineBox) {
+            const InlineBox& box = *a.inlineBox;
+            PangoRectangle rect{0, static_cast<int>(std::lround(-box.ascent * PANGO_SCALE)),
+                                static_cast<int>(std::lround(box.width * PANGO_SCALE)),
+                                static_cast<int>(std::lround((box.ascent + box.descent) * PANGO_SCALE))};
+            insert(list, pango_attr_shape_new(&rect, &rect), run);
+        }
+        if (a.background) {
+            const Color& c = *a.background;
+            if (c.a > 0) insert(list, pango_attr_background_new(channel(c.r), channel(c.g), channel(c.b)), run);
+        }
         if (a.underlineColor) {
             const Color& c = *a.underlineColor;
             insert(list, pango_attr_underline_color_new(channel(c.r), channel(c.g), channel(c.b)), run);
@@ -198,6 +209,51 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
     cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, layout_);
     cairo_restore(cr);
+}
+
+std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
+    std::vector<PlacedBox> boxes;
+    if (!attributed_) return boxes;
+    const double k = PANGO_SCALE;
+    const double limit = maxLines_ > 0 ? clippedHeight() : 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        bool shaped = false;
+        for (GSList* a = run->item->analysis.extra_attrs; a; a = a->next)
+            if (static_cast<PangoAttribute*>(a->data)->klass->type == PANGO_ATTR_SHAPE) shaped = true;
+        if (!shaped) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        double baseline = pango_layout_iter_get_baseline(iter) / k;
+        if (limit > 0 && baseline > limit) continue;
+        // One run may hold several boxes side by side, one per character.
+        double x = logical.x / k;
+        const std::size_t end = static_cast<std::size_t>(run->item->offset + run->item->length);
+        for (std::size_t at = static_cast<std::size_t>(run->item->offset); at < end;) {
+            const InlineBox* box = nullptr;
+            for (const auto& r : attributed_->runs())
+                if (r.attributes.inlineBox && at >= r.start && at < r.start + r.length) box = &*r.attributes.inlineBox;
+            if (box) {
+                boxes.push_back({*box, {x, baseline - box->ascent, box->width, box->ascent + box->descent}, at});
+                x += box->width;
+            }
+            unsigned char lead = static_cast<unsigned char>(text_[at]);
+            at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return boxes;
+}
+
+std::optional<std::size_t> TextLayout::indexAtPoint(Point point) const {
+    if (text_.empty()) return std::nullopt;
+    int index = 0, trailing = 0;
+    if (!pango_layout_xy_to_index(layout_, static_cast<int>(point.x * PANGO_SCALE), static_cast<int>(point.y * PANGO_SCALE),
+                                  &index, &trailing))
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 Size measureText(const std::string& text, const Font& font, std::optional<double> width, int maxLines,

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _PangoLayout PangoLayout;
 
@@ -52,6 +53,17 @@ public:
     // Draws with the top-left corner of the text's box at `origin`; `color` is used where no run
     // sets one.
     void draw(GraphicsContext& ctx, Point origin, const Color& color) const;
+    // The inline boxes of an attributed text as laid out (alignment and wrapping applied), relative
+    // to the top-left corner of the text's box, within the lines kept by the line limit.
+    struct PlacedBox {
+        InlineBox box;
+        Rect rect;
+        std::size_t index = 0;  // byte offset of its character
+    };
+    std::vector<PlacedBox> inlineBoxes() const;
+    // The byte offset of the character under `point` (relative to the text's box); nothing
+    // outside the laid-out text.
+    std::optional<std::size_t> indexAtPoint(Point point) const;
     // How many times the Pango layout was rebuilt (tests and benchmarks check the cache with it).
     int rebuildCount() const { return rebuilds_; }
 

@@ -54,10 +54,12 @@ public:
     // compares it with the bounds); empty without text.
     Rect textInkRect() const;
 
-private:
+protected:
     void configure(std::optional<double> width) const;
     // The top-left corner of the text's box in the bounds, for the current layout.
     Point textOrigin() const;
+
+private:
 
     std::string text_;
     std::optional<AttributedString> attributed_;

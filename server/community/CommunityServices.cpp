@@ -1,5 +1,6 @@
 #include "CommunityServices.h"
 
+#include "CommentSeeds.h"
 #include "CommentText.h"
 #include "CorvessaListReply.pb.h"
 #include "CorvessaListRequest.pb.h"
@@ -19,16 +20,12 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* kGuestToken = "LMVJP_CHMIE";
-constexpr const char* kAvatar = "icon_default_avatar";
 constexpr uint32_t kMaxListPage = 10000;
 constexpr size_t kMaxRecords = 100;
 constexpr size_t kMaxComments = 100;
 constexpr size_t kHeaderCards = 10;
 constexpr int32_t kSortTotal = 5, kSortDay = 2, kSortWeek = 3, kSortMonth = 4;
 
-constexpr const char* kSeedCommentTexts[] = {"这个组合选股思路很清晰[赞]", "请问什么时候调仓？", "收益稳定，已关注",
-                                             "回撤控制得不错[大笑]", "这只票还能拿吗", "学习了，谢谢分享"};
-constexpr const char* kSeedCommenters[] = {"路过的散户", "韭菜小白", "稳稳的幸福", "K线研究员", "价值发现者"};
 
 int64_t integerOf(const json& value, int64_t fallback = 0) {
     if (value.is_number_integer()) return value.get<int64_t>();
@@ -89,25 +86,8 @@ std::string redactTokens(std::string text) {
     return text;
 }
 
-// The comments the community starts with: 0, 3, 12 or 25 per portfolio, older than any stored one.
-std::vector<StoredComment> seededComments(const Portfolio& portfolio, int64_t createdAt) {
-    std::vector<StoredComment> comments;
-    uint32_t index = portfolio.id - kFirstPortfolioId;
-    for (int k = portfolio.seedComments - 1; k >= 0; --k) {
-        StoredComment comment;
-        comment.idx = static_cast<int64_t>(index) * 100 + k + 1;
-        comment.code = portfolio.id;
-        comment.userId = 90001 + (index + k) % std::size(kSeedCommenters);
-        comment.userName = kSeedCommenters[(index + k) % std::size(kSeedCommenters)];
-        comment.text = kSeedCommentTexts[(index * 7 + k) % std::size(kSeedCommentTexts)];
-        comment.createdAt = createdAt + static_cast<int64_t>(k) * 3600 * 5;
-        comments.push_back(std::move(comment));
-    }
-    return comments;
-}
-
 json commentObject(const StoredComment& comment, int64_t replies) {
-    return {{"src_usr_pic", kAvatar},         {"reply_count", replies},        {"code", comment.code},
+    return {{"src_usr_pic", avatarOf(comment.userId)},         {"reply_count", replies},        {"code", comment.code},
             {"create_datetimeshow", timeText(comment.createdAt)}, {"idx", comment.idx},
             {"src_usr_name", comment.userName}, {"comment", comment.text},     {"src_usr_id", std::to_string(comment.userId)}};
 }
@@ -156,6 +136,7 @@ CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults
       book_(context.market, context.quotes, context.options.seed, portfolioCount, context.clock.moment(),
             members ? members->members() : std::vector<CommunityMember>{}),
       store_(state),
+      seeds_(book_, members ? members->members() : std::vector<CommunityMember>{}),
       members_(std::move(members)),
       commentBase_(std::move(commentBase)),
       ownBase_(std::move(ownBase)) {}
@@ -382,10 +363,7 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     }
     if (operation == "mobiledelcomment") {
         if (!caller) return refusal("请先登录");
-        auto comment = store_.comment(integerOf(query, "commentid"));
-        if (!comment || comment->userId != caller->id) return refusal("只能删除自己的评论");
-        store_.deleteComment(comment->idx);
-        return {{"retcode", 1}, {"retmsg", "删除成功"}};
+        return deleteEntry(integerOf(query, "commentid"), *caller);
     }
     const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(query, "code")));
     if (operation == "mobilecommentlist") {
@@ -424,43 +402,76 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     comment.replyTo = integerOf(query, "reply_commentid");
     comment.dstUserId = integerOf(query, "dst_usr_id");
     if (comment.replyTo != 0) {
-        auto answered = store_.comment(comment.replyTo);
-        std::vector<StoredComment> seeded = seededComments(*portfolio, 0);
-        auto seed = std::find_if(seeded.begin(), seeded.end(), [&](const auto& c) { return c.idx == comment.replyTo; });
-        if (!answered && seed == seeded.end()) return refusal("评论不存在");
-        if (answered && answered->code != portfolio->id) return refusal("评论不存在");
-        std::vector<StoredComment> people = store_.replies(comment.replyTo);
-        people.push_back(answered ? *answered : *seed);
-        for (const auto& person : people)
-            if (person.userId == comment.dstUserId) comment.dstUserName = person.userName;
+        // A reply goes under a comment (never under a reply) of the portfolio named, to the
+        // comment's author (0) or to someone of the thread.
+        auto answered = findEntry(comment.replyTo);
+        if (!answered || answered->replyTo != 0 || answered->code != portfolio->id) return refusal("评论不存在");
+        if (comment.dstUserId == 0 || comment.dstUserId == answered->userId) {
+            comment.dstUserId = answered->userId;
+        } else {
+            std::vector<StoredComment> thread = threadReplies(*answered);
+            auto person = std::find_if(thread.begin(), thread.end(), [&](const auto& r) { return r.userId == comment.dstUserId; });
+            if (person == thread.end()) return refusal("回复的用户不在这条评论下");
+            comment.dstUserName = person->userName;
+        }
     }
     store_.addComment(comment);
     return {{"retcode", 1}, {"retmsg", "评论成功"}};
 }
 
 json CommunityService::commentList(const Portfolio& portfolio, const std::string& start, size_t size) const {
-    int64_t createdAt = std::chrono::duration_cast<std::chrono::seconds>(
-                            fromShanghai(dayOfOrdinal(portfolio.createdOrdinal), 16 * 3600).time_since_epoch())
-                            .count();
     std::vector<StoredComment> all = store_.comments(portfolio.id);
-    std::vector<StoredComment> seeded = seededComments(portfolio, createdAt);
+    std::vector<StoredComment> seeded = seeds_.comments(portfolio);
     all.insert(all.end(), seeded.begin(), seeded.end());  // both newest first, stored ones newer
     int64_t cursor = start.empty() ? 0 : integerOf(json(start), 0);
     json message = json::array();
     for (const StoredComment& comment : all) {
         if (cursor != 0 && comment.idx >= cursor) continue;
         if (message.size() >= size) break;
-        message.push_back(commentObject(comment, store_.replyCount(comment.idx)));
+        message.push_back(commentObject(comment, static_cast<int64_t>(threadReplies(comment).size())));
     }
     return {{"retcode", "0"}, {"retmsg", ""}, {"totalcount", all.size()}, {"message", message}};
 }
 
+std::optional<StoredComment> CommunityService::findEntry(int64_t idx) const {
+    if (auto stored = store_.comment(idx)) return stored;
+    if (auto seeded = seeds_.comment(idx)) return seeded;
+    auto reply = seeds_.reply(idx);
+    if (reply && store_.removedBetween(idx, idx).empty()) return reply;
+    return std::nullopt;
+}
+
+std::vector<StoredComment> CommunityService::threadReplies(const StoredComment& comment) const {
+    std::vector<StoredComment> replies = seeds_.replies(comment);
+    if (!replies.empty()) {
+        std::set<int64_t> removed = store_.removedBetween(replies.front().idx, replies.back().idx);
+        std::erase_if(replies, [&](const StoredComment& r) { return removed.contains(r.idx); });
+    }
+    std::vector<StoredComment> stored = store_.replies(comment.idx);
+    replies.insert(replies.end(), stored.begin(), stored.end());
+    return replies;
+}
+
+json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller) {
+    auto entry = findEntry(idx);
+    if (!entry) return refusal("评论不存在");
+    const Portfolio* portfolio = book_.find(entry->code);
+    // A comment goes only by its author (and takes its replies); a reply also by the creator.
+    bool allowed = entry->userId == caller.id || (entry->replyTo != 0 && portfolio && portfolio->creator.id == caller.id);
+    if (!allowed) return refusal("只能删除自己的评论");
+    if (idx >= kSeededReplyBase) store_.markRemoved(idx);
+    else store_.deleteComment(idx);
+    return {{"retcode", 1}, {"retmsg", "删除成功"}};
+}
+
 json CommunityService::replyList(int64_t commentIdx) const {
     json message = json::array();
-    for (const StoredComment& reply : store_.replies(commentIdx)) {
+    auto comment = findEntry(commentIdx);
+    std::vector<StoredComment> replies = comment && comment->replyTo == 0 ? threadReplies(*comment) : std::vector<StoredComment>{};
+    for (const StoredComment& reply : replies) {
         message.push_back({{"src_usr_id", reply.userId},
                            {"src_usr_name", reply.userName},
-                           {"src_usr_pic", kAvatar},
+                           {"src_usr_pic", avatarOf(reply.userId)},
                            {"dst_usr_id", reply.dstUserId},
                            {"dst_usr_nick", reply.dstUserName},
                            {"code", reply.code},

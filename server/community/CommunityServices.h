@@ -3,6 +3,7 @@
 // return line (8800) and the comment-service relay (8900, 8900 for likes: 8901). Members are
 // known by their token through the user store; what they write goes to the community store.
 
+#include "CommentSeeds.h"
 #include "CommunityStore.h"
 #include "Portfolios.h"
 #include "QuoteServer.h"
@@ -64,11 +65,16 @@ private:
                                      const std::optional<CommunityMember>& caller);
     nlohmann::json commentList(const Portfolio& portfolio, const std::string& start, size_t size) const;
     nlohmann::json replyList(int64_t commentIdx) const;
+    // A comment or reply, stored or seeded (a deleted seeded reply is none).
+    std::optional<StoredComment> findEntry(int64_t idx) const;
+    std::vector<StoredComment> threadReplies(const StoredComment& comment) const;
+    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller);
 
     ServiceContext context_;
     FaultSwitches& faults_;
     PortfolioBook book_;
     CommunityStore store_;
+    CommentSeeds seeds_;
     std::shared_ptr<const CommunityMembers> members_;
     std::function<std::string()> commentBase_;
     std::function<std::string()> ownBase_;

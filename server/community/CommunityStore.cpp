@@ -18,6 +18,7 @@ CREATE TABLE IF NOT EXISTS community_comments(
   dst_user_name TEXT NOT NULL,
   created_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS community_comments_code ON community_comments(code, reply_to);
+CREATE TABLE IF NOT EXISTS community_removed(idx INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS community_praises(code INTEGER NOT NULL, user_id INTEGER NOT NULL, PRIMARY KEY (code, user_id));
 CREATE TABLE IF NOT EXISTS community_follows(code INTEGER NOT NULL, user_id INTEGER NOT NULL, PRIMARY KEY (code, user_id));
 )";
@@ -91,6 +92,19 @@ int64_t CommunityStore::replyCount(int64_t commentIdx) const {
     return store_.with([&](StateStore::Connection& db) {
         return storeInteger(db.scalar("SELECT COUNT(*) FROM community_comments WHERE reply_to = ?", {commentIdx}).value_or(int64_t{0}));
     });
+}
+
+void CommunityStore::markRemoved(int64_t idx) {
+    store_.with([&](StateStore::Connection& db) { return db.run("INSERT OR IGNORE INTO community_removed VALUES(?)", {idx}); });
+}
+
+std::set<int64_t> CommunityStore::removedBetween(int64_t first, int64_t last) const {
+    auto rows = store_.with([&](StateStore::Connection& db) {
+        return db.query("SELECT idx FROM community_removed WHERE idx BETWEEN ? AND ?", {first, last});
+    });
+    std::set<int64_t> removed;
+    for (const auto& row : rows) removed.insert(storeInteger(row[0]));
+    return removed;
 }
 
 bool CommunityStore::addPraise(uint32_t code, int64_t userId) {

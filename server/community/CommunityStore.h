@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     std::vector<StoredComment> comments(uint32_t code) const;
     std::vector<StoredComment> replies(int64_t commentIdx) const;  // oldest first
     int64_t replyCount(int64_t commentIdx) const;
+    // Generated entries that were deleted: remembered by id, so they stay deleted.
+    void markRemoved(int64_t idx);
+    std::set<int64_t> removedBetween(int64_t first, int64_t last) const;
 
     // False when the member had praised (followed) already, or had not followed.
     bool addPraise(uint32_t code, int64_t userId);

@@ -50,6 +50,9 @@ class CombineCommentModel {
     ZT_RECORD_PROPERTY(std::int64_t, commentCode, CommentCode, 0)
     ZT_RECORD_PROPERTY(std::int64_t, idx, Idx, 0)
     ZT_RECORD_PROPERTY(std::int64_t, commentCount, CommentCount, 0)
+    // Set by the screen that shows the comment: the portfolio and its creator's account id.
+    ZT_RECORD_PROPERTY(std::uint32_t, groupId, GroupId, 0)
+    ZT_RECORD_PROPERTY(std::string, creatorId, CreatorId, {})
 };
 using CombineCommentModelPtr = std::shared_ptr<CombineCommentModel>;
 
@@ -64,6 +67,8 @@ class CombineReplyModel {
     ZT_RECORD_PROPERTY(std::string, dstUsrname, DstUsrname, {})
     ZT_RECORD_PROPERTY(std::string, createTime, CreateTime, {})
     ZT_RECORD_PROPERTY(std::string, replyContent, ReplyContent, {})
+    // The portfolio creator's account id, copied from the comment before the reply is shown.
+    ZT_RECORD_PROPERTY(std::string, creatorId, CreatorId, {})
 };
 using CombineReplyModelPtr = std::shared_ptr<CombineReplyModel>;
 

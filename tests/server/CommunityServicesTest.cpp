@@ -233,6 +233,94 @@ TEST_F(CommunityServicesTest, Base64PlusSlashAndPaddingArriveUnchanged) {
     EXPECT_EQ(page["totalcount"], 26);  // 25 seeded
 }
 
+TEST_F(CommunityServicesTest, SeededThreadsOfEveryLength) {
+    // Portfolio 1's newest comment carries the long thread; the others have 0, 1 or a few.
+    std::set<int64_t> lengths;
+    for (const std::string code : {"22000001", "22000002"}) {
+    const json page = relay("mobilecommentlist?code=" + code + "&token=LMVJP_CHMIE&start=&size=12", "LMVJP_CHMIE");
+    for (const auto& comment : page["message"]) {
+        json thread = relay("mobilereplylist?token=LMVJP_CHMIE&code=" + code + "&commentidx=" + std::to_string(comment["idx"].get<int64_t>()),
+                            "LMVJP_CHMIE");
+        ASSERT_EQ(thread["message"].size(), comment["reply_count"].get<size_t>());
+        lengths.insert(comment["reply_count"].get<int64_t>());
+        for (const auto& reply : thread["message"]) {
+            std::string avatar = reply["src_usr_pic"];
+            EXPECT_EQ(avatar.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"), std::string::npos);
+            // To the comment itself the addressee's name is empty, and the id is the comment's author.
+            if (reply["dst_usr_nick"] == "") EXPECT_EQ(std::to_string(reply["dst_usr_id"].get<int64_t>()), comment["src_usr_id"]);
+        }
+    }
+    }
+    EXPECT_EQ(lengths, (std::set<int64_t>{0, 1, 4, 500}));
+}
+
+TEST_F(CommunityServicesTest, ReplyRightsAndThreads) {
+    // Portfolio 1 is member a's; its newest comment is a generated commenter's.
+    const std::string own = "22000001";
+    auto newest = [&](const std::string& code) {
+        return relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=1", "token-a")["message"][0];
+    };
+    const int64_t comment = newest(own)["idx"];
+    const int64_t before = newest(own)["reply_count"];
+    auto reply = [&](const std::string& token, const std::string& code, int64_t to, int64_t dst, const std::string& text) {
+        return relay("mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
+                         "&reply_commentid=" + std::to_string(to) + "&dst_usr_id=" + std::to_string(dst),
+                     token);
+    };
+    auto thread = [&] {
+        return relay("mobilereplylist?token=token-a&code=" + own + "&commentidx=" + std::to_string(comment), "token-a")["message"];
+    };
+    auto lastIdx = [&] { return thread().back()["idx"].get<int64_t>(); };
+    auto remove = [&](const std::string& token, int64_t idx) {
+        return relay("mobiledelcomment?token=" + token + "&commentid=" + std::to_string(idx), token).value("retcode", -9);
+    };
+
+    const std::string plusSlash = "好>?";  // its Base64 holds "+", "/" and "="
+    ASSERT_EQ(reply("token-b", own, comment, 0, plusSlash)["retcode"], 1);
+    EXPECT_EQ(thread().back()["comment"], plusSlash);
+    EXPECT_EQ(thread().back()["dst_usr_nick"], "");
+    ASSERT_EQ(reply("token-a", own, comment, 5002, "说得对[爱心]")["retcode"], 1);
+    EXPECT_EQ(thread().back()["dst_usr_nick"], "测试乙");
+    EXPECT_EQ(newest(own)["reply_count"], before + 2);
+
+    struct Refused {
+        const char* what;
+        json answer;
+    } refused[] = {
+        {"another portfolio's comment", reply("token-b", "22000005", comment, 0, "错位")},
+        {"a reply as the comment", reply("token-b", own, lastIdx(), 0, "套娃")},
+        {"an addressee outside the thread", reply("token-b", own, comment, 777, "你好")},
+        {"a blank text", reply("token-b", own, comment, 0, "  ")},
+        {"a guest", reply("LMVJP_CHMIE", own, comment, 0, "游客")},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_NE(r.answer.value("retcode", 1), 1) << r.what;
+        EXPECT_FALSE(r.answer.value("retmsg", "").empty()) << r.what;
+    }
+
+    // Deleting a reply: its author or the portfolio's creator; nobody else.
+    ASSERT_EQ(reply("token-b", own, comment, 0, "乙的回复")["retcode"], 1);
+    EXPECT_EQ(remove("LMVJP_CHMIE", lastIdx()), 0);
+    EXPECT_EQ(remove("token-a", lastIdx()), 1) << "the creator";
+    ASSERT_EQ(reply("token-a", own, comment, 0, "甲的回复")["retcode"], 1);
+    EXPECT_EQ(remove("token-b", lastIdx()), 0) << "someone else";
+    EXPECT_EQ(remove("token-a", lastIdx()), 1) << "the author";
+    // A generated reply goes too, and stays gone; the count follows.
+    json seeded = thread();
+    int64_t victim = seeded[7]["idx"];
+    ASSERT_NE(seeded[7]["src_usr_id"], 5001);
+    EXPECT_EQ(remove("token-a", victim), 1);
+    EXPECT_EQ(remove("token-a", victim), 0) << "already gone";
+    EXPECT_EQ(newest(own)["reply_count"], before + 1);
+    // A deleted comment takes its replies.
+    ASSERT_EQ(relay("mobileaddcomment?token=token-b&code=" + own + "&comment=" + base64Encode("乙的评论") +
+                        "&reply_commentid=0&dst_usr_id=0", "token-b")["retcode"], 1);
+    int64_t mine = newest(own)["idx"];
+    ASSERT_EQ(reply("token-a", own, mine, 0, "回乙")["retcode"], 1);
+    EXPECT_EQ(remove("token-b", mine), 1);
+    EXPECT_TRUE(relay("mobilereplylist?token=token-a&code=" + own + "&commentidx=" + std::to_string(mine), "token-a")["message"].empty());
+}
+
 TEST_F(CommunityServicesTest, ForeignAddressesAreRefusedWithoutBeingFetched) {
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
