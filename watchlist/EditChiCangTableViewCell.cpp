@@ -5,7 +5,6 @@
 #include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
-#include "ui/ImageUtility.h"
 #include "ui/ScreenClass.h"
 
 #include <cstdlib>
@@ -41,58 +40,37 @@ std::shared_ptr<EditChiCangTableViewCell> EditChiCangTableViewCell::make(std::st
     return cell;
 }
 
-EditChiCangTableViewCell::EditChiCangTableViewCell(std::string reuseIdentifier) : DashSeparatorTableViewCell(std::move(reuseIdentifier)) {}
+EditChiCangTableViewCell::EditChiCangTableViewCell(std::string reuseIdentifier) : TickedGoodsTableViewCell(std::move(reuseIdentifier)) {}
 
 EditChiCangTableViewCell::~EditChiCangTableViewCell() { stopFollowing(); }
 
 void EditChiCangTableViewCell::setup() {
-    setSelectedBackgroundView(std::make_shared<View>());
-    checkImageView_ = std::make_shared<ImageView>();
-    checkImageView_->setImage(originalImageNamed("icon_tick_normal"));
-    checkImageView_->setHighlightedImage(originalImageNamed("icon_tick_selected"));
-    checkImageView_->setContentMode(ContentMode::Center);
-    nameLabel_ = std::make_shared<Label>();
-    nameLabel_->setFont(S7Font());
-    nameLabel_->setTextColor(T1Color());
-    codeLabel_ = std::make_shared<Label>();
-    codeLabel_->setFont(S9Font());
-    codeLabel_->setTextColor(T3Color());
     holdNumTextField_ = makeField("持股数");
     costPriceTextField_ = makeField("成本价");
     auto self = std::static_pointer_cast<EditChiCangTableViewCell>(shared_from_this());
     holdNumTextField_->setDelegate(std::static_pointer_cast<TextFieldDelegate>(self));
     costPriceTextField_->setDelegate(std::static_pointer_cast<TextFieldDelegate>(self));
-    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{checkImageView_, nameLabel_, codeLabel_, holdNumTextField_,
-                                                                         costPriceTextField_})
-        contentView().addSubview(view);
+    contentView().addSubview(holdNumTextField_);
+    contentView().addSubview(costPriceTextField_);
 }
 
 void EditChiCangTableViewCell::layoutSubviews() {
-    DashSeparatorTableViewCell::layoutSubviews();
+    TickedGoodsTableViewCell::layoutSubviews();
     const Rect bounds = contentView().bounds();
     const double tick = scaledSize(40), gap = scaledSize(8);
     const double fieldWidth = (bounds.width() - tick) * 0.28, fieldHeight = scaledSize(30);
     const double fieldY = (bounds.height() - fieldHeight) / 2;
-    checkImageView_->setFrame({0, 0, tick, bounds.height()});
     costPriceTextField_->setFrame({bounds.width() - gap - fieldWidth, fieldY, fieldWidth, fieldHeight});
     holdNumTextField_->setFrame({bounds.width() - 2 * (gap + fieldWidth), fieldY, fieldWidth, fieldHeight});
-    const double textWidth = std::max(0.0, holdNumTextField_->frame().x() - gap - tick);
-    nameLabel_->setFrame({tick, bounds.height() * 0.15, textWidth, bounds.height() * 0.4});
-    codeLabel_->setFrame({tick, bounds.height() * 0.55, textWidth, bounds.height() * 0.3});
+    layoutTickAndLabels(tick, std::max(0.0, holdNumTextField_->frame().x() - gap - tick));
 }
 
 void EditChiCangTableViewCell::configWithGoodsModel(const GoodsModelPtr& goods) {
     if (!goods) return;
-    nameLabel_->setText(goods->goodsName().value_or(""));
+    TickedGoodsTableViewCell::configWithGoodsModel(goods);
     holdNumTextField_->setText(goods->getVolString());
     costPriceTextField_->setText(goods->getChiCangCostPriceString());
-    codeLabel_->setText(goods->getGoodsCodeString());
-    codeLabel_->setTag(static_cast<long>(goods->goodsId()));
-}
-
-void EditChiCangTableViewCell::setSelected(bool selected, bool animated) {
-    DashSeparatorTableViewCell::setSelected(selected, animated);
-    if (checkImageView_) checkImageView_->setHighlighted(selected);
+    codeLabel()->setTag(static_cast<long>(goods->goodsId()));
 }
 
 void EditChiCangTableViewCell::stopFollowing() {
@@ -104,7 +82,7 @@ void EditChiCangTableViewCell::prepareForReuse() {
     // The pending change stays with its security and stops following these fields.
     stopFollowing();
     tempGoodsModel_.set(nullptr);
-    setSelected(false);
+    TickedGoodsTableViewCell::prepareForReuse();
     holdNumTextField_->setText("");
     costPriceTextField_->setText("");
 }
@@ -137,10 +115,10 @@ void EditChiCangTableViewCell::didBeginEditing(TextField&) {
         following_.push_back(observeValues(costPriceTextField_->textProperty()).subscribe([weakPending](const std::string& text) {
             if (auto record = weakPending.lock()) record->setChiCangCostPrice(static_cast<float>(leadingNumber(text)));
         }));
-        pending->setGoodsId(static_cast<std::uint32_t>(codeLabel_->tag()));
+        pending->setGoodsId(static_cast<std::uint32_t>(codeLabel()->tag()));
         tempGoodsModel_.set(pending);
     }
-    pending->setGoodsId(static_cast<std::uint32_t>(codeLabel_->tag()));
+    pending->setGoodsId(static_cast<std::uint32_t>(codeLabel()->tag()));
 }
 
 bool EditChiCangTableViewCell::shouldReturn(TextField& field) {

@@ -3,11 +3,9 @@
 // and the cost per share. The first edit of a row starts its pending change, a record that follows
 // the two fields until the row is used for another security.
 
+#include "TickedGoodsTableViewCell.h"
+
 #include "foundation/Observable.h"
-#include "services/GoodsModel.h"
-#include "ui/DashSeparatorCells.h"
-#include "views/ImageView.h"
-#include "views/Label.h"
 #include "views/TextField.h"
 
 #include <memory>
@@ -16,7 +14,7 @@
 
 namespace zt {
 
-class EditChiCangTableViewCell : public DashSeparatorTableViewCell, public TextFieldDelegate {
+class EditChiCangTableViewCell : public TickedGoodsTableViewCell, public TextFieldDelegate {
 public:
     static constexpr const char* kIdentifier = "EditChiCangTableViewCell";
     // Call setup() once the row is owned by a shared_ptr.
@@ -24,17 +22,13 @@ public:
     explicit EditChiCangTableViewCell(std::string reuseIdentifier);
     ~EditChiCangTableViewCell() override;
 
-    const std::shared_ptr<Label>& nameLabel() const { return nameLabel_; }
-    // Keeps the security's goods id as its tag.
-    const std::shared_ptr<Label>& codeLabel() const { return codeLabel_; }
+    // codeLabel() keeps the security's goods id as its tag.
     const std::shared_ptr<TextField>& holdNumTextField() const { return holdNumTextField_; }
     const std::shared_ptr<TextField>& costPriceTextField() const { return costPriceTextField_; }
-    const std::shared_ptr<ImageView>& checkImageView() const { return checkImageView_; }
     // The row's pending change; set when it starts (none until the first edit).
     const Observable<GoodsModelPtr>& tempGoodsModel() const { return tempGoodsModel_; }
 
-    void configWithGoodsModel(const GoodsModelPtr& goods);
-    void setSelected(bool selected, bool animated = false) override;
+    void configWithGoodsModel(const GoodsModelPtr& goods) override;
     void prepareForReuse() override;
     void layoutSubviews() override;
 
@@ -51,9 +45,7 @@ private:
     void setup();
     void stopFollowing();
 
-    std::shared_ptr<Label> nameLabel_, codeLabel_;
     std::shared_ptr<TextField> holdNumTextField_, costPriceTextField_;
-    std::shared_ptr<ImageView> checkImageView_;
     Observable<GoodsModelPtr> tempGoodsModel_;
     std::vector<DisposablePtr> following_;
 };

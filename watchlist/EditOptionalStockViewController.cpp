@@ -21,8 +21,6 @@ std::shared_ptr<EditOptionalStockViewController> EditOptionalStockViewController
         zentarStoryboardWithName("OptionalStockMain").instantiateViewController("EditOptionalStockViewController"));
 }
 
-EditOptionalStockViewController::EditOptionalStockViewController() : viewModel_(EditOptionalStockViewModel::make()) {}
-
 void EditOptionalStockViewController::customPopoverViewControllerAppearance() {
     PopoverTheme theme = PopoverTheme::standard();
     theme.outerCornerRadius = 0;
@@ -53,22 +51,17 @@ void EditOptionalStockViewController::applyDeleteBtnWidth() {
 
 void EditOptionalStockViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    setViewModel(viewModel_);
     customPopoverViewControllerAppearance();
-    setupTableView();
     std::weak_ptr<EditOptionalStockViewController> weakSelf = std::static_pointer_cast<EditOptionalStockViewController>(shared_from_this());
-    deleteBtn->onTap([weakSelf] {
-        if (auto self = weakSelf.lock()) self->onDeleteBtnPressed();
-    });
+    setupTableView(
+        EditOptionalStockTableViewCell::kIdentifier,
+        [](const std::string& identifier) { return std::make_shared<EditOptionalStockTableViewCell>(identifier); },
+        [weakSelf](TableViewCell& cell, const GoodsModelPtr& goods) {
+            if (auto self = weakSelf.lock()) self->configureCell(cell, goods);
+        });
     addToOtherTypeBtn->onTap([weakSelf] {
         if (auto self = weakSelf.lock()) self->onAddToOtherTypeBtnPressed();
     });
-    observations_.push_back(observeChanges(viewModel_->items()).subscribe([weakSelf](const GoodsModelList& items) {
-        runOnMain([weakSelf, items] {
-            if (auto self = weakSelf.lock()) self->itemsChanged(items);
-        });
-    }));
-    setSelectedNum(0);
     applyDeleteBtnWidth();
     viewModel_->setEditTypeName(editTypeName_);
 }
@@ -76,21 +69,6 @@ void EditOptionalStockViewController::viewDidLoad() {
 void EditOptionalStockViewController::viewDidLayoutSubviews() {
     BaseViewController::viewDidLayoutSubviews();
     applyDeleteBtnWidth();
-}
-
-void EditOptionalStockViewController::setupTableView() {
-    tableView->setRowHeight(scaledSize(58));
-    tableView->setSeparatorStyle(SeparatorStyle::None);
-    tableView->setAllowsMultipleSelection(true);
-    tableView->registerCell(EditOptionalStockTableViewCell::kIdentifier,
-                            [](const std::string& identifier) { return std::make_shared<EditOptionalStockTableViewCell>(identifier); });
-    std::weak_ptr<EditOptionalStockViewController> weakSelf = std::static_pointer_cast<EditOptionalStockViewController>(shared_from_this());
-    arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(
-        EditOptionalStockTableViewCell::kIdentifier, [weakSelf](TableViewCell& cell, const GoodsModelPtr& goods) {
-            if (auto self = weakSelf.lock()) self->configureCell(cell, goods);
-        });
-    tableView->setDataSource(arrayDataSource_);
-    tableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(weakSelf.lock()));
 }
 
 void EditOptionalStockViewController::configureCell(TableViewCell& cell, const GoodsModelPtr& goods) {
@@ -103,47 +81,14 @@ void EditOptionalStockViewController::configureCell(TableViewCell& cell, const G
     });
 }
 
-void EditOptionalStockViewController::itemsChanged(const GoodsModelList& items) {
-    tableView->setHidden(items.empty());
-    clearSelection();
-    arrayDataSource_->setItems(items);
-    tableView->reloadData();
-    if (items.empty())
-        if (auto* navigation = navigationController(); navigation && navigation->topViewController() == this) navigation->pop(true);
-}
-
 void EditOptionalStockViewController::setSelectedNum(std::size_t count) {
-    selectedNum_ = count;
-    deleteBtn->setEnabled(count != 0);
+    TickedGoodsListViewController::setSelectedNum(count);
     addToOtherTypeBtn->setEnabled(count != 0);
 }
 
-void EditOptionalStockViewController::clearSelection() {
-    selectedGoodsArray_.clear();
-    for (const auto& path : tableView->indexPathsForSelectedRows()) tableView->deselectRow(path, false);
-    setSelectedNum(0);
-}
-
-void EditOptionalStockViewController::didSelectRow(TableView&, IndexPath path) {
-    selectedGoodsArray_.push_back(arrayDataSource_->itemAtIndexPath(path));
-    setSelectedNum(selectedGoodsArray_.size());
-}
-
-void EditOptionalStockViewController::didDeselectRow(TableView&, IndexPath path) {
-    auto found = std::find(selectedGoodsArray_.begin(), selectedGoodsArray_.end(), arrayDataSource_->itemAtIndexPath(path));
-    if (found != selectedGoodsArray_.end()) selectedGoodsArray_.erase(found);
-    setSelectedNum(selectedGoodsArray_.size());
-}
-
-void EditOptionalStockViewController::viewDidDisappear(bool animated) {
-    BaseViewController::viewDidDisappear(animated);
-    selectedGoodsArray_.clear();
-    setSelectedNum(0);
-}
-
 void EditOptionalStockViewController::onDeleteBtnPressed() {
-    if (selectedGoodsArray_.empty()) return;
-    if (editTypeName_ == kAllOptionalStocksTypeName && viewModel_->isExistInOtherTypes(selectedGoodsArray_)) {
+    if (selectedGoodsArray().empty()) return;
+    if (editTypeName_ == kAllOptionalStocksTypeName && viewModel_->isExistInOtherTypes(selectedGoodsArray())) {
         confirmation_ = std::make_shared<AlertView>("", "从" + editTypeName_ + "中删除这些股票", "取消", std::vector<std::string>{"确定"});
         confirmation_->setDelegate(std::static_pointer_cast<AlertViewDelegate>(std::static_pointer_cast<EditOptionalStockViewController>(shared_from_this())));
         confirmation_->show(*view());
@@ -154,16 +99,6 @@ void EditOptionalStockViewController::onDeleteBtnPressed() {
 
 void EditOptionalStockViewController::clickedButtonAtIndex(AlertView& alert, int index) {
     if (index != alert.cancelButtonIndex()) deleteSelected();
-}
-
-void EditOptionalStockViewController::deleteSelected() {
-    std::weak_ptr<EditOptionalStockViewController> weakSelf = std::static_pointer_cast<EditOptionalStockViewController>(shared_from_this());
-    viewModel_->deleteOptionalStocks(selectedGoodsArray_).deliverOnMain().subscribe(
-        [weakSelf](const std::string& answer) {
-            if (auto self = weakSelf.lock()) self->clearSelection();
-            alertMessageOnWindow(answer);
-        },
-        [](const Error& error) { alertMessageOnWindow(error.message()); });
 }
 
 const std::shared_ptr<OptionalStockTypePopoverViewController>& EditOptionalStockViewController::typeContentViewController() {
@@ -183,7 +118,7 @@ const std::shared_ptr<Popover>& EditOptionalStockViewController::typePopoverCont
 }
 
 void EditOptionalStockViewController::onAddToOtherTypeBtnPressed() {
-    if (selectedGoodsArray_.empty()) return;
+    if (selectedGoodsArray().empty()) return;
     auto& content = *typeContentViewController();
     content.setTypes(viewModel_->otherTypeList());
     const double rows = static_cast<double>(content.types().size());
@@ -200,7 +135,7 @@ void EditOptionalStockViewController::addSelectedToType(std::size_t row) {
     auto close = [weakPopover] {
         if (auto popover = weakPopover.lock()) popover->dismiss(true);
     };
-    viewModel_->addOptionalStocks(selectedGoodsArray_, types[row])
+    viewModel_->addOptionalStocks(selectedGoodsArray(), types[row])
         .deliverOnMain()
         .subscribe(
             [close](const std::string& answer) {
@@ -214,13 +149,13 @@ void EditOptionalStockViewController::addSelectedToType(std::size_t row) {
 }
 
 void EditOptionalStockViewController::moveToTop(const GoodsModelPtr& goods) {
-    auto items = arrayDataSource_->items();
+    auto items = arrayDataSource()->items();
     auto found = std::find(items.begin(), items.end(), goods);
     if (found == items.end()) return;
     const int from = static_cast<int>(found - items.begin());
     items.erase(found);
     items.insert(items.begin(), goods);
-    arrayDataSource_->setItems(items);
+    arrayDataSource()->setItems(items);
     tableView->moveRow({0, from}, {0, 0});
     std::weak_ptr<EditOptionalStockViewController> weakSelf = std::static_pointer_cast<EditOptionalStockViewController>(shared_from_this());
     viewModel_->reorderOptionalStocks({goods}).deliverOnMain().subscribe(
