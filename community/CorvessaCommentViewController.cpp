@@ -287,7 +287,7 @@ void CorvessaCommentViewController::showDeleteMenu(TableViewCell& cell) {
     EditMenu::shared().setMenuItems({{"删除", [weak] {
                                           if (auto screen = weak.lock()) screen->handleDeleteCell();
                                       }}});
-    EditMenu::shared().showMenu(*cell.superview(), cell.frame(), true);
+    EditMenu::shared().showMenu(cell, cell.bounds(), true);
 }
 
 void CorvessaCommentViewController::cellLongPress(GestureRecognizer& recognizer) {

@@ -170,9 +170,11 @@ std::shared_ptr<CollectionViewCell> CorvessaKeyboardView::cellForItem(Collection
     auto cell = collectionView.dequeueReusableCell(kFaceCell);
     View& content = cell->contentView();
     for (const auto& sub : std::vector<std::shared_ptr<View>>(content.subviews())) sub->removeFromSuperview();
-    const Rect cellBounds = cell->bounds();
+    const Size item = collectionView.collectionViewLayout().itemSize();
     if (path.row < kDeleteItem) {
-        auto face = std::make_shared<KYEmojiLabel>(Rect{(cellBounds.width() - 24) / 2, (cellBounds.height() - 24) / 2, 24, 24});
+        auto face = std::make_shared<KYEmojiLabel>(Rect{(item.width - 24) / 2, (item.height - 24) / 2, 24, 24});
+        // A face is a quarter taller than the font's line: it may reach past the 24-point box.
+        face->setAllowsOverflow(true);
         face->setTag(kFaceTag);
         face->setNumberOfLines(0);
         face->setFont(Font::system(14));
@@ -184,7 +186,7 @@ std::shared_ptr<CollectionViewCell> CorvessaKeyboardView::cellForItem(Collection
         face->setEmojiText(emojiKey_[static_cast<std::size_t>(path.row)]);
         content.addSubview(face);
     } else {
-        auto erase = std::make_shared<Button>(Rect{(cellBounds.width() - 24) / 2, (cellBounds.height() - 13) / 2, 24, 13});
+        auto erase = std::make_shared<Button>(Rect{(item.width - 24) / 2, (item.height - 13) / 2, 24, 13});
         erase->setTag(kDeleteTag);
         erase->setImage(originalImageNamed("icon_faceDelete01"));
         std::weak_ptr<CorvessaKeyboardView> weak = self();

@@ -49,6 +49,7 @@ protected:
     void login(const std::string& token, std::int64_t id) {
         auto account = std::make_shared<UserModel>();
         account->setToken(token);
+        account->setUserName(token);
         account->setAccountId(id);
         account->setAccountType(1);
         UserAccountManager::sharedUserAccountManager().login(account);

@@ -1,0 +1,445 @@
+// The comment screens on the three screen classes: the emoji label (faces inline, links, a face
+// at the end of a centred line), the input bar's text rules and face grid, and the thread screen
+// against the local server (opening with the input bar, addressing replies, deleting one's own
+// reply from the edit menu, the creator's long press).
+
+#include "CommunityTestSupport.h"
+#include "Rendering.h"
+#include "ScreenProfile.h"
+
+#include "account/UserAccountManager.h"
+#include "community/CommunityServices.h"
+#include "community/CorvessaCombineDetailViewModel.h"
+#include "community/CorvessaCommentViewController.h"
+#include "community/CorvessaKeyboardView.h"
+#include "community/EmojiFaces.h"
+#include "community/KYEmojiLabel.h"
+#include "graphics/Utf16Offsets.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/EditMenu.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "ui/ColorCustom.h"
+#include "ui/ScreenClass.h"
+#include "ui/ViewUtility.h"
+#include "views/Gestures.h"
+
+namespace zt::test {
+namespace {
+
+// ---- the emoji label
+
+struct LinkTaps : KYEmojiLabelDelegate {
+    std::vector<std::string> links;
+    void kyEmojiLabel(KYEmojiLabel&, const std::string& link, int) override { links.push_back(link); }
+};
+
+std::optional<Color> colorOver(const AttributedString& text, std::size_t at) {
+    std::optional<Color> color;
+    for (const auto& run : text.runs())
+        if (run.attributes.color && at >= run.start && at < run.start + run.length) color = run.attributes.color;
+    return color;
+}
+
+TEST(EmojiLabelTest, FacesBecomeInlineImagesAndNamesLinks) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    struct Case {
+        std::string text;
+        std::string shown;  // U+FFFC for each face drawn
+        std::size_t faces;
+    } cases[] = {
+        {"好[大笑]", "好\xEF\xBF\xBC", 1},
+        {"[OK][OK]", "\xEF\xBF\xBC\xEF\xBF\xBC", 2},
+        {"[不存在]和[", "[不存在]和[", 0},
+        {"[大笑", "[大笑", 0},
+    };
+    for (const Case& c : cases) {
+        auto label = std::make_shared<KYEmojiLabel>(Rect{0, 0, 200, 60});
+        label->useCommunityFaces();
+        label->setEmojiText(c.text);
+        EXPECT_EQ(label->text(), c.shown) << c.text;
+        EXPECT_EQ(label->placedInlineBoxes().size(), c.faces) << c.text;
+        label->setDisableEmoji(true);
+        EXPECT_EQ(label->text(), c.text);
+    }
+    // Links: the first occurrence of each name; "我" and "创建者" in C1Color, others in C3Color.
+    auto label = std::make_shared<KYEmojiLabel>(Rect{0, 0, 300, 60});
+    label->useCommunityFaces();
+    label->setRegexArray({"张三", "我", "创建者", "", "不在文中"});
+    label->setEmojiText("张三 回复 我: 张三说[强]，创建者也是");
+    ASSERT_EQ(label->links().size(), 3u);
+    EXPECT_EQ(label->links()[0].start, 0u);
+    EXPECT_EQ(colorOver(*label->attributedText(), 0), C3Color());
+    EXPECT_EQ(colorOver(*label->attributedText(), label->links()[1].start), C1Color());
+    EXPECT_EQ(colorOver(*label->attributedText(), label->links()[2].start), C1Color());
+    EXPECT_FALSE(colorOver(*label->attributedText(), label->text().find("说")));
+}
+
+TEST(EmojiLabelTest, AFaceEndingACentredLineIsDrawnWhereTheTextPutsIt) {
+    for (const auto& profile : kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        auto window = std::make_shared<Window>(profile);
+        auto root = std::make_shared<View>(window->bounds());
+        root->setBackgroundColor(Color::white());
+        window->setRootView(root);
+        auto label = std::make_shared<KYEmojiLabel>(Rect{10, 40, 300, 80});
+        label->useCommunityFaces();
+        label->setTextAlignment(TextAlignment::Center);
+        label->setEmojiText("这一行居中[太阳]");
+        auto taps = std::make_shared<LinkTaps>();
+        auto named = std::make_shared<KYEmojiLabel>(Rect{10, 140, 300, 40});
+        named->useCommunityFaces();
+        named->setEmojiDelegate(taps);
+        named->setRegexArray({"测试乙"});
+        named->setEmojiText("测试乙: 好的[爱心]");
+        root->addSubview(label);
+        root->addSubview(named);
+        const Bitmap& bitmap = window->render();
+        auto boxes = label->placedInlineBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        // Centred: as much room left of the text as right of the face.
+        const double textLeft = label->layout().inkRect().x();
+        const Rect face = boxes[0].rect;
+        EXPECT_NEAR(face.maxX(), 300 - textLeft, 3) << profile.name;
+        // The sun's orange rays are where the box is, not at the line's left end.
+        Point centre = label->convertPoint({face.midX(), face.midY() + 0.1 * label->font().lineHeight()}, nullptr);
+        Color pixel = bitmap.colorAt(centre);
+        EXPECT_GT(pixel.r, 0.9) << profile.name;
+        EXPECT_LT(pixel.b, 0.5) << profile.name;
+        // A tap on the name reports it; a tap beside it does not.
+        window->tap(named->convertPoint({8, 20}, nullptr));
+        window->tap(named->convertPoint({290, 20}, nullptr));
+        EXPECT_EQ(taps->links, std::vector<std::string>{"测试乙"}) << profile.name;
+        writeWindowPNG(*window, "emoji-label");
+    }
+}
+
+// ---- the input bar
+
+struct Receiver : tapSendButton {
+    std::vector<std::string> sent;
+    void sendCommentContent(const std::string& text) override { sent.push_back(text); }
+};
+
+struct BarOnScreen {
+    explicit BarOnScreen(const DeviceProfile& profile) : scoped(profile), window(std::make_shared<ScreenWindow>(profile)) {
+        registerAppInterfaceFiles();
+        auto root = std::make_shared<ViewController>();
+        window->setRootViewController(root);
+        const Rect bounds = root->view()->bounds();
+        bar = std::make_shared<CorvessaKeyboardView>(Rect{0, bounds.height() - scaledSize(44), bounds.width(), scaledSize(44)});
+        root->view()->addSubview(bar);
+        bar->initWithPlaceString("发表新的评论:", receiver);
+        bar->setHidden(false);
+        window->render();
+    }
+    TextView& text() { return *bar->textView(); }
+    // Types as the keyboard does at the caret.
+    void type(const std::string& s) { text().insertText(s); }
+    std::size_t units() { return utf16LengthOfUtf8(text().text()); }
+
+    TestClock clock;
+    ScopedDeviceProfile scoped;
+    std::shared_ptr<ScreenWindow> window;
+    std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
+    std::shared_ptr<CorvessaKeyboardView> bar;
+};
+
+TEST(FaceKeyboardTest, TextRules) {
+    BarOnScreen screen(DeviceProfile::base());
+    auto& bar = *screen.bar;
+    const std::string ninetyNine(99, 'a');
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<void(BarOnScreen&)> act;
+        std::string after;
+        std::size_t caret;  // bytes
+    } cases[] = {
+        {"a face at 99 goes in", ninetyNine, [](BarOnScreen& s) { s.bar->chooseFace(2); }, ninetyNine + "[快哭了]", 99 + 11},
+        {"at 100 nothing", ninetyNine + "a", [](BarOnScreen& s) { s.bar->chooseFace(2); }, ninetyNine + "a", 100},
+        {"a blank cell inserts nothing", "x", [](BarOnScreen& s) { s.bar->chooseFace(31); }, "x", 1},
+        {"an emoji at the end goes", "好", [](BarOnScreen& s) { s.type("😀"); }, "好", 3},
+        {"a leading blank stays", " 好", [](BarOnScreen& s) { s.type("😀"); }, " 好", 4},
+        {"every kind of emoji of a paste goes", "", [](BarOnScreen& s) { s.type("a😀b🎉c✈"); }, "abc", 3},
+        {"the caret keeps its place", "ab", [](BarOnScreen& s) {
+             s.text().setSelectedRange({1, 0});
+             s.type("😀");
+         }, "ab", 1},
+        {"delete at the start does nothing", "ab", [](BarOnScreen& s) {
+             s.text().setSelectedRange({0, 1});
+             s.bar->deleteText();
+         }, "ab", 0},
+        {"delete takes a whole character", "a[OK]好", [](BarOnScreen& s) { s.bar->deleteText(); }, "a[OK]", 5},
+        {"return past 100 neither sends nor types", std::string(101, 'a'), [](BarOnScreen& s) { s.text().returnKeyPressed(); },
+         std::string(101, 'a'), 101},
+    };
+    for (const Case& c : cases) {
+        bar.textView()->setText(c.before);
+        c.act(screen);
+        EXPECT_EQ(bar.textView()->text(), c.after) << c.what;
+        EXPECT_EQ(bar.textView()->selectedRange().location, c.caret) << c.what;
+        EXPECT_LE(bar.textView()->selectedRange().end(), bar.textView()->text().size()) << c.what;
+    }
+    EXPECT_EQ(utf16LengthOfUtf8(ninetyNine + "[快哭了]"), 104u);
+    EXPECT_TRUE(screen.receiver->sent.empty());
+
+    // Sending: the text as typed, outer blanks and all; a blank text is refused with a toast.
+    bar.textView()->setText("");
+    screen.type("  好的  ");
+    EXPECT_TRUE(bar.sendBtn()->isEnabled());
+    screen.text().returnKeyPressed();
+    EXPECT_EQ(screen.receiver->sent, std::vector<std::string>{"  好的  "});
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.textView()->text(), "");
+    EXPECT_EQ(bar.placeLabel()->text(), "发表新的评论:");
+    screen.type(" ");
+    EXPECT_FALSE(bar.sendBtn()->isEnabled());
+    EXPECT_TRUE(bar.shouldChangeText(screen.text(), {1, 0}, "\n") == false);
+    EXPECT_EQ(screen.receiver->sent.size(), 1u);
+}
+
+TEST(FaceKeyboardTest, TheFaceGridOnEveryScreenClass) {
+    for (const auto& profile : kScreens) {
+        BarOnScreen screen(profile);
+        screen.bar->textView()->becomeFirstResponder();
+        screen.type("说得对");
+        screen.bar->tapFaceBtn();
+        screen.clock.advance(std::chrono::seconds(1));
+        screen.window->render();
+        ASSERT_EQ(screen.window->keyboardView(), screen.bar->faceCollectionView().get());
+        EXPECT_TRUE(screen.bar->faceBtn()->isSelected());
+        // The grid: faces in list order, four blanks, the delete key last.
+        auto& grid = *screen.bar->faceCollectionView();
+        auto heart = grid.cellForItem({0, 22});
+        ASSERT_TRUE(heart);
+        screen.window->tap(heart->convertPoint({heart->bounds().midX(), heart->bounds().midY()}, nullptr));
+        EXPECT_EQ(screen.bar->textView()->text(), "说得对[爱心]");
+        EXPECT_TRUE(screen.bar->sendBtn()->isEnabled());
+        // The bar sits on the grid, as its screens place it.
+        Rect frame = screen.bar->frame();
+        screen.bar->setFrame({frame.x(), screen.window->keyboardView()->frame().y() - frame.height(), frame.width(), frame.height()});
+        screen.window->render();
+        writeWindowPNG(*screen.window, "face-keyboard");
+        screen.bar->tapFaceBtn();
+        screen.clock.advance(std::chrono::seconds(1));
+        EXPECT_NE(screen.window->keyboardView(), screen.bar->faceCollectionView().get());
+    }
+}
+
+// ---- the thread
+
+class TwoMembers : public server::CommunityMembers {
+public:
+    std::optional<server::CommunityMember> memberWithToken(std::string_view token) const override {
+        if (token == "token-a") return server::CommunityMember{5001, "测试甲"};
+        if (token == "token-b") return server::CommunityMember{5002, "测试乙"};
+        return std::nullopt;
+    }
+    std::vector<server::CommunityMember> members() const override { return {{5001, "测试甲"}, {5002, "测试乙"}}; }
+};
+
+server::ServerOptions membersServer() {
+    auto options = communityServer(12);
+    options.communityMembers = std::make_shared<TwoMembers>();
+    return options;
+}
+
+class ThreadScreenTest : public NetTest {
+protected:
+    ThreadScreenTest() : NetTest(membersServer()) {}
+    void SetUp() override {
+        NetTest::SetUp();
+        storeLocalServer();
+        registerAppInterfaceFiles();
+        DeploymentProfile profile = DeploymentProfile::current();
+        profile.commentServiceBase = server().commentBase();
+        DeploymentProfile::setCurrent(profile);
+    }
+    void TearDown() override {
+        EditMenu::shared().hideMenu();
+        UserAccountManager::sharedUserAccountManager().logout();
+        NetTest::TearDown();
+    }
+    void login(const std::string& token, std::int64_t id) {
+        auto account = std::make_shared<UserModel>();
+        account->setToken(token);
+        account->setUserName(token);
+        account->setAccountId(id);
+        account->setAccountType(1);
+        UserAccountManager::sharedUserAccountManager().login(account);
+    }
+    // A comment of the portfolio with `replies` replies, as the detail page hands it over.
+    CombineCommentModelPtr commentWith(std::uint32_t groupId, std::int64_t replies) {
+        auto bean = std::make_shared<CombineBean>();
+        bean->setGroupId(groupId);
+        auto detail = CorvessaCombineDetailViewModel::initWithCombineBean(bean);
+        detail->setSize(12);
+        bool done = false;
+        detail->requestComment().subscribe([](const Unit&) {}, [&](const Error&) { done = true; }, [&] { done = true; });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        const auto* portfolio = server().community().book().find(groupId);
+        for (const auto& comment : detail->commentArray()) {
+            if (comment->replyCount() != replies) continue;
+            comment->setGroupId(groupId);
+            comment->setCreatorId(std::to_string(portfolio->creator.id));
+            return comment;
+        }
+        ADD_FAILURE() << "no comment with " << replies << " replies";
+        return std::make_shared<CombineCommentModel>();
+    }
+    int replyListRequests() {
+        int count = 0;
+        for (const auto& entry : server().journal().entriesFor(8900)) count += entry.body.find("mobilereplylist") != std::string::npos;
+        return count;
+    }
+
+    struct Thread {
+        Thread(const DeviceProfile& profile, CombineCommentModelPtr comment, bool fromCell)
+            : scoped(profile), window(std::make_shared<ScreenWindow>(profile)) {
+            screen = std::dynamic_pointer_cast<CorvessaCommentViewController>(
+                InterfaceFiles::instantiate("CorvessaMain", "CorvessaCommentViewController"));
+            screen->initWithCommentModel(std::move(comment), fromCell);
+            navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+            window->setRootViewController(navigation);
+            navigation->push(screen, false);
+            window->render();
+        }
+        bool loaded() {
+            bool done = waitFor([&] { return screen->commentViewModel()->replyArray().has_value(); });
+            clock.advance(std::chrono::milliseconds(400));
+            window->render();
+            return done;
+        }
+        std::vector<CombineReplyModelPtr>& replies() { return *screen->commentViewModel()->replyArray(); }
+        void tapRow(IndexPath path) {
+            auto& table = *screen->tableView();
+            table.scrollToRow(path, ScrollPosition::Middle, false);
+            window->render();
+            auto cell = table.cellForRow(path);
+            ASSERT_TRUE(cell);
+            window->tap(cell->convertPoint({cell->bounds().width() - 4, cell->bounds().midY()}, nullptr));
+            window->render();
+        }
+
+        TestClock clock;
+        ScopedDeviceProfile scoped;
+        std::shared_ptr<ScreenWindow> window;
+        std::shared_ptr<NavigationController> navigation;
+        std::shared_ptr<CorvessaCommentViewController> screen;
+    };
+};
+
+TEST_F(ThreadScreenTest, RendersWithFacesAndNamesOnEveryScreenClass) {
+    login("token-b", 5002);
+    auto comment = commentWith(22000002, 4);
+    for (const auto& profile : kScreens) {
+        Thread thread(profile, comment, true);
+        ASSERT_TRUE(thread.loaded());
+        ASSERT_EQ(thread.replies().size(), 4u);
+        // Opened from the row: no input bar until a tap.
+        EXPECT_TRUE(thread.screen->keyboardView()->isHidden());
+        auto& table = *thread.screen->tableView();
+        EXPECT_EQ(table.numberOfRows(1), 4);
+        auto first = std::dynamic_pointer_cast<CorvessaCommentCell>(table.cellForRow({0, 0}));
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->deleteBtn->isHidden());
+        EXPECT_TRUE(first->commentBtn->isHidden());
+        writeWindowPNG(*thread.window, "comment-thread");
+    }
+}
+
+TEST_F(ThreadScreenTest, RepliesAddressedByTapsAndOwnRepliesDeletedFromTheMenu) {
+    login("token-b", 5002);
+    Thread thread(DeviceProfile::base(), commentWith(22000002, 4), false);
+    ASSERT_TRUE(thread.loaded());
+    // From the reply button: the bar comes up 0.1 s after the screen appeared.
+    EXPECT_FALSE(thread.screen->keyboardView()->isHidden());
+    EXPECT_TRUE(thread.screen->keyboardView()->textView()->isFirstResponder());
+
+    // Another user's reply: the reply goes to that user.
+    auto& replies = thread.replies();
+    auto other = std::find_if(replies.begin(), replies.end(), [](const auto& r) { return r->srcUsrid() != 5002; });
+    ASSERT_NE(other, replies.end());
+    const CombineReplyModelPtr addressee = *other;
+    const int row = static_cast<int>(other - replies.begin());
+    thread.tapRow({1, row});
+    EXPECT_EQ(thread.screen->commentViewModel()->replyDstId(), addressee->srcUsrid());
+    const std::string expected = addressee->creatorId() == std::to_string(addressee->srcUsrid())
+                                     ? "回复 创建者"
+                                     : "回复 " + addressee->srcUsrname() + ":";
+    EXPECT_EQ(thread.screen->keyboardView()->placeLabel()->text(), expected);
+
+    auto& bar = *thread.screen->keyboardView();
+    bar.textView()->insertText("说得对");
+    bar.chooseFace(22);
+    bar.tapSendBtn();
+    ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
+    thread.clock.advance(std::chrono::seconds(3));
+    thread.window->render();
+    EXPECT_EQ(thread.replies().back()->replyContent(), "说得对[爱心]");
+    EXPECT_EQ(thread.replies().back()->dstUsrname(), addressee->srcUsrname());
+    EXPECT_EQ(thread.screen->currentModel()->replyCount(), 5);
+
+    // One's own reply: the menu with "删除", never the bar; the row goes without a new list request.
+    thread.tapRow({1, 4});
+    EXPECT_TRUE(bar.isHidden());
+    ASSERT_TRUE(EditMenu::shared().isMenuVisible());
+    ASSERT_EQ(EditMenu::shared().menuItems().size(), 1u);
+    EXPECT_EQ(EditMenu::shared().menuItems()[0].title, "删除");
+    const int listRequests = replyListRequests();
+    EditMenu::shared().performItem(0);
+    ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 4; }));
+    thread.clock.advance(std::chrono::seconds(3));
+    thread.window->render();
+    EXPECT_EQ(replyListRequests(), listRequests);
+    EXPECT_EQ(thread.screen->currentModel()->replyCount(), 4);
+    // Heights follow the rows that remain, not the ones measured before the deletion.
+    auto& table = *thread.screen->tableView();
+    for (int r = 0; r < 4; ++r) {
+        const CombineReplyModelPtr reply = thread.replies()[static_cast<std::size_t>(r)];
+        const double fresh = table.heightForCell("CorvessaReplyCell", [&](TableViewCell& cell) {
+            dynamic_cast<CorvessaReplyCell&>(cell).configureCellForReplyModel(reply);
+        });
+        EXPECT_DOUBLE_EQ(table.rectForRow({1, r}).height(), fresh) << r;
+    }
+}
+
+TEST_F(ThreadScreenTest, TheCreatorDeletesAnyReplyByLongPress) {
+    // Portfolio 1 is member a's; the comment with one reply holds someone else's reply.
+    login("token-a", 5001);
+    auto comment = commentWith(22000001, 1);
+    {
+        Thread thread(DeviceProfile::base(), comment, true);
+        ASSERT_TRUE(thread.loaded());
+        auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, 0}));
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->hasLongPress);
+        Point at = cell->convertPoint({cell->bounds().midX(), cell->bounds().midY()}, nullptr);
+        thread.window->sendTouch(TouchPhase::Began, 1, at);
+        thread.clock.advance(std::chrono::milliseconds(700));
+        thread.window->sendTouch(TouchPhase::Ended, 1, at);
+        ASSERT_TRUE(EditMenu::shared().isMenuVisible());
+        EditMenu::shared().performItem(0);
+        ASSERT_TRUE(waitFor([&] { return thread.replies().empty(); }));
+    }
+    // Anyone else has no long press.
+    login("token-b", 5002);
+    auto other = commentWith(22000002, 4);
+    Thread thread(DeviceProfile::base(), other, true);
+    ASSERT_TRUE(thread.loaded());
+    auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->hasLongPress);
+}
+
+TEST_F(ThreadScreenTest, AGuestIsAskedToLogIn) {
+    Thread thread(DeviceProfile::base(), commentWith(22000002, 4), false);
+    ASSERT_TRUE(thread.loaded());
+    EXPECT_TRUE(thread.screen->keyboardView()->isHidden());
+    thread.tapRow({1, 0});
+    EXPECT_TRUE(thread.screen->keyboardView()->isHidden());
+}
+
+}  // namespace
+}  // namespace zt::test
