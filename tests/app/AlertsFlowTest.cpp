@@ -158,12 +158,12 @@ TEST_F(AlertsFlowTest, APriceBelowTheLatestReachesTheToastTheBadgesTheCentreAndT
     navigation.setViewControllers({list}, false);
     ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2; }));
     settle();
-    std::set<std::string> names;
+    std::set<std::string> ids;  // the names come from the securities table of whichever run filled it
     for (const auto& stock : list->listViewModel()->warningStocks()) {
-        names.insert(stock.goodsName);
-        EXPECT_EQ(stock.lastWarningDate, "今天 10:30:00") << stock.goodsName;
+        ids.insert(stock.goodsId);
+        EXPECT_EQ(stock.lastWarningDate, "今天 10:30:00") << stock.goodsId;
     }
-    EXPECT_EQ(names, (std::set<std::string>{stocks[0]->name, stocks[1]->name}));
+    EXPECT_EQ(ids, (std::set<std::string>{std::to_string(stocks[0]->id), std::to_string(stocks[1]->id)}));
     shoot("alert-list");
 
     // With the alert tag off nothing is pushed, yet today's alerts list the new alert.
