@@ -229,21 +229,6 @@ TEST(FaceKeyboardTest, TheFaceGridOnEveryScreenClass) {
 
 // ---- the thread
 
-class TwoMembers : public server::CommunityMembers {
-public:
-    std::optional<server::CommunityMember> memberWithToken(std::string_view token) const override {
-        if (token == "token-a") return server::CommunityMember{5001, "测试甲"};
-        if (token == "token-b") return server::CommunityMember{5002, "测试乙"};
-        return std::nullopt;
-    }
-    std::vector<server::CommunityMember> members() const override { return {{5001, "测试甲"}, {5002, "测试乙"}}; }
-};
-
-server::ServerOptions membersServer() {
-    auto options = communityServer(12);
-    options.communityMembers = std::make_shared<TwoMembers>();
-    return options;
-}
 
 class ThreadScreenTest : public NetTest {
 protected:
@@ -252,23 +237,14 @@ protected:
         NetTest::SetUp();
         storeLocalServer();
         registerAppInterfaceFiles();
-        DeploymentProfile profile = DeploymentProfile::current();
-        profile.commentServiceBase = server().commentBase();
-        DeploymentProfile::setCurrent(profile);
+        useCommentServiceOf(server());
     }
     void TearDown() override {
         EditMenu::shared().hideMenu();
         UserAccountManager::sharedUserAccountManager().logout();
         NetTest::TearDown();
     }
-    void login(const std::string& token, std::int64_t id) {
-        auto account = std::make_shared<UserModel>();
-        account->setToken(token);
-        account->setUserName(token);
-        account->setAccountId(id);
-        account->setAccountType(1);
-        UserAccountManager::sharedUserAccountManager().login(account);
-    }
+    void login(const std::string& token, std::int64_t id) { loginCommunityMember(token, id); }
     // A comment of the portfolio with `replies` replies, as the detail page hands it over.
     CombineCommentModelPtr commentWith(std::uint32_t groupId, std::int64_t replies) {
         auto bean = std::make_shared<CombineBean>();

@@ -15,21 +15,6 @@
 namespace zt::test {
 namespace {
 
-class TwoMembers : public server::CommunityMembers {
-public:
-    std::optional<server::CommunityMember> memberWithToken(std::string_view token) const override {
-        if (token == "token-a") return server::CommunityMember{5001, "测试甲"};
-        if (token == "token-b") return server::CommunityMember{5002, "测试乙"};
-        return std::nullopt;
-    }
-    std::vector<server::CommunityMember> members() const override { return {{5001, "测试甲"}, {5002, "测试乙"}}; }
-};
-
-server::ServerOptions membersServer() {
-    auto options = communityServer(12);
-    options.communityMembers = std::make_shared<TwoMembers>();
-    return options;
-}
 
 class CommentThreadTest : public NetTest {
 protected:
@@ -38,22 +23,13 @@ protected:
         NetTest::SetUp();
         storeLocalServer();
         BuyCombineDataManager::sharedBuyCombineDataManager().reset();
-        DeploymentProfile profile = DeploymentProfile::current();
-        profile.commentServiceBase = server().commentBase();
-        DeploymentProfile::setCurrent(profile);
+        useCommentServiceOf(server());
     }
     void TearDown() override {
         UserAccountManager::sharedUserAccountManager().logout();
         NetTest::TearDown();
     }
-    void login(const std::string& token, std::int64_t id) {
-        auto account = std::make_shared<UserModel>();
-        account->setToken(token);
-        account->setUserName(token);
-        account->setAccountId(id);
-        account->setAccountType(1);
-        UserAccountManager::sharedUserAccountManager().login(account);
-    }
+    void login(const std::string& token, std::int64_t id) { loginCommunityMember(token, id); }
     // The portfolio's first `count` comments, as the detail page loads them.
     std::vector<CombineCommentModelPtr> comments(std::uint32_t groupId, std::uint64_t count) {
         auto bean = std::make_shared<CombineBean>();

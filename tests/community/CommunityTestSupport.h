@@ -5,7 +5,9 @@
 #include "NetTestSupport.h"
 
 #include "CorvessaListRequest.pb.h"
+#include "account/UserAccountManager.h"
 #include "community/BuyCombineDataManager.h"
+#include "community/CommunityServices.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -16,6 +18,41 @@ inline server::ServerOptions communityServer(uint32_t portfolios) {
     options.portfolios = portfolios;
     options.frozenAt = server::parseShanghaiTime("2026-03-02T10:30:00");
     return options;
+}
+
+// Two members the server knows by their tokens: 测试甲 (token-a, 5001), who created portfolio 1,
+// and 测试乙 (token-b, 5002).
+class TwoMembers : public server::CommunityMembers {
+public:
+    std::optional<server::CommunityMember> memberWithToken(std::string_view token) const override {
+        if (token == "token-a") return server::CommunityMember{5001, "测试甲"};
+        if (token == "token-b") return server::CommunityMember{5002, "测试乙"};
+        return std::nullopt;
+    }
+    std::vector<server::CommunityMember> members() const override { return {{5001, "测试甲"}, {5002, "测试乙"}}; }
+};
+
+inline server::ServerOptions membersServer() {
+    auto options = communityServer(12);
+    options.communityMembers = std::make_shared<TwoMembers>();
+    return options;
+}
+
+// Logs in the member of the token, as a login reply would.
+inline void loginCommunityMember(const std::string& token, std::int64_t id) {
+    auto account = std::make_shared<UserModel>();
+    account->setToken(token);
+    account->setUserName(token);
+    account->setAccountId(id);
+    account->setAccountType(1);
+    UserAccountManager::sharedUserAccountManager().login(account);
+}
+
+// Points the comment service's address at the test server.
+inline void useCommentServiceOf(server::QuoteServer& server) {
+    DeploymentProfile profile = DeploymentProfile::current();
+    profile.commentServiceBase = server.commentBase();
+    DeploymentProfile::setCurrent(profile);
 }
 
 class CommunityTest : public NetTest {
