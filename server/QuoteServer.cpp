@@ -98,8 +98,7 @@ QuoteServer::QuoteServer(ServerOptions options)
         if (!user) return std::nullopt;
         return user->id;
     };
-    push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
-                                                                     : options_.stateDir / "push.sqlite");
+    push_ = std::make_unique<PushRegistry>(stateStore_);
     alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
     registerAlertServices(services_, *alerts_, [this] { return baseUrl(); });
     registerWatchlistServices(services_, market_,
