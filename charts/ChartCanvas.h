@@ -1,8 +1,10 @@
 #pragma once
 // Where the chart renderers stroke: segments in a current style, and filled rectangles. The Cairo
 // canvas joins segments that continue each other into one path and strokes when the style
-// changes, snapping straight lines to device pixels; the recording canvas keeps every segment so
-// tests read colours, widths, dashes and places.
+// changes, snapping straight lines to device pixels (the joined polylines of the series go to a
+// PolylinePainter where it can draw them); the recording canvas keeps every segment so tests read
+// colours, widths, dashes and places.
+#include "charts/PolylinePainter.h"
 #include "graphics/Color.h"
 #include "graphics/Geometry.h"
 
@@ -70,11 +72,14 @@ public:
 
 private:
     double snap(double v) const;
+    void strokeRun();
     GraphicsContext& ctx_;
     StrokeStyle style_;
     bool haveStyle_ = false, pending_ = false;
     Point last_;
     double deviceScale_ = 1;
+    PolylinePainter painter_;
+    std::vector<Point> run_;  // a polyline not yet drawn: unsnapped solid segments continuing each other
 };
 
 }  // namespace zt
