@@ -7,6 +7,16 @@
 
 namespace zt {
 
+void ChartCanvas::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {
+    if (points.empty()) return;
+    std::vector<Point> polygon;
+    polygon.reserve(points.size() + 2);
+    if (points.front().y != baseline) polygon.push_back({points.front().x, baseline});
+    polygon.insert(polygon.end(), points.begin(), points.end());
+    if (points.back().y != baseline) polygon.push_back({points.back().x, baseline});
+    fillPolygon(polygon, color);
+}
+
 CairoChartCanvas::CairoChartCanvas(GraphicsContext& ctx) : ctx_(ctx), painter_(ctx.cairo()) {
     double dx = 1, dy = 0;
     cairo_user_to_device_distance(ctx.cairo(), &dx, &dy);
@@ -93,6 +103,12 @@ void CairoChartCanvas::strokeRun() {
         pending_ = true;
     }
     run_.clear();
+}
+
+void CairoChartCanvas::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {
+    flush();
+    if (painter_.usable() && painter_.fillToBaseline(points, baseline, color)) return;
+    ChartCanvas::fillToBaseline(points, baseline, color);
 }
 
 void CairoChartCanvas::flush() {

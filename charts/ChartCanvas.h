@@ -29,6 +29,9 @@ public:
     virtual void segment(Point from, Point to, bool snapToPixels = true) = 0;
     // Fills a closed polygon (nothing stroked around it).
     virtual void fillPolygon(const std::vector<Point>& points, const Color& color) = 0;
+    // Fills the area between a polyline running left to right and the line y = `baseline`: the
+    // polygon of the points closed along the baseline.
+    virtual void fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color);
     // Strokes whatever is pending.
     virtual void flush() = 0;
 };
@@ -68,6 +71,7 @@ public:
     void setStyle(const StrokeStyle& style) override;
     void segment(Point from, Point to, bool snapToPixels = true) override;
     void fillPolygon(const std::vector<Point>& points, const Color& color) override;
+    void fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) override;
     void flush() override;
 
 private:

@@ -127,7 +127,7 @@ void MiniKLineView::displayPass(ChartCanvas& canvas) {
         setupLabelForNormal();
         if (layout_.type == 2) addContentInValueBarView();
         if (drawData && !panes_.fill.empty()) {
-            canvas.fillPolygon(panes_.fill, MinuteBackgroundColor());
+            canvas.fillToBaseline(panes_.fill, layout_.upper(), MinuteBackgroundColor());
             drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
         }
     } else if (layout_.type == 0) {

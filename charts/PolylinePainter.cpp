@@ -25,7 +25,38 @@ struct Piece {
     }
 };
 
+uint32_t channel(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
+
+// x / 255, rounded, for x up to 255 * 255.
+uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
 }  // namespace
+
+// A colour premultiplied by its alpha, 8 bits a channel, as Cairo's ARGB32 keeps pixels.
+struct PolylinePainter::Source {
+    uint32_t a, r, g, b, solid;
+    explicit Source(const Color& color) {
+        const double alpha = std::clamp(color.a, 0.0, 1.0);
+        a = channel(alpha), r = channel(color.r * alpha), g = channel(color.g * alpha), b = channel(color.b * alpha);
+        solid = a << 24 | r << 16 | g << 8 | b;
+    }
+};
+
+// OVER with premultiplied source and destination.
+inline void PolylinePainter::blend(uint32_t* pixel, const Source& s, uint32_t coverage) {
+    if (coverage == 255 && s.a == 255) {
+        *pixel = s.solid;
+        return;
+    }
+    const uint32_t dst = *pixel, keep = 255 - div255(s.a * coverage);
+    auto mix = [&](uint32_t source, uint32_t v) { return div255(source * coverage) + div255(v * keep); };
+    *pixel = mix(s.a, dst >> 24) << 24 | mix(s.r, (dst >> 16) & 0xff) << 16 | mix(s.g, (dst >> 8) & 0xff) << 8 |
+             mix(s.b, dst & 0xff);
+}
+
+void PolylinePainter::markDirty(int x0, int y0, int x1, int y1) const {
+    if (x0 < x1 && y0 < y1) cairo_surface_mark_dirty_rectangle(cairo_get_group_target(cr_), x0, y0, x1 - x0, y1 - y0);
+}
 
 PolylinePainter::PolylinePainter(cairo_t* cr) : cr_(cr) {
     if (!cr || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return;
@@ -75,6 +106,10 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
     device_.clear();
     for (const Point& p : points) device_.push_back({bounded(p.x * sx_ + tx_), bounded(p.y * sy_ + ty_)});
     if (device_.front().x > device_.back().x) std::reverse(device_.begin(), device_.end());
+    // Points that coincide make no segment.
+    device_.erase(std::unique(device_.begin(), device_.end(), [](Point a, Point b) { return a.x == b.x && a.y == b.y; }),
+                  device_.end());
+    if (device_.size() < 2) return;
     const std::vector<Point>& d = device_;
     const size_t segments = d.size() - 1;
     thread_local std::vector<Piece> pieces;
@@ -93,15 +128,10 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
         return half >= 0.5 ? std::clamp(half + 0.5 - distance, 0.0, 1.0) : thin * std::clamp(1 - distance, 0.0, 1.0);
     };
 
-    auto channel = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    const double alpha = std::clamp(color.a, 0.0, 1.0);
-    const uint32_t sa = channel(alpha), sr = channel(color.r * alpha), sg = channel(color.g * alpha),
-                   sb = channel(color.b * alpha);
-    if (sa == 0) return;
-    const uint32_t solid = sa << 24 | sr << 16 | sg << 8 | sb;
+    const Source source(color);
+    if (source.a == 0) return;
 
     const double left = d.front().x, right = d.back().x;
-    const bool vertical = left == right;
     const int x0 = std::max(clipX0_, static_cast<int>(std::floor(left - reach)));
     const int x1 = std::min(clipX1_, static_cast<int>(std::ceil(right + reach)));
     int dirtyX0 = std::numeric_limits<int>::max(), dirtyY0 = dirtyX0, dirtyX1 = std::numeric_limits<int>::min(),
@@ -109,19 +139,7 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
     cairo_surface_t* target = cairo_get_group_target(cr_);
     cairo_surface_flush(target);
 
-    // x / 255, rounded, for x up to 255 * 255.
-    auto div255 = [](uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; };
-    auto put = [&](uint32_t* pixel, uint32_t cov) {
-        if (cov == 255 && sa == 255) {
-            *pixel = solid;
-            return;
-        }
-        // OVER with premultiplied source and destination, in 8-bit channels.
-        const uint32_t dst = *pixel, keep = 255 - div255(sa * cov);
-        auto mix = [&](uint32_t s, uint32_t v) { return div255(s * cov) + div255(v * keep); };
-        *pixel = mix(sa, dst >> 24) << 24 | mix(sr, (dst >> 16) & 0xff) << 16 | mix(sg, (dst >> 8) & 0xff) << 8 |
-                 mix(sb, dst & 0xff);
-    };
+    auto put = [&](uint32_t* pixel, uint32_t cov) { blend(pixel, source, cov); };
 
     size_t lo = 0, hi = 0;  // the segments that reach the column: [lo, hi)
     for (int px = x0; px < x1; ++px) {
@@ -130,9 +148,8 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
         hi = std::max(hi, lo);
         while (hi < segments && std::min(d[hi].x, d[hi + 1].x) <= cx + reach) ++hi;
         if (lo >= hi) continue;
-        // The ends are cut square at the first and last point's x.
-        const double cut = vertical ? 1 : std::clamp(cx - left + 0.5, 0.0, 1.0) * std::clamp(right - cx + 0.5, 0.0, 1.0);
-        if (cut <= 0) continue;
+        // Near an end, the pixels beyond the line across the segment there are cut away.
+        const bool nearEnd = lo == 0 || hi == segments;
         const Piece& only = pieces[lo];
         if (hi == lo + 1 && only.a.x <= cx - reach && cx + reach <= only.a.x + only.d.x) {
             // One segment, far from its ends: the distance to it is the vertical distance to the
@@ -142,7 +159,7 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
             const int y0 = std::max(clipY0_, static_cast<int>(std::floor(yc - across)));
             const int y1 = std::min(clipY1_, static_cast<int>(std::ceil(yc + across)));
             for (int py = y0; py < y1; ++py) {
-                const uint32_t cov = channel(coverage(std::fabs(py + 0.5 - yc) * slope) * cut);
+                const uint32_t cov = channel(coverage(std::fabs(py + 0.5 - yc) * slope));
                 if (cov) put(reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(py) * stride_) + px, cov);
             }
             if (y0 < y1) {
@@ -169,6 +186,16 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
             double nearest2 = std::numeric_limits<double>::max();
             for (size_t s = lo; s < hi; ++s) nearest2 = std::min(nearest2, pieces[s].distance2(cx, cy));
             if (nearest2 >= reach2) continue;
+            double cut = 1;
+            if (nearEnd) {
+                const Piece& first = pieces.front();
+                const Piece& last = pieces.back();
+                auto along = [](const Piece& p, double x, double y) {
+                    return ((x - p.a.x) * p.d.x + (y - p.a.y) * p.d.y) * std::sqrt(p.inverseLength2);
+                };
+                cut = std::clamp(along(first, cx, cy) + 0.5, 0.0, 1.0) *
+                      std::clamp(0.5 - along(last, cx - last.d.x, cy - last.d.y), 0.0, 1.0);
+            }
             const uint32_t cov = channel(coverage(std::sqrt(nearest2)) * cut);
             if (cov) put(reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(py) * stride_) + px, cov);
         }
@@ -177,7 +204,98 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
             dirtyY0 = std::min(dirtyY0, y0), dirtyY1 = std::max(dirtyY1, y1);
         }
     }
-    if (dirtyX0 < dirtyX1) cairo_surface_mark_dirty_rectangle(target, dirtyX0, dirtyY0, dirtyX1 - dirtyX0, dirtyY1 - dirtyY0);
+    markDirty(dirtyX0, dirtyY0, dirtyX1, dirtyY1);
+}
+
+bool PolylinePainter::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {
+    device_.clear();
+    for (const Point& p : points)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) device_.push_back({bounded(p.x * sx_ + tx_), bounded(p.y * sy_ + ty_)});
+    if (!drawable(device_)) return false;
+    if (!usable_ || device_.size() < 2 || !std::isfinite(baseline) || clipX0_ >= clipX1_ || clipY0_ >= clipY1_) return true;
+    if (device_.front().x > device_.back().x) std::reverse(device_.begin(), device_.end());
+    const std::vector<Point>& d = device_;
+    const double base = bounded(baseline * sy_ + ty_), left = d.front().x, right = d.back().x;
+    const Source source(color);
+    if (source.a == 0 || !(right > left)) return true;
+    cairo_surface_flush(cairo_get_group_target(cr_));
+
+    // Column by column: the edge pixels from four samples across the column, each covering the
+    // part of the pixel between the line and the baseline; the rows every sample covers whole
+    // are kept for the row pass below.
+    constexpr int kSamples = 4;
+    const int x0 = std::max(clipX0_, static_cast<int>(std::floor(left))), x1 = std::min(clipX1_, static_cast<int>(std::ceil(right)));
+    if (x0 >= x1) return true;
+    interiorTop_.assign(static_cast<size_t>(x1 - x0), 0);
+    interiorBottom_.assign(static_cast<size_t>(x1 - x0), 0);
+    int dirtyY0 = clipY1_, dirtyY1 = clipY0_, interiorY0 = clipY1_, interiorY1 = clipY0_;
+    size_t s = 0;
+    for (int px = x0; px < x1; ++px) {
+        double from[kSamples], to[kSamples];  // each sample's covered span, from <= to
+        double lowestFrom = 1e300, highestFrom = -1e300, lowestTo = 1e300, highestTo = -1e300;
+        for (int k = 0; k < kSamples; ++k) {
+            const double x = px + (k + 0.5) / kSamples;
+            if (x < left || x > right) {
+                from[k] = to[k] = base;
+            } else {
+                while (s + 2 < d.size() && d[s + 1].x < x) ++s;
+                const Point a = d[s], b = d[s + 1];
+                const double y = b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : b.y;
+                from[k] = std::min(y, base), to[k] = std::max(y, base);
+            }
+            lowestFrom = std::min(lowestFrom, from[k]), highestFrom = std::max(highestFrom, from[k]);
+            lowestTo = std::min(lowestTo, to[k]), highestTo = std::max(highestTo, to[k]);
+        }
+        const int top = std::max(clipY0_, static_cast<int>(std::floor(lowestFrom)));
+        const int bottom = std::min(clipY1_, static_cast<int>(std::ceil(highestTo)));
+        const int innerTop = std::max(top, static_cast<int>(std::ceil(highestFrom)));
+        const int innerBottom = std::min(bottom, static_cast<int>(std::floor(lowestTo)));
+        const size_t column = static_cast<size_t>(px - x0);
+        if (innerTop < innerBottom) {
+            interiorTop_[column] = innerTop, interiorBottom_[column] = innerBottom;
+            interiorY0 = std::min(interiorY0, innerTop), interiorY1 = std::max(interiorY1, innerBottom);
+        }
+        for (int py = top; py < bottom; ++py) {
+            if (py >= innerTop && py < innerBottom) {
+                py = innerBottom - 1;
+                continue;
+            }
+            double covered = 0;
+            for (int k = 0; k < kSamples; ++k) covered += std::max(0.0, std::min<double>(py + 1, to[k]) - std::max<double>(py, from[k]));
+            const uint32_t cov = channel(covered / kSamples);
+            if (cov) blend(row(py) + px, source, cov);
+        }
+        if (top < bottom) dirtyY0 = std::min(dirtyY0, top), dirtyY1 = std::max(dirtyY1, bottom);
+    }
+    // The whole pixels row by row, in runs of neighbouring columns.
+    for (int py = interiorY0; py < interiorY1; ++py) {
+        uint32_t* line = row(py);
+        for (int px = x0; px < x1;) {
+            const size_t column = static_cast<size_t>(px - x0);
+            if (py < interiorTop_[column] || py >= interiorBottom_[column]) {
+                ++px;
+                continue;
+            }
+            int end = px + 1;
+            while (end < x1 && py >= interiorTop_[static_cast<size_t>(end - x0)] && py < interiorBottom_[static_cast<size_t>(end - x0)]) ++end;
+            if (source.a == 255) {
+                std::fill(line + px, line + end, source.solid);
+            } else {
+                // dst * (255 - a) / 255 + source, two channels at a time.
+                const uint32_t keep = 255 - source.a;
+                for (int x = px; x < end; ++x) {
+                    const uint32_t dst = line[x];
+                    uint32_t rb = (dst & 0xff00ff) * keep + 0x800080, ag = ((dst >> 8) & 0xff00ff) * keep + 0x800080;
+                    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+                    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
+                    line[x] = (rb | ag) + source.solid;
+                }
+            }
+            px = end;
+        }
+    }
+    markDirty(x0, dirtyY0, x1, dirtyY1);
+    return true;
 }
 
 }  // namespace zt

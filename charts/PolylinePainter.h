@@ -25,8 +25,17 @@ public:
     // Strokes `points` `width` wide in `color`: joins rounded, ends cut square at the first and
     // last point's x. Points must be finite and `drawable`.
     void stroke(const std::vector<Point>& points, double width, const Color& color);
+    // Fills the area between `points` and the line y = `baseline`, over the points' x span.
+    // Non-finite points are left out; returns false (painting nothing) when the rest turn back.
+    bool fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color);
 
 private:
+    struct Source;
+    // Blends `coverage` (0-255) of the source into one pixel.
+    static void blend(uint32_t* pixel, const Source& source, uint32_t coverage);
+    uint32_t* row(int y) const { return reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(y) * stride_); }
+    void markDirty(int x0, int y0, int x1, int y1) const;
+
     cairo_t* cr_;
     bool usable_ = false;
     double sx_ = 1, sy_ = 1, tx_ = 0, ty_ = 0;  // user -> device pixels
@@ -34,6 +43,7 @@ private:
     unsigned char* pixels_ = nullptr;
     int stride_ = 0;
     std::vector<Point> device_;
+    std::vector<int> interiorTop_, interiorBottom_;
 };
 
 }  // namespace zt
