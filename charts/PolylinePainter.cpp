@@ -1,6 +1,7 @@
 #include "charts/PolylinePainter.h"
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +229,7 @@ bool PolylinePainter::fillToBaseline(const std::vector<Point>& points, double ba
     if (x0 >= x1) return true;
     interiorTop_.assign(static_cast<size_t>(x1 - x0), 0);
     interiorBottom_.assign(static_cast<size_t>(x1 - x0), 0);
-    int dirtyY0 = clipY1_, dirtyY1 = clipY0_, interiorY0 = clipY1_, interiorY1 = clipY0_;
+    int dirtyY0 = clipY1_, dirtyY1 = clipY0_;
     size_t s = 0;
     for (int px = x0; px < x1; ++px) {
         double from[kSamples], to[kSamples];  // each sample's covered span, from <= to
@@ -253,7 +254,6 @@ bool PolylinePainter::fillToBaseline(const std::vector<Point>& points, double ba
         const size_t column = static_cast<size_t>(px - x0);
         if (innerTop < innerBottom) {
             interiorTop_[column] = innerTop, interiorBottom_[column] = innerBottom;
-            interiorY0 = std::min(interiorY0, innerTop), interiorY1 = std::max(interiorY1, innerBottom);
         }
         for (int py = top; py < bottom; ++py) {
             if (py >= innerTop && py < innerBottom) {
@@ -267,33 +267,47 @@ bool PolylinePainter::fillToBaseline(const std::vector<Point>& points, double ba
         }
         if (top < bottom) dirtyY0 = std::min(dirtyY0, top), dirtyY1 = std::max(dirtyY1, bottom);
     }
-    // The whole pixels row by row, in runs of neighbouring columns.
-    for (int py = interiorY0; py < interiorY1; ++py) {
-        uint32_t* line = row(py);
-        for (int px = x0; px < x1;) {
+    // The whole pixels: the rows every column of a block covers through pixman's vector code,
+    // the rest row by row within the block.
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(cairo_get_group_target(cr_)),
+                                                      cairo_image_surface_get_height(cairo_get_group_target(cr_)),
+                                                      reinterpret_cast<uint32_t*>(pixels_), stride_);
+    const pixman_color_t wide{static_cast<uint16_t>(source.r * 257), static_cast<uint16_t>(source.g * 257),
+                              static_cast<uint16_t>(source.b * 257), static_cast<uint16_t>(source.a * 257)};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&wide);
+    constexpr int kBlock = 16;
+    for (int bx = x0; bx < x1; bx += kBlock) {
+        const int bend = std::min(x1, bx + kBlock);
+        int top = clipY0_, bottom = clipY1_;
+        for (int px = bx; px < bend; ++px) {
             const size_t column = static_cast<size_t>(px - x0);
-            if (py < interiorTop_[column] || py >= interiorBottom_[column]) {
-                ++px;
+            top = std::max(top, interiorTop_[column]), bottom = std::min(bottom, interiorBottom_[column]);
+        }
+        if (top < bottom) {
+            if (target && solid) pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, target, 0, 0, 0, 0, bx, top, bend - bx, bottom - top);
+            else top = bottom = clipY0_;  // no pixman image: all row by row below
+        }
+        // The rest row by row across the block: a row of it is one cache line.
+        int first = clipY1_, last = clipY0_;
+        for (int px = bx; px < bend; ++px) {
+            const size_t column = static_cast<size_t>(px - x0);
+            if (interiorTop_[column] >= interiorBottom_[column]) continue;
+            first = std::min(first, interiorTop_[column]), last = std::max(last, interiorBottom_[column]);
+        }
+        for (int py = first; py < last; ++py) {
+            if (py >= top && py < bottom) {
+                py = bottom - 1;
                 continue;
             }
-            int end = px + 1;
-            while (end < x1 && py >= interiorTop_[static_cast<size_t>(end - x0)] && py < interiorBottom_[static_cast<size_t>(end - x0)]) ++end;
-            if (source.a == 255) {
-                std::fill(line + px, line + end, source.solid);
-            } else {
-                // dst * (255 - a) / 255 + source, two channels at a time.
-                const uint32_t keep = 255 - source.a;
-                for (int x = px; x < end; ++x) {
-                    const uint32_t dst = line[x];
-                    uint32_t rb = (dst & 0xff00ff) * keep + 0x800080, ag = ((dst >> 8) & 0xff00ff) * keep + 0x800080;
-                    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-                    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
-                    line[x] = (rb | ag) + source.solid;
-                }
+            uint32_t* line = row(py);
+            for (int px = bx; px < bend; ++px) {
+                const size_t column = static_cast<size_t>(px - x0);
+                if (py >= interiorTop_[column] && py < interiorBottom_[column]) blend(line + px, source, 255);
             }
-            px = end;
         }
     }
+    if (solid) pixman_image_unref(solid);
+    if (target) pixman_image_unref(target);
     markDirty(x0, dirtyY0, x1, dirtyY1);
     return true;
 }

@@ -43,7 +43,7 @@ private:
     unsigned char* pixels_ = nullptr;
     int stride_ = 0;
     std::vector<Point> device_;
-    std::vector<int> interiorTop_, interiorBottom_;
+    std::vector<int> interiorTop_, interiorBottom_;  // per column of an area, its rows covered whole
 };
 
 }  // namespace zt
