@@ -18,11 +18,11 @@ inline void registerForEveryScreenClass(const std::string& fileName, const std::
     for (const char* suffix : {"", "~p6", "~plus"}) InterfaceFiles::registerScreen(fileName + suffix, identifier, factory);
 }
 
-// A file that holds one view (a table row, say): its screen's view is the view, which outlives
-// the screen (loadFromNib).
-class ViewFileScreen : public ViewController {
+// An entry of a file that holds one view (a row, a header): its screen's view is the view, which
+// outlives the screen.
+class ViewEntryScreen : public ViewController {
 public:
-    explicit ViewFileScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
+    explicit ViewEntryScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
 
 protected:
     void loadView() override { setView(make_()); }
@@ -31,8 +31,9 @@ private:
     std::function<std::shared_ptr<View>()> make_;
 };
 
+// Registers a file that holds one view under every screen class (loadFromNib finds it).
 inline void registerViewFile(const std::string& name, std::function<std::shared_ptr<View>()> make) {
-    registerForEveryScreenClass(name, "", [make] { return std::make_shared<ViewFileScreen>(make); });
+    registerForEveryScreenClass(name, "", [make] { return std::make_shared<ViewEntryScreen>(make); });
 }
 
 // A rectangle given for the base screen class, scaled to the current one.
