@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "CommunityTour.h"
 #include "MarketTour.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
@@ -141,6 +142,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     delegate->resetCenterViewController(false);
     settle();
     runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
+    runCommunityTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }

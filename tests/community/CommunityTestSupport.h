@@ -21,10 +21,15 @@ inline server::ServerOptions communityServer(uint32_t portfolios) {
 class CommunityTest : public NetTest {
 protected:
     explicit CommunityTest(uint32_t portfolios = 150) : NetTest(communityServer(portfolios)) {}
+    explicit CommunityTest(server::ServerOptions options) : NetTest(std::move(options)) {}
 
     void SetUp() override {
         NetTest::SetUp();
         storeLocalServer();
+        // The relay answers only addresses under the server's own comment base.
+        DeploymentProfile profile = DeploymentProfile::current();
+        profile.commentServiceBase = server().commentBase();
+        DeploymentProfile::setCurrent(profile);
         BuyCombineDataManager::sharedBuyCombineDataManager().reset();
     }
 
