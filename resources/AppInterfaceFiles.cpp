@@ -18,6 +18,7 @@ void registerAppInterfaceFiles() {
         registerMarketFiles();
         registerCommunityFiles();
         registerNewsFiles();
+        registerDetailFiles();
         registerAlertScreens();
     });
 }

@@ -20,7 +20,11 @@ void registerNewsFiles();
 void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();
+<<<<<<< HEAD
 void registerCommunityFiles();
+=======
+void registerDetailFiles();
+>>>>>>> main
 
 // The market tab's root screen, built by its interface file "MarketMain".
 std::shared_ptr<MarketViewController> makeMarketMainScreen();
