@@ -20,11 +20,8 @@ void registerNewsFiles();
 void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();
-<<<<<<< HEAD
 void registerCommunityFiles();
-=======
 void registerDetailFiles();
->>>>>>> main
 
 // The market tab's root screen, built by its interface file "MarketMain".
 std::shared_ptr<MarketViewController> makeMarketMainScreen();
