@@ -80,25 +80,10 @@ class CommunityTabTest : public CommunityTest {
 protected:
     CommunityTabTest() : CommunityTest(45) {}
 
-    void SetUp() override {
-        CommunityTest::SetUp();
-        registerAppInterfaceFiles();
-    }
-    void TearDown() override {
-        window_.reset();
-        navigation_.reset();
-        MainLoop::shared().drain();
-        CommunityTest::TearDown();
-    }
-
     std::shared_ptr<CorvessaViewController> showTab(const DeviceProfile& profile) {
-        window_ = std::make_shared<ScreenWindow>(profile);
-        addApplicationWindow(window_);
         auto tab = std::make_shared<CorvessaViewController>();
         tab->awakeFromNib();
-        navigation_ = std::make_shared<NavigationController>(tab);
-        window_->setRootViewController(navigation_);
-        MainLoop::shared().drain();
+        showInNavigation(profile, tab);
         return tab;
     }
     bool idle(CorvessaViewController& tab) {
@@ -108,15 +93,6 @@ protected:
                    !model.loadMineTypeCommand().isExecuting();
         });
     }
-    void settleScreen() {
-        MainLoop::shared().drain();
-        clock_.advance(std::chrono::seconds(1));
-        MainLoop::shared().drain();
-    }
-
-    TestClock clock_;
-    std::shared_ptr<ScreenWindow> window_;
-    std::shared_ptr<NavigationController> navigation_;
 };
 
 TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
@@ -203,9 +179,7 @@ TEST_F(CommunityTabTest, Pictures) {
         ASSERT_TRUE(idle(*tab));
         settleScreen();
         writeWindowPNG(*window_, "community-list");
-        window_.reset();
-        navigation_.reset();
-        MainLoop::shared().drain();
+        closeWindow();
     }
 }
 

@@ -5,7 +5,13 @@
 #include "NetTestSupport.h"
 
 #include "CorvessaListRequest.pb.h"
+#include "app/AppAppearance.h"
 #include "community/BuyCombineDataManager.h"
+#include "foundation/Clock.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "ui/ApplicationWindows.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -33,6 +39,36 @@ protected:
         BuyCombineDataManager::sharedBuyCombineDataManager().reset();
     }
 
+    // The application's window of `profile` showing `root` in a navigation controller (the window
+    // toasts use).
+    void showInNavigation(const DeviceProfile& profile, ViewControllerPtr root) {
+        registerAppInterfaceFiles();
+        AppAppearance::apply();
+        window_ = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window_);
+        navigation_ = std::make_shared<NavigationController>(std::move(root));
+        AppAppearance::styleNavigationBar(navigation_->navigationBar());
+        navigation_->navigationBar().setTranslucent(false);
+        window_->setRootViewController(navigation_);
+        MainLoop::shared().drain();
+    }
+    void closeWindow() {
+        window_.reset();
+        navigation_.reset();
+        MainLoop::shared().drain();
+    }
+    void TearDown() override {
+        closeWindow();
+        NetTest::TearDown();
+    }
+    // Runs what is due, animations to their end, then draws.
+    void settleScreen() {
+        MainLoop::shared().drain();
+        clock_.advance(std::chrono::seconds(1));
+        MainLoop::shared().drain();
+        if (window_) window_->render();
+    }
+
     // The list requests the server received, decoded.
     std::vector<zt_pb::CorvessaList_Request> listRequests() {
         std::vector<zt_pb::CorvessaList_Request> requests;
@@ -43,6 +79,10 @@ protected:
         }
         return requests;
     }
+
+    TestClock clock_;
+    std::shared_ptr<ScreenWindow> window_;
+    std::shared_ptr<NavigationController> navigation_;
 };
 
 }  // namespace zt::test

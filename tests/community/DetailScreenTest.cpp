@@ -117,15 +117,8 @@ class DetailScreenTest : public CommunityTest {
 protected:
     DetailScreenTest() : CommunityTest(detailServer()) {}
 
-    void SetUp() override {
-        CommunityTest::SetUp();
-        registerAppInterfaceFiles();
-    }
     void TearDown() override {
-        window_.reset();
-        navigation_.reset();
         UserAccountManager::sharedUserAccountManager().logout();
-        MainLoop::shared().drain();
         CommunityTest::TearDown();
     }
 
@@ -140,11 +133,7 @@ protected:
 
     std::shared_ptr<CorvessaCombineDetailPageViewController> open(const DeviceProfile& profile, std::vector<std::uint32_t> ids,
                                                                    long index) {
-        window_ = std::make_shared<ScreenWindow>(profile);
-        addApplicationWindow(window_);
-        auto root = std::make_shared<ViewController>();
-        navigation_ = std::make_shared<NavigationController>(root);
-        window_->setRootViewController(navigation_);
+        showInNavigation(profile, std::make_shared<ViewController>());
         auto pager = CorvessaCombineDetailPageViewController::initWithCombineGroupIDViewModels(std::move(ids), index);
         navigation_->push(pager, false);
         MainLoop::shared().drain();
@@ -168,16 +157,6 @@ protected:
         ASSERT_TRUE(UserAccountManager::sharedUserAccountManager().didLogin());
     }
 
-    void settleScreen() {
-        MainLoop::shared().drain();
-        clock_.advance(std::chrono::seconds(1));
-        MainLoop::shared().drain();
-        if (window_) window_->render();
-    }
-
-    TestClock clock_;
-    std::shared_ptr<ScreenWindow> window_;
-    std::shared_ptr<NavigationController> navigation_;
 };
 
 TEST_F(DetailScreenTest, LoadsEachServiceOnceAndShowsWhatItAnswers) {
@@ -359,9 +338,7 @@ TEST_F(DetailScreenTest, Pictures) {
         ASSERT_TRUE(waitFor([&] { return !page->detailViewModel()->loadRecordCommand().isExecuting(); }));
         settleScreen();
         writeWindowPNG(*window_, "portfolio-records");
-        window_.reset();
-        navigation_.reset();
-        MainLoop::shared().drain();
+        closeWindow();
     }
 }
 
