@@ -9,6 +9,7 @@
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
+#include "services/StockInfoServices.h"
 
 #include "DynaValueDataReply.pb.h"
 #include "GlobalMessage.pb.h"
@@ -90,6 +91,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
+    registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
     registerAccountServices(services_, users_);
     registerAccountPages(services_, users_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
@@ -98,8 +100,7 @@ QuoteServer::QuoteServer(ServerOptions options)
         if (!user) return std::nullopt;
         return user->id;
     };
-    push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
-                                                                     : options_.stateDir / "push.sqlite");
+    push_ = std::make_unique<PushRegistry>(stateStore_);
     alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
     registerAlertServices(services_, *alerts_, [this] { return baseUrl(); });
     registerWatchlistServices(services_, market_,
@@ -214,6 +215,8 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         HttpResponse response;
         if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.nonJsonText)
             common->set_msgdata("<html><body>服务维护中</body></html>");
+        if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.emptyText)
+            common->set_msgdata("");
         applyQuoteFaults(*outcome.reply, fault);
         if (fault.undecodableBody) response.body = kUndecodableBody;
         else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);
