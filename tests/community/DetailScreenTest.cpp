@@ -201,6 +201,17 @@ TEST_F(DetailScreenTest, LoadsEachServiceOnceAndShowsWhatItAnswers) {
     EXPECT_EQ(server().journal().entriesFor(8600).size(), 1u);
     EXPECT_EQ(server().journal().entriesFor(8800).size(), 1u);
 
+    // A pull-to-refresh ends even when the return line fails.
+    server::Fault refused;
+    refused.refuse = true;
+    server().faults().set(8800, refused);
+    page->refreshHeader()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return !page->refreshHeader()->isRefreshing();
+    }, std::chrono::seconds(20)));
+    server().faults().clearAll();
+
     // Leaving puts the bar back in the theme's colour.
     navigation_->pop(false);
     settleScreen();
@@ -295,6 +306,23 @@ TEST_F(DetailScreenTest, GuestTapsOnlyToastAndAMembersPraiseAndFollowReachTheLis
     for (const Value& id : StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getPraisedGroupIds())
         praised = praised || integerValue(id) == chosen;
     EXPECT_TRUE(praised);
+
+    // A page that does not know of the praise: the service refuses a second one, and the button
+    // stays as it was.
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(
+        Value(ValueArray{}), StandardUserDefaultsManager::sharedStandardUserDefaultsManager().praisedGroupIdsKey());
+    auto again = open(DeviceProfile::base(), {chosen}, 0)->currentPage();
+    ASSERT_TRUE(waitForPage(*again));
+    settleScreen();
+    ASSERT_FALSE(again->praiseBtn->isSelected());
+    again->praiseBtn->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return toast() == "您已经赞过了"; }));
+    settleScreen();
+    EXPECT_FALSE(again->praiseBtn->isSelected());
+    EXPECT_TRUE(again->praiseBtn->isUserInteractionEnabled());
+    page = open(DeviceProfile::base(), {chosen}, 0)->currentPage();
+    ASSERT_TRUE(waitForPage(*page));
+    settleScreen();
 
     const struct {
         bool selectedAfter;
