@@ -21,6 +21,7 @@ void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();
 void registerCommentFiles();
+void registerCommunityFiles();
 void registerDetailFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
