@@ -17,6 +17,7 @@ void registerAppInterfaceFiles() {
         registerWatchlistFiles();
         registerMarketFiles();
         registerNewsFiles();
+        registerDetailFiles();
         registerAlertScreens();
     });
 }

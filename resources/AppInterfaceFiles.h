@@ -20,6 +20,7 @@ void registerNewsFiles();
 void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();
+void registerDetailFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
 std::shared_ptr<MarketViewController> makeMarketMainScreen();

@@ -1,0 +1,117 @@
+// The bar at the bottom of the detail page: the alert button, which opens the alert editor within
+// the limit of 20 securities with alerts, and the watchlist button, which adds the security to the
+// watchlist or removes it from every category.
+
+#include "GoodsDetailDataViewController.h"
+
+#include "alerts/WarnSettingManager.h"
+#include "account/UserAccountManager.h"
+#include "foundation/StringTable.h"
+#include "screens/InterfaceFiles.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
+#include "ui/ScreenClass.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+#include "watchlist/OptionalStockManager.h"
+
+namespace zt {
+
+namespace {
+constexpr std::size_t kMostSecuritiesWithAlerts = 20;
+constexpr long kLoginAlertTag = 1;
+}  // namespace
+
+void GoodsDetailDataViewController::addBottomView() {
+    if (addOptionalView_) return;
+    auto& root = *view();
+    const double height = scaledSize(44), width = root.bounds().width();
+    addOptionalView_ = std::make_shared<View>(Rect{0, root.bounds().height() - height, width, height});
+    addOptionalView_->setBackgroundColor(B3Color());
+    addOptionalView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
+    root.addSubview(addOptionalView_);
+    auto divider = std::make_shared<View>(Rect{width / 2 - 0.5, 0, 1, height});
+    divider->setBackgroundColor(B4Color());
+    addOptionalView_->addSubview(divider);
+
+    std::weak_ptr<GoodsDetailDataViewController> weak = self();
+    warnButton_ = std::make_shared<Button>(Rect{0, 0, width / 2, height});
+    warnButton_->setTitleFont(S7Font());
+    warnButton_->setTitleColor(C3Color());
+    warnButton_->setTitle(localizedString("预警条件设置"));
+    warnButton_->setImage(imageNamed("icon_warn"));
+    warnButton_->onTap([weak] {
+        if (auto page = weak.lock()) page->onWarnButton();
+    });
+    addOptionalView_->addSubview(warnButton_);
+
+    optionBtn_ = std::make_shared<Button>(Rect{width / 2, 0, width / 2, height});
+    optionBtn_->setTitleFont(S7Font());
+    optionBtn_->setTitleColor(C3Color());
+    optionBtn_->onTap([weak] {
+        if (auto page = weak.lock()) page->onOptionButton();
+    });
+    addOptionalView_->addSubview(optionBtn_);
+    setOptionState(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(model_, localizedString("所有自选")));
+}
+
+void GoodsDetailDataViewController::setOptionState(bool watched) {
+    optionBtn_->setTag(watched ? 1 : 0);
+    optionBtn_->setTitle(localizedString(watched ? "删除自选" : "添加自选"));
+    optionBtn_->setImage(imageNamed(watched ? "icon_deleteoption" : "icon_addoption"));
+}
+
+void GoodsDetailDataViewController::onWarnButton() {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
+        loginAlert_ = std::make_shared<AlertView>("", localizedString("登录后才能设置预警"), localizedString("立即登录"),
+                                                  std::vector<std::string>{localizedString("取消")});
+        loginAlert_->setTag(kLoginAlertTag);
+        loginAlert_->setDelegate(std::static_pointer_cast<AlertViewDelegate>(self()));
+        loginAlert_->show(*view());
+        return;
+    }
+    auto& alerts = WarnSettingManager::sharedManager();
+    if (alerts.warnModelArray().size() < kMostSecuritiesWithAlerts || alerts.warnModel(model_->goodsId())) {
+        showWarnSetting(*this, model_->goodsId());
+    } else {
+        alertMessageOnWindow(localizedString("预警个股数量已达到上限！"));
+    }
+}
+
+void GoodsDetailDataViewController::clickedButtonAtIndex(AlertView& alert, int index) {
+    if (alert.tag() == kLoginAlertTag && index == alert.cancelButtonIndex())
+        pushController(*this, InterfaceFiles::instantiate("Menu", "LoginViewController"), true);
+}
+
+void GoodsDetailDataViewController::onOptionButton() {
+    if (!optionBtn_->isEnabled()) return;
+    optionBtn_->setEnabled(false);
+    const bool removing = optionBtn_->tag() == 1;
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    auto answer = removing ? store.deleteOptionalStock(model_) : store.addOptionalStock(model_);
+    std::weak_ptr<GoodsDetailDataViewController> weak = self();
+    auto done = std::make_shared<bool>(false);
+    subscriptions_.push_back(answer.deliverOnMain().subscribe(
+        [weak, removing, done](const std::string&) {
+            auto page = weak.lock();
+            if (!page || *done) return;
+            *done = true;
+            page->setOptionState(!removing);
+            page->optionBtn_->setEnabled(true);
+            alertMessageOnWindow(localizedString(removing ? "删除自选成功" : "添加自选成功"));
+        },
+        [weak, done](const Error& error) {
+            auto page = weak.lock();
+            if (!page || *done) return;
+            *done = true;
+            alertMessageOnWindow(error.message());
+            page->optionBtn_->setEnabled(true);
+        },
+        // An answer that ends without a word changes nothing but frees the button.
+        [weak] {
+            if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
+        }));
+}
+
+}  // namespace zt

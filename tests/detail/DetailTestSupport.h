@@ -1,0 +1,108 @@
+#pragma once
+// The detail screens against the local quote server in-process, frozen at 10:30 on a Monday of
+// trading, on the test clock: a navigation controller on a window of a chosen screen class.
+
+#include "../services/NetTestSupport.h"
+#include "../ui/Rendering.h"
+
+#include "detail/GoodsDetailPageViewController.h"
+#include "foundation/Clock.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "server/market/Market.h"
+#include "services/MarketDateTimeManager.h"
+#include "services/ServiceCatalogue.h"
+
+#include <string>
+#include <vector>
+
+namespace zt::test {
+
+inline server::ServerOptions detailServer() {
+    server::ServerOptions options;
+    options.frozenAt = server::parseShanghaiTime("2026-03-02T10:30:00");
+    return options;
+}
+
+class DetailTest : public NetTest {
+protected:
+    DetailTest() : NetTest(detailServer()) {}
+    void SetUp() override {
+        NetTest::SetUp();
+        registerAppInterfaceFiles();
+        storeLocalServer();
+        DeviceProfile::setCurrent(DeviceProfile::base());
+        MarketDateTimeManager::sharedMarketDateTimeManager().setCurrentMarketDate(20260302);
+        GoodsDetailPageViewController::getType(0);
+    }
+    void TearDown() override {
+        navigation.reset();
+        window.reset();
+        MainLoop::shared().drain();
+        DeviceProfile::setCurrent(DeviceProfile::base());
+        NetTest::TearDown();
+    }
+
+    static GoodsModelPtr goods(std::uint32_t id) {
+        auto g = std::make_shared<GoodsModel>();
+        g->setGoodsId(id);
+        return g;
+    }
+    // The first sector of the market.
+    std::uint32_t sectorId() {
+        for (const auto& security : server().market().securities())
+            if (security.kind == server::SecurityKind::Sector) return security.id;
+        return 0;
+    }
+
+    // A root screen in a navigation controller on a window of the profile.
+    void showRoot(const DeviceProfile& profile = DeviceProfile::base()) {
+        DeviceProfile::setCurrent(profile);
+        window = std::make_shared<ScreenWindow>(profile);
+        root = std::make_shared<ViewController>();
+        navigation = std::make_shared<NavigationController>(root);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        MainLoop::shared().drain();
+    }
+    // Opens the pager over `list` at `index` as every list does.
+    std::shared_ptr<GoodsDetailPageViewController> openPager(const std::vector<GoodsModelPtr>& list, long index) {
+        showGoodsDetail(*root, list, index);
+        settle();
+        auto pager = std::dynamic_pointer_cast<GoodsDetailPageViewController>(navigation->viewControllers().back());
+        return pager;
+    }
+
+    void settle(Duration time = std::chrono::milliseconds(500)) {
+        MainLoop::shared().drain();
+        clock.advance(time);
+        MainLoop::shared().drain();
+        window->layoutIfNeeded();
+    }
+    bool waitFor(const std::function<bool()>& condition) { return test::waitFor(condition, std::chrono::seconds(20)); }
+    // The requests of a service so far (text form of their bodies).
+    std::vector<std::string> requestsOf(std::int32_t service) {
+        std::vector<std::string> bodies;
+        for (const auto& entry : server().journal().entriesFor(service)) bodies.push_back(entry.body);
+        return bodies;
+    }
+    // Waits until no command of the page's view model runs.
+    bool waitIdle(GoodsDetailDataViewController& page) {
+        auto& vm = *page.detailViewModel();
+        return waitFor([&] {
+            MainLoop::shared().drain();
+            return !vm.loadMinuteLineCommand().isExecuting() && !vm.loadCandleStickCommand().isExecuting() &&
+                   !vm.loadPLRCommand().isExecuting() && !vm.loadDynamicStockCommand().isExecuting() &&
+                   !vm.loadStockTableDataCommand().isExecuting() && !vm.loadNewsInfoCommand().isExecuting() &&
+                   !vm.loadAssessStockCommand().isExecuting();
+        });
+    }
+
+    TestClock clock;
+    std::shared_ptr<ScreenWindow> window;
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+}  // namespace zt::test
