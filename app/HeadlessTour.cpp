@@ -1,5 +1,6 @@
 #include "HeadlessTour.h"
 #include "WatchlistTour.h"
+#include "EquipmentTour.h"
 
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -96,6 +97,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
     tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+    tourEquipment(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();

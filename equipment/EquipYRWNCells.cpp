@@ -1,6 +1,7 @@
 #include "equipment/EquipYRWNCells.h"
 
 #include "foundation/NumberValue.h"
+#include "equipment/EquipLabel.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ScreenClass.h"
@@ -11,14 +12,6 @@ namespace zt {
 
 namespace {
 
-std::shared_ptr<Label> rowLabel(const Font& font, const Color& color, TextAlignment alignment = TextAlignment::Left) {
-    auto label = makeView<Label>();
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setTextAlignment(alignment);
-    return label;
-}
-
 // The list row's sizes on the base class.
 constexpr double kBlockWidth = 80, kMargin = 10;
 
@@ -27,11 +20,11 @@ constexpr double kBlockWidth = 80, kMargin = 10;
 EquipYRWNTableViewCell::EquipYRWNTableViewCell(std::string reuseIdentifier)
     : DashSeparatorTableViewCell(std::move(reuseIdentifier)) {
     leftView_ = makeView<View>();
-    goodsName_ = rowLabel(S7Font(), T6Color(), TextAlignment::Center);
-    goodsId_ = rowLabel(S9Font(), T6Color(), TextAlignment::Center);
-    goodsZDF_ = rowLabel(S5Font(), T6Color(), TextAlignment::Center);
-    titleLB_ = rowLabel(S6BoldFont(), T1Color());
-    summaryLB_ = rowLabel(S7Font(), T2Color());
+    goodsName_ = equipLabel(S7Font(), T6Color(), TextAlignment::Center);
+    goodsId_ = equipLabel(S9Font(), T6Color(), TextAlignment::Center);
+    goodsZDF_ = equipLabel(S5Font(), T6Color(), TextAlignment::Center);
+    titleLB_ = equipLabel(S6BoldFont(), T1Color());
+    summaryLB_ = equipLabel(S7Font(), T2Color());
     summaryLB_->setNumberOfLines(2);
     summaryLB_->setLineBreakMode(LineBreakMode::TruncateTail);
     titleLB_->setLineBreakMode(LineBreakMode::TruncateTail);
@@ -86,7 +79,7 @@ void EquipYRWNTableViewCell::layoutSubviews() {
 
 EquipYRWNDetailCell::EquipYRWNDetailCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
     setSelectionStyle(CellSelectionStyle::None);
-    contentLabel_ = rowLabel(S6Font(), T1Color());
+    contentLabel_ = equipLabel(S6Font(), T1Color());
     contentLabel_->setNumberOfLines(0);
     contentLabel_->setLineBreakMode(LineBreakMode::WordWrap);
     contentView().addSubview(contentLabel_);

@@ -81,27 +81,20 @@ std::optional<GoodNewsList> EquipYRWNViewModel::cachedItemsOfToday() const {
 }
 
 Signal<Unit> EquipYRWNViewModel::requestGoodNews() {
-    const Value parameters = packParameters();
-    return Signal<Unit>::create([this, parameters](const SubscriberPtr<Unit>& subscriber) {
-        return sendJsonHttpRequest(kServiceYRWN, parameters)
-            .map([](const MessageCommon& reply) { return JSONParser::parseYRWN(reply.msgData()); })
-            .deliverOnMain()
-            .map([this, alive = alive_](const std::optional<YRWNReply>& reply) {
-                if (*alive) didReceiveGoodNews(reply);
-                return Unit{};
-            })
-            .subscribeWith(subscriber);
-    });
+    return requestNews(packParameters(), &EquipYRWNViewModel::didReceiveGoodNews);
 }
 
 Signal<Unit> EquipYRWNViewModel::requestMoreGoodNews() {
-    const Value parameters = packMoreParameters();
-    return Signal<Unit>::create([this, parameters](const SubscriberPtr<Unit>& subscriber) {
+    return requestNews(packMoreParameters(), &EquipYRWNViewModel::didReceiveMoreGoodNews);
+}
+
+Signal<Unit> EquipYRWNViewModel::requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&)) {
+    return Signal<Unit>::create([this, parameters, apply](const SubscriberPtr<Unit>& subscriber) {
         return sendJsonHttpRequest(kServiceYRWN, parameters)
             .map([](const MessageCommon& reply) { return JSONParser::parseYRWN(reply.msgData()); })
             .deliverOnMain()
-            .map([this, alive = alive_](const std::optional<YRWNReply>& reply) {
-                if (*alive) didReceiveMoreGoodNews(reply);
+            .map([this, apply, alive = alive_](const std::optional<YRWNReply>& reply) {
+                if (*alive) (this->*apply)(reply);
                 return Unit{};
             })
             .subscribeWith(subscriber);

@@ -60,6 +60,8 @@ public:
     static GoodNewsList unarchive(const Value& archive);
 
 private:
+    // 10501 with `parameters`; the reply is read on the reply's queue and applied on the main thread.
+    Signal<Unit> requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&));
     std::shared_ptr<ArrayDataSource<EquipYRWNModelPtr>> dataSource_;
     std::unique_ptr<Command<Unit, Unit>> loadGoodNewsCommand_, loadMoreGoodNewsCommand_, loadDynamicCommand_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -18,6 +18,7 @@ void registerAppInterfaceFiles() {
         registerMarketFiles();
         registerNewsFiles();
         registerDetailFiles();
+        registerEquipFiles();
         registerAlertScreens();
     });
 }

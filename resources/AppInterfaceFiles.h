@@ -21,6 +21,7 @@ void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();
 void registerDetailFiles();
+void registerEquipFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
 std::shared_ptr<MarketViewController> makeMarketMainScreen();

@@ -1,6 +1,6 @@
 #include "EquipmentServices.h"
 
-#include "GlobalMessage.pb.h"
+#include "JsonService.h"
 #include "OrvantisData.pb.h"
 #include "OrvantisFiles.h"
 #include "market/Random.h"
@@ -24,26 +24,6 @@ using nlohmann::json;
 
 constexpr const char* kGuestToken = "LMVJP_CHMIE";
 constexpr double kReferenceMoney = 500000;
-
-std::optional<json> readRequest(const std::string& body, ServiceOutcome& outcome) {
-    zt_pb::MessageCommon request;
-    if (!request.ParseFromString(body)) {
-        outcome.requestDecoded = false;
-        outcome.status = 400;
-        return std::nullopt;
-    }
-    outcome.requestText = request.msgdata();
-    auto parameters = json::parse(request.msgdata(), nullptr, false);
-    if (!parameters.is_object()) return std::nullopt;
-    return parameters;
-}
-
-ServiceOutcome replyWith(ServiceOutcome outcome, const json& answer) {
-    auto reply = std::make_unique<zt_pb::MessageCommon>();
-    reply->set_msgdata(answer.dump());
-    outcome.reply = std::move(reply);
-    return outcome;
-}
 
 // A number, or a text holding one.
 double numberOf(const json& object, const char* key, double fallback = 0) {
@@ -86,16 +66,10 @@ std::vector<const Security*> tradingStocks(const Market& market) {
 const std::map<int64_t, uint64_t> kPools = {{21, 1}, {24, 2}, {11, 3}, {25, 4}};
 
 ServiceHandler makeStockPoolService(ServiceContext context, const FaultSwitches& faults) {
-    return [context, &faults](const std::string& body) {
-        ServiceOutcome outcome;
-        auto request = readRequest(body, outcome);
-        if (!outcome.requestDecoded) return outcome;
-        if (!request) return replyWith(std::move(outcome), {{"result", 1}, {"message", "参数错误"}});
-        if (faults.get(kServiceStockPool).nullList) return replyWith(std::move(outcome), {{"stocks", nullptr}});
-        const auto codes =
-            stockPoolCodes(context, static_cast<int64_t>(numberOf(*request, "clid")), context.clock.moment());
-        return replyWith(std::move(outcome), {{"stocks", codes}});
-    };
+    return jsonService([context, &faults](const json& request, std::string&) -> json {
+        if (faults.get(kServiceStockPool).nullList) return {{"stocks", nullptr}};
+        return {{"stocks", stockPoolCodes(context, static_cast<int64_t>(numberOf(request, "clid")), context.clock.moment())}};
+    });
 }
 
 // ---- major good news
@@ -135,13 +109,9 @@ json goodNewsItem(const GoodNews& item) {
 }
 
 ServiceHandler makeGoodNewsService(ServiceContext context) {
-    return [context](const std::string& body) {
-        ServiceOutcome outcome;
-        auto request = readRequest(body, outcome);
-        if (!outcome.requestDecoded) return outcome;
-        if (!request) return replyWith(std::move(outcome), {{"result", 1}, {"message", "参数错误"}});
+    return jsonService([context](const json& request, std::string&) -> json {
         const MarketMoment moment = context.clock.moment();
-        const auto day = static_cast<int64_t>(numberOf(*request, "day"));
+        const auto day = static_cast<int64_t>(numberOf(request, "day"));
         const int64_t ordinal = ordinalForRequestedDate(day > 0 ? static_cast<uint32_t>(day) : 0, moment);
         auto items = goodNewsOfDay(context, ordinal);
         // Today's items appear through the trading hours; an earlier day's are all there.
@@ -150,13 +120,12 @@ ServiceHandler makeGoodNewsService(ServiceContext context) {
             const int64_t shown = std::clamp<int64_t>((total * moment.points + 239) / 240, std::min<int64_t>(total, 3), total);
             items.resize(static_cast<size_t>(shown));
         }
-        const auto begin = static_cast<int64_t>(numberOf(*request, "begin"));
+        const auto begin = static_cast<int64_t>(numberOf(request, "begin"));
         json news = json::array();
         for (const GoodNews& item : items)
             if (item.newsId > begin) news.push_back(goodNewsItem(item));
-        return replyWith(std::move(outcome),
-                         {{"result", 0}, {"day", dateNumber(dayOfOrdinal(ordinal))}, {"news", news.dump()}});
-    };
+        return {{"result", 0}, {"day", dateNumber(dayOfOrdinal(ordinal))}, {"news", news.dump()}};
+    });
 }
 
 // ---- the trading game
@@ -371,12 +340,10 @@ void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context
     dispatch.add(kServiceStockPool, makeStockPoolService(context, faults));
     dispatch.add(kServiceYRWN, makeGoodNewsService(context));
     auto game = std::make_shared<GameService>(context, faults, store, users);
+    // The candle file's address names the host the request was sent to.
     dispatch.add(kServiceGame, [game](const HttpRequest& request) {
-        ServiceOutcome outcome;
-        auto parameters = readRequest(request.body, outcome);
-        if (!outcome.requestDecoded) return outcome;
-        if (!parameters) return replyWith(std::move(outcome), {{"error", {{"code", -32700}, {"message", "Parse error"}}}});
-        return replyWith(std::move(outcome), game->answer(*parameters, std::string(request.header("Host"))));
+        const std::string host(request.header("Host"));
+        return jsonService([game, host](const json& parameters, std::string&) { return game->answer(parameters, host); })(request.body);
     });
     dispatch.addPages("/orvantis/", kGameFilePages, [game](const std::string& path) { return game->file(path); });
     dispatch.addPages("/tovs/appranking", kGameRankingPages,

@@ -78,6 +78,7 @@ server::QuoteServer& AppTest::startServer() {
     const std::string base = server_->baseUrl();
     profile.defaultServer = base;
     profile.webBase = base;
+    profile.gameWebBase = base;
     profile.staticContentBase = base;
     profile.commentServiceBase = base + "/motif/";
     profile.pushEndpoint = base;
