@@ -51,6 +51,7 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
 
     PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "Settings"));
     settle();
+    shoot("settings-member");  // the account row names the member
     if (auto* navigation = dynamic_cast<NavigationController*>(drawer->centerViewController().get())) {
         navigation->push(InterfaceFiles::instantiate("Menu", "EditPasswordViewController"), true);
         settle();

@@ -21,22 +21,7 @@ namespace {
 
 constexpr const char* kMenuFile = "Menu";
 
-std::function<std::shared_ptr<ViewController>()>& systemPageFactory() {
-    static std::function<std::shared_ptr<ViewController>()> factory;
-    return factory;
-}
-
-// Until the system messages are built: an empty white page.
-class EmptyPage : public ViewController {
-protected:
-    void viewDidLoad() override { view()->setBackgroundColor(Color::white()); }
-};
-
 }  // namespace
-
-void setSystemMessagePageFactory(std::function<std::shared_ptr<ViewController>()> factory) {
-    systemPageFactory() = std::move(factory);
-}
 
 // ---- today's alerts and hints
 
@@ -138,6 +123,11 @@ void PushMessageViewController::viewDidLayoutSubviews() {
     if (currentVC_ && currentVC_->isViewLoaded()) currentVC_->view()->setFrame(pageFrame());
 }
 
+std::vector<ViewController*> PushMessageViewController::childrenForAppearance() const {
+    if (!currentVC_) return {};
+    return {currentVC_.get()};
+}
+
 Rect PushMessageViewController::pageFrame() const {
     const double top = scaledSize(10) + scaledSize(30) + scaledSize(21);
     auto bounds = const_cast<PushMessageViewController*>(this)->view()->bounds();
@@ -172,7 +162,7 @@ bool PushMessageViewController::hasBadge(int index) const {
 }
 
 void PushMessageViewController::setupContainerView() {
-    systemMessageController = systemPageFactory() ? systemPageFactory()() : std::make_shared<EmptyPage>();
+    systemMessageController = std::make_shared<MessageViewController>();
     warningMessageController =
         std::static_pointer_cast<MsgWarnListViewController>(InterfaceFiles::instantiate(kMenuFile, "MsgWarnListViewController"));
     warningMessageController->viewType = 1;

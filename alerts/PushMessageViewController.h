@@ -3,6 +3,7 @@
 // today's community hints). Segments 1 and 2 carry a dot while their kind is unread; opening a page
 // marks its kind as viewed.
 
+#include "MessageViewController.h"
 #include "MsgWarnListViewModel.h"
 #include "screens/TableView.h"
 #include "ui/BaseScreens.h"
@@ -38,7 +39,7 @@ private:
 class PushMessageViewController : public BaseViewController {
 public:
     std::shared_ptr<SegmentedControl> segmentedControl;
-    std::shared_ptr<ViewController> systemMessageController;
+    std::shared_ptr<MessageViewController> systemMessageController;
     std::shared_ptr<MsgWarnListViewController> warningMessageController;
     std::shared_ptr<MsgWarnListViewController> corvessaMessageController;
     const std::shared_ptr<ViewController>& currentVC() const { return currentVC_; }
@@ -52,6 +53,8 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    // Only the page on show hears of the centre's appearance.
+    std::vector<ViewController*> childrenForAppearance() const override;
 
 private:
     void setupHeadView();
@@ -62,9 +65,6 @@ private:
     std::shared_ptr<BaseViewModel> pushViewModel_;
     std::shared_ptr<ViewController> currentVC_;
 };
-
-// Makes the system-message page (installed once the system messages are built).
-void setSystemMessagePageFactory(std::function<std::shared_ptr<ViewController>()> factory);
 
 // Registers the message centre and its list pages in the interface file "Menu" ("PushMessage",
 // "MsgWarnListViewController") and the alert list ("WarningList").

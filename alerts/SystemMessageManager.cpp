@@ -1,25 +1,23 @@
 #include "SystemMessageManager.h"
 
+#include "signals/PropertySignals.h"
+
 namespace zt {
 
 SystemMessageManager& SystemMessageManager::sharedSystemMessageManager() {
-    static SystemMessageManager manager;
-    return manager;
+    static SystemMessageManager* manager = new SystemMessageManager();  // never released
+    return *manager;
 }
 
-ValueArray SystemMessageManager::messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-}
-
-void SystemMessageManager::setMessages(ValueArray messages) {
-    std::lock_guard lock(mutex_);
-    messages_ = std::move(messages);
+SystemMessageManager::SystemMessageManager() : viewModel_(MessageViewModel::create()) {
+    binding_ = bindProperty(messageGroups_, observeValues(viewModel_->messageGroupsProperty()).map([](const MessageGroups& groups) {
+        return groups.value_or(std::vector<PushMessageGroupModel>{});
+    }));
 }
 
 void SystemMessageManager::clearAllMessages() {
-    std::lock_guard lock(mutex_);
-    messages_.clear();
+    viewModel_->clearLocalMessages();
+    messageGroups_.set({});
 }
 
 }  // namespace zt

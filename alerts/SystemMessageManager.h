@@ -1,25 +1,31 @@
 #pragma once
-// The system messages held in memory (the message list and its day groups).
+// The process's own system-message view model, made on first use and kept for the whole run, and
+// the day groups it last produced.
 
-#include "foundation/Value.h"
+#include "MessageViewModel.h"
 
-#include <mutex>
+#include <memory>
 
 namespace zt {
 
 class SystemMessageManager {
 public:
+    // Made on the main thread (its view model follows the login from there).
     static SystemMessageManager& sharedSystemMessageManager();
 
-    ValueArray messages() const;
-    void setMessages(ValueArray messages);
+    const std::shared_ptr<MessageViewModel>& viewModel() const { return viewModel_; }
+    // The view model's groups, as last set (empty after clearAllMessages()).
+    std::vector<PushMessageGroupModel> messageGroups() const { return messageGroups_.value(); }
 
     // Empties the messages in memory; the copy in the preferences stays.
     void clearAllMessages();
 
 private:
-    mutable std::mutex mutex_;
-    ValueArray messages_;
+    SystemMessageManager();
+
+    std::shared_ptr<MessageViewModel> viewModel_;
+    Observable<std::vector<PushMessageGroupModel>> messageGroups_;
+    DisposablePtr binding_;
 };
 
 }  // namespace zt

@@ -3,6 +3,7 @@
 #include "screens/NavigationController.h"
 #include "ui/DeviceUtility.h"
 #include "ui/ViewControllerUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -10,7 +11,7 @@ std::string AboutUsViewController::appInfoText() { return "V" + getAppVersion() 
 
 void AboutUsViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, "关于我们", "");
+    configTitleViewForNavigationBar(*this, localizedString("关于我们"), "");
     if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
     if (appInfoLabel) appInfoLabel->setText(appInfoText());
 }

@@ -21,6 +21,7 @@
 #include "services/StandardUserDefaultsManager.h"
 #include "ui/ViewUtility.h"
 #include "services/WifiStatus.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -227,7 +228,7 @@ void AppDelegate::registerLocalNotification(const Value& payload) {
     auto aps = apsOf(payload);
     auto alert = aps.find("alert");
     if (alert != aps.end() && alert->is_string()) notification.alertBody = alert->get<std::string>();
-    notification.alertAction = "关闭";
+    notification.alertAction = localizedString("关闭");
     notification.hasAction = true;
     notification.soundName = "default";
     notification.userInfo = Value{{"key", "value"}};

@@ -7,13 +7,14 @@
 #include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
 void FeedBackViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
-    configTitleViewForNavigationBar(*this, "问题反馈", "");
+    configTitleViewForNavigationBar(*this, localizedString("问题反馈"), "");
 
     auto self = std::static_pointer_cast<FeedBackViewController>(shared_from_this());
     webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
@@ -21,7 +22,7 @@ void FeedBackViewController::viewDidLoad() {
     bridge_->setDelegate(std::static_pointer_cast<ZTWebViewJSBridgeDelegate>(self));
 
     submitButton_ = std::make_shared<Button>(Rect{0, 0, scaledSize(52), scaledSize(22)});
-    submitButton_->setTitle("提交");
+    submitButton_->setTitle(localizedString("提交"));
     submitButton_->setTitleColor(T6Color());
     submitButton_->setTitleFont(S8Font());
     submitButton_->setBackgroundColor(C3Color());
@@ -50,7 +51,7 @@ void FeedBackViewController::webviewJsBridge(ZTWebViewJSBridge& bridge, const st
     const auto& text = result.get<std::string>();
     // The text's integer value, as the page writes it ("1").
     if (std::atol(text.c_str()) != 1) return;
-    alertMessageOnWindow("反馈成功");
+    alertMessageOnWindow(localizedString("反馈成功"));
     if (AppDelegate::hasSharedDelegate()) AppDelegate::sharedDelegate().resetCenterViewController(true);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 #include "views/DeviceProfile.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -40,7 +41,7 @@ void PushSettingViewController::viewDidLoad() {
 }
 
 void PushSettingViewController::setupView() {
-    configTitleViewForNavigationBar(*this, "推送设置", "");
+    configTitleViewForNavigationBar(*this, localizedString("推送设置"), "");
     if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
     setupTableView();
 
@@ -64,13 +65,13 @@ void PushSettingViewController::setupTableView() {
 
     std::string state;
     if (isAllowedNotification()) {
-        state = "已开启";
+        state = localizedString("已开启");
         for (auto* control : {systemSwitch.get(), warnSwitch.get(), corvessaSwitch.get()}) {
             const auto* kind = control ? kindOfTag(control->tag()) : nullptr;
             if (kind && JPushManager::getTag(kind->kind) == std::optional<std::string>(kind->on)) control->setOn(true);
         }
     } else {
-        state = "已关闭";
+        state = localizedString("已关闭");
         for (auto* control : {systemSwitch.get(), warnSwitch.get(), corvessaSwitch.get()}) {
             if (control) control->setEnabled(false);
         }
@@ -104,7 +105,7 @@ std::shared_ptr<TableViewCell> PushSettingViewController::cellForRow(TableView& 
     cell->setSelectionStyle(CellSelectionStyle::None);
     cell->setBackgroundColor(Color::white());
     const auto& row = rows[path.section][path.row];
-    cell->textLabel().setText(row.title);
+    cell->textLabel().setText(localizedString(row.title));
     cell->textLabel().setFont(S6Font());
     cell->textLabel().setTextColor(T1Color());
     if (row.accessory) {

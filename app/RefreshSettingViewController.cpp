@@ -9,6 +9,7 @@
 #include "ui/ViewControllerUtility.h"
 #include "views/Gestures.h"
 #include "views/Label.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -34,7 +35,7 @@ RefreshSettingViewController::~RefreshSettingViewController() = default;
 
 void RefreshSettingViewController::viewDidLoad() {
     BaseTableViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, "行情刷新", "");
+    configTitleViewForNavigationBar(*this, localizedString("行情刷新"), "");
     auto& table = *BaseTableViewController::tableView();
     table.setTableFooterView(std::make_shared<View>());
     table.setBackgroundColor(B1Color());
@@ -100,7 +101,7 @@ void RefreshSettingViewController::highlight(const std::optional<IndexPath>& pat
 std::shared_ptr<TableViewCell> RefreshSettingViewController::cellForRow(TableView& table, IndexPath path) {
     auto cell = std::dynamic_pointer_cast<RefreshSettingTableViewCell>(table.dequeueReusableCell("RefreshSettingTableViewCell"));
     cell->prepareForReuse();
-    if (path.row < static_cast<int>(rowTitles.size())) cell->textLabel().setText(rowTitles[path.row]);
+    if (path.row < static_cast<int>(rowTitles.size())) cell->textLabel().setText(localizedString(rowTitles[path.row]));
     if (refreshViewModel_) {
         auto checked = path.section == RefreshSettingViewModel::kNoWifiSection ? refreshViewModel_->noWifiIndexPath()
                                                                                : refreshViewModel_->wifiIndexPath();
@@ -117,7 +118,7 @@ std::shared_ptr<View> RefreshSettingViewController::tableView(TableView&, int se
     auto label = std::make_shared<Label>(Rect{{scaledSize(16), scaledSize(18)}, {scaledSize(200), scaledSize(12)}});
     label->setFont(S8Font());
     label->setTextColor(T2Color());
-    label->setText(section == RefreshSettingViewModel::kNoWifiSection ? "2G/3G/4G网络" : "Wifi网络");
+    label->setText(section == RefreshSettingViewModel::kNoWifiSection ? localizedString("2G/3G/4G网络") : localizedString("Wifi网络"));
     // The frame is the design's own, a little lower than the S8Font glyphs: the label draws them
     // whole, centred on it.
     label->setAllowsOverflow(true);

@@ -9,6 +9,7 @@
 #include "foundation/Preferences.h"
 
 #include <cctype>
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -40,7 +41,7 @@ long leadingInteger(const std::string& text) {
 
 void ResetServerDebugViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, "切换服务器", "");
+    configTitleViewForNavigationBar(*this, localizedString("切换服务器"), "");
     debugViewModel_ = std::make_shared<ResetServerDebugViewModel>();
     setViewModel(debugViewModel_);
 }
@@ -55,23 +56,23 @@ void ResetServerDebugViewController::viewDidAppear(bool animated) {
 void ResetServerDebugViewController::onSureBtnPressed() {
     const auto address = trimmed(ipTextField ? ipTextField->text() : "");
     if (address.empty()) {
-        alertMessage(*view(), "IP地址不能为空");
+        alertMessage(*view(), localizedString("IP地址不能为空"));
         if (ipTextField) ipTextField->becomeFirstResponder();
         return;
     }
     if (!isValidIP(address)) {
-        alertMessage(*view(), "请输入有效的IP地址");
+        alertMessage(*view(), localizedString("请输入有效的IP地址"));
         if (ipTextField) ipTextField->becomeFirstResponder();
         return;
     }
     const long port = leadingInteger(portTextField ? portTextField->text() : "");
     if (port < 1 || port > 65534) {
-        alertMessage(*view(), "请输入有效的端口号");
+        alertMessage(*view(), localizedString("请输入有效的端口号"));
         if (portTextField) portTextField->becomeFirstResponder();
         return;
     }
     debugViewModel_->resetHostIP(address, port);
-    alertMessage(*view(), "服务器更改成功");
+    alertMessage(*view(), localizedString("服务器更改成功"));
 }
 
 void ResetServerDebugViewController::clearCache() {
@@ -79,7 +80,7 @@ void ResetServerDebugViewController::clearCache() {
         preferences->removeAll();
     }
     SystemMessageManager::sharedSystemMessageManager().clearAllMessages();
-    alertMessageOnWindow("已清空");
+    alertMessageOnWindow(localizedString("已清空"));
 }
 
 }  // namespace zt

@@ -1,6 +1,7 @@
 #include "ResetServerDebugViewModel.h"
 
 #include "services/StandardUserDefaultsManager.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -22,7 +23,7 @@ std::string ResetServerDebugViewModel::getCurrentServerInfo() const {
     auto server = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getBrowerServer();
     if (!server || !server->is_object()) return "";
     auto field = [&](const char* key) { return server->contains(key) ? text((*server)[key]) : std::string("(null)"); };
-    return "当前host：" + field("ip") + ":" + field("port");
+    return localizedString("当前host：") + field("ip") + ":" + field("port");
 }
 
 }  // namespace zt

@@ -12,6 +12,7 @@
 #include "ui/FontCustom.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -26,7 +27,7 @@ std::string SettingsViewController::reviewPageURL() {
 
 void SettingsViewController::viewDidLoad() {
     BaseTableViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, "系统设置", "");
+    configTitleViewForNavigationBar(*this, localizedString("系统设置"), "");
     if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
     settingsViewModel_ = std::make_shared<SettingsViewModel>();
     setViewModel(settingsViewModel_);
@@ -58,7 +59,7 @@ std::shared_ptr<TableViewCell> SettingsViewController::cellForRow(TableView& tab
     auto cell = std::make_shared<TableViewCell>();
     cell->setBackgroundColor(Color::white());
     if (path.section < static_cast<int>(rows.size()) && path.row < static_cast<int>(rows[path.section].size())) {
-        cell->textLabel().setText(rows[path.section][path.row].title);
+        cell->textLabel().setText(localizedString(rows[path.section][path.row].title));
     }
     cell->textLabel().setFont(S6Font());
     cell->textLabel().setTextColor(T1Color());
@@ -88,7 +89,7 @@ void SettingsViewController::didSelectRow(TableView& table, IndexPath path) {
     if (path.section == 0 && path.row == 1) return showUserGuide();
     if (path.section == 0 && path.row == 2) return goToAppStore();
     if (path.section == 2 && path.row == 2) {
-        logoutAlert_ = std::make_shared<AlertView>("", kLogoutMessage, "确定", std::vector<std::string>{"取消"});
+        logoutAlert_ = std::make_shared<AlertView>("", localizedString(kLogoutMessage), localizedString("确定"), std::vector<std::string>{localizedString("取消")});
         logoutAlert_->setTag(kLogoutAlertTag);
         logoutAlert_->setDelegate(std::static_pointer_cast<AlertViewDelegate>(
             std::static_pointer_cast<SettingsViewController>(shared_from_this())));
@@ -108,7 +109,7 @@ void SettingsViewController::showUserGuide() {
     if (!navigation) return;
     auto guide = std::make_shared<ZTIntroductionPagerViewController>();
     navigation->push(guide, true);
-    configTitleViewForNavigationBar(*guide, "用户指南", "");
+    configTitleViewForNavigationBar(*guide, localizedString("用户指南"), "");
 }
 
 void SettingsViewController::goToAppStore() { Application::sharedApplication().openURL(reviewPageURL()); }

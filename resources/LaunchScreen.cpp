@@ -6,6 +6,7 @@
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
 #include "views/ImageView.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -27,7 +28,7 @@ protected:
                               S2Font(), T6Color(), TextAlignment::Center);
         name->setAutoresizingMask(Autoresizing::FlexibleWidth);
         root.addSubview(name);
-        auto slogan = makeLabel({{0, size.height - scaledSize(60)}, {size.width, scaledSize(20)}}, "沪深行情 · 自选 · 预警",
+        auto slogan = makeLabel({{0, size.height - scaledSize(60)}, {size.width, scaledSize(20)}}, localizedString("沪深行情 · 自选 · 预警"),
                                 S8Font(), T3Color(), TextAlignment::Center);
         slogan->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
         root.addSubview(slogan);

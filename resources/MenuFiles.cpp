@@ -15,6 +15,7 @@
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
 #include "web/LiteHtmlWebView.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -44,7 +45,7 @@ protected:
         std::weak_ptr<ViewController> weakMenu = weak_from_this();
         for (int i = 0; i < 2; ++i) {
             auto button = std::make_shared<Button>(scaledRect(100 + i * 78, 80, 66, 30));
-            button->setTitle(guestTitles[i]);
+            button->setTitle(localizedString(guestTitles[i]));
             button->setTitleColor(T6Color());
             button->setTitleFont(S7Font());
             button->setCornerRadius(4);
@@ -69,7 +70,7 @@ protected:
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
         for (const auto& entry : entries) {
             auto button = std::make_shared<Button>(scaledRect(24, y, 72, 50));
-            button->setTitle(entry.title);
+            button->setTitle(localizedString(entry.title));
             button->setTitleColor(T6Color());
             button->setTitleColor(T3Color(), ControlState::Highlighted);
             button->setTitleFont(S5Font());
@@ -170,20 +171,20 @@ protected:
         root.addSubview(infoLabel);
         userId = makeLabel(scaledRect(16, 44, 288, 20), "", S7Font(), T2Color());
         root.addSubview(userId);
-        auto field = [&](double y, const char* placeholder) {
+        auto field = [&](double y, const std::string& placeholder) {
             auto text = std::make_shared<TextField>(scaledRect(16, y, 288, 36));
             text->setPlaceholder(placeholder);
             text->setBackgroundColor(Color::white());
             root.addSubview(text);
             return text;
         };
-        ipTextField = field(76, "IP地址");
-        portTextField = field(120, "端口");
+        ipTextField = field(76, localizedString("IP地址"));
+        portTextField = field(120, localizedString("端口"));
 
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
         auto button = [&](double y, const char* title, void (ResetServerDebugViewController::*action)()) {
             auto control = std::make_shared<Button>(scaledRect(16, y, 288, 40));
-            control->setTitle(title);
+            control->setTitle(localizedString(title));
             control->setTitleColor(T6Color());
             control->setBackgroundColor(C3Color());
             control->setCornerRadius(5);

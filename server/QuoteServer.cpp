@@ -99,13 +99,11 @@ QuoteServer::QuoteServer(ServerOptions options)
         if (!user) return std::nullopt;
         return user->id;
     };
-    push_ = std::make_unique<PushRegistry>(options_.stateDir.empty() ? std::filesystem::path()
-                                                                     : options_.stateDir / "push.sqlite");
+    push_ = std::make_unique<PushRegistry>(stateStore_);
     alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
     registerAlertServices(services_, *alerts_, [this] { return baseUrl(); });
     registerWatchlistServices(services_, market_,
-                              makeWatchlistStorage(options_.stateDir.empty() ? std::filesystem::path() : options_.stateDir / "watchlist.sqlite",
-                                                   [this](const std::string& token) -> std::optional<int64_t> {
+                              makeWatchlistStorage(stateStore_, [this](const std::string& token) -> std::optional<int64_t> {
                                                        auto accounts = accountOfToken();
                                                        return accounts ? accounts(token) : std::nullopt;
                                                    }));

@@ -34,6 +34,7 @@ struct ServerOptions {
     uint64_t seed = 20160301;
     std::optional<WallTime> frozenAt;  // the clock stands still at this moment
     uint32_t goodsTablePageSize = 500;  // change items per page of the securities-table sync
+    uint32_t extraTableRows = 0;        // bond rows (no quotes) the sync adds to the market's, up to 99,999
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
     std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
     size_t maxConnections = 256;        // at the cap the longest idle connection makes room

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -86,7 +87,7 @@ std::string stringFromDate(WallTime date, std::string_view format, std::string_v
 
 std::string stringDaysAgoAgainstMidnight(WallTime date, bool flag) {
     long days = flag ? daysAgoAgainstMidnight(date) : daysAgo(date);
-    if (days != 0) return std::to_string(days) + "天前";
+    if (days != 0) return std::to_string(days) + localizedString("天前");
     return formatDate(date, "HH:mm");
 }
 

@@ -182,44 +182,39 @@ std::string OptionalStockManagerViewModel::holdingText(std::int64_t vol, float c
     return text;
 }
 
-Signal<std::string> OptionalStockManagerViewModel::addOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+Signal<std::string> OptionalStockManagerViewModel::onSubscription(bool membersOnly, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work) {
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
-    return Signal<std::string>::create([weakSelf, stocks, name](const SubscriberPtr<std::string>& s) -> DisposablePtr {
+    return Signal<std::string>::create([weakSelf, membersOnly, work = std::move(work)](const SubscriberPtr<std::string>& s) -> DisposablePtr {
         auto self = weakSelf.lock();
-        if (!self) {
-            s->sendCompleted();
-            return nullptr;
-        }
-        if (self->isMember()) {
-            auto fresh = removeRepeatedFromArray(stocks, self->getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
-            if (!fresh.empty()) return self->requestAddOptionalStocks(fresh, name).subscribeWith(s);
+        if (!self) return Signal<std::string>::empty().subscribeWith(s);
+        // Category, holdings and order changes are a member's; a guest hears how to get them.
+        if (membersOnly && !self->isMember()) return Signal<std::string>::just(kLoginHintText).subscribeWith(s);
+        return work(*self).subscribeWith(s);
+    });
+}
+
+Signal<std::string> OptionalStockManagerViewModel::addOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
+    return onSubscription(false, [stocks, name](OptionalStockManagerViewModel& self) {
+        if (self.isMember()) {
+            auto fresh = removeRepeatedFromArray(stocks, self.getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
+            if (!fresh.empty()) return self.requestAddOptionalStocks(fresh, name);
         } else {
-            auto fresh = removeRepeatedFromArray(stocks, self->localOptionalStocks_);
+            auto fresh = removeRepeatedFromArray(stocks, self.localOptionalStocks_);
             if (!fresh.empty()) {
-                self->localOptionalStocks_.insert(self->localOptionalStocks_.end(), fresh.begin(), fresh.end());
-                self->saveLocalOptionlStocks();
+                self.localOptionalStocks_.insert(self.localOptionalStocks_.end(), fresh.begin(), fresh.end());
+                self.saveLocalOptionlStocks();
             }
         }
-        s->sendNext(addedText(name));
-        s->sendCompleted();
-        return nullptr;
+        return Signal<std::string>::just(addedText(name));
     });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::deleteOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
-    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
-    return Signal<std::string>::create([weakSelf, stocks, name](const SubscriberPtr<std::string>& s) -> DisposablePtr {
-        auto self = weakSelf.lock();
-        if (!self) {
-            s->sendCompleted();
-            return nullptr;
-        }
-        if (self->isMember()) return self->requestDeleteOptionalStocks(stocks, name).subscribeWith(s);
-        removeFirstOfEach(self->localOptionalStocks_, stocks);
-        self->saveLocalOptionlStocks();
-        s->sendNext(deletedText(name));
-        s->sendCompleted();
-        return nullptr;
+    return onSubscription(false, [stocks, name](OptionalStockManagerViewModel& self) {
+        if (self.isMember()) return self.requestDeleteOptionalStocks(stocks, name);
+        removeFirstOfEach(self.localOptionalStocks_, stocks);
+        self.saveLocalOptionlStocks();
+        return Signal<std::string>::just(deletedText(name));
     });
 }
 
@@ -292,25 +287,11 @@ std::optional<std::string> OptionalStockManagerViewModel::validateOptionalStockT
 
 Signal<std::string> OptionalStockManagerViewModel::requestOperationForOptionalStockType(const std::string& name, int operation,
                                                                                           const std::optional<std::string>& newName) {
-    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
-    return Signal<std::string>::create([weakSelf, name, operation, newName = newName.value_or("")](const SubscriberPtr<std::string>& s) -> DisposablePtr {
-        auto self = weakSelf.lock();
-        if (!self) {
-            s->sendCompleted();
-            return nullptr;
-        }
-        if (!self->isMember()) {
-            s->sendNext(kLoginHintText);
-            s->sendCompleted();
-            return nullptr;
-        }
-        if (auto refusal = self->validateOptionalStockTypeOparation(name, operation, newName)) {
-            s->sendError(errorWithCode(kOptionalStockTypeErrorCode, *refusal));
-            return nullptr;
-        }
+    return onSubscription(true, [name, operation, newName = newName.value_or("")](OptionalStockManagerViewModel& self) {
+        if (auto refusal = self.validateOptionalStockTypeOparation(name, operation, newName))
+            return Signal<std::string>::error(errorWithCode(kOptionalStockTypeErrorCode, *refusal));
         Value parameters{{"op", operation}, {"cls", name}, {"recls", newName}};
-        return self
-            ->requestChange(kTypeService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "分类修改失败"),
+        return self.requestChange(kTypeService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "分类修改失败"),
                             operation == kTypeOperationAdd      ? "分类添加成功"
                             : operation == kTypeOperationDelete ? "分类删除成功"
                                                                 : "分类修改成功",
@@ -321,32 +302,19 @@ Signal<std::string> OptionalStockManagerViewModel::requestOperationForOptionalSt
                                     types.erase(name);
                                 else
                                     types.rename(name, newName);
-                            })
-            .subscribeWith(s);
+                            });
     });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::alterChiCangStocks(const GoodsModelList& stocks) {
-    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
-    return Signal<std::string>::create([weakSelf, stocks](const SubscriberPtr<std::string>& s) -> DisposablePtr {
-        auto self = weakSelf.lock();
-        if (!self) {
-            s->sendCompleted();
-            return nullptr;
-        }
-        if (!self->isMember()) {
-            s->sendNext(kLoginHintText);
-            s->sendCompleted();
-            return nullptr;
-        }
+    return onSubscription(true, [stocks](OptionalStockManagerViewModel& self) {
         ValueArray ids;
         for (const auto& stock : stocks) ids.push_back(ValueArray{idText(stock->goodsId()), holdingText(stock->vol(), stock->chiCangCostPrice())});
         Value parameters{{"cls", kChiCangTypeName}, {"ids", ids}};
         // The values as sent, not the caller's records, which may still change.
         std::vector<std::tuple<std::uint32_t, std::int64_t, float>> sent;
         for (const auto& stock : stocks) sent.emplace_back(stock->goodsId(), stock->vol(), stock->chiCangCostPrice());
-        return self
-            ->requestChange(kChiCangService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
+        return self.requestChange(kChiCangService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
                             [sent](OptionalStockTypeMap& types) {
                                 if (auto* list = types.find(kChiCangTypeName))
                                     for (const auto& [goodsId, vol, cost] : sent)
@@ -356,29 +324,16 @@ Signal<std::string> OptionalStockManagerViewModel::alterChiCangStocks(const Good
                                                 record->setChiCangCostPrice(cost);
                                                 break;
                                             }
-                            })
-            .subscribeWith(s);
+                            });
     });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::reorderOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
-    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
-    return Signal<std::string>::create([weakSelf, stocks, name](const SubscriberPtr<std::string>& s) -> DisposablePtr {
-        auto self = weakSelf.lock();
-        if (!self) {
-            s->sendCompleted();
-            return nullptr;
-        }
-        if (!self->isMember()) {
-            s->sendNext(kLoginHintText);
-            s->sendCompleted();
-            return nullptr;
-        }
+    return onSubscription(true, [stocks, name](OptionalStockManagerViewModel& self) {
         ValueArray sort;
         for (std::size_t i = 0; i < stocks.size(); ++i) sort.push_back(Value{{"id", idText(stocks[i]->goodsId())}, {"to", static_cast<int>(i)}});
         Value parameters{{"cls", serverTypeName(name)}, {"sort", sort}};
-        return self
-            ->requestChange(kReorderService, parameters, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
+        return self.requestChange(kReorderService, parameters, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
                             [stocks, name](OptionalStockTypeMap& types) {
                                 GoodsModelList list = types.find(name) ? *types.find(name) : GoodsModelList{};
                                 // Matched by goods id: the caller's records may be copies of the store's.
@@ -392,8 +347,7 @@ Signal<std::string> OptionalStockManagerViewModel::reorderOptionalStocks(const G
                                 }
                                 front.insert(front.end(), list.begin(), list.end());
                                 types.set(name, front);
-                            })
-            .subscribeWith(s);
+                            });
     });
 }
 

@@ -63,6 +63,9 @@ private:
     void getLocalOptionalStocks();
     void saveLocalOptionlStocks() const;
 
+    // A cold signal that runs `work` on each subscription while the store is alive; with
+    // `membersOnly` a guest gets the login hint instead.
+    Signal<std::string> onSubscription(bool membersOnly, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work);
     // Sends a change service. An accepted reply runs `apply` on the main thread, unless the account
     // changed meanwhile, and answers `answer`; anything else answers `refusal`.
     Signal<std::string> requestChange(std::int32_t service, const Value& parameters, Error refusal, std::string answer,

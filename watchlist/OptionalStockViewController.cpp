@@ -1,5 +1,7 @@
 #include "OptionalStockViewController.h"
 
+#include "EditChiCangViewController.h"
+#include "EditOptionalStockViewController.h"
 #include "OptionalStockManager.h"
 #include "SearchViewController.h"
 
@@ -182,9 +184,9 @@ void OptionalStockViewController::setupNavigationItems() {
     left_ = std::make_shared<Button>(Rect{0, 0, side, side});
     left_->setImage(originalImageNamed("icon_more"));
     left_->setImage(originalImageNamed("icon_more_selected"), ControlState::Highlighted);
-    left_->onTap([] {
-        // The edit list and the holdings editor are not part of this build yet.
-        if (!UserAccountManager::sharedUserAccountManager().didLogin()) alertMessageOnWindow(kLoginHintText);
+    std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
+    left_->onTap([weakSelf] {
+        if (auto self = weakSelf.lock()) self->onEditBtnPressed();
     });
     navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(left_));
     left_->setHidden(multiSortTableView_->goodsModels().empty());
@@ -192,7 +194,6 @@ void OptionalStockViewController::setupNavigationItems() {
     auto search = std::make_shared<Button>(Rect{0, 0, side, side});
     search->setImage(imageNamed("icon_search"));
     search->setImage(imageNamed("icon_search_selected"), ControlState::Highlighted);
-    std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
     search->onTap([weakSelf] {
         if (auto self = weakSelf.lock()) self->onSearchBtnPressed();
     });
@@ -257,6 +258,20 @@ void OptionalStockViewController::onSearchBtnPressed() {
     auto search = std::make_shared<SearchViewController>();
     search->setType(typeName_);
     pushController(*this, search, true);
+}
+
+void OptionalStockViewController::onEditBtnPressed() {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
+        alertMessageOnWindow(kLoginHintText);
+        return;
+    }
+    if (typeName_ == kChiCangTypeName) {
+        pushController(*this, EditChiCangViewController::init(), true);
+        return;
+    }
+    auto edit = EditOptionalStockViewController::init();
+    edit->setEditTypeName(typeName_);
+    pushController(*this, edit, true);
 }
 
 void OptionalStockViewController::onLoginBtnPressed() {

@@ -47,6 +47,8 @@ public:
 
     void onSearchBtnPressed();
     void onLoginBtnPressed();
+    // The edit button: the holdings editor for 持仓, the edit list for any other category.
+    void onEditBtnPressed();
 
     void doSortTitle(std::int64_t tag, std::int64_t sortType) override;
     void doRefreshData(RefreshHeader& header) override;

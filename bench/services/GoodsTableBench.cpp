@@ -3,7 +3,7 @@
 // - a first fill of 10,000 rows arriving in pages of 1,000 (pinyin, then the batched insert):
 //   goal within 1.5 times raw SQLite inserting the same rows.
 
-#include "RawGoodsInsert.h"
+#include "support/RawGoodsInsert.h"
 #include "foundation/MainLoop.h"
 #include "services/GoodsTableDBHelper.h"
 #include "services/StockConstants.h"

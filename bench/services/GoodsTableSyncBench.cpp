@@ -8,7 +8,7 @@
 // checkpoints the log into the file); neither times copying the template. Prints the ratio
 // sync / raw SQLite at the end. Goal: at most 1.5.
 
-#include "RawGoodsInsert.h"
+#include "support/RawGoodsInsert.h"
 #include "foundation/MainLoop.h"
 #include "services/BaseViewModel.h"
 #include "services/GoodsTableDBHelper.h"

@@ -21,10 +21,8 @@ std::set<std::string> tagsFromText(const std::string& text) {
 
 }  // namespace
 
-PushRegistry::PushRegistry(std::filesystem::path stateFile) {
-    if (stateFile.empty()) return;
-    db_ = std::make_unique<StateDatabase>(stateFile);
-    db_->execute(
+PushRegistry::PushRegistry(StateStore& store) : store_(store) {
+    store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS push_device (device TEXT PRIMARY KEY, app_key TEXT, channel TEXT, tags TEXT,"
         " alias TEXT, last_seq INTEGER);"
         "CREATE TABLE IF NOT EXISTS push_queue (device TEXT, seq INTEGER, payload TEXT, PRIMARY KEY (device, seq));");
@@ -32,32 +30,25 @@ PushRegistry::PushRegistry(std::filesystem::path stateFile) {
 }
 
 void PushRegistry::load() {
-    auto devices = db_->prepare("SELECT device, app_key, channel, tags, alias, last_seq FROM push_device");
-    while (devices.next()) {
-        Device& device = devices_[devices.text(0)];
-        device.appKey = devices.text(1);
-        device.channel = devices.text(2);
-        device.tags = tagsFromText(devices.text(3));
-        device.alias = devices.text(4);
-        device.lastSeq = devices.integer(5);
-    }
-    auto items = db_->prepare("SELECT device, seq, payload FROM push_queue ORDER BY device, seq");
-    while (items.next()) {
-        auto found = devices_.find(items.text(0));
-        if (found != devices_.end()) found->second.queue.push_back({items.integer(1), items.text(2)});
-    }
+    store_.transaction([&](StateStore::Connection& db) {
+        for (const auto& row : db.query("SELECT device, app_key, channel, tags, alias, last_seq FROM push_device")) {
+            Device& device = devices_[storeText(row[0])];
+            device.appKey = storeText(row[1]);
+            device.channel = storeText(row[2]);
+            device.tags = tagsFromText(storeText(row[3]));
+            device.alias = storeText(row[4]);
+            device.lastSeq = storeInteger(row[5]);
+        }
+        for (const auto& row : db.query("SELECT device, seq, payload FROM push_queue ORDER BY device, seq")) {
+            auto found = devices_.find(storeText(row[0]));
+            if (found != devices_.end()) found->second.queue.push_back({storeInteger(row[1]), storeText(row[2])});
+        }
+    });
 }
 
-void PushRegistry::saveDevice(const std::string& id, const Device& device) {
-    if (!db_) return;
-    db_->prepare("INSERT OR REPLACE INTO push_device VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(1, id)
-        .bind(2, device.appKey)
-        .bind(3, device.channel)
-        .bind(4, tagsText(device.tags))
-        .bind(5, device.alias)
-        .bind(6, device.lastSeq)
-        .run();
+void PushRegistry::saveDevice(StateStore::Connection& db, const std::string& id, const Device& device) {
+    db.run("INSERT OR REPLACE INTO push_device VALUES (?, ?, ?, ?, ?, ?)",
+           {id, device.appKey, device.channel, tagsText(device.tags), device.alias, device.lastSeq});
 }
 
 int64_t PushRegistry::registerDevice(const std::string& id, const std::string& appKey, const std::string& channel) {
@@ -65,7 +56,7 @@ int64_t PushRegistry::registerDevice(const std::string& id, const std::string& a
     Device& device = devices_[id];
     device.appKey = appKey;
     device.channel = channel;
-    saveDevice(id, device);
+    store_.transaction([&](StateStore::Connection& db) { saveDevice(db, id, device); });
     return device.lastSeq;
 }
 
@@ -80,7 +71,7 @@ bool PushRegistry::setTags(const std::string& id, std::set<std::string> tags, st
     if (found == devices_.end()) return false;
     found->second.tags = std::move(tags);
     found->second.alias = std::move(alias);
-    saveDevice(id, found->second);
+    store_.transaction([&](StateStore::Connection& db) { saveDevice(db, id, found->second); });
     return true;
 }
 
@@ -103,7 +94,8 @@ std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, i
     Device& device = found->second;
     auto seen = std::find_if(device.queue.begin(), device.queue.end(), [after](const PushItem& item) { return item.seq > after; });
     if (seen != device.queue.begin()) {
-        if (db_) db_->prepare("DELETE FROM push_queue WHERE device = ? AND seq <= ?").bind(1, id).bind(2, after).run();
+        store_.transaction(
+            [&](StateStore::Connection& db) { db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after}); });
         device.queue.erase(device.queue.begin(), seen);
     }
     if (device.queue.empty() && listener) device.listeners.push_back(std::move(listener));
@@ -122,19 +114,18 @@ std::optional<int> PushRegistry::send(const PushAudience& audience, const std::s
             if (!std::includes(device.tags.begin(), device.tags.end(), audience.tags.begin(), audience.tags.end())) continue;
             chosen.push_back(id);
         }
-        auto write = [&] {
-            for (const auto& id : chosen) {
-                Device& device = devices_[id];
-                PushItem item{device.lastSeq + 1, payload};
-                if (db_) {
-                    db_->prepare("INSERT INTO push_queue VALUES (?, ?, ?)").bind(1, id).bind(2, item.seq).bind(3, payload).run();
-                    db_->prepare("UPDATE push_device SET last_seq = ? WHERE device = ?").bind(1, item.seq).bind(2, id).run();
+        if (!chosen.empty()) {
+            store_.transaction([&](StateStore::Connection& db) {
+                for (const auto& id : chosen) {
+                    const Device& device = devices_[id];
+                    const int64_t seq = device.lastSeq + 1;
+                    db.run("INSERT INTO push_queue VALUES (?, ?, ?)", {id, seq, payload});
+                    db.run("UPDATE push_device SET last_seq = ? WHERE device = ?", {seq, id});
                     if (device.queue.size() >= kMaxQueuedPerDevice)
-                        db_->prepare("DELETE FROM push_queue WHERE device = ? AND seq = ?").bind(1, id).bind(2, device.queue.front().seq).run();
+                        db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
                 }
-            }
-        };
-        if (db_) db_->transaction(write);
+            });
+        }
         for (const auto& id : chosen) {
             Device& device = devices_[id];
             device.queue.push_back({++device.lastSeq, payload});

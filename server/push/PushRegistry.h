@@ -2,13 +2,12 @@
 // The push channel's registry: devices with their tags and alias, and per device a queue of
 // payloads numbered from 1. A payload stays queued until a poll says it has seen it (its `after`
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
-// is queued next. With a state file every change is on the disk before the call returns. Safe from
-// any thread.
+// is queued next. The registry keeps its tables in the user store's database: every change is on the
+// disk before the call returns. Safe from any thread.
 
-#include "state/StateDatabase.h"
+#include "store/StateStore.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,8 +38,8 @@ public:
     // has gone, and the next listener (or the next poll) gets them instead.
     using Listener = std::function<bool(const std::vector<PushItem>&)>;
 
-    // `stateFile` empty: memory only. Throws std::runtime_error when the file cannot be used.
-    explicit PushRegistry(std::filesystem::path stateFile = {});
+    // Reads the devices and queues `store` holds. Throws StoreError when it cannot be used.
+    explicit PushRegistry(StateStore& store);
 
     // Adds the device or updates its key and channel. Returns the highest number given out to it
     // so far (0 for a new device), so a client whose cursor is beyond it knows the queue restarted.
@@ -70,10 +69,10 @@ private:
     };
 
     void load();
-    void saveDevice(const std::string& id, const Device& device);
+    static void saveDevice(StateStore::Connection& db, const std::string& id, const Device& device);
 
     mutable std::mutex mutex_;
-    std::unique_ptr<StateDatabase> db_;
+    StateStore& store_;
     std::map<std::string, Device> devices_;
 };
 

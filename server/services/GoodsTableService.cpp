@@ -3,14 +3,29 @@
 #include "GoodsTableReply.pb.h"
 #include "GoodsTableRequest.pb.h"
 
+#include <algorithm>
+#include <string>
+
 namespace zt::server {
 
 // The change items since the client's version run as one sequence (changed securities, then
 // removed ones); `recvPos` says how many the client already holds, and each page carries the next
 // `goodsTablePageSize` of them.
+namespace {
+
+// Shenzhen bonds beyond the generated market, listed since the template: a sync as large as a
+// benchmark needs. They have no quotes.
+void addExtraRows(uint32_t count, std::vector<TableRow>& rows) {
+    count = std::min<uint32_t>(count, 99999);
+    for (uint32_t i = 1; i <= count; ++i) rows.push_back({1100000 + i, "国债" + std::to_string(i)});
+}
+
+}  // namespace
+
 ServiceHandler makeGoodsTableService(ServiceContext context) {
     return protobufService<zt_pb::GoodsTable_Request>([context](const zt_pb::GoodsTable_Request* request) {
         auto changes = context.market.changesSince(request->lastmoddatever());
+        if (request->lastmoddatever() != Market::kCurrentVersion) addExtraRows(context.options.extraTableRows, changes.modified);
         size_t total = changes.modified.size() + changes.removed.size();
         size_t begin = std::min<size_t>(request->recvpos(), total);
         size_t end = std::min<size_t>(begin + std::max<uint32_t>(context.options.goodsTablePageSize, 1), total);

@@ -5,6 +5,12 @@
 namespace zt::server {
 
 ServiceHandler jsonService(JsonAnswer answer) {
+    return jsonTextService([answer = std::move(answer)](const nlohmann::json& parameters, std::string& journalText) {
+        return answer(parameters, journalText).dump();
+    });
+}
+
+ServiceHandler jsonTextService(JsonTextAnswer answer) {
     return [answer = std::move(answer)](const std::string& body) {
         ServiceOutcome outcome;
         zt_pb::MessageCommon request;
@@ -17,7 +23,7 @@ ServiceHandler jsonService(JsonAnswer answer) {
         auto parameters = nlohmann::json::parse(request.msgdata(), nullptr, false);
         if (!parameters.is_object()) parameters = nlohmann::json::object();
         auto reply = std::make_unique<zt_pb::MessageCommon>();
-        reply->set_msgdata(answer(parameters, outcome.requestText).dump());
+        reply->set_msgdata(answer(parameters, outcome.requestText));
         outcome.reply = std::move(reply);
         return outcome;
     };

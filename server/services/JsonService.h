@@ -16,4 +16,8 @@ using JsonAnswer = std::function<nlohmann::json(const nlohmann::json& parameters
 
 ServiceHandler jsonService(JsonAnswer answer);
 
+// The same for an answer given as JSON text (a reply whose key order matters).
+using JsonTextAnswer = std::function<std::string(const nlohmann::json& parameters, std::string& journalText)>;
+ServiceHandler jsonTextService(JsonTextAnswer answer);
+
 }  // namespace zt::server

@@ -1,8 +1,7 @@
 #include "WatchlistService.h"
 
-#include "GlobalMessage.pb.h"
+#include "JsonService.h"
 #include "WatchlistBook.h"
-#include "state/StateDatabase.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +57,7 @@ class WatchlistServices {
 public:
     WatchlistServices(const Market& market, WatchlistStorage storage) : market_(market), storage_(std::move(storage)) {}
 
+    // The load reply as text: the categories in the order the member made them.
     std::string load(const Json& parameters) {
         auto account = storage_.accountForToken(textOf(parameters, "token"));
         if (!account) return "{}";
@@ -140,60 +140,44 @@ std::optional<std::vector<uint32_t>> readSort(const Json& sort) {
     return ids;
 }
 
-ServiceHandler jsonService(std::function<std::string(const Json&)> answer) {
-    return [answer = std::move(answer)](const std::string& body) {
-        ServiceOutcome outcome;
-        zt_pb::MessageCommon request;
-        if (!request.ParseFromString(body)) {
-            outcome.requestDecoded = false;
-            outcome.status = 400;
-            return outcome;
-        }
-        outcome.requestText = request.msgdata();
-        auto parameters = Json::parse(request.msgdata(), nullptr, false);
-        if (!parameters.is_object()) parameters = Json::object();
-        auto reply = std::make_unique<zt_pb::MessageCommon>();
-        reply->set_msgdata(answer(parameters));
-        outcome.reply = std::move(reply);
-        return outcome;
-    };
-}
+Json resultText(bool accepted) { return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}; }
 
-std::string resultText(bool accepted) {
-    return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}.dump();
+// A service of the watchlist: `answer` gets the request's parameters.
+ServiceHandler watchlistService(std::function<Json(const Json&)> answer) {
+    return jsonService([answer = std::move(answer)](const Json& parameters, std::string&) { return answer(parameters); });
 }
 
 }  // namespace
 
 void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, WatchlistStorage storage) {
     auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
-    dispatch.add(4600, jsonService([services](const Json& p) { return services->load(p); }));
-    dispatch.add(4000, jsonService([services](const Json& p) {
+    dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); }));
+    dispatch.add(4000, watchlistService([services](const Json& p) {
         auto op = p.find("op");
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
         const auto name = textOf(p, "cls"), newName = textOf(p, "recls");
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
     }));
-    dispatch.add(4200, jsonService([services](const Json& p) {
+    dispatch.add(4200, watchlistService([services](const Json& p) {
         const auto name = textOf(p, "cls");
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.add(name, *entries); }));
     }));
-    dispatch.add(4300, jsonService([services](const Json& p) {
+    dispatch.add(4300, watchlistService([services](const Json& p) {
         const auto name = textOf(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
     }));
-    dispatch.add(4400, jsonService([services](const Json& p) {
+    dispatch.add(4400, watchlistService([services](const Json& p) {
         if (textOf(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
     }));
-    dispatch.add(4500, jsonService([services](const Json& p) {
+    dispatch.add(4500, watchlistService([services](const Json& p) {
         const auto name = textOf(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);
@@ -201,35 +185,22 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
     }));
 }
 
-WatchlistStorage makeWatchlistStorage(const std::filesystem::path& stateFile,
+WatchlistStorage makeWatchlistStorage(StateStore& store,
                                       std::function<std::optional<int64_t>(const std::string& token)> accountForToken) {
+    store.ensureSchema("CREATE TABLE IF NOT EXISTS watchlist (account INTEGER PRIMARY KEY, categories TEXT NOT NULL)");
     WatchlistStorage storage;
     storage.accountForToken = std::move(accountForToken);
-    if (stateFile.empty()) {
-        auto memory = std::make_shared<std::map<int64_t, std::string>>();
-        storage.load = [memory](int64_t account) -> std::optional<std::string> {
-            auto found = memory->find(account);
-            if (found == memory->end()) return std::nullopt;
-            return found->second;
-        };
-        storage.save = [memory](int64_t account, const std::string& text) {
-            (*memory)[account] = text;
-            return true;
-        };
-        return storage;
-    }
-    auto db = std::make_shared<StateDatabase>(stateFile);
-    db->execute("CREATE TABLE IF NOT EXISTS watchlist (account INTEGER PRIMARY KEY, categories TEXT NOT NULL)");
-    storage.load = [db](int64_t account) -> std::optional<std::string> {
-        auto select = db->prepare("SELECT categories FROM watchlist WHERE account = ?");
-        select.bind(1, account);
-        if (!select.next()) return std::nullopt;
-        return select.text(0);
+    storage.load = [&store](int64_t account) -> std::optional<std::string> {
+        auto text = store.with([&](StateStore::Connection& db) {
+            return db.scalar("SELECT categories FROM watchlist WHERE account = ?", {account});
+        });
+        if (!text) return std::nullopt;
+        return storeText(*text);
     };
-    storage.save = [db](int64_t account, const std::string& text) {
+    storage.save = [&store](int64_t account, const std::string& text) {
         try {
-            db->transaction([&] {
-                db->prepare("INSERT OR REPLACE INTO watchlist (account, categories) VALUES (?, ?)").bind(1, account).bind(2, text).run();
+            store.transaction([&](StateStore::Connection& db) {
+                db.run("INSERT OR REPLACE INTO watchlist (account, categories) VALUES (?, ?)", {account, text});
             });
             return true;
         } catch (const std::exception&) {

@@ -11,9 +11,9 @@
 
 #include "ServiceDispatch.h"
 #include "market/Market.h"
+#include "store/StateStore.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,9 +31,9 @@ struct WatchlistStorage {
 
 void registerWatchlistServices(ServiceDispatch& services, const Market& market, WatchlistStorage storage);
 
-// Watchlists kept in the SQLite file `stateFile` (in memory when empty), each written before its
-// change is answered; accounts as `accountForToken` names them.
-WatchlistStorage makeWatchlistStorage(const std::filesystem::path& stateFile,
+// Watchlists kept in the server's state store (table "watchlist"), each committed before its change
+// is answered; accounts as `accountForToken` names them. The store must outlive the storage.
+WatchlistStorage makeWatchlistStorage(StateStore& store,
                                       std::function<std::optional<int64_t>(const std::string& token)> accountForToken);
 
 }  // namespace zt::server

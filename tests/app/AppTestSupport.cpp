@@ -64,8 +64,7 @@ void AppTest::TearDown() {
     DeviceProfile::setCurrent(DeviceProfile::base());
 }
 
-server::QuoteServer& AppTest::startServer() {
-    server::ServerOptions options;
+server::QuoteServer& AppTest::startServer(server::ServerOptions options) {
     options.port = 0;
     options.goodsTablePageSize = 1000;  // the table in several pages, so the sync pages here too
     server_ = std::make_unique<server::QuoteServer>(options);

@@ -28,7 +28,7 @@ protected:
     void TearDown() override;
 
     // Starts the local quote server on a free port and points the lookup at it.
-    server::QuoteServer& startServer();
+    server::QuoteServer& startServer(server::ServerOptions options = {});
     // Points the lookup at a port where nothing listens.
     void pointLookupNowhere();
 

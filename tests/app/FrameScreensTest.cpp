@@ -212,11 +212,17 @@ TEST_F(FrameScreensTest, ServerDebugChecksTheAddressAndPortBeforeStoring) {
 
 TEST_F(FrameScreensTest, ClearingTheCacheRemovesEveryPreference) {
     auto screen = show<ResetServerDebugViewController>("ResetServerDebug");
-    SystemMessageManager::sharedSystemMessageManager().setMessages({Value("m")});
+    auto& messages = SystemMessageManager::sharedSystemMessageManager();
+    Preferences::standard().setValue(
+        "pushMessages", Value{{"guestPushMessages", ValueArray{Value{{"newsId", 1}, {"time", "2026-01-01 09:00:00.000"}}}}});
+    messages.viewModel()->getLocalMessages();
+    messages.viewModel()->groupPushMessages(messages.viewModel()->localMessages());
+    ASSERT_EQ(messages.messageGroups().size(), 1u);
     Preferences::standard().setValue("bs", Value{{"ip", "1.2.3.4"}, {"port", 1}});
     screen->clearCache();
     EXPECT_TRUE(Preferences::standard().dictionary().empty());
-    EXPECT_TRUE(SystemMessageManager::sharedSystemMessageManager().messages().empty());
+    EXPECT_TRUE(messages.messageGroups().empty());
+    EXPECT_FALSE(messages.viewModel()->localMessages());
     EXPECT_EQ(toastText(), std::optional<std::string>("已清空"));
 }
 

@@ -176,14 +176,16 @@ TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
     auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / "push-state-restart";
     std::filesystem::remove_all(dir);
     {
-        PushRegistry registry(dir / "push.sqlite");
+        StateStore store(dir);
+        PushRegistry registry(store);
         registry.registerDevice("d", "k", "c");
         registry.setTags("d", {"GUEST", "MSG_ON"}, "");
         registry.send({std::nullopt, {"MSG_ON"}}, R"({"a":1})");
         registry.send({std::nullopt, {"MSG_ON"}}, R"({"a":2})");
         registry.poll("d", 1);
     }
-    PushRegistry reopened(dir / "push.sqlite");
+    StateStore store(dir);
+    PushRegistry reopened(store);
     EXPECT_EQ(reopened.tagsOf("d"), (std::set<std::string>{"GUEST", "MSG_ON"}));
     auto items = reopened.poll("d", 0);
     ASSERT_TRUE(items);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 namespace zt::server {
@@ -133,16 +134,22 @@ TEST_F(WatchlistServiceTest, TwoLoginsShareOneWatchlistAndAFailedStoreIsARefusal
 
 TEST(WatchlistStorageTest, AStoredWatchlistOutlivesTheServer) {
     const char* root = std::getenv("ZT_TEST_TMPDIR");
-    auto file = std::filesystem::path(root ? root : "/tmp/zt-server-tests") / "watchlist-state" / "watchlist.sqlite";
-    std::filesystem::remove_all(file.parent_path());
+    auto folder = std::filesystem::path(root ? root : "/tmp/zt-server-tests") / "watchlist-state";
+    std::filesystem::remove_all(folder);
     auto member = [](const std::string& token) -> std::optional<int64_t> { return token == "t" ? std::optional<int64_t>(7) : std::nullopt; };
     {
-        auto storage = makeWatchlistStorage(file, member);
+        StateStore store(folder);
+        auto storage = makeWatchlistStorage(store, member);
         EXPECT_FALSE(storage.load(7));
         ASSERT_TRUE(storage.save(7, "first"));
         ASSERT_TRUE(storage.save(7, "second"));
     }
-    auto reopened = makeWatchlistStorage(file, member);
+    // One database for what users write: the watchlist sits beside the accounts.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+              std::count_if(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator(),
+                            [](const auto& entry) { return entry.path().filename().string().starts_with("state.sqlite"); }));
+    StateStore reopenedStore(folder);
+    auto reopened = makeWatchlistStorage(reopenedStore, member);
     EXPECT_EQ(reopened.load(7), std::optional<std::string>("second"));
     EXPECT_EQ(reopened.accountForToken("t"), std::optional<int64_t>(7));
 }

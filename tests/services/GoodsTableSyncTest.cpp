@@ -133,6 +133,25 @@ TEST_F(GoodsTableSyncTest, AFailedPageEndsTheSyncWithoutWritingOrReporting) {
     EXPECT_EQ(store->queryGoodsWithLimit(10, 0)->size(), 0u);
 }
 
+// Pages that arrived before a failed one are not kept either: the rows are written only once the
+// last page is in, so a failure part-way leaves the table as it was.
+TEST_F(GoodsTableSyncTest, APageFailingAfterAnotherArrivedWritesNothing) {
+    storeLocalServer();
+    server().faults().set(kServiceGoodsTable, {.delay = std::chrono::milliseconds(300)});
+    bool complete = false;
+    GoodsTableManager manager(std::make_shared<GoodsTableViewModel>(*store));
+    manager.setStartupCompleteHandler([&] { complete = true; });
+    manager.update();
+    // The first page is held by the server; the next one is refused.
+    ASSERT_TRUE(waitFor([&] { return pages() == 1; }));
+    server().faults().set(kServiceGoodsTable, {.refuse = true});
+    ASSERT_TRUE(waitFor([&] { return pages() == 2; }));
+    settle(std::chrono::milliseconds(500));
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(store->getLatestVersion(), 0u);
+    EXPECT_EQ(store->queryGoodsWithLimit(10, 0)->size(), 0u);
+}
+
 TEST_F(GoodsTableSyncTest, AFailedWriteLeavesTheVersionAlone) {
     storeLocalServer();
     // A table that refuses every row: the batches fail and the version must stay 0.

@@ -4,15 +4,9 @@
 #include "watchlist/OptionalStockManager.h"
 #include "watchlist/OptionalStockViewController.h"
 
-#include "NetTestSupport.h"
 #include "Rendering.h"
-#include "ScreenProfile.h"
-#include "WatchlistTestSupport.h"
+#include "WatchlistMemberFixture.h"
 
-#include "account/UserAccountManager.h"
-#include "market/Security.h"
-#include "screens/NavigationController.h"
-#include "screens/ScreenWindow.h"
 #include "ui/ScreenClass.h"
 
 namespace zt {
@@ -52,42 +46,7 @@ TEST(WatchlistFigures, HoldingFiguresUseThePreviousCloseWithoutAPrice) {
     EXPECT_EQ(row->getMarketValueString(), "950.00");
 }
 
-class WatchlistScreenTest : public test::NetTest {
-protected:
-    void SetUp() override {
-        NetTest::SetUp();
-        test::seedSecuritiesTable();
-        storeLocalServer();
-        server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
-            return token == "device-a" ? std::optional<int64_t>(9) : std::nullopt;
-        });
-        for (const auto& security : server().market().securities())
-            if (security.kind == server::SecurityKind::Stock && stocks_.size() < 3) stocks_.push_back(security.id);
-        // The shared store read the preferences of an earlier test: read this test's.
-        OptionalStockManager::sharedOptionalStockManager().loadOptionalStocks();
-    }
-    void TearDown() override {
-        UserAccountManager::sharedUserAccountManager().logout();
-        NetTest::TearDown();
-    }
-    void loginMember() {
-        auto account = std::make_shared<UserModel>();
-        account->setToken("device-a");
-        account->setAccountType(1);
-        account->setUserName("member");
-        UserAccountManager::sharedUserAccountManager().login(account);
-        auto& store = OptionalStockManager::sharedOptionalStockManager();
-        test::waitFor([&] { return !store.viewModel()->optionalStockTypes().empty(); });
-    }
-    GoodsModelPtr stock(int i, std::int64_t vol = 0, float cost = 0) {
-        auto record = std::make_shared<GoodsModel>();
-        record->setGoodsId(stocks_[i]);
-        record->setVol(vol);
-        record->setChiCangCostPrice(cost);
-        return record;
-    }
-    std::vector<std::uint32_t> stocks_;
-};
+using WatchlistScreenTest = test::WatchlistMemberTest;
 
 // The tab in a navigation controller in a window of one screen class.
 struct TabOnScreen {

@@ -1,0 +1,249 @@
+// The alert screens against the local server on the three screen classes: the editor, an alert's
+// toast, the alert list and the message centre's three pages; and the system-message page and the
+// centre's behaviour (day groups, read rows, the viewer's position, the segments and their dots).
+
+#include "../services/NetTestSupport.h"
+#include "../ui/Rendering.h"
+
+#include "account/AccountSession.h"
+#include "alerts/MsgWarnCell.h"
+#include "app/AppAppearance.h"
+#include "alerts/PushMessageViewController.h"
+#include "alerts/WarnSettingManager.h"
+#include "alerts/WarnSettingViewController.h"
+#include "alerts/WarningListViewController.h"
+#include "market/news/NewsDetailViewController.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+#include "server/alerts/AlertCenter.h"
+#include "services/GoodsTableDBHelper.h"
+#include "services/StockConstants.h"
+#include "ui/ApplicationWindows.h"
+#include "ui/ColorCustom.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zt::test {
+namespace {
+
+using nlohmann::json;
+
+server::ServerOptions mondayAfternoon() {
+    server::ServerOptions options;
+    options.frozenAt = server::parseShanghaiTime("2026-03-02T14:00:00");
+    return options;
+}
+
+class AlertScreensTest : public NetTest {
+protected:
+    AlertScreensTest() : NetTest(mondayAfternoon()) {}
+    void SetUp() override {
+        NetTest::SetUp();
+        registerAppInterfaceFiles();
+        AppAppearance::apply();  // the application's bars
+        storeLocalServer();
+        for (const auto& security : server().market().securities()) {
+            if (!security.isStock()) continue;
+            stocks.push_back(&security);
+            if (stocks.size() == 2) break;
+        }
+        seedTable();
+        server().users().addMember("13800138000", "abc123", "", 3);
+        auto user = server().users().findByName("13800138000");
+        auto account = std::make_shared<UserModel>();
+        account->setAccountType(2);
+        account->setAccountId(user->id);
+        account->setUserName(user->userName);
+        account->setToken(server().users().issueToken(user->id));
+        setCurrentAccount(account);
+        // Alerts on two stocks (prices far below the latest: they fire at once), then the store.
+        json data = json::array();
+        for (const auto* stock : stocks) data.push_back({{"id", std::to_string(stock->id)}, {"fp", "0.01"}, {"bp", "1"}});
+        server().alerts().writeEntry(
+            {{"token", account->token()}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", json{{"ver", 3}, {"data", data}}.dump()}});
+        bool loaded = false;
+        WarnSettingManager::sharedManager().getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+    }
+    void TearDown() override {
+        if (window) removeApplicationWindow(window.get());
+        setCurrentAccount(UserModel::guest());
+        DeviceProfile::setCurrent(DeviceProfile::base());
+        NetTest::TearDown();
+    }
+    void seedTable() {
+        std::vector<GoodsTableRow> rows;
+        for (const auto* stock : stocks) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%07u", stock->id);
+            rows.push_back({stock->id, stock->name, "x", code});
+        }
+        std::optional<bool> written;
+        GoodsTableDBHelper::sharedGoodsTableDBHelper().updateGoodsTable(rows, {}, [&](bool ok) { written = ok; });
+        ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+    }
+    // A window of the class with a navigation stack on a plain root screen.
+    NavigationController& open(const DeviceProfile& profile) {
+        if (window) removeApplicationWindow(window.get());
+        DeviceProfile::setCurrent(profile);
+        window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);
+        auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        return *navigation;
+    }
+    std::shared_ptr<PushMessageViewController> openCentre(NavigationController& navigation) {
+        auto centre = std::dynamic_pointer_cast<PushMessageViewController>(InterfaceFiles::instantiate("Menu", "PushMessage"));
+        navigation.setViewControllers({centre}, false);
+        window->layoutIfNeeded();
+        settle();
+        return centre;
+    }
+    void choose(PushMessageViewController& centre, int segment) {
+        centre.segmentedControl->setSelectedSegmentIndex(segment);
+        centre.didClickSegmentAction(*centre.segmentedControl);
+        settle();
+    }
+
+    std::vector<const server::Security*> stocks;
+    std::shared_ptr<ScreenWindow> window;
+};
+
+TEST_F(AlertScreensTest, EveryAlertScreenOnEveryScreenClass) {
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        auto& navigation = open(profile);
+        showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+        auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty() && editor->valueText(0) == "0.01"; }));
+        settle(std::chrono::milliseconds(700));  // the push's animation ends
+        writeWindowPNG(*window, "alert-editor");
+
+        navigation.popToRoot(false);
+        alertMessageOnWindow(stocks[0]->name + "(" + PublicUnit::getGoodsCodeString(stocks[0]->id) + ") 最新价达到 0.01");
+        settle();
+        writeWindowPNG(*window, "alert-toast");
+        if (auto overlay = Overlay::find(*window)) overlay->hide();
+
+        auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+        navigation.setViewControllers({list}, false);
+        ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2; }));
+        settle();
+        writeWindowPNG(*window, "alert-list");
+
+        auto centre = openCentre(navigation);
+        auto& system = *centre->systemMessageController;
+        ASSERT_TRUE(waitFor([&] { return system.groups().size() >= 2; }));
+        settle();
+        writeWindowPNG(*window, "message-centre-system");
+        choose(*centre, 1);
+        ASSERT_TRUE(waitFor([&] { return centre->warningMessageController->msgModel()->warnArray().size() == 2; }));
+        settle();
+        writeWindowPNG(*window, "message-centre-alerts");
+        choose(*centre, 2);
+        ASSERT_TRUE(waitFor([&] { return centre->corvessaMessageController->msgModel()->warnArray().size() == 3; }));
+        settle();
+        writeWindowPNG(*window, "message-centre-hints");
+    }
+}
+
+TEST_F(AlertScreensTest, SystemMessagesByDayWithReadRowsInGreyAndTheViewerAtTheTappedMessage) {
+    // Cached for the member: two on 2026-03-02 (one with a time of ten characters), three on 03-01.
+    ValueArray cached;
+    auto record = [](int id, const std::string& time) {
+        return Value{{"newsId", id}, {"title", "标题" + std::to_string(id)}, {"summary", "摘要"}, {"time", time},
+                     {"url", "http://127.0.0.1:1/messages/" + std::to_string(id) + ".html"}};
+    };
+    for (auto [id, time] : std::vector<std::pair<int, std::string>>{{122, "2026-03-02 09:00:00.000"}, {121, "2026-03-02"},
+                                                                    {120, "2026-03-01 16:00:00.000"}, {119, "2026-03-01 12:00:00.000"},
+                                                                    {118, "2026-03-01 09:00:00.000"}})
+        cached.push_back(record(id, time));
+    Preferences::standard().setValue("pushMessages", Value{{"memberPushMessages", cached}});
+    Preferences::standard().setValue("msg", Value{{"maxid", 122}, {"isviewed", 0}});
+    StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setViewedNews(ValueArray{cached[2]["url"]});
+
+    auto& navigation = open(DeviceProfile::base());
+    auto centre = openCentre(navigation);
+    EXPECT_EQ(Preferences::standard().value("msg"), (Value{{"maxid", 122}, {"isviewed", 1}})) << "viewed on opening";
+    auto& page = *centre->systemMessageController;
+    auto& table = *page.tableView();
+    ASSERT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(table.numberOfRows(0), 2);
+    EXPECT_EQ(table.numberOfRows(1), 3);
+    EXPECT_EQ(page.groups()[1].day, "01");
+    EXPECT_EQ(page.groups()[1].yearAndMonth, "2026.03");
+
+    auto cell = [&](IndexPath path) { return std::dynamic_pointer_cast<MessageTableViewCell>(page.cellForRow(table, path)); };
+    EXPECT_EQ(cell({0, 0})->titleLabel->attributedText()->text(), "09:00  标题122");
+    EXPECT_EQ(cell({0, 1})->titleLabel->attributedText()->text(), "  标题121") << "no time: the two spaces alone";
+    EXPECT_EQ(cell({1, 0})->subTitleLabel->textColor(), T3Color()) << "read";
+    EXPECT_EQ(cell({1, 1})->subTitleLabel->textColor(), T1Color());
+    auto read = cell({1, 0});
+    const auto runs = read->titleLabel->attributedText()->runs();
+    EXPECT_EQ(runs.front().attributes.color, C3Color()) << "the time keeps its colour";
+    EXPECT_EQ(runs.back().attributes.color, T3Color());
+
+    page.didSelectRow(table, {1, 2});
+    settle();
+    auto viewer = std::dynamic_pointer_cast<NewsDetailPageViewController>(navigation.viewControllers().back());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->newsModels().size(), 5u);
+    EXPECT_EQ(viewer->getNewsModelAtIndex(4)->newsId(), 118);
+}
+
+TEST_F(AlertScreensTest, SegmentsSwitchPagesOnceAndTheirDotsGoWhenChosen) {
+    Preferences::standard().setValue("alarm", Value{{"maxid", 5}, {"isviewed", 0}});
+    Preferences::standard().removeValue("zuhe");
+    auto& navigation = open(DeviceProfile::base());
+    auto centre = openCentre(navigation);
+    EXPECT_FALSE(centre->hasBadge(0));
+    EXPECT_TRUE(centre->hasBadge(1));
+    EXPECT_FALSE(centre->hasBadge(2)) << "no entry counts as viewed";
+    EXPECT_FALSE(centre->warningMessageController->isViewLoaded()) << "a list page loads when first chosen";
+
+    choose(*centre, 1);
+    EXPECT_FALSE(centre->hasBadge(1));
+    EXPECT_EQ(centre->currentVC(), centre->warningMessageController);
+    EXPECT_EQ(Preferences::standard().value("alarm"), (Value{{"maxid", 5}, {"isviewed", 1}}));
+    auto& alerts = *centre->warningMessageController;
+    ASSERT_TRUE(waitFor([&] { return alerts.msgModel()->warnArray().size() == 2; }));
+    const auto requests = server().journal().entriesFor(7200).size();
+    choose(*centre, 1);  // the page already shown: nothing
+    choose(*centre, 0);
+    choose(*centre, 1);  // back again: the same rows, no new request
+    EXPECT_EQ(server().journal().entriesFor(7200).size(), requests);
+
+    // An alert row opens the stock's detail page; a hint row opens nothing.
+    const auto depth = navigation.viewControllers().size();
+    alerts.didSelectRow(*alerts.tableView(), {0, 0});
+    settle();
+    EXPECT_EQ(navigation.viewControllers().size(), depth + 1);
+    navigation.setViewControllers({centre}, false);
+    choose(*centre, 2);
+    auto& hints = *centre->corvessaMessageController;
+    ASSERT_TRUE(waitFor([&] { return hints.msgModel()->warnArray().size() == 3; }));
+    hints.didSelectRow(*hints.tableView(), {0, 0});
+    settle();
+    EXPECT_EQ(navigation.viewControllers().size(), depth);
+}
+
+TEST_F(AlertScreensTest, AFailedListRequestShowsTheEmptyListText) {
+    server().faults().set(7200, server::Fault{.refuse = true});
+    auto& navigation = open(DeviceProfile::base());
+    auto centre = openCentre(navigation);
+    choose(*centre, 1);
+    auto& alerts = *centre->warningMessageController;
+    ASSERT_TRUE(waitFor([&] { return alerts.emptyLabel() != nullptr; }));
+    EXPECT_EQ(alerts.emptyLabel()->text(), "暂无今日预警消息");
+    EXPECT_EQ(Preferences::standard().value("alarm").value_or(Value())["isviewed"], 1) << "viewed although the request failed";
+}
+
+}  // namespace
+}  // namespace zt::test

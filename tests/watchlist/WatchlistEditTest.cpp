@@ -1,0 +1,219 @@
+// The edit list with its category popover and the holdings editor, driven through their views
+// against the in-process server on the three screen classes.
+
+#include "watchlist/EditChiCangTableViewCell.h"
+#include "watchlist/EditChiCangViewController.h"
+#include "watchlist/EditOptionalStockTableViewCell.h"
+#include "watchlist/EditOptionalStockViewController.h"
+
+#include "Rendering.h"
+#include "WatchlistMemberFixture.h"
+
+#include "foundation/Json.h"
+#include "resources/AppInterfaceFiles.h"
+#include "ui/BaseNavigationTitleView.h"
+#include "ui/ScreenClass.h"
+#include "views/Keyboard.h"
+
+namespace zt {
+namespace {
+
+TEST(HoldingsInput, AcceptsDigitsWithinTheLimitsAtTheCaret) {
+    const struct {
+        bool cost;
+        const char* text;
+        std::size_t location, length;
+        const char* replacement;
+        bool accepted;
+    } cases[] = {
+        {true, "", 0, 0, ".", true},
+        {true, "1234.5", 6, 0, "6", true},     // 1234.56: seven characters
+        {true, "1234.56", 7, 0, "7", false},   // an eighth
+        {true, "9999.9", 6, 0, "9", true},
+        {true, "1000", 4, 0, "0", false},      // 10000
+        {true, "12.5", 4, 0, ".", true},       // a second "." reads up to it
+        {true, "12", 2, 0, "a", false},
+        {true, "12", 2, 0, "-", false},
+        {true, "12", 1, 1, "", true},          // deleting always is
+        {true, "999", 0, 0, "9", true},        // 9999 with the caret in front
+        {true, "999", 1, 0, "99", false},      // 99999 typed in the middle
+        {false, "9999999", 7, 0, "9", true},   // 99999999
+        {false, "99999999", 8, 0, "9", false},
+        {false, "10", 0, 0, "9", true},        // 910 at the caret, not 109
+        {false, "1", 1, 0, ".", false},
+        {false, "", 0, 0, "123", true},        // a paste of digits
+        {false, "", 0, 0, "12a", false},
+        {false, "5", 0, 1, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " + " + c.replacement);
+        EXPECT_EQ(EditChiCangTableViewCell::acceptsInput(c.cost, c.text, c.location, c.length, c.replacement), c.accepted);
+    }
+}
+
+class WatchlistEditTest : public test::WatchlistMemberTest {
+protected:
+    void SetUp() override {
+        WatchlistMemberTest::SetUp();
+        registerAppInterfaceFiles();
+        nameStocksInTable();
+        loginMember();
+    }
+    // The JSON of the last request to `service`.
+    Value lastSent(int service) {
+        Value sent;
+        for (const auto& entry : server().journal().entries())
+            if (entry.service == service) sent = *parseJson(entry.body);
+        return sent;
+    }
+    // Waits for the row count of a table.
+    static bool rowsBecome(TableView& table, int rows) {
+        return test::waitFor([&] { return table.numberOfRows(0) == rows; });
+    }
+};
+
+TEST_F(WatchlistEditTest, TheEditListAsksFirstCopiesAndMovesToTheTop) {
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0), stock(1), stock(2)}, "所有自选")), "添加自选成功");
+    ASSERT_EQ(test::answer(store().addOptionalStock(stock(0, 100, 10.0f), "持仓")), "已添加到\"持仓\"分类中");
+    ASSERT_EQ(test::answer(store().alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
+    for (const auto& profile : test::kScreens) {
+        ASSERT_EQ(test::answer(store().reorderOptionalStock({stock(0), stock(1), stock(2)}, "所有自选")), "修改成功");
+        auto edit = EditOptionalStockViewController::init();
+        edit->setEditTypeName("所有自选");
+        test::ScreenOnWindow<EditOptionalStockViewController> shown(profile, edit);
+        auto& table = *edit->tableView;
+        ASSERT_TRUE(rowsBecome(table, 3));
+        auto title = std::dynamic_pointer_cast<BaseNavigationTitleView>(edit->navigationItem().titleView());
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->titleLabel()->text(), "编辑所有自选");
+        EXPECT_EQ(edit->deleteBtn->frame().width(), shown.window->bounds().width() / 2);
+        EXPECT_FALSE(edit->deleteBtn->isEnabled());
+        EXPECT_EQ(edit->editViewModel()->otherTypeList(), (std::vector<std::string>{"持仓", "科技"}));
+
+        // Copy the first two into 科技 through the popover.
+        table.selectRow({0, 0}, false);
+        edit->didSelectRow(table, {0, 0});
+        table.selectRow({0, 1}, false);
+        edit->didSelectRow(table, {0, 1});
+        EXPECT_TRUE(edit->addToOtherTypeBtn->isEnabled());
+        edit->onAddToOtherTypeBtnPressed();
+        test::settle();
+        shown.window->render();
+        ASSERT_TRUE(edit->typePopoverController()->isVisible());
+        EXPECT_EQ(edit->typeContentViewController()->types(), (std::vector<std::string>{"持仓", "科技"}));
+        test::writeWindowPNG(*shown.window, "edit-list");
+        auto& popoverTable = *edit->typeContentViewController()->tableView();
+        edit->typeContentViewController()->didSelectRow(popoverTable, {0, 1});
+        ASSERT_TRUE(test::waitFor([&] { return !edit->typePopoverController()->isVisible(); }));
+        EXPECT_EQ(ids("科技"), (std::vector<std::uint32_t>{stocks_[0], stocks_[1]}));
+        EXPECT_EQ(edit->selectedNum(), 2u);  // the ticks stay
+
+        // The first is also in 持仓 and 科技: asked first; cancel keeps it.
+        table.deselectRow({0, 1}, false);
+        edit->didDeselectRow(table, {0, 1});
+        edit->onDeleteBtnPressed();
+        ASSERT_TRUE(edit->confirmation() && edit->confirmation()->isVisible());
+        EXPECT_EQ(edit->confirmation()->message(), "从所有自选中删除这些股票");
+        edit->confirmation()->clickButton(edit->confirmation()->cancelButtonIndex());
+        test::settle(std::chrono::milliseconds(50));
+        EXPECT_EQ(ids("所有自选").size(), 3u);
+        edit->onDeleteBtnPressed();
+        edit->confirmation()->clickButton(1);
+        ASSERT_TRUE(rowsBecome(table, 2));
+        EXPECT_EQ(ids("持仓"), std::vector<std::uint32_t>{});
+        EXPECT_EQ(ids("科技"), std::vector<std::uint32_t>{stocks_[1]});
+        EXPECT_EQ(edit->selectedNum(), 0u);
+
+        // Move to top: at once on screen, then in the store's order.
+        auto second = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, 1}));
+        ASSERT_TRUE(second);
+        second->topBtn()->sendActions(ControlEvent::TouchUpInside);
+        EXPECT_EQ(edit->editViewModel()->items().value().size(), 2u);
+        ASSERT_TRUE(test::waitFor([&] { return ids("所有自选").front() == stocks_[2]; }));
+        EXPECT_EQ(lastSent(4500)["sort"], Value::array({Value{{"id", std::to_string(stocks_[2])}, {"to", 0}}}));
+        EXPECT_FALSE(edit->deleteBtn->isEnabled());
+
+        // A refused move shows the store's order again.
+        server().faults().set(4500, server::Fault{.resultNotZero = true});
+        auto last = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, 1}));
+        last->topBtn()->sendActions(ControlEvent::TouchUpInside);
+        ASSERT_TRUE(test::waitFor([&] {
+            auto first = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, 0}));
+            return first && first->codeLabel()->text() == store().getOptionalStocksByTypeName("所有自选")->front()->getGoodsCodeString() &&
+                   shown.toastShown("修改失败");
+        }));
+        server().faults().clear(4500);
+
+        // Put back what this screen class took away, for the next one.
+        ASSERT_EQ(test::answer(store().addOptionalStock(stock(0), "所有自选")), "添加自选成功");
+        ASSERT_EQ(test::answer(store().addOptionalStock(stock(0, 100, 10.0f), "持仓")), "已添加到\"持仓\"分类中");
+        ASSERT_EQ(test::answer(store().deleteOptionalStock(stock(1), "科技")), "已从\"科技\"分类中删除");
+    }
+}
+
+TEST_F(WatchlistEditTest, TheHoldingsEditorSavesTheEditedRowsOnLeaving) {
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0, 1000, 12.5f), stock(1, 200, 8.0f), stock(2, 5, 1.0f)}, "持仓")),
+              "已添加到\"持仓\"分类中");
+    for (const auto& profile : test::kScreens) {
+        auto placeholder = std::make_shared<ViewController>();
+        test::ScreenOnWindow<ViewController> shown(profile, placeholder);
+        auto editor = EditChiCangViewController::init();
+        shown.navigation->push(editor, false);
+        shown.window->render();
+        auto& table = *editor->tableView;
+        ASSERT_TRUE(rowsBecome(table, 3));
+        auto row = [&](int i) { return std::dynamic_pointer_cast<EditChiCangTableViewCell>(table.cellForRow({0, i})); };
+        ASSERT_TRUE(row(0));
+        EXPECT_EQ(row(0)->holdNumTextField()->text(), "1000");
+        EXPECT_EQ(row(0)->costPriceTextField()->text(), "12.50");
+        shown.window->render();
+        test::writeWindowPNG(*shown.window, "holdings-editor");
+
+        // Typing into the first row; only tapping into the second; the third ticked and deleted.
+        auto first = row(0);
+        first->holdNumTextField()->becomeFirstResponder();
+        first->holdNumTextField()->deleteBackward();
+        first->holdNumTextField()->insertText("5");   // 1005
+        first->holdNumTextField()->insertText("x");   // refused
+        first->costPriceTextField()->becomeFirstResponder();
+        first->costPriceTextField()->setText("");
+        for (const char* key : {"1", "2", "3", "4", ".", "5", "6", "7"}) first->costPriceTextField()->insertText(key);  // 7 refused
+        row(1)->costPriceTextField()->becomeFirstResponder();
+        row(1)->costPriceTextField()->resignFirstResponder();
+        row(2)->holdNumTextField()->becomeFirstResponder();
+        row(2)->holdNumTextField()->insertText("0");
+        row(2)->holdNumTextField()->resignFirstResponder();
+        ASSERT_EQ(editor->tempAlterStocks().size(), 3u);
+
+        // The footer rides on the keyboard.
+        NotificationCenter::defaultCenter().post(kKeyboardWillShowNotification, nullptr,
+                                                 Value{{kKeyboardFrameBeginKey, rectValue({0, 400, 320, 216})}, {kKeyboardAnimationDurationKey, 0.0}});
+        test::settle(std::chrono::milliseconds(20));
+        EXPECT_EQ(editor->footerViewBottomContraint->constant(), 216);
+        NotificationCenter::defaultCenter().post(kKeyboardWillHideNotification, nullptr, Value{{kKeyboardAnimationDurationKey, 0.0}});
+        test::settle(std::chrono::milliseconds(20));
+        EXPECT_EQ(editor->footerViewBottomContraint->constant(), 0);
+
+        table.selectRow({0, 2}, false);
+        editor->didSelectRow(table, {0, 2});
+        EXPECT_TRUE(editor->deleteBtn->isEnabled());
+        editor->onDeleteBtnPressed();
+        ASSERT_TRUE(rowsBecome(table, 2));
+        EXPECT_FALSE(editor->deleteBtn->isEnabled());
+
+        shown.navigation->pop(false);
+        ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("修改成功"); }));
+        // The deleted row's change is not sent; the others go out as typed.
+        EXPECT_EQ(lastSent(4400)["ids"], Value::array({Value::array({std::to_string(stocks_[0]), "1005#1234.560000"}),
+                                                       Value::array({std::to_string(stocks_[1]), "200#8.000000"})}));
+        auto holdings = store().getOptionalStocksByTypeName("持仓").value();
+        ASSERT_EQ(holdings.size(), 2u);
+        EXPECT_EQ(holdings[0]->vol(), 1005);
+
+        ASSERT_EQ(test::answer(store().addOptionalStock(stock(2, 5, 1.0f), "持仓")), "已添加到\"持仓\"分类中");
+        ASSERT_EQ(test::answer(store().alterChiCangStocks({stock(0, 1000, 12.5f)})), "修改成功");
+    }
+}
+
+}  // namespace
+}  // namespace zt
