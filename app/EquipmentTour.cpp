@@ -20,12 +20,11 @@ bool waitFor(const std::function<bool()>& condition) {
     return MainLoop::shared().runUntil(condition, std::chrono::seconds(15));
 }
 
-void playGame(EquipViewController& grid, NavigationController& navigation,
+void playGame(EquipViewController& grid,
               const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
     grid.didSelectItem(*grid.collectionView(), {0, 0});
     settle();
-    auto presented = grid.presentedViewController() ? grid.presentedViewController() : navigation.presentedViewController();
-    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(presented);
+    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid.presentedGame());
     if (!game) return;
     if (waitFor([&] { return game->buyOrSellBtn().isEnabled(); })) {
         for (int i = 0; i < 4; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
@@ -82,7 +81,7 @@ void tourEquipment(AppDelegate& delegate, const std::function<bool(const std::st
     auto grid = navigation ? std::dynamic_pointer_cast<EquipViewController>(navigation->viewControllers().front()) : nullptr;
     if (grid) {
         shoot("equipment");
-        playGame(*grid, *navigation, shoot, settle);
+        playGame(*grid, shoot, settle);
 
         bool done = false;
         auto login = loginMember("13800138000", "abc123").subscribe([&](const std::string&) { done = true; },

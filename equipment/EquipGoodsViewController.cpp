@@ -1,6 +1,5 @@
 #include "equipment/EquipScreens.h"
 
-#include "screens/TableViewCell.h"
 #include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
@@ -11,36 +10,6 @@
 #include <algorithm>
 
 namespace zt {
-
-// ---- the category list of the popover
-
-void EquipTypeListViewController::viewDidLoad() {
-    TableScreen::viewDidLoad();
-    auto self = std::static_pointer_cast<EquipTypeListViewController>(shared_from_this());
-    tableView()->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
-    tableView()->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
-    tableView()->setRowHeight(scaledSize(36));
-}
-
-void EquipTypeListViewController::setTypes(std::vector<std::string> types) {
-    types_ = std::move(types);
-    if (isViewLoaded()) tableView()->reloadData();
-}
-
-std::shared_ptr<TableViewCell> EquipTypeListViewController::cellForRow(TableView& table, IndexPath path) {
-    auto cell = table.dequeueReusableCell("TypeCell");
-    if (!cell) cell = std::make_shared<TableViewCell>("TypeCell");
-    cell->textLabel().setText(types_.at(static_cast<std::size_t>(path.row)));
-    cell->textLabel().setFont(S7Font());
-    cell->textLabel().setTextColor(T1Color());
-    cell->textLabel().setTextAlignment(TextAlignment::Center);
-    return cell;
-}
-
-void EquipTypeListViewController::didSelectRow(TableView& table, IndexPath path) {
-    table.deselectRow(path, true);
-    if (onSelect_) onSelect_(path.row);
-}
 
 // ---- the list screen
 
@@ -166,16 +135,15 @@ void EquipGoodsViewController::didSelectGoods(std::int64_t row) {
 
 void EquipGoodsViewController::onAddToOtherTypeBtnPressed() {
     if (!typeList_) {
-        typeList_ = std::make_shared<EquipTypeListViewController>();
+        typeList_ = std::make_shared<OptionalStockTypePopoverViewController>();
         std::weak_ptr<EquipGoodsViewController> weak = std::static_pointer_cast<EquipGoodsViewController>(shared_from_this());
-        typeList_->setDidSelectHandler([weak](int row) {
-            if (auto screen = weak.lock()) screen->addToType(row);
+        observations_ += typeList_->didSelectRowSignal().subscribe([weak](IndexPath path) {
+            if (auto screen = weak.lock()) screen->addToType(path.row);
         });
     }
     if (!popover_) popover_ = std::make_shared<Popover>(typeList_);
-    typeList_->view();
     typeList_->setTypes(viewModel_->allTypeList());
-    popover_->setContentSize({scaledSize(100), scaledSize(36) * static_cast<double>(viewModel_->allTypeList().size())});
+    popover_->setContentSize({scaledSize(100), scaledSize(44) * static_cast<double>(viewModel_->allTypeList().size())});
     popover_->presentFromRect(addButton_->frame(), *footer_, PopoverArrow::Down, true);
 }
 

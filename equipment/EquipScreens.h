@@ -15,6 +15,7 @@
 #include "signals/Disposable.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"
+#include "watchlist/OptionalStockTypePopoverViewController.h"
 #include "web/WebView.h"
 
 #include <memory>
@@ -24,22 +25,6 @@
 namespace zt {
 
 // ---- the stock-pick list
-
-// The watchlist categories to add the ticked stocks to.
-class EquipTypeListViewController : public TableScreen, public TableViewDataSource, public TableViewDelegate {
-public:
-    void viewDidLoad() override;
-    void setTypes(std::vector<std::string> types);
-    const std::vector<std::string>& types() const { return types_; }
-    void setDidSelectHandler(std::function<void(int)> handler) { onSelect_ = std::move(handler); }
-    int numberOfRows(TableView&, int) override { return static_cast<int>(types_.size()); }
-    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override;
-    void didSelectRow(TableView& table, IndexPath path) override;
-
-private:
-    std::vector<std::string> types_;
-    std::function<void(int)> onSelect_;
-};
 
 class EquipGoodsViewController : public BaseViewController,
                                  public ZTMultiSortTableViewDelegate,
@@ -52,7 +37,7 @@ public:
     Button& addToOptionBtn() { return *addButton_; }
     const std::shared_ptr<SortHelper>& sortHelper() const { return sortHelper_; }
     const std::shared_ptr<Popover>& typePopoverController() const { return popover_; }
-    const std::shared_ptr<EquipTypeListViewController>& typeContentViewController() const { return typeList_; }
+    const std::shared_ptr<OptionalStockTypePopoverViewController>& typeContentViewController() const { return typeList_; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -73,7 +58,7 @@ private:
     std::shared_ptr<View> footer_;
     std::shared_ptr<Button> addButton_;
     std::shared_ptr<SortHelper> sortHelper_;
-    std::shared_ptr<EquipTypeListViewController> typeList_;
+    std::shared_ptr<OptionalStockTypePopoverViewController> typeList_;
     std::shared_ptr<Popover> popover_;
     ScopedDisposable observations_;
 };

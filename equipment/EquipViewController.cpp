@@ -142,6 +142,7 @@ void EquipViewController::didSelectItem(CollectionView&, IndexPath path) {
             InterfaceFiles::instantiate("EquipMain", "EquipOrvantisViewController"));
         if (!game) return;
         game->setIdx(x_);
+        game_ = game;
         present(game, false);
         return;
     }

@@ -29,6 +29,8 @@ public:
     const std::shared_ptr<EquipMainViewModel>& equipViewModel() const { return viewModel_; }
     // How many times the screen has been shown since its view loaded.
     std::int32_t x() const { return x_; }
+    // The game this screen presented last, while it is shown.
+    std::shared_ptr<ViewController> presentedGame() const { return game_.lock(); }
     // The login prompt shown to a guest, while it is up.
     const std::shared_ptr<AlertView>& loginPrompt() const { return loginPrompt_; }
 
@@ -52,6 +54,7 @@ private:
     std::shared_ptr<EquipMainViewModel> viewModel_;
     std::int32_t x_ = 0;
     std::shared_ptr<AlertView> loginPrompt_;
+    std::weak_ptr<ViewController> game_;
     NotificationCenter::ObserverId refreshObserver_{};
     bool observing_ = false;
 };

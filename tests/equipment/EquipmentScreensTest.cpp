@@ -147,8 +147,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
 
     grid->didSelectItem(collection, {0, 0});
     settle();
-    auto presented = grid->presentedViewController() ? grid->presentedViewController() : tab->presentedViewController();
-    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(presented);
+    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
     ASSERT_TRUE(game);
     // Shown once, and again after the login screen was popped.
     EXPECT_EQ(game->idx(), 2);
