@@ -6,6 +6,7 @@
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
 #include "MarketTour.h"
+#include "StockDetailTour.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
 #include "account/AccountTour.h"
@@ -94,6 +95,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         settle();
     }
     runMarketTour(*delegate, [&](const std::string& name) { tour.shoot(name); });
+    runStockDetailTour(*delegate, [&](const std::string& name) { tour.shoot(name); });
 
     tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
     tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });

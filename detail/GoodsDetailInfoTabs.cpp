@@ -174,7 +174,9 @@ void GoodsDetailDataViewController::updateHeaderView() {
         headerView->addSubview(oView_);
         std::string text = localizedString("超过了%@的股票");
         text.replace(text.find("%@"), 2, levels[12]);
-        levellb_ = std::make_shared<Label>(Rect{width / 2, frame.height() - extra, scaledSize(200), S7Font().lineHeight()});
+        // Within the header, on the narrow screens too.
+        const double labelWidth = std::min(scaledSize(200), width / 2 - scaledSize(8));
+        levellb_ = std::make_shared<Label>(Rect{width / 2, frame.height() - extra, labelWidth, S7Font().lineHeight()});
         levellb_->setText(text);
         levellb_->setTextColor(T2Color());
         levellb_->setFont(S7Font());

@@ -78,7 +78,7 @@ FocusCollectionHeaderView::FocusCollectionHeaderView(std::string reuseIdentifier
     titleLabel->setFont(S7Font());
     titleLabel->setTextColor(C3Color());
     moreButton = makeView<Button>();
-    moreButton->setImage(imageNamed("icon_more"));
+    moreButton->setImage(imageNamed("icon_more_dots"));
     moreButton->onTap([this] {
         if (moreAction_) moreAction_();
     });

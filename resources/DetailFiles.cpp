@@ -151,8 +151,7 @@ void buildLandscape(KLineDetailViewController& screen) {
     screen.kLineTypeControl->setFrame({margin, top, W - 2 * margin - scaledSize(44), tabHeight});
     root.addSubview(screen.kLineTypeControl);
     screen.closeButton = makeView<Button>(Rect{W - scaledSize(44), top - scaledSize(9), scaledSize(44), scaledSize(44)});
-    screen.closeButton->setImage(imageNamed("icon_close_infodetail"));
-    screen.closeButton->setImage(imageNamed("icon_close_infodetail_pressed"), ControlState::Highlighted);
+    screen.closeButton->setImage(imageNamed("icon_kline_close"));
     root.addSubview(screen.closeButton);
 
     const double chartTop = top + tabHeight + scaledSize(6), chartHeight = H - chartTop - dateRoom;

@@ -7,6 +7,7 @@
 #include "ui/FontCustom.h"
 #include "watchlist/EditChiCangViewController.h"
 #include "watchlist/EditOptionalStockViewController.h"
+#include "watchlist/OptionalStockTypeViewController.h"
 #include "watchlist/SearchViewController.h"
 
 namespace zt {
@@ -78,11 +79,28 @@ protected:
     }
 };
 
+// The category manager: the dimmed overlay with the chip panel 30 points below its top.
+class OptionalStockTypeScreen : public OptionalStockTypeViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        const double width = root.bounds().width();
+        collectionView = std::make_shared<CollectionView>(Rect{{0, 0}, {width, scaledSize(80)}});
+        collectionView->setAutoresizingMask(Autoresizing::FlexibleWidth);
+        collectionView->setBackgroundColor(B2Color());
+        root.addSubview(collectionView);
+        topMarginConstraint = LayoutConstraint::make(collectionView, LayoutConstraint::Attribute::Top, scaledSize(30));
+        heightConstraint = LayoutConstraint::make(collectionView, LayoutConstraint::Attribute::Height, scaledSize(80));
+    }
+};
+
 }  // namespace
 
 void registerWatchlistFiles() {
     SearchViewController::installFactory();
     registerForEveryScreenClass(kWatchlistFile, "EditOptionalStockViewController", [] { return std::make_shared<EditOptionalStockScreen>(); });
+    registerForEveryScreenClass(kWatchlistFile, "OptionalStockTypeViewController", [] { return std::make_shared<OptionalStockTypeScreen>(); });
     registerForEveryScreenClass(kWatchlistFile, "EditChiCangViewController", [] { return std::make_shared<EditChiCangScreen>(); });
 }
 

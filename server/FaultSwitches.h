@@ -16,6 +16,7 @@ struct Fault {
     bool undecodableBody = false;        // a reply body that is no valid message
     bool missingRequiredField = false;   // the reply without one of its required fields
     bool nonJsonText = false;            // JSON services: msgData that is no JSON; pages: a body that is no JSON
+    bool emptyText = false;              // JSON services: an empty msgData
     bool missingList = false;            // JSON services and pages: the reply's list key left out
     bool shortEntries = false;           // list-of-lists replies and quote rows: every element one entry short
     bool zeroTotalSize = false;          // quote values (20200): totalSize 0, as at the end of a list

@@ -10,6 +10,7 @@
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
+#include "services/StockInfoServices.h"
 
 #include "DynaValueDataReply.pb.h"
 #include "GlobalMessage.pb.h"
@@ -91,6 +92,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
+    registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
     registerAccountServices(services_, users_);
     registerAccountPages(services_, users_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
@@ -215,6 +217,8 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         HttpResponse response;
         if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.nonJsonText)
             common->set_msgdata("<html><body>服务维护中</body></html>");
+        if (auto* common = dynamic_cast<zt_pb::MessageCommon*>(outcome.reply.get()); common && fault.emptyText)
+            common->set_msgdata("");
         applyQuoteFaults(*outcome.reply, fault);
         if (fault.undecodableBody) response.body = kUndecodableBody;
         else if (fault.missingRequiredField) response.body = encodeWithoutRequiredField(*outcome.reply);

@@ -203,8 +203,8 @@ void OptionalStockViewController::setupNavigationItems() {
     titleBtn_->setTitleFont(S5Font());
     titleBtn_->setImage(originalImageNamed("icon_optional_down_arrow"));
     titleBtn_->setImage(originalImageNamed("icon_optional_up_arrow"), ControlState::Selected);
-    titleBtn_->onTap([] {
-        if (!UserAccountManager::sharedUserAccountManager().didLogin()) alertMessageOnWindow(kLoginHintText);
+    titleBtn_->onTap([weakSelf] {
+        if (auto self = weakSelf.lock()) self->onTapTypeBtn();
     });
     changeNavigationBarTitle();
     navigationItem().setTitleView(titleBtn_);
@@ -213,11 +213,12 @@ void OptionalStockViewController::setupNavigationItems() {
 void OptionalStockViewController::changeNavigationBarTitle() {
     if (!titleBtn_) return;
     titleBtn_->setTitle(typeName_);
-    // The arrow stands right of the name.
+    // The arrow stands right of the name: the name moves left by the image's width and the image
+    // right by the name's (the button shifts its image by the whole difference of its insets).
     const double imageWidth = titleBtn_->currentImage() ? titleBtn_->currentImage()->size().width : 0;
     const double titleWidth = titleBtn_->titleRect().width();
     titleBtn_->setTitleEdgeInsets({0, -imageWidth, 0, imageWidth});
-    titleBtn_->setImageEdgeInsets({0, titleWidth, 0, -titleWidth});
+    titleBtn_->setImageEdgeInsets({0, titleWidth / 2, 0, -titleWidth / 2});
 }
 
 void OptionalStockViewController::setupSortHelperLabels() {
@@ -260,6 +261,76 @@ void OptionalStockViewController::onSearchBtnPressed() {
     pushController(*this, search, true);
 }
 
+const std::shared_ptr<OptionalStockTypeViewController>& OptionalStockViewController::typeViewController() {
+    if (!typeViewController_) {
+        typeViewController_ = OptionalStockTypeViewController::init();
+        typeViewController_->setTypeName(typeName_);
+        typeViewController_->view()->setFrame(view()->bounds());
+        std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
+        // Every choice, the category shown included, reaches the screen and its view model.
+        observations_.push_back(observeChanges(typeViewController_->typeNameProperty()).subscribe([weakSelf](const std::string& name) {
+            runOnMain([weakSelf, name] {
+                if (auto self = weakSelf.lock(); self && !name.empty()) self->setTypeName(name);
+            });
+        }));
+        observations_.push_back(typeViewController_->didCloseSignal().subscribe([weakSelf](Unit) {
+            runOnMain([weakSelf] {
+                if (auto self = weakSelf.lock()) self->typeManagerClosed();
+            });
+        }));
+    }
+    return typeViewController_;
+}
+
+void OptionalStockViewController::onTapTypeBtn() {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
+        alertMessageOnWindow(kLoginHintText);
+        return;
+    }
+    if (titleBtn_->isSelected()) {
+        closeTypeManager(true);
+        return;
+    }
+    navigationItem().setLeftBarButtonItem(nullptr);
+    navigationItem().setRightBarButtonItem(nullptr);
+    auto& manager = *typeViewController();
+    if (!manager.isOpen()) {
+        const Rect bounds = view()->bounds();
+        manager.view()->setFrame({0, -bounds.height(), bounds.width(), bounds.height()});
+        manager.openOver(*view());
+        std::weak_ptr<View> weakView = manager.view();
+        View::animate(std::chrono::milliseconds(300), [weakView, bounds] {
+            if (auto v = weakView.lock()) v->setFrame(bounds);
+        });
+    }
+    titleBtn_->setSelected(true);
+}
+
+void OptionalStockViewController::closeTypeManager(bool animated) {
+    if (!typeViewController_ || !typeViewController_->isOpen()) {
+        titleBtn_->setSelected(false);
+        return;
+    }
+    std::weak_ptr<OptionalStockTypeViewController> weakManager = typeViewController_;
+    const Rect bounds = view()->bounds();
+    auto finish = [weakManager](bool) {
+        if (auto manager = weakManager.lock()) manager->close();
+    };
+    if (!animated) return finish(true);
+    View::animate(
+        std::chrono::milliseconds(300),
+        [weakManager, bounds] {
+            if (auto manager = weakManager.lock()) manager->view()->setFrame({0, -bounds.height(), bounds.width(), bounds.height()});
+        },
+        finish);
+}
+
+void OptionalStockViewController::typeManagerClosed() {
+    setupNavigationItems();
+    titleBtn_->setSelected(false);
+    left_->setHidden(multiSortTableView_->goodsModels().empty());
+}
+
 void OptionalStockViewController::onEditBtnPressed() {
     if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
         alertMessageOnWindow(kLoginHintText);
@@ -300,6 +371,10 @@ void OptionalStockViewController::accountChanged() {
     if (UserAccountManager::sharedUserAccountManager().didLogin()) {
         loginBtn_->setHidden(true);
     } else {
+        if (typeViewController_) {
+            typeViewController_->setTypeName(kAllOptionalStocksTypeName);
+            closeTypeManager(false);
+        }
         if (typeName_ != kAllOptionalStocksTypeName) setTypeName(kAllOptionalStocksTypeName);
         loginBtn_->setHidden(false);
         chiCangFooterView_->setHidden(true);

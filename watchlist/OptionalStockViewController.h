@@ -4,6 +4,7 @@
 // underlined invitation to log in. The view model does the data work; the screen wires it to the
 // table and the bars, turns header taps into sorts and refreshes on a timer while shown.
 
+#include "OptionalStockTypeViewController.h"
 #include "OptionalStockViewModel.h"
 
 #include "market/RefreshTimer.h"
@@ -45,6 +46,11 @@ public:
     void setTypeName(const std::string& name);
     const RefreshTimer& timer() const { return timer_; }
 
+    // The category manager, made from the interface file on first use.
+    const std::shared_ptr<OptionalStockTypeViewController>& typeViewController();
+    // The title button: opens or closes the category manager.
+    void onTapTypeBtn();
+
     void onSearchBtnPressed();
     void onLoginBtnPressed();
     // The edit button: the holdings editor for 持仓, the edit list for any other category.
@@ -68,7 +74,11 @@ private:
     std::shared_ptr<Button> loginBtn_, addOptionBtn_, titleBtn_, left_;
     std::shared_ptr<View> chiCangFooterView_;
     std::shared_ptr<Label> addOptionLB_, totalYingKui_, totalYingKuiBi_, totalShiZhi_;
+    void closeTypeManager(bool animated);
+    void typeManagerClosed();
+
     std::shared_ptr<SortHelper> sortHelper_;
+    std::shared_ptr<OptionalStockTypeViewController> typeViewController_;
     std::string typeName_;
     double footerHeight_ = 0;
     RefreshTimer timer_;

@@ -11,6 +11,8 @@
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
 #include "server/market/Market.h"
+#include "account/UserAccountManager.h"
+#include "services/GoodsTableDBHelper.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 
@@ -35,8 +37,10 @@ protected:
         DeviceProfile::setCurrent(DeviceProfile::base());
         MarketDateTimeManager::sharedMarketDateTimeManager().setCurrentMarketDate(20260302);
         GoodsDetailPageViewController::getType(0);
+        seedSecurities();
     }
     void TearDown() override {
+        UserAccountManager::sharedUserAccountManager().logout();
         navigation.reset();
         window.reset();
         MainLoop::shared().drain();
@@ -54,6 +58,29 @@ protected:
         for (const auto& security : server().market().securities())
             if (security.kind == server::SecurityKind::Sector) return security.id;
         return 0;
+    }
+
+    // Names for the securities the tests show (the documents folder is the test's own).
+    void seedSecurities() {
+        std::vector<GoodsTableRow> rows = {{1, "上证指数", "szzs", "0000001"},
+                                           {600000, "浦发银行", "pfyh", "0600000"},
+                                           {1000001, "平安银行", "payh", "1000001"}};
+        if (const auto* sector = server().market().find(sectorId())) rows.push_back({sector->id, sector->name, "bk", std::to_string(sector->id)});
+        std::optional<bool> written;
+        GoodsTableDBHelper::sharedGoodsTableDBHelper().updateGoodsTable(rows, {}, [&](bool ok) { written = ok; });
+        MainLoop::shared().runUntil([&] { return written.has_value(); }, std::chrono::seconds(10));
+    }
+    // A member whose token the server knows.
+    void loginMember() {
+        server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+            return token == "detail-member" ? std::optional<int64_t>(11) : std::nullopt;
+        });
+        auto account = std::make_shared<UserModel>();
+        account->setToken("detail-member");
+        account->setAccountType(1);
+        account->setUserName("member");
+        UserAccountManager::sharedUserAccountManager().login(account);
+        MainLoop::shared().drain();
     }
 
     // A root screen in a navigation controller on a window of the profile.

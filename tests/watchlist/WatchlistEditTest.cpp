@@ -5,6 +5,8 @@
 #include "watchlist/EditChiCangViewController.h"
 #include "watchlist/EditOptionalStockTableViewCell.h"
 #include "watchlist/EditOptionalStockViewController.h"
+#include "watchlist/OptionalStockTypeCollectionViewCell.h"
+#include "watchlist/OptionalStockViewController.h"
 
 #include "Rendering.h"
 #include "WatchlistMemberFixture.h"
@@ -14,6 +16,7 @@
 #include "ui/BaseNavigationTitleView.h"
 #include "ui/ScreenClass.h"
 #include "views/Keyboard.h"
+#include "account/UserAccountManager.h"
 
 namespace zt {
 namespace {
@@ -212,6 +215,130 @@ TEST_F(WatchlistEditTest, TheHoldingsEditorSavesTheEditedRowsOnLeaving) {
 
         ASSERT_EQ(test::answer(store().addOptionalStock(stock(2, 5, 1.0f), "持仓")), "已添加到\"持仓\"分类中");
         ASSERT_EQ(test::answer(store().alterChiCangStocks({stock(0, 1000, 12.5f)})), "修改成功");
+    }
+}
+
+// The watchlist tab with its category manager open.
+struct ManagerOnScreen : test::ScreenOnWindow<OptionalStockViewController> {
+    explicit ManagerOnScreen(const DeviceProfile& profile) : ScreenOnWindow(profile, test::makeWatchlistTab()) {
+        screen->onTapTypeBtn();
+        test::settle(std::chrono::milliseconds(400));
+        window->render();
+    }
+    OptionalStockTypeViewController& manager() { return *screen->typeViewController(); }
+    std::shared_ptr<OptionalStockTypeCollectionViewCell> chip(int position) {
+        return std::dynamic_pointer_cast<OptionalStockTypeCollectionViewCell>(manager().collectionView->cellForItem({0, position}));
+    }
+    // The centre of a chip, in the collection view (long press) or the overlay (tap).
+    Point chipCentre(int position, bool inOverlay) {
+        auto& collection = *manager().collectionView;
+        const Rect frame = chip(position)->frame();
+        const Point centre{frame.midX(), frame.midY()};
+        return inOverlay ? collection.convertPoint(centre, manager().view().get()) : centre;
+    }
+    std::vector<std::string> types() { return manager().typeViewModel()->types().value(); }
+};
+
+TEST_F(WatchlistEditTest, TheCategoryManagerAddsRenamesDeletesAndChooses) {
+    ManagerOnScreen shown(DeviceProfile::base());
+    auto& manager = shown.manager();
+    ASSERT_TRUE(manager.isOpen());
+    EXPECT_TRUE(shown.screen->titleBtn()->isSelected());
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"}));
+    EXPECT_EQ(manager.itemCount(), 3);
+
+    // Long presses on the fixed categories and the add chip do nothing.
+    for (int position : {0, 1, 2}) manager.longPressAt(shown.chipCentre(position, false));
+    EXPECT_FALSE(manager.currentEditIndexPath());
+
+    // A new chip, named and committed.
+    manager.onAddBtnPressed();
+    ASSERT_EQ(manager.itemCount(), 4);
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    EXPECT_EQ(shown.chip(2)->typeTextField()->text(), "新建自选");
+    EXPECT_TRUE(shown.chip(2)->isEditing());
+    shown.chip(2)->typeTextField()->setText("科技");
+    manager.onAddBtnPressed();  // commits instead of opening another
+    ASSERT_TRUE(test::waitFor([&] { return shown.types().size() == 3; }));
+    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":"device-a"})"));
+    EXPECT_EQ(manager.itemCount(), 4);
+
+    // A taken name keeps the chip open; its delete button discards it.
+    manager.onAddBtnPressed();
+    shown.chip(3)->typeTextField()->setText("持仓");
+    manager.tapAt({1, 1});
+    EXPECT_TRUE(shown.toastShown("指定分类名已经存在，请使用其他分类名"));
+    EXPECT_TRUE(manager.isOpen());
+    ASSERT_TRUE(shown.chip(3)->isEditing());
+    shown.chip(3)->closeBtn()->sendActions(ControlEvent::TouchUpInside);
+    EXPECT_EQ(manager.itemCount(), 4);
+    EXPECT_FALSE(manager.currentEditIndexPath());
+
+    // Choosing 科技, then renaming it while shown switches the shown name.
+    manager.tapAt(shown.chipCentre(2, true));
+    EXPECT_FALSE(manager.isOpen());
+    EXPECT_EQ(shown.screen->typeName(), "科技");
+    EXPECT_FALSE(shown.screen->titleBtn()->isSelected());
+    shown.screen->onTapTypeBtn();
+    test::settle(std::chrono::milliseconds(400));
+    manager.longPressAt(shown.chipCentre(2, false));
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    shown.chip(2)->typeTextField()->setText("银行");
+    manager.toSavePreOperationForOptionalStockType();
+    ASSERT_TRUE(test::waitFor([&] { return shown.types().back() == "银行"; }));
+    EXPECT_EQ(manager.typeName(), "银行");
+    ASSERT_TRUE(test::waitFor([&] { return shown.screen->typeName() == "银行"; }));
+
+    // The keyboard lifts a chip it would cover, and lets it down again.
+    manager.longPressAt(shown.chipCentre(2, false));
+    const double height = manager.view()->bounds().height(), keyboard = height - 50;
+    NotificationCenter::defaultCenter().post(kKeyboardWillShowNotification, nullptr,
+                                             Value{{kKeyboardFrameBeginKey, rectValue({0, 0, 320, keyboard})}, {kKeyboardAnimationDurationKey, 0.0}});
+    test::settle(std::chrono::milliseconds(20));
+    EXPECT_EQ(manager.topMarginConstraint->constant(), height - keyboard - (61 + 20));
+    NotificationCenter::defaultCenter().post(kKeyboardWillHideNotification, nullptr, Value{{kKeyboardAnimationDurationKey, 0.0}});
+    test::settle(std::chrono::milliseconds(20));
+    EXPECT_EQ(manager.topMarginConstraint->constant(), 30);
+
+    // Deleting the category shown returns to 所有自选.
+    shown.chip(2)->closeBtn()->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(test::waitFor([&] { return shown.types().size() == 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return shown.screen->typeName() == "所有自选"; }));
+
+    // Choosing the category shown again reloads it: the sort is cleared.
+    auto& model = *shown.screen->optionalStockViewModel();
+    model.sort("price", false);
+    manager.tapAt(shown.chipCentre(0, true));
+    ASSERT_TRUE(test::waitFor([&] { return !model.sortPropertyName(); }));
+
+    // Logging out closes the manager and shows 所有自选.
+    ASSERT_EQ(test::answer(store().alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
+    shown.screen->onTapTypeBtn();
+    test::settle(std::chrono::milliseconds(400));
+    manager.tapAt(shown.chipCentre(2, true));
+    ASSERT_TRUE(test::waitFor([&] { return shown.screen->typeName() == "科技"; }));
+    shown.screen->onTapTypeBtn();
+    test::settle(std::chrono::milliseconds(400));
+    UserAccountManager::sharedUserAccountManager().logout();
+    ASSERT_TRUE(test::waitFor([&] { return shown.screen->typeName() == "所有自选" && !manager.isOpen(); }));
+    shown.screen->onTapTypeBtn();
+    EXPECT_TRUE(shown.toastShown("登录后即可使用自选股分类功能"));
+}
+
+TEST_F(WatchlistEditTest, TheCategoryManagerHoldsSevenCategoriesAtMost) {
+    for (const char* name : {"科技", "银行", "地产", "医药", "消费"})
+        ASSERT_EQ(test::answer(store().alterOptionalStockType(name, 1, std::nullopt)), "分类添加成功");
+    for (const auto& profile : test::kScreens) {
+        ManagerOnScreen shown(profile);
+        auto& manager = shown.manager();
+        ASSERT_EQ(manager.itemCount(), 8);
+        EXPECT_EQ(manager.heightConstraint->constant(), 3 * scaledSize(80));
+        EXPECT_EQ(manager.collectionView->collectionViewLayout().itemSize().height, scaledSize(61));
+        EXPECT_TRUE(shown.chip(0)->isSelected());
+        test::writeWindowPNG(*shown.window, "category-manager");
+        manager.onAddBtnPressed();
+        EXPECT_TRUE(shown.toastShown("分类个数已经达到最大"));
+        EXPECT_EQ(manager.itemCount(), 8);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "screens/ScreenWindow.h"
 #include "ui/ApplicationWindows.h"
 #include "watchlist/OptionalStockManager.h"
+#include "watchlist/OptionalStockViewController.h"
 
 namespace zt::test {
 
@@ -97,5 +98,12 @@ struct ScreenOnWindow {
     std::shared_ptr<Root> screen;
     std::shared_ptr<NavigationController> navigation;
 };
+
+// The watchlist tab as its interface file makes it.
+inline std::shared_ptr<OptionalStockViewController> makeWatchlistTab() {
+    auto tab = std::make_shared<OptionalStockViewController>();
+    tab->awakeFromNib();
+    return tab;
+}
 
 }  // namespace zt::test

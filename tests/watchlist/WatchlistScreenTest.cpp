@@ -49,14 +49,8 @@ TEST(WatchlistFigures, HoldingFiguresUseThePreviousCloseWithoutAPrice) {
 using WatchlistScreenTest = test::WatchlistMemberTest;
 
 // The tab in a navigation controller in a window of one screen class.
-struct TabOnScreen {
-    explicit TabOnScreen(const DeviceProfile& profile)
-        : scoped(profile), window(std::make_shared<ScreenWindow>(profile)), tab(std::make_shared<OptionalStockViewController>()) {
-        tab->awakeFromNib();
-        navigation = std::make_shared<NavigationController>(tab);
-        window->setRootViewController(navigation);
-        window->render();
-    }
+struct TabOnScreen : test::ScreenOnWindow<OptionalStockViewController> {
+    explicit TabOnScreen(const DeviceProfile& profile) : ScreenOnWindow(profile, test::makeWatchlistTab()), tab(screen) {}
     // Waits for the rows' quotes (a name from the server on every row).
     bool waitForQuotes() {
         return test::waitFor([&] {
@@ -64,10 +58,7 @@ struct TabOnScreen {
             return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const GoodsModelPtr& r) { return r->price() != 0; });
         });
     }
-    test::ScopedDeviceProfile scoped;
-    std::shared_ptr<ScreenWindow> window;
     std::shared_ptr<OptionalStockViewController> tab;
-    std::shared_ptr<NavigationController> navigation;
 };
 
 TEST_F(WatchlistScreenTest, AGuestSeesTheDefaultsAndTheLoginInvitation) {

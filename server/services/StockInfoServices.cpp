@@ -1,0 +1,206 @@
+#include "StockInfoServices.h"
+
+#include "JsonService.h"
+#include "services/ServiceCatalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+
+namespace zt::server {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kClasses[] = {"个股新闻", "个股公告", "个股研报"};
+constexpr int kItemsPerClass[] = {12, 6, 4};
+constexpr int kMostPerReply = 20;
+
+// new_id = (security id * 4 + class) * 100 + item, so a page finds its item again.
+int64_t itemId(uint32_t securityId, int cls, int item) { return (static_cast<int64_t>(securityId) * 4 + cls) * 100 + item; }
+
+std::string codeOf(const Security& security) {
+    char text[16];
+    if (security.kind == SecurityKind::Sector) std::snprintf(text, sizeof text, "BK%04u", security.id % 10000);
+    else std::snprintf(text, sizeof text, "%06u", security.id % 1000000);
+    return text;
+}
+
+// A number, or a text holding one.
+int64_t integerOf(const json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end()) return 0;
+    if (found->is_number_integer()) return found->get<int64_t>();
+    if (found->is_string()) {
+        const auto text = found->get<std::string>();
+        int64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    return 0;
+}
+
+std::string textOf(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// What the journal keeps of the parameters: everything but the token.
+std::string withoutToken(json parameters) {
+    if (parameters.is_object() && parameters.contains("token")) parameters["token"] = "***";
+    return parameters.dump();
+}
+
+struct StockItem {
+    int64_t newsId = 0, sortId = 0;
+    std::string title, publishTime, from;
+};
+
+// Item `k` of a class for a security, published k trading days (and a few hours) before today.
+StockItem stockItem(const Security& security, int cls, int k, const MarketMoment& moment) {
+    static const char* kNewsTitles[] = {"%s(%s)主力资金连续流入，短线关注度提升", "%s(%s)获多家机构调研，经营情况受关注",
+                                        "%s(%s)所属板块走强，成交额明显放大",   "%s(%s)发布投资者关系活动记录"};
+    static const char* kNoticeTitles[] = {"%s(%s)关于召开股东大会的通知", "%s(%s)董事会决议公告", "%s(%s)年度报告摘要"};
+    static const char* kReportTitles[] = {"%s(%s)深度报告：业绩稳健，维持增持评级", "%s(%s)点评：盈利能力改善"};
+    const char* pattern = cls == 0 ? kNewsTitles[k % 4] : cls == 1 ? kNoticeTitles[k % 3] : kReportTitles[k % 2];
+    StockItem item;
+    item.newsId = itemId(security.id, cls, k);
+    char title[256];
+    std::snprintf(title, sizeof title, pattern, security.name.c_str(), codeOf(security).c_str());
+    item.title = title;
+    const int64_t ordinal = moment.ordinal - k;
+    const uint32_t date = dateNumber(dayOfOrdinal(ordinal));
+    const int hour = 8 + (k * 5 + cls) % 9;
+    char time[32];
+    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02d:%02d:00", date / 10000, date / 100 % 100, date % 100, hour, (k * 17) % 60);
+    item.publishTime = time;
+    item.sortId = ordinal * 100 + hour;
+    static const char* kSources[] = {"证券时报", "上海证券报", "公司公告", "研究所"};
+    item.from = kSources[cls == 1 ? 2 : cls == 2 ? 3 : k % 2];
+    return item;
+}
+
+json stockNews(const ServiceContext& context, const json& parameters, const std::string& base) {
+    json news = json::array();
+    const Security* security = context.market.find(static_cast<uint32_t>(integerOf(parameters, "stock")));
+    int cls = -1;
+    for (int c = 0; c < 3; ++c)
+        if (textOf(parameters, "cls") == kClasses[c]) cls = c;
+    if (security && cls >= 0) {
+        const auto moment = context.clock.moment();
+        const int64_t anchor = integerOf(parameters, "direction") == 1 ? integerOf(parameters, "sortid") : 0;
+        // Indices and sectors have news and reports but no notices.
+        const int count = security->isStock() || cls != 1 ? kItemsPerClass[cls] : 0;
+        for (int k = 0; k < count && static_cast<int>(news.size()) < kMostPerReply; ++k) {
+            auto item = stockItem(*security, cls, k, moment);
+            if (anchor > 0 && item.sortId >= anchor) continue;
+            news.push_back({{"new_id", item.newsId},
+                            {"title", item.title},
+                            {"pt", item.publishTime},
+                            {"content_url", base + "/stocknews/content/" + std::to_string(item.newsId)},
+                            {"from", item.from},
+                            {"sortid", item.sortId}});
+        }
+    }
+    return {{"result", 0}, {"news", std::move(news)}};
+}
+
+PageAnswer stockNewsPage(const ServiceContext& context, const std::string& path) {
+    PageAnswer page;
+    const std::string prefix = "/stocknews/content/";
+    const std::string idText = path.substr(std::min(path.size(), prefix.size()));
+    int64_t id = 0;
+    auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    const Security* security = nullptr;
+    int cls = static_cast<int>(id / 100 % 4), k = static_cast<int>(id % 100);
+    if (error == std::errc{} && end == idText.data() + idText.size() && id > 0 && cls < 3 && k < kItemsPerClass[cls])
+        security = context.market.find(static_cast<uint32_t>(id / 400));
+    if (!security) {
+        page.status = 404;
+        return page;
+    }
+    const auto item = stockItem(*security, cls, k, context.clock.moment());
+    const std::string html = "<p>&nbsp;&nbsp;" + item.title + "。</p><p>" + security->name + "（" + codeOf(*security) +
+                             "）近期走势与所属板块大体一致，" + item.from + "整理了相关信息，供投资者参考。</p>" +
+                             "<p>以上内容不构成投资建议。</p>";
+    page.body = json{{"data", json::array({json{{"content", html}}})}}.dump();
+    return page;
+}
+
+// The stock of a display code: six digits name a Shanghai or a Shenzhen stock, "BK" and four
+// digits a sector.
+const Security* securityOfCode(const Market& market, const std::string& code) {
+    uint32_t number = 0;
+    const bool sector = code.rfind("BK", 0) == 0;
+    const std::string digits = sector ? code.substr(2) : code;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc{} || end != digits.data() + digits.size() || digits.empty()) return nullptr;
+    if (sector) return market.find(2000000 + number);
+    for (uint32_t id : {number, 1000000 + number})
+        if (const Security* found = market.find(id); found && found->isStock()) return found;
+    return nullptr;
+}
+
+json assessment(const ServiceContext& context, const json& parameters) {
+    json info = json::array();
+    auto requests = parameters.find("info");
+    if (requests == parameters.end() || !requests->is_array() || requests->empty() || !(*requests)[0].is_object())
+        return {{"result", 0}, {"info", info}};
+    const std::string code = textOf((*requests)[0], "goodsid");
+    const Security* security = securityOfCode(context.market, code);
+    if (!security) return {{"result", 0}, {"info", info}};
+    const auto fixture = assessmentFixtureOf(security->id);
+    const auto& name = security->name;
+    json rep = json::array();
+    if (fixture != AssessmentFixture::ScoreWithoutSections) {
+        json sections{{"StockTechDes", name + "短期均线向上发散，股价运行于上升通道之中，量能温和放大，技术面偏强。"},
+                      {"MsgDes", "近期公司相关消息面整体平稳，未见重大利空，市场关注度有所提升。"},
+                      {"BasicDes", "公司主营业务稳定，近几个季度营收保持增长，毛利率处于行业中上水平。"},
+                      {"FunDes", "近五日主力资金小幅净流入，机构持仓比例较上季度略有提高。"},
+                      {"BlockTechDes", "所属板块近期走势强于大盘，板块内个股分化，龙头表现活跃。"},
+                      {"IndustryDes", "行业景气度稳中有升，政策环境总体友好，中长期发展空间较大。"}};
+        json document{{"root", json::array({json{{"Data", json::array({sections})}}})}};
+        rep.push_back({{"k", "Zentar_StockDes_All" + code}, {"v", document.dump()}});
+    }
+    if (fixture != AssessmentFixture::WithoutScore) {
+        static const char* kLevels[] = {"偏弱", "中性", "偏强", "强势"};
+        const uint32_t seed = security->id * 2654435761u;
+        // The level and the share of stocks beaten go together.
+        const uint32_t level = seed % 4, beaten = 10 + level * 22 + seed / 7 % 20;
+        std::vector<std::string> fields = {std::to_string(40 + level * 15 + seed / 5 % 15), "3", "2", "4", "1", "3", "2", "5", "1",
+                                           kLevels[level], "B", "1", std::to_string(beaten) + "%", "0"};
+        if (fixture == AssessmentFixture::ShortScore) fields.resize(11);
+        std::string levels;
+        for (const auto& field : fields) levels += (levels.empty() ? "" : ",") + field;
+        rep.push_back({{"k", "sdstockscoreex" + code}, {"v", levels}});
+    }
+    info.push_back({{"goodsid", code}, {"rep", std::move(rep)}});
+    return {{"result", 0}, {"info", std::move(info)}};
+}
+
+}  // namespace
+
+AssessmentFixture assessmentFixtureOf(uint32_t securityId) {
+    switch (securityId % 23) {
+        case 3: return AssessmentFixture::WithoutScore;
+        case 7: return AssessmentFixture::ScoreWithoutSections;
+        case 11: return AssessmentFixture::ShortScore;
+        default: return AssessmentFixture::Full;
+    }
+}
+
+void registerStockInfoServices(ServiceDispatch& dispatch, ServiceContext context, std::function<std::string()> baseUrl) {
+    dispatch.add(kServiceStockNews, jsonService([context, baseUrl](const json& parameters, std::string& journal) {
+        journal = withoutToken(parameters);
+        return stockNews(context, parameters, baseUrl());
+    }));
+    dispatch.add(kServiceAssessStock, jsonService([context](const json& parameters, std::string& journal) {
+        journal = withoutToken(parameters);
+        return assessment(context, parameters);
+    }));
+    dispatch.addPages("/stocknews/", kStockNewsPages, [context](const std::string& path) { return stockNewsPage(context, path); });
+}
+
+}  // namespace zt::server
