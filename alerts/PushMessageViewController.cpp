@@ -47,7 +47,6 @@ void MsgWarnListViewController::viewDidAppear(bool animated) {
 
 void MsgWarnListViewController::getData() {
     if (viewType != 1 && viewType != 2) return;
-    BadgeManager::markViewed(viewType == 1 ? "alarm" : "zuhe");
     auto& command = viewType == 1 ? msgModel_->loadWarnListCommand() : msgModel_->loadCorvessaListCommand();
     std::weak_ptr<MsgWarnListViewController> weakSelf = std::static_pointer_cast<MsgWarnListViewController>(shared_from_this());
     auto done = [weakSelf] {
@@ -57,7 +56,12 @@ void MsgWarnListViewController::getData() {
             if (auto title = getNavigationTitleView(*parentScreen)) title->hideLoading();
         self->loadData();
     };
-    subscriptions_.push_back(command.values().subscribe([done](const Unit&) { done(); }));
+    // The kind counts as viewed once its list has come: a failed request leaves it unread.
+    const std::string kind = viewType == 1 ? "alarm" : "zuhe";
+    subscriptions_.push_back(command.values().subscribe([done, kind](const Unit&) {
+        BadgeManager::markViewed(kind);
+        done();
+    }));
     subscriptions_.push_back(command.errors().subscribe([done](const Error&) { done(); }));
     if (auto* parentScreen = parent())
         if (auto title = getNavigationTitleView(*parentScreen)) title->showLoading();

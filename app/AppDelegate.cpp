@@ -177,6 +177,26 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::applicationWillEnterForeground() { checkBadge(); }
 
+void AppDelegate::applicationStateChanged(ApplicationState state) {
+    auto& application = Application::sharedApplication();
+    const ApplicationState before = application.applicationState();
+    if (state == before) return;
+    if (before == ApplicationState::Active) applicationWillResignActive();
+    if (state == ApplicationState::Background) {
+        application.setApplicationState(state);
+        applicationDidEnterBackground();
+        return;
+    }
+    if (before == ApplicationState::Background) applicationWillEnterForeground();
+    application.setApplicationState(state);
+    if (state == ApplicationState::Active) applicationDidBecomeActive();
+}
+
+std::string AppDelegate::windowTitle() {
+    const long badge = Application::sharedApplication().applicationIconBadgeNumber();
+    return badge > 0 ? "Zentar (" + std::to_string(badge) + ")" : "Zentar";
+}
+
 void AppDelegate::didReceiveRemoteNotification(const Value& payload) { handleRemoteNotification(payload); }
 
 void AppDelegate::didReceiveRemoteNotification(const Value& payload,

@@ -47,6 +47,11 @@ public:
     void applicationDidEnterBackground() {}
     void applicationWillEnterForeground();
     void applicationWillTerminate() {}
+    // The host's window changed state (focus, minimise): sets the application's state and calls
+    // the hooks above that the change crosses.
+    void applicationStateChanged(ApplicationState state);
+    // The window's title: the display name, with the icon badge number while there is one.
+    static std::string windowTitle();
 
     // ---- notifications and URLs
     void didReceiveRemoteNotification(const Value& payload);

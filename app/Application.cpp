@@ -13,6 +13,12 @@ Application& Application::sharedApplication() {
     return application;
 }
 
+void Application::setApplicationIconBadgeNumber(long number) {
+    if (number == badgeNumber_) return;
+    badgeNumber_ = number;
+    if (badgeHandler_) badgeHandler_(number);
+}
+
 void Application::scheduleLocalNotification(LocalNotification notification) {
     scheduled_.push_back(notification);
     if (state_ != ApplicationState::Active || !localHandler_) return;
@@ -46,6 +52,7 @@ void Application::reset() {
     badgeNumber_ = 0;
     scheduled_.clear();
     localHandler_ = nullptr;
+    badgeHandler_ = nullptr;
     opened_.clear();
 }
 

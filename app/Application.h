@@ -30,7 +30,9 @@ public:
     void setApplicationState(ApplicationState state) { state_ = state; }
 
     long applicationIconBadgeNumber() const { return badgeNumber_; }
-    void setApplicationIconBadgeNumber(long number) { badgeNumber_ = number; }
+    void setApplicationIconBadgeNumber(long number);
+    // Told of every change of the badge number (the host shows it in the window's title).
+    void setIconBadgeHandler(std::function<void(long)> handler) { badgeHandler_ = std::move(handler); }
 
     // Schedules the notification; one that falls due while the application is active is handed to
     // the local-notification handler on the main queue.
@@ -52,6 +54,7 @@ private:
     long badgeNumber_ = 0;
     std::vector<LocalNotification> scheduled_;
     std::function<void(const LocalNotification&)> localHandler_;
+    std::function<void(long)> badgeHandler_;
     std::vector<std::string> opened_;
 };
 

@@ -1,4 +1,5 @@
 #include "HeadlessTour.h"
+#include "AlertsTour.h"
 #include "WatchlistTour.h"
 #include "EquipmentTour.h"
 
@@ -145,6 +146,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     delegate->resetCenterViewController(false);
     settle();
     runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
+    tourAlerts(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }

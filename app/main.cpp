@@ -5,6 +5,7 @@
 // file with the deployment profile to use (see services/DeploymentProfile.h).
 
 #include "AppDelegate.h"
+#include "Application.h"
 #include "HeadlessTour.h"
 #include "foundation/MainLoop.h"
 #include "resources/AppInterfaceFiles.h"
@@ -90,7 +91,15 @@ int main(int argc, char** argv) {
         return tour(directory);
     }
     host.attach();
+    // The window's focus and minimise are the application's state; its title carries the badge.
+    host.setStateHandler([&delegate](zt::HostState state) {
+        delegate->applicationStateChanged(state == zt::HostState::Active     ? zt::ApplicationState::Active
+                                          : state == zt::HostState::Inactive ? zt::ApplicationState::Inactive
+                                                                             : zt::ApplicationState::Background);
+    });
+    zt::Application::sharedApplication().setIconBadgeHandler([&host](long) { host.setTitle(zt::AppDelegate::windowTitle()); });
     delegate->didFinishLaunchingWithOptions(zt::Value::object());
     zt::MainLoop::shared().run();
+    zt::Application::sharedApplication().setIconBadgeHandler({});
     return 0;
 }

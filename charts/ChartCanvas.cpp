@@ -7,7 +7,17 @@
 
 namespace zt {
 
-CairoChartCanvas::CairoChartCanvas(GraphicsContext& ctx) : ctx_(ctx) {
+void ChartCanvas::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {
+    if (points.empty()) return;
+    std::vector<Point> polygon;
+    polygon.reserve(points.size() + 2);
+    if (points.front().y != baseline) polygon.push_back({points.front().x, baseline});
+    polygon.insert(polygon.end(), points.begin(), points.end());
+    if (points.back().y != baseline) polygon.push_back({points.back().x, baseline});
+    fillPolygon(polygon, color);
+}
+
+CairoChartCanvas::CairoChartCanvas(GraphicsContext& ctx) : ctx_(ctx), painter_(ctx.cairo()) {
     double dx = 1, dy = 0;
     cairo_user_to_device_distance(ctx.cairo(), &dx, &dy);
     deviceScale_ = std::hypot(dx, dy) > 0 ? std::hypot(dx, dy) : 1;
@@ -46,6 +56,13 @@ double CairoChartCanvas::snap(double v) const {
 
 void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+    if (!snapToPixels && !style_.dashed && painter_.usable()) {
+        if (!run_.empty() && (from.x != run_.back().x || from.y != run_.back().y)) strokeRun();
+        if (run_.empty()) run_.push_back(from);
+        run_.push_back(to);
+        return;
+    }
+    strokeRun();
     if (!snapToPixels) {
     } else if (from.x == to.x) from.x = to.x = snap(from.x);
     else if (from.y == to.y) from.y = to.y = snap(from.y);
@@ -74,7 +91,28 @@ void CairoChartCanvas::fillPolygon(const std::vector<Point>& points, const Color
     ctx_.fillPath();
 }
 
+// The pending polyline: painted directly, or (turning back on itself) added to Cairo's path.
+void CairoChartCanvas::strokeRun() {
+    if (run_.empty()) return;
+    if (PolylinePainter::drawable(run_)) {
+        painter_.stroke(run_, style_.width, style_.color);
+    } else {
+        if (!pending_ || run_.front().x != last_.x || run_.front().y != last_.y) ctx_.moveTo(run_.front());
+        for (size_t i = 1; i < run_.size(); ++i) ctx_.lineTo(run_[i]);
+        last_ = run_.back();
+        pending_ = true;
+    }
+    run_.clear();
+}
+
+void CairoChartCanvas::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {
+    flush();
+    if (painter_.usable() && painter_.fillToBaseline(points, baseline, color)) return;
+    ChartCanvas::fillToBaseline(points, baseline, color);
+}
+
 void CairoChartCanvas::flush() {
+    strokeRun();
     if (!pending_) return;
     ctx_.strokePath();
     pending_ = false;

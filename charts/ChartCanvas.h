@@ -1,8 +1,10 @@
 #pragma once
 // Where the chart renderers stroke: segments in a current style, and filled rectangles. The Cairo
 // canvas joins segments that continue each other into one path and strokes when the style
-// changes, snapping straight lines to device pixels; the recording canvas keeps every segment so
-// tests read colours, widths, dashes and places.
+// changes, snapping straight lines to device pixels (the joined polylines of the series go to a
+// PolylinePainter where it can draw them); the recording canvas keeps every segment so tests read
+// colours, widths, dashes and places.
+#include "charts/PolylinePainter.h"
 #include "graphics/Color.h"
 #include "graphics/Geometry.h"
 
@@ -27,6 +29,9 @@ public:
     virtual void segment(Point from, Point to, bool snapToPixels = true) = 0;
     // Fills a closed polygon (nothing stroked around it).
     virtual void fillPolygon(const std::vector<Point>& points, const Color& color) = 0;
+    // Fills the area between a polyline running left to right and the line y = `baseline`: the
+    // polygon of the points closed along the baseline.
+    virtual void fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color);
     // Strokes whatever is pending.
     virtual void flush() = 0;
 };
@@ -66,15 +71,19 @@ public:
     void setStyle(const StrokeStyle& style) override;
     void segment(Point from, Point to, bool snapToPixels = true) override;
     void fillPolygon(const std::vector<Point>& points, const Color& color) override;
+    void fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) override;
     void flush() override;
 
 private:
     double snap(double v) const;
+    void strokeRun();
     GraphicsContext& ctx_;
     StrokeStyle style_;
     bool haveStyle_ = false, pending_ = false;
     Point last_;
     double deviceScale_ = 1;
+    PolylinePainter painter_;
+    std::vector<Point> run_;  // a polyline not yet drawn: unsnapped solid segments continuing each other
 };
 
 }  // namespace zt

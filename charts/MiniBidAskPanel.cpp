@@ -28,11 +28,12 @@ void MiniKLineView::addBuySellFiveDate() {
         addSubview(boxes[b]);
         panel_.push_back(boxes[b]);
     }
+    // The panel's labels are those of the previous pass, taken in the same order: a text that has
+    // not changed keeps its laid-out text.
+    panelLabels_.beginPass();
     auto label = [&](View& box, const std::string& text, const Color& color) {
-        auto l = std::make_shared<Label>();
-        l->setFont(S2FontNew());
-        l->setTextColor(color);
-        l->setText(text);
+        auto l = panelLabels_.take(text, S2FontNew(), color);
+        l->setTextAlignment(TextAlignment::Left);
         l->setFrame({{0, 0}, l->sizeThatFits({1e6, 1e6})});
         box.addSubview(l);
         panel_.push_back(l);
@@ -87,13 +88,10 @@ void MiniKLineView::addBuySellFiveDate() {
     auto latest = label(*boxes[1], buf, color);
     centred(*latest, scaledSize(32));
 
-    auto change = std::make_shared<Label>();
-    change->setFont(S3FontNew());
-    change->setTextColor(color);
+    // No previous close, no change (rather than "inf%" or "nan%"); nothing before a model.
+    auto change = panelLabels_.take(!m ? "" : getRatio(previous != 0 ? (p - previous) / previous : 0), S3FontNew(), color);
     change->setTextAlignment(TextAlignment::Right);
     change->setAdjustsFontSizeToFitWidth(true);
-    // No previous close, no change (rather than "inf%" or "nan%"); nothing before a model.
-    change->setText(!m ? "" : getRatio(previous != 0 ? (p - previous) / previous : 0));
     const double changeHeight = change->sizeThatFits({1e6, 1e6}).height;
     change->setFrame({{W - scaledSize(2) - scaledSize(40), boxTops[1] + (middleHeight - changeHeight) / 2},
                       {scaledSize(40), changeHeight}});

@@ -127,7 +127,7 @@ void MiniKLineView::displayPass(ChartCanvas& canvas) {
         setupLabelForNormal();
         if (layout_.type == 2) addContentInValueBarView();
         if (drawData && !panes_.fill.empty()) {
-            canvas.fillPolygon(panes_.fill, MinuteBackgroundColor());
+            canvas.fillToBaseline(panes_.fill, layout_.upper(), MinuteBackgroundColor());
             drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
         }
     } else if (layout_.type == 0) {
@@ -296,7 +296,8 @@ void MiniKLineView::isKPointWithPoint(int minute) {
     const Color c = compareCurrentWithPrevious(price, previous);
     priceTag.setTextColor(c);
     changeTag.setTextColor(c);
-    if (valueBarView_ && !valueLabels_.empty()) valueBarView_->setHidden(false);
+    // Shown while the press lasts in every layout: empty in layouts 0 and 1, which build no labels.
+    if (valueBarView_) valueBarView_->setHidden(false);
 
     const std::string time = getTapTime(row.texts[0]);
     const std::string priceText = getKLinePriceString(price);

@@ -96,7 +96,7 @@ private:
     std::vector<std::shared_ptr<Label>> valueLabels_;
     bool valueBarStale_ = true;
     std::vector<std::shared_ptr<View>> lineArray_, lineOldArray_, panel_;
-    PassLabels passLabels_;
+    PassLabels passLabels_, panelLabels_;
     Point touchViewPoint_;
     std::vector<std::shared_ptr<View>> crosshair_;
     std::shared_ptr<GestureRecognizer> longPress_;

@@ -94,6 +94,8 @@ void KLineDetailViewController::viewWillDisappear(bool animated) { BaseViewContr
 void KLineDetailViewController::viewDidDisappear(bool animated) {
     BaseViewController::viewDidDisappear(animated);
     timer_.invalidate();
+    // Closed before the charts were set up: they never are.
+    if (startTimer_) startTimer_->invalidate();
 }
 
 void KLineDetailViewController::closeDetailView() { dismiss(false); }

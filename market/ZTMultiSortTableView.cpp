@@ -313,9 +313,12 @@ void ZTMultiSortTableView::scrollToCurrentPage() {
 }
 
 void ZTMultiSortTableView::setGoodsModels(std::vector<GoodsModelPtr> models) {
-    goodsModels_ = std::move(models);
-    leftArrayDataSource_->setItems(goodsModels_);
-    contentArrayDataSource_->setItems(goodsModels_);
+    // A refresh hands over the same models with new values: the lists stay as they are.
+    if (models != goodsModels_) {
+        goodsModels_ = std::move(models);
+        leftArrayDataSource_->setItems(goodsModels_);
+        contentArrayDataSource_->setItems(goodsModels_);
+    }
     reloadTables();
 }
 

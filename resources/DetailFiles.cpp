@@ -14,6 +14,7 @@
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
 #include "ui/ViewUtility.h"
+#include "views/Gestures.h"
 
 namespace zt {
 
@@ -21,18 +22,6 @@ namespace {
 
 constexpr const char* kDetailFile = "GoodsDetailData";
 constexpr double kRowWidth = 320;
-
-// A file entry that holds one view (a row): its screen's view is the view.
-class DetailViewFileScreen : public ViewController {
-public:
-    explicit DetailViewFileScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
-
-protected:
-    void loadView() override { setView(make_()); }
-
-private:
-    std::function<std::shared_ptr<View>()> make_;
-};
 
 std::shared_ptr<TableViewCell> rowOfFile(const std::string& identifier) {
     return std::dynamic_pointer_cast<TableViewCell>(InterfaceFiles::instantiate(kDetailFile, identifier)->view());
@@ -138,6 +127,14 @@ void buildDetailPage(GoodsDetailDataViewController& page) {
     page.presentLandscape = [](GoodsDetailDataViewController& from, const ViewControllerPtr& landscape) {
         from.present(landscape, true);
     };
+    // The segue: a tap on either chart opens the landscape chart.
+    std::weak_ptr<GoodsDetailDataViewController> weak = std::static_pointer_cast<GoodsDetailDataViewController>(page.shared_from_this());
+    for (View* chart : {static_cast<View*>(page.candleView.get()), static_cast<View*>(page.minuteView.get())}) {
+        chart->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
+            auto owner = weak.lock();
+            if (owner && tap.state() == GestureRecognizer::State::Recognized) owner->showLandscape();
+        }));
+    }
 }
 
 // The landscape screen, laid out for the turned content area (the screen's long side across).
@@ -192,9 +189,9 @@ void registerDetailFiles() {
         return screen;
     });
     registerForEveryScreenClass(kDetailFile, "AssessStockCell",
-                                [] { return std::make_shared<DetailViewFileScreen>(buildAssessStockCell); });
+                                [] { return std::make_shared<ViewEntryScreen>(buildAssessStockCell); });
     registerForEveryScreenClass(kDetailFile, "BKTableViewCell",
-                                [] { return std::make_shared<DetailViewFileScreen>(buildBKTableViewCell); });
+                                [] { return std::make_shared<ViewEntryScreen>(buildBKTableViewCell); });
     GoodsDetailPageViewController::installFactory();
 }
 

@@ -6,6 +6,8 @@
 #include "ui/ScreenClass.h"
 #include "views/Label.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace zt {
@@ -15,6 +17,19 @@ inline void registerForEveryScreenClass(const std::string& fileName, const std::
                                         InterfaceFiles::Factory factory) {
     for (const char* suffix : {"", "~p6", "~plus"}) InterfaceFiles::registerScreen(fileName + suffix, identifier, factory);
 }
+
+// An entry of a file that holds one view (a row, a header): its screen's view is the view, which
+// outlives the screen.
+class ViewEntryScreen : public ViewController {
+public:
+    explicit ViewEntryScreen(std::function<std::shared_ptr<View>()> make) : make_(std::move(make)) {}
+
+protected:
+    void loadView() override { setView(make_()); }
+
+private:
+    std::function<std::shared_ptr<View>()> make_;
+};
 
 // A rectangle given for the base screen class, scaled to the current one.
 inline Rect scaledRect(double x, double y, double width, double height) {

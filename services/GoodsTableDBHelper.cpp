@@ -48,6 +48,19 @@ std::string containsPattern(const std::string& text) {
     return pattern;
 }
 
+// A GLOB pattern for the text anywhere after the first character (the six digits a code shows):
+// its own *, ? and [ match only themselves. GLOB compares bytes without case folding, which makes
+// it much cheaper per row than LIKE.
+std::string codeDigitsPattern(const std::string& text) {
+    std::string pattern = "?*";
+    for (char c : text) {
+        if (c == '*' || c == '?' || c == '[') pattern += std::string("[") + c + "]";
+        else pattern += c;
+    }
+    pattern += '*';
+    return pattern;
+}
+
 // Runs `count` rows through `sql` in batches of kBatchSize rows, inside the caller's transaction.
 // Each batch is all or nothing (a savepoint): a batch whose statement fails anywhere is rolled
 // back whole and the other batches are still written. The batches share one transaction, so that
@@ -240,23 +253,24 @@ std::optional<GoodsModelList> GoodsTableDBHelper::getGoodsBeansWithGoodsIds(
     return models;
 }
 
-std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* condition, const std::string& text) const {
+std::optional<GoodsModelList> GoodsTableDBHelper::search(const char* condition, const std::string& text, const std::string& parameter,
+                                                         bool usesText) const {
     if (text.empty()) return std::nullopt;
     auto db = readConnections_->acquire();
     const std::string sql = std::string("SELECT id, name, spell FROM tbl_goods WHERE ") + condition + " LIMIT 0,?2";
     SqliteStatement select = db->prepare(sql);
-    if (!select.bind(1, containsPattern(text)) || !select.bind(2, kSearchLimit)) return GoodsModelList{};
+    if (!select.bind(1, parameter) || !select.bind(2, kSearchLimit) || (usesText && !select.bind(3, text))) return GoodsModelList{};
     return collectModels(select);
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsByCode(const std::string& text) const {
     // The stored code is "%07d" of the id: its first digit is the market (1 for Shenzhen), not part
     // of the six digits shown, so a typed code is looked for in those six, or as the whole code.
-    return search("(substr(code, 2) LIKE ?1 ESCAPE '\\' OR code LIKE trim(?1, '%'))", text);
+    return search("(code GLOB ?1 OR code = ?3)", text, codeDigitsPattern(text), true);
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::filterGoodsBySpell(const std::string& text) const {
-    return search("spell LIKE ?1 ESCAPE '\\'", text);
+    return search("spell LIKE ?1 ESCAPE '\\'", text, containsPattern(text));
 }
 
 std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32_t limit, std::int32_t offset) const {

@@ -111,8 +111,10 @@ public:
 private:
     class ReadConnections;
 
-    // `condition` reads the "contains" pattern of the text as ?1.
-    std::optional<GoodsModelList> search(const char* condition, const std::string& text) const;
+    // The rows (at most 20) meeting `condition`, whose ?1 is `parameter` (and ?3 the text itself
+    // when `usesText`); none for an empty text.
+    std::optional<GoodsModelList> search(const char* condition, const std::string& text, const std::string& parameter,
+                                         bool usesText = false) const;
     enum class WriteResult { kWritten, kBatchFailed, kVersionNotStored };
     // On the database queue: the rows, then the deletions, then the version, in one transaction.
     WriteResult writeTable(const std::vector<GoodsTableRow>& added, const std::vector<std::uint32_t>& deleted,

@@ -116,6 +116,9 @@ void OptionalStockViewModel::updateOptionalStocks() {
 void OptionalStockViewModel::reloadData() {
     ++listGeneration_;
     originalOptionalStocks_ = OptionalStockManager::sharedOptionalStockManager().getOptionalStocksByTypeName(typeName()).value_or(GoodsModelList{});
+    // The first record of each id, for the replies' lookups.
+    originalIndex_.clear();
+    for (const auto& record : originalOptionalStocks_) originalIndex_.emplace(record->goodsId(), record);
     if (isChiCang())
         for (const auto& record : originalOptionalStocks_) calChiCangInfo(*record);
     optionalStocks_.set(originalOptionalStocks_);
@@ -185,9 +188,8 @@ Signal<Unit> OptionalStockViewModel::requestDynamicStockData(const std::vector<s
 }
 
 GoodsModelPtr OptionalStockViewModel::getGoodsModelInOptinalStocks(std::uint32_t goodsId) const {
-    for (const auto& record : originalOptionalStocks_)
-        if (record->goodsId() == goodsId) return record;
-    return nullptr;
+    auto found = originalIndex_.find(goodsId);
+    return found == originalIndex_.end() ? nullptr : found->second;
 }
 
 void OptionalStockViewModel::didReceivedDynamicStockData(const std::vector<DynaValueData_ReplyDynaQuota>& quotes) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zt {
@@ -78,6 +79,7 @@ private:
     std::vector<std::string> sortProperties_;
     std::vector<std::int32_t> requireField_;
     GoodsModelList originalOptionalStocks_;
+    std::unordered_map<std::uint32_t, GoodsModelPtr> originalIndex_;
     Observable<GoodsModelList> optionalStocks_;
     std::optional<std::string> sortPropertyName_;
     bool ascending_ = false;

@@ -3,13 +3,20 @@
 //   from the quote model in the same run (at most 2 times); the p95 of quote-values requests (20200)
 //   while passes run, against the server idle (at most 1.2 times).
 // - A preferences write with 1 MB stored against writeFileAtomically of the same bytes (at most 1.2).
-// - A push from the server's send to the application's handler on the main loop: p95 at most 50 ms.
+// - A push from the server's send to its toast on the application's window: p95 at most 50 ms.
 
 #include "../support/SameRunComparison.h"
 
 #include "QuoteServer.h"
 #include "alerts/AlertCenter.h"
+#include "app/AppDelegate.h"
+#include "app/Application.h"
 #include "clients/PushClient.h"
+#include "foundation/AppDirectories.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+#include "services/DeploymentProfile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
@@ -156,29 +163,47 @@ double quoteRequestsP95(QuoteServer& server, const std::vector<const Security*>&
     return percentile95(samples);
 }
 
-double sendToHandlerP95(int count) {
+// The application as it runs: its delegate hands each payload to the active state's path (a local
+// notification, then a toast on its window).
+double sendToToastP95(int count) {
     ServerOptions options;
     options.port = 0;
     QuoteServer server(options);
     server.start();
+    AppDirectories::setRoot(scratch() / "app");
+    Preferences::reopenStandard();
+    auto profile = DeploymentProfile::builtIn();
+    profile.lbHosts = {"127.0.0.1"};
+    profile.lbPort = server.port();
+    profile.defaultServer = server.baseUrl();
+    profile.pushEndpoint = server.baseUrl();
+    DeploymentProfile::setCurrent(profile);
+    registerAppInterfaceFiles();
+    auto delegate = std::make_shared<AppDelegate>();
+    delegate->willFinishLaunchingWithOptions(Value::object());
+    auto window = delegate->window();
+    auto toast = [&]() -> std::string {
+        auto overlay = Overlay::find(*window);
+        return overlay ? overlay->detailLabel().text() : std::string();
+    };
+
     auto& client = PushClient::shared();
-    std::atomic<int> received{0};
-    Clock::time_point sentAt;
-    std::vector<double> samples;
-    client.setCallbacks({{}, [&](const Value&) {
-                             samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
-                             ++received;
-                         }});
+    client.setCallbacks({{}, [&](const Value& payload) { delegate->didReceiveRemoteNotification(payload); }});
     client.setTags({"GUEST", "MSG_ON"}, "");
     client.connect(server.baseUrl(), scratch() / "push-client.json");
     MainLoop::shared().runUntil([&] { return client.isRegistered(); }, std::chrono::seconds(10));
+    std::vector<double> samples;
     for (int i = 0; i < count; ++i) {
-        sentAt = Clock::now();
-        server.push().send({std::nullopt, {"MSG_ON"}}, "{\"aps\":{\"alert\":\"x\"}}");
-        MainLoop::shared().runUntil([&] { return received.load() == i + 1; }, std::chrono::seconds(10));
+        const std::string text = "浦发银行(600000) 最新价达到 " + std::to_string(10 + i) + ".00";
+        const auto sentAt = Clock::now();
+        server.push().send({std::nullopt, {"MSG_ON"}}, Value{{"aps", {{"alert", text}, {"badge", 1}}}}.dump());
+        if (MainLoop::shared().runUntil([&] { return toast() == text; }, std::chrono::seconds(10)))
+            samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt).count());
     }
     client.reset();
+    delegate.reset();
     MainLoop::shared().drain();
+    server.stop();
     return percentile95(samples);
 }
 
@@ -201,6 +226,7 @@ int main(int argc, char** argv) {
     double idle = quoteRequestsP95(*fixture.server, fixture.watched, 400);
     std::atomic<bool> running{true};
     std::thread passes([&] {
+        AlertCenter::enterBackgroundPriority();  // as the server's minute clock runs them
         while (running) fixture.server->alerts().evaluateAll();
     });
     double busy = quoteRequestsP95(*fixture.server, fixture.watched, 400);
@@ -209,6 +235,6 @@ int main(int argc, char** argv) {
     fixture.server->stop();
     std::printf("20200 p95 during engine passes / idle = %.2f (goal: at most 1.2)\n", busy / idle);
 
-    std::printf("send to handler p95 = %.2f (goal: at most 50)\n", sendToHandlerP95(100));
+    std::printf("send to toast p95 = %.2f (goal: at most 50)\n", sendToToastP95(100));
     return 0;
 }

@@ -16,6 +16,16 @@ std::mutex standardMutex;
 // Made on first use, so that it reads the data directory in force then; it lives for the whole run.
 Preferences* standardPreferences = nullptr;
 
+// The part of the file that holds `key`: what the whole dictionary's JSON (indented by 2) holds
+// for it, without the separating comma.
+std::optional<std::string> fragmentOf(const std::string& key, const Value& value, Error* error) {
+    Value single = Value::object();
+    single[key] = value;
+    auto text = toJsonString(single, 2, error);
+    if (!text) return std::nullopt;
+    return text->substr(2, text->size() - 4);  // "{\n" ... "\n}"
+}
+
 }  // namespace
 
 Preferences& Preferences::standard() {
@@ -46,9 +56,15 @@ void Preferences::open(fs::path file) {
                                         << (read ? "not a dictionary" : error.message()));
         }
     }
+    std::map<std::string, std::string> fragments;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (auto fragment = fragmentOf(it.key(), it.value(), nullptr)) fragments.emplace(it.key(), std::move(*fragment));
+    }
+    std::lock_guard writing(writeMutex_);
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     values_ = std::move(values);
+    fragments_ = std::move(fragments);
 }
 
 std::optional<Value> Preferences::value(const std::string& key) const {
@@ -70,47 +86,59 @@ Value Preferences::dictionary() const {
 
 bool Preferences::setValue(const std::string& key, Value value, Error* error) {
     if (value.is_null()) return removeValue(key, error);
+    auto fragment = fragmentOf(key, value, error);
+    if (!fragment) return false;
+    std::lock_guard writing(writeMutex_);
+    if (!persist(&key, &*fragment, error)) return false;
+    fragments_[key] = std::move(*fragment);
     std::lock_guard lock(mutex_);
-    // Changed in place (no copy of every other key) and put back when the file cannot be written.
-    auto found = values_.find(key);
-    std::optional<Value> previous;
-    if (found != values_.end()) previous = std::move(*found);
     values_[key] = std::move(value);
-    if (persist(values_, error)) return true;
-    if (previous) values_[key] = std::move(*previous);
-    else values_.erase(key);
-    return false;
+    return true;
 }
 
 bool Preferences::removeValue(const std::string& key, Error* error) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard writing(writeMutex_);
     if (!values_.contains(key)) return true;
-    Value changed = values_;
-    changed.erase(key);
-    if (!persist(changed, error)) return false;
-    values_ = std::move(changed);
+    if (!persist(&key, nullptr, error)) return false;
+    fragments_.erase(key);
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
     return true;
 }
 
 bool Preferences::update(const std::string& key, const std::function<Value(std::optional<Value>)>& change, Error* error) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard writing(writeMutex_);
     auto found = values_.find(key);
     std::optional<Value> previous;
     if (found != values_.end()) previous = *found;
-    Value next = change(previous);
-    if (next.is_null()) values_.erase(key);
-    else values_[key] = std::move(next);
-    if (persist(values_, error)) return true;
-    if (previous) values_[key] = std::move(*previous);
-    else values_.erase(key);
-    return false;
+    Value next = change(std::move(previous));
+    if (next.is_null()) {
+        if (found == values_.end()) return true;
+        if (!persist(&key, nullptr, error)) return false;
+        fragments_.erase(key);
+        std::lock_guard lock(mutex_);
+        values_.erase(key);
+        return true;
+    }
+    auto fragment = fragmentOf(key, next, error);
+    if (!fragment || !persist(&key, &*fragment, error)) return false;
+    fragments_[key] = std::move(*fragment);
+    std::lock_guard lock(mutex_);
+    values_[key] = std::move(next);
+    return true;
 }
 
 bool Preferences::removeAll(Error* error) {
+    std::lock_guard writing(writeMutex_);
+    Error failure;
+    if (!writeFileAtomically(file_, "{}", 0600, &failure)) {
+        ZT_LOG_ERROR("preferences not written: " << failure.message());
+        if (error) *error = failure;
+        return false;
+    }
+    fragments_.clear();
     std::lock_guard lock(mutex_);
-    Value empty = Value::object();
-    if (!persist(empty, error)) return false;
-    values_ = std::move(empty);
+    values_ = Value::object();
     return true;
 }
 
@@ -119,10 +147,32 @@ fs::path Preferences::file() const {
     return file_;
 }
 
-bool Preferences::persist(const Value& values, Error* error) {
+bool Preferences::persist(const std::string* key, const std::string* fragment, Error* error) {
+    // The dictionary's text as toJsonString(values, 2) writes it, made from the kept parts.
+    std::string text = "{\n";
+    size_t size = 4;
+    for (const auto& [each, part] : fragments_) size += part.size() + 2;
+    if (fragment) size += fragment->size() + 2;
+    text.reserve(size);
+    bool first = true, placed = false;
+    auto add = [&](const std::string& part) {
+        if (!first) text += ",\n";
+        text += part;
+        first = false;
+    };
+    for (const auto& [each, part] : fragments_) {
+        if (key && !placed && *key <= each) {
+            placed = true;
+            if (fragment) add(*fragment);
+            if (*key == each) continue;
+        }
+        add(part);
+    }
+    if (key && !placed && fragment) add(*fragment);
+    if (first) text = "{}";
+    else text += "\n}";
     Error failure;
-    auto text = toJsonString(values, 2, &failure);
-    if (text && writeFileAtomically(file_, *text, 0600, &failure)) return true;
+    if (writeFileAtomically(file_, text, 0600, &failure)) return true;
     ZT_LOG_ERROR("preferences not written: " << failure.message());
     if (error) *error = failure;
     return false;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,12 +49,19 @@ public:
 
 private:
     void open(std::filesystem::path file);
-    // Writes `values` to the file; mutex_ held.
-    bool persist(const Value& values, Error* error);
+    // Writes the file with `key` holding `fragment` (none: without the key); writeMutex_ held.
+    bool persist(const std::string* key, const std::string* fragment, Error* error);
 
+    // Writers take writeMutex_ for the whole read-change-write, disk included, and mutex_ only to
+    // publish the new value, so readers never wait for the disk. Only writers change values_, so a
+    // writer reads it without mutex_.
+    std::mutex writeMutex_;
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     Value values_ = Value::object();
+    // Each key's part of the file's text as last written, so that a change encodes its own key
+    // alone however large the rest is (writeMutex_).
+    std::map<std::string, std::string> fragments_;
 };
 
 }  // namespace zt

@@ -120,26 +120,32 @@ int TableView::numberOfRows(int section) {
     return section >= 0 && section < numberOfSections() ? static_cast<int>(sections_[section].heights.size()) : 0;
 }
 
-double TableView::heightFor(IndexPath path, bool measure) {
-    auto d = delegate_.lock();
-    if (!measure && estimatedRowHeight_ > 0 && d) return estimatedRowHeight_;
-    if (d)
-        if (auto h = d->heightForRow(*this, path)) return *h;
+double TableView::heightFor(IndexPath path, bool measure) { return heightFor(path, measure, delegate_.lock().get()); }
+
+double TableView::heightFor(IndexPath path, bool measure, TableViewDelegate* delegate) {
+    if (!measure && estimatedRowHeight_ > 0 && delegate) return estimatedRowHeight_;
+    if (delegate)
+        if (auto h = delegate->heightForRow(*this, path)) return *h;
     return rowHeight_;
 }
 
 void TableView::rebuildModel() {
-    sections_.clear();
+    // The sections' vectors keep their room: a reload of a long list of the same length (a
+    // refresh of its values) allocates nothing.
     loaded_ = true;
     geometryDirty_ = true;
     auto ds = dataSource_.lock();
-    if (!ds) return;
+    if (!ds) {
+        sections_.clear();
+        return;
+    }
     auto d = delegate_.lock();
     int n = std::max(0, ds->numberOfSections(*this));
     sections_.resize(n);
     for (int s = 0; s < n; ++s) {
         Section& sec = sections_[s];
         int rows = std::max(0, ds->numberOfRows(*this, s));
+        sec.top = 0;
         sec.header = sectionHeaderHeight_;
         sec.footer = sectionFooterHeight_;
         if (d) {
@@ -149,7 +155,7 @@ void TableView::rebuildModel() {
         bool estimate = estimatedRowHeight_ > 0 && d;
         sec.heights.resize(rows);
         sec.measured.assign(rows, !estimate);
-        for (int r = 0; r < rows; ++r) sec.heights[r] = heightFor({s, r}, !estimate);
+        for (int r = 0; r < rows; ++r) sec.heights[r] = heightFor({s, r}, !estimate, d.get());
     }
 }
 

@@ -148,6 +148,7 @@ private:
     void rebuildModel();
     void recomputeGeometry();
     double heightFor(IndexPath path, bool measure);
+    double heightFor(IndexPath path, bool measure, TableViewDelegate* delegate);
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
     void recycleAll();
     void configureSeparator(TableViewCell& cell);

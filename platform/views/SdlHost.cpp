@@ -160,12 +160,37 @@ void SdlHost::endPinch() {
                                              {kPinchTouchB, {c.x + pinchSpread_ / 2, c.y}}});
 }
 
+void SdlHost::changeState(HostState state) {
+    if (state == state_) return;
+    state_ = state;
+    if (stateHandler_) stateHandler_(state);
+}
+
+void SdlHost::setTitle(const std::string& title) {
+    if (sdlWindow_) SDL_SetWindowTitle(sdlWindow_, title.c_str());
+}
+
+std::string SdlHost::title() const { return sdlWindow_ ? SDL_GetWindowTitle(sdlWindow_) : ""; }
+
 void SdlHost::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: MainLoop::shared().stop(); break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                window_->requestDisplay();
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: window_->requestDisplay(); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: changeState(HostState::Active); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (state_ != HostState::Background) changeState(HostState::Inactive);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: changeState(HostState::Background); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (state_ == HostState::Background) changeState(HostState::Inactive);
+                    break;
+                default: break;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT || mouseDown_) break;

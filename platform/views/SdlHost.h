@@ -8,7 +8,9 @@
 #include "views/Window.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 typedef union SDL_Event SDL_Event;
 struct SDL_Window;
@@ -18,6 +20,9 @@ struct SDL_Texture;
 namespace zt {
 
 class DispatchTimer;
+
+// Where the window stands for its user: in front with the focus, shown without it, or minimised.
+enum class HostState { Active, Inactive, Background };
 
 class SdlHost {
 public:
@@ -42,7 +47,15 @@ public:
     Point toPoints(double x, double y) const;
     int presentCount() const { return presents_; }
 
+    // Told (on the main loop) when the window gains or loses the focus, is minimised or restored;
+    // only changes are told.
+    void setStateHandler(std::function<void(HostState)> handler) { stateHandler_ = std::move(handler); }
+    HostState state() const { return state_; }
+    void setTitle(const std::string& title);
+    std::string title() const;
+
 private:
+    void changeState(HostState state);
     void handle(const SDL_Event& event);
     void pinchBy(double factor, Point around);
     void endPinch();
@@ -60,6 +73,8 @@ private:
     Point pinchCenter_;
     std::shared_ptr<DispatchTimer> pinchEnd_;
     int presents_ = 0;
+    HostState state_ = HostState::Active;
+    std::function<void(HostState)> stateHandler_;
 };
 
 }  // namespace zt

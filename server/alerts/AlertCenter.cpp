@@ -4,6 +4,9 @@
 #include "ServiceDispatch.h"
 #include "services/JsonService.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -168,7 +171,7 @@ int AlertCenter::evaluate(const std::vector<int64_t>& users) {
             firedToday_.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])), static_cast<int>(storeInteger(row[2])));
         firedDay_ = now.date;
     }
-    TradePointMemo memo;
+    PassMemo memo;
     struct Fresh {
         int64_t user;
         const Security* security;
@@ -242,6 +245,7 @@ void AlertCenter::startMinuteClock() {
     if (minuteThread_.joinable()) return;
     minuteStopping_ = false;
     minuteThread_ = std::thread([this] {
+        enterBackgroundPriority();
         std::pair<uint32_t, int> last{0, 0};
         std::unique_lock lock(minuteMutex_);
         while (!minuteStopping_) {
@@ -260,6 +264,11 @@ void AlertCenter::startMinuteClock() {
             minuteWake_.wait_for(lock, std::chrono::seconds(1), [this] { return minuteStopping_; });
         }
     });
+}
+
+void AlertCenter::enterBackgroundPriority() {
+    // A nice value for this thread alone (Linux threads have their own).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
 }
 
 void AlertCenter::stopMinuteClock() {
@@ -285,10 +294,17 @@ json AlertCenter::todaysAlerts(const json& parameters) {
     });
     json data = json::array();
     for (const auto& row : rows) {
-        data.push_back({{"id", storeInteger(row[0])}, {"stock", storeInteger(row[1])}, {"stock_name", storeText(row[2])},
-                        {"date", storeInteger(row[3])}, {"time", storeInteger(row[4])}, {"cond", storeInteger(row[5])},
-                        {"name", storeText(row[6])},
-                        {"param", std::holds_alternative<double>(row[7]) ? std::get<double>(row[7]) : double(storeInteger(row[7]))}});
+        const double param = std::holds_alternative<double>(row[7]) ? std::get<double>(row[7]) : double(storeInteger(row[7]));
+        json item{{"id", storeInteger(row[0])}, {"stock", storeInteger(row[1])}, {"stock_name", storeText(row[2])},
+                  {"date", storeInteger(row[3])}, {"time", storeInteger(row[4])}, {"cond", storeInteger(row[5])},
+                  {"name", storeText(row[6])}, {"param", param}};
+        // A price goes as the text of a price, "10.50", which the application shows as it comes.
+        if (storeInteger(row[5]) == 32) {
+            char price[32];
+            std::snprintf(price, sizeof price, "%.2f", param);
+            item["param"] = price;
+        }
+        data.push_back(std::move(item));
     }
     return json{{"result", 0}, {"data", data}};
 }

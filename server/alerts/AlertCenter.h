@@ -59,8 +59,11 @@ public:
     int evaluateAccount(int64_t userId);
     int evaluateAll();
 
-    // Evaluates every account whenever the market minute changes, on a thread of its own.
+    // Evaluates every account whenever the market minute changes, on a thread of its own, which
+    // runs at background priority so that the services' answers go first.
     void startMinuteClock();
+    // Lowers the calling thread to the engine's background priority.
+    static void enterBackgroundPriority();
     void stopMinuteClock();
 
 private:

@@ -50,7 +50,13 @@ AlertThresholds AlertThresholds::fromItem(const nlohmann::json& item) {
     return settings;
 }
 
-bool TradePointMemo::pointOnLastBar(const QuoteModel& quotes, const Security& security, int point, const MarketMoment& now) {
+const DayQuote& PassMemo::dayQuote(const QuoteModel& quotes, const Security& security, const MarketMoment& now) {
+    auto found = quotes_.find(security.id);
+    if (found == quotes_.end()) found = quotes_.emplace(security.id, quotes.dayQuote(security, now.ordinal, now.points)).first;
+    return found->second;
+}
+
+bool PassMemo::pointOnLastBar(const QuoteModel& quotes, const Security& security, int point, const MarketMoment& now) {
     auto key = std::make_pair(security.id, point);
     if (auto found = known_.find(key); found != known_.end()) return found->second;
     const Point& which = kPoints[point];
@@ -65,9 +71,9 @@ bool TradePointMemo::pointOnLastBar(const QuoteModel& quotes, const Security& se
 }
 
 std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, const Security& security,
-                                            const QuoteModel& quotes, const MarketMoment& now, TradePointMemo& memo) {
+                                            const QuoteModel& quotes, const MarketMoment& now, PassMemo& memo) {
     std::vector<FiredCondition> fired;
-    DayQuote day = quotes.dayQuote(security, now.ordinal, now.points);
+    const DayQuote& day = memo.dayQuote(quotes, security, now);
     if (day.price == 0) return fired;
     const double price = day.price / 1000.0;
     const double change = day.prevClose ? (static_cast<double>(day.price) - day.prevClose) / day.prevClose : 0;

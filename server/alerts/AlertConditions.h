@@ -14,6 +14,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,17 +35,19 @@ struct AlertThresholds {
     static AlertThresholds fromItem(const nlohmann::json& item);
 };
 
-// Whether the last bar of a chart carries a B or S point, computed once per security and chart in
-// one evaluation pass (many accounts watch the same securities).
-class TradePointMemo {
+// What one evaluation pass reads of a security, read once per security (and chart) however many
+// accounts watch it: its day quote, and whether the last bar of a chart carries a B or S point.
+class PassMemo {
 public:
+    const DayQuote& dayQuote(const QuoteModel& quotes, const Security& security, const MarketMoment& now);
     bool pointOnLastBar(const QuoteModel& quotes, const Security& security, int point, const MarketMoment& now);
 
 private:
+    std::unordered_map<uint32_t, DayQuote> quotes_;
     std::map<std::pair<uint32_t, int>, bool> known_;
 };
 
 std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, const Security& security,
-                                            const QuoteModel& quotes, const MarketMoment& now, TradePointMemo& memo);
+                                            const QuoteModel& quotes, const MarketMoment& now, PassMemo& memo);
 
 }  // namespace zt::server

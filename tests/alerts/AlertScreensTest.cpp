@@ -211,9 +211,10 @@ TEST_F(AlertScreensTest, SegmentsSwitchPagesOnceAndTheirDotsGoWhenChosen) {
     choose(*centre, 1);
     EXPECT_FALSE(centre->hasBadge(1));
     EXPECT_EQ(centre->currentVC(), centre->warningMessageController);
-    EXPECT_EQ(Preferences::standard().value("alarm"), (Value{{"maxid", 5}, {"isviewed", 1}}));
     auto& alerts = *centre->warningMessageController;
     ASSERT_TRUE(waitFor([&] { return alerts.msgModel()->warnArray().size() == 2; }));
+    settle();
+    EXPECT_EQ(Preferences::standard().value("alarm"), (Value{{"maxid", 5}, {"isviewed", 1}}));
     const auto requests = server().journal().entriesFor(7200).size();
     choose(*centre, 1);  // the page already shown: nothing
     choose(*centre, 0);
@@ -236,13 +237,14 @@ TEST_F(AlertScreensTest, SegmentsSwitchPagesOnceAndTheirDotsGoWhenChosen) {
 
 TEST_F(AlertScreensTest, AFailedListRequestShowsTheEmptyListText) {
     server().faults().set(7200, server::Fault{.refuse = true});
+    Preferences::standard().setValue("alarm", Value{{"maxid", 5}, {"isviewed", 0}});
     auto& navigation = open(DeviceProfile::base());
     auto centre = openCentre(navigation);
     choose(*centre, 1);
     auto& alerts = *centre->warningMessageController;
     ASSERT_TRUE(waitFor([&] { return alerts.emptyLabel() != nullptr; }));
     EXPECT_EQ(alerts.emptyLabel()->text(), "暂无今日预警消息");
-    EXPECT_EQ(Preferences::standard().value("alarm").value_or(Value())["isviewed"], 1) << "viewed although the request failed";
+    EXPECT_EQ(Preferences::standard().value("alarm").value_or(Value())["isviewed"], 0) << "a failed request leaves it unread";
 }
 
 }  // namespace

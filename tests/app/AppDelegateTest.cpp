@@ -80,6 +80,32 @@ TEST_F(AppDelegateTest, WifiFlagFollowsTheNetwork) {
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return delegate.isWifi(); }, std::chrono::seconds(5)));
 }
 
+TEST_F(AppDelegateTest, WindowStatesCrossTheirHooksAndTheTitleCarriesTheBadge) {
+    auto& delegate = launch();
+    auto& application = Application::sharedApplication();
+    std::vector<long> told;
+    application.setIconBadgeHandler([&](long badge) { told.push_back(badge); });
+    application.setApplicationIconBadgeNumber(3);
+    EXPECT_EQ(AppDelegate::windowTitle(), "Zentar (3)");
+    struct Step {
+        ApplicationState state;
+        long badge;  // the icon's number after the change
+    } steps[] = {
+        {ApplicationState::Inactive, 3},    // the focus went: nothing else
+        {ApplicationState::Background, 3},  // minimised
+        {ApplicationState::Inactive, 3},    // restored, not yet in front
+        {ApplicationState::Active, 0},      // in front again: the badge is cleared
+    };
+    for (const auto& step : steps) {
+        delegate.applicationStateChanged(step.state);
+        EXPECT_EQ(application.applicationState(), step.state);
+        EXPECT_EQ(application.applicationIconBadgeNumber(), step.badge);
+    }
+    EXPECT_EQ(AppDelegate::windowTitle(), "Zentar");
+    EXPECT_EQ(told, (std::vector<long>{3, 0})) << "only changes are told";
+    application.setIconBadgeHandler({});
+}
+
 TEST_F(AppDelegateTest, RemoteNotificationByApplicationState) {
     auto& delegate = launch();
     ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));

@@ -187,6 +187,24 @@ TEST(MiniChart, PressShowsTheMinute) {
     }
 }
 
+TEST(MiniChart, PressShowsAnEmptyValueBarOutsideTheLandscapeLayout) {
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto v = chart(type, {320, 200});
+        v->drawKLine(day(minutes(100)));
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        EXPECT_TRUE(v->valueBarView()->isHidden());
+        v->touchLongAction(GestureRecognizer::State::Began, {100, 50});
+        EXPECT_EQ(v->crosshair().size(), 5u);
+        EXPECT_FALSE(v->valueBarView()->isHidden());
+        EXPECT_TRUE(v->valueBarView()->subviews().empty());
+        EXPECT_TRUE(v->valueBarLabels().empty());
+        v->touchLongAction(GestureRecognizer::State::Ended, {100, 50});
+        EXPECT_TRUE(v->valueBarView()->isHidden());
+    }
+}
+
 TEST(MiniChart, BidAskPanel) {
     ScopedProfile medium(DeviceProfile::medium());
     auto v = chart(2, {640, 300});

@@ -15,6 +15,7 @@
 #include "services/GoodsTableDBHelper.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
+#include "ui/ApplicationWindows.h"
 
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ protected:
     void TearDown() override {
         UserAccountManager::sharedUserAccountManager().logout();
         navigation.reset();
+        if (window) removeApplicationWindow(window.get());
         window.reset();
         MainLoop::shared().drain();
         DeviceProfile::setCurrent(DeviceProfile::base());
@@ -86,7 +88,9 @@ protected:
     // A root screen in a navigation controller on a window of the profile.
     void showRoot(const DeviceProfile& profile = DeviceProfile::base()) {
         DeviceProfile::setCurrent(profile);
+        if (window) removeApplicationWindow(window.get());
         window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);  // toasts show on it
         root = std::make_shared<ViewController>();
         navigation = std::make_shared<NavigationController>(root);
         window->setRootViewController(navigation);

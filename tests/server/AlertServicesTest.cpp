@@ -100,6 +100,7 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
     EXPECT_EQ(today[0]["stock"], stock);
     EXPECT_EQ(today[0]["cond"], 32);
     EXPECT_EQ(today[0]["name"], "最新价达到");
+    EXPECT_EQ(today[0]["param"], below) << "a price as the text of a price";
     EXPECT_EQ(today[0]["date"], server.clock().moment().sysDate);
 
     auto pushed = server.push().poll("member-on", 0);

@@ -10,6 +10,8 @@
 #include "account/UserAccountManager.h"
 #include "foundation/Json.h"
 
+#include <set>
+
 namespace zt {
 namespace {
 
@@ -117,6 +119,35 @@ TEST_F(MemberStoreTest, AStaleStoreIsRefusedAndReloadsToTheOther) {
     EXPECT_EQ(answer(b->alterOptionalStockType("科技", 3, std::string("银行")), &failed), "分类修改失败");
     EXPECT_EQ(contents(*b).count("科技"), 1u) << "a refused change leaves the store alone";
     EXPECT_EQ(contents(*loadedStore()), contents(*a));
+}
+
+TEST_F(MemberStoreTest, TwoDevicesAddingAtSixKeepSeven) {
+    auto a = loadedStore();
+    for (const char* name : {"A", "B", "C", "D"}) ASSERT_EQ(answer(a->alterOptionalStockType(name, 1, std::nullopt)), "分类添加成功");
+    auto b = loadedStore();
+    std::optional<std::string> first, second;
+    a->alterOptionalStockType("E", 1, std::nullopt).subscribe([&](const std::string& t) { first = t; }, [&](const Error& e) { first = e.message(); });
+    b->alterOptionalStockType("F", 1, std::nullopt).subscribe([&](const std::string& t) { second = t; }, [&](const Error& e) { second = e.message(); });
+    ASSERT_TRUE(test::waitFor([&] { return first && second; }));
+    const std::multiset<std::string> answers{*first, *second};
+    EXPECT_EQ(answers, (std::multiset<std::string>{"分类添加成功", "分类修改失败"}));
+    EXPECT_EQ(loadedStore()->getAllOptionalStockTypes().size(), 7u);
+}
+
+TEST_F(MemberStoreTest, AChangeAcceptedWhileTheClientLeftShowsInTheNextLoad) {
+    auto store = loadedStore();
+    server::Fault slow;
+    slow.delay = std::chrono::milliseconds(300);
+    server().faults().set(4200, slow);
+    auto subscription = store->addOptionalStock(stock(stocks_[1])).subscribe([](const std::string&) {});
+    // Gone once the server has the request, before its answer.
+    ASSERT_TRUE(test::waitFor([&] { return !lastSent(4200).is_null(); }));
+    subscription->dispose();
+    store.reset();
+    server().faults().clear(4200);
+    auto reloaded = loadedStore();
+    test::waitFor([&] { return !ids(reloaded->getOptionalStocksByTypeName("所有自选")).empty(); });
+    EXPECT_EQ(ids(reloaded->getOptionalStocksByTypeName("所有自选")), std::vector<std::uint32_t>{stocks_[1]});
 }
 
 TEST_F(MemberStoreTest, RefusalsAndValidationAnswerTheirTexts) {

@@ -14,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zt {
 namespace {
@@ -82,6 +87,31 @@ TEST_F(GuestStoreTest, AddsAndDeletesWithTheAnswerTextsAndKeepsTheIds) {
     EXPECT_EQ(*stored(), Value::array({1000001, 1}));
     OptionalStockManager reloaded;
     EXPECT_EQ(ids(reloaded.getOptionalStocksByTypeName("所有自选")), (std::vector<std::uint32_t>{1000001, 1}));
+}
+
+TEST_F(GuestStoreTest, AKillWhileTheListIsWrittenLeavesTheOldOrTheNewList) {
+    const Value shorter = Value::array({600000}), longer = Value::array({600000, 600036});
+    store(shorter);
+    OptionalStockManager::sharedOptionalStockManager().loadOptionalStocks();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Adds and deletes as a guest until killed: every write is the shorter or the longer list.
+        auto& manager = OptionalStockManager::sharedOptionalStockManager();
+        for (;;) {
+            manager.addOptionalStock(stock(600036)).subscribe([](const std::string&) {});
+            manager.deleteOptionalStock(stock(600036)).subscribe([](const std::string&) {});
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    Preferences::reopenStandard();
+    const auto kept = stored();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(*kept == shorter || *kept == longer) << kept->dump();
 }
 
 TEST_F(GuestStoreTest, CategoryHoldingsAndOrderOnlyAnswerTheLoginHint) {

@@ -1,6 +1,7 @@
 // Opens the window in SDL (under Xvfb in the test), clicks a button through SDL's event queue and
-// reads the window's pixels back. Exit status 0 when the button got the click and the screen shows
-// its new colour.
+// reads the window's pixels back; then sends the window's focus and minimise events and sets its
+// title. Exit status 0 when the button got the click, the screen shows its new colour, the state
+// handler heard the changes and the title took.
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/MainLoop.h"
@@ -10,6 +11,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace zt;
 
@@ -68,5 +70,22 @@ int main() {
                 host.presentCount(), inside.r, inside.g, inside.b, outside.r, outside.g, outside.b);
     bool green = inside.g > 0.55 && inside.r < 0.1;
     bool white = outside.r > 0.95 && outside.g > 0.95 && outside.b > 0.95;
-    return taps == 1 && green && white ? 0 : 1;
+
+    std::vector<HostState> states;
+    host.setStateHandler([&](HostState state) { states.push_back(state); });
+    for (Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_LOST,
+                        SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = host.windowId();
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+    dispatchMainAfter(std::chrono::milliseconds(200), [] { MainLoop::shared().stop(); });
+    MainLoop::shared().run();
+    const std::vector<HostState> expected{HostState::Inactive, HostState::Background, HostState::Inactive, HostState::Active};
+    host.setTitle("Zentar (2)");
+    std::printf("states %zu, title %s\n", states.size(), host.title().c_str());
+    bool lifecycle = states == expected && host.title() == "Zentar (2)";
+    return taps == 1 && green && white && lifecycle ? 0 : 1;
 }

@@ -1,0 +1,140 @@
+#include "AlertsTour.h"
+
+#include "AppDelegate.h"
+#include "DrawerNavigationController.h"
+#include "account/LoginViewModel.h"
+#include "account/UserAccountManager.h"
+#include "alerts/PushMessageViewController.h"
+#include "alerts/WarnSettingViewController.h"
+#include "clients/PushClient.h"
+#include "foundation/Json.h"
+#include "foundation/MainLoop.h"
+#include "foundation/NumberValue.h"
+#include "screens/DrawerController.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/Overlay.h"
+#include "services/BaseViewModel.h"
+#include "services/DeploymentProfile.h"
+#include "services/GoodsTableDBHelper.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+
+#include <cstdio>
+#include <set>
+
+namespace zt {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& done, Duration timeout = 10s) { return MainLoop::shared().runUntil(done, timeout); }
+
+std::optional<std::string> toastText() {
+    auto window = getWindow();
+    auto overlay = window ? Overlay::find(*window) : nullptr;
+    if (!overlay || overlay->mode() != Overlay::Mode::Text) return std::nullopt;
+    return overlay->detailLabel().text();
+}
+
+// The stocks with an alert today: a condition fires once a day, so the tour (run once per screen
+// class, possibly several times a day on one server) takes a stock without one.
+std::set<std::int64_t> stocksAlertedToday() {
+    auto model = std::make_shared<BaseViewModel>();
+    std::set<std::int64_t> stocks;
+    bool done = false;
+    auto subscription = model->sendJsonHttpRequest(7200, Value{{"size", 100}}, std::string())
+                            .deliverOnMain()
+                            .subscribe(
+                                [&](const MessageCommon& reply) {
+                                    auto parsed = parseJson(reply.msgData());
+                                    if (parsed && parsed->is_object() && (*parsed)["data"].is_array())
+                                        for (const auto& item : (*parsed)["data"]) stocks.insert(integerValue(item.value("stock", Value())));
+                                    done = true;
+                                },
+                                [&](const Error&) { done = true; });
+    waitFor([&] { return done; });
+    subscription->dispose();
+    return stocks;
+}
+
+std::optional<std::uint32_t> stockWithoutAlertToday() {
+    auto alerted = stocksAlertedToday();
+    auto candidates = GoodsTableDBHelper::sharedGoodsTableDBHelper().filterGoodsByCode("600");
+    if (!candidates) return std::nullopt;
+    for (const auto& goods : *candidates)
+        if (!alerted.contains(goods->goodsId())) return goods->goodsId();
+    return std::nullopt;
+}
+
+NavigationController* centreNavigation(AppDelegate& delegate) {
+    return dynamic_cast<NavigationController*>(delegate.drawerController()->centerViewController().get());
+}
+
+}  // namespace
+
+void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
+    auto menu = delegate.drawerController()->leftDrawerViewController();
+    if (!menu) return;
+    bool ended = false;
+    auto login = loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    waitFor([&] { return ended; });
+    const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
+    waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; });
+
+    // The editor, opened from the alert list: a price a little below the latest.
+    PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "WarningList"));
+    settle();
+    auto* navigation = centreNavigation(delegate);
+    auto stock = stockWithoutAlertToday();
+    if (navigation && stock) {
+        showWarnSetting(*navigation->viewControllers().back(), *stock);
+        auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back());
+        if (editor) {
+            waitFor([&] { return !editor->viewModel()->curPrice().empty(); });
+            settle();
+            shoot("alert-editor");
+            char price[32];
+            std::snprintf(price, sizeof price, "%.2f", std::max(0.01, std::atof(editor->viewModel()->curPrice().c_str()) - 0.05));
+            editor->setValueText(0, price);
+            // The channel waits while the editor saves, so the alert's toast follows the save's.
+            PushClient::shared().disconnect();
+            editor->onBackEvent();
+            waitFor([] { return toastText() == std::optional<std::string>("设置成功"); });
+            PushClient::shared().connect(DeploymentProfile::current().pushEndpoint);
+            waitFor([] { return toastText() && toastText()->find("最新价达到") != std::string::npos; });
+            settle();
+            shoot("alert-toast");
+        }
+    }
+
+    delegate.resetCenterViewController();
+    settle();
+    PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "PushMessage"));
+    settle();
+    navigation = centreNavigation(delegate);
+    auto centre = navigation ? std::dynamic_pointer_cast<PushMessageViewController>(navigation->viewControllers().front()) : nullptr;
+    if (centre) {
+        waitFor([&] { return !centre->systemMessageController->groups().empty(); }, 5s);
+        settle();
+        shoot("message-centre-system");
+        for (auto [index, name] : {std::pair{1, "message-centre-alerts"}, std::pair{2, "message-centre-hints"}}) {
+            centre->segmentedControl->setSelectedSegmentIndex(index);
+            centre->didClickSegmentAction(*centre->segmentedControl);
+            settle();
+            shoot(name);
+        }
+    }
+
+    delegate.resetCenterViewController();
+    settle();
+    PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "WarningList"));
+    settle();
+    settle();
+    shoot("alert-list");
+    delegate.resetCenterViewController(false);
+    settle();
+}
+
+}  // namespace zt

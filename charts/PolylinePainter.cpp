@@ -1,0 +1,315 @@
+#include "charts/PolylinePainter.h"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zt {
+
+namespace {
+
+// Far outside any surface, small enough for the pixel loops' integers.
+double bounded(double v) { return std::clamp(v, -1.0e6, 1.0e6); }
+
+// A segment from `a` along `d`, with 1 / |d|^2 kept for the pixel loop.
+struct Piece {
+    Point a, d;
+    double inverseLength2;
+    double distance2(double px, double py) const {
+        const double ex = px - a.x, ey = py - a.y;
+        const double t = std::clamp((ex * d.x + ey * d.y) * inverseLength2, 0.0, 1.0);
+        const double fx = ex - t * d.x, fy = ey - t * d.y;
+        return fx * fx + fy * fy;
+    }
+};
+
+uint32_t channel(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
+
+// x / 255, rounded, for x up to 255 * 255.
+uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+}  // namespace
+
+// A colour premultiplied by its alpha, 8 bits a channel, as Cairo's ARGB32 keeps pixels.
+struct PolylinePainter::Source {
+    uint32_t a, r, g, b, solid;
+    explicit Source(const Color& color) {
+        const double alpha = std::clamp(color.a, 0.0, 1.0);
+        a = channel(alpha), r = channel(color.r * alpha), g = channel(color.g * alpha), b = channel(color.b * alpha);
+        solid = a << 24 | r << 16 | g << 8 | b;
+    }
+};
+
+// OVER with premultiplied source and destination.
+inline void PolylinePainter::blend(uint32_t* pixel, const Source& s, uint32_t coverage) {
+    if (coverage == 255 && s.a == 255) {
+        *pixel = s.solid;
+        return;
+    }
+    const uint32_t dst = *pixel, keep = 255 - div255(s.a * coverage);
+    auto mix = [&](uint32_t source, uint32_t v) { return div255(source * coverage) + div255(v * keep); };
+    *pixel = mix(s.a, dst >> 24) << 24 | mix(s.r, (dst >> 16) & 0xff) << 16 | mix(s.g, (dst >> 8) & 0xff) << 8 |
+             mix(s.b, dst & 0xff);
+}
+
+void PolylinePainter::markDirty(int x0, int y0, int x1, int y1) const {
+    if (x0 < x1 && y0 < y1) cairo_surface_mark_dirty_rectangle(cairo_get_group_target(cr_), x0, y0, x1 - x0, y1 - y0);
+}
+
+PolylinePainter::PolylinePainter(cairo_t* cr) : cr_(cr) {
+    if (!cr || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return;
+    double dsx = 1, dsy = 1, dox = 0, doy = 0;
+    cairo_surface_get_device_scale(target, &dsx, &dsy);
+    cairo_surface_get_device_offset(target, &dox, &doy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || dsx != 1 || dsy != 1 || !(m.xx > 0) || !(m.yy > 0)) return;
+    sx_ = m.xx, sy_ = m.yy, tx_ = m.x0 + dox, ty_ = m.y0 + doy;
+
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    clipX0_ = 0, clipY0_ = 0, clipX1_ = width, clipY1_ = height;
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool exact = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles <= 1;
+    if (exact && clip->num_rectangles == 1) {
+        // In user space; a clip that does not fall on whole pixels is left to Cairo.
+        const cairo_rectangle_t& r = clip->rectangles[0];
+        const double x0 = r.x * sx_ + tx_, y0 = r.y * sy_ + ty_, x1 = (r.x + r.width) * sx_ + tx_,
+                     y1 = (r.y + r.height) * sy_ + ty_;
+        for (double v : {x0, y0, x1, y1}) exact = exact && std::fabs(v - std::round(v)) < 1e-6;
+        clipX0_ = std::max(clipX0_, static_cast<int>(std::lround(x0)));
+        clipY0_ = std::max(clipY0_, static_cast<int>(std::lround(y0)));
+        clipX1_ = std::min(clipX1_, static_cast<int>(std::lround(x1)));
+        clipY1_ = std::min(clipY1_, static_cast<int>(std::lround(y1)));
+    } else if (exact) {
+        clipX1_ = clipX0_, clipY1_ = clipY0_;  // nothing visible
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!exact) return;
+    pixels_ = cairo_image_surface_get_data(target);
+    stride_ = cairo_image_surface_get_stride(target);
+    usable_ = pixels_ != nullptr;
+}
+
+bool PolylinePainter::drawable(const std::vector<Point>& points) {
+    return std::is_sorted(points.begin(), points.end(), [](Point a, Point b) { return a.x < b.x; }) ||
+           std::is_sorted(points.begin(), points.end(), [](Point a, Point b) { return a.x > b.x; });
+}
+
+void PolylinePainter::stroke(const std::vector<Point>& points, double width, const Color& color) {
+    if (!usable_ || points.size() < 2 || !(width > 0) || clipX0_ >= clipX1_ || clipY0_ >= clipY1_) return;
+    device_.clear();
+    for (const Point& p : points) device_.push_back({bounded(p.x * sx_ + tx_), bounded(p.y * sy_ + ty_)});
+    if (device_.front().x > device_.back().x) std::reverse(device_.begin(), device_.end());
+    // Points that coincide make no segment.
+    device_.erase(std::unique(device_.begin(), device_.end(), [](Point a, Point b) { return a.x == b.x && a.y == b.y; }),
+                  device_.end());
+    if (device_.size() < 2) return;
+    const std::vector<Point>& d = device_;
+    const size_t segments = d.size() - 1;
+    thread_local std::vector<Piece> pieces;
+    pieces.clear();
+    for (size_t s = 0; s < segments; ++s) {
+        const Point v{d[s + 1].x - d[s].x, d[s + 1].y - d[s].y};
+        const double length2 = v.x * v.x + v.y * v.y;
+        pieces.push_back({d[s], v, length2 > 0 ? 1 / length2 : 0});
+    }
+
+    // Coverage of a pixel whose centre lies `distance` from the line: the share of the pixel's
+    // width inside a line at least a pixel wide; thinner lines fade by their width.
+    const double half = width * sx_ / 2, reach = std::max(half, 0.5) + 0.5, thin = std::min(1.0, 2 * half);
+    const double reach2 = reach * reach;
+    auto coverage = [&](double distance) {
+        return half >= 0.5 ? std::clamp(half + 0.5 - distance, 0.0, 1.0) : thin * std::clamp(1 - distance, 0.0, 1.0);
+    };
+
+    const Source source(color);
+    if (source.a == 0) return;
+
+    const double left = d.front().x, right = d.back().x;
+    const int x0 = std::max(clipX0_, static_cast<int>(std::floor(left - reach)));
+    const int x1 = std::min(clipX1_, static_cast<int>(std::ceil(right + reach)));
+    int dirtyX0 = std::numeric_limits<int>::max(), dirtyY0 = dirtyX0, dirtyX1 = std::numeric_limits<int>::min(),
+        dirtyY1 = dirtyX1;
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    cairo_surface_flush(target);
+
+    auto put = [&](uint32_t* pixel, uint32_t cov) { blend(pixel, source, cov); };
+
+    size_t lo = 0, hi = 0;  // the segments that reach the column: [lo, hi)
+    for (int px = x0; px < x1; ++px) {
+        const double cx = px + 0.5;
+        while (lo < segments && std::max(d[lo].x, d[lo + 1].x) < cx - reach) ++lo;
+        hi = std::max(hi, lo);
+        while (hi < segments && std::min(d[hi].x, d[hi + 1].x) <= cx + reach) ++hi;
+        if (lo >= hi) continue;
+        // Near an end, the pixels beyond the line across the segment there are cut away.
+        const bool nearEnd = lo == 0 || hi == segments;
+        const Piece& only = pieces[lo];
+        if (hi == lo + 1 && only.a.x <= cx - reach && cx + reach <= only.a.x + only.d.x) {
+            // One segment, far from its ends: the distance to it is the vertical distance to the
+            // line through it, shortened by the line's slope.
+            const double yc = only.a.y + only.d.y * (cx - only.a.x) / only.d.x;
+            const double slope = std::sqrt(only.d.x * only.d.x * only.inverseLength2), across = reach / slope;
+            const int y0 = std::max(clipY0_, static_cast<int>(std::floor(yc - across)));
+            const int y1 = std::min(clipY1_, static_cast<int>(std::ceil(yc + across)));
+            for (int py = y0; py < y1; ++py) {
+                const uint32_t cov = channel(coverage(std::fabs(py + 0.5 - yc) * slope));
+                if (cov) put(reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(py) * stride_) + px, cov);
+            }
+            if (y0 < y1) {
+                dirtyX0 = std::min(dirtyX0, px), dirtyX1 = std::max(dirtyX1, px + 1);
+                dirtyY0 = std::min(dirtyY0, y0), dirtyY1 = std::max(dirtyY1, y1);
+            }
+            continue;
+        }
+        double top = std::numeric_limits<double>::max(), bottom = std::numeric_limits<double>::lowest();
+        for (size_t s = lo; s < hi; ++s) {
+            const Point a = d[s], b = d[s + 1];
+            if (b.x == a.x) {
+                top = std::min({top, a.y, b.y}), bottom = std::max({bottom, a.y, b.y});
+                continue;
+            }
+            auto yAt = [&](double x) { return a.y + (b.y - a.y) * (std::clamp(x, a.x, b.x) - a.x) / (b.x - a.x); };
+            const double ya = yAt(cx - reach), yb = yAt(cx + reach);
+            top = std::min({top, ya, yb}), bottom = std::max({bottom, ya, yb});
+        }
+        const int y0 = std::max(clipY0_, static_cast<int>(std::floor(top - reach)));
+        const int y1 = std::min(clipY1_, static_cast<int>(std::ceil(bottom + reach)));
+        for (int py = y0; py < y1; ++py) {
+            const double cy = py + 0.5;
+            double nearest2 = std::numeric_limits<double>::max();
+            for (size_t s = lo; s < hi; ++s) nearest2 = std::min(nearest2, pieces[s].distance2(cx, cy));
+            if (nearest2 >= reach2) continue;
+            double cut = 1;
+            if (nearEnd) {
+                const Piece& first = pieces.front();
+                const Piece& last = pieces.back();
+                auto along = [](const Piece& p, double x, double y) {
+                    return ((x - p.a.x) * p.d.x + (y - p.a.y) * p.d.y) * std::sqrt(p.inverseLength2);
+                };
+                cut = std::clamp(along(first, cx, cy) + 0.5, 0.0, 1.0) *
+                      std::clamp(0.5 - along(last, cx - last.d.x, cy - last.d.y), 0.0, 1.0);
+            }
+            const uint32_t cov = channel(coverage(std::sqrt(nearest2)) * cut);
+            if (cov) put(reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(py) * stride_) + px, cov);
+        }
+        if (y0 < y1) {
+            dirtyX0 = std::min(dirtyX0, px), dirtyX1 = std::max(dirtyX1, px + 1);
+            dirtyY0 = std::min(dirtyY0, y0), dirtyY1 = std::max(dirtyY1, y1);
+        }
+    }
+    markDirty(dirtyX0, dirtyY0, dirtyX1, dirtyY1);
+}
+
+bool PolylinePainter::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {
+    device_.clear();
+    for (const Point& p : points)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) device_.push_back({bounded(p.x * sx_ + tx_), bounded(p.y * sy_ + ty_)});
+    if (!drawable(device_)) return false;
+    if (!usable_ || device_.size() < 2 || !std::isfinite(baseline) || clipX0_ >= clipX1_ || clipY0_ >= clipY1_) return true;
+    if (device_.front().x > device_.back().x) std::reverse(device_.begin(), device_.end());
+    const std::vector<Point>& d = device_;
+    const double base = bounded(baseline * sy_ + ty_), left = d.front().x, right = d.back().x;
+    const Source source(color);
+    if (source.a == 0 || !(right > left)) return true;
+    cairo_surface_flush(cairo_get_group_target(cr_));
+
+    // Column by column: the edge pixels from four samples across the column, each covering the
+    // part of the pixel between the line and the baseline; the rows every sample covers whole
+    // are kept for the row pass below.
+    constexpr int kSamples = 4;
+    const int x0 = std::max(clipX0_, static_cast<int>(std::floor(left))), x1 = std::min(clipX1_, static_cast<int>(std::ceil(right)));
+    if (x0 >= x1) return true;
+    interiorTop_.assign(static_cast<size_t>(x1 - x0), 0);
+    interiorBottom_.assign(static_cast<size_t>(x1 - x0), 0);
+    int dirtyY0 = clipY1_, dirtyY1 = clipY0_;
+    size_t s = 0;
+    for (int px = x0; px < x1; ++px) {
+        double from[kSamples], to[kSamples];  // each sample's covered span, from <= to
+        double lowestFrom = 1e300, highestFrom = -1e300, lowestTo = 1e300, highestTo = -1e300;
+        for (int k = 0; k < kSamples; ++k) {
+            const double x = px + (k + 0.5) / kSamples;
+            if (x < left || x > right) {
+                from[k] = to[k] = base;
+            } else {
+                while (s + 2 < d.size() && d[s + 1].x < x) ++s;
+                const Point a = d[s], b = d[s + 1];
+                const double y = b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : b.y;
+                from[k] = std::min(y, base), to[k] = std::max(y, base);
+            }
+            lowestFrom = std::min(lowestFrom, from[k]), highestFrom = std::max(highestFrom, from[k]);
+            lowestTo = std::min(lowestTo, to[k]), highestTo = std::max(highestTo, to[k]);
+        }
+        const int top = std::max(clipY0_, static_cast<int>(std::floor(lowestFrom)));
+        const int bottom = std::min(clipY1_, static_cast<int>(std::ceil(highestTo)));
+        const int innerTop = std::max(top, static_cast<int>(std::ceil(highestFrom)));
+        const int innerBottom = std::min(bottom, static_cast<int>(std::floor(lowestTo)));
+        const size_t column = static_cast<size_t>(px - x0);
+        if (innerTop < innerBottom) {
+            interiorTop_[column] = innerTop, interiorBottom_[column] = innerBottom;
+        }
+        for (int py = top; py < bottom; ++py) {
+            if (py >= innerTop && py < innerBottom) {
+                py = innerBottom - 1;
+                continue;
+            }
+            double covered = 0;
+            for (int k = 0; k < kSamples; ++k) covered += std::max(0.0, std::min<double>(py + 1, to[k]) - std::max<double>(py, from[k]));
+            const uint32_t cov = channel(covered / kSamples);
+            if (cov) blend(row(py) + px, source, cov);
+        }
+        if (top < bottom) dirtyY0 = std::min(dirtyY0, top), dirtyY1 = std::max(dirtyY1, bottom);
+    }
+    // The whole pixels: the rows every column of a block covers through pixman's vector code,
+    // the rest row by row within the block.
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(cairo_get_group_target(cr_)),
+                                                      cairo_image_surface_get_height(cairo_get_group_target(cr_)),
+                                                      reinterpret_cast<uint32_t*>(pixels_), stride_);
+    const pixman_color_t wide{static_cast<uint16_t>(source.r * 257), static_cast<uint16_t>(source.g * 257),
+                              static_cast<uint16_t>(source.b * 257), static_cast<uint16_t>(source.a * 257)};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&wide);
+    constexpr int kBlock = 16;
+    for (int bx = x0; bx < x1; bx += kBlock) {
+        const int bend = std::min(x1, bx + kBlock);
+        int top = clipY0_, bottom = clipY1_;
+        for (int px = bx; px < bend; ++px) {
+            const size_t column = static_cast<size_t>(px - x0);
+            top = std::max(top, interiorTop_[column]), bottom = std::min(bottom, interiorBottom_[column]);
+        }
+        if (top < bottom) {
+            if (target && solid) pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, target, 0, 0, 0, 0, bx, top, bend - bx, bottom - top);
+            else top = bottom = clipY0_;  // no pixman image: all row by row below
+        }
+        // The rest row by row across the block: a row of it is one cache line.
+        int first = clipY1_, last = clipY0_;
+        for (int px = bx; px < bend; ++px) {
+            const size_t column = static_cast<size_t>(px - x0);
+            if (interiorTop_[column] >= interiorBottom_[column]) continue;
+            first = std::min(first, interiorTop_[column]), last = std::max(last, interiorBottom_[column]);
+        }
+        for (int py = first; py < last; ++py) {
+            if (py >= top && py < bottom) {
+                py = bottom - 1;
+                continue;
+            }
+            uint32_t* line = row(py);
+            for (int px = bx; px < bend; ++px) {
+                const size_t column = static_cast<size_t>(px - x0);
+                if (py >= interiorTop_[column] && py < interiorBottom_[column]) blend(line + px, source, 255);
+            }
+        }
+    }
+    if (solid) pixman_image_unref(solid);
+    if (target) pixman_image_unref(target);
+    markDirty(x0, dirtyY0, x1, dirtyY1);
+    return true;
+}
+
+}  // namespace zt

@@ -1,0 +1,526 @@
+// The detail page's behaviour against the local quote server on the test clock: what each tab,
+// tick and button sends, and what the page shows after.
+
+#include "DetailTestSupport.h"
+
+#include "alerts/WarnSettingManager.h"
+#include "alerts/WarnSettingViewController.h"
+#include "detail/KLineDetailViewController.h"
+#include "foundation/Preferences.h"
+#include "screens/Overlay.h"
+#include "server/FaultSwitches.h"
+#include "ui/ColorCustom.h"
+#include "ui/ViewControllerUtility.h"
+#include "watchlist/OptionalStockManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zt {
+namespace {
+
+constexpr Duration kTick = std::chrono::seconds(30);  // the refresh interval when none is stored
+
+class DetailPageTest : public test::DetailTest {
+protected:
+    // A pager over `ids` opened at `index`, its page idle.
+    GoodsDetailDataViewControllerPtr openPage(std::vector<std::uint32_t> ids, long index = 0) {
+        if (!window) showRoot();
+        std::vector<GoodsModelPtr> list;
+        for (auto id : ids) list.push_back(goods(id));
+        pager = openPager(list, index);
+        auto page = pager ? pager->currentPage() : nullptr;
+        if (page) {
+            EXPECT_TRUE(waitIdle(*page));
+            settle();
+        }
+        return page;
+    }
+    std::size_t count(std::int32_t service) { return requestsOf(service).size(); }
+    std::string last(std::int32_t service) {
+        auto all = requestsOf(service);
+        return all.empty() ? std::string() : all.back();
+    }
+    // The services of the requests after the first `from` journal entries.
+    std::vector<std::int32_t> servicesSince(std::size_t from) {
+        std::vector<std::int32_t> services;
+        auto entries = server().journal().entries();
+        for (std::size_t i = from; i < entries.size(); ++i) services.push_back(entries[i].service);
+        return services;
+    }
+    void tickAndWait(GoodsDetailDataViewController& page) {
+        settle(kTick);
+        ASSERT_TRUE(waitIdle(page));
+        settle();
+    }
+    void select(SegmentedControl& control, int index, GoodsDetailDataViewController& page) {
+        control.setSelectedSegmentIndex(index);
+        ASSERT_TRUE(waitIdle(page));
+        settle();
+    }
+    std::optional<std::string> toast() {
+        auto overlay = Overlay::find(*window);
+        if (!overlay || overlay->mode() != Overlay::Mode::Text) return std::nullopt;
+        return overlay->label().text().empty() ? overlay->detailLabel().text() : overlay->label().text();
+    }
+
+    std::shared_ptr<GoodsDetailPageViewController> pager;
+};
+
+TEST_F(DetailPageTest, TimerTicksByTabKindAndCover) {
+    auto stock = openPage({600000});
+    ASSERT_TRUE(stock);
+    ASSERT_TRUE(stock->refreshTimer().timer());
+    EXPECT_EQ(stock->refreshTimer().timer()->interval(), kTick);
+
+    // Day tab of a stock: nothing.
+    select(*stock->kLineTypeControl, 1, *stock);
+    std::size_t before = server().journal().size();
+    tickAndWait(*stock);
+    EXPECT_EQ(servicesSince(before), std::vector<std::int32_t>{});
+
+    // Minute tab: the minute line, then the quote.
+    select(*stock->kLineTypeControl, 0, *stock);
+    before = server().journal().size();
+    tickAndWait(*stock);
+    EXPECT_EQ(servicesSince(before), (std::vector<std::int32_t>{kServiceMinuteLine, kServiceDynaValueData}));
+
+    // Covered by another screen: no timer, nothing sent.
+    navigation->push(std::make_shared<ViewController>(), false);
+    settle();
+    EXPECT_FALSE(stock->refreshTimer().timer());
+    before = server().journal().size();
+    settle(kTick * 3);
+    EXPECT_EQ(servicesSince(before), std::vector<std::int32_t>{});
+    navigation->popTo(root.get(), false);
+    settle();
+
+    // An index on a day tab: its list of main indices.
+    GoodsDetailPageViewController::getType(1);
+    auto index = openPage({1});
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->kLineTypeControl->selectedSegmentIndex(), 1);
+    before = server().journal().size();
+    tickAndWait(*index);
+    EXPECT_EQ(servicesSince(before), std::vector<std::int32_t>{kServiceDynaValueData});
+    EXPECT_NE(last(kServiceDynaValueData).find("reqFields: -1"), std::string::npos) << last(kServiceDynaValueData);
+    EXPECT_EQ(index->bkArrayDataSource()->items().size(), 13u);
+}
+
+TEST_F(DetailPageTest, ChartTabsAskOnceAndNotWhileBusy) {
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    const auto candles = count(kServiceCandleStick);
+    // Day, minute, day: one candle request, the second visit draws from memory.
+    select(*page->kLineTypeControl, 1, *page);
+    select(*page->kLineTypeControl, 0, *page);
+    select(*page->kLineTypeControl, 1, *page);
+    EXPECT_EQ(count(kServiceCandleStick), candles + 1);
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 100"), std::string::npos);
+    ASSERT_TRUE(page->candleView->currentModel());
+    EXPECT_EQ(page->candleView->currentModel(), page->detailViewModel()->kDaylineData());
+    EXPECT_FALSE(page->candleView->isHidden());
+    EXPECT_TRUE(page->minuteView->isHidden());
+
+    // Week while the month is outstanding: no request.
+    server::Fault slow;
+    slow.delay = std::chrono::milliseconds(400);
+    server().faults().set(kServiceCandleStick, slow);
+    page->kLineTypeControl->setSelectedSegmentIndex(3);
+    page->kLineTypeControl->setSelectedSegmentIndex(2);
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    EXPECT_EQ(count(kServiceCandleStick), candles + 2);
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 102"), std::string::npos);
+    // The month's candles went to the month, and are not drawn on the week tab.
+    EXPECT_TRUE(page->detailViewModel()->kMonthlineData());
+    EXPECT_FALSE(page->detailViewModel()->kWeeklineData());
+    EXPECT_NE(page->candleView->currentModel(), page->detailViewModel()->kMonthlineData());
+}
+
+TEST_F(DetailPageTest, MinutePeriodListAndTheStoredPeriod) {
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    // The last segment: a first tap selects it, a second opens the list under it.
+    const double width = page->kLineTypeControl->bounds().width();
+    page->tapSegment({width - 4, 4});
+    ASSERT_TRUE(waitIdle(*page));
+    EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 4);
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 60"), std::string::npos);
+    page->tapSegment({width - 4, 4});
+    settle();
+    ASSERT_TRUE(page->typePopoverController()->isVisible());
+    EXPECT_EQ(page->popoverAnchor().x(), page->kLineTypeControl->frame().maxX() - width / 5 + 10);
+    EXPECT_FALSE(page->shouldReceiveSegmentTouch({width * 0.79, 4}));
+
+    // 30 minutes, then the day tab, then the last segment again: 30 minutes.
+    page->didSelectPeriodRow(1);
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    EXPECT_FALSE(page->typePopoverController()->isVisible());
+    EXPECT_EQ(page->kLineTypeControl->titleForSegment(4), "30分钟▽");
+    EXPECT_EQ(GoodsDetailPageViewController::getType(), 5);
+    select(*page->kLineTypeControl, 1, *page);
+    select(*page->kLineTypeControl, 4, *page);
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 30"), std::string::npos) << last(kServiceCandleStick);
+
+    // A new page while the stored value is 6: 15 minutes, whatever its own row.
+    GoodsDetailPageViewController::getType(6);
+    auto next = GoodsDetailDataViewController::initWithNewsBeans(goods(1000001), GoodsDetailPageViewController::getType(), 0);
+    navigation->push(next, false);
+    settle();
+    ASSERT_TRUE(waitIdle(*next));
+    EXPECT_EQ(next->kLineTypeControl->selectedSegmentIndex(), 4);
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 15"), std::string::npos);
+    EXPECT_NE(last(kServiceCandleStick).find("goodsId: 1000001"), std::string::npos);
+}
+
+TEST_F(DetailPageTest, InformationTabsFetchOnceIntoTheTabAskedFor) {
+    server::Fault slow;
+    slow.delay = std::chrono::milliseconds(400);
+    server().faults().set(kServiceStockNews, slow);
+    showRoot();
+    pager = openPager({goods(600000)}, 0);
+    auto page = pager->currentPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->footerText(), "正在努力加载数据");
+    // Tab 1 while the news of tab 0 is outstanding: no request; the result fills tab 0.
+    page->infoTypeControl->setSelectedSegmentIndex(1);
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    EXPECT_EQ(count(kServiceStockNews), 1u);
+    EXPECT_FALSE(page->newsArrayDataSource(0)->items().empty());
+    EXPECT_TRUE(page->newsArrayDataSource(1)->items().empty());
+    EXPECT_EQ(page->footerText(), "没有数据");
+    // Selected again: notices, named by the tab.
+    server().faults().clearAll();
+    select(*page->infoTypeControl, 0, *page);
+    select(*page->infoTypeControl, 1, *page);
+    EXPECT_EQ(count(kServiceStockNews), 2u);
+    EXPECT_NE(last(kServiceStockNews).find("个股公告"), std::string::npos);
+    ASSERT_FALSE(page->newsArrayDataSource(1)->items().empty());
+    EXPECT_NE(page->newsArrayDataSource(1)->items()[0]->title().find("600000"), std::string::npos);
+    // Back and forth: nothing more.
+    select(*page->infoTypeControl, 0, *page);
+    select(*page->infoTypeControl, 1, *page);
+    EXPECT_EQ(count(kServiceStockNews), 2u);
+
+    // A failed assessment no longer says it is loading; the tab asks again when selected.
+    server::Fault refuse;
+    refuse.refuse = true;
+    server().faults().set(kServiceAssessStock, refuse);
+    select(*page->infoTypeControl, 3, *page);
+    EXPECT_EQ(page->footerText(), "没有数据");
+    EXPECT_FALSE(page->isLongHeaderViewHeight());
+    server().faults().clearAll();
+    select(*page->infoTypeControl, 0, *page);
+    const double header = page->headerView->frame().height();
+    select(*page->infoTypeControl, 3, *page);
+    EXPECT_EQ(count(kServiceAssessStock), 2u);
+    EXPECT_EQ(page->assessArrayDataSource()->items().size(), 6u);
+    ASSERT_TRUE(page->isLongHeaderViewHeight());
+    EXPECT_EQ(page->headerView->frame().height(), header + 70);
+    EXPECT_EQ(page->levellb()->text().rfind("超过了", 0), 0u);
+    select(*page->infoTypeControl, 0, *page);
+    EXPECT_FALSE(page->isLongHeaderViewHeight());
+    EXPECT_EQ(page->headerView->frame().height(), header);
+
+    // A row opens the article viewer over the tab's items.
+    page->didSelectRow(*page->tableView, {0, 1});
+    settle();
+    EXPECT_EQ(page->newsArray().size(), page->newsArrayDataSource(0)->items().size());
+    EXPECT_NE(navigation->viewControllers().back(), pager);
+}
+
+TEST_F(DetailPageTest, ShortScoreEntryShowsNoStrip) {
+    std::uint32_t id = 0;
+    for (const auto& security : server().market().securities())
+        if (security.isStock() && security.id % 23 == 11) id = security.id;  // a score entry of 11 fields
+    ASSERT_NE(id, 0u);
+    auto page = openPage({id});
+    select(*page->infoTypeControl, 3, *page);
+    EXPECT_EQ(page->detailViewModel()->levelArray().size(), 11u);
+    EXPECT_FALSE(page->isLongHeaderViewHeight());
+    EXPECT_FALSE(page->oView());
+}
+
+TEST_F(DetailPageTest, SectorListSortsAndPullToRefreshEndsOnAnswerOrError) {
+    auto page = openPage({sectorId()});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->sortHelper());
+    EXPECT_TRUE(page->infoTypeControl->isHidden());
+    EXPECT_FALSE(page->bkArrayDataSource()->items().empty());
+    const auto& labels = page->sortHelper()->titleArray();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[2]->text(), "涨跌幅↓");
+    // By price twice: descending, then ascending.
+    for (bool descending : {true, false}) {
+        page->sortHelper()->doNormalSort(*labels[1]);
+        ASSERT_TRUE(waitIdle(*page));
+        EXPECT_NE(last(kServiceDynaValueData).find("sortField: 4"), std::string::npos);
+        EXPECT_NE(last(kServiceDynaValueData).find(descending ? "sortOrder: true" : "sortOrder: false"), std::string::npos)
+            << last(kServiceDynaValueData);
+    }
+    // A row opens a page of its own.
+    const auto first = page->bkArrayDataSource()->items()[0];
+    page->didSelectRow(*page->tableView, {0, 0});
+    settle();
+    auto single = std::dynamic_pointer_cast<GoodsDetailDataViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->model(), first);
+    navigation->pop(false);
+    settle();
+
+    for (bool refused : {false, true}) {
+        if (refused) {
+            server::Fault fault;
+            fault.refuse = true;
+            for (int service : {kServiceMinuteLine, kServiceDynaValueData}) server().faults().set(service, fault);
+        }
+        page->refreshHeader()->beginRefreshing();
+        EXPECT_TRUE(page->refreshHeader()->isRefreshing());
+        ASSERT_TRUE(waitIdle(*page));
+        settle();
+        EXPECT_FALSE(page->refreshHeader()->isRefreshing()) << refused;
+    }
+}
+
+TEST_F(DetailPageTest, LandscapeHeaderIndicatorsAndEarlyClose) {
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    // Closed within 0.3 s: it never starts drawing nor asks for anything.
+    const auto quotes = count(kServiceDynaValueData);
+    {
+        auto early = std::dynamic_pointer_cast<KLineDetailViewController>(page->prepareLandscape());
+        page->present(early, false);
+        settle(std::chrono::milliseconds(100));
+        early->closeDetailView();
+        settle(std::chrono::seconds(1));
+        EXPECT_FALSE(early->didStartDrawing());
+    }
+    settle(std::chrono::seconds(1));
+    EXPECT_EQ(count(kServiceDynaValueData), quotes);
+
+    // From the week tab, with Ferrovik: indicator 4 of cycle 101.
+    select(*page->kLineTypeControl, 2, *page);
+    auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(page->prepareLandscape());
+    EXPECT_EQ(landscape->chooseType(), 2);
+    EXPECT_EQ(landscape->goods(), page->model());
+    page->present(landscape, false);
+    settle(std::chrono::milliseconds(400));
+    ASSERT_TRUE(landscape->didStartDrawing());
+    auto& vm = *landscape->detailViewModel();
+    ASSERT_TRUE(test::waitFor([&] { MainLoop::shared().drain(); return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() && !vm.loadDynamicStockCommand().isExecuting(); }));
+    settle();
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 101"), std::string::npos);
+    EXPECT_NE(last(kServiceDynaValueData).find("reqFields: 500"), std::string::npos);
+    EXPECT_FALSE(landscape->typeView()->isHidden());
+    EXPECT_EQ(landscape->typeView()->frame().height(), landscape->candleDetailView->frame().height());
+    auto label = [&](const std::string& text) {
+        auto& labels = landscape->typeArray();
+        return *std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l->text() == text; });
+    };
+    const auto indicators = count(kServiceIndicator);
+    landscape->tapLabel(*label("Ferrovik"));
+    ASSERT_TRUE(waitFor([&] { return count(kServiceIndicator) == indicators + 1; }));
+    EXPECT_NE(last(kServiceIndicator).find("indicatorId: 4"), std::string::npos);
+    EXPECT_NE(last(kServiceIndicator).find("cycle: 101"), std::string::npos);
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return landscape->candleDetailView->indicatorType() == 4; }));
+    EXPECT_EQ(label("Ferrovik")->textColor(), C4ColorNew());
+    EXPECT_EQ(label("成交量")->textColor(), T2ColorNew());
+    // MACD, then the month: month candles, then MACD again with cycle 102.
+    landscape->tapLabel(*label("MACD"));
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return landscape->candleDetailView->indicatorType() == 2; }));
+    landscape->kLineTypeControl->setSelectedSegmentIndex(3);
+    ASSERT_TRUE(waitFor([&] { return last(kServiceIndicator).find("cycle: 102") != std::string::npos; }));
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 102"), std::string::npos);
+    EXPECT_NE(last(kServiceIndicator).find("indicatorId: 2"), std::string::npos);
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return vm.kMonthlineData() && vm.kMonthlineData()->typeIdx() == 2; }));
+    // Volume again: no request.
+    settle();
+    const auto now = count(kServiceIndicator);
+    landscape->tapLabel(*label("成交量"));
+    settle();
+    EXPECT_EQ(count(kServiceIndicator), now);
+    EXPECT_EQ(landscape->candleDetailView->indicatorType(), 1);
+
+    // The header's time: 93500 as 9:35; the price coloured against the previous close.
+    auto reply = DynaValueData_Reply::builder()
+                     .setCurUpdateMarketDate(20260302).setCurUpdateMarketTime(93500).setRepBegin(0).setTotalSize(1)
+                     .setSortField(-2).setSortOrder(false)
+                     .addQuotaValue(DynaValueData_ReplyDynaQuota::builder().setGoodsId(600000).addRepFieldValue("12340")
+                                        .addRepFieldValue("100").addRepFieldValue("12000").addRepFieldValue("283").build())
+                     .build();
+    vm.didReceivedDynamicMessageCommon(reply);
+    landscape->updateLabel();
+    EXPECT_EQ(landscape->timeLabel()->text(), "时间: 9:35");
+    EXPECT_EQ(landscape->priceLabel()->text(), "12.34");
+    EXPECT_EQ(landscape->priceLabel()->textColor(), C1Color());
+    EXPECT_EQ(landscape->volumeLabel()->text(), "+2.83%");
+    EXPECT_NE(page->model()->volume(), 100);  // the page's net flow is not the landscape's volume
+    landscape->closeDetailView();
+    settle();
+}
+
+TEST_F(DetailPageTest, AlertButtonLoginAndLimit) {
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    // A guest: the login prompt; "立即登录" opens the login screen.
+    page->onWarnButton();
+    ASSERT_TRUE(page->loginAlert());
+    EXPECT_EQ(page->loginAlert()->message(), "登录后才能设置预警");
+    page->loginAlert()->clickButton(page->loginAlert()->cancelButtonIndex());
+    settle();
+    EXPECT_NE(screenClassName(typeid(*navigation->viewControllers().back())).find("Login"), std::string::npos);
+    navigation->popTo(pager.get(), false);
+    settle();
+
+    loginMember();
+    auto& alerts = WarnSettingManager::sharedManager();
+    struct Case {
+        int others;
+        bool withOwn;
+        bool opens;
+    };
+    for (auto c : {Case{19, false, true}, Case{20, false, false}, Case{19, true, true}}) {
+        alerts.resetWarnData();
+        std::uint32_t id = 600001;
+        for (int i = 0; i < c.others; ++i, ++id) {
+            auto model = std::make_shared<WarningDetailModel>();
+            model->goodsId = id;
+            alerts.addWarn(model);
+        }
+        if (c.withOwn) {
+            auto own = std::make_shared<WarningDetailModel>();
+            own->goodsId = 600000;
+            alerts.addWarn(own);
+        }
+        MainLoop::shared().drain();
+        page->onWarnButton();
+        settle();
+        auto top = navigation->viewControllers().back();
+        EXPECT_EQ(static_cast<bool>(std::dynamic_pointer_cast<WarnSettingViewController>(top)), c.opens) << c.others << c.withOwn;
+        if (!c.opens) EXPECT_EQ(toast(), "预警个股数量已达到上限！");
+        navigation->popTo(pager.get(), false);
+        settle(std::chrono::seconds(3));
+    }
+    alerts.resetWarnData();
+}
+
+TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
+    loginMember();
+    test::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    auto& button = *page->optionBtn();
+    ASSERT_EQ(button.tag(), 0);
+    EXPECT_EQ(button.titleForState(ControlState::Normal), "添加自选");
+    // Two quick taps: one request.
+    const auto adds = count(kServiceOptionalStockAdd);
+    page->onOptionButton();
+    EXPECT_FALSE(button.isEnabled());
+    page->onOptionButton();
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled(); }));
+    EXPECT_EQ(count(kServiceOptionalStockAdd), adds + 1);
+    EXPECT_EQ(button.tag(), 1);
+    EXPECT_EQ(button.titleForState(ControlState::Normal), "删除自选");
+    EXPECT_EQ(toast(), "添加自选成功");
+    settle(std::chrono::seconds(3));
+
+    // A failed removal: its message, the state kept, the button enabled.
+    server::Fault refuse;
+    refuse.refuse = true;
+    server().faults().set(kServiceOptionalStockDelete, refuse);
+    page->onOptionButton();
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled(); }));
+    EXPECT_EQ(button.tag(), 1);
+    EXPECT_EQ(button.titleForState(ControlState::Normal), "删除自选");
+    EXPECT_TRUE(toast());
+    EXPECT_NE(toast(), "删除自选成功");
+    server().faults().clearAll();
+    page->onOptionButton();
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && button.tag() == 0; }));
+}
+
+TEST_F(DetailPageTest, PagerSwipesHistoryAndChartTab) {
+    const std::vector<std::uint32_t> ids = {600000, 1000001, 1, sectorId()};
+    auto page = openPage(ids, 1);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(pager->curIndex(), 1);
+    EXPECT_EQ(page->newsType(), 0);
+    auto drag = [&](double x0, double x1) {
+        const double y = window->bounds().height() / 2;
+        window->sendTouch(TouchPhase::Began, 1, {x0, y});
+        for (int i = 1; i <= 8; ++i) {
+            settle(std::chrono::milliseconds(16));
+            window->sendTouch(TouchPhase::Moved, 1, {x0 + (x1 - x0) * i / 8, y});
+        }
+        settle(std::chrono::milliseconds(200));  // a rest before lifting: no flick
+        window->sendTouch(TouchPhase::Moved, 1, {x1, y});
+        window->sendTouch(TouchPhase::Ended, 1, {x1, y});
+        settle(std::chrono::milliseconds(600));
+        if (auto shown = pager->currentPage()) waitIdle(*shown);
+        settle();
+    };
+    auto shownId = [&] { return pager->currentPage()->model()->goodsId(); };
+    // The day tab follows the swipes.
+    select(*page->kLineTypeControl, 1, *page);
+    drag(280, 40);  // completed: the next security
+    EXPECT_EQ(shownId(), 1u);
+    EXPECT_EQ(pager->curIndex(), 2);
+    EXPECT_EQ(pager->currentPage()->kLineTypeControl->selectedSegmentIndex(), 1);
+    drag(280, 220);  // abandoned: stays, but the page prepared for it was made
+    EXPECT_EQ(shownId(), 1u);
+    EXPECT_EQ(pager->viewedGoodsIds().front(), Value(sectorId()));
+    drag(280, 40);  // the sector
+    drag(280, 40);  // wraps to the first
+    EXPECT_EQ(shownId(), 600000u);
+    EXPECT_EQ(pager->curIndex(), 0);
+    const auto lastest = Preferences::standard().value("lastestGoods");
+    ASSERT_TRUE(lastest);
+    EXPECT_EQ((*lastest)["goodsId"], 600000);
+    EXPECT_EQ((*lastest)["goodsName"], "浦发银行");
+    EXPECT_EQ(getNavigationTitleView(*pager) != nullptr, true);
+
+    // Covered and back: the minute tab; leaving writes the history.
+    navigation->push(std::make_shared<ViewController>(), false);
+    settle();
+    EXPECT_EQ(GoodsDetailPageViewController::getType(), 0);
+    navigation->pop(false);
+    settle();
+    EXPECT_EQ(pager->currentPage()->kLineTypeControl->selectedSegmentIndex(), 0);
+    navigation->popTo(root.get(), false);
+    settle();
+    const auto history = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getViewedGoodsIds();
+    ASSERT_TRUE(history);
+    ValueArray expected;
+    for (auto id : pager->viewedGoodsIds()) expected.push_back(id);
+    EXPECT_EQ(*history, expected);
+    EXPECT_EQ(history->size(), 4u);
+    EXPECT_EQ(history->back(), Value(1000001));
+}
+
+TEST_F(DetailPageTest, EmptyListOpensNothingAndARepeatedSecurityKeepsItsPlace) {
+    showRoot();
+    showGoodsDetail(*root, {}, 0);
+    settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    auto twice = GoodsDetailPageViewController::initWithNewsBeanViewModels({goods(600000), goods(1000001), goods(600000)}, 2);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->curIndex(), 2);
+    navigation->push(twice, false);
+    settle();
+    auto after = twice->viewControllerAfter(*twice, *twice->currentPage());
+    ASSERT_TRUE(after);
+    // After the third comes the first again (not the second, as the first copy's place would say).
+    auto& afterPage = dynamic_cast<GoodsDetailDataViewController&>(*after);
+    auto beyond = twice->viewControllerAfter(*twice, afterPage);
+    EXPECT_EQ(dynamic_cast<GoodsDetailDataViewController&>(*beyond).model()->goodsId(), 1000001u);
+    // Out-of-range indices wrap.
+    EXPECT_EQ(GoodsDetailPageViewController::initWithNewsBeanViewModels({goods(600000), goods(1)}, -1)->curIndex(), 1);
+    EXPECT_EQ(GoodsDetailPageViewController::initWithNewsBeanViewModels({goods(600000), goods(1)}, 2)->curIndex(), 0);
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,63 @@
+#pragma once
+// The zentar-server program started as a process of its own, with its standard output readable
+// (it announces its address on the first line).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zt::server::test {
+
+struct Program {
+    pid_t pid = -1;
+    FILE* output = nullptr;
+};
+
+inline Program launch(std::vector<std::string> arguments) {
+    int pipeEnds[2];
+    EXPECT_EQ(::pipe(pipeEnds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    arguments.insert(arguments.begin(), ZT_SERVER_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Program program;
+    EXPECT_EQ(posix_spawn(&program.pid, ZT_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    program.output = ::fdopen(pipeEnds[0], "r");
+    return program;
+}
+
+// The base address the program announced ("http://127.0.0.1:PORT"), or "" when it said nothing.
+inline std::string announcedBase(Program& program) {
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, program.output)) return {};
+    std::string announced(line);
+    auto at = announced.find("serving on http://127.0.0.1:");
+    if (at == std::string::npos) return {};
+    std::string base = announced.substr(at + 11);
+    while (!base.empty() && (base.back() == '\n' || base.back() == '\r')) base.pop_back();
+    return base;
+}
+
+// Waits for the program's end: its exit status, or -1 when a signal ended it.
+inline int exitStatus(Program& program) {
+    int status = 0;
+    ::waitpid(program.pid, &status, 0);
+    std::fclose(program.output);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace zt::server::test
