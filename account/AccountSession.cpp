@@ -19,7 +19,7 @@ struct AccountSetter : UserAccountManager {
 
 }  // namespace
 
-std::string accountShowName(const UserModel& account) {
+std::string getShowName(const UserModel& account) {
     auto nick = account.nickName();
     if (!nick.empty()) return nick;
     auto name = account.userName();
@@ -31,7 +31,7 @@ std::string accountShowName(const UserModel& account) {
     return name;
 }
 
-std::string accountPhotoURL(const UserModel& account) {
+std::string getUserPhotoURL(const UserModel& account) {
     return DeploymentProfile::current().staticContentBase + "/www/ZentarClientStatic/mc/images/userpic/218/" +
            std::to_string(account.headId()) + ".png";
 }

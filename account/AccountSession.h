@@ -10,10 +10,10 @@ namespace zt {
 
 // The nickname when set; else the user name, with characters 4 to 7 of a mobile number replaced
 // by "****" and the characters between the first and the "@" of an e-mail address by "***".
-std::string accountShowName(const UserModel& account);
+std::string getShowName(const UserModel& account);
 
 // The address of the account's photo, made from its photo number.
-std::string accountPhotoURL(const UserModel& account);
+std::string getUserPhotoURL(const UserModel& account);
 
 // Makes `account` the current account without storing it (tests).
 void setCurrentAccount(UserModelPtr account);

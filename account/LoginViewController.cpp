@@ -48,7 +48,9 @@ void LoginViewController::viewDidLoad() {
     }));
     bindLoginButtonCommand(loginButton, viewModel_->loginCommand());
     if (registerButton) {
-        registerButton->setTitle("立即注册");
+        registerButton->setAttributedTitle(AttributedString(
+            "立即注册", TextAttributes(registerButton->titleFont(), registerButton->titleColorForState(ControlState::Normal),
+                                   UnderlineStyle::Single)));
         registerButton->onTap([weakSelf] {
             if (auto self = weakSelf.lock()) self->toLoginView();
         });
@@ -182,6 +184,7 @@ const std::shared_ptr<Button>& LoginViewController::qqLoginButton() {
         qqLoginButton_->setTitleFont(S7Font());
         qqLoginButton_->setBorderWidth(0.5);
         qqLoginButton_->setBorderColor(C8Color());
+        qqLoginButton_->setTitleEdgeInsets({0, scaledSize(15), 0, 0});
         bindLoginButtonCommand(qqLoginButton_, viewModel_->loginQQCommand());
     }
     return qqLoginButton_;

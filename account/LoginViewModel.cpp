@@ -75,18 +75,27 @@ Signal<std::string> LoginViewModel::requestLogin(const std::string& userName, co
     auto self = this;
     // Handled on the main thread, where the account changes.
     return sendJsonHttpRequest(kServiceLogin, parameters).deliverOnMain().flattenMap([self](const MessageCommon& reply) {
-        auto parsed = JSONParser::parseLoginAccount(reply.msgData());
-        if (!parsed) return Signal<std::string>::error(errorWithCode(-3000, "登录失败"));
-        if (integerValue(parsed->result) != 0) {
-            std::string message = messageText(parsed->message);
-            return Signal<std::string>::error(errorWithCode(-3000, message.empty() ? "登录失败" : message));
+        try {
+            return self->handleLoginReply(reply);
+        } catch (const std::exception&) {
+            // Nothing here is written to throw; should anything, the account stays as it was.
+            return Signal<std::string>::error(errorWithCode(-1000, "未知错误"));
         }
-        self->model_ = parsed->account;
-        auto& manager = UserAccountManager::sharedUserAccountManager();
-        manager.login(parsed->account);
-        manager.requestMoreUserInfo();
-        return Signal<std::string>::just(messageText(parsed->message));
     });
+}
+
+Signal<std::string> LoginViewModel::handleLoginReply(const MessageCommon& reply) {
+    auto parsed = JSONParser::parseLoginAccount(reply.msgData());
+    if (!parsed) return Signal<std::string>::error(errorWithCode(-3000, "登录失败"));
+    if (integerValue(parsed->result) != 0) {
+        std::string message = messageText(parsed->message);
+        return Signal<std::string>::error(errorWithCode(-3000, message.empty() ? "登录失败" : message));
+    }
+    model_ = parsed->account;
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    manager.login(parsed->account);
+    manager.requestMoreUserInfo();
+    return Signal<std::string>::just(messageText(parsed->message));
 }
 
 Signal<std::string> loginMember(const std::string& userName, const std::string& password) {

@@ -59,6 +59,9 @@ public:
     static bool isDebugUser(const std::string& userName, const std::string& password);
 
 private:
+    // The reply of 3003 on the main thread: the account on success, else the refusal's error.
+    Signal<std::string> handleLoginReply(const MessageCommon& reply);
+
     std::string userName_;
     std::string password_;
     UserModelPtr model_;

@@ -69,7 +69,7 @@ void MenuViewController::observeAccount() {
             auto menu = std::static_pointer_cast<MenuViewController>(weakSelf.lock());
             auto observed = weakAccount.lock();
             if (!menu || !observed || !menu->usernameLabel) return;
-            if (UserAccountManager::sharedUserAccountManager().didLogin()) menu->usernameLabel->setText(accountShowName(*observed));
+            if (UserAccountManager::sharedUserAccountManager().didLogin()) menu->usernameLabel->setText(getShowName(*observed));
         }));
         self->accountFields_->set(fields);
     });
@@ -87,7 +87,7 @@ void MenuViewController::initUI() {
         downloadUserPhoto();
         if (usernameLabel) {
             usernameLabel->setHidden(false);
-            usernameLabel->setText(accountShowName(*accounts.account()));
+            usernameLabel->setText(getShowName(*accounts.account()));
         }
     } else {
         if (avatarImage) {
@@ -106,7 +106,7 @@ void MenuViewController::initUI() {
 }
 
 void MenuViewController::downloadUserPhoto() {
-    auto url = accountPhotoURL(*UserAccountManager::sharedUserAccountManager().account());
+    auto url = getUserPhotoURL(*UserAccountManager::sharedUserAccountManager().account());
     if (photoDownload_) photoDownload_->cancel();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     photoDownload_ = ImageManager::shared().downloadImage(

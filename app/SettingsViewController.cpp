@@ -47,7 +47,7 @@ void SettingsViewController::viewWillAppear(bool animated) {
 
 void SettingsViewController::initUI() {
     auto& accounts = UserAccountManager::sharedUserAccountManager();
-    if (userNameLabel && accounts.didLogin()) userNameLabel->setText(accountShowName(*accounts.account()));
+    if (userNameLabel && accounts.didLogin()) userNameLabel->setText(getShowName(*accounts.account()));
     if (messageStateLabel) messageStateLabel->setText("");
 }
 

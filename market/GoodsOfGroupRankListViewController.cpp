@@ -2,6 +2,7 @@
 
 #include "market/GoodsCellView.h"
 #include "market/GroupRankTableViewCell.h"
+#include "market/RankListSupport.h"
 #include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
 #include "ui/ScreenClass.h"
@@ -32,27 +33,22 @@ void GoodsOfGroupRankListViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<GoodsOfGroupRankListViewController>(shared_from_this());
     std::weak_ptr<GoodsOfGroupRankListViewController> weak = self;
 
-    sortHelper_ = std::make_shared<SortHelper>();
-    sortHelper_->setSelectedColor(C3Color());
-    sortHelper_->setDefaultColor(B5Color());
-    sortHelper_->setDelegate(std::weak_ptr<SortHelperDelegate>(self));
+    sortHelper_ = makeRankSortHelper(std::weak_ptr<SortHelperDelegate>(self));
     for (const auto& label : sortLabels) {
         const bool percent = label->tag() == QuoteField::kZDF;
         if (percent) label->setTag(QuoteField::kZDF);
         sortHelper_->addSortItem(label, percent, false);
     }
 
-    tableView->setSeparatorStyle(SeparatorStyle::None);
+    styleRankTable(*tableView);
     tableView->registerCell(kGoodsCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
     tableView->registerCell(kGroupCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
-    tableView->setBackgroundColor(B2Color());
-    tableView->setRowHeight(scaledSize(58));
     tableView->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 
     // The view model follows the screen's sector from here on.
     viewModel_->setModel(model_);
-    subscriptions_.push_back(viewModel_->sortCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); }));
+    subscriptions_.push_back(toastRankErrors(*viewModel_));
     subscriptions_.push_back(observeValues(viewModel_->itemsProperty()).deliverOnMain().subscribe([weak](const std::vector<GoodsModelPtr>&) {
         if (auto me = weak.lock()) me->tableView->reloadData();
     }));
@@ -94,10 +90,7 @@ void GoodsOfGroupRankListViewController::didSelectRow(TableView&, IndexPath path
 }
 
 void GoodsOfGroupRankListViewController::doSortTitle(std::int64_t tag, std::int64_t sortType) {
-    if (sortType == 1) viewModel_->setIsDescend(false);
-    else if (sortType == 2) viewModel_->setIsDescend(true);
-    viewModel_->setSortField(static_cast<std::int32_t>(tag));
-    viewModel_->sortCommand().execute(RankLoad::Sort);
+    sortRankBy(*viewModel_, tag, sortType);
 }
 
 }  // namespace zt

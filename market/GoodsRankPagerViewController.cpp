@@ -2,6 +2,7 @@
 
 #include "foundation/StringTable.h"
 #include "market/GoodsCellView.h"
+#include "market/RankListSupport.h"
 #include "services/StockConstants.h"
 #include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
@@ -26,19 +27,14 @@ void GoodsRankListViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<GoodsRankListViewController>(shared_from_this());
     std::weak_ptr<GoodsRankListViewController> weak = self;
 
-    sortHelper_ = std::make_shared<SortHelper>();
-    sortHelper_->setSelectedColor(C3Color());
-    sortHelper_->setDefaultColor(B5Color());
-    sortHelper_->setDelegate(std::weak_ptr<SortHelperDelegate>(self));
+    sortHelper_ = makeRankSortHelper(std::weak_ptr<SortHelperDelegate>(self));
     for (const auto& label : sortLabels) {
         const bool percent = label->tag() == QuoteField::kZDF;
         if (percent) label->setTag(QuoteField::kZDF);
         sortHelper_->addSortItem(label, percent, percent && !viewModel_->isDescend());
     }
 
-    tableView->setBackgroundColor(B2Color());
-    tableView->setSeparatorStyle(SeparatorStyle::None);
-    tableView->setRowHeight(scaledSize(58));
+    styleRankTable(*tableView);
     tableView->registerCell(kGoodsCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
     arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGoodsCell, [](TableViewCell& cell, const GoodsModelPtr& stock) {
         if (auto* row = dynamic_cast<GoodsTableViewCell*>(&cell)) row->goodsCellView()->configWithGoodsModel(stock);
@@ -46,7 +42,7 @@ void GoodsRankListViewController::viewDidLoad() {
     tableView->setDataSource(arrayDataSource_);
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 
-    subscriptions_.push_back(viewModel_->sortCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); }));
+    subscriptions_.push_back(toastRankErrors(*viewModel_));
     subscriptions_.push_back(observeValues(viewModel_->itemsProperty()).deliverOnMain().subscribe([weak](const std::vector<GoodsModelPtr>& items) {
         auto me = weak.lock();
         if (!me) return;
@@ -66,10 +62,7 @@ void GoodsRankListViewController::didSelectRow(TableView&, IndexPath path) {
 }
 
 void GoodsRankListViewController::doSortTitle(std::int64_t tag, std::int64_t sortType) {
-    if (sortType == 1) viewModel_->setIsDescend(false);
-    else if (sortType == 2) viewModel_->setIsDescend(true);
-    viewModel_->setSortField(static_cast<std::int32_t>(tag));
-    viewModel_->sortCommand().execute(RankLoad::Sort);
+    sortRankBy(*viewModel_, tag, sortType);
 }
 
 GoodsRankPagerViewController::GoodsRankPagerViewController(bool isDescend) : isDescend_(isDescend) {

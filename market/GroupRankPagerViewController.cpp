@@ -2,6 +2,7 @@
 
 #include "foundation/StringTable.h"
 #include "market/GroupRankTableViewCell.h"
+#include "market/RankListSupport.h"
 #include "services/StockConstants.h"
 #include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
@@ -27,10 +28,7 @@ void GroupRankListViewController::viewDidLoad() {
     std::weak_ptr<GroupRankListViewController> weak = self;
 
     sortLabel->setTag(QuoteField::kZDF);
-    sortHelper_ = std::make_shared<SortHelper>();
-    sortHelper_->setSelectedColor(C3Color());
-    sortHelper_->setDefaultColor(B5Color());
-    sortHelper_->setDelegate(std::weak_ptr<SortHelperDelegate>(self));
+    sortHelper_ = makeRankSortHelper(std::weak_ptr<SortHelperDelegate>(self));
     sortHelper_->addSortItem(sortLabel, true, !viewModel_->isDescend());
 
     arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGroupCell, [weak](TableViewCell& cell, const GoodsModelPtr& group) {
@@ -41,14 +39,12 @@ void GroupRankListViewController::viewDidLoad() {
             if (auto me = weak.lock()) me->showGoodsListForGroup(group);
         });
     });
-    tableView->setBackgroundColor(B2Color());
-    tableView->setSeparatorStyle(SeparatorStyle::None);
+    styleRankTable(*tableView);
     tableView->registerCell(kGroupCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
-    tableView->setRowHeight(scaledSize(58));
     tableView->setDataSource(arrayDataSource_);
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 
-    subscriptions_.push_back(viewModel_->sortCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); }));
+    subscriptions_.push_back(toastRankErrors(*viewModel_));
     subscriptions_.push_back(observeValues(viewModel_->itemsProperty()).deliverOnMain().subscribe([weak](const std::vector<GoodsModelPtr>& items) {
         auto me = weak.lock();
         if (!me) return;
@@ -86,10 +82,7 @@ void GroupRankListViewController::didSelectRow(TableView&, IndexPath path) {
 }
 
 void GroupRankListViewController::doSortTitle(std::int64_t tag, std::int64_t sortType) {
-    if (sortType == 1) viewModel_->setIsDescend(false);
-    else if (sortType == 2) viewModel_->setIsDescend(true);
-    viewModel_->setSortField(static_cast<std::int32_t>(tag));
-    viewModel_->sortCommand().execute(RankLoad::Sort);
+    sortRankBy(*viewModel_, tag, sortType);
 }
 
 void GroupRankListViewController::showGoodsListForGroup(const GoodsModelPtr& group) {

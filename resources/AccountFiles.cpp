@@ -6,7 +6,6 @@
 #include "account/EditPasswordViewController.h"
 #include "account/LoginViewController.h"
 #include "screens/NavigationController.h"
-#include "web/LiteHtmlWebView.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 
@@ -14,7 +13,39 @@ namespace zt {
 
 namespace {
 
-constexpr const char* kMenuFile = "Menu";
+// A bordered box across the screen (20 points in from each side) at `y` of the base class, holding
+// a text field; the box joins `boxes`.
+std::shared_ptr<TextField> addFieldBox(View& root, std::vector<std::shared_ptr<View>>& boxes, double y,
+                                       const std::string& placeholder, bool secure) {
+    const double side = scaledSize(20);
+    auto frame = std::make_shared<View>(Rect{{side, scaledSize(y)}, {root.bounds().size.width - 2 * side, scaledSize(40)}});
+    frame->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    frame->setBackgroundColor(B1Color());
+    root.addSubview(frame);
+    boxes.push_back(frame);
+    auto field = std::make_shared<TextField>(Rect{{scaledSize(10), 0}, {frame->bounds().size.width - scaledSize(20), scaledSize(40)}});
+    field->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    field->setPlaceholder(placeholder);
+    field->setFont(S6Font());
+    field->setTextColor(T1Color());
+    field->setSecureTextEntry(secure);
+    frame->addSubview(field);
+    return field;
+}
+
+// The screen's main button, as wide as the boxes.
+std::shared_ptr<Button> addWideButton(View& root, double y, const std::string& title) {
+    const double side = scaledSize(20);
+    auto button = std::make_shared<Button>(Rect{{side, scaledSize(y)}, {root.bounds().size.width - 2 * side, scaledSize(40)}});
+    button->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    button->setTitle(title);
+    button->setTitleColor(T6Color());
+    button->setTitleFont(S5Font());
+    button->setBackgroundColor(C8Color());
+    button->setCornerRadius(4);
+    root.addSubview(button);
+    return button;
+}
 
 class LoginScreen : public LoginViewController {
 protected:
@@ -24,31 +55,9 @@ protected:
         root.setBackgroundColor(B1Color());
         const double width = root.bounds().size.width;
         const double side = scaledSize(20);
-        auto box = [&](double y, const std::string& placeholder, bool secure) {
-            auto frame = std::make_shared<View>(Rect{{side, scaledSize(y)}, {width - 2 * side, scaledSize(40)}});
-            frame->setAutoresizingMask(Autoresizing::FlexibleWidth);
-            frame->setBackgroundColor(B1Color());
-            root.addSubview(frame);
-            containerViews.push_back(frame);
-            auto field = std::make_shared<TextField>(Rect{{scaledSize(10), 0}, {frame->bounds().size.width - scaledSize(20), scaledSize(40)}});
-            field->setAutoresizingMask(Autoresizing::FlexibleWidth);
-            field->setPlaceholder(placeholder);
-            field->setFont(S6Font());
-            field->setTextColor(T1Color());
-            field->setSecureTextEntry(secure);
-            frame->addSubview(field);
-            return field;
-        };
-        userNameTextField = box(30, "手机号码或邮箱", false);
-        passwordTextField = box(82, "密码", true);
-        loginButton = std::make_shared<Button>(Rect{{side, scaledSize(146)}, {width - 2 * side, scaledSize(40)}});
-        loginButton->setAutoresizingMask(Autoresizing::FlexibleWidth);
-        loginButton->setTitle("登录");
-        loginButton->setTitleColor(T6Color());
-        loginButton->setTitleFont(S5Font());
-        loginButton->setBackgroundColor(C8Color());
-        loginButton->setCornerRadius(4);
-        root.addSubview(loginButton);
+        userNameTextField = addFieldBox(root, containerViews, 30, "手机号码或邮箱", false);
+        passwordTextField = addFieldBox(root, containerViews, 82, "密码", true);
+        loginButton = addWideButton(root, 146, "登录");
         registerButton = std::make_shared<Button>(Rect{{width - side - scaledSize(80), scaledSize(240)}, {scaledSize(80), scaledSize(24)}});
         registerButton->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
         registerButton->setTitleColor(C8Color());
@@ -63,23 +72,9 @@ protected:
         forgot->onTap([weakSelf] {
             auto self = weakSelf.lock();
             if (self && self->navigationController())
-                self->navigationController()->push(InterfaceFiles::instantiate(kMenuFile, "ForgotPasswordViewController"), true);
+                self->navigationController()->push(InterfaceFiles::instantiate(kMenuInterfaceFile, "ForgotPasswordViewController"), true);
         });
         root.addSubview(forgot);
-    }
-};
-
-// The sign-up and reset screens: one web view filling the screen.
-template <class Screen>
-class AccountWebScreen : public Screen {
-protected:
-    void loadView() override {
-        ViewController::loadView();
-        auto& root = *this->view();
-        root.setBackgroundColor(B1Color());
-        this->webView = std::make_shared<LiteHtmlWebView>(root.bounds());
-        this->webView->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-        root.addSubview(this->webView);
     }
 };
 
@@ -89,43 +84,20 @@ protected:
         ViewController::loadView();
         auto& root = *view();
         root.setBackgroundColor(B1Color());
-        const double width = root.bounds().size.width;
-        const double side = scaledSize(20);
-        auto box = [&](double y, const std::string& placeholder) {
-            auto frame = std::make_shared<View>(Rect{{side, scaledSize(y)}, {width - 2 * side, scaledSize(40)}});
-            frame->setAutoresizingMask(Autoresizing::FlexibleWidth);
-            root.addSubview(frame);
-            containerViews.push_back(frame);
-            auto field = std::make_shared<TextField>(Rect{{scaledSize(10), 0}, {frame->bounds().size.width - scaledSize(20), scaledSize(40)}});
-            field->setAutoresizingMask(Autoresizing::FlexibleWidth);
-            field->setPlaceholder(placeholder);
-            field->setFont(S6Font());
-            field->setTextColor(T1Color());
-            field->setSecureTextEntry(true);
-            frame->addSubview(field);
-            return field;
-        };
-        oldPWDTextField = box(30, "旧密码");
-        passwordTextField = box(82, "新密码（3~12位）");
-        sureButton = std::make_shared<Button>(Rect{{side, scaledSize(146)}, {width - 2 * side, scaledSize(40)}});
-        sureButton->setAutoresizingMask(Autoresizing::FlexibleWidth);
-        sureButton->setTitle("确定");
-        sureButton->setTitleColor(T6Color());
-        sureButton->setTitleFont(S5Font());
-        sureButton->setBackgroundColor(C8Color());
-        sureButton->setCornerRadius(4);
-        root.addSubview(sureButton);
+        oldPWDTextField = addFieldBox(root, containerViews, 30, "旧密码", true);
+        passwordTextField = addFieldBox(root, containerViews, 82, "新密码（3~12位）", true);
+        sureButton = addWideButton(root, 146, "确定");
     }
 };
 
 }  // namespace
 
 void registerAccountFiles() {
-    registerForEveryScreenClass(kMenuFile, "LoginViewController", [] { return std::make_shared<LoginScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "SignUpViewController", [] { return std::make_shared<AccountWebScreen<SignUpViewController>>(); });
-    registerForEveryScreenClass(kMenuFile, "ForgotPasswordViewController",
-                                [] { return std::make_shared<AccountWebScreen<ForgotPasswordViewController>>(); });
-    registerForEveryScreenClass(kMenuFile, "EditPasswordViewController", [] { return std::make_shared<EditPasswordScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "LoginViewController", [] { return std::make_shared<LoginScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "SignUpViewController", [] { return std::make_shared<WebPageScreen<SignUpViewController>>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "ForgotPasswordViewController",
+                                [] { return std::make_shared<WebPageScreen<ForgotPasswordViewController>>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "EditPasswordViewController", [] { return std::make_shared<EditPasswordScreen>(); });
 }
 
 }  // namespace zt

@@ -5,12 +5,16 @@
 #include "screens/InterfaceFiles.h"
 #include "ui/ScreenClass.h"
 #include "views/Label.h"
+#include "web/LiteHtmlWebView.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace zt {
+
+// The file of the side menu and every screen reached from it.
+inline constexpr const char* kMenuInterfaceFile = "Menu";
 
 // Registers the screen under `fileName`, `fileName~p6` and `fileName~plus`.
 inline void registerForEveryScreenClass(const std::string& fileName, const std::string& identifier,
@@ -45,5 +49,20 @@ inline std::shared_ptr<Label> makeLabel(const Rect& frame, const std::string& te
     label->setTextAlignment(alignment);
     return label;
 }
+
+// A screen that is one web page: its `webView` outlet fills the view, on white.
+template <class Screen>
+class WebPageScreen : public Screen {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *this->view();
+        root.setBackgroundColor(Color::white());
+        this->webView = std::make_shared<LiteHtmlWebView>(root.bounds());
+        this->webView->setBackgroundColor(Color::white());
+        this->webView->setAutoresizingMask(Autoresizing::FlexibleSize);
+        root.addSubview(this->webView);
+    }
+};
 
 }  // namespace zt

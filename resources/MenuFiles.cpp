@@ -14,14 +14,11 @@
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
-#include "web/LiteHtmlWebView.h"
 #include "foundation/StringTable.h"
 
 namespace zt {
 
 namespace {
-
-constexpr const char* kMenuFile = "Menu";
 
 class MenuScreen : public MenuViewController {
 protected:
@@ -52,8 +49,8 @@ protected:
             std::string destination = guestDestinations[i];
             button->onTap([weakMenu, destination] {
                 auto self = weakMenu.lock();
-                if (self && InterfaceFiles::contains(kMenuFile, destination)) {
-                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuFile, destination));
+                if (self && InterfaceFiles::contains(kMenuInterfaceFile, destination)) {
+                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuInterfaceFile, destination));
                 }
             });
             root.addSubview(button);
@@ -77,7 +74,7 @@ protected:
             std::string destination = entry.destination;
             button->onTap([weakSelf, destination] {
                 if (auto self = weakSelf.lock()) {
-                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuFile, destination));
+                    PresentingSegue::perform(*self, InterfaceFiles::instantiate(kMenuInterfaceFile, destination));
                 }
             });
             root.addSubview(button);
@@ -148,19 +145,6 @@ protected:
     }
 };
 
-class FeedBackScreen : public FeedBackViewController {
-protected:
-    void loadView() override {
-        ViewController::loadView();
-        auto& root = *view();
-        root.setBackgroundColor(Color::white());
-        webView = std::make_shared<LiteHtmlWebView>(root.bounds());
-        webView->setBackgroundColor(Color::white());
-        webView->setAutoresizingMask(Autoresizing::FlexibleSize);
-        root.addSubview(webView);
-    }
-};
-
 class ResetServerDebugScreen : public ResetServerDebugViewController {
 protected:
     void loadView() override {
@@ -201,13 +185,13 @@ protected:
 }  // namespace
 
 void registerMenuFiles() {
-    registerForEveryScreenClass(kMenuFile, "", [] { return std::make_shared<MenuScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "Settings", [] { return std::make_shared<SettingsScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "RefreshSetting", [] { return std::make_shared<RefreshSettingScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "PushSetting", [] { return std::make_shared<PushSettingScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "AboutUs", [] { return std::make_shared<AboutUsScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "FeedBack", [] { return std::make_shared<FeedBackScreen>(); });
-    registerForEveryScreenClass(kMenuFile, "ResetServerDebug", [] { return std::make_shared<ResetServerDebugScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "", [] { return std::make_shared<MenuScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "Settings", [] { return std::make_shared<SettingsScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "RefreshSetting", [] { return std::make_shared<RefreshSettingScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "PushSetting", [] { return std::make_shared<PushSettingScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "AboutUs", [] { return std::make_shared<AboutUsScreen>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "FeedBack", [] { return std::make_shared<WebPageScreen<FeedBackViewController>>(); });
+    registerForEveryScreenClass(kMenuInterfaceFile, "ResetServerDebug", [] { return std::make_shared<ResetServerDebugScreen>(); });
 }
 
 }  // namespace zt

@@ -8,6 +8,7 @@
 #include "market/news/ExplainTableViewCell.h"
 #include "market/news/NewsCells.h"
 #include "market/news/NewsDetailViewController.h"
+#include "web/LiteHtmlWebView.h"
 #include "foundation/StringTable.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
@@ -89,7 +90,7 @@ void buildNewsDetail(NewsDetailViewController& page) {
     auto& root = *page.view();
     Rect bounds = root.bounds();
     double footerHeight = scaledSize(44);
-    page.webView = makeView<View>(Rect(0, 0, bounds.width(), bounds.height() - footerHeight));
+    page.webView = makeView<LiteHtmlWebView>(Rect(0, 0, bounds.width(), bounds.height() - footerHeight));
     page.webView->setBackgroundColor(Color::white());
     page.webView->setAutoresizingMask(Autoresizing::FlexibleSize);
     root.addSubview(page.webView);

@@ -197,7 +197,8 @@ void OptionalStockViewModel::didReceivedDynamicStockData(const std::vector<DynaV
         auto record = getGoodsModelInOptinalStocks(quote.goodsId());
         QuoteRow row(requireField_, quote);
         if (!record || !row.isComplete()) continue;
-        if (auto name = row.string(QuoteField::kName)) record->setGoodsName(*name);
+        // Names rarely change: only a different one is copied.
+        if (auto name = row.text(QuoteField::kName); name && record->storedGoodsName() != *name) record->setGoodsName(std::string(*name));
         record->setPrice(double(row.integer(QuoteField::kPrice)));
         record->setZDF(row.integer(QuoteField::kZDF));
         record->setZhangDie(row.integer(QuoteField::kZhangDie));

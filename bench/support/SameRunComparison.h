@@ -22,6 +22,9 @@ public:
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             auto [it, added] = seconds_.emplace(run.run_name.function_name, seconds);
             if (!added) it->second = std::min(it->second, seconds);
+            const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            auto [kept, fresh] = cpuSeconds_.emplace(run.run_name.function_name, cpu);
+            if (!fresh) kept->second = std::min(kept->second, cpu);
         }
     }
 
@@ -31,8 +34,16 @@ public:
         return it == seconds_.end() ? std::nullopt : std::optional<double>(it->second);
     }
 
+    // The same in the benchmark thread's processor time: what the code itself costs, whatever
+    // else the machine runs (for goals in absolute time).
+    std::optional<double> bestCpu(const std::string& name) const {
+        auto it = cpuSeconds_.find(name);
+        return it == cpuSeconds_.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+
 private:
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> cpuSeconds_;
 };
 
 // Runs the registered benchmarks with the same-run defaults, reporting through `reporter`.

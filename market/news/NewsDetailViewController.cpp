@@ -52,7 +52,13 @@ void NewsDetailViewController::viewDidLayoutSubviews() {
 void NewsDetailViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     view()->setBackgroundColor(Color::white());
-    loadHTMLString(kBlankPage, model_ ? getBaseURL(*model_) : "");
+    const std::string baseURL = model_ ? getBaseURL(*model_) : "";
+    webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
+    bridge_ = WebViewJsBridge::bridgeForWebView<ZTWebViewJSBridge>(webView, webViewDelegate_);
+    bridge_->setDelegate(std::static_pointer_cast<NewsDetailViewController>(shared_from_this()));
+    // The article's links come from the server it was fetched from: that page may call, no other.
+    if (!baseURL.empty()) bridge_->setAllowedOrigin(baseURL);
+    loadHTMLString(kBlankPage, baseURL);
     if (footerLabel) {
         footerLabel->setCornerRadius(5);
         footerLabel->setClipsToBounds(true);
@@ -116,12 +122,13 @@ void NewsDetailViewController::loadHTMLString(const std::string& html, const std
     loadedHtml_ = html;
     loadedBaseURL_ = baseURL;
     ++loadCount_;
+    if (webView) webView->loadHTMLString(html, baseURL);
 }
 
-void NewsDetailViewController::webviewJsBridge(const std::string&, const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2) return;
+void NewsDetailViewController::webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string&, const ValueArray& arguments) {
+    if (&bridge != bridge_.get() || arguments.size() != 2) return;
     hideHubForView(*view());
-    std::string code = arguments[1];
+    std::string code = arguments[1].is_string() ? arguments[1].get<std::string>() : "";
     if (!code.empty() && (code[0] == '0' || code[0] == '3')) code = "1" + code;
     // The security whose id the code names, exactly; a code that names none opens nothing.
     bool digits = !code.empty() && code.size() <= 9 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -184,7 +191,7 @@ void NewsDetailPageViewController::viewDidLoad() {
     closeButton_ = makeView<Button>(Rect(0, 0, 44, 44));
     closeButton_->setImage(imageNamed("icon_close_infodetail"));
     closeButton_->setImage(imageNamed("icon_close_infodetail_pressed"), ControlState::Highlighted);
-    closeButton_->setImageEdgeInsets({0, 0, 0, 22});  // the image at the left
+    closeButton_->setContentHorizontalAlignment(Button::ContentAlignment::Left);
     std::weak_ptr<NewsDetailPageViewController> weakSelf = self;
     closeButton_->onTap([weakSelf] {
         if (auto pager = weakSelf.lock()) pager->onClosePressed();

@@ -1,14 +1,17 @@
 #pragma once
 // The article viewer: NewsDetailPageViewController pages through a list of news items, wrapping at
 // both ends; each page (NewsDetailViewController) fetches its item's body half a second after it
-// loads, shows the article page, and offers up to three related stocks in its footer. Stock links
-// in the body reach the page as bridge calls with two arguments [what, code]. The viewer records
+// loads, shows the article page in its web view, and offers up to three related stocks in its
+// footer. Stock links in the body reach the page as bridge calls with two arguments [what, code]
+// (only from the article's own server). The viewer records
 // the address of every article shown and stores the record when it is closed.
 
 #include "foundation/DispatchTimer.h"
 #include "market/news/NewsDetailViewModel.h"
 #include "screens/LayoutConstraint.h"
 #include "screens/PageViewController.h"
+#include "services/WebViewDelegate.h"
+#include "services/ZTWebViewJSBridge.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -19,7 +22,7 @@
 
 namespace zt {
 
-class NewsDetailViewController : public BaseViewController {
+class NewsDetailViewController : public BaseViewController, public ZTWebViewJSBridgeDelegate {
 public:
     explicit NewsDetailViewController(NewsModelPtr news = nullptr);
     ~NewsDetailViewController() override;
@@ -31,7 +34,8 @@ public:
     // Outlets, set by the interface file "NewsDetailViewController" through its builder, which
     // runs when the view loads.
     std::function<void(NewsDetailViewController&)> nibBuilder;
-    std::shared_ptr<View> webView, footer;
+    std::shared_ptr<WebView> webView;
+    std::shared_ptr<View> footer;
     LayoutConstraintPtr footerHeightConstraint;
     std::shared_ptr<Label> footerLabel;
     std::vector<std::shared_ptr<Button>> footerBtns;
@@ -43,11 +47,12 @@ public:
     void viewDidLayoutSubviews() override;
     void loadGoodsInfo();
     void loadNewsBeanContent();
-    // A call from the page's bridge: with exactly two arguments, opens the detail of the stock whose
-    // code is the second ("0…" and "3…" codes are Shenzhen's, "1" in front).
-    void webviewJsBridge(const std::string& call, const std::vector<std::string>& arguments);
+    // A call from the page's own bridge: with exactly two arguments, opens the detail of the stock
+    // whose code is the second ("0…" and "3…" codes are Shenzhen's, "1" in front).
+    void webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string& call, const ValueArray& arguments) override;
+    const std::shared_ptr<ZTWebViewJSBridge>& bridge() const { return bridge_; }
 
-    // The document the page's web view shows, and against which address.
+    // The document last handed to the web view, and against which address.
     const std::string& loadedHtml() const { return loadedHtml_; }
     const std::string& loadedBaseURL() const { return loadedBaseURL_; }
     int loadCount() const { return loadCount_; }
@@ -63,6 +68,8 @@ private:
 
     NewsModelPtr model_;
     std::shared_ptr<NewsDetailViewModel> viewModel_;
+    std::shared_ptr<WebViewDelegate> webViewDelegate_;
+    std::shared_ptr<ZTWebViewJSBridge> bridge_;
     std::shared_ptr<DispatchTimer> bodyTimer_;
     std::string loadedHtml_, loadedBaseURL_;
     int loadCount_ = 0;

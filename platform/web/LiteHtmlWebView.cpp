@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace zt {
 
@@ -145,10 +146,60 @@ void LiteHtmlWebView::draw(GraphicsContext& ctx, const Rect& rect) {
     ctx.translate(0, -offsetY_);
     litehtml::position clip(static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y + offsetY_),
                             static_cast<int>(rect.size.width) + 1, static_cast<int>(rect.size.height) + 1);
+    // litehtml visits every element of the page on each draw; elements wholly outside the
+    // rectangle are left out for this draw, so a frame costs what it shows, not the page's length.
+    std::vector<litehtml::element::ptr> leftOut;
+    leaveOutOfDraw(document_->root(), clip, leftOut);
     drawing_ = &ctx;
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(&ctx), 0, 0, &clip);
+    flushText();
     drawing_ = nullptr;
+    for (auto& element : leftOut) element->skip(false);
     ctx.restore();
+}
+
+void LiteHtmlWebView::leaveOutOfDraw(const litehtml::element::ptr& parent, const litehtml::position& clip,
+                                     std::vector<litehtml::element::ptr>& leftOut) {
+    if (!parent) return;
+    const size_t count = parent->get_children_count();
+    for (size_t i = 0; i < count; ++i) {
+        auto child = parent->get_child(static_cast<int>(i));
+        if (!child || child->skip()) continue;
+        // Positioned and floating boxes may be drawn away from where their parent flows.
+        if (child->get_element_position() > litehtml::element_position_relative || child->get_float() != litehtml::float_none)
+            continue;
+        // Boxes that hold what they draw: blocks, list items, tables and words (an inline element
+        // may run over several lines, of which its placement tells the first).
+        const auto display = child->get_display();
+        const bool wholeBox = display == litehtml::display_block || display == litehtml::display_list_item ||
+                              display == litehtml::display_table || display == litehtml::display_inline_text;
+        if (wholeBox && !child->get_placement().does_intersect(&clip)) {
+            child->skip(true);
+            leftOut.push_back(child);
+        } else {
+            leaveOutOfDraw(child, clip, leftOut);
+        }
+    }
+}
+
+// An inline element has no box of its own: its frame is that of its words on its first line.
+Rect LiteHtmlWebView::linkFrame(const litehtml::element::ptr& anchor) {
+    const litehtml::position own = anchor->get_placement();
+    if (own.width > 0 && own.height > 0) return rectOf(own);
+    std::optional<litehtml::position> line;
+    std::function<void(const litehtml::element::ptr&)> visit = [&](const litehtml::element::ptr& element) {
+        const size_t count = element->get_children_count();
+        if (count == 0) {
+            const litehtml::position box = element->get_placement();
+            if (box.width <= 0 || box.height <= 0) return;
+            if (!line) line = box;
+            else if (box.y == line->y) line->width = std::max(line->right(), box.right()) - line->x;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) visit(element->get_child(static_cast<int>(i)));
+    };
+    visit(anchor);
+    return rectOf(line.value_or(own));
 }
 
 std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::links() const {
@@ -159,7 +210,7 @@ std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::links() const {
         if (!href) continue;
         litehtml::tstring text;
         anchor->get_text(text);
-        Rect frame = rectOf(anchor->get_placement());
+        Rect frame = linkFrame(anchor);
         frame.origin.y -= offsetY_;
         found.push_back({href, text, frame});
     }
@@ -242,21 +293,37 @@ int LiteHtmlWebView::text_width(const litehtml::tchar_t* text, litehtml::uint_pt
     return static_cast<int>(std::ceil(layoutOf(hFont, text).size().width));
 }
 
-void LiteHtmlWebView::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+void LiteHtmlWebView::draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
                                 litehtml::web_color color, const litehtml::position& pos) {
-    auto found = fonts_.find(hFont);
-    if (found == fonts_.end() || !text) return;
-    auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
-    const TextLayout& layout = layoutOf(hFont, text);
-    layout.draw(ctx, {double(pos.x), double(pos.y)}, colorOf(color));
+    if (!text || !fonts_.count(hFont) || !drawing_) return;
+    const bool continues = pending_ && pending_->font == hFont && pending_->y == pos.y && pending_->endX == pos.x &&
+                           pending_->color.red == color.red && pending_->color.green == color.green &&
+                           pending_->color.blue == color.blue && pending_->color.alpha == color.alpha;
+    if (!continues) {
+        flushText();
+        pending_ = PendingRun{hFont, color, pos.x, pos.y, pos.x, {}};
+    }
+    pending_->text += text;
+    pending_->endX = pos.x + pos.width;
+}
+
+void LiteHtmlWebView::flushText() {
+    if (!pending_ || !drawing_) return;
+    const PendingRun run = std::move(*pending_);
+    pending_.reset();
+    auto found = fonts_.find(run.font);
+    if (found == fonts_.end() || run.text.empty()) return;
+    const TextLayout& layout = layoutOf(run.font, run.text.c_str());
+    layout.draw(*drawing_, {double(run.x), double(run.y)}, colorOf(run.color));
     if (found->second.underline) {
-        const double baseline = pos.y + found->second.font.metrics().ascent + 1.5;
-        ctx.setFillColor(colorOf(color));
-        ctx.fillRect({{double(pos.x), baseline}, {layout.size().width, 1}});
+        const double baseline = run.y + found->second.font.metrics().ascent + 1.5;
+        drawing_->setFillColor(colorOf(run.color));
+        drawing_->fillRect({{double(run.x), baseline}, {double(run.endX - run.x), 1}});
     }
 }
 
 void LiteHtmlWebView::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+    flushText();
     auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
     ctx.setFillColor(colorOf(marker.color));
     ctx.fillEllipse(rectOf(marker.pos));
@@ -268,6 +335,7 @@ void LiteHtmlWebView::get_image_size(const litehtml::tchar_t*, const litehtml::t
 }
 
 void LiteHtmlWebView::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+    flushText();
     if (bg.color.alpha == 0) return;
     auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
     ctx.setFillColor(colorOf(bg.color));
@@ -275,6 +343,7 @@ void LiteHtmlWebView::draw_background(litehtml::uint_ptr hdc, const litehtml::ba
 }
 
 void LiteHtmlWebView::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos, bool) {
+    flushText();
     auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
     auto side = [&](const litehtml::border& border, Rect rect) {
         if (border.width <= 0 || border.style == litehtml::border_style_none || border.style == litehtml::border_style_hidden) return;
@@ -325,6 +394,7 @@ void LiteHtmlWebView::transform_text(litehtml::tstring& text, litehtml::text_tra
 void LiteHtmlWebView::import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) { text.clear(); }
 
 void LiteHtmlWebView::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) {
+    flushText();
     clips_.push_back(pos);
     if (!drawing_) return;
     drawing_->save();
@@ -334,6 +404,7 @@ void LiteHtmlWebView::set_clip(const litehtml::position& pos, const litehtml::bo
 }
 
 void LiteHtmlWebView::del_clip() {
+    flushText();
     if (clips_.empty()) return;
     clips_.pop_back();
     if (drawing_) drawing_->restore();

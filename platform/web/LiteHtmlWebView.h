@@ -16,6 +16,7 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,21 @@ private:
     };
     // The laid-out text of a word in a font, made once and reused by every measure and frame.
     const TextLayout& layoutOf(litehtml::uint_ptr font, const char* text);
+    // litehtml hands text over a word (and a CJK character) at a time; words that follow each
+    // other on a line in one font and colour are drawn as one run.
+    struct PendingRun {
+        litehtml::uint_ptr font = 0;
+        litehtml::web_color color;
+        int x = 0, y = 0, endX = 0;
+        std::string text;
+    };
+    void flushText();
+    static Rect linkFrame(const litehtml::element::ptr& anchor);
+    // Marks the elements under `parent` that lie wholly outside `clip` as skipped (added to
+    // `leftOut`, for the caller to restore).
+    static void leaveOutOfDraw(const litehtml::element::ptr& parent, const litehtml::position& clip,
+                               std::vector<litehtml::element::ptr>& leftOut);
+    std::optional<PendingRun> pending_;
     std::unordered_map<std::string, std::unique_ptr<TextLayout>> layouts_;
     std::map<litehtml::uint_ptr, FontEntry> fonts_;
     litehtml::uint_ptr nextFont_ = 1;

@@ -1,9 +1,9 @@
 #include "NewsFeed.h"
 
 #include "Random.h"
+#include "net/HtmlPages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace zt::server {
@@ -35,32 +35,6 @@ std::string changeText(uint32_t price, uint32_t prevClose) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%.2f%%", percent > 0 ? "涨" : "跌", percent > 0 ? percent : -percent);
     return text;
-}
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
-std::string percentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string codeOf(uint32_t id) {
@@ -101,9 +75,7 @@ NewsFeed::Level NewsFeed::levelAt(uint32_t securityId, WallTime at) const {
 
 std::string NewsFeed::stockLink(const Security& security) const {
     // The page calls the application with two arguments: what the link is and the stock's code.
-    std::string arguments = "{\"0\":\"stock\",\"1\":\"" + codeOf(security.id) + "\"}";
-    return "<a href=\"jscall:OnCallLocalFunction:" + percentEncode(arguments) + "\">" + escapeHtml(security.name) +
-           "</a>";
+    return htmlLink(jscallLink("OnCallLocalFunction", {"stock", codeOf(security.id)}), security.name);
 }
 
 std::vector<NewsItem> NewsFeed::itemsOfDay(Days day) const {

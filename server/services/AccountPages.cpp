@@ -1,5 +1,6 @@
 #include "AccountPages.h"
 
+#include "net/HtmlPages.h"
 #include "store/UserStore.h"
 
 #include <cairo.h>
@@ -15,21 +16,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string percentEncode(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 unsigned randomNumber() {
     unsigned value = 0;
     RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value);
@@ -43,31 +29,14 @@ std::string randomPassword() {
     return password;
 }
 
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
+// The account pages' look: plain text and full-width link buttons.
+constexpr const char* kPageStyle =
+    "body{font-size:15px;color:#353535;margin:12px}h3{font-size:18px}"
+    "a{display:block;margin:14px 0;padding:10px;border:1px solid #DADADA;color:#1E9BE8;text-decoration:none}"
+    "p{color:#828282}";
 
-PageAnswer htmlPage(const std::string& title, const std::string& body) {
-    PageAnswer page;
-    page.contentType = "text/html; charset=utf-8";
-    page.body = "<html><head><meta charset=\"utf-8\"><title>" + title +
-                "</title><style>body{font-size:15px;color:#353535;margin:12px}h3{font-size:18px}"
-                "a{display:block;margin:14px 0;padding:10px;border:1px solid #DADADA;color:#1E9BE8;text-decoration:none}"
-                "p{color:#828282}</style></head><body><h3>" +
-                title + "</h3>" + body + "</body></html>";
-    return page;
-}
-
-std::string link(const std::string& href, const std::string& text) {
-    return "<a href=\"" + escapeHtml(href) + "\">" + escapeHtml(text) + "</a>";
+PageAnswer accountHtmlPage(const std::string& title, const std::string& body) {
+    return {200, "text/html; charset=utf-8", htmlPage(title, kPageStyle, "<h3>" + escapeHtml(title) + "</h3>" + body)};
 }
 
 PageAnswer accountPage(UserStore& users, bool reset) {
@@ -89,10 +58,10 @@ PageAnswer accountPage(UserStore& users, bool reset) {
     }
     const std::string title = reset ? "找回密码" : "用户注册";
     std::string body = "<p>" + std::string(reset ? "账号 " + name + " 的新密码已设置。" : "已为您注册账号 " + name + "。") + "</p>";
-    body += link(jscallLink("OnCallLocalFunction", {"1", "", ""}), "提交中");
-    body += link(jscallLink("OnCallLocalFunction", {"0", name, password}), reset ? "完成并登录" : "注册并登录");
-    body += link(jscallLink("OnCallLocalFunction", {"2", "", ""}), "模拟失败");
-    return htmlPage(title, body);
+    body += htmlLink(jscallLink("OnCallLocalFunction", {"1", "", ""}), "提交中");
+    body += htmlLink(jscallLink("OnCallLocalFunction", {"0", name, password}), reset ? "完成并登录" : "注册并登录");
+    body += htmlLink(jscallLink("OnCallLocalFunction", {"2", "", ""}), "模拟失败");
+    return accountHtmlPage(title, body);
 }
 
 // A 128 x 128 picture of its own per number: a coloured disc with a lighter head and shoulders.
@@ -133,12 +102,6 @@ PageAnswer avatar(const std::string& path) {
 
 }  // namespace
 
-std::string jscallLink(const std::string& name, const std::vector<std::string>& arguments) {
-    json object = json::object();
-    for (size_t i = 0; i < arguments.size(); ++i) object[std::to_string(i)] = arguments[i];
-    return "jscall:" + name + ":" + percentEncode(object.dump());
-}
-
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users) {
     dispatch.addPages("/qq/authorize", kQQPages, [&users](const std::string&) {
         auto qq = users.firstQQUser();
@@ -149,7 +112,7 @@ void registerAccountPages(ServiceDispatch& dispatch, UserStore& users) {
     dispatch.addPages("/zentar/Account/regmobilewhite", kAccountPages, [&users](const std::string&) { return accountPage(users, false); });
     dispatch.addPages("/zentar/Account/resetmobilewhite", kAccountPages, [&users](const std::string&) { return accountPage(users, true); });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const std::string&) {
-        return htmlPage("问题反馈", "<p>感谢您的反馈。</p>" + link(jscallLink("SuggestCallBack", {"1"}), "提交"));
+        return accountHtmlPage("问题反馈", "<p>感谢您的反馈。</p>" + htmlLink(jscallLink("SuggestCallBack", {"1"}), "提交"));
     });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });
 }

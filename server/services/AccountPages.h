@@ -25,7 +25,4 @@ inline constexpr int32_t kAvatarPages = 90004;
 
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users);
 
-// The link text of a page call: "jscall:<name>:<percent-encoded JSON {"0": a0, "1": a1, ...}>".
-std::string jscallLink(const std::string& name, const std::vector<std::string>& arguments);
-
 }  // namespace zt::server

@@ -93,13 +93,11 @@ TEST(PageBridge, CallsOnlyItsOperationsFromItsOwnPagesAndKeepsThePage) {
     EXPECT_EQ(page->evaluatedScripts().back(), "vmSuggestion.SubmitSuggestion()");
 }
 
-class AccountPagesTest : public AppTest {
+class AccountPagesTest : public AccountAppTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        UserViewModel::install();
-        auto& server = startServer();
-        server.users().addMember("13800138000", "abc123", "", 3);
+        AccountAppTest::SetUp();
+        auto& server = *server_;
         server.users().seed(Value::parse(R"({"qq":[{"openId":"QQOPEN","nick":"QQ股友","headId":7}]})"));
         auto profile = DeploymentProfile::current();
         profile.webBase = server.baseUrl();
@@ -113,7 +111,6 @@ protected:
         QQLoginManager::setScript("success");
         AppTest::TearDown();
     }
-    static bool waitFor(const std::function<bool()>& done) { return MainLoop::shared().runUntil(done, std::chrono::seconds(20)); }
 
     // A screen of the "Menu" file pushed on a navigation controller in the drawer's centre.
     template <class Screen>
@@ -125,8 +122,6 @@ protected:
         settle();
         return screen;
     }
-
-    bool loggedIn() const { return UserAccountManager::sharedUserAccountManager().didLogin(); }
 };
 
 TEST_F(AccountPagesTest, TheSignUpPagesDoneLinkRegistersAndLogsIn) {

@@ -22,15 +22,8 @@
 namespace zt::test {
 namespace {
 
-class AccountTest : public AppTest {
+class AccountTest : public AccountAppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        UserViewModel::install();
-        auto& server = startServer();
-        server.users().addMember("13800138000", "abc123", "", 3);
-    }
-
     void launchToMainTabBar() {
         launch();
         ASSERT_TRUE(waitForMainTabBar());
@@ -48,11 +41,6 @@ protected:
         auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(delegate_->drawerController()->centerViewController());
         if (!navigation) return nullptr;
         return std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front());
-    }
-
-    // Runs the main loop until `done` or a time-out of real time.
-    static bool waitFor(const std::function<bool()>& done) {
-        return MainLoop::shared().runUntil(done, std::chrono::seconds(20));
     }
 
     static Value storedRecord() {
@@ -108,7 +96,7 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     login->userNameTextField->setText("13800138000");
     login->passwordTextField->setText("abc123");
     login->loginButton->sendActions(ControlEvent::TouchUpInside);
-    ASSERT_TRUE(waitFor([] { return UserAccountManager::sharedUserAccountManager().didLogin(); }));
+    ASSERT_TRUE(waitFor(loggedIn));
     MainLoop::shared().drain();
     EXPECT_EQ(toastText(), std::optional<std::string>("登录成功"));
 
@@ -143,7 +131,7 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     // Logout keeps only the user name, which the login screen offers next time.
     logoutAccount();
     MainLoop::shared().drain();
-    EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    EXPECT_FALSE(loggedIn());
     EXPECT_EQ(storedRecord(), (Value{{"userName", "13800138000"}}));
     auto again = openLogin();
     ASSERT_TRUE(again);
@@ -173,9 +161,35 @@ TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveTheAccount) {
         ASSERT_TRUE(waitFor([&] { return ended; }));
         ASSERT_TRUE(failure) << c.password;
         EXPECT_EQ(failure->message(), c.message);
-        EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+        EXPECT_FALSE(loggedIn());
     }
     server_->faults().clearAll();
+
+    // Handling the reply raises (here: the account cannot be stored): "未知错误".
+    struct UnwritableStore : UserAccountManager::Store {
+        std::shared_ptr<Store> kept;
+        void save(const UserModel&) override { throw std::runtime_error("the account store is unavailable"); }
+        void clear(const UserModel& account) override { kept->clear(account); }
+        UserModelPtr load() override { return kept->load(); }
+        Signal<UserModelPtr> requstRelogin(UserModelPtr account) override { return kept->requstRelogin(account); }
+        Signal<std::optional<Value>> requestMoreUserInfo() override { return kept->requestMoreUserInfo(); }
+    };
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    auto unwritable = std::make_shared<UnwritableStore>();
+    unwritable->kept = manager.store();
+    manager.setStore(unwritable);
+    std::optional<Error> failure;
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error& e) {
+        failure = e;
+        ended = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    manager.setStore(unwritable->kept);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), -1000);
+    EXPECT_EQ(failure->message(), "未知错误");
+    EXPECT_EQ(storedRecord(), Value());
 }
 
 TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
@@ -189,7 +203,7 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     // The relaunch: a guest until the reply; the stored token only under "n".
     setCurrentAccount(UserModel::guest());
     delegate_->mainViewController()->loadUserInfo();
-    ASSERT_TRUE(waitFor([] { return UserAccountManager::sharedUserAccountManager().didLogin(); }));
+    ASSERT_TRUE(waitFor(loggedIn));
     auto entries = server_->journal().entriesFor(kServiceRelogin);
     ASSERT_EQ(entries.size(), 1u);
     Value sent = parseJson(entries[0].body).value_or(Value());
@@ -214,7 +228,7 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     ASSERT_TRUE(waitFor([this] { return server_->journal().entriesFor(kServiceRelogin).size() >= 2; }));
     settle();
     MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    EXPECT_FALSE(loggedIn());
     EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), renewed);
 
     // The server no longer knows the token ("LMVJP_CHMIE"): a guest, the record keeps the name
@@ -224,7 +238,7 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     stale->setToken(first);  // retired by the renewal
     UserAccountManager::sharedUserAccountManager().relogin(stale);
     ASSERT_TRUE(waitFor([] { return storedRecord()["token"] == ""; }));
-    EXPECT_FALSE(UserAccountManager::sharedUserAccountManager().didLogin());
+    EXPECT_FALSE(loggedIn());
     EXPECT_EQ(storedRecord()["userName"], "13800138000");
     EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), "LMVJP_CHMIE");
     const auto sentSoFar = server_->journal().entriesFor(kServiceRelogin).size();

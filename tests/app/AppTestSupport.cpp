@@ -1,10 +1,13 @@
 #include "AppTestSupport.h"
 #include "../ui/Rendering.h"
+#include "../ui/Toast.h"
 
 #include "LoopbackPeers.h"
 
 #include "account/UserModel.h"
 #include "account/AccountSession.h"
+#include "account/UserAccountManager.h"
+#include "account/UserViewModel.h"
 #include "app/Application.h"
 #include "app/MainViewController.h"
 #include "clients/PushClient.h"
@@ -117,10 +120,7 @@ void AppTest::settle(Duration time) {
 }
 
 std::optional<std::string> AppTest::toastText() const {
-    auto overlay = Overlay::find(*delegate_->window());
-    if (!overlay || overlay->mode() != Overlay::Mode::Text) return std::nullopt;
-    // A window toast shows its message as the detail text.
-    return overlay->label().text().empty() ? overlay->detailLabel().text() : overlay->label().text();
+    return test::toastText(*delegate_->window());
 }
 
 void AppTest::shoot(const std::string& name) {
@@ -128,5 +128,17 @@ void AppTest::shoot(const std::string& name) {
     auto path = scratchDirectory("png") / (name + ".png");
     EXPECT_TRUE(delegate_->window()->writePNG(path.string())) << path;
 }
+
+void AccountAppTest::SetUp() {
+    AppTest::SetUp();
+    UserViewModel::install();
+    startServer().users().addMember("13800138000", "abc123", "", 3);
+}
+
+bool AccountAppTest::waitFor(const std::function<bool()>& done) {
+    return MainLoop::shared().runUntil(done, std::chrono::seconds(20));
+}
+
+bool AccountAppTest::loggedIn() { return UserAccountManager::sharedUserAccountManager().didLogin(); }
 
 }  // namespace zt::test

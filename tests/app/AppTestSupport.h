@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,17 @@ protected:
     std::filesystem::path root_;
     std::unique_ptr<server::QuoteServer> server_;
     std::shared_ptr<AppDelegate> delegate_;
+};
+
+// The application with the account's services: the stored account read and written through the
+// account store, and the demo member 13800138000 / abc123 (photo 3) on the started server.
+class AccountAppTest : public AppTest {
+protected:
+    void SetUp() override;
+
+    // Runs the main loop until `done` or 20 seconds of real time.
+    static bool waitFor(const std::function<bool()>& done);
+    static bool loggedIn();
 };
 
 }  // namespace zt::test

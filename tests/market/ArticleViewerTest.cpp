@@ -5,6 +5,8 @@
 #include "market/news/NewsDetailViewController.h"
 #include "market/news/NewsModelViewModel.h"
 #include "screens/NavigationController.h"
+#include "server/net/HtmlPages.h"
+#include "web/LiteHtmlWebView.h"
 #include "ui/StandardUserDefaultsManager.h"
 
 namespace zt::test {
@@ -130,9 +132,11 @@ TEST_F(ArticleViewerTest, StockLinksOfTheBodyOpenThatStockAlone) {
         {{"stock", "600000", "x"}, {}},
         {{"stock", "6000%"}, {}},
     };
+    // As the page's link taps reach it: through the page's own bridge, which keeps the page.
     for (const auto& c : cases) {
         shown.clear();
-        detail.webviewJsBridge("OnCallLocalFunction", c.arguments);
+        EXPECT_FALSE(detail.bridge()->shouldStartLoadWithRequest(
+            *detail.webView, server::jscallLink("OnCallLocalFunction", c.arguments), WebNavigationType::LinkClicked));
         if (c.opened.empty()) {
             EXPECT_TRUE(shown.empty());
         } else {
@@ -141,6 +145,11 @@ TEST_F(ArticleViewerTest, StockLinksOfTheBodyOpenThatStockAlone) {
             EXPECT_EQ(shown[0].second, 0);
         }
     }
+    // A call that another bridge hands over opens nothing.
+    shown.clear();
+    ZTWebViewJSBridge other;
+    detail.webviewJsBridge(other, "OnCallLocalFunction", ValueArray{"stock", "600000"});
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
@@ -159,6 +168,28 @@ TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
     EXPECT_EQ(page().loadedHtml().find("<a href='#'"), std::string::npos);
     EXPECT_EQ(page().loadedBaseURL(), server().baseUrl());
     EXPECT_EQ(server().journal().entriesFor(server::kNewsPages).size(), 1u);
+
+    // The page's web view shows the article, and a stock link tapped there opens that stock.
+    auto* web = dynamic_cast<LiteHtmlWebView*>(page().webView.get());
+    ASSERT_NE(web, nullptr);
+    EXPECT_GT(web->contentHeight(), web->bounds().height() / 2);
+    std::optional<LiteHtmlWebView::Link> stockLink;
+    for (auto& link : web->links())
+        if (link.href.rfind("jscall:", 0) == 0) stockLink = link;
+    ASSERT_TRUE(stockLink);
+    auto call = WebViewJsBridge::parseCall(stockLink->href);
+    ASSERT_TRUE(call && call->arguments.size() == 2);
+    std::string code = call->arguments[1].get<std::string>();
+    uint32_t stockId = static_cast<uint32_t>(std::stoul((code[0] == '0' || code[0] == '3' ? "1" : "") + code));
+    auto* linked = server().market().find(stockId);
+    ASSERT_TRUE(linked);
+    ASSERT_TRUE(writeAndWait(sharedTestStore(), {{stockId, linked->name, "", ""}}));
+    wire(page());
+    web->setContentOffsetY(stockLink->frame.origin.y - 20);
+    for (auto& link : web->links())
+        if (link.href == stockLink->href) web->tapAt(link.frame.center());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, std::vector<uint32_t>{stockId});
 
     // The same record shown again loads its page without a request; "市场直击" asks nothing.
     open({article, direct}, 0);

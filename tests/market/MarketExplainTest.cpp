@@ -64,6 +64,9 @@ TEST_F(MarketExplainTest, LatestFiveThenOlderPagesUntilNothingRemains) {
     tapMore();
     settle();
     EXPECT_EQ(requestsOf(kServiceExplain).size(), sent);
+    auto shown = getWindow();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(toastText(*shown), std::optional<std::string>("没有更多数据"));
     EXPECT_GT(rows(), 10u);
 
     // Coming back starts again from the latest five.

@@ -4,6 +4,7 @@
 #include "services/ServiceCatalogue.h"
 #include "ui/ColorCustom.h"
 #include "ui/StandardUserDefaultsManager.h"
+#include "ui/ViewUtility.h"
 
 namespace zt::test {
 namespace {
@@ -180,6 +181,22 @@ TEST_F(MarketNewsTest, AnUnreadableReplyEmptiesTheListAndALaterVisitAsksAgain) {
     server().faults().clear(kServiceNews);
     screen->updateMarketNews();
     ASSERT_TRUE(waitFor([&] { return rows() == 15; }));
+}
+
+TEST_F(MarketNewsTest, AShortListLoadedInFullSaysSoWithoutAsking) {
+    open();
+    screen->updateMarketNews();
+    ASSERT_TRUE(waitFor([&] { return rows() == 15; }));
+    screen->newsViewModel()->_didReceivedMarketNews(-1, replyOf(20, 1000, 20));
+    settle();
+    const size_t sent = requestsOf(kServiceNews).size();
+    tapMore();
+    settle();
+    EXPECT_EQ(requestsOf(kServiceNews).size(), sent);
+    auto shown = getWindow();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(toastText(*shown), std::optional<std::string>("没有更多数据"));
+    EXPECT_EQ(rows(), 20u);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // trading, on a window of a chosen screen class.
 
 #include "../services/NetTestSupport.h"
+#include "../ui/Toast.h"
 
 #include "resources/AppInterfaceFiles.h"
 #include "screens/ScreenWindow.h"
+#include "ui/ApplicationWindows.h"
 #include "server/services/NewsServices.h"
 #include "services/MarketDateTimeManager.h"
 #include "views/Button.h"
@@ -48,6 +50,7 @@ protected:
     void show(const std::shared_ptr<ViewController>& screen, const DeviceProfile& profile = DeviceProfile::base()) {
         DeviceProfile::setCurrent(profile);
         window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);  // where toasts show
         window->setRootViewController(screen);
         window->layoutIfNeeded();
     }

@@ -1,0 +1,34 @@
+#include "market/RankListSupport.h"
+
+#include "ui/ColorCustom.h"
+#include "ui/ScreenClass.h"
+#include "ui/ViewUtility.h"
+
+namespace zt {
+
+std::shared_ptr<SortHelper> makeRankSortHelper(std::weak_ptr<SortHelperDelegate> delegate) {
+    auto helper = std::make_shared<SortHelper>();
+    helper->setSelectedColor(C3Color());
+    helper->setDefaultColor(B5Color());
+    helper->setDelegate(std::move(delegate));
+    return helper;
+}
+
+void styleRankTable(TableView& table) {
+    table.setBackgroundColor(B2Color());
+    table.setSeparatorStyle(SeparatorStyle::None);
+    table.setRowHeight(scaledSize(58));
+}
+
+void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sortType) {
+    if (sortType == 1) viewModel.setIsDescend(false);
+    else if (sortType == 2) viewModel.setIsDescend(true);
+    viewModel.setSortField(static_cast<std::int32_t>(tag));
+    viewModel.sortCommand().execute(RankLoad::Sort);
+}
+
+DisposablePtr toastRankErrors(BaseRankViewModel& viewModel) {
+    return viewModel.sortCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); });
+}
+
+}  // namespace zt

@@ -1,0 +1,26 @@
+#pragma once
+// What the ranking lists (stocks, sectors, a sector's stocks) set up alike: the sort header's
+// colours, the table's look, a sort title tapped, and a failed sort shown as a toast.
+
+#include "market/BaseRankViewModel.h"
+#include "market/SortHelper.h"
+#include "screens/TableView.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zt {
+
+// A sort helper in the rankings' colours, telling `delegate`.
+std::shared_ptr<SortHelper> makeRankSortHelper(std::weak_ptr<SortHelperDelegate> delegate);
+
+// No separators, the rankings' background, rows of 58 points (scaled).
+void styleRankTable(TableView& table);
+
+// A title tapped: sort type 1 ascending, 2 descending (anything else keeps the order), by `tag`.
+void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sortType);
+
+// Every error of the view model's sort command as a window toast.
+DisposablePtr toastRankErrors(BaseRankViewModel& viewModel);
+
+}  // namespace zt

@@ -1,0 +1,128 @@
+// The account's screens on the three screen classes, written as PNGs (png/<class>-<screen>.png):
+// the login screen with and without the QQ button, the sign-up and reset pages, the password
+// change and the member's side menu with the photo of its class.
+
+#include "AppTestSupport.h"
+
+#include "account/AccountSession.h"
+#include "account/AccountWebViewController.h"
+#include "account/LoginViewController.h"
+#include "account/LoginViewModel.h"
+#include "account/QQLoginManager.h"
+#include "account/UserAccountManager.h"
+#include "app/DrawerNavigationController.h"
+#include "app/MenuViewController.h"
+#include "foundation/MainLoop.h"
+#include "network/ImageManager.h"
+#include "screens/DrawerController.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "services/DeploymentProfile.h"
+#include "ui/ScreenClass.h"
+#include "web/LiteHtmlWebView.h"
+
+#include <cairo.h>
+
+#include <map>
+
+namespace zt::test {
+namespace {
+
+class AccountPicturesTest : public AccountAppTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        AccountAppTest::SetUp();
+        const std::string name = GetParam();
+        DeviceProfile::setCurrent(name == "large" ? DeviceProfile::large() : name == "medium" ? DeviceProfile::medium() : DeviceProfile::base());
+        auto profile = DeploymentProfile::current();
+        profile.webBase = server_->baseUrl();
+        profile.staticContentBase = server_->baseUrl();
+        DeploymentProfile::setCurrent(profile);
+    }
+    void TearDown() override {
+        QQLoginManager::setScript("success");
+        AccountAppTest::TearDown();
+    }
+    void shootAs(const std::string& screen) { shoot(std::string(GetParam()) + "-" + screen); }
+    DrawerController& drawer() { return *delegate_->drawerController(); }
+    std::shared_ptr<LoginViewController> openLogin() {
+        PresentingSegue::perform(*drawer().leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
+        settle();
+        auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer().centerViewController());
+        return navigation ? std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front()) : nullptr;
+    }
+};
+
+TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
+    launch();
+    ASSERT_TRUE(waitForMainTabBar());
+    settle();
+
+    // With QQ: its button under the login button, the title 15 points (of the class) in.
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(login->qqLoginButton()->superview());
+    EXPECT_EQ(login->qqLoginButton()->titleEdgeInsets().left, scaledSize(15));
+    auto registerTitle = login->registerButton->attributedTitleForState(ControlState::Normal);
+    ASSERT_TRUE(registerTitle);
+    EXPECT_EQ(registerTitle->text(), "立即注册");
+    ASSERT_FALSE(registerTitle->runs().empty());
+    EXPECT_EQ(registerTitle->runs().front().attributes.underline, UnderlineStyle::Single);
+    shootAs("login-qq");
+
+    // Without QQ installed there is no button.
+    QQLoginManager::setScript("not-installed");
+    delegate_->resetCenterViewController(false);
+    settle();
+    login = openLogin();
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->qqLoginButton()->superview());
+    shootAs("login");
+
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer().centerViewController());
+    ASSERT_TRUE(navigation);
+    for (const auto& [identifier, name] : {std::pair<const char*, const char*>{"SignUpViewController", "sign-up"},
+                                           {"ForgotPasswordViewController", "forgot-password"}}) {
+        auto screen = std::dynamic_pointer_cast<AccountWebViewController>(InterfaceFiles::instantiate("Menu", identifier));
+        ASSERT_TRUE(screen);
+        navigation->push(screen, false);
+        settle();
+        auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitFor([&] { return page->links().size() == 3; })) << name;
+        settle();
+        shootAs(name);
+        navigation->pop(false);
+        settle();
+    }
+
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    ASSERT_TRUE(loggedIn());
+    navigation->push(InterfaceFiles::instantiate("Menu", "EditPasswordViewController"), false);
+    settle();
+    shootAs("edit-password");
+
+    // The member's menu: the masked name and the photo as a bitmap of the class's pixels, cached.
+    delegate_->resetCenterViewController(true);
+    auto& menu = static_cast<MenuViewController&>(*drawer().leftDrawerViewController());
+    const std::map<std::string, int> photoPixels = {{"base", 128}, {"medium", 144}, {"large", 249}};
+    const int pixels = photoPixels.at(GetParam());
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        auto image = menu.avatarImage->image();
+        return image && cairo_image_surface_get_width(image->surface()) == pixels;
+    }));
+    EXPECT_EQ(cairo_image_surface_get_height(menu.avatarImage->image()->surface()), pixels);
+    EXPECT_TRUE(ImageManager::shared().cache()->imageFromMemory(getUserPhotoURL(*UserAccountManager::sharedUserAccountManager().account())));
+    EXPECT_EQ(menu.usernameLabel->text(), "138****8000");
+    settle();
+    shootAs("side-menu-member");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenClasses, AccountPicturesTest, ::testing::Values("base", "medium", "large"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace zt::test
