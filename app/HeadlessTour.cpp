@@ -6,6 +6,7 @@
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "MainViewController.h"
+#include "CommunityTour.h"
 #include "MarketTour.h"
 #include "StockDetailTour.h"
 #include "NewsTour.h"
@@ -147,6 +148,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     settle();
     runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     tourAlerts(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+    runCommunityTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }

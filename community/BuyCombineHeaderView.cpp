@@ -152,6 +152,8 @@ void BuyCombineHeaderView::setupSubViews() {
         CombineBeanPtr bean = array_ ? (*array_)[static_cast<size_t>(i)] : nullptr;
         card->initWithCombine(bean);
         card->setTag(bean ? static_cast<std::int64_t>(bean->groupId()) : 0);
+        // A card (with the name under its circle) reaches below the strip, which does not clip.
+        card->setAllowsOverflow(true);
         headScrollView_->addSubview(card);
         card->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& recognizer) {
             if (auto self = weak.lock(); self && recognizer.state() == GestureRecognizer::State::Recognized) self->tapView(recognizer);

@@ -7,6 +7,7 @@
 #include "services/ServiceCatalogue.h"
 #include "ui/ViewUtility.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace zt {
@@ -173,7 +174,10 @@ void CorvessaViewModel::applyListReply(const CorvessaList_Reply& reply) {
     }
     auto ids = cacheRows(reply);
     std::vector<std::uint32_t> items = isLoadMore_ && tableItems_ ? *tableItems_ : std::vector<std::uint32_t>{};
-    items.insert(items.end(), ids.begin(), ids.end());
+    // A portfolio that moved up into the next page while paging is listed once (else the pager,
+    // which finds a page by its id, would run in a loop).
+    for (auto id : ids)
+        if (std::find(items.begin(), items.end(), id) == items.end()) items.push_back(id);
     tableItems_ = items;
     remainNum_ += kCombinePageSize;
     isLoadMore_ = true;

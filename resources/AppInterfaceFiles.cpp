@@ -16,6 +16,7 @@ void registerAppInterfaceFiles() {
         registerGuideFiles();
         registerWatchlistFiles();
         registerMarketFiles();
+        registerCommunityFiles();
         registerNewsFiles();
         registerDetailFiles();
         registerEquipFiles();

@@ -20,6 +20,7 @@ void registerNewsFiles();
 void registerGuideFiles();
 void registerWatchlistFiles();
 void registerMarketFiles();
+void registerCommunityFiles();
 void registerDetailFiles();
 void registerEquipFiles();
 

@@ -14,6 +14,9 @@ namespace zt {
 std::shared_ptr<Image> imageNamed(std::string_view name) {
     if (name.empty()) return nullptr;
     std::string resource = "images/" + std::string(name);
+    // Names may carry the ".png" of the original artwork; the drawn SVG stands in for it.
+    if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, ""))
+        resource.resize(resource.size() - 4);
     if (auto svg = AppDirectories::pathForResource(resource, "svg")) {
         return Image::fromSVGFile(svg->string(), DeviceProfile::current().scale);
     }

@@ -8,6 +8,13 @@
 namespace zt {
 
 NavigationBar::NavigationBar() {
+    background_ = makeView<View>();
+    background_->setUserInteractionEnabled(false);
+    hairline_ = makeView<View>();
+    hairline_->setUserInteractionEnabled(false);
+    hairline_->setBackgroundColor(Color::black().withAlpha(0.3));
+    addSubview(background_);
+    addSubview(hairline_);
     titleLabel_ = makeView<Label>();
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setFont(titleFont_);
@@ -22,6 +29,7 @@ NavigationBarAppearance& NavigationBar::appearance() {
 void NavigationBar::applyAppearance(const NavigationBarAppearance& look) {
     if (look.barTintColor) barTint_ = *look.barTintColor;
     if (look.tintColor) tint_ = *look.tintColor;
+    paintBackground();
     if (look.titleColor) setTitleColor(*look.titleColor);
     if (look.titleFont) setTitleFont(*look.titleFont);
     backIndicator_ = look.backIndicatorImage;
@@ -32,7 +40,11 @@ void NavigationBar::applyAppearance(const NavigationBarAppearance& look) {
 
 void NavigationBar::setBarTintColor(const Color& color) {
     barTint_ = color;
-    setNeedsDisplay();
+    paintBackground();
+}
+
+void NavigationBar::paintBackground() {
+    background_->setBackgroundColor(translucent_ ? barTint_.withAlpha(barTint_.a * 0.92) : barTint_);
 }
 void NavigationBar::setTintColor(const Color& color) {
     tint_ = color;
@@ -49,7 +61,7 @@ void NavigationBar::setTitleFont(const Font& font) {
 }
 void NavigationBar::setTranslucent(bool translucent) {
     translucent_ = translucent;
-    setNeedsDisplay();
+    paintBackground();
 }
 
 void NavigationBar::showItem(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack) {
@@ -109,6 +121,8 @@ void NavigationBar::rebuild() {
 
 void NavigationBar::layoutSubviews() {
     const double top = kStatusBarHeight, w = bounds().width();
+    background_->setFrame(bounds());
+    hairline_->setFrame({0, bounds().height() - 0.5, w, 0.5});
     // Bar items keep 16 points from the edges (20 on screens 414 points wide or more); the back
     // button, an arrow, sits closer.
     const double margin = w >= 414 ? 20 : 16;
@@ -136,11 +150,6 @@ void NavigationBar::layoutSubviews() {
     }
 }
 
-void NavigationBar::draw(GraphicsContext& ctx, const Rect&) {
-    ctx.setFillColor(translucent_ ? barTint_.withAlpha(barTint_.a * 0.92) : barTint_);
-    ctx.fillRect(bounds());
-    ctx.setFillColor(Color::black().withAlpha(0.3));
-    ctx.fillRect({0, bounds().height() - 0.5, bounds().width(), 0.5});
-}
+void NavigationBar::draw(GraphicsContext&, const Rect&) {}
 
 }  // namespace zt

@@ -53,6 +53,12 @@ public:
     // A translucent bar lets some of what is behind it show through its background.
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent);
+    // The thin dark line along the bar's bottom edge; hidden, the bar ends in its own colour.
+    bool hairlineHidden() const { return hairline_->isHidden(); }
+    void setHairlineHidden(bool hidden) { hairline_->setHidden(hidden); }
+    // The colour the background shows now (differs from barTintColor() while a change animates:
+    // setBarTintColor() inside View::animate() fades the background to the new colour).
+    Color displayedBarColor() const { return background_->backgroundColor(); }
 
     // Shows `item`; with `backTitle` and no left items, a back button that runs `onBack`.
     void showItem(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack);
@@ -65,6 +71,7 @@ public:
 
 private:
     void rebuild();
+    void paintBackground();
 
     Color barTint_ = Color::rgb255(247, 247, 247);
     Color tint_ = Color::rgb255(0, 122, 255);
@@ -75,6 +82,8 @@ private:
     std::optional<std::string> backTitle_;
     std::function<void()> onBack_;
     std::shared_ptr<Label> titleLabel_;
+    // Background and hairline as views of their own, so that both can animate and hide.
+    std::shared_ptr<View> background_, hairline_;
     std::shared_ptr<Button> backButton_;
     std::shared_ptr<Image> backIndicator_, backIndicatorPressed_;
     Point backTitleOffset_;

@@ -34,6 +34,10 @@ Animator::Value interpolate(const Animator::Value& from, const Animator::Value& 
                     mix(r->height(), s.height(), t));
     }
     if (auto* d = std::get_if<double>(&from)) return mix(*d, std::get<double>(to), t);
+    if (auto* c = std::get_if<Color>(&from)) {
+        auto e = std::get<Color>(to);
+        return Color{mix(c->r, e.r, t), mix(c->g, e.g, t), mix(c->b, e.b, t), mix(c->a, e.a, t)};
+    }
     auto a = std::get<AffineTransform>(from), b = std::get<AffineTransform>(to);
     return AffineTransform{mix(a.a, b.a, t), mix(a.b, b.b, t), mix(a.c, b.c, t),
                            mix(a.d, b.d, t), mix(a.tx, b.tx, t), mix(a.ty, b.ty, t)};
@@ -71,6 +75,7 @@ void Animator::apply(View& view, Property property, const Value& value) {
         case Property::Bounds: view.applyBounds(std::get<Rect>(value)); break;
         case Property::Alpha: view.applyAlpha(std::get<double>(value)); break;
         case Property::Transform: view.applyTransform(std::get<AffineTransform>(value)); break;
+        case Property::BackgroundColor: view.applyBackgroundColor(std::get<Color>(value)); break;
     }
 }
 

@@ -19,8 +19,8 @@ class Animator {
 public:
     static Animator& shared();
 
-    enum class Property { Center, Bounds, Alpha, Transform };
-    using Value = std::variant<Point, Rect, double, AffineTransform>;
+    enum class Property { Center, Bounds, Alpha, Transform, BackgroundColor };
+    using Value = std::variant<Point, Rect, double, AffineTransform, Color>;
 
     // While a View::animate() block runs, setters report their changes here instead of applying
     // them. Returns false when no block is recording (the setter applies the value itself).

@@ -96,6 +96,10 @@ void View::setClipsToBounds(bool clips) {
     setNeedsDisplay();
 }
 void View::setBackgroundColor(const Color& color) {
+    if (Animator::shared().record(*this, Animator::Property::BackgroundColor, backgroundColor_, color)) return;
+    applyBackgroundColor(color);
+}
+void View::applyBackgroundColor(const Color& color) {
     backgroundColor_ = color;
     setNeedsDisplay();
 }

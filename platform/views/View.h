@@ -182,6 +182,7 @@ private:
     void applyBounds(const Rect& bounds);
     void applyAlpha(double alpha);
     void applyTransform(const AffineTransform& transform);
+    void applyBackgroundColor(const Color& color);
 
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zt {
@@ -36,6 +37,9 @@ class CombineRecordModel {
     ZT_RECORD_PROPERTY(double, posDst, PosDst, 0)
     ZT_RECORD_PROPERTY(double, tradeType, TradeType, 0)
     ZT_RECORD_PROPERTY(std::string, reason, Reason, {})
+    // From the local securities table, filled when first shown.
+    ZT_RECORD_PROPERTY(std::optional<std::string>, goodsName, GoodsName, {})
+    ZT_RECORD_PROPERTY(std::optional<std::string>, spell, Spell, {})
 };
 using CombineRecordModelPtr = std::shared_ptr<CombineRecordModel>;
 
@@ -50,6 +54,9 @@ class CombineCommentModel {
     ZT_RECORD_PROPERTY(std::int64_t, commentCode, CommentCode, 0)
     ZT_RECORD_PROPERTY(std::int64_t, idx, Idx, 0)
     ZT_RECORD_PROPERTY(std::int64_t, commentCount, CommentCount, 0)
+    // Set by the detail page before the comment is shown: the portfolio and its creator.
+    ZT_RECORD_PROPERTY(std::uint32_t, groupId, GroupId, 0)
+    ZT_RECORD_PROPERTY(std::string, creatorId, CreatorId, {})
 };
 using CombineCommentModelPtr = std::shared_ptr<CombineCommentModel>;
 
@@ -64,6 +71,8 @@ class CombineReplyModel {
     ZT_RECORD_PROPERTY(std::string, dstUsrname, DstUsrname, {})
     ZT_RECORD_PROPERTY(std::string, createTime, CreateTime, {})
     ZT_RECORD_PROPERTY(std::string, replyContent, ReplyContent, {})
+    // The comment's creatorId, copied in before the reply is shown.
+    ZT_RECORD_PROPERTY(std::string, creatorId, CreatorId, {})
 };
 using CombineReplyModelPtr = std::shared_ptr<CombineReplyModel>;
 

@@ -5,7 +5,13 @@
 #include "NetTestSupport.h"
 
 #include "CorvessaListRequest.pb.h"
+#include "app/AppAppearance.h"
 #include "community/BuyCombineDataManager.h"
+#include "foundation/Clock.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "ui/ApplicationWindows.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -21,11 +27,46 @@ inline server::ServerOptions communityServer(uint32_t portfolios) {
 class CommunityTest : public NetTest {
 protected:
     explicit CommunityTest(uint32_t portfolios = 150) : NetTest(communityServer(portfolios)) {}
+    explicit CommunityTest(server::ServerOptions options) : NetTest(std::move(options)) {}
 
     void SetUp() override {
         NetTest::SetUp();
         storeLocalServer();
+        // The relay answers only addresses under the server's own comment base.
+        DeploymentProfile profile = DeploymentProfile::current();
+        profile.commentServiceBase = server().commentBase();
+        DeploymentProfile::setCurrent(profile);
         BuyCombineDataManager::sharedBuyCombineDataManager().reset();
+    }
+
+    // The application's window of `profile` showing `root` in a navigation controller (the window
+    // toasts use).
+    void showInNavigation(const DeviceProfile& profile, ViewControllerPtr root) {
+        registerAppInterfaceFiles();
+        AppAppearance::apply();
+        window_ = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window_);
+        navigation_ = std::make_shared<NavigationController>(std::move(root));
+        AppAppearance::styleNavigationBar(navigation_->navigationBar());
+        navigation_->navigationBar().setTranslucent(false);
+        window_->setRootViewController(navigation_);
+        MainLoop::shared().drain();
+    }
+    void closeWindow() {
+        window_.reset();
+        navigation_.reset();
+        MainLoop::shared().drain();
+    }
+    void TearDown() override {
+        closeWindow();
+        NetTest::TearDown();
+    }
+    // Runs what is due, animations to their end, then draws.
+    void settleScreen() {
+        MainLoop::shared().drain();
+        clock_.advance(std::chrono::seconds(1));
+        MainLoop::shared().drain();
+        if (window_) window_->render();
     }
 
     // The list requests the server received, decoded.
@@ -38,6 +79,10 @@ protected:
         }
         return requests;
     }
+
+    TestClock clock_;
+    std::shared_ptr<ScreenWindow> window_;
+    std::shared_ptr<NavigationController> navigation_;
 };
 
 }  // namespace zt::test

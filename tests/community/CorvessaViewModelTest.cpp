@@ -135,5 +135,24 @@ TEST_F(CorvessaViewModelTest, AnEmptyFurtherPageKeepsTheRowsAndEndsTheList) {
     EXPECT_FALSE(run(viewModel->loadLastestCommand())) << "no further request";
 }
 
+TEST_F(CorvessaViewModelTest, APortfolioThatMovesIntoTheNextPageIsListedOnce) {
+    auto viewModel = CorvessaViewModel::create();
+    ASSERT_TRUE(run(viewModel->loadLastestCommand()));
+    const auto first = *viewModel->tableItems();
+    // The next page repeats the last row of the first (its return fell meanwhile).
+    auto page = CorvessaList_Reply::builder().setClassType(0).setRepBegin(20).setTotalSize(150).setSortField(5).setSortOrder(true).setIconUrlPre("");
+    for (std::uint32_t id : {first.back(), 22999998u, 22999999u}) {
+        auto row = CorvessaList_ReplyGroupData::builder().setGroupId(id).setState(0);
+        for (int i = 0; i < 10; ++i) row.addRepFieldValue("1");
+        page.addGroupList(row.build());
+    }
+    viewModel->applyListReply(page.build());
+    auto items = *viewModel->tableItems();
+    ASSERT_EQ(items.size(), 22u);
+    EXPECT_EQ(std::vector<std::uint32_t>(items.begin(), items.begin() + 20), first);
+    EXPECT_EQ(items[20], 22999998u);
+    EXPECT_EQ(viewModel->corvessaArrayDataSource()->items().size(), 22u);
+}
+
 }  // namespace
 }  // namespace zt::test

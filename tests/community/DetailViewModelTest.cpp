@@ -193,5 +193,44 @@ TEST_F(DetailServiceTest, FollowAndCancelWriteTheRelationCode) {
     EXPECT_NE(viewModel->sendCommentAddress("你好").find("comment=5L2g5aW9"), std::string::npos);
 }
 
+TEST_F(DetailServiceTest, LoadingMoreCommentsStopsBeforeTwentyOneWithoutARequest) {
+    // A portfolio seeded with 25 comments.
+    CorvessaCombineDetailViewModelPtr viewModel;
+    for (std::uint32_t id = 22000000; id < 22000040 && !viewModel; ++id) {
+        auto candidate = viewModelFor(id);
+        if (run(candidate->loadCommentCommand()) && candidate->commentArray().front()->commentCount() == 25) viewModel = candidate;
+    }
+    ASSERT_TRUE(viewModel);
+    ASSERT_EQ(viewModel->commentArray().size(), 5u);
+    const struct {
+        std::uint64_t size;
+        std::size_t held;  // afterwards
+        bool asked;
+    } pages[] = {{5, 10, true}, {5, 15, true}, {1, 16, true}, {5, 16, false}};
+    for (const auto& page : pages) {
+        const auto before = server().journal().entriesFor(8900).size();
+        viewModel->setSize(page.size);
+        bool failed = false;
+        Error error;
+        viewModel->loadCommentCommand().execute().subscribe([](const Unit&) {}, [&](const Error& e) {
+            failed = true;
+            error = e;
+        });
+        ASSERT_TRUE(waitFor([&] { return !viewModel->loadCommentCommand().isExecuting(); }));
+        EXPECT_EQ(viewModel->commentArray().size(), page.held) << page.size;
+        EXPECT_EQ(server().journal().entriesFor(8900).size(), before + (page.asked ? 1 : 0)) << page.held;
+        if (!page.asked) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(error.code(), -1000);
+            EXPECT_EQ(error.message(), "没有数据");
+        }
+    }
+    // From the start the list is always asked, whatever its length.
+    viewModel->setStartIdx("");
+    viewModel->setSize(21);
+    EXPECT_TRUE(run(viewModel->loadCommentCommand()));
+    EXPECT_EQ(viewModel->commentArray().size(), 21u);
+}
+
 }  // namespace
 }  // namespace zt::test

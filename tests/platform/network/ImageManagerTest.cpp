@@ -49,6 +49,8 @@ protected:
         if (request.target == "/avatar.png") return ScriptedReply::make(200, kPng);
         if (request.target == "/missing.png") return ScriptedReply::make(404, "<html>no</html>");
         if (request.target == "/slow.png") return ScriptedReply{"", false, true};
+        // A PNG signature, then more than the size cap.
+        if (request.target == "/huge.png") return ScriptedReply::make(200, std::string(kPng) + std::string(kMaxImageBytes, 'x'));
         return ScriptedReply::make(200, "<html>not an image</html>");
     }};
 };
@@ -88,7 +90,7 @@ TEST_F(ImageManagerTest, FailedDownloadsAreErrorsAndAreNotCached) {
         return std::make_shared<int>(42);
     });
     ImageManager manager(cache, client);
-    for (const char* target : {"/missing.png", "/page.html"}) {
+    for (const char* target : {"/missing.png", "/page.html", "/huge.png"}) {
         SCOPED_TRACE(target);
         Loaded loaded = load(manager, server.url(target));
         EXPECT_FALSE(loaded.image);

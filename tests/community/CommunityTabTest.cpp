@@ -1,0 +1,187 @@
+// The community tab: the header of portfolio cards with its pages and sort bar, and the list
+// screen paging to its end against the local server, opening the detail pager from a row or a
+// card, with its picture on every screen class.
+
+#include "CommunityTestSupport.h"
+
+#include "../ui/Rendering.h"
+#include "../ui/ScreenProfile.h"
+
+#include "community/BuyCombineHeaderView.h"
+#include "community/CorvessaCombineDetailPageViewController.h"
+#include "community/CorvessaCombineDetailViewController.h"
+#include "community/CorvessaViewController.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+#include "ui/ColorCustom.h"
+#include "ui/ApplicationWindows.h"
+#include "ui/ViewUtility.h"
+
+namespace zt::test {
+namespace {
+
+CombineBeanPtr card(std::uint32_t id, const std::string& total, const std::string& day = "0") {
+    auto bean = std::make_shared<CombineBean>();
+    bean->setGroupId(id);
+    bean->setTotalIncome(total);
+    bean->setDayIncome(day);
+    bean->setGroupName("组合" + std::to_string(id % 100));
+    return bean;
+}
+
+std::shared_ptr<BuyCombineHeaderView> header(double width) {
+    auto view = std::make_shared<BuyCombineHeaderView>();
+    view->setFrame({{0, 0}, {width, CorvessaViewController::headerHeight(width)}});
+    return view;
+}
+
+TEST(CardHeaderTest, PagesOfThreeAndThePageControlUnderTheStrip) {
+    const struct {
+        DeviceProfile profile;
+        double width, offset;  // the page control's centre lies width / 3 + offset below the top
+    } screens[] = {{DeviceProfile::base(), 320, 20}, {DeviceProfile::medium(), 375, 18}};
+    for (const auto& s : screens) {
+        ScopedDeviceProfile scoped(s.profile);
+        auto view = header(s.width);
+        view->configWithCombineBeanViewModelArray(std::nullopt);
+        view->layoutIfNeeded();
+        EXPECT_EQ(view->cards().size(), 9u);
+        EXPECT_EQ(view->pageControl()->numberOfPages(), 3);
+        EXPECT_DOUBLE_EQ(view->pageControl()->frame().center().y, s.width / 3 + s.offset) << s.width;
+
+        std::vector<CombineBeanPtr> ten;
+        for (std::uint32_t i = 0; i < 10; ++i) ten.push_back(card(22000000 + i, "100"));
+        view->configWithCombineBeanViewModelArray(ten);
+        EXPECT_EQ(view->cards().size(), 10u);
+        EXPECT_EQ(view->pageControl()->numberOfPages(), 4);
+        EXPECT_DOUBLE_EQ(view->cards()[9]->frame().x(), 3 * s.width);
+    }
+    const struct {
+        const char* total;
+        Color color;
+    } colours[] = {{"-1", Q1Color()}, {"0", Q2Color()}, {"1000", Q3Color()}, {"5000", Q4Color()}};
+    for (const auto& c : colours) {
+        BuyCombineView view(Rect{{0, 0}, {106, 120}});
+        view.initWithCombine(card(1, c.total));
+        EXPECT_EQ(view.getColor(), c.color) << c.total;
+    }
+    BuyCombineView rising(Rect{{0, 0}, {106, 120}});
+    rising.initWithCombine(card(1, "0", "25"));
+    EXPECT_EQ(rising.joinPlusSignBeforeDayIncome(BuyCombineView::getFormatString(std::string("25"))), "+0.25%");
+    EXPECT_EQ(rising.joinPlusSignBeforeDayIncome("0.00%"), "+0.00%");
+    BuyCombineView flat(Rect{{0, 0}, {106, 120}});
+    flat.initWithCombine(card(1, "0", "0"));
+    EXPECT_EQ(flat.joinPlusSignBeforeDayIncome("0.00%"), "0.00%");
+}
+
+class CommunityTabTest : public CommunityTest {
+protected:
+    CommunityTabTest() : CommunityTest(45) {}
+
+    std::shared_ptr<CorvessaViewController> showTab(const DeviceProfile& profile) {
+        auto tab = std::make_shared<CorvessaViewController>();
+        tab->awakeFromNib();
+        showInNavigation(profile, tab);
+        return tab;
+    }
+    bool idle(CorvessaViewController& tab) {
+        auto& model = *tab.corvessaViewModel();
+        return waitFor([&] {
+            return !model.loadLastestCommand().isExecuting() && !model.loadHeadCommand().isExecuting() &&
+                   !model.loadMineTypeCommand().isExecuting();
+        });
+    }
+};
+
+TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    auto tab = showTab(DeviceProfile::base());
+    auto& model = *tab->corvessaViewModel();
+    auto& table = *tab->tableView();
+    // Before the first answer: the empty list's text, the footer hidden, nine placeholder cards.
+    table.reloadData();
+    auto empty = std::dynamic_pointer_cast<Label>(tab->viewForFooter(table, 0));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), "正在努力加载数据");
+    EXPECT_TRUE(tab->loadMoreFooter()->isHidden());
+    EXPECT_EQ(tab->buyHeaderView()->cards().size(), 9u);
+
+    ASSERT_TRUE(idle(*tab));
+    settleScreen();
+    EXPECT_EQ(table.numberOfRows(0), 20);
+    EXPECT_EQ(tab->buyHeaderView()->cards().size(), 10u);
+    EXPECT_EQ(tab->buyHeaderView()->pageControl()->numberOfPages(), 4);
+    EXPECT_FALSE(tab->viewForFooter(table, 0));
+    EXPECT_FALSE(tab->loadMoreFooter()->isHidden());
+
+    for (int rows : {40, 45}) {
+        tab->loadMoreFooter()->beginRefreshing();
+        ASSERT_TRUE(idle(*tab));
+        settleScreen();
+        EXPECT_EQ(table.numberOfRows(0), rows);
+    }
+    tab->loadMoreFooter()->beginRefreshing();
+    ASSERT_TRUE(idle(*tab));
+    settleScreen();
+    EXPECT_EQ(tab->loadMoreFooter()->state(), RefreshState::NoMoreData);
+    EXPECT_EQ(tab->loadMoreFooter()->stateLabel().text(), "已经全部加载完毕");
+    EXPECT_EQ(listRequests().size(), 4u + 1u) << "three pages, the cards and the relation codes";
+
+    // A row opens the pager over the list at its row; the fourth card over the cards at 3.
+    tab->didSelectRow(table, {0, 41});
+    settleScreen();
+    auto pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation_->viewControllers().back());
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->groupItems(), *model.tableItems());
+    EXPECT_EQ(pager->currentPage()->combineBean()->groupId(), (*model.tableItems())[41]);
+    navigation_->pop(false);
+    settleScreen();
+    const auto& cards = *model.headerItems();
+    tab->tapView(cards[3]);
+    settleScreen();
+    pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation_->viewControllers().back());
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->groupItems(), cards);
+    EXPECT_EQ(pager->currentPage()->combineBean()->groupId(), cards[3]);
+    navigation_->pop(false);
+    settleScreen();
+    ASSERT_TRUE(idle(*tab));
+
+    // Coming back starts the list afresh at row 0.
+    EXPECT_EQ(listRequests().back().reqbegin(), 0u);
+}
+
+TEST_F(CommunityTabTest, AGuestsMineTabOnlyAsksToLogIn) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    auto tab = showTab(DeviceProfile::base());
+    ASSERT_TRUE(idle(*tab));
+    settleScreen();
+    const auto before = listRequests().size();
+    auto& sort = *tab->buyHeaderView()->sortHelper();
+    auto mine = sort.titleArray().back();
+    ASSERT_EQ(mine->text(), "我的组合");
+    tab->corvessaViewModel()->doSortTitle(kTabMineLoggedOut, 2);
+    auto overlay = Overlay::find(*window_);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->detailLabel().text(), "请先登录,获取我的组合");
+    settleScreen();
+    EXPECT_EQ(listRequests().size(), before);
+    EXPECT_EQ(sort.titleArray().front()->textColor(), C3Color()) << "总收益 stays highlighted";
+}
+
+TEST_F(CommunityTabTest, Pictures) {
+    for (const auto& profile : kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        BuyCombineDataManager::sharedBuyCombineDataManager().reset();
+        auto tab = showTab(profile);
+        ASSERT_TRUE(idle(*tab));
+        settleScreen();
+        writeWindowPNG(*window_, "community-list");
+        closeWindow();
+    }
+}
+
+}  // namespace
+}  // namespace zt::test
