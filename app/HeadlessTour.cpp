@@ -2,6 +2,7 @@
 #include "AlertsTour.h"
 #include "CommentTour.h"
 #include "WatchlistTour.h"
+#include "EquipmentTour.h"
 
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -101,6 +102,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
     tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+    tourEquipment(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
     settle();

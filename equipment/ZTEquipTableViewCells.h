@@ -1,10 +1,10 @@
 #pragma once
-// The rows of the equipment variant of the multi-column quote table: the fixed column with a check
-// box before the name and code, and the quote columns of a stock-pick list. For now they show the
-// name, code, price and change percent; the check box reports its security's code text.
+// The rows of the equipment variant of the multi-column quote table: the quote table's own rows
+// with a check box before the name and code, and eight quote columns of a stock-pick list (price,
+// change, the day's buy/sell-point signal, main net inflow, industry, 5-day change, price/earnings
+// and price/book ratios).
 
-#include "screens/TableViewCell.h"
-#include "services/GoodsModel.h"
+#include "market/ZTQuoteTableCells.h"
 #include "views/Button.h"
 
 #include <memory>
@@ -19,7 +19,7 @@ public:
     virtual void delArray(const std::string& code) = 0;
 };
 
-class ZTEquipFixedTableViewCell : public TableViewCell {
+class ZTEquipFixedTableViewCell : public ZTFixedTableViewCell {
 public:
     explicit ZTEquipFixedTableViewCell(std::string reuseIdentifier = {});
 
@@ -29,33 +29,30 @@ public:
     void setDelegate(std::weak_ptr<ZTEquipFixedTableViewCellDelegate> delegate) { delegate_ = std::move(delegate); }
     void configWithGoodsModel(const GoodsModelPtr& model);
 
-    Label& nameLabel() { return *nameLabel_; }
-    Label& codeLabel() { return *codeLabel_; }
     Button& checkButton() { return *checkButton_; }
 
     void prepareForReuse() override;
     void layoutSubviews() override;
 
+protected:
+    double labelsLeading() const override;
+
 private:
     void toggle();
     std::shared_ptr<Button> checkButton_;
-    std::shared_ptr<Label> nameLabel_, codeLabel_;
+    bool isSelected_ = false;
     std::weak_ptr<ZTEquipFixedTableViewCellDelegate> delegate_;
 };
 
-class ZTEquipContentTableViewCell : public TableViewCell {
+class ZTEquipContentTableViewCell : public ZTContentTableViewCell {
 public:
+    static constexpr int kEquipColumns = 8;
     explicit ZTEquipContentTableViewCell(std::string reuseIdentifier = {});
     void configWithGoodsModelForEquip(const GoodsModelPtr& model);
 
-    Label& priceLabel() { return *priceLabel_; }
-    Label& zdfLabel() { return *zdfLabel_; }
-
-    void prepareForReuse() override;
-    void layoutSubviews() override;
-
-private:
-    std::shared_ptr<Label> priceLabel_, zdfLabel_;
+    Label& plrLabel() { return label(2); }
+    Label& hyLabel() { return label(4); }
+    Label& sjlLabel() { return label(7); }
 };
 
 }  // namespace zt

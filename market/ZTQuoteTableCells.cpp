@@ -55,7 +55,7 @@ void ZTFixedTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const Rect b = contentView().bounds();
     const double centre = b.height() / 2;
-    const double leading = nameLeading();
+    const double leading = labelsLeading();
     const double width = std::max(0.0, b.width() - leading);
     // A one-line label draws its line from the top when it is exactly one line tall, so its
     // baseline is its top plus the font's ascent.
@@ -65,9 +65,12 @@ void ZTFixedTableViewCell::layoutSubviews() {
     codeLabel_->setFrame({{leading, centre + codeGap()}, {width, codeHeight}});
 }
 
-ZTContentTableViewCell::ZTContentTableViewCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
+double ZTFixedTableViewCell::labelsLeading() const { return nameLeading(); }
+
+ZTContentTableViewCell::ZTContentTableViewCell(std::string reuseIdentifier, int columns)
+    : TableViewCell(std::move(reuseIdentifier)), labels_(static_cast<std::size_t>(std::max(columns, 7))) {
     setSelectionStyle(CellSelectionStyle::None);
-    for (int i = 0; i < kColumns; ++i) {
+    for (int i = 0; i < this->columns(); ++i) {
         const bool badge = isBadgeColumn(i);
         labels_[static_cast<std::size_t>(i)] =
             cellLabel(i == 0 ? S6BoldFont() : S6Font(), badge ? T6Color() : T1Color(), TextAlignment::Center);
@@ -116,9 +119,9 @@ void ZTContentTableViewCell::prepareForReuse() {
 void ZTContentTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const Rect b = contentView().bounds();
-    const double column = b.width() / kColumns;
+    const double column = b.width() / columns();
     const Size badge{scaledSize(62), scaledSize(26)};
-    for (int i = 0; i < kColumns; ++i) {
+    for (int i = 0; i < columns(); ++i) {
         const double x = column * i;
         if (isBadgeColumn(i))
             labels_[static_cast<std::size_t>(i)]->setFrame(

@@ -5,7 +5,7 @@
 #include "screens/TableViewCell.h"
 #include "services/GoodsModel.h"
 
-#include <array>
+#include <vector>
 #include <memory>
 
 namespace zt {
@@ -22,6 +22,10 @@ public:
     // The name's baseline sits on the row's vertical centre; the code starts a little below it.
     void layoutSubviews() override;
 
+protected:
+    // Where the name and code start (a row with a check box starts them after it).
+    virtual double labelsLeading() const;
+
 private:
     std::shared_ptr<Label> nameLabel_, codeLabel_;
 };
@@ -30,7 +34,8 @@ class ZTContentTableViewCell : public TableViewCell {
 public:
     static constexpr int kColumns = 7;
 
-    explicit ZTContentTableViewCell(std::string reuseIdentifier = {});
+    // Columns 1 and 5 are change badges; a list with more columns adds them at the end.
+    explicit ZTContentTableViewCell(std::string reuseIdentifier = {}, int columns = kColumns);
     // The quote: price, change percent (badge), change, main net inflow, turnover rate, 5-day
     // change (badge), price/earnings ratio.
     void configWithGoodsModel(const GoodsModelPtr& model);
@@ -38,6 +43,8 @@ public:
     // market value.
     void configWithGoodsModelForChiCang(const GoodsModelPtr& model);
 
+    int columns() const { return static_cast<int>(labels_.size()); }
+    Label& label(int column) { return *labels_.at(static_cast<std::size_t>(column)); }
     Label& priceLabel() { return *labels_[0]; }
     Label& zdfLabel() { return *labels_[1]; }
     Label& zdLabel() { return *labels_[2]; }
@@ -50,7 +57,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    std::array<std::shared_ptr<Label>, kColumns> labels_;
+    std::vector<std::shared_ptr<Label>> labels_;
 };
 
 }  // namespace zt

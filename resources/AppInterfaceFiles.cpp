@@ -20,6 +20,7 @@ void registerAppInterfaceFiles() {
         registerNewsFiles();
         registerCommentFiles();
         registerDetailFiles();
+        registerEquipFiles();
         registerAlertScreens();
     });
 }

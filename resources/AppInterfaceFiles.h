@@ -23,6 +23,7 @@ void registerMarketFiles();
 void registerCommentFiles();
 void registerCommunityFiles();
 void registerDetailFiles();
+void registerEquipFiles();
 
 // The market tab's root screen, built by its interface file "MarketMain".
 std::shared_ptr<MarketViewController> makeMarketMainScreen();

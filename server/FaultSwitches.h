@@ -26,6 +26,11 @@ struct Fault {
     bool relayBodyNotJson = false;       // the relayed "body" is no JSON text
     bool relayWithoutRetcode = false;    // the relayed answer lacks "retcode"
     bool listRetcodeNumber = false;      // a comment list's "retcode" is a number, not a text
+    // The equipment services
+    bool nullList = false;               // the stock pool's "stocks" is null
+    int32_t barCount = 0;                // game candle files: this many bars (0: as the game says)
+    bool deadLink = false;               // game: the candle file's address names a port nobody serves
+    bool progressResult = false;         // game: a progress commit (flag 0) answers a result too
 };
 
 class FaultSwitches {

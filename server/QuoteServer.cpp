@@ -1,4 +1,5 @@
 #include "QuoteServer.h"
+#include "services/EquipmentServices.h"
 
 #include "services/WatchlistService.h"
 
@@ -121,6 +122,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     community_ = std::make_unique<CommunityService>(context(), faults_, options_.portfolios, stateStore_, members,
                                                     [this] { return commentBase(); }, [this] { return baseUrl(); });
     community_->registerServices(services_);
+    registerEquipmentServices(services_, context(), faults_, stateStore_, users_);
 }
 
 QuoteServer::~QuoteServer() { stop(); }
@@ -236,7 +238,7 @@ Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request
     } else if (fault.refuse || fault.notFound) {
         answer = statusAnswer(fault.notFound ? 404 : 503, &request);
     } else {
-        PageAnswer page_ = page.handler(request.path);
+        PageAnswer page_ = page.handler(request);
         if (page_.status != 200) {
             answer = statusAnswer(page_.status, &request);
         } else {

@@ -33,9 +33,11 @@ struct PageAnswer {
     std::string body;
 };
 using PageHandler = std::function<PageAnswer(const std::string& path)>;
+// A page that reads the query or the headers too.
+using PageRequestHandler = std::function<PageAnswer(const HttpRequest& request)>;
 struct PageRoute {
     int32_t id = 0;
-    PageHandler handler;
+    PageRequestHandler handler;
 };
 
 class ServiceDispatch {
@@ -49,7 +51,10 @@ public:
         return found == handlers_.end() ? nullptr : &found->second;
     }
 
-    void addPages(const std::string& prefix, int32_t id, PageHandler handler) { pages_[prefix] = {id, std::move(handler)}; }
+    void addPages(const std::string& prefix, int32_t id, PageHandler handler) {
+        pages_[prefix] = {id, [handler = std::move(handler)](const HttpRequest& request) { return handler(request.path); }};
+    }
+    void addPages(const std::string& prefix, int32_t id, PageRequestHandler handler) { pages_[prefix] = {id, std::move(handler)}; }
     const PageRoute* findPage(const std::string& path) const {
         for (auto& [prefix, route] : pages_)
             if (path.compare(0, prefix.size(), prefix) == 0) return &route;

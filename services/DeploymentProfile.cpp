@@ -35,6 +35,7 @@ DeploymentProfile DeploymentProfile::builtIn() {
     profile.lbPort = 8080;
     profile.defaultServer = kLocalServerBase;
     profile.webBase = kLocalServerBase;
+    profile.gameWebBase = kLocalServerBase;
     profile.staticContentBase = kLocalServerBase;
     profile.commentServiceBase = std::string(kLocalServerBase) + "/motif/";
     profile.qqAppId = "386027514";
@@ -50,6 +51,7 @@ std::optional<DeploymentProfile> DeploymentProfile::fromJson(const std::string& 
     std::map<std::string, std::string*> texts = {
         {"defaultServer", &profile.defaultServer},
         {"webBase", &profile.webBase},
+        {"gameWebBase", &profile.gameWebBase},
         {"staticContentBase", &profile.staticContentBase},
         {"commentServiceBase", &profile.commentServiceBase},
         {"qqAppId", &profile.qqAppId},

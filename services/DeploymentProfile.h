@@ -18,6 +18,8 @@ struct DeploymentProfile {
     // "http://" + IPv4 address + ":8080": the service server when the lookup has named none.
     std::string defaultServer;
     std::string webBase;
+    // "http://host:port" of the trading game's ranking page.
+    std::string gameWebBase;
     std::string staticContentBase;
     // Ends in "/motif/".
     std::string commentServiceBase;

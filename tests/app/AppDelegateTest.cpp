@@ -107,6 +107,7 @@ TEST_F(AppDelegateTest, WindowStatesCrossTheirHooksAndTheTitleCarriesTheBadge) {
 }
 
 TEST_F(AppDelegateTest, RemoteNotificationByApplicationState) {
+    startServer();  // so the market tab's requests raise no toast of their own
     auto& delegate = launch();
     ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));
     settle(std::chrono::seconds(3));  // the start-up toast goes

@@ -80,6 +80,7 @@ server::QuoteServer& AppTest::startServer(server::ServerOptions options) {
     const std::string base = server_->baseUrl();
     profile.defaultServer = base;
     profile.webBase = base;
+    profile.gameWebBase = base;
     profile.staticContentBase = base;
     profile.commentServiceBase = base + "/motif/";
     profile.pushEndpoint = base;

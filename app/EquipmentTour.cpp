@@ -1,0 +1,102 @@
+#include "EquipmentTour.h"
+
+#include "AppDelegate.h"
+#include "MainViewController.h"
+
+#include "account/LoginViewModel.h"
+#include "account/UserAccountManager.h"
+#include "equipment/EquipScreens.h"
+#include "equipment/EquipViewController.h"
+#include "foundation/MainLoop.h"
+#include "screens/NavigationController.h"
+
+namespace zt {
+
+namespace {
+
+constexpr int kEquipmentTab = 3;
+
+bool waitFor(const std::function<bool()>& condition) {
+    return MainLoop::shared().runUntil(condition, std::chrono::seconds(15));
+}
+
+void playGame(EquipViewController& grid,
+              const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
+    grid.didSelectItem(*grid.collectionView(), {0, 0});
+    settle();
+    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid.presentedGame());
+    if (!game) return;
+    if (waitFor([&] { return game->buyOrSellBtn().isEnabled(); })) {
+        for (int i = 0; i < 4; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+        game->watchBtn().sendActions(ControlEvent::TouchUpInside);
+        settle();
+        shoot("game");
+        while (game->kLineView().sliderNumber() > 0) game->watchBtn().sendActions(ControlEvent::TouchUpInside);
+        waitFor([&] { return game->popup() != nullptr; });
+        settle();
+        shoot("game-over");
+    }
+    game->closeDetailView();
+    settle();
+}
+
+void openTools(EquipViewController& grid, NavigationController& navigation,
+               const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
+    grid.didSelectItem(*grid.collectionView(), {1, 0});  // Quillon
+    settle();
+    if (auto list = std::dynamic_pointer_cast<EquipGoodsViewController>(navigation.viewControllers().back())) {
+        waitFor([&] { return list->goodsViewModel()->goodsStocks().has_value(); });
+        settle();
+        shoot("pick-list");
+    }
+    navigation.popToRoot(false);
+    settle();
+    grid.didSelectItem(*grid.collectionView(), {1, 1});  // Yarrowin
+    settle();
+    if (auto news = std::dynamic_pointer_cast<EquipYRWNViewController>(navigation.viewControllers().back())) {
+        waitFor([&] { return !news->newsViewModel()->items().empty(); });
+        waitFor([&] { return !news->newsViewModel()->loadDynamicCommand().isExecuting(); });
+        settle();
+        shoot("good-news");
+        if (!news->newsViewModel()->items().empty()) {
+            news->didSelectRow(news->tableView(), {0, 0});
+            settle();
+            shoot("good-news-detail");
+        }
+    }
+    navigation.popToRoot(false);
+    settle();
+}
+
+}  // namespace
+
+void tourEquipment(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot,
+                   const std::function<void()>& settle) {
+    auto tabs = delegate.mainViewController();
+    if (!tabs) return;
+    const int previous = tabs->selectedIndex();
+    tabs->setSelectedIndex(kEquipmentTab);
+    settle();
+    auto* navigation = dynamic_cast<NavigationController*>(tabs->selectedViewController());
+    auto grid = navigation ? std::dynamic_pointer_cast<EquipViewController>(navigation->viewControllers().front()) : nullptr;
+    if (grid) {
+        shoot("equipment");
+        playGame(*grid, shoot, settle);
+
+        bool done = false;
+        auto login = loginMember("13800138000", "abc123").subscribe([&](const std::string&) { done = true; },
+                                                                   [&](const Error&) { done = true; }, [&] { done = true; });
+        waitFor([&] { return done; });
+        settle();
+        if (UserAccountManager::sharedUserAccountManager().didLogin()) {
+            openTools(*grid, *navigation, shoot, settle);
+            UserAccountManager::sharedUserAccountManager().logout();
+            settle();
+        }
+        login->dispose();
+    }
+    tabs->setSelectedIndex(previous);
+    settle();
+}
+
+}  // namespace zt

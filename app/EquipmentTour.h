@@ -1,0 +1,16 @@
+#pragma once
+// The equipment's part of the headless tour: the tab's grid, a guest's round of the trading game
+// (mid-round and over), then as the demo member the Quillon pick list, the good news and one of
+// its pages. The guest is back at the end.
+
+#include <functional>
+#include <string>
+
+namespace zt {
+
+class AppDelegate;
+
+void tourEquipment(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot,
+                   const std::function<void()>& settle);
+
+}  // namespace zt

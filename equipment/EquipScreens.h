@@ -1,0 +1,251 @@
+#pragma once
+// The screens the equipment tab opens: the stock-pick list, the good-news list with its pager and
+// detail page, and the candlestick trading game with its ranking page and result popup.
+
+#include "charts/CandleStickKLineView.h"
+#include "equipment/EquipGoodsViewModel.h"
+#include "equipment/EquipOrvantisViewModel.h"
+#include "equipment/EquipYRWNViewModel.h"
+#include "equipment/OrvantisRound.h"
+#include "market/SortHelper.h"
+#include "market/ZTMultiSortTableView.h"
+#include "screens/Overlay.h"
+#include "screens/PageViewController.h"
+#include "screens/Popover.h"
+#include "signals/Disposable.h"
+#include "ui/BaseScreens.h"
+#include "views/Button.h"
+#include "watchlist/OptionalStockTypePopoverViewController.h"
+#include "web/WebView.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+// ---- the stock-pick list
+
+class EquipGoodsViewController : public BaseViewController,
+                                 public ZTMultiSortTableViewDelegate,
+                                 public SortHelperDelegate {
+public:
+    void setModel(EquipBeanPtr model) { model_ = std::move(model); }
+    const EquipBeanPtr& model() const { return model_; }
+    const std::shared_ptr<EquipGoodsViewModel>& goodsViewModel() const { return viewModel_; }
+    ZTMultiSortTableView& multiSortTableView() { return *table_; }
+    Button& addToOptionBtn() { return *addButton_; }
+    const std::shared_ptr<SortHelper>& sortHelper() const { return sortHelper_; }
+    const std::shared_ptr<Popover>& typePopoverController() const { return popover_; }
+    const std::shared_ptr<OptionalStockTypePopoverViewController>& typeContentViewController() const { return typeList_; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void setupSortHelperLabels();
+    void onAddToOtherTypeBtnPressed();
+    // The category of the popover's row was chosen.
+    void addToType(int row);
+
+    void doSortTitle(std::int64_t tag, std::int64_t sortType) override;
+    void addOrDelGoods(const std::string& code, bool add) override;
+    void didSelectGoods(std::int64_t row) override;
+
+private:
+    void updateTitle();
+    EquipBeanPtr model_;
+    std::shared_ptr<EquipGoodsViewModel> viewModel_;
+    std::shared_ptr<ZTMultiSortTableView> table_;
+    std::shared_ptr<View> footer_;
+    std::shared_ptr<Button> addButton_;
+    std::shared_ptr<SortHelper> sortHelper_;
+    std::shared_ptr<OptionalStockTypePopoverViewController> typeList_;
+    std::shared_ptr<Popover> popover_;
+    ScopedDisposable observations_;
+};
+
+// ---- the good news
+
+class EquipYRWNViewController : public BaseViewController, public TableViewDelegate {
+public:
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    const std::shared_ptr<EquipYRWNViewModel>& newsViewModel() const { return viewModel_; }
+    Label& titleLabel() { return *titleLabel_; }
+    TableView& tableView() { return *tableView_; }
+    void setupTitleLabel();
+    std::optional<double> heightForRow(TableView&, IndexPath) override;
+    void didSelectRow(TableView& table, IndexPath path) override;
+
+private:
+    std::shared_ptr<EquipYRWNViewModel> viewModel_;
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<TableView> tableView_;
+    ScopedDisposable observations_;
+};
+
+class EquipYRWNDetailViewController : public BaseViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    static std::shared_ptr<EquipYRWNDetailViewController> initWithEquipModel(EquipYRWNModelPtr model);
+    const EquipYRWNModelPtr& model() const { return model_; }
+    void setModel(EquipYRWNModelPtr model) { model_ = std::move(model); }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void setupUI();
+    Label& titleLabel() { return *titleLabel_; }
+    Label& dataLabel() { return *dataLabel_; }
+    Button& addOptionButton() { return *addOptionButton_; }
+    Button& watchKLineButton() { return *watchKLineButton_; }
+    void onAddOptionButton();
+    void onWatchKLineButton();
+    // "yyyyMMdd" as "yyyy-MM-dd" (the calendar year); the text itself when it is no such date.
+    static std::string dayText(const std::string& day);
+
+    int numberOfRows(TableView&, int) override { return 1; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override;
+    std::optional<double> heightForRow(TableView& table, IndexPath path) override;
+
+private:
+    void showWatchState(bool inList);
+    EquipYRWNModelPtr model_;
+    GoodsModelPtr goods_;
+    std::shared_ptr<View> headerView_;
+    std::shared_ptr<Label> titleLabel_, dataLabel_;
+    std::shared_ptr<Button> watchKLineButton_, addOptionButton_;
+    std::shared_ptr<TableView> tableView_;
+    ScopedDisposable observations_;
+};
+
+class EquipYRWNPageDetailViewController : public PageViewController,
+                                          public PageViewControllerDataSource,
+                                          public PageViewControllerDelegate {
+public:
+    static std::shared_ptr<EquipYRWNPageDetailViewController> initWithYRWNBeanViewModels(GoodNewsList models, long index);
+    const GoodNewsList& equipModels() const { return equipModels_; }
+    void viewDidLoad() override;
+    EquipYRWNModelPtr getModelAtIndex(long index) const;
+    std::shared_ptr<EquipYRWNDetailViewController> controllerAtIndex(long index) const;
+    ViewControllerPtr viewControllerBefore(PageViewController&, ViewController& current) override;
+    ViewControllerPtr viewControllerAfter(PageViewController&, ViewController& current) override;
+
+    EquipYRWNPageDetailViewController();
+
+private:
+    long indexOf(ViewController& page) const;
+    GoodNewsList equipModels_;
+};
+
+// ---- the trading game
+
+// The ranking page over the game: a web page with the player's ranking and a close button.
+class EquipWebView : public View, public WebViewNavigationDelegate {
+public:
+    // A view over `frame` around `webView` (a page view of the platform, or a recording one).
+    static std::shared_ptr<EquipWebView> make(const Rect& frame, std::shared_ptr<WebView> webView);
+    WebView& webView() { return *webView_; }
+    Button& closeButton() { return *closeButton_; }
+    // The base address of the ranking page followed by "&uid=" and the account id.
+    static std::string rankingURL();
+    void webViewDidFinishLoad(WebView& webView) override;
+    void layoutSubviews() override;
+    explicit EquipWebView(const Rect& frame) : View(frame) {}
+
+private:
+    void setup(std::shared_ptr<WebView> webView);
+    std::shared_ptr<WebView> webView_;
+    std::shared_ptr<Button> closeButton_;
+};
+
+// The result popup of a round: a title, a message and one button (its owner removes it).
+class EquipCustomerAlertView : public View {
+public:
+    static std::shared_ptr<EquipCustomerAlertView> initWithInfo(const Value& info, const Rect& frame);
+    const Value& infoDictionary() const { return info_; }
+    View& contentView() { return *contentView_; }
+    Label& titleLabel() { return *titleLabel_; }
+    Label& messageLabel() { return *messageLabel_; }
+    Button& button() { return *button_; }
+    void layoutSubviews() override;
+    explicit EquipCustomerAlertView(const Rect& frame) : View(frame) {}
+
+private:
+    void setup();
+    Value info_;
+    std::shared_ptr<View> contentView_;
+    std::shared_ptr<Label> titleLabel_, messageLabel_;
+    std::shared_ptr<Button> button_;
+};
+
+class EquipOrvantisViewController : public BaseViewController {
+public:
+    std::int32_t idx() const { return idx_; }
+    void setIdx(std::int32_t idx) { idx_ = idx; }
+    const std::shared_ptr<EquipOrvantisViewModel>& orvantisViewModel() const { return viewModel_; }
+    const OrvantisRound& round() const { return round_; }
+    // How web pages are made (tests record them).
+    static void setWebViewFactory(std::function<std::shared_ptr<WebView>(const Rect&)> factory);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    void startDrawView();
+    void startNewGame();
+    void showRankList();
+    void closeDetailView();
+    void pressBuyOrSell();
+    void pressWatch();
+
+    CandleStickKLineView& kLineView() { return *kLineView_; }
+    Button& buyOrSellBtn() { return *buyOrSellBtn_; }
+    Button& watchBtn() { return *watchBtn_; }
+    Button& rankBtn() { return *rankBtn_; }
+    Label& valueLB() { return *valueLB_; }
+    Label& remainsLB() { return *remainsLB_; }
+    Label& totalValueLB() { return *totalValueLB_; }
+    Label& maxValueLB() { return *maxValueLB_; }
+    Label& totalAssetLB() { return *totalAssetLB_; }
+    Label& ratioLB() { return *ratioLB_; }
+    Label& goods() { return *goods_; }
+    Label& startTime() { return *startTime_; }
+    // The result popup and the ranking page while they are shown.
+    std::shared_ptr<EquipCustomerAlertView> popup() const { return popup_.lock(); }
+    std::shared_ptr<EquipWebView> rankingPage() const { return rankingPage_.lock(); }
+    // The landscape stage every view of the game sits on.
+    View& stage() { return *stage_; }
+
+    // The current time as the number of its "yyyyMMddHHmmss" text.
+    static std::int64_t getCurrentTime();
+
+private:
+    void buildViews();
+    void layoutStage();
+    void showLoading();
+    void hideLoading();
+    void candlesArrived();
+    void updateUserInfoLabel();
+    void updateLabels();
+    void showRemains();
+    void roundOver();
+    void commit(const std::string& flag);
+    void updateUI();
+    void updateUIUndidLogin();
+    void showPopup(const std::string& message);
+    void setButtons();
+
+    std::int32_t idx_ = 0;
+    std::shared_ptr<EquipOrvantisViewModel> viewModel_;
+    OrvantisRound round_;
+    std::shared_ptr<View> stage_;
+    std::shared_ptr<CandleStickKLineView> kLineView_;
+    std::shared_ptr<Button> buyOrSellBtn_, watchBtn_, rankBtn_, closeBtn_;
+    std::shared_ptr<Label> valueLB_, remainsLB_, totalValueLB_, maxValueLB_, totalAssetLB_, ratioLB_, goods_, startTime_;
+    std::shared_ptr<Overlay> hud_;
+    std::weak_ptr<EquipCustomerAlertView> popup_;
+    std::weak_ptr<EquipWebView> rankingPage_;
+    bool finalCommitPending_ = false;
+    ScopedDisposable observations_;
+};
+
+}  // namespace zt

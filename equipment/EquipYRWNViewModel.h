@@ -1,0 +1,70 @@
+#pragma once
+// The day's major good news: the full list of the service 10501, the items added since the last
+// fetch (after the cursor "MAXID"), and each item's change of the day from 20200. The list is kept
+// per market day in the preferences ("SaveDay" names the day of the last full fetch), so the list
+// opened again on the same day shows at once and asks only for newer items.
+//
+// Only an eight-digit day ("yyyyMMdd") of a reply becomes a preferences key; replies are applied
+// on the main thread.
+
+#include "services/BaseViewModel.h"
+#include "services/JSONParser.h"
+#include "signals/Command.h"
+#include "ui/ArrayDataSource.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zt {
+
+class Preferences;
+using GoodNewsList = std::vector<EquipYRWNModelPtr>;
+
+class EquipYRWNViewModel : public BaseViewModel {
+public:
+    static constexpr const char* kCellIdentifier = "EquipYRWNTableViewCell";
+
+    EquipYRWNViewModel();
+    ~EquipYRWNViewModel() override;
+
+    ArrayDataSource<EquipYRWNModelPtr>& goodNewsArrayDataSource() { return *dataSource_; }
+    std::shared_ptr<ArrayDataSource<EquipYRWNModelPtr>> goodNewsArrayDataSourcePtr() { return dataSource_; }
+    const GoodNewsList& items() const { return dataSource_->items(); }
+
+    Command<Unit, Unit>& loadGoodNewsCommand() { return *loadGoodNewsCommand_; }
+    Command<Unit, Unit>& loadMoreGoodNewsCommand() { return *loadMoreGoodNewsCommand_; }
+    Command<Unit, Unit>& loadDynamicCommand() { return *loadDynamicCommand_; }
+
+    Value packParameters() const;
+    Value packMoreParameters() const;
+    static std::vector<std::uint32_t> getGoodsIds(const GoodNewsList& items);
+    static Bytes packDynamicParameters(const std::vector<std::uint32_t>& ids);
+
+    Signal<Unit> requestGoodNews();
+    Signal<Unit> requestMoreGoodNews();
+    Signal<Unit> requestDynamicStockData();
+
+    // The archive of the current market day, if one is stored: the items are shown from it.
+    std::optional<GoodNewsList> cachedItemsOfToday() const;
+    void setItems(GoodNewsList items) { dataSource_->setItems(std::move(items)); }
+
+    // Applying replies (main thread).
+    void didReceiveGoodNews(const std::optional<YRWNReply>& reply);
+    void didReceiveMoreGoodNews(const std::optional<YRWNReply>& reply);
+
+    // Whether a reply's day may name a preferences entry.
+    static bool isDayKey(const std::string& day);
+    static Value archive(const GoodNewsList& items);
+    static GoodNewsList unarchive(const Value& archive);
+
+private:
+    // 10501 with `parameters`; the reply is read on the reply's queue and applied on the main thread.
+    Signal<Unit> requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&));
+    std::shared_ptr<ArrayDataSource<EquipYRWNModelPtr>> dataSource_;
+    std::unique_ptr<Command<Unit, Unit>> loadGoodNewsCommand_, loadMoreGoodNewsCommand_, loadDynamicCommand_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace zt

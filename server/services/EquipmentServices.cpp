@@ -1,0 +1,353 @@
+#include "EquipmentServices.h"
+
+#include "JsonService.h"
+#include "OrvantisData.pb.h"
+#include "OrvantisFiles.h"
+#include "market/Random.h"
+#include "services/ServiceCatalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace zt::server {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kGuestToken = "LMVJP_CHMIE";
+constexpr double kReferenceMoney = 500000;
+
+// A number, or a text holding one.
+double numberOf(const json& object, const char* key, double fallback = 0) {
+    if (!object.is_object()) return fallback;
+    auto found = object.find(key);
+    if (found == object.end()) return fallback;
+    if (found->is_number()) return found->get<double>();
+    if (found->is_string()) {
+        const auto text = found->get<std::string>();
+        double value = fallback;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    return fallback;
+}
+
+std::string textOf(const json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string codeOf(uint32_t goodsId) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06u", goodsId >= 1000000 ? goodsId - 1000000 : goodsId);
+    return text;
+}
+
+// Stocks that trade every day and have a long history: the game's and the lists' candidates.
+std::vector<const Security*> tradingStocks(const Market& market) {
+    std::vector<const Security*> stocks;
+    for (const Security& security : market.securities())
+        if (security.isStock() && security.listedDays == 0 && security.stillness == Security::Stillness::None)
+            stocks.push_back(&security);
+    return stocks;
+}
+
+// ---- stock pools
+
+const std::map<int64_t, uint64_t> kPools = {{21, 1}, {24, 2}, {11, 3}, {25, 4}};
+
+ServiceHandler makeStockPoolService(ServiceContext context, const FaultSwitches& faults) {
+    return jsonService([context, &faults](const json& request, std::string&) -> json {
+        if (faults.get(kServiceStockPool).nullList) return {{"stocks", nullptr}};
+        return {{"stocks", stockPoolCodes(context, static_cast<int64_t>(numberOf(request, "clid")), context.clock.moment())}};
+    });
+}
+
+// ---- major good news
+
+struct GoodNews {
+    int64_t newsId;
+    const Security* stock;
+    int kind;
+};
+
+constexpr const char* kNewsKinds[] = {"业绩预增", "重大合同", "股份回购", "高管增持", "资产重组", "高送转", "中标公告", "战略合作"};
+
+std::vector<GoodNews> goodNewsOfDay(const ServiceContext& context, int64_t ordinal) {
+    const auto stocks = tradingStocks(context.market);
+    std::vector<GoodNews> items;
+    if (stocks.empty()) return items;
+    const uint64_t seed = context.options.seed;
+    const int64_t count = 5 + static_cast<int64_t>(hashOf(seed, kServiceYRWN, ordinal) % 26);
+    for (int64_t i = 0; i < count; ++i) {
+        const uint64_t hash = hashOf(seed, kServiceYRWN, ordinal, i + 1);
+        items.push_back({ordinal * 100 + i + 1, stocks[hash % stocks.size()],
+                         static_cast<int>((hash >> 20) % std::size(kNewsKinds))});
+    }
+    return items;
+}
+
+json goodNewsItem(const GoodNews& item) {
+    const std::string kind = kNewsKinds[item.kind];
+    const std::string& name = item.stock->name;
+    return {{"new_id", item.newsId},
+            {"title", name + "发布" + kind + "公告"},
+            {"summary", name + "今日公告" + kind + "事项，公司经营基本面向好，相关事项有望增厚公司业绩。"
+                            "投资者可关注公司后续进展及股价表现，注意控制风险。"},
+            {"cn2", name},
+            {"cn4", kind},
+            {"stock_id", codeOf(item.stock->id)}};
+}
+
+ServiceHandler makeGoodNewsService(ServiceContext context) {
+    return jsonService([context](const json& request, std::string&) -> json {
+        const MarketMoment moment = context.clock.moment();
+        const auto day = static_cast<int64_t>(numberOf(request, "day"));
+        const int64_t ordinal = ordinalForRequestedDate(day > 0 ? static_cast<uint32_t>(day) : 0, moment);
+        auto items = goodNewsOfDay(context, ordinal);
+        // Today's items appear through the trading hours; an earlier day's are all there.
+        if (ordinal == moment.ordinal) {
+            const auto total = static_cast<int64_t>(items.size());
+            const int64_t shown = std::clamp<int64_t>((total * moment.points + 239) / 240, std::min<int64_t>(total, 3), total);
+            items.resize(static_cast<size_t>(shown));
+        }
+        const auto begin = static_cast<int64_t>(numberOf(request, "begin"));
+        json news = json::array();
+        for (const GoodNews& item : items)
+            if (item.newsId > begin) news.push_back(goodNewsItem(item));
+        return {{"result", 0}, {"day", dateNumber(dayOfOrdinal(ordinal))}, {"news", news.dump()}};
+    });
+}
+
+// ---- the trading game
+
+class GameService {
+public:
+    GameService(ServiceContext context, const FaultSwitches& faults, StateStore& store, UserStore& users)
+        : context_(context), faults_(faults), store_(store), users_(users) {
+        store_.ensureSchema(
+            "CREATE TABLE IF NOT EXISTS orvantis_stats(player TEXT PRIMARY KEY, max_profit REAL, money REAL, "
+            "total INTEGER, win INTEGER)");
+    }
+
+    json answer(const json& request, const std::string& host) {
+        const std::string method = textOf(request, "method");
+        const json params = request.contains("params") ? request["params"] : json::object();
+        std::string token = textOf(params, "token");
+        if (token.empty()) token = textOf(request, "token");
+        json reply{{"jsonrpc", "jsonrpc_server"}, {"id", request.contains("id") ? request["id"] : json()}};
+        if (method == "quickStartNewGame") reply["result"] = newGame(token, host);
+        else if (method == "qryUserInfo") reply["result"] = {{"accountInfo", stats(token)}};
+        else if (method == "commitMobileGameResult") reply["result"] = commit(token, params);
+        else reply["error"] = {{"code", -32601}, {"message", "Method not found"}};
+        return reply;
+    }
+
+    // The file of a game URL's last part, "<goodsId>-<bars>.dat".
+    PageAnswer file(const std::string& path) const {
+        const auto slash = path.rfind('/');
+        const std::string name = path.substr(slash + 1);
+        uint32_t goodsId = 0, bars = 0;
+        const char* end = name.data() + name.size();
+        auto [afterId, e1] = std::from_chars(name.data(), end, goodsId);
+        if (e1 != std::errc{} || afterId == end || *afterId != '-') return {404, "text/plain", ""};
+        auto [afterBars, e2] = std::from_chars(afterId + 1, end, bars);
+        if (e2 != std::errc{} || std::string_view(afterBars, end - afterBars) != ".dat" || bars > 2000)
+            return {404, "text/plain", ""};
+        auto encoded = makeFile(goodsId, bars, faults_.get(kGameFilePages));
+        if (!encoded) return {404, "text/plain", ""};
+        return {200, "application/octet-stream", std::move(*encoded)};
+    }
+
+    PageAnswer ranking(const HttpRequest& request) {
+        int64_t uid = 0;
+        const auto query = request.queryValue("uid");
+        std::from_chars(query.data(), query.data() + query.size(), uid);
+        auto rows = store_.with([](StateStore::Connection& db) {
+            return db.query("SELECT player, max_profit FROM orvantis_stats WHERE player LIKE 'user:%' "
+                            "ORDER BY max_profit DESC LIMIT 50");
+        });
+        std::string html =
+            "<html><head><meta charset=\"utf-8\"><style>body{background:#fff;color:#353535;font-size:12px;margin:6px}"
+            "h3{color:#4690ef;text-align:center;margin:4px}table{width:100%;border-collapse:collapse}"
+            "td{padding:3px;border-bottom:1px solid #dadada}.me{color:#e94b35;font-weight:bold}</style></head><body>"
+            "<h3>股神排行榜</h3><table>";
+        int place = 0;
+        for (const StoreRow& row : rows) {
+            const auto* player = std::get_if<std::string>(&row[0]);
+            const auto* best = std::get_if<double>(&row[1]);
+            if (!player) continue;
+            const int64_t id = std::atoll(player->c_str() + 5);
+            std::string name = "用户" + std::to_string(id);
+            if (auto user = users_.findById(id); user && !user->nick.empty()) name = user->nick;
+            char cells[512];
+            std::snprintf(cells, sizeof cells, "<tr%s><td>%d</td><td>%s</td><td>%.2f%%</td></tr>",
+                          id == uid ? " class=\"me\"" : "", ++place, name.c_str(), best ? *best : 0.0);
+            html += cells;
+        }
+        if (place == 0) html += "<tr><td>暂无排名</td></tr>";
+        html += "</table></body></html>";
+        return {200, "text/html; charset=utf-8", html};
+    }
+
+private:
+    struct Game {
+        uint32_t goodsId = 0;
+        uint32_t begin = 0;
+    };
+
+    std::optional<std::string> makeFile(uint32_t goodsId, uint32_t bars, const Fault& fault) const {
+        auto encoded = makeOrvantisFile(context_, goodsId, bars);
+        if (!encoded) return std::nullopt;
+        if (fault.missingRequiredField) {
+            // Every bar without its amount (field 7).
+            zt_pb::Orvantis_Data file;
+            file.ParseFromString(*encoded);
+            for (auto& bar : *file.mutable_klines()) bar.clear_amount();
+            encoded = file.SerializePartialAsString();
+        }
+        if (fault.shortEntries) encoded->resize(encoded->size() / 2);  // a body cut off half-way
+        return encoded;
+    }
+
+    // The player a token's statistics belong to; none for the guest token.
+    std::optional<std::string> playerOf(const std::string& token) {
+        if (token.empty() || token == kGuestToken) return std::nullopt;
+        if (auto user = users_.userForToken(token)) return "user:" + std::to_string(user->id);
+        return "token:" + token;
+    }
+
+    json stats(const std::string& token) {
+        json fresh{{"maxProfit", 0}, {"money", kReferenceMoney}, {"total", 0}, {"win", 0}};
+        auto player = playerOf(token);
+        if (!player) return fresh;
+        auto rows = store_.with([&](StateStore::Connection& db) {
+            return db.query("SELECT max_profit, money, total, win FROM orvantis_stats WHERE player = ?", {*player});
+        });
+        if (rows.empty()) return fresh;
+        auto real = [](const StoreValue& v) {
+            if (auto* d = std::get_if<double>(&v)) return *d;
+            if (auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+            return 0.0;
+        };
+        return {{"maxProfit", real(rows[0][0])},
+                {"money", real(rows[0][1])},
+                {"total", static_cast<int64_t>(real(rows[0][2]))},
+                {"win", static_cast<int64_t>(real(rows[0][3]))}};
+    }
+
+    json newGame(const std::string& token, const std::string& host) {
+        const Fault fault = faults_.get(kServiceGame);
+        const auto stocks = tradingStocks(context_.market);
+        if (stocks.empty()) return nullptr;
+        const uint64_t round = rounds_.fetch_add(1);
+        const uint64_t hash = hashOf(context_.options.seed, kServiceGame, round);
+        const Security& stock = *stocks[hash % stocks.size()];
+        const Fault fileFault = faults_.get(kGameFilePages);
+        const uint32_t bars = fileFault.barCount > 0 ? static_cast<uint32_t>(fileFault.barCount)
+                                                     : 170 + static_cast<uint32_t>((hash >> 24) % 91);
+        Game game{stock.id, 0};
+        if (auto encoded = makeOrvantisFile(context_, stock.id, bars)) {
+            zt_pb::Orvantis_Data file;
+            if (file.ParseFromString(*encoded) && file.klines_size() > 0) game.begin = file.klines(0).datetime();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            lastGame_[token] = game;
+        }
+        json result = json::object();
+        if (fault.missingList) return result;  // no "data"
+        const std::string origin = fault.deadLink ? "127.0.0.1:1" : host;
+        result["data"] = "http://" + origin + "/orvantis/" + std::to_string(stock.id) + "-" + std::to_string(bars) + ".dat";
+        return result;
+    }
+
+    json commit(const std::string& token, const json& params) {
+        const bool final = numberOf(params, "flag") == 1;
+        if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
+        const double earn = numberOf(params, "earn");
+        Game game;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = lastGame_.find(token); found != lastGame_.end()) game = found->second;
+        }
+        if (final) {
+            if (auto player = playerOf(token)) {
+                json now = stats(token);
+                const double money = now["money"].get<double>() + earn;
+                const double best = std::max(now["maxProfit"].get<double>(), (money - kReferenceMoney) / kReferenceMoney * 100);
+                store_.transaction([&](StateStore::Connection& db) {
+                    db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+                           {*player, best, money, now["total"].get<int64_t>() + 1,
+                            now["win"].get<int64_t>() + (earn > 0 ? 1 : 0)});
+                });
+            }
+        }
+        char msg[96];
+        if (earn > 0) std::snprintf(msg, sizeof msg, "恭喜您，本局盈利%.0f元", earn);
+        else if (earn < 0) std::snprintf(msg, sizeof msg, "本局亏损%.0f元，再接再厉", -earn);
+        else std::snprintf(msg, sizeof msg, "本局不盈不亏");
+        return {{"code", game.goodsId}, {"begin", std::to_string(game.begin)}, {"msg", msg}};
+    }
+
+    ServiceContext context_;
+    const FaultSwitches& faults_;
+    StateStore& store_;
+    UserStore& users_;
+    std::atomic<uint64_t> rounds_{0};
+    std::mutex mutex_;
+    std::map<std::string, Game> lastGame_;
+};
+
+}  // namespace
+
+std::vector<std::string> stockPoolCodes(const ServiceContext& context, int64_t clid, const MarketMoment& moment) {
+    auto pool = kPools.find(clid);
+    if (pool == kPools.end()) return {};
+    const auto stocks = tradingStocks(context.market);
+    std::vector<const Security*> shanghai, shenzhen, chinext;
+    for (const Security* stock : stocks) {
+        if (stock->id < 1000000) shanghai.push_back(stock);
+        else if (codeOf(stock->id)[0] == '3') chinext.push_back(stock);
+        else shenzhen.push_back(stock);
+    }
+    const uint64_t seed = context.options.seed;
+    const auto count = static_cast<size_t>(10 + hashOf(seed, kServiceStockPool, pool->second, moment.ordinal) % 51);
+    std::vector<std::string> codes;
+    std::set<uint32_t> taken;
+    // One of each board first, so that every list shows both exchanges.
+    const std::vector<const std::vector<const Security*>*> boards = {&shanghai, &shenzhen, &chinext};
+    for (size_t i = 0; codes.size() < count && i < count * 8 && !stocks.empty(); ++i) {
+        const uint64_t hash = hashOf(seed, pool->second, moment.ordinal, i);
+        const auto& from = i < boards.size() && !boards[i]->empty() ? *boards[i] : stocks;
+        const Security* stock = from[hash % from.size()];
+        if (taken.insert(stock->id).second) codes.push_back(codeOf(stock->id));
+    }
+    return codes;
+}
+
+void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context, const FaultSwitches& faults,
+                               StateStore& store, UserStore& users) {
+    dispatch.add(kServiceStockPool, makeStockPoolService(context, faults));
+    dispatch.add(kServiceYRWN, makeGoodNewsService(context));
+    auto game = std::make_shared<GameService>(context, faults, store, users);
+    // The candle file's address names the host the request was sent to.
+    dispatch.add(kServiceGame, [game](const HttpRequest& request) {
+        const std::string host(request.header("Host"));
+        return jsonService([game, host](const json& parameters, std::string&) { return game->answer(parameters, host); })(request.body);
+    });
+    dispatch.addPages("/orvantis/", kGameFilePages, [game](const std::string& path) { return game->file(path); });
+    dispatch.addPages("/tovs/appranking", kGameRankingPages,
+                      PageRequestHandler([game](const HttpRequest& request) { return game->ranking(request); }));
+}
+
+}  // namespace zt::server

@@ -1,0 +1,32 @@
+#pragma once
+// The services of the equipment tab:
+//   8000   the stock pool of an indicator ({"clid"} -> {"stocks": six-digit codes}), stable per day;
+//   10501  the day's major good news ({"day", "begin"} -> {"day", "news": the items as JSON text}),
+//          items with a news id above "begin", more of them as the day goes on;
+//   65400  the trading game, JSON-RPC: quickStartNewGame, qryUserInfo, commitMobileGameResult;
+// and the pages GET /orvantis/<goodsId>-<bars>.dat (a game's candle file) and
+// GET /tovs/appranking?color=white&uid=N (the players by their best return, as HTML).
+//
+// A player's statistics live in the user store, under the account of the token (any other token
+// keeps its own); the guest token gets fresh statistics every time and nothing accumulates on it.
+
+#include "FaultSwitches.h"
+#include "QuoteServer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zt::server {
+
+// The ids under which the game's pages are journalled and their faults are set.
+inline constexpr int32_t kGameFilePages = -65401;
+inline constexpr int32_t kGameRankingPages = -65402;
+
+// The pool of `clid` on the market day of `moment` (no codes for an unknown clid).
+std::vector<std::string> stockPoolCodes(const ServiceContext& context, int64_t clid, const MarketMoment& moment);
+
+void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context, const FaultSwitches& faults,
+                               StateStore& store, UserStore& users);
+
+}  // namespace zt::server

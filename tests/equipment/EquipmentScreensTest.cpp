@@ -1,0 +1,380 @@
+// The equipment screens against the local server on the test clock: the tab's grid and its
+// dispatch, the stock-pick list, the good-news list, pager and page, and the trading game played
+// to its end by a guest and by a member. Each screen is rendered on the three screen classes.
+#include "../services/NetTestSupport.h"
+#include "../ui/Rendering.h"
+
+#include "account/UserAccountManager.h"
+#include "detail/GoodsDetailDataViewController.h"
+#include "equipment/EquipScreens.h"
+#include "equipment/EquipYRWNCells.h"
+#include "equipment/EquipViewController.h"
+#include "foundation/Clock.h"
+#include "foundation/NumberValue.h"
+#include "resources/AppInterfaceFiles.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
+#include "screens/ScreenWindow.h"
+#include "services/EquipmentServices.h"
+#include "services/MarketDateTimeManager.h"
+#include "services/ServiceCatalogue.h"
+#include "web/WebView.h"
+#include "ui/BaseNavigationTitleView.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
+#include "ui/ApplicationWindows.h"
+#include "watchlist/OptionalStockManager.h"
+
+#include "DynaValueDataRequest.pb.h"
+#include <google/protobuf/text_format.h>
+
+namespace zt::test {
+namespace {
+
+class EquipScreenTest : public NetTest {
+protected:
+    EquipScreenTest() : NetTest(options()) {}
+    static server::ServerOptions options() {
+        server::ServerOptions o;
+        o.frozenAt = server::parseShanghaiTime("2026-03-02T14:00:00");
+        return o;
+    }
+    void SetUp() override {
+        NetTest::SetUp();
+        registerAppInterfaceFiles();
+        storeLocalServer();
+        DeploymentProfile profile = DeploymentProfile::current();
+        profile.gameWebBase = server().baseUrl();
+        DeploymentProfile::setCurrent(profile);
+        MarketDateTimeManager::sharedMarketDateTimeManager().setCurrentMarketDate(20260302);
+        UserAccountManager::sharedUserAccountManager().logout();
+        EquipOrvantisViewController::setWebViewFactory(
+            [](const Rect& frame) { return std::static_pointer_cast<WebView>(std::make_shared<FakeWebView>(frame)); });
+    }
+    void TearDown() override {
+        UserAccountManager::sharedUserAccountManager().logout();
+        if (window) removeApplicationWindow(window.get());
+        navigation.reset();
+        window.reset();
+        MainLoop::shared().drain();
+        server().faults().clearAll();
+        DeviceProfile::setCurrent(DeviceProfile::base());
+        NetTest::TearDown();
+    }
+    void loginMember() {
+        auto member = std::make_shared<UserModel>();
+        member->setUserName("13800138000");
+        member->setAccountType(2);
+        member->setToken("member-token");
+        member->setAccountId(123456);
+        UserAccountManager::sharedUserAccountManager().login(member);
+    }
+    void show(ViewControllerPtr screen, const DeviceProfile& profile = DeviceProfile::base()) {
+        DeviceProfile::setCurrent(profile);
+        if (window) removeApplicationWindow(window.get());
+        window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);
+        navigation = std::make_shared<NavigationController>(std::move(screen));
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        settle();
+    }
+    void settle(Duration time = std::chrono::milliseconds(500)) {
+        MainLoop::shared().drain();
+        clock.advance(time);
+        MainLoop::shared().drain();
+        if (window) window->layoutIfNeeded();
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        return test::waitFor([&] {
+            MainLoop::shared().drain();
+            clock.advance(std::chrono::milliseconds(50));
+            MainLoop::shared().drain();
+            return condition();
+        }, std::chrono::seconds(20));
+    }
+    std::vector<zt_pb::DynaValueData_Request> quoteRequests() {
+        std::vector<zt_pb::DynaValueData_Request> requests;
+        for (const auto& entry : server().journal().entriesFor(kServiceDynaValueData)) {
+            zt_pb::DynaValueData_Request request;
+            google::protobuf::TextFormat::ParseFromString(entry.body, &request);
+            requests.push_back(request);
+        }
+        return requests;
+    }
+    std::vector<Value> gameCalls() {
+        std::vector<Value> calls;
+        for (const auto& entry : server().journal().entriesFor(kServiceGame)) calls.push_back(Value::parse(entry.body));
+        return calls;
+    }
+
+    TestClock clock;
+    std::shared_ptr<ScreenWindow> window;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+// ---- the tab
+
+TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTools) {
+    for (const auto& profile : kScreens) {
+        auto tab = std::dynamic_pointer_cast<NavigationController>(InterfaceFiles::instantiateInitial("EquipMain"));
+        ASSERT_TRUE(tab);
+        DeviceProfile::setCurrent(profile);
+        if (window) removeApplicationWindow(window.get());
+        window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);
+        window->setRootViewController(tab);
+        window->layoutIfNeeded();
+        settle();
+        writeWindowPNG(*window, "equipment-" + profile.name);
+    }
+    auto tab = std::dynamic_pointer_cast<NavigationController>(window->rootViewController());
+    auto grid = std::dynamic_pointer_cast<EquipViewController>(tab->viewControllers().front());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->x(), 1);
+    auto& collection = *grid->collectionView();
+    EXPECT_EQ(collection.numberOfSections(), 2);
+    EXPECT_EQ(grid->numberOfItems(collection, 1), 6);
+
+    grid->didSelectItem(collection, {1, 0});  // Quillon
+    ASSERT_TRUE(grid->loginPrompt());
+    EXPECT_EQ(grid->loginPrompt()->message(), "请先登录后使用相关利器");
+    grid->loginPrompt()->clickButton(grid->loginPrompt()->cancelButtonIndex());  // "立即登录"
+    settle();
+    EXPECT_EQ(tab->viewControllers().size(), 2u);
+    tab->pop(false);
+    settle();
+
+    grid->didSelectItem(collection, {0, 0});
+    settle();
+    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
+    ASSERT_TRUE(game);
+    // Shown once, and again after the login screen was popped.
+    EXPECT_EQ(game->idx(), 2);
+    game->closeDetailView();
+    settle();
+
+    // The detail of the last shown security, 上证指数 when none was shown.
+    auto latest = lastestGoodsModel();
+    EXPECT_EQ(latest->goodsId(), 1u);
+    EXPECT_EQ(latest->goodsName(), std::optional<std::string>("上证指数"));
+    loginMember();
+    grid->didSelectItem(collection, {1, 2});  // Pellaric
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<GoodsDetailDataViewController>(tab->viewControllers().back()));
+}
+
+// ---- the stock-pick list
+
+TEST_F(EquipScreenTest, PickListSortsOnTheServerTicksAndAddsToTheWatchlist) {
+    auto bean = EquipSupportHelper::getEquipArray()[1][0];  // Quillon
+    auto list = std::dynamic_pointer_cast<EquipGoodsViewController>(InterfaceFiles::instantiate("EquipMain", "EquipGoodsViewController"));
+    list->setModel(bean);
+    show(list);
+    auto& vm = *list->goodsViewModel();
+    ASSERT_TRUE(waitFor([&] { return vm.goodsStocks().has_value() && !vm.loadGoodsCommand().isExecuting(); }));
+    settle();
+    const auto pool = Value::parse(server().journal().entriesFor(kServiceStockPool).back().body);
+    EXPECT_EQ(pool["clid"], 21);
+    const std::string title = "Quillon(" + std::to_string(vm.clStocks().size()) + ")";
+    EXPECT_EQ(getNavigationTitleView(*list)->titleLabel()->text(), title);
+
+    // Three taps on "最新价": descending, ascending, then the pool again in its own order.
+    auto price = list->multiSortTableView().getSortLabel(4);
+    ASSERT_TRUE(price);
+    for (int i = 0; i < 3; ++i) {
+        list->sortHelper()->doSeniorSort(*price);
+        ASSERT_TRUE(waitFor([&] { return quoteRequests().size() == static_cast<size_t>(2 + i); }));
+        settle();
+    }
+    const auto requests = quoteRequests();
+    EXPECT_EQ(requests[1].sortfield(), 4);
+    EXPECT_TRUE(requests[1].sortorder());
+    EXPECT_EQ(requests[2].sortfield(), 4);
+    EXPECT_FALSE(requests[2].sortorder());
+    EXPECT_EQ(requests[3].sortfield(), -9999);
+    EXPECT_TRUE(requests[3].sortorder());
+    EXPECT_EQ(server().journal().entriesFor(kServiceStockPool).size(), 2u);
+
+    // A tick enables the button; unticking after a reload (new row objects) clears the selection.
+    auto& table = list->multiSortTableView();
+    auto cell = std::dynamic_pointer_cast<ZTEquipFixedTableViewCell>(table.leftFixedHeaderTableView().cellForRow({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(list->addToOptionBtn().isEnabled());
+    cell->checkButton().sendActions(ControlEvent::TouchUpInside);
+    EXPECT_TRUE(list->addToOptionBtn().isEnabled());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);  // a tick opens nothing
+    const std::string code = cell->codeLabel().text();
+    list->goodsViewModel()->sortDefault();
+    ASSERT_TRUE(waitFor([&] { return quoteRequests().size() == 5; }));
+    settle();
+    list->addOrDelGoods(code, false);
+    EXPECT_FALSE(list->addToOptionBtn().isEnabled());
+    EXPECT_TRUE(list->goodsViewModel()->selectedGoodsArray()->empty());
+
+    // Ticked again and added to "所有自选".
+    list->addOrDelGoods(code, true);
+    list->onAddToOtherTypeBtnPressed();
+    settle();
+    ASSERT_TRUE(list->typePopoverController()->isVisible());
+    EXPECT_EQ(list->typeContentViewController()->types().front(), "所有自选");
+    list->addToType(0);
+    ASSERT_TRUE(waitFor([&] { return !list->typePopoverController()->isVisible(); }));
+    auto stock = std::make_shared<GoodsModel>();
+    stock->setGoodsId(list->goodsViewModel()->selectedGoodsArray()->front()->goodsId());
+    EXPECT_TRUE(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(stock, "所有自选"));
+
+    // A row tap opens the detail pager.
+    list->didSelectGoods(0);
+    settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    navigation->pop(false);
+    settle();
+
+    for (const auto& profile : kScreens) {
+        auto again = std::dynamic_pointer_cast<EquipGoodsViewController>(InterfaceFiles::instantiate("EquipMain", "EquipGoodsViewController"));
+        again->setModel(bean);
+        show(again, profile);
+        ASSERT_TRUE(waitFor([&] { return again->goodsViewModel()->goodsStocks().has_value(); }));
+        settle();
+        writeWindowPNG(*window, "pick-list-" + profile.name);
+    }
+}
+
+// ---- the good news
+
+TEST_F(EquipScreenTest, GoodNewsReopenedTheSameDayShowTheArchiveAndAskForNewerOnes) {
+    auto first = std::dynamic_pointer_cast<EquipYRWNViewController>(InterfaceFiles::instantiate("EquipMain", "EquipYRWNViewController"));
+    show(first);
+    ASSERT_TRUE(waitFor([&] { return !first->newsViewModel()->items().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !first->newsViewModel()->loadDynamicCommand().isExecuting(); }));
+    const auto held = first->newsViewModel()->items().size();
+    const auto maxId = integerValue(*Preferences::standard().value("MAXID"));
+    EXPECT_NE(first->titleLabel().text().find(std::to_string(held)), std::string::npos);
+
+    for (const auto& profile : kScreens) {
+        auto again = std::dynamic_pointer_cast<EquipYRWNViewController>(InterfaceFiles::instantiate("EquipMain", "EquipYRWNViewController"));
+        show(again, profile);
+        // The archive shows at once.
+        EXPECT_EQ(again->newsViewModel()->items().size(), held);
+        ASSERT_TRUE(waitFor([&] { return !again->newsViewModel()->loadMoreGoodNewsCommand().isExecuting() &&
+                                         !again->newsViewModel()->loadDynamicCommand().isExecuting(); }));
+        settle();
+        writeWindowPNG(*window, "good-news-" + profile.name);
+    }
+    const auto asks = server().journal().entriesFor(kServiceYRWN);
+    ASSERT_EQ(asks.size(), 4u);
+    EXPECT_EQ(Value::parse(asks.back().body)["begin"], maxId);
+
+    // The pager wraps at both ends.
+    auto list = std::dynamic_pointer_cast<EquipYRWNViewController>(navigation->viewControllers().front());
+    list->didSelectRow(list->tableView(), {0, 0});
+    settle();
+    auto pager = std::dynamic_pointer_cast<EquipYRWNPageDetailViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(pager);
+    auto page = std::dynamic_pointer_cast<EquipYRWNDetailViewController>(pager->viewControllers().front());
+    auto before = std::dynamic_pointer_cast<EquipYRWNDetailViewController>(pager->viewControllerBefore(*pager, *page));
+    EXPECT_EQ(before->model(), pager->equipModels().back());
+    auto after = std::dynamic_pointer_cast<EquipYRWNDetailViewController>(pager->viewControllerAfter(*pager, *before));
+    EXPECT_EQ(after->model(), pager->equipModels().front());
+    for (const auto& profile : kScreens) {
+        show(EquipYRWNPageDetailViewController::initWithYRWNBeanViewModels(first->newsViewModel()->items(), 0), profile);
+        writeWindowPNG(*window, "good-news-detail-" + profile.name);
+    }
+}
+
+TEST(EquipYRWNTexts, CodesChangesAndDates) {
+    struct Code {
+        int64_t value;
+        const char* text;
+    } codes[] = {{0, "--"}, {-3, "--"}, {1000001, "000001"}, {600000, "600000"}, {1, "000001"}};
+    for (const auto& c : codes) EXPECT_EQ(EquipYRWNTableViewCell::getGoodsCodeString(c.value), c.text) << c.value;
+    // The calendar year, also in the week that belongs to the next year's first week.
+    EXPECT_EQ(EquipYRWNDetailViewController::dayText("20141229"), "2014-12-29");
+    EquipYRWNTableViewCell row;
+    auto item = std::make_shared<EquipYRWNModel>();
+    row.configureForGoodNewsViewModel(item);
+    EXPECT_EQ(row.goodsZDF().text(), "0.00%");
+    EXPECT_EQ(row.goodsId().text(), "--");
+    item->setZdf(std::string("-125"));
+    row.configureForGoodNewsViewModel(item);
+    EXPECT_EQ(row.goodsZDF().text(), "-1.25%");
+}
+
+// ---- the trading game
+
+std::shared_ptr<EquipOrvantisViewController> openGame(EquipScreenTest&, int idx) {
+    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(
+        InterfaceFiles::instantiate("EquipMain", "EquipOrvantisViewController"));
+    game->setIdx(idx);
+    return game;
+}
+
+TEST_F(EquipScreenTest, AGuestPlaysARoundToItsEndAndKeepsTheRecordLocally) {
+    auto game = openGame(*this, 0);
+    show(game);
+    ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+    game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+    while (game->kLineView().sliderNumber() > 0) game->watchBtn().sendActions(ControlEvent::TouchUpInside);
+    settle();
+    ASSERT_TRUE(game->popup());
+    EXPECT_EQ(game->popup()->messageLabel().text(), "每天进步一点点");
+    EXPECT_EQ(Preferences::standard().value("PlayOrvantisNumber"), Value(1));
+    EXPECT_EQ((*Preferences::standard().value("kOrvantis"))["total"], 1);
+    EXPECT_EQ(game->watchBtn().tag(), 3);
+    EXPECT_TRUE(game->goods().isHidden());
+    // A guest commits nothing; the ranking tells them to log in.
+    for (const auto& call : gameCalls()) EXPECT_NE(call["method"], "commitMobileGameResult");
+    game->showRankList();
+    EXPECT_FALSE(game->rankingPage());
+    EXPECT_EQ(Overlay::find(*getWindow())->detailLabel().text(), "去登录和股神们一较高下吧");
+}
+
+TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult) {
+    loginMember();
+    for (const auto& profile : kScreens) {
+        server().journal().clear();
+        auto game = openGame(*this, 2);
+        show(game, profile);
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+        game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+        for (int i = 0; i < 3; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+        settle();
+        writeWindowPNG(*window, "game-" + profile.name);
+        while (game->kLineView().sliderNumber() > 0) game->watchBtn().sendActions(ControlEvent::TouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+        settle();
+        writeWindowPNG(*window, "game-over-" + profile.name);
+
+        const auto calls = gameCalls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls[0]["id"], 30002);
+        EXPECT_EQ(calls[1]["id"], 20002);
+        EXPECT_EQ(calls.back()["id"], 10002);
+        EXPECT_EQ(calls.back()["params"]["flag"], 1);
+        EXPECT_EQ(calls.back()["params"]["token"], "member-token");
+        const std::string msg = game->popup()->messageLabel().text();
+        EXPECT_NE(msg.find("本局"), std::string::npos) << msg;
+        // "name(code)" of the round's security.
+        const std::string goods = game->goods().text();
+        ASSERT_GE(goods.size(), 8u);
+        EXPECT_EQ(goods.substr(goods.size() - 8, 1), "(");
+        EXPECT_EQ(goods.back(), ')');
+        EXPECT_EQ(game->startTime().text().size(), std::string("2025/05/05始").size()) << game->startTime().text();
+        EXPECT_EQ(game->startTime().text()[4], '/');
+
+        game->showRankList();
+        ASSERT_TRUE(game->rankingPage());
+        auto* fake = dynamic_cast<FakeWebView*>(&game->rankingPage()->webView());
+        ASSERT_TRUE(fake);
+        EXPECT_EQ(fake->loadedURLs().back(), server().baseUrl() + "/tovs/appranking?color=white&uid=123456");
+        game->rankingPage()->layoutIfNeeded();
+        if (profile.name == DeviceProfile::medium().name)
+            EXPECT_EQ(game->rankingPage()->webView().frame().size, (Size{431, 233}));
+        game->rankingPage()->closeButton().sendActions(ControlEvent::TouchUpInside);
+        EXPECT_FALSE(game->rankingPage());
+    }
+}
+
+}  // namespace
+}  // namespace zt::test
