@@ -388,7 +388,16 @@ std::shared_ptr<EquipOrvantisViewController> openGame(EquipScreenTest&, int idx)
 
 TEST_F(EquipScreenTest, AGuestPlaysARoundToItsEndAndKeepsTheRecordLocally) {
     auto game = openGame(*this, 0);
-    presentGame(game);
+    show(std::make_shared<ViewController>());
+    navigation->viewControllers().front()->present(game, false);
+    // The view turns a quarter turn over 0.3 s once shown, in landscape bounds from the start.
+    const auto turned = [&] { return game->view()->transform().b; };  // the sine of the angle
+    settle(std::chrono::milliseconds(150));
+    EXPECT_GT(turned(), 0.1);
+    EXPECT_LT(turned(), 0.99);
+    EXPECT_GT(game->view()->bounds().width(), game->view()->bounds().height());
+    settle(std::chrono::milliseconds(200));
+    EXPECT_DOUBLE_EQ(turned(), 1);
     expectFullScreen(*window, *game);
     ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
     game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
