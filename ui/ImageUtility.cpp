@@ -7,21 +7,56 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <map>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <tuple>
 #include <string>
+#include <utility>
 
 namespace zt {
 
-std::shared_ptr<Image> imageNamed(std::string_view name) {
-    if (name.empty()) return nullptr;
+namespace {
+
+std::shared_ptr<Image> loadImageNamed(std::string_view name, std::optional<Size> size) {
     std::string resource = "images/" + std::string(name);
     // Names may carry the ".png" of the original artwork; the drawn SVG stands in for it.
     if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, ""))
         resource.resize(resource.size() - 4);
     if (auto svg = AppDirectories::pathForResource(resource, "svg")) {
-        return Image::fromSVGFile(svg->string(), DeviceProfile::current().scale);
+        return Image::fromSVGFile(svg->string(), DeviceProfile::current().scale, size);
     }
     if (auto png = AppDirectories::pathForResource(resource, "png")) return Image::fromPNGFile(png->string());
     return nullptr;
+}
+
+// Images are immutable and the application's set is small: each is read and rendered once per
+// screen scale and size (rows that draw faces or icons on every frame would otherwise parse SVG
+// each time).
+std::shared_ptr<Image> cachedImage(std::string_view name, std::optional<Size> size) {
+    if (name.empty()) return nullptr;
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, double, double, double>, std::shared_ptr<Image>> loaded;
+    auto key = std::make_tuple(std::string(name), DeviceProfile::current().scale, size ? size->width : 0.0, size ? size->height : 0.0);
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = loaded.find(key); found != loaded.end()) return found->second;
+    }
+    auto image = loadImageNamed(name, size);
+    if (!image) return nullptr;
+    std::lock_guard lock(mutex);
+    return loaded.emplace(std::move(key), std::move(image)).first->second;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> imageNamed(std::string_view name) { return cachedImage(name, std::nullopt); }
+
+std::shared_ptr<Image> imageNamed(std::string_view name, Size size) {
+    // Whole pixels of the screen: sizes that differ by less draw the same.
+    const double scale = DeviceProfile::current().scale;
+    return cachedImage(name, Size{std::round(size.width * scale) / scale, std::round(size.height * scale) / scale});
 }
 
 std::shared_ptr<Image> originalImageNamed(std::string_view name) {
