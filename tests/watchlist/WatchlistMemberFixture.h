@@ -101,7 +101,7 @@ struct ScreenOnWindow {
 
 // The watchlist tab as its interface file makes it.
 inline std::shared_ptr<OptionalStockViewController> makeWatchlistTab() {
-    auto tab = std::make_shared<OptionalStockViewController>();
+    auto tab = OptionalStockViewController::instantiate();
     tab->awakeFromNib();
     return tab;
 }
