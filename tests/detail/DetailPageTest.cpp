@@ -633,6 +633,9 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     EXPECT_TRUE(std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back()));
     navigation->popTo(pager.get(), false);
     settle();
+    // Covered and back: the minute tab. The day tab then follows the swipes.
+    EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 0);
+    select(*page->kLineTypeControl, 1, *page);
 
     // Swipes: the Shenzhen stock, an abandoned swipe, the index with its main indices, the sector
     // sorted by price, and round to the first again.
