@@ -11,14 +11,12 @@
 #include "ui/ViewUtility.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace zt {
 
 namespace {
 
 constexpr Duration kStartDelay = std::chrono::milliseconds(300);
-constexpr Duration kTurnDuration = std::chrono::milliseconds(300);
 constexpr std::uint32_t kSegmentPeriods[] = {DetailPeriod::kMinute, DetailPeriod::kDay, DetailPeriod::kWeek, DetailPeriod::kMonth,
                                              DetailPeriod::k60,     DetailPeriod::k30,  DetailPeriod::k15};
 
@@ -83,10 +81,7 @@ void KLineDetailViewController::viewDidAppear(bool animated) {
         if (auto screen = weak.lock()) screen->refreshTick();
     });
     // The content turns a quarter turn and takes the landscape shape of the screen.
-    auto root = view();
-    const Size portrait = root->bounds().size;
-    View::animate(kTurnDuration, [root] { root->setTransform(AffineTransform::rotation(std::numbers::pi / 2)); });
-    root->setBounds({0, 0, std::max(portrait.width, portrait.height), std::min(portrait.width, portrait.height)});
+    turnToLandscape(*view());
 }
 
 void KLineDetailViewController::viewWillDisappear(bool animated) { BaseViewController::viewWillDisappear(animated); }
