@@ -23,17 +23,6 @@ void EquipGoodsViewController::viewDidLoad() {
     const std::string title = model_ ? model_->equipTitle() : std::string();
     configTitleViewForNavigationBar(*this, title, "");
 
-    // The popover's look.
-    PopoverTheme theme = PopoverTheme::standard();
-    theme.outerCornerRadius = theme.innerCornerRadius = 0;
-    theme.borderWidth = 2;
-    theme.arrowHeight = 8;
-    theme.arrowBase = 20;
-    theme.fillTopColor = theme.fillBottomColor = B2Color();
-    theme.outerStrokeColor = C3Color();
-    theme.innerStrokeColor = Color::clear();
-    PopoverTheme::setDefaultTheme(theme);
-
     const Rect bounds = view()->bounds();
     table_ = ZTMultiSortTableView::initWithCoder({0, 0, bounds.width(), bounds.height() - footerHeight()}, kEquipIdentifier);
     view()->addSubview(table_);
@@ -141,7 +130,11 @@ void EquipGoodsViewController::onAddToOtherTypeBtnPressed() {
             if (auto screen = weak.lock()) screen->addToType(path.row);
         });
     }
-    if (!popover_) popover_ = std::make_shared<Popover>(typeList_);
+    if (!popover_) {
+        popover_ = std::make_shared<Popover>(typeList_);
+        // This popover's own look; the other screens' popovers keep theirs.
+        popover_->setTheme(OptionalStockTypePopoverViewController::popoverTheme());
+    }
     typeList_->setTypes(viewModel_->allTypeList());
     popover_->setContentSize({scaledSize(100), scaledSize(44) * static_cast<double>(viewModel_->allTypeList().size())});
     popover_->presentFromRect(addButton_->frame(), *footer_, PopoverArrow::Down, true);

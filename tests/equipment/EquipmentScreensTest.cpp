@@ -193,6 +193,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
 // ---- the stock-pick list
 
 TEST_F(EquipScreenTest, PickListSortsOnTheServerTicksAndAddsToTheWatchlist) {
+    PopoverTheme::setDefaultTheme(PopoverTheme::standard());
     auto bean = EquipSupportHelper::getEquipArray()[1][0];  // Quillon
     auto list = std::dynamic_pointer_cast<EquipGoodsViewController>(InterfaceFiles::instantiate("EquipMain", "EquipGoodsViewController"));
     list->setModel(bean);
@@ -243,6 +244,10 @@ TEST_F(EquipScreenTest, PickListSortsOnTheServerTicksAndAddsToTheWatchlist) {
     list->onAddToOtherTypeBtnPressed();
     settle();
     ASSERT_TRUE(list->typePopoverController()->isVisible());
+    // The popover has the list's look; the look of other popovers stays as it was.
+    EXPECT_EQ(list->typePopoverController()->theme().borderWidth, 2);
+    EXPECT_EQ(list->typePopoverController()->theme().outerCornerRadius, 0);
+    EXPECT_EQ(PopoverTheme::defaultTheme().borderWidth, PopoverTheme::standard().borderWidth);
     EXPECT_EQ(list->typeContentViewController()->types().front(), "所有自选");
     list->addToType(0);
     ASSERT_TRUE(waitFor([&] { return !list->typePopoverController()->isVisible(); }));
