@@ -185,6 +185,16 @@ public:
     // How web pages are made (tests record them).
     static void setWebViewFactory(std::function<std::shared_ptr<WebView>(const Rect&)> factory);
 
+    // ---- outlets, set by the interface file's builder when the view loads: the stage holds the
+    // game's views in the landscape size, the chart beside a column of the play buttons.
+    std::function<void(EquipOrvantisViewController&)> nibBuilder;
+    std::shared_ptr<View> stageView;
+    std::shared_ptr<CandleStickKLineView> kLineViewOutlet;
+    std::shared_ptr<Button> buyOrSellBtnOutlet, watchBtnOutlet, rankBtnOutlet, closeBtnOutlet;
+    std::shared_ptr<Label> valueLBOutlet, remainsLBOutlet, totalValueLBOutlet, maxValueLBOutlet, totalAssetLBOutlet,
+        ratioLBOutlet, goodsOutlet, startTimeOutlet;
+
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -197,30 +207,30 @@ public:
     void pressBuyOrSell();
     void pressWatch();
 
-    CandleStickKLineView& kLineView() { return *kLineView_; }
-    Button& buyOrSellBtn() { return *buyOrSellBtn_; }
-    Button& watchBtn() { return *watchBtn_; }
-    Button& rankBtn() { return *rankBtn_; }
-    Label& valueLB() { return *valueLB_; }
-    Label& remainsLB() { return *remainsLB_; }
-    Label& totalValueLB() { return *totalValueLB_; }
-    Label& maxValueLB() { return *maxValueLB_; }
-    Label& totalAssetLB() { return *totalAssetLB_; }
-    Label& ratioLB() { return *ratioLB_; }
-    Label& goods() { return *goods_; }
-    Label& startTime() { return *startTime_; }
+    CandleStickKLineView& kLineView() { return *kLineViewOutlet; }
+    Button& buyOrSellBtn() { return *buyOrSellBtnOutlet; }
+    Button& watchBtn() { return *watchBtnOutlet; }
+    Button& rankBtn() { return *rankBtnOutlet; }
+    Label& valueLB() { return *valueLBOutlet; }
+    Label& remainsLB() { return *remainsLBOutlet; }
+    Label& totalValueLB() { return *totalValueLBOutlet; }
+    Label& maxValueLB() { return *maxValueLBOutlet; }
+    Label& totalAssetLB() { return *totalAssetLBOutlet; }
+    Label& ratioLB() { return *ratioLBOutlet; }
+    Label& goods() { return *goodsOutlet; }
+    Label& startTime() { return *startTimeOutlet; }
     // The result popup and the ranking page while they are shown.
     std::shared_ptr<EquipCustomerAlertView> popup() const { return popup_.lock(); }
     std::shared_ptr<EquipWebView> rankingPage() const { return rankingPage_.lock(); }
     // The landscape stage every view of the game sits on.
-    View& stage() { return *stage_; }
+    View& stage() { return *stageView; }
 
     // The current time as the number of its "yyyyMMddHHmmss" text.
     static std::int64_t getCurrentTime();
 
 private:
-    void buildViews();
-    void layoutStage();
+    void connectActions();
+    void fitStage();
     void showLoading();
     void hideLoading();
     void candlesArrived();
@@ -237,10 +247,6 @@ private:
     std::int32_t idx_ = 0;
     std::shared_ptr<EquipOrvantisViewModel> viewModel_;
     OrvantisRound round_;
-    std::shared_ptr<View> stage_;
-    std::shared_ptr<CandleStickKLineView> kLineView_;
-    std::shared_ptr<Button> buyOrSellBtn_, watchBtn_, rankBtn_, closeBtn_;
-    std::shared_ptr<Label> valueLB_, remainsLB_, totalValueLB_, maxValueLB_, totalAssetLB_, ratioLB_, goods_, startTime_;
     std::shared_ptr<Overlay> hud_;
     std::weak_ptr<EquipCustomerAlertView> popup_;
     std::weak_ptr<EquipWebView> rankingPage_;

@@ -24,6 +24,7 @@
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
 #include "ui/ViewControllerUtility.h"
+#include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
 #include "ui/ApplicationWindows.h"
 #include "watchlist/OptionalStockManager.h"
@@ -428,6 +429,8 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         auto game = openGame(*this, 2);
         presentGame(game, profile);
         expectFullScreen(*window, *game);
+        // The interface file's layout for the screen class: the chart beside the button column.
+        EXPECT_NEAR(game->kLineView().frame().maxX() + scaledSize(100), game->stage().bounds().width(), 0.5);
         ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
         game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
         for (int i = 0; i < 3; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
