@@ -67,19 +67,23 @@ private:
 
 class EquipYRWNViewController : public BaseViewController, public TableViewDelegate {
 public:
+    // ---- outlets, set by the interface file's builder when the view loads: the header line above
+    // the table of the day's items.
+    std::function<void(EquipYRWNViewController&)> nibBuilder;
+    std::shared_ptr<Label> titleLabelOutlet;
+    std::shared_ptr<TableView> tableViewOutlet;
+
+    void loadView() override;
     void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
     const std::shared_ptr<EquipYRWNViewModel>& newsViewModel() const { return viewModel_; }
-    Label& titleLabel() { return *titleLabel_; }
-    TableView& tableView() { return *tableView_; }
+    Label& titleLabel() { return *titleLabelOutlet; }
+    TableView& tableView() { return *tableViewOutlet; }
     void setupTitleLabel();
     std::optional<double> heightForRow(TableView&, IndexPath) override;
     void didSelectRow(TableView& table, IndexPath path) override;
 
 private:
     std::shared_ptr<EquipYRWNViewModel> viewModel_;
-    std::shared_ptr<Label> titleLabel_;
-    std::shared_ptr<TableView> tableView_;
     ScopedDisposable observations_;
 };
 

@@ -20,26 +20,22 @@ namespace zt {
 
 // ---- the list
 
+void EquipYRWNViewController::loadView() {
+    BaseViewController::loadView();
+    if (nibBuilder) nibBuilder(*this);
+}
+
 void EquipYRWNViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    view()->setBackgroundColor(B2Color());
     configTitleViewForNavigationBar(*this, "Yarrowin", "");
     viewModel_ = std::make_shared<EquipYRWNViewModel>();
     setViewModel(viewModel_);
-    titleLabel_ = makeView<Label>();
-    titleLabel_->setFont(S8Font());
-    titleLabel_->setTextColor(T2Color());
-    titleLabel_->setText("今天的利好消息");
-    titleLabel_->setBackgroundColor(B1Color());
-    tableView_ = makeView<TableView>();
-    tableView_->setSeparatorStyle(SeparatorStyle::None);
-    tableView_->registerCell(EquipYRWNViewModel::kCellIdentifier,
-                             [](const std::string& id) { return std::make_shared<EquipYRWNTableViewCell>(id); });
-    tableView_->setDataSource(viewModel_->goodNewsArrayDataSourcePtr());
+    auto& table = *tableViewOutlet;
+    table.registerCell(EquipYRWNViewModel::kCellIdentifier,
+                       [](const std::string& id) { return std::make_shared<EquipYRWNTableViewCell>(id); });
+    table.setDataSource(viewModel_->goodNewsArrayDataSourcePtr());
     auto self = std::static_pointer_cast<EquipYRWNViewController>(shared_from_this());
-    tableView_->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
-    view()->addSubview(titleLabel_);
-    view()->addSubview(tableView_);
+    table.setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
 
     std::weak_ptr<EquipYRWNViewController> weak = self;
     auto afterList = [weak](const Unit&) {
@@ -47,30 +43,22 @@ void EquipYRWNViewController::viewDidLoad() {
         if (!screen) return;
         screen->viewModel_->loadDynamicCommand().execute(Unit{});
         screen->setupTitleLabel();
-        screen->tableView_->reloadData();
+        screen->tableViewOutlet->reloadData();
     };
     observations_ += viewModel_->loadGoodNewsCommand().values().subscribe(afterList);
     observations_ += viewModel_->loadMoreGoodNewsCommand().values().subscribe(afterList);
     observations_ += viewModel_->loadDynamicCommand().values().subscribe([weak](const Unit&) {
-        if (auto screen = weak.lock()) screen->tableView_->reloadData();
+        if (auto screen = weak.lock()) screen->tableViewOutlet->reloadData();
     });
 
     if (auto cached = viewModel_->cachedItemsOfToday()) {
         viewModel_->setItems(std::move(*cached));
         viewModel_->loadMoreGoodNewsCommand().execute(Unit{});
-        tableView_->reloadData();
+        table.reloadData();
         viewModel_->loadDynamicCommand().execute(Unit{});
     } else {
         viewModel_->loadGoodNewsCommand().execute(Unit{});
     }
-}
-
-void EquipYRWNViewController::viewDidLayoutSubviews() {
-    BaseViewController::viewDidLayoutSubviews();
-    const Rect b = view()->bounds();
-    const double header = scaledSize(30);
-    titleLabel_->setFrame({scaledSize(10), 0, b.width() - scaledSize(20), header});
-    tableView_->setFrame({0, header, b.width(), std::max(0.0, b.height() - header)});
 }
 
 void EquipYRWNViewController::setupTitleLabel() {
@@ -80,7 +68,7 @@ void EquipYRWNViewController::setupTitleLabel() {
     attributed.addAttributes(attributed.find(count), count.size(), TextAttributes(S6Font(), C3Color()));
     const std::string good = "利好消息";
     attributed.addAttributes(attributed.find(good), good.size(), TextAttributes({}, C1Color()));
-    titleLabel_->setAttributedText(attributed);
+    titleLabelOutlet->setAttributedText(attributed);
 }
 
 std::optional<double> EquipYRWNViewController::heightForRow(TableView&, IndexPath) { return scaledSize(90); }

@@ -83,6 +83,22 @@ void buildGame(EquipOrvantisViewController& screen) {
         stage->addSubview(view);
 }
 
+// The good-news list: the header line over the table of the day's items.
+void buildGoodNewsList(EquipYRWNViewController& screen) {
+    auto& root = *screen.view();
+    root.setBackgroundColor(B2Color());
+    const Rect bounds = root.bounds();
+    const double header = scaledSize(30);
+    screen.titleLabelOutlet = makeLabel({scaledSize(10), 0, bounds.width() - scaledSize(20), header}, "今天的利好消息", S8Font(), T2Color());
+    screen.titleLabelOutlet->setBackgroundColor(B1Color());
+    screen.titleLabelOutlet->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    screen.tableViewOutlet = makeView<TableView>(Rect{0, header, bounds.width(), std::max(0.0, bounds.height() - header)});
+    screen.tableViewOutlet->setSeparatorStyle(SeparatorStyle::None);
+    screen.tableViewOutlet->setAutoresizingMask(Autoresizing::FlexibleSize);
+    root.addSubview(screen.titleLabelOutlet);
+    root.addSubview(screen.tableViewOutlet);
+}
+
 }  // namespace
 
 void registerEquipFiles() {
@@ -92,7 +108,11 @@ void registerEquipFiles() {
         return game;
     });
     registerForEveryScreenClass(kEquipFile, "EquipGoodsViewController", [] { return std::make_shared<EquipGoodsViewController>(); });
-    registerForEveryScreenClass(kEquipFile, "EquipYRWNViewController", [] { return std::make_shared<EquipYRWNViewController>(); });
+    registerForEveryScreenClass(kEquipFile, "EquipYRWNViewController", [] {
+        auto list = std::make_shared<EquipYRWNViewController>();
+        list->nibBuilder = buildGoodNewsList;
+        return list;
+    });
     registerForEveryScreenClass(kEquipFile, "EquipYRWNDetailViewController",
                                 [] { return std::make_shared<EquipYRWNDetailViewController>(); });
 }
