@@ -30,17 +30,24 @@ class EquipGoodsViewController : public BaseViewController,
                                  public ZTMultiSortTableViewDelegate,
                                  public SortHelperDelegate {
 public:
+    // ---- outlets, set by the interface file's builder when the view loads: the quote table above a
+    // footer holding the add-to-watchlist button.
+    std::function<void(EquipGoodsViewController&)> nibBuilder;
+    std::shared_ptr<ZTMultiSortTableView> multiSortTableViewOutlet;
+    std::shared_ptr<View> footerOutlet;
+    std::shared_ptr<Button> addToOptionBtnOutlet;
+
     void setModel(EquipBeanPtr model) { model_ = std::move(model); }
     const EquipBeanPtr& model() const { return model_; }
     const std::shared_ptr<EquipGoodsViewModel>& goodsViewModel() const { return viewModel_; }
-    ZTMultiSortTableView& multiSortTableView() { return *table_; }
-    Button& addToOptionBtn() { return *addButton_; }
+    ZTMultiSortTableView& multiSortTableView() { return *multiSortTableViewOutlet; }
+    Button& addToOptionBtn() { return *addToOptionBtnOutlet; }
     const std::shared_ptr<SortHelper>& sortHelper() const { return sortHelper_; }
     const std::shared_ptr<Popover>& typePopoverController() const { return popover_; }
     const std::shared_ptr<OptionalStockTypePopoverViewController>& typeContentViewController() const { return typeList_; }
 
+    void loadView() override;
     void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
     void setupSortHelperLabels();
     void onAddToOtherTypeBtnPressed();
     // The category of the popover's row was chosen.
@@ -54,9 +61,6 @@ private:
     void updateTitle();
     EquipBeanPtr model_;
     std::shared_ptr<EquipGoodsViewModel> viewModel_;
-    std::shared_ptr<ZTMultiSortTableView> table_;
-    std::shared_ptr<View> footer_;
-    std::shared_ptr<Button> addButton_;
     std::shared_ptr<SortHelper> sortHelper_;
     std::shared_ptr<OptionalStockTypePopoverViewController> typeList_;
     std::shared_ptr<Popover> popover_;

@@ -83,6 +83,32 @@ void buildGame(EquipOrvantisViewController& screen) {
         stage->addSubview(view);
 }
 
+// The stock-pick list: the quote table (restoration identifier "equipIdentifier": the equipment
+// rows, no pull-to-refresh) above a footer with the add-to-watchlist button, disabled at first.
+void buildPickList(EquipGoodsViewController& screen) {
+    auto& root = *screen.view();
+    root.setBackgroundColor(B2Color());
+    const Rect bounds = root.bounds();
+    const double footer = scaledSize(50), margin = scaledSize(8);
+    screen.multiSortTableViewOutlet =
+        ZTMultiSortTableView::initWithCoder({0, 0, bounds.width(), std::max(0.0, bounds.height() - footer)}, kEquipIdentifier);
+    screen.multiSortTableViewOutlet->setAutoresizingMask(Autoresizing::FlexibleSize);
+    screen.footerOutlet = makeView<View>(Rect{0, bounds.height() - footer, bounds.width(), footer});
+    screen.footerOutlet->setBackgroundColor(B1Color());
+    screen.footerOutlet->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
+    auto button = makeView<Button>(Rect{margin, margin, bounds.width() - 2 * margin, footer - 2 * margin});
+    button->setTitle("添加到自选");
+    button->setTitleColor(T6Color());
+    button->setTitleFont(S6Font());
+    button->setBackgroundColor(C3Color());
+    button->setEnabled(false);
+    button->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    screen.addToOptionBtnOutlet = button;
+    screen.footerOutlet->addSubview(button);
+    root.addSubview(screen.multiSortTableViewOutlet);
+    root.addSubview(screen.footerOutlet);
+}
+
 // The good-news list: the header line over the table of the day's items.
 void buildGoodNewsList(EquipYRWNViewController& screen) {
     auto& root = *screen.view();
@@ -107,7 +133,11 @@ void registerEquipFiles() {
         game->nibBuilder = buildGame;
         return game;
     });
-    registerForEveryScreenClass(kEquipFile, "EquipGoodsViewController", [] { return std::make_shared<EquipGoodsViewController>(); });
+    registerForEveryScreenClass(kEquipFile, "EquipGoodsViewController", [] {
+        auto list = std::make_shared<EquipGoodsViewController>();
+        list->nibBuilder = buildPickList;
+        return list;
+    });
     registerForEveryScreenClass(kEquipFile, "EquipYRWNViewController", [] {
         auto list = std::make_shared<EquipYRWNViewController>();
         list->nibBuilder = buildGoodNewsList;
