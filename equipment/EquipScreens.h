@@ -97,13 +97,22 @@ public:
     const EquipYRWNModelPtr& model() const { return model_; }
     void setModel(EquipYRWNModelPtr model) { model_ = std::move(model); }
 
+    // ---- outlets, set by the interface file's builder when the view loads: a header with the
+    // title, the date and the two buttons above a one-row table of the text.
+    std::function<void(EquipYRWNDetailViewController&)> nibBuilder;
+    std::shared_ptr<View> headerViewOutlet;
+    std::shared_ptr<Label> titleLabelOutlet, dataLabelOutlet;
+    std::shared_ptr<Button> watchKLineButtonOutlet, addOptionButtonOutlet;
+    std::shared_ptr<TableView> tableViewOutlet;
+
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void setupUI();
-    Label& titleLabel() { return *titleLabel_; }
-    Label& dataLabel() { return *dataLabel_; }
-    Button& addOptionButton() { return *addOptionButton_; }
-    Button& watchKLineButton() { return *watchKLineButton_; }
+    Label& titleLabel() { return *titleLabelOutlet; }
+    Label& dataLabel() { return *dataLabelOutlet; }
+    Button& addOptionButton() { return *addOptionButtonOutlet; }
+    Button& watchKLineButton() { return *watchKLineButtonOutlet; }
     void onAddOptionButton();
     void onWatchKLineButton();
     // "yyyyMMdd" as "yyyy-MM-dd" (the calendar year); the text itself when it is no such date.
@@ -117,10 +126,6 @@ private:
     void showWatchState(bool inList);
     EquipYRWNModelPtr model_;
     GoodsModelPtr goods_;
-    std::shared_ptr<View> headerView_;
-    std::shared_ptr<Label> titleLabel_, dataLabel_;
-    std::shared_ptr<Button> watchKLineButton_, addOptionButton_;
-    std::shared_ptr<TableView> tableView_;
     ScopedDisposable observations_;
 };
 

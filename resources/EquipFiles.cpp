@@ -125,6 +125,28 @@ void buildGoodNewsList(EquipYRWNViewController& screen) {
     root.addSubview(screen.tableViewOutlet);
 }
 
+// A good-news page: the header (title, date, the chart and watchlist buttons) above a one-row
+// table of the text. The title wraps; the page places what lies below it.
+void buildGoodNewsPage(EquipYRWNDetailViewController& screen) {
+    auto& root = *screen.view();
+    root.setBackgroundColor(B2Color());
+    screen.headerViewOutlet = makeView<View>();
+    screen.titleLabelOutlet = makeView<Label>();
+    screen.titleLabelOutlet->setNumberOfLines(0);
+    screen.titleLabelOutlet->setLineBreakMode(LineBreakMode::WordWrap);
+    screen.dataLabelOutlet = makeView<Label>();
+    screen.watchKLineButtonOutlet = makeView<Button>();
+    screen.watchKLineButtonOutlet->setTitle("查看K线");
+    screen.addOptionButtonOutlet = makeView<Button>();
+    for (const std::shared_ptr<View>& view : std::initializer_list<std::shared_ptr<View>>{
+             screen.titleLabelOutlet, screen.dataLabelOutlet, screen.watchKLineButtonOutlet, screen.addOptionButtonOutlet})
+        screen.headerViewOutlet->addSubview(view);
+    screen.tableViewOutlet = makeView<TableView>();
+    screen.tableViewOutlet->setSeparatorStyle(SeparatorStyle::None);
+    root.addSubview(screen.headerViewOutlet);
+    root.addSubview(screen.tableViewOutlet);
+}
+
 }  // namespace
 
 void registerEquipFiles() {
@@ -143,8 +165,11 @@ void registerEquipFiles() {
         list->nibBuilder = buildGoodNewsList;
         return list;
     });
-    registerForEveryScreenClass(kEquipFile, "EquipYRWNDetailViewController",
-                                [] { return std::make_shared<EquipYRWNDetailViewController>(); });
+    registerForEveryScreenClass(kEquipFile, "EquipYRWNDetailViewController", [] {
+        auto page = std::make_shared<EquipYRWNDetailViewController>();
+        page->nibBuilder = buildGoodNewsPage;
+        return page;
+    });
 }
 
 }  // namespace zt
