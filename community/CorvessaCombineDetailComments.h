@@ -1,13 +1,15 @@
 #pragma once
-// The comments half of the portfolio detail page: the table's second section, the comment button
-// of the bottom bar, the comment input bar and the comment commands' results. The page calls these
-// at the points of its own life named below.
-//
-// For now the section shows its header and "暂无评论"; the comment button counts no comments and
-// asks a guest to log in. The comment loads still count for the page's pull-to-refresh.
+// The comments half of the portfolio detail page: the table's second section (comment rows with
+// pads between them), the comment button of the bottom bar, the comment input bar that rises with
+// the keyboard, the load-more footer, the comment commands' results, and the way into a comment's
+// thread. The page calls these at the points of its own life named below.
 
+#include "foundation/NotificationCenter.h"
+#include "screens/RefreshControl.h"
 #include "screens/TableView.h"
+#include "services/records/CombineRecords.h"
 #include "signals/Disposable.h"
+#include "views/Touch.h"
 
 #include <memory>
 #include <vector>
@@ -18,6 +20,9 @@ class CorvessaCombineDetailViewController;
 
 class CorvessaCombineDetailComments {
 public:
+    static constexpr const char* kCommentCell = "CorvessaCommentCell";
+    static constexpr const char* kPadCell = "PADCELL";
+
     explicit CorvessaCombineDetailComments(CorvessaCombineDetailViewController& screen);
     ~CorvessaCombineDetailComments();
 
@@ -25,6 +30,7 @@ public:
     void setupKeyboardView();
     // Part of the bottom bar's set-up.
     void setupCommentButton();
+    void registerCells(TableView& table);
     // After the page's own observations.
     void observeCommands();
     void addRefreshFooter();
@@ -35,9 +41,25 @@ public:
     void willRefresh();
     void viewDidAppear();
     void viewDidDisappear();
-    void scrollViewDidScroll();
+    void scrollViewDidScroll(ScrollView& scrollView);
     void tableWillDecelerate();
     void tableDidEndDecelerating();
+
+    // ---- keyboard and input bar
+    void commentButtonTapped();
+    double keyboardEndingFrameHeight(const Value& userInfo);
+    void keyboardWillAppear(const Notification& notification);
+    void keyboardWillDisappear(const Notification& notification);
+    // Ends editing of the bar's text (the keyboard goes down, and with it the bar).
+    void fingerTapped();
+    // The page's tap recogniser ignores buttons and the bar's own background.
+    bool shouldReceiveTouch(const Touch& touch);
+
+    // ---- comments
+    // Pushes the comment's thread; `fromCell`: opened from the row, without the input bar.
+    void openThread(const CombineCommentModelPtr& comment, bool fromCell);
+    void deleteComment(const CombineCommentModelPtr& comment);
+    const std::shared_ptr<LoadMoreFooter>& footer() const { return footer_; }
 
     // ---- section 1 of the table
     int numberOfRows(TableView& table);
@@ -50,7 +72,14 @@ public:
     void didSelectRow(TableView& table, IndexPath path);
 
 private:
+    void retitleCommentButton(const char* format);
+    // Asks the list again from the first comment, `size` long.
+    void reloadFromStart(std::size_t size);
+    void stopObservingKeyboard();
+
     CorvessaCombineDetailViewController& screen_;
+    std::shared_ptr<LoadMoreFooter> footer_;
+    std::vector<NotificationCenter::ObserverId> keyboardObservers_;
     std::vector<DisposablePtr> subscriptions_;
 };
 

@@ -62,6 +62,10 @@ void CorvessaCombineDetailViewController::initWithCombineBean(CombineBeanPtr bea
     isDetail_ = false;
 }
 
+std::weak_ptr<CorvessaCombineDetailViewController> CorvessaCombineDetailViewController::weakSelf() {
+    return std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+}
+
 Color CorvessaCombineDetailViewController::portfolioColor() const {
     return combineBean_ ? combineColor(*combineBean_) : Corvessa2Color();
 }
@@ -69,8 +73,7 @@ Color CorvessaCombineDetailViewController::portfolioColor() const {
 template <class T>
 void CorvessaCombineDetailViewController::keep(Signal<T> signal,
                                                std::function<void(CorvessaCombineDetailViewController&, const T&)> next) {
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     subscriptions_.push_back(signal.subscribe([weak, next](const T& value) {
         if (auto self = weak.lock()) next(*self, value);
     }));
@@ -98,6 +101,7 @@ void CorvessaCombineDetailViewController::viewDidLoad() {
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
     tableView->registerCell(BuyCombineDetailTableViewCell::kIdentifier,
                             [](const std::string& id) { return std::make_shared<BuyCombineDetailTableViewCell>(id); });
+    comments_->registerCells(*tableView);
     observeViewModel();
 
     addRefreshHeader();
@@ -217,8 +221,7 @@ void CorvessaCombineDetailViewController::setupTableHeaderView() {
         detailInfoLabel->setTextColor(T5Color());
     }
     updateLabel();
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     focusBtn->onTap([weak] {
         if (auto self = weak.lock()) self->focusTapped();
     });
@@ -238,8 +241,7 @@ void CorvessaCombineDetailViewController::focusTapped() {
         alertMessageOnWindow(localizedString("你还未登录,不能关注"));
         return;
     }
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     subscriptions_.push_back(viewModel_->requestFocusGroup(focusBtn->isSelected())
                                  .deliverOnMain()
                                  .subscribe(
@@ -304,8 +306,7 @@ void CorvessaCombineDetailViewController::setupTBheadTitleView() {
     auto mark = std::make_shared<ImageView>(Rect{{quarter - 8 - markWidth, (h - markHeight) / 2}, {markWidth, markHeight}});
     mark->setImage(imageNamed("icon_titleChange.png"));
     myCombine->addSubview(mark);
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     myCombine->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
         if (auto self = weak.lock(); self && tap.state() == GestureRecognizer::State::Recognized) self->doChangeCell();
     }));
@@ -378,17 +379,22 @@ std::optional<double> CorvessaCombineDetailViewController::heightForFooter(Table
 
 std::shared_ptr<View> CorvessaCombineDetailViewController::viewForFooter(TableView& table, int section) {
     if (section == 1) return comments_->viewForFooter(table);
-    auto label = std::make_shared<Label>(Rect{{0, 0}, {table.bounds().width(), 25}});
-    label->setTextColor(T2Color());
-    label->setFont(S7Font());
-    label->setTextAlignment(TextAlignment::Center);
-    label->setBackgroundColor(T6Color());
+    auto label = footerLabel(table);
     if (const auto& ratio = viewModel_->totalRatioValue()) {
         const std::string text = formatText(localizedString("总仓位: %s").c_str(), ratio->c_str());
         label->setAttributedText(attribute(text, C1Color(), {text.find(*ratio), ratio->size()}));
     } else {
         label->setText(localizedString(tableContentSegment->selectedSegmentIndex() == 0 ? "暂无个股" : "暂无记录"));
     }
+    return label;
+}
+
+std::shared_ptr<Label> CorvessaCombineDetailViewController::footerLabel(TableView& table) {
+    auto label = std::make_shared<Label>(Rect{{0, 0}, {table.bounds().width(), 25}});
+    label->setTextColor(T2Color());
+    label->setFont(S7Font());
+    label->setTextAlignment(TextAlignment::Center);
+    label->setBackgroundColor(T6Color());
     return label;
 }
 
@@ -409,7 +415,10 @@ void CorvessaCombineDetailViewController::didSelectRow(TableView& table, IndexPa
     }
 }
 
-void CorvessaCombineDetailViewController::scrollViewDidScroll(ScrollView&) { comments_->scrollViewDidScroll(); }
+void CorvessaCombineDetailViewController::scrollViewDidScroll(ScrollView& scrollView) { comments_->scrollViewDidScroll(scrollView); }
+bool CorvessaCombineDetailViewController::shouldReceiveTouch(GestureRecognizer&, const Touch& touch) {
+    return comments_->shouldReceiveTouch(touch);
+}
 void CorvessaCombineDetailViewController::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
     if (willDecelerate) comments_->tableWillDecelerate();
 }
@@ -432,8 +441,7 @@ void CorvessaCombineDetailViewController::setupBottomView() {
         }
     }
     comments_->setupCommentButton();
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     praiseBtn->onTap([weak] {
         if (auto self = weak.lock()) self->praiseTapped();
     });
@@ -448,8 +456,7 @@ void CorvessaCombineDetailViewController::praiseTapped() {
         alertMessageOnWindow(localizedString("登录后才可点赞哦"));
         return;
     }
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     // While a praise is under way a second tap sends nothing.
     praiseBtn->setUserInteractionEnabled(false);
     subscriptions_.push_back(viewModel_->requestPraise().deliverOnMain().subscribe(
@@ -498,8 +505,7 @@ void CorvessaCombineDetailViewController::showPraisedOverlay() {
 // ---- pull-to-refresh
 
 void CorvessaCombineDetailViewController::addRefreshHeader() {
-    std::weak_ptr<CorvessaCombineDetailViewController> weak =
-        std::static_pointer_cast<CorvessaCombineDetailViewController>(shared_from_this());
+    auto weak = weakSelf();
     refreshHeader_ = RefreshHeader::install(*tableView, [weak] {
         auto self = weak.lock();
         if (!self) return;

@@ -8,11 +8,14 @@
 #include "community/BuyCombineDetailHeaderView.h"
 #include "community/CombineBean.h"
 #include "community/CorvessaCombineDetailViewModel.h"
+#include "community/CorvessaCommentCells.h"
+#include "community/CorvessaKeyboardView.h"
 #include "market/InterfaceFileScreen.h"
 #include "screens/RefreshControl.h"
 #include "signals/Disposable.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"
+#include "views/GestureRecognizer.h"
 #include "views/ImageView.h"
 #include "views/SegmentedControl.h"
 
@@ -27,7 +30,9 @@ class CorvessaCombineDetailComments;
 class CorvessaCombineDetailViewController
     : public InterfaceFileScreen<CorvessaCombineDetailViewController, BaseViewController>,
       public TableViewDataSource,
-      public TableViewDelegate {
+      public TableViewDelegate,
+      public CorvessaCommentDelegate,
+      public GestureRecognizerDelegate {
 public:
     CorvessaCombineDetailViewController();
     ~CorvessaCombineDetailViewController() override;
@@ -40,6 +45,7 @@ public:
     bool isDetail() const { return isDetail_; }
     void setIsDetail(bool detail) { isDetail_ = detail; }
 
+    std::weak_ptr<CorvessaCombineDetailViewController> weakSelf();
     const CorvessaCombineDetailViewModelPtr& detailViewModel() const { return viewModel_; }
     const std::vector<std::string>& nameArray() const { return nameArray_; }
     long loc() const { return loc_; }
@@ -62,7 +68,7 @@ public:
     std::shared_ptr<TableView> tableView;
     std::shared_ptr<Button> praiseBtn, commentBtn;
     // The comment input bar, laid out at the bottom and handled by the comments half.
-    std::shared_ptr<View> keyboardView;
+    std::shared_ptr<CorvessaKeyboardView> keyboardView;
     // Made in code: the four column titles.
     std::shared_ptr<Label> leftLabel1, leftLabel2, leftLabel3, myCombine;
 
@@ -99,6 +105,10 @@ public:
     void scrollViewDidScroll(ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
+    // The tap that ends comment editing leaves buttons and the input bar alone.
+    bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override;
+    // A section footer's label: the table's width, 25 points high.
+    static std::shared_ptr<Label> footerLabel(TableView& table);
 
 private:
     void observeViewModel();

@@ -247,20 +247,21 @@ void CorvessaCombineDetailViewModel::sendCommentContent(const std::string& text)
 }
 
 Signal<Value> CorvessaCombineDetailViewModel::requestSendComment() {
-    return sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", sendCommentAddress(sendString_)}})
-        .deliverOnMain()
-        .flattenMap([](const MessageCommon& reply) {
-            auto result = JSONParser::parseCombineSendComment(reply.msgData());
-            return result ? Signal<Value>::just(*result) : Signal<Value>::empty();
-        });
+    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", sendCommentAddress(sendString_)}}));
 }
 
 Signal<Value> CorvessaCombineDetailViewModel::requestDeleteComment() {
-    return sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", deleteCommentAddress()}})
-        .deliverOnMain()
+    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", deleteCommentAddress()}}));
+}
+
+// An answer the parser cannot read, or one without "retcode", is an unknown error rather than a
+// result without a code.
+Signal<Value> commentWriteResult(Signal<MessageCommon> reply) {
+    return reply.deliverOnMain()
         .flattenMap([](const MessageCommon& reply) {
             auto result = JSONParser::parseCombineSendComment(reply.msgData());
-            return result ? Signal<Value>::just(*result) : Signal<Value>::empty();
+            if (!result || !result->contains("RetCode")) return Signal<Value>::error(unknownReplyError());
+            return Signal<Value>::just(*result);
         });
 }
 

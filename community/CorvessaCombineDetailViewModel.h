@@ -63,6 +63,8 @@ public:
     const std::string& startIdx() const { return startIdx_; }
     void setStartIdx(std::string start) { startIdx_ = std::move(start); }
     std::int64_t commentIdx() const { return commentIdx_; }
+    // The text of the last comment sent.
+    const std::string& sendString() const { return sendString_; }
     void setCommentIdx(std::int64_t idx) { commentIdx_ = idx; }
 
     Command<Unit, Unit>& loadReturnListCommand() { return *loadReturnListCommand_; }
@@ -70,6 +72,7 @@ public:
     Command<Unit, Unit>& loadDynamicCommand() { return *loadDynamicCommand_; }
     Command<Unit, Unit>& loadRecordCommand() { return *loadRecordCommand_; }
     Command<Unit, Unit>& loadCommentCommand() { return *loadCommentCommand_; }
+    // Both deliver {"RetCode", "RetMsg"}; an answer without "retcode" ends with -1000 "未知错误".
     Command<Unit, Value>& loadSendCommentCommand() { return *loadSendCommentCommand_; }
     Command<Unit, Value>& loadDeleteCommentCommand() { return *loadDeleteCommentCommand_; }
 
@@ -134,6 +137,10 @@ private:
 };
 
 using CorvessaCombineDetailViewModelPtr = std::shared_ptr<CorvessaCombineDetailViewModel>;
+
+// The relay's answer to a comment written or deleted, as {"RetCode", "RetMsg"}; an answer the
+// parser cannot read, or one without "retcode", ends with -1000 "未知错误".
+Signal<Value> commentWriteResult(Signal<MessageCommon> reply);
 
 // The portfolio colour: red from a total return of 1 (hundredths of a percent) up, else green.
 Color combineColor(const CombineBean& bean);

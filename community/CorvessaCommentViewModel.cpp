@@ -82,20 +82,12 @@ void CorvessaCommentViewModel::didReceivedReplyMessageCommon(const MessageCommon
     replyArray_ = replies ? std::move(*replies) : std::vector<CombineReplyModelPtr>{};
 }
 
-Signal<Value> CorvessaCommentViewModel::requestSendComment() { return requestResult(packSendCommentParameters()); }
+Signal<Value> CorvessaCommentViewModel::requestSendComment() {
+    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, packSendCommentParameters()));
+}
 
-Signal<Value> CorvessaCommentViewModel::requestDeleteComment() { return requestResult(packDeleteCommentParameters()); }
-
-// An answer the parser cannot read, or one without "retcode", is an unknown error rather than a
-// result without a code.
-Signal<Value> CorvessaCommentViewModel::requestResult(const Value& parameters) {
-    return sendJsonHttpRequest(kServiceCommunityRelay, parameters)
-        .deliverOnMain()
-        .flattenMap([](const MessageCommon& reply) {
-            auto result = JSONParser::parseCombineSendComment(reply.msgData());
-            if (!result || !result->contains("RetCode")) return Signal<Value>::error(unknownReplyError());
-            return Signal<Value>::just(*result);
-        });
+Signal<Value> CorvessaCommentViewModel::requestDeleteComment() {
+    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, packDeleteCommentParameters()));
 }
 
 }  // namespace zt

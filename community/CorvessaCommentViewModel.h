@@ -46,7 +46,6 @@ public:
 
 private:
     explicit CorvessaCommentViewModel(CombineCommentModelPtr comment) : currentModel_(std::move(comment)) {}
-    Signal<Value> requestResult(const Value& parameters);
 
     std::weak_ptr<CorvessaCommentViewModel> weakSelf_;
     CombineCommentModelPtr currentModel_;

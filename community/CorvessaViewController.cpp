@@ -91,17 +91,22 @@ void CorvessaViewController::setupTableView() {
 
 void CorvessaViewController::addRefreshFooter() {
     std::weak_ptr<CorvessaViewController> weak = std::static_pointer_cast<CorvessaViewController>(shared_from_this());
-    footer_ = LoadMoreFooter::install(*tableView(), [weak] {
+    footer_ = installLoadMoreFooter(*tableView(), [weak] {
         auto me = weak.lock();
         if (!me) return;
         me->viewModel_->loadLastestCommand().execute();
         if (!me->viewModel_->headerDataItems() || me->isChangeUser_) me->viewModel_->loadHeadCommand().execute();
     });
-    footer_->setTitle(localizedString("上拉加载更多"), RefreshState::Idle);
-    footer_->setTitle(localizedString("正在加载更多的数据..."), RefreshState::Refreshing);
-    footer_->setTitle(localizedString("已经全部加载完毕"), RefreshState::NoMoreData);
-    footer_->setTextFont(S7Font());
-    footer_->setTextColor(T2Color());
+}
+
+std::shared_ptr<LoadMoreFooter> CorvessaViewController::installLoadMoreFooter(ScrollView& table, std::function<void()> action) {
+    auto footer = LoadMoreFooter::install(table, std::move(action));
+    footer->setTitle(localizedString("上拉加载更多"), RefreshState::Idle);
+    footer->setTitle(localizedString("正在加载更多的数据..."), RefreshState::Refreshing);
+    footer->setTitle(localizedString("已经全部加载完毕"), RefreshState::NoMoreData);
+    footer->setTextFont(S7Font());
+    footer->setTextColor(T2Color());
+    return footer;
 }
 
 void CorvessaViewController::viewWillAppear(bool animated) {

@@ -31,6 +31,8 @@ public:
     void setupTableViewHeader();
     void setupTableView();
     void addRefreshFooter();
+    // The community's load-more footer under a table: its three texts in S7Font and T2Color.
+    static std::shared_ptr<LoadMoreFooter> installLoadMoreFooter(ScrollView& table, std::function<void()> action);
     // The header's height for a screen `width` points wide.
     static double headerHeight(double width);
 

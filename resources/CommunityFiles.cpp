@@ -96,9 +96,8 @@ void buildDetail(CorvessaCombineDetailViewController& screen) {
     root.addSubview(bottom);
 
     // ---- the comment input bar over the bottom bar, shown while a comment is written
-    screen.keyboardView = std::make_shared<View>(Rect{{0, size.height - bar}, {W, bar}});
+    screen.keyboardView = makeView<CorvessaKeyboardView>(Rect{{0, size.height - bar}, {W, bar}});
     screen.keyboardView->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleTopMargin);
-    screen.keyboardView->setBackgroundColor(B1Color());
     screen.keyboardView->setHidden(true);
     root.addSubview(screen.keyboardView);
 }

@@ -140,6 +140,17 @@ std::shared_ptr<LoadMoreFooter> LoadMoreFooter::install(ScrollView& scrollView, 
     scrollView.addSubview(footer);
     footer->attach(scrollView);
     footer->setRefreshingAction(std::move(action));
+    // A reload changes the content's height without a scroll.
+    footer->contentSize_ = scrollView.contentSizeProperty().core();
+    std::weak_ptr<LoadMoreFooter> weak = footer;
+    if (auto core = footer->contentSize_.lock()) {
+        footer->contentSizeObserver_ = core->observe(
+            [weak](const Size&) {
+                auto self = weak.lock();
+                if (auto* sv = self ? self->scrollView() : nullptr) self->place(*sv);
+            },
+            false);
+    }
     EdgeInsets inset = scrollView.contentInset();
     inset.bottom += kHeight;
     scrollView.setContentInset(inset);
@@ -149,8 +160,14 @@ std::shared_ptr<LoadMoreFooter> LoadMoreFooter::install(ScrollView& scrollView, 
 
 void LoadMoreFooter::layoutSubviews() { stateLabel_->setFrame(bounds()); }
 
+LoadMoreFooter::~LoadMoreFooter() {
+    if (auto core = contentSize_.lock()) core->removeObserver(contentSizeObserver_);
+}
+
+void LoadMoreFooter::place(ScrollView& sv) { setFrame({0, sv.contentSize().height, sv.bounds().width(), kHeight}); }
+
 void LoadMoreFooter::scrollViewDidScroll(ScrollView& sv) {
-    setFrame({0, sv.contentSize().height, sv.bounds().width(), kHeight});
+    place(sv);
     if (state() != RefreshState::Idle || !sv.isDragging() || sv.contentSize().height <= 0) return;
     // Loads when the footer has come fully into view.
     if (sv.contentOffset().y + sv.bounds().height() >= sv.contentSize().height + kHeight) beginRefreshing();

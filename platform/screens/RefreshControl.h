@@ -80,6 +80,14 @@ public:
     void touchesBegan(const TouchSet&) override {}
 
     LoadMoreFooter();
+    ~LoadMoreFooter() override;
+
+private:
+    // Below the content, whatever its height now.
+    void place(ScrollView& scrollView);
+
+    std::weak_ptr<ObservableCore<Size>> contentSize_;
+    ObservableCore<Size>::ObserverId contentSizeObserver_ = 0;
 };
 
 }  // namespace zt

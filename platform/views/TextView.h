@@ -6,6 +6,7 @@
 // boundaries. The window feeds it typed text (SDL text input) while it is first responder.
 
 #include "graphics/TextLayout.h"
+#include "graphics/TextRange.h"
 #include "views/TextField.h"
 #include "views/TextInput.h"
 #include "views/View.h"
@@ -15,13 +16,6 @@
 namespace zt {
 
 class TextView;
-
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-    std::size_t end() const { return location + length; }
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 class TextViewDelegate {
 public:

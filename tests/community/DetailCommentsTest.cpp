@@ -1,0 +1,334 @@
+// The detail page's comments on the local server: the empty section and the first comment sent
+// with a face from the grid, paging in fives up to the cap, the list asked again at the length
+// held after a refresh, a send or a deletion, the input bar riding on the keyboard, the ways into
+// a comment's thread, a guest's login texts, and pictures on every screen class.
+
+#include "DetailScreenSupport.h"
+
+#include "../ui/Rendering.h"
+#include "../ui/ScreenProfile.h"
+
+#include "community/CorvessaCombineDetailComments.h"
+#include "community/CorvessaCommentViewController.h"
+#include "foundation/NumberValue.h"
+#include "screens/Overlay.h"
+#include "ui/StandardUserDefaultsManager.h"
+
+#include <regex>
+
+namespace zt::test {
+namespace {
+
+constexpr std::uint32_t kNoComments = 22000000, kTwelveComments = 22000002, kTwentyFiveComments = 22000003;
+
+class DetailCommentsTest : public DetailScreenTest {
+protected:
+    struct ListRequest {
+        std::string start;
+        int size = 0;
+    };
+    // The comment-list requests the relay received, in order.
+    std::vector<ListRequest> listRequests() {
+        static const std::regex pattern("mobilecommentlist[^\"]*start=([^&\"]*)&size=([0-9]+)");
+        std::vector<ListRequest> requests;
+        for (const auto& entry : server().journal().entriesFor(8900)) {
+            std::smatch match;
+            if (std::regex_search(entry.body, match, pattern)) requests.push_back({match[1], std::stoi(match[2])});
+        }
+        return requests;
+    }
+    std::string toast() {
+        auto overlay = window_ ? Overlay::find(*window_) : nullptr;
+        return overlay ? overlay->detailLabel().text() : std::string();
+    }
+
+    // The page of one portfolio, once its first comment load has ended.
+    std::shared_ptr<CorvessaCombineDetailViewController> openPage(std::uint32_t id, const DeviceProfile& profile = DeviceProfile::base()) {
+        auto page = open(profile, {id}, 0)->currentPage();
+        EXPECT_TRUE(waitForPage(*page));
+        EXPECT_TRUE(commentsLoaded(*page));
+        settleScreen();
+        return page;
+    }
+    bool commentsLoaded(CorvessaCombineDetailViewController& page) {
+        auto& model = *page.detailViewModel();
+        return waitFor([&] {
+            return !model.loadCommentCommand().isExecuting() && !model.loadSendCommentCommand().isExecuting() &&
+                   !model.loadDeleteCommentCommand().isExecuting();
+        });
+    }
+    int commentRows(CorvessaCombineDetailViewController& page) { return page.tableView->numberOfRows(1); }
+    std::shared_ptr<CorvessaCommentCell> commentCell(CorvessaCombineDetailViewController& page, int comment) {
+        page.tableView->scrollToRow({1, 2 * comment}, ScrollPosition::Middle, false);
+        settleScreen();
+        return std::dynamic_pointer_cast<CorvessaCommentCell>(page.tableView->cellForRow({1, 2 * comment}));
+    }
+    std::string footerText(CorvessaCombineDetailViewController& page) {
+        auto footer = std::dynamic_pointer_cast<Label>(page.viewForFooter(*page.tableView, 1));
+        return footer ? footer->text() : std::string();
+    }
+    // Sends a comment through the bar, the face chosen from the grid.
+    void sendComment(CorvessaCombineDetailViewController& page, const std::string& text, int face) {
+        page.commentBtn->sendActions(ControlEvent::TouchUpInside);
+        auto& bar = *page.keyboardView;
+        bar.textView()->insertText(text);
+        bar.tapFaceBtn();
+        bar.chooseFace(face);
+        bar.tapSendBtn();
+        ASSERT_TRUE(commentsLoaded(page));
+        settleScreen();
+    }
+};
+
+TEST_F(DetailCommentsTest, APortfolioWithoutCommentsAndTheFirstOneSentWithAFace) {
+    loginMember();
+    auto page = openPage(kNoComments);
+    auto& comments = page->comments();
+    EXPECT_EQ(commentRows(*page), 0);
+    EXPECT_EQ(footerText(*page), "暂无评论");
+    EXPECT_EQ(page->commentBtn->currentTitle(), "评论 (0)");
+    // The empty first page leaves nothing to load more.
+    EXPECT_EQ(comments.footer()->state(), RefreshState::NoMoreData);
+    ASSERT_EQ(listRequests().size(), 1u);
+    EXPECT_EQ(listRequests()[0].size, 5);
+
+    sendComment(*page, "已关注", 22);  // [爱心]
+    EXPECT_EQ(toast(), "评论成功");
+    const auto requests = listRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].start, "");
+    EXPECT_EQ(requests[1].size, 1);
+    ASSERT_EQ(commentRows(*page), 1);
+    EXPECT_EQ(page->detailViewModel()->commentArray()[0]->comment(), "已关注[爱心]");
+    EXPECT_EQ(page->commentBtn->currentTitle(), "  评论 (1)");
+    EXPECT_EQ(footerText(*page), "");
+    EXPECT_EQ(comments.footer()->state(), RefreshState::Idle);
+    EXPECT_TRUE(page->keyboardView->isHidden());
+    EXPECT_EQ(page->keyboardView->textView()->text(), "");
+
+    // One's own comment offers its delete button, which deletes at once and shows the service's
+    // message; the list is asked again one shorter.
+    auto own = commentCell(*page, 0);
+    ASSERT_TRUE(own);
+    ASSERT_FALSE(own->deleteBtn->isHidden());
+    own->deleteBtn->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "删除成功");
+    EXPECT_EQ(listRequests().back().size, 0);
+    EXPECT_EQ(commentRows(*page), 0);
+    EXPECT_EQ(footerText(*page), "暂无评论");
+    EXPECT_EQ(page->commentBtn->currentTitle(), "评论 (0)");
+
+    // A comment the service refuses comes back into the bar, ready to send again.
+    page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+    page->keyboardView->textView()->insertText(std::string(150, 'a'));
+    page->keyboardView->tapSendBtn();
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_NE(toast(), "评论成功");
+    EXPECT_EQ(page->keyboardView->textView()->text(), std::string(150, 'a'));
+    EXPECT_EQ(commentRows(*page), 0);
+}
+
+TEST_F(DetailCommentsTest, LoadMorePagesInFivesUntilTheListEndsOrTwentyAreHeld) {
+    loginMember();
+    const struct {
+        std::uint32_t portfolio;
+        std::vector<std::size_t> held;  // after the first page and each load-more
+        std::size_t requests;           // list requests in all: a refused page sends none
+        const char* title;
+    } cases[] = {
+        {kTwelveComments, {5, 10, 12, 12}, 4, "  评论 (12)"},
+        {kTwentyFiveComments, {5, 10, 15, 20, 20}, 4, "  评论 (25)"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = listRequests().size();
+        auto page = openPage(c.portfolio);
+        auto& model = *page->detailViewModel();
+        EXPECT_EQ(page->commentBtn->currentTitle(), c.title);
+        for (std::size_t step = 0; step < c.held.size(); ++step) {
+            if (step > 0) {
+                page->comments().footer()->beginRefreshing();
+                ASSERT_TRUE(commentsLoaded(*page));
+                settleScreen();
+            }
+            ASSERT_EQ(model.commentArray().size(), c.held[step]) << c.portfolio << " step " << step;
+            EXPECT_EQ(commentRows(*page), static_cast<int>(2 * c.held[step] - 1));
+        }
+        EXPECT_EQ(listRequests().size() - before, c.requests) << c.portfolio;
+        EXPECT_EQ(page->comments().footer()->state(), RefreshState::NoMoreData) << c.portfolio;
+        closeWindow();
+    }
+}
+
+TEST_F(DetailCommentsTest, RefreshSendAndDeleteAskTheListAgainAtTheLengthHeld) {
+    loginMember();
+    auto page = openPage(kTwelveComments);
+    auto& model = *page->detailViewModel();
+    // Seven held: a page of five and one of two.
+    model.setSize(2);
+    model.loadCommentCommand().execute();
+    ASSERT_TRUE(commentsLoaded(*page));
+    ASSERT_EQ(model.commentArray().size(), 7u);
+
+    page->refreshHeader()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return !page->refreshHeader()->isRefreshing();
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(listRequests().back().start, "");
+    EXPECT_EQ(listRequests().back().size, 7);
+    EXPECT_EQ(model.commentArray().size(), 7u);
+
+    sendComment(*page, "说得好", 0);
+    EXPECT_EQ(listRequests().back().size, 8);
+    ASSERT_EQ(model.commentArray().size(), 8u);
+    EXPECT_EQ(page->commentBtn->currentTitle(), "  评论 (13)");
+
+    // Someone else's comment: the service refuses, the list stays as it is.
+    auto others = std::find_if(model.commentArray().begin(), model.commentArray().end(), [](const auto& comment) {
+        return comment->usrId() != std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
+    });
+    ASSERT_NE(others, model.commentArray().end());
+    const std::size_t requests = listRequests().size();
+    page->comments().deleteComment(*others);
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "只能删除自己的评论");
+    EXPECT_EQ(listRequests().size(), requests);
+    EXPECT_EQ(commentRows(*page), 15);
+
+    auto own = commentCell(*page, 0);
+    ASSERT_TRUE(own);
+    ASSERT_FALSE(own->deleteBtn->isHidden());
+    own->deleteBtn->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(commentsLoaded(*page));
+    EXPECT_EQ(listRequests().back().size, 7);
+    EXPECT_EQ(model.commentArray().size(), 7u);
+}
+
+TEST_F(DetailCommentsTest, TheBarRidesOnTheKeyboardTillTheTableIsTouched) {
+    loginMember();
+    auto page = openPage(kTwelveComments);
+    auto& bar = *page->keyboardView;
+    auto& view = *page->view();
+    EXPECT_TRUE(bar.isHidden());
+    page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_TRUE(bar.textView()->isFirstResponder());
+    EXPECT_EQ(view.frame().y(), -Window::kKeyboardHeight);
+    settleScreen();
+
+    // The bar's background and its face button keep the keyboard; the face grid, taller than the
+    // keyboard, moves the page to its own height.
+    window_->tap(bar.convertPoint({2, bar.bounds().midY()}, nullptr));
+    settleScreen();
+    EXPECT_TRUE(bar.textView()->isFirstResponder());
+    window_->tap(bar.faceBtn()->convertPoint({bar.faceBtn()->bounds().midX(), bar.faceBtn()->bounds().midY()}, nullptr));
+    settleScreen();
+    EXPECT_TRUE(bar.textView()->isFirstResponder());
+    EXPECT_EQ(view.frame().y(), -bar.faceCollectionView()->bounds().height());
+
+    // A tap on the table lowers it, puts the page back and hides the bar.
+    auto& drawing = *page->headerView;
+    window_->tap(drawing.convertPoint({drawing.bounds().midX(), drawing.bounds().height() - 4}, nullptr));
+    settleScreen();
+    EXPECT_FALSE(bar.textView()->isFirstResponder());
+    EXPECT_EQ(view.frame().y(), 0);
+    EXPECT_TRUE(bar.isHidden());
+
+    // So does scrolling.
+    page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+    settleScreen();
+    ASSERT_FALSE(bar.isHidden());
+    // Just above the bar: the table shows there while the page is raised.
+    const Point from = bar.convertPoint({bar.bounds().midX(), -30}, nullptr);
+    window_->sendTouch(TouchPhase::Began, 1, from);
+    for (int step = 1; step <= 5; ++step) {
+        clock_.advance(std::chrono::milliseconds(16));
+        window_->sendTouch(TouchPhase::Moved, 1, Point{from.x, from.y - 20 * step});
+    }
+    window_->sendTouch(TouchPhase::Ended, 1, Point{from.x, from.y - 100});
+    settleScreen();
+    EXPECT_FALSE(bar.textView()->isFirstResponder());
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(view.frame().y(), 0);
+}
+
+TEST_F(DetailCommentsTest, TheReplyButtonOpensTheThreadWithItsInputAndTheRowWithout) {
+    loginMember();
+    auto page = openPage(kTwelveComments);
+    const struct {
+        bool fromRow;
+        bool input;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        auto cell = commentCell(*page, 1);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->commentBtn->isHidden());
+        if (c.fromRow) page->didSelectRow(*page->tableView, {1, 2});
+        else cell->commentBtn->sendActions(ControlEvent::TouchUpInside);
+        EXPECT_TRUE(page->isDetail());
+        auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(navigation_->topViewController()->shared_from_this());
+        ASSERT_TRUE(thread);
+        EXPECT_EQ(thread->currentModel(), page->detailViewModel()->commentArray()[1]);
+        EXPECT_EQ(thread->currentModel()->groupId(), kTwelveComments);
+        settleScreen();
+        settleScreen();
+        EXPECT_EQ(thread->keyboardView()->textView()->isFirstResponder(), c.input) << c.fromRow;
+        EXPECT_EQ(thread->keyboardView()->isHidden(), !c.input) << c.fromRow;
+        navigation_->pop(false);
+        settleScreen();
+        EXPECT_FALSE(page->isDetail());
+    }
+}
+
+TEST_F(DetailCommentsTest, AGuestGetsTheLoginTexts) {
+    auto page = openPage(kTwelveComments);
+    page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+    EXPECT_EQ(toast(), "登录后才可评论哦");
+    EXPECT_TRUE(page->keyboardView->isHidden());
+    EXPECT_FALSE(page->keyboardView->textView()->isFirstResponder());
+    auto cell = commentCell(*page, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->deleteBtn->isHidden());
+    cell->commentBtn->sendActions(ControlEvent::TouchUpInside);
+    settleScreen();
+    settleScreen();
+    EXPECT_EQ(toast(), "请先登录,在进行回复");
+}
+
+TEST_F(DetailCommentsTest, Pictures) {
+    loginMember();
+    auto relations = CorvessaViewModel::create();
+    bool done = false;
+    relations->requestMineType().subscribe([](const Unit&) {}, [&](const Error&) { done = true; }, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    auto& cache = BuyCombineDataManager::sharedBuyCombineDataManager();
+    std::uint32_t unrelated = 22000005;
+    for (const auto& profile : kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        auto page = openPage(kTwelveComments, profile);
+        page->tableView->scrollToRow({1, 0}, ScrollPosition::Top, false);
+        settleScreen();
+        writeWindowPNG(*window_, "portfolio-comments");
+        closeWindow();
+
+        // Praised and followed: a portfolio of no relation yet, one per screen class.
+        while (cache.mineType(unrelated).value_or("0") != "0") ++unrelated;
+        page = openPage(unrelated++, profile);
+        page->focusBtn->sendActions(ControlEvent::TouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return page->focusBtn->isSelected(); }));
+        page->praiseBtn->sendActions(ControlEvent::TouchUpInside);
+        ASSERT_TRUE(waitFor([&] { return page->praiseBtn->isSelected(); }));
+        MainLoop::shared().drain();
+        window_->render();
+        EXPECT_EQ(toast(), "+1");
+        writeWindowPNG(*window_, "portfolio-praised");
+        closeWindow();
+    }
+}
+
+}  // namespace
+}  // namespace zt::test
