@@ -4,39 +4,45 @@
 #include "MainViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
-#include "community/BuyCombineDataManager.h"
-#include "community/CorvessaCombineDetailViewModel.h"
+#include "community/CorvessaCombineDetailPageViewController.h"
+#include "community/CorvessaCombineDetailViewController.h"
 #include "community/CorvessaCommentViewController.h"
 #include "foundation/MainLoop.h"
-#include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "screens/Overlay.h"
+#include "ui/ViewControllerUtility.h"
+#include "ui/ViewUtility.h"
 
 namespace zt {
 
 namespace {
 
-constexpr std::uint32_t kTourPortfolio = 22000002;  // a portfolio with short threads
+constexpr std::uint32_t kTourPortfolio = 22000002;  // twelve comments with short threads
 constexpr const char* kTourMember = "13800138000";
+constexpr int kCommunityTab = 2;
+constexpr int kHeartFace = 22;  // [爱心]
 
 void waitFor(const std::function<bool()>& done) { MainLoop::shared().runUntil(done, std::chrono::seconds(8)); }
 
-// The portfolio's comments as the detail page loads them.
-std::vector<CombineCommentModelPtr> loadComments(std::uint32_t groupId) {
-    auto bean = BuyCombineDataManager::sharedBuyCombineDataManager().combineBeanWithGroupId(groupId);
-    if (!bean) {
-        bean = std::make_shared<CombineBean>();
-        bean->setGroupId(groupId);
-    }
-    auto detail = CorvessaCombineDetailViewModel::initWithCombineBean(bean);
-    detail->setSize(12);
-    bool done = false;
-    detail->requestComment().subscribe([](const Unit&) {}, [&](const Error&) { done = true; }, [&] { done = true; });
-    waitFor([&] { return done; });
-    for (const auto& comment : detail->commentArray()) {
-        comment->setGroupId(groupId);
-        comment->setCreatorId(bean->creatorId().value_or(""));
-    }
-    return detail->commentArray();
+bool commentsIdle(CorvessaCombineDetailViewModel& model) {
+    return !model.loadCommentCommand().isExecuting() && !model.loadSendCommentCommand().isExecuting();
+}
+
+// Types `text` into the bar and adds a face chosen from the grid.
+void compose(CorvessaKeyboardView& bar, const std::string& text, const std::function<void()>& settle) {
+    bar.textView()->insertText(text);
+    bar.tapFaceBtn();
+    settle();
+    bar.chooseFace(kHeartFace);
+    settle();
+}
+
+// The service's message goes before the picture is taken.
+void waitForToastToGo() {
+    MainLoop::shared().runUntil([] {
+        auto window = getWindow();
+        return !window || !Overlay::find(*window);
+    }, std::chrono::seconds(4));
 }
 
 }  // namespace
@@ -51,41 +57,73 @@ void tourComments(AppDelegate& delegate, const std::function<bool(const std::str
         waitFor([&] { return ended; });
     }
     auto tabs = delegate.mainViewController();
-    if (!tabs || !accounts.didLogin()) return;
+    if (!tabs || !accounts.didLogin() || tabs->viewControllers().size() <= kCommunityTab) return;
+    const int previous = tabs->selectedIndex();
+    tabs->setSelectedIndex(kCommunityTab);
+    settle();
     auto* navigation = dynamic_cast<NavigationController*>(tabs->selectedViewController());
     if (!navigation) return;
 
-    // The thread with the most replies among the short ones.
-    CombineCommentModelPtr comment;
-    for (const auto& c : loadComments(kTourPortfolio))
-        if (c->replyCount() > 0 && c->replyCount() < 10 && (!comment || c->replyCount() > comment->replyCount())) comment = c;
-    if (!comment) return;
+    // The portfolio's comments, one more sent from the comment button.
+    if (navigation->viewControllers().empty()) return;
+    pushController(*navigation->viewControllers().front(),
+                   CorvessaCombineDetailPageViewController::initWithCombineGroupIDViewModels({kTourPortfolio}, 0), true);
+    settle();
+    auto pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation->viewControllers().back());
+    auto page = pager ? pager->currentPage() : nullptr;
+    if (!page) return;
+    auto& detail = *page->detailViewModel();
+    waitFor([&] { return !detail.commentArray().empty() && commentsIdle(detail); });
+    page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+    settle();
+    compose(*page->keyboardView, "已关注", settle);
+    const std::size_t held = detail.commentArray().size();
+    page->keyboardView->tapSendBtn();
+    waitFor([&] { return detail.commentArray().size() > held && commentsIdle(detail); });
+    settle();
+    page->tableView->scrollToRow({1, 0}, ScrollPosition::Top, false);
+    waitForToastToGo();
+    settle();
+    shoot("portfolio-comments");
 
-    // From the reply button: the bar comes up; the reply goes to another user of the thread.
-    auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(InterfaceFiles::instantiate("CorvessaMain", "CorvessaCommentViewController"));
-    thread->initWithCommentModel(comment, false);
-    navigation->push(thread, true);
-    waitFor([&] { return thread->commentViewModel()->replyArray().has_value(); });
-    settle();
-    auto& replies = *thread->commentViewModel()->replyArray();
-    for (std::size_t row = 0; row < replies.size(); ++row) {
-        if (replies[row]->srcUsrid() == accounts.account()->accountId()) continue;
-        thread->didSelectRow(*thread->tableView(), {1, static_cast<int>(row)});
-        break;
+    // The thread with the most replies among the short ones, from its reply button: the bar
+    // comes up; the reply goes to another user of the thread.
+    int row = -1;
+    for (std::size_t k = 0; k < detail.commentArray().size(); ++k) {
+        const auto count = detail.commentArray()[k]->replyCount();
+        if (count > 0 && count < 10 && (row < 0 || count > detail.commentArray()[static_cast<std::size_t>(row)]->replyCount()))
+            row = static_cast<int>(k);
     }
-    auto& bar = *thread->keyboardView();
-    bar.textView()->insertText("说得对");
-    bar.tapFaceBtn();
+    if (row >= 0) {
+        page->tableView->scrollToRow({1, 2 * row}, ScrollPosition::Middle, false);
+        settle();
+        auto cell = std::dynamic_pointer_cast<CorvessaCommentCell>(page->tableView->cellForRow({1, 2 * row}));
+        if (cell) cell->commentBtn->sendActions(ControlEvent::TouchUpInside);
+        settle();
+        auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(navigation->viewControllers().back());
+        if (thread) {
+            waitFor([&] { return thread->commentViewModel()->replyArray().has_value(); });
+            settle();
+            auto& replies = *thread->commentViewModel()->replyArray();
+            for (std::size_t r = 0; r < replies.size(); ++r) {
+                if (replies[r]->srcUsrid() == accounts.account()->accountId()) continue;
+                thread->didSelectRow(*thread->tableView(), {1, static_cast<int>(r)});
+                break;
+            }
+            auto& bar = *thread->keyboardView();
+            compose(bar, "说得对", settle);
+            shoot("face-keyboard");
+            const std::size_t before = replies.size();
+            bar.tapSendBtn();
+            waitFor([&] { return thread->commentViewModel()->replyArray() && thread->commentViewModel()->replyArray()->size() > before; });
+            waitForToastToGo();
+            settle();
+            shoot("comment-thread");
+        }
+    }
+    navigation->popToRoot(false);
     settle();
-    bar.chooseFace(22);  // [爱心], from the grid
-    settle();
-    shoot("face-keyboard");
-    const std::size_t before = replies.size();
-    bar.tapSendBtn();
-    waitFor([&] { return thread->commentViewModel()->replyArray() && thread->commentViewModel()->replyArray()->size() > before; });
-    settle();
-    shoot("comment-thread");
-    navigation->pop(true);
+    tabs->setSelectedIndex(previous);
     settle();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The comment thread's part of the headless tour, as a member: a thread with faces and name links,
-// the face keyboard, and a reply with a face from the grid sent to another user of the thread.
+// The comments' part of the headless tour, as a member: a portfolio's comments after one is sent
+// with a face from the grid, then a comment's thread opened from its reply button, the face
+// keyboard, and a reply with a face sent to another user of the thread (faces and name links).
 
 #include <functional>
 #include <string>

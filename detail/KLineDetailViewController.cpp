@@ -11,14 +11,12 @@
 #include "ui/ViewUtility.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace zt {
 
 namespace {
 
 constexpr Duration kStartDelay = std::chrono::milliseconds(300);
-constexpr Duration kTurnDuration = std::chrono::milliseconds(300);
 constexpr std::uint32_t kSegmentPeriods[] = {DetailPeriod::kMinute, DetailPeriod::kDay, DetailPeriod::kWeek, DetailPeriod::kMonth,
                                              DetailPeriod::k60,     DetailPeriod::k30,  DetailPeriod::k15};
 
@@ -83,10 +81,7 @@ void KLineDetailViewController::viewDidAppear(bool animated) {
         if (auto screen = weak.lock()) screen->refreshTick();
     });
     // The content turns a quarter turn and takes the landscape shape of the screen.
-    auto root = view();
-    const Size portrait = root->bounds().size;
-    View::animate(kTurnDuration, [root] { root->setTransform(AffineTransform::rotation(std::numbers::pi / 2)); });
-    root->setBounds({0, 0, std::max(portrait.width, portrait.height), std::min(portrait.width, portrait.height)});
+    turnToLandscape(*view());
 }
 
 void KLineDetailViewController::viewWillDisappear(bool animated) { BaseViewController::viewWillDisappear(animated); }
@@ -160,7 +155,9 @@ void KLineDetailViewController::handleCandleValue() {
     candleDetailView->setSliderNumber(0);
     candleDetailView->setKLineWidth(5);
     auto& vm = *viewModel_;
-    if (candleDetailView->indicatorType() != 1) requestIndicatorData(candleDetailView->indicatorType());
+    // The indicator chosen last follows the new candles, even while its first reply is on its way.
+    const std::int64_t indicator = pendingIndicator_.value_or(candleDetailView->indicatorType());
+    if (indicator != 1) requestIndicatorData(indicator);
     if (auto kline = vm.modelForPeriod(vm.reqPeriod())) {
         kline->initFormat();
         candleDetailView->drawKLine(kline);

@@ -14,6 +14,7 @@
 #include "ui/ViewUtility.h"
 #include "web/LiteHtmlWebView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -74,10 +75,12 @@ void EquipOrvantisViewController::viewWillDisappear(bool animated) { BaseViewCon
 
 void EquipOrvantisViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
+    turnToLandscape(*view());
     layoutStage();
 }
 
-// The game plays in landscape: a stage of the window's size turned a quarter turn.
+// The game plays in landscape: the screen's view turns a quarter turn once shown; the stage holds
+// every view of the game in the landscape size.
 void EquipOrvantisViewController::buildViews() {
     view()->setBackgroundColor(Color::black());
     stage_ = makeView<View>();
@@ -127,12 +130,9 @@ void EquipOrvantisViewController::buildViews() {
 
 void EquipOrvantisViewController::layoutStage() {
     const Rect root = view()->bounds();
-    // Landscape: the window's height across.
-    const double width = root.height(), height = root.width();
-    stage_->setTransform(AffineTransform::identity());
-    stage_->setBounds({0, 0, width, height});
-    stage_->setCenter({root.midX(), root.midY()});
-    stage_->setTransform(AffineTransform::rotation(M_PI / 2));
+    // Landscape: the longer side across, also before the view has turned.
+    const double width = std::max(root.width(), root.height()), height = std::min(root.width(), root.height());
+    stage_->setFrame({root.midX() - width / 2, root.midY() - height / 2, width, height});
 
     const double margin = scaledSize(10), bar = scaledSize(30), side = scaledSize(100);
     const double close = scaledSize(24);

@@ -25,7 +25,6 @@ std::shared_ptr<GoodsRankListViewController> GoodsRankListViewController::initWi
 void GoodsRankListViewController::viewDidLoad() {
     setViewModel(viewModel_);
     auto self = std::static_pointer_cast<GoodsRankListViewController>(shared_from_this());
-    std::weak_ptr<GoodsRankListViewController> weak = self;
 
     sortHelper_ = makeRankSortHelper(std::weak_ptr<SortHelperDelegate>(self));
     for (const auto& label : sortLabels) {
@@ -43,12 +42,7 @@ void GoodsRankListViewController::viewDidLoad() {
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 
     subscriptions_.push_back(toastRankErrors(*viewModel_));
-    subscriptions_.push_back(observeValues(viewModel_->itemsProperty()).deliverOnMain().subscribe([weak](const std::vector<GoodsModelPtr>& items) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->arrayDataSource_->setItems(items);
-        me->tableView->reloadData();
-    }));
+    subscriptions_.push_back(showRankRows(*viewModel_, arrayDataSource_, tableView));
 }
 
 void GoodsRankListViewController::viewDidAppear(bool animated) {

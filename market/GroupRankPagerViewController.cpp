@@ -45,12 +45,7 @@ void GroupRankListViewController::viewDidLoad() {
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 
     subscriptions_.push_back(toastRankErrors(*viewModel_));
-    subscriptions_.push_back(observeValues(viewModel_->itemsProperty()).deliverOnMain().subscribe([weak](const std::vector<GoodsModelPtr>& items) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->arrayDataSource_->setItems(items);
-        me->tableView->reloadData();
-    }));
+    subscriptions_.push_back(showRankRows(*viewModel_, arrayDataSource_, tableView));
 }
 
 void GroupRankListViewController::viewDidAppear(bool animated) {

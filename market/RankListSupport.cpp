@@ -1,5 +1,6 @@
 #include "market/RankListSupport.h"
 
+#include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
@@ -25,6 +26,19 @@ void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sor
     else if (sortType == 2) viewModel.setIsDescend(true);
     viewModel.setSortField(static_cast<std::int32_t>(tag));
     viewModel.sortCommand().execute(RankLoad::Sort);
+}
+
+DisposablePtr showRankRows(BaseRankViewModel& viewModel, std::weak_ptr<ArrayDataSource<GoodsModelPtr>> dataSource,
+                           std::weak_ptr<TableView> table) {
+    return observeValues(viewModel.itemsProperty())
+        .deliverOnMain()
+        .subscribe([dataSource = std::move(dataSource), table = std::move(table)](const std::vector<GoodsModelPtr>& items) {
+            auto rows = dataSource.lock();
+            auto view = table.lock();
+            if (!rows || !view) return;
+            rows->setItems(items);
+            view->reloadData();
+        });
 }
 
 DisposablePtr toastRankErrors(BaseRankViewModel& viewModel) {

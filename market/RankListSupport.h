@@ -1,10 +1,11 @@
 #pragma once
 // What the ranking lists (stocks, sectors, a sector's stocks) set up alike: the sort header's
-// colours, the table's look, a sort title tapped, and a failed sort shown as a toast.
+// colours, the table's look, a sort title tapped, the rows shown, and a failed sort shown as a toast.
 
 #include "market/BaseRankViewModel.h"
 #include "market/SortHelper.h"
 #include "screens/TableView.h"
+#include "ui/ArrayDataSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,10 @@ void styleRankTable(TableView& table);
 
 // A title tapped: sort type 1 ascending, 2 descending (anything else keeps the order), by `tag`.
 void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sortType);
+
+// Each list of items the view model publishes shown in `table` (on the main thread).
+DisposablePtr showRankRows(BaseRankViewModel& viewModel, std::weak_ptr<ArrayDataSource<GoodsModelPtr>> dataSource,
+                           std::weak_ptr<TableView> table);
 
 // Every error of the view model's sort command as a window toast.
 DisposablePtr toastRankErrors(BaseRankViewModel& viewModel);

@@ -97,6 +97,16 @@ bool writeBatches(SqliteDatabase& db, const char* sql, std::size_t count, BindRo
     return allWritten;
 }
 
+// The copy's journal becomes the write-ahead log, which the file keeps from then on: a commit then
+// appends to the log without waiting for the disk (the connections run at synchronous = NORMAL),
+// and readers go on during a write. Done on the copy before it takes the database's name, so the
+// change needs no durability of its own: a copy cut short is never used.
+void useWriteAheadLog(const std::string& copy) {
+    SqliteDatabase db(copy);
+    db.execute("PRAGMA synchronous = OFF");
+    db.execute("PRAGMA journal_mode = WAL");
+}
+
 // Inside the caller's transaction.
 bool writeVersion(SqliteDatabase& db, std::uint32_t version) {
     bool hasRow = false;
@@ -200,6 +210,7 @@ void GoodsTableDBHelper::createTables() {
         fs::remove(temporary, error);
         return;
     }
+    useWriteAheadLog(temporary.string());
     fs::rename(temporary, databasePath_, error);
     if (error) fs::remove(temporary, error);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <numbers>
 
 namespace zt {
 
@@ -126,6 +127,12 @@ void hideSmallLoading(View& view) {
     for (const auto& subview : view.subviews()) {
         if (auto* spinner = dynamic_cast<ActivitySpinner*>(subview.get())) spinner->stopAnimating();
     }
+}
+
+void turnToLandscape(View& view, Duration duration) {
+    const Size portrait = view.bounds().size;
+    View::animate(duration, [&view] { view.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); });
+    view.setBounds({0, 0, std::max(portrait.width, portrait.height), std::min(portrait.width, portrait.height)});
 }
 
 Size screenSize() {

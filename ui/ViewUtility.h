@@ -50,4 +50,10 @@ void hideSmallLoading(View& view);
 // The main screen in points, in portrait order (width the shorter side).
 Size screenSize();
 
+// How long a full-screen view takes to turn to landscape.
+inline constexpr Duration kLandscapeTurnDuration = std::chrono::milliseconds(300);
+// Turns a full-screen portrait view a quarter turn, animated over `duration`, and gives it the
+// landscape bounds (the longer side across) at once, so that its content lays out in landscape.
+void turnToLandscape(View& view, Duration duration = kLandscapeTurnDuration);
+
 }  // namespace zt

@@ -20,8 +20,16 @@ void insert(PangoAttrList* list, PangoAttribute* attr, const AttributedString::R
     pango_attr_list_insert(list, attr);
 }
 
-PangoAttrList* makeAttributes(const AttributedString& text) {
+// Lines break between characters without a hyphen, as the platform's texts always do (Pango adds
+// one where it breaks inside a word).
+PangoAttrList* plainAttributes() {
     PangoAttrList* list = pango_attr_list_new();
+    pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+    return list;
+}
+
+PangoAttrList* makeAttributes(const AttributedString& text) {
+    PangoAttrList* list = plainAttributes();
     for (const auto& run : text.runs()) {
         const TextAttributes& a = run.attributes;
         if (a.font) {
@@ -63,6 +71,9 @@ TextLayout::TextLayout() : layout_(pango_layout_new(sharedTextContext())) {
     PangoFontDescription* desc = font_.makeDescription();
     pango_layout_set_font_description(layout_, desc);
     pango_font_description_free(desc);
+    PangoAttrList* list = plainAttributes();
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
     applyWrapping();
     rebuilds_ = 0;
 }
@@ -73,7 +84,9 @@ void TextLayout::setText(const std::string& text) {
     if (!attributed_ && text == text_) return;
     text_ = text;
     attributed_.reset();
-    pango_layout_set_attributes(layout_, nullptr);
+    PangoAttrList* list = plainAttributes();
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
     pango_layout_set_spacing(layout_, 0);
     pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
     changed();

@@ -30,48 +30,32 @@ void CollectionView::invalidateLayout() {
 // ---- reusable views
 
 void CollectionView::registerCell(const std::string& identifier, CellFactory factory) {
-    cellFactories_[identifier] = std::move(factory);
+    cells_.registerFactory(identifier, std::move(factory));
 }
 
 void CollectionView::registerSupplementary(SupplementaryKind kind, const std::string& identifier,
                                            SupplementaryFactory factory) {
-    supplementaryFactories_[{kind, identifier}] = std::move(factory);
+    supplementaries_.registerFactory({kind, identifier}, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier) {
-    auto& pool = cellPools_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->reuse();
-        return cell;
-    }
-    auto f = cellFactories_.find(identifier);
-    return f == cellFactories_.end() ? nullptr : f->second(identifier);
+    return cells_.dequeue(identifier, identifier);
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementary(SupplementaryKind kind,
                                                                                      const std::string& identifier) {
-    auto& pool = supplementaryPools_[{kind, identifier}];
-    if (!pool.empty()) {
-        auto view = pool.back();
-        pool.pop_back();
-        view->reuse();
-        return view;
-    }
-    auto f = supplementaryFactories_.find({kind, identifier});
-    return f == supplementaryFactories_.end() ? nullptr : f->second(identifier);
+    return supplementaries_.dequeue({kind, identifier}, identifier);
 }
 
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     if (cell->isSelected()) cell->setSelected(false);
-    if (!cell->reuseIdentifier().empty()) cellPools_[cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier().empty()) cells_.put(cell->reuseIdentifier(), cell);
 }
 
 void CollectionView::enqueue(SupplementaryKind kind, const std::shared_ptr<CollectionReusableView>& view) {
     view->removeFromSuperview();
-    if (!view->reuseIdentifier().empty()) supplementaryPools_[{kind, view->reuseIdentifier()}].push_back(view);
+    if (!view->reuseIdentifier().empty()) supplementaries_.put({kind, view->reuseIdentifier()}, view);
 }
 
 void CollectionView::recycleAll() {
@@ -82,10 +66,7 @@ void CollectionView::recycleAll() {
 }
 
 std::size_t CollectionView::liveViewCount() const {
-    std::size_t n = visible_.size() + visibleSupplementaries_.size();
-    for (auto& [id, pool] : cellPools_) n += pool.size();
-    for (auto& [id, pool] : supplementaryPools_) n += pool.size();
-    return n;
+    return visible_.size() + visibleSupplementaries_.size() + cells_.size() + supplementaries_.size();
 }
 
 // ---- data

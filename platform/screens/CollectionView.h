@@ -6,6 +6,7 @@
 
 #include "screens/CollectionViewCell.h"
 #include "screens/FlowLayout.h"
+#include "screens/ReusePool.h"
 #include "screens/ScrollView.h"
 
 #include <functional>
@@ -59,8 +60,8 @@ public:
     std::shared_ptr<CollectionViewDelegate> collectionDelegate() const { return delegate_.lock(); }
 
     // ---- reusable views
-    using CellFactory = std::function<std::shared_ptr<CollectionViewCell>(const std::string& identifier)>;
-    using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>(const std::string& identifier)>;
+    using CellFactory = ReusePool<CollectionViewCell>::Factory;
+    using SupplementaryFactory = ReusePool<CollectionReusableView>::Factory;
     void registerCell(const std::string& identifier, CellFactory factory);
     void registerSupplementary(SupplementaryKind kind, const std::string& identifier, SupplementaryFactory factory);
     // A view from the pool (made by the registered factory when the pool is empty); null when
@@ -128,11 +129,8 @@ private:
     std::vector<int> counts_;
     bool countsLoaded_ = false, layoutDirty_ = true;
     double layoutWidth_ = 0;
-    std::map<std::string, CellFactory> cellFactories_;
-    std::map<std::pair<SupplementaryKind, std::string>, SupplementaryFactory> supplementaryFactories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> cellPools_;
-    std::map<std::pair<SupplementaryKind, std::string>, std::vector<std::shared_ptr<CollectionReusableView>>>
-        supplementaryPools_;
+    ReusePool<CollectionViewCell> cells_;
+    ReusePool<CollectionReusableView, std::pair<SupplementaryKind, std::string>> supplementaries_;
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::map<std::pair<SupplementaryKind, int>, std::shared_ptr<CollectionReusableView>> visibleSupplementaries_;
     std::set<IndexPath> selected_;

@@ -48,25 +48,19 @@ void TableView::setTableFooterView(std::shared_ptr<View> view) {
     setNeedsLayout();
 }
 
-void TableView::registerCell(const std::string& identifier, CellFactory factory) { factories_[identifier] = std::move(factory); }
+void TableView::registerCell(const std::string& identifier, CellFactory factory) {
+    cells_.registerFactory(identifier, std::move(factory));
+}
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-    auto& pool = pools_[identifier];
-    if (!pool.empty()) {
-        auto cell = pool.back();
-        pool.pop_back();
-        cell->reuse();
-        return cell;
-    }
-    auto f = factories_.find(identifier);
-    return f == factories_.end() ? nullptr : f->second(identifier);
+    return cells_.dequeue(identifier, identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
     cell->removeFromSuperview();
     cell->setSwipeOffset(0);
     if (cell->isSelected()) cell->setSelected(false);
-    if (!cell->reuseIdentifier().empty()) pools_[cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier().empty()) cells_.put(cell->reuseIdentifier(), cell);
 }
 
 void TableView::recycleAll() {
@@ -80,27 +74,16 @@ void TableView::recycleAll() {
 }
 
 std::size_t TableView::liveCellCount() const {
-    std::size_t n = visible_.size();
-    for (auto& [id, pool] : pools_) n += pool.size();
-    return n;
+    return visible_.size() + cells_.size();
 }
-
-namespace {
-const TableView::CellFactory& factoryOf(const std::map<std::string, TableView::CellFactory>& factories,
-                                        const std::string& identifier) {
-    static const TableView::CellFactory none;
-    auto f = factories.find(identifier);
-    return f == factories.end() ? none : f->second;
-}
-}  // namespace
 
 double TableView::heightForCell(const std::string& identifier, const TemplateCellHeights::Configure& configure) {
-    return templateHeights_.measure(identifier, bounds().width(), factoryOf(factories_, identifier), configure);
+    return templateHeights_.measure(identifier, bounds().width(), cells_.factory(identifier), configure);
 }
 
 double TableView::heightForCell(const std::string& identifier, IndexPath cacheKey,
                                 const TemplateCellHeights::Configure& configure) {
-    return templateHeights_.measure(identifier, cacheKey, bounds().width(), factoryOf(factories_, identifier),
+    return templateHeights_.measure(identifier, cacheKey, bounds().width(), cells_.factory(identifier),
                                     configure);
 }
 

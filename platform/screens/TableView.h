@@ -4,6 +4,7 @@
 // there (dequeueReusableCell) for the rows that scroll in.
 
 #include "screens/IndexPath.h"
+#include "screens/ReusePool.h"
 #include "screens/ScrollView.h"
 #include "screens/TableViewCell.h"
 #include "screens/TemplateCellHeights.h"
@@ -72,7 +73,7 @@ public:
     void setTableFooterView(std::shared_ptr<View> view);
 
     // ---- cells
-    using CellFactory = std::function<std::shared_ptr<TableViewCell>(const std::string& identifier)>;
+    using CellFactory = ReusePool<TableViewCell>::Factory;
     void registerCell(const std::string& identifier, CellFactory factory);
     // A cell from the pool (made by the registered factory when the pool is empty); null when
     // nothing is registered under the identifier and the pool is empty.
@@ -162,9 +163,8 @@ private:
     std::shared_ptr<View> tableHeader_, tableFooter_;
     std::vector<Section> sections_;
     bool geometryDirty_ = true, loaded_ = false;
-    std::map<std::string, CellFactory> factories_;
     TemplateCellHeights templateHeights_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pools_;
+    ReusePool<TableViewCell> cells_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> headerViews_, footerViews_;
     std::set<IndexPath> selected_;

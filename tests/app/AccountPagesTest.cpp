@@ -235,6 +235,23 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
         ASSERT_TRUE(waitFor([&] { return done; }));
         EXPECT_EQ(!failure, login.accepted) << login.password;
     }
+
+    // The shortest new password allowed, three characters, is sent and then logs in.
+    settle(std::chrono::seconds(3));
+    const auto changesBefore = server_->journal().entriesFor(kServiceAlterPassword).size();
+    screen->oldPWDTextField->setText("123456789012");
+    screen->passwordTextField->setText("a1b");
+    screen->onSureBtnPressed();
+    ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("密码修改成功"); }));
+    EXPECT_EQ(server_->journal().entriesFor(kServiceAlterPassword).size(), changesBefore + 1);
+    std::optional<Error> failure;
+    bool done = false;
+    loginMember("13800138000", "a1b").subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
+        failure = e;
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(failure) << failure->message();
 }
 
 TEST_F(AccountPagesTest, QQLoginIsType100AndItsFailuresAreSilent) {

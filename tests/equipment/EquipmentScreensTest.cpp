@@ -5,6 +5,7 @@
 #include "../ui/Rendering.h"
 
 #include "account/UserAccountManager.h"
+#include "app/AppAppearance.h"
 #include "detail/GoodsDetailDataViewController.h"
 #include "equipment/EquipScreens.h"
 #include "equipment/EquipYRWNCells.h"
@@ -16,8 +17,10 @@
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
 #include "services/EquipmentServices.h"
+#include "services/GoodsTableDBHelper.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
+#include "views/ImageView.h"
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
 #include "ui/ViewControllerUtility.h"
@@ -41,6 +44,7 @@ protected:
     }
     void SetUp() override {
         NetTest::SetUp();
+        AppAppearance::apply();  // the application's bars
         registerAppInterfaceFiles();
         storeLocalServer();
         DeploymentProfile profile = DeploymentProfile::current();
@@ -50,6 +54,21 @@ protected:
         UserAccountManager::sharedUserAccountManager().logout();
         EquipOrvantisViewController::setWebViewFactory(
             [](const Rect& frame) { return std::static_pointer_cast<WebView>(std::make_shared<FakeWebView>(frame)); });
+        nameStocksInTable();
+    }
+    // The market's stocks with their names in the securities table, as the application has them
+    // after its first start.
+    void nameStocksInTable() {
+        std::vector<GoodsTableRow> rows;
+        for (const auto& security : server().market().securities()) {
+            if (!security.isStock()) continue;
+            char code[16];
+            std::snprintf(code, sizeof code, "%07u", security.id);
+            rows.push_back({security.id, security.name, "", code});
+        }
+        std::optional<bool> written;
+        GoodsTableDBHelper::sharedGoodsTableDBHelper().updateGoodsTable(rows, {}, [&](bool ok) { written = ok; });
+        MainLoop::shared().runUntil([&] { return written.has_value(); }, std::chrono::seconds(10));
     }
     void TearDown() override {
         UserAccountManager::sharedUserAccountManager().logout();
@@ -76,6 +95,13 @@ protected:
         addApplicationWindow(window);
         navigation = std::make_shared<NavigationController>(std::move(screen));
         window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        settle();
+    }
+    // The game as the tab shows it: presented over a screen in a navigation controller.
+    void presentGame(const std::shared_ptr<EquipOrvantisViewController>& game, const DeviceProfile& profile = DeviceProfile::base()) {
+        show(std::make_shared<ViewController>(), profile);
+        navigation->viewControllers().front()->present(game, false);
         window->layoutIfNeeded();
         settle();
     }
@@ -303,6 +329,56 @@ TEST(EquipYRWNTexts, CodesChangesAndDates) {
 
 // ---- the trading game
 
+// The game covers the window: nothing above it, no bar across its top, its stage the window's size.
+void expectFullScreen(ScreenWindow& window, EquipOrvantisViewController& game) {
+    View& root = *game.view();
+    ASSERT_EQ(root.superview(), &window);
+    bool above = false;
+    for (const auto& view : window.subviews()) {
+        if (view.get() == &root) above = true;
+        else if (above && !view->isHidden()) ADD_FAILURE() << "a view lies over the game";
+    }
+    const Rect stage = game.stage().convertRect(game.stage().bounds(), nullptr);
+    EXPECT_NEAR(stage.width(), window.bounds().width(), 0.5);
+    EXPECT_NEAR(stage.height(), window.bounds().height(), 0.5);
+    const double w = window.bounds().width(), h = window.bounds().height();
+    for (Point p : {Point{1, 1}, Point{w / 2, 10}, Point{w - 1, 30}, Point{w / 2, 60}, Point{1, h - 1}, Point{w - 1, h - 1}}) {
+        View* hit = window.hitTest(p);
+        EXPECT_TRUE(hit && (hit == &root || hit->isDescendantOf(&root))) << p.x << "," << p.y;
+    }
+}
+
+// The game's marks and held-bar bands stand on revealed bars, inside the chart: a mark on its bar,
+// nothing right of the newest candle.
+void expectMarksOnTheCandles(CandleStickKLineView& chart) {
+    const auto& candles = chart.panes().candles;
+    ASSERT_FALSE(candles.empty());
+    const double slot = chart.kLineWidth() + chart.kLinePadding();
+    const double oldest = candles.front().low.x, newest = candles.back().low.x;
+    EXPECT_LE(newest + chart.kLineWidth() / 2, chart.bounds().width());
+    std::vector<Rect> icons;
+    int bands = 0;
+    for (const auto& view : chart.passViews()) {
+        const bool icon = dynamic_cast<ImageView*>(view.get()) != nullptr;
+        const bool band = typeid(*view) == typeid(View);
+        if (!icon && !band) continue;
+        const Rect frame = view->frame();
+        EXPECT_GE(frame.minX(), oldest - slot);
+        EXPECT_LE(frame.minX(), newest + slot) << "right of the newest candle";
+        EXPECT_LE(frame.maxX(), chart.bounds().width());
+        if (icon) icons.push_back(frame);
+        else ++bands;
+    }
+    ASSERT_FALSE(chart.orvantisMarks().empty());
+    EXPECT_EQ(static_cast<size_t>(bands), chart.orvantisHeldBars().size());
+    for (const auto& mark : chart.orvantisMarks()) {
+        auto bar = std::find_if(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == mark.date; });
+        ASSERT_NE(bar, candles.end()) << mark.date;
+        EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const Rect& r) { return std::abs(r.minX() - bar->low.x) <= slot; }))
+            << "no icon at the bar of " << mark.date;
+    }
+}
+
 std::shared_ptr<EquipOrvantisViewController> openGame(EquipScreenTest&, int idx) {
     auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(
         InterfaceFiles::instantiate("EquipMain", "EquipOrvantisViewController"));
@@ -312,7 +388,17 @@ std::shared_ptr<EquipOrvantisViewController> openGame(EquipScreenTest&, int idx)
 
 TEST_F(EquipScreenTest, AGuestPlaysARoundToItsEndAndKeepsTheRecordLocally) {
     auto game = openGame(*this, 0);
-    show(game);
+    show(std::make_shared<ViewController>());
+    navigation->viewControllers().front()->present(game, false);
+    // The view turns a quarter turn over 0.3 s once shown, in landscape bounds from the start.
+    const auto turned = [&] { return game->view()->transform().b; };  // the sine of the angle
+    settle(std::chrono::milliseconds(150));
+    EXPECT_GT(turned(), 0.1);
+    EXPECT_LT(turned(), 0.99);
+    EXPECT_GT(game->view()->bounds().width(), game->view()->bounds().height());
+    settle(std::chrono::milliseconds(200));
+    EXPECT_DOUBLE_EQ(turned(), 1);
+    expectFullScreen(*window, *game);
     ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
     game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
     while (game->kLineView().sliderNumber() > 0) game->watchBtn().sendActions(ControlEvent::TouchUpInside);
@@ -335,12 +421,14 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
     for (const auto& profile : kScreens) {
         server().journal().clear();
         auto game = openGame(*this, 2);
-        show(game, profile);
+        presentGame(game, profile);
+        expectFullScreen(*window, *game);
         ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
         game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
         for (int i = 0; i < 3; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
         settle();
         writeWindowPNG(*window, "game-" + profile.name);
+        expectMarksOnTheCandles(game->kLineView());
         while (game->kLineView().sliderNumber() > 0) game->watchBtn().sendActions(ControlEvent::TouchUpInside);
         ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
         settle();
@@ -369,8 +457,9 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         ASSERT_TRUE(fake);
         EXPECT_EQ(fake->loadedURLs().back(), server().baseUrl() + "/tovs/appranking?color=white&uid=123456");
         game->rankingPage()->layoutIfNeeded();
-        if (profile.name == DeviceProfile::medium().name)
+        if (profile.name == DeviceProfile::medium().name) {
             EXPECT_EQ(game->rankingPage()->webView().frame().size, (Size{431, 233}));
+        }
         game->rankingPage()->closeButton().sendActions(ControlEvent::TouchUpInside);
         EXPECT_FALSE(game->rankingPage());
     }

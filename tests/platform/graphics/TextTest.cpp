@@ -59,6 +59,20 @@ TEST(Text, MeasuresTheSizeNeededAtAWidth) {
     words.setText("alpha beta gamma");
     EXPECT_EQ(words.lineCount(), 3);
     EXPECT_EQ(measureText("", font), (Size{0, 0}));
+
+    // A word broken between characters gets no hyphen: the first line holds as many letters as
+    // fit, plain or attributed.
+    const double tenLetters = measureText("abcdefghij", font).width;
+    for (bool attributed : {false, true}) {
+        TextLayout letters;
+        letters.setFont(font);
+        letters.setLineBreakMode(LineBreakMode::CharWrap);
+        letters.setWidth(tenLetters + 0.5);
+        if (attributed) letters.setAttributedText(AttributedString("abcdefghijabcdefghij"));
+        else letters.setText("abcdefghijabcdefghij");
+        ASSERT_EQ(letters.lineCount(), 2) << attributed;
+        EXPECT_EQ(letters.indexAtPoint({1, letters.size().height * 0.75}), 10u) << attributed;
+    }
 }
 
 TEST(Text, TruncatesWithAnEllipsisWithinTheLineLimit) {
