@@ -1,13 +1,9 @@
 #include "MarketTour.h"
 
-#include "AppDelegate.h"
-#include "MainViewController.h"
+#include "MarketTabScreens.h"
 #include "foundation/MainLoop.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
-#include "market/MarketFocusViewController.h"
-#include "market/MarketViewController.h"
-#include "screens/NavigationController.h"
 
 namespace zt {
 
@@ -22,13 +18,11 @@ void waitFor(const std::function<bool()>& ready) {
 }  // namespace
 
 void runMarketTour(AppDelegate& delegate, const std::function<void(const std::string& name)>& shoot) {
-    auto tabs = delegate.mainViewController();
-    if (!tabs || tabs->viewControllers().empty()) return;
-    auto navigation = std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers().front());
-    if (!navigation || navigation->viewControllers().empty()) return;
-    auto market = std::dynamic_pointer_cast<MarketViewController>(navigation->viewControllers().front());
-    if (!market || !market->marketTabPagerViewcontroller()) return;
-    auto focus = std::dynamic_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
+    auto screens = marketTabScreens(delegate);
+    if (!screens) return;
+    auto& navigation = screens->navigation;
+    auto& market = screens->market;
+    auto& focus = screens->focus;
     waitFor([&] {
         return market->indexCellViews.size() == 4 && market->indexCellViews[3]->isUserInteractionEnabled() && focus &&
                focus->focusViewModel() && focus->focusViewModel()->items()[1][0]->goodsId() != 0;

@@ -1,14 +1,14 @@
 #include "NewsTour.h"
 
-#include "AppDelegate.h"
-#include "MainViewController.h"
+#include "MarketTabScreens.h"
 #include "foundation/MainLoop.h"
-#include "market/MarketViewController.h"
 #include "market/news/MarketExplainViewController.h"
 #include "market/news/MarketNewsViewController.h"
 #include "market/news/NewsDetailViewController.h"
 #include "screens/NavigationController.h"
 #include "ui/ViewControllerUtility.h"
+
+#include <algorithm>
 
 namespace zt {
 
@@ -22,28 +22,13 @@ void pause(std::chrono::milliseconds time = std::chrono::milliseconds(700)) {
     MainLoop::shared().runUntil([] { return false; }, time);
 }
 
-MarketViewController* marketTab(MainViewController& tabs, int& index) {
-    const auto& screens = tabs.viewControllers();
-    for (size_t i = 0; i < screens.size(); ++i) {
-        ViewController* root = screens[i].get();
-        if (auto* navigation = dynamic_cast<NavigationController*>(root); navigation && !navigation->viewControllers().empty())
-            root = navigation->viewControllers().front().get();
-        if (auto* market = dynamic_cast<MarketViewController*>(root)) {
-            index = static_cast<int>(i);
-            return market;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot) {
-    auto tabs = delegate.mainViewController();
-    int index = 0;
-    MarketViewController* market = tabs ? marketTab(*tabs, index) : nullptr;
-    if (!market || !market->marketTabPagerViewcontroller()) return;
-    tabs->setSelectedIndex(index);
+    auto screens = marketTabScreens(delegate);
+    if (!screens) return;
+    delegate.mainViewController()->setSelectedIndex(screens->tabIndex);
+    auto& market = screens->market;
     pause();
     auto& pager = *market->marketTabPagerViewcontroller();
     const auto& pages = pager.tabs();
@@ -60,13 +45,20 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
     select(0);
     waitUntil([&] { return !news->newsViewModel()->items().empty(); }, std::chrono::seconds(5));
     pause();
-    // The first row opens the viewer; its close button brings the list back with that row grey.
-    if (!news->newsViewModel()->items().empty()) {
-        news->didSelectRow(*news->tableView(), {0, 0});
-        pause(std::chrono::milliseconds(1500));
+    // The first row with a body opens the viewer ("市场直击" items have none: their page stays
+    // blank); its close button brings the list back with that row grey.
+    const auto items = news->newsViewModel()->items();
+    const auto withBody = std::find_if(items.begin(), items.end(), [](const NewsModelPtr& item) { return item && item->sortClass() != "市场直击"; });
+    if (withBody != items.end()) {
+        news->didSelectRow(*news->tableView(), {0, static_cast<int>(withBody - items.begin())});
+        pause();
         auto* navigation = getNavigationController(*news);
         auto* viewer = navigation ? dynamic_cast<NewsDetailPageViewController*>(navigation->topViewController()) : nullptr;
-        if (viewer) {
+        auto* page = viewer && !viewer->viewControllers().empty() ? dynamic_cast<NewsDetailViewController*>(viewer->viewControllers().front().get()) : nullptr;
+        if (viewer && page) {
+            // Shot once the body is in (the blank page comes first).
+            waitUntil([&] { return page->loadCount() > 1; }, std::chrono::seconds(5));
+            pause();
             shoot("article");
             viewer->closeButton()->sendActions(ControlEvent::TouchUpInside);
             pause();

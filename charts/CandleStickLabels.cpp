@@ -101,21 +101,30 @@ void CandleStickKLineView::setupLabelForLarge() {
     const double H = bounds().height(), left = layout_.leftWidth + scaledSize(3);
     const double Hup = layout_.upperHeight(), Hdown = layout_.lowerHeight(), k = layout_.k();
     const double maxV = currentModel_ ? currentModel_->maxValue() : 0, minV = currentModel_ ? currentModel_->minValue() : 0;
+    // The lowest price stays above the upper panel's bottom, clear of the band between the panels.
+    const double upperBottom = layout_.upperTop() + Hup;
     for (int i = 0; i < 4; ++i) {
         auto l = addPassLabel(getKLinePriceString(maxV - (maxV - minV) / 3 * i));
         double centre = i * Hup / 3 + scaledSize(5);
-        l->setFrame({{left, centre - l->frame().height() / 2}, l->frame().size});
+        l->setFrame({{left, std::min(centre - l->frame().height() / 2, upperBottom - l->frame().height())}, l->frame().size});
     }
 
     auto legend = addPassLabel("");
     auto placeLegend = [&] {
         legend->setFrame({{left, H - k * (layout_.bands.downHeight + layout_.bands.downPadingHeight)}, naturalSize(*legend)});
     };
+    // Where the band between the panels is lower than the legend, a value label at the lower panel's
+    // top would cover it: it moves to the legend's right.
+    auto clearOfLegend = [&](Label& value) {
+        if (legend->text().empty() || !value.frame().intersects(legend->frame())) return;
+        value.setFrame({{legend->frame().maxX() + scaledSize(5), value.frame().y()}, value.frame().size});
+    };
     if (indicatorType_ == kIndicatorVolume) {
         legend->setText("成交量");
         placeLegend();
         auto vol = addPassLabel(getVolumeString(currentModel_ ? currentModel_->volMaxValue() : 0));
         vol->setFrame({{left, H - Hdown}, vol->frame().size});
+        clearOfLegend(*vol);
     } else if (indicatorType_ >= kIndicatorMACD && indicatorType_ <= kIndicatorNalvessa) {
         const bool found = !panes_.indicatorAble.empty();
         if (found) {
@@ -130,6 +139,7 @@ void CandleStickKLineView::setupLabelForLarge() {
             const double B = Hdown / 2;
             auto top = addPassLabel(haveLines ? fixed2(imax / d) : "0.0");
             top->setFrame({{left, H + scaledSize(10) - 2 * B - top->frame().height()}, top->frame().size});
+            clearOfLegend(*top);
             const bool middle = indicatorType_ == kIndicatorMACD || indicatorType_ == kIndicatorKDJ ||
                                 indicatorType_ == kIndicatorNalvessa;
             if (middle) {

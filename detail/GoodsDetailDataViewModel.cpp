@@ -242,9 +242,10 @@ Bytes GoodsDetailDataViewModel::packIndicatorParameters(std::int32_t indicatorId
 
 Signal<Unit> GoodsDetailDataViewModel::requestIndicator(std::int64_t indicatorId) {
     const std::uint32_t period = reqPeriod_;
+    const std::uint64_t serial = ++indicatorSerial_;
     return request<Indicator_Reply>(kServiceIndicator, packIndicatorParameters(static_cast<std::int32_t>(indicatorId)),
-                                    [period](GoodsDetailDataViewModel& self, const Indicator_Reply& reply) {
-                                        self.didReceivedIndicatorDateMessageCommon(reply, period);
+                                    [period, serial](GoodsDetailDataViewModel& self, const Indicator_Reply& reply) {
+                                        if (serial == self.indicatorSerial_) self.didReceivedIndicatorDateMessageCommon(reply, period);
                                     });
 }
 

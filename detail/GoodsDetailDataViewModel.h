@@ -117,7 +117,11 @@ public:
     Signal<Unit> requestPLRDate();
     Signal<Unit> requestDynamicStockData();
     Signal<Unit> requestStockTableData();
+    // Only the newest indicator request merges its reply: a choice made since replaces it.
     Signal<Unit> requestIndicator(std::int64_t indicatorId);
+    std::uint64_t indicatorSerial() const { return indicatorSerial_; }
+    // Replies of the indicator requests sent so far are dropped (the user chose otherwise).
+    void dropIndicatorReplies() { ++indicatorSerial_; }
     Signal<std::string> requestNewsInfo();
     Signal<Unit> requestAssessStock();
 
@@ -158,6 +162,7 @@ private:
     GoodsModelPtr model_;
     bool isBK_ = false, isZS_ = false, isDetail_ = false;
     std::uint32_t reqPeriod_ = 0;
+    std::uint64_t indicatorSerial_ = 0;
     std::uint32_t sortTag_ = static_cast<std::uint32_t>(-140);
     bool isRaise_ = true;
     std::int64_t infoIdx_ = 0;

@@ -73,6 +73,9 @@ void KLineDetailViewController::setupTypeLabel() {
 void KLineDetailViewController::tapLabel(Label& tapped) {
     for (auto& label : typeArray_) label->setTextColor(label.get() == &tapped ? C4ColorNew() : T2ColorNew());
     const long tag = tapped.tag();
+    // The chart shows this one already or will, unless an older choice is still on its way: that one
+    // must not replace the choice when its reply comes.
+    if (tag == 1 || tag == candleDetailView->indicatorType()) dropPendingIndicator();
     if (tag == candleDetailView->indicatorType()) return;
     if (tag != 1) {
         requestIndicatorData(tag);
@@ -86,13 +89,25 @@ void KLineDetailViewController::tapLabel(Label& tapped) {
     candleDetailView->drawKLine(kline);
 }
 
+void KLineDetailViewController::dropPendingIndicator() {
+    if (!pendingIndicator_) return;
+    pendingIndicator_.reset();
+    viewModel_->dropIndicatorReplies();
+    hideLoading();
+}
+
 void KLineDetailViewController::requestIndicatorData(std::int64_t type) {
     showLoading();
+    auto request = viewModel_->requestIndicator(type);
+    const std::uint64_t serial = viewModel_->indicatorSerial();
+    pendingIndicator_ = type;
     std::weak_ptr<KLineDetailViewController> weak = std::static_pointer_cast<KLineDetailViewController>(shared_from_this());
-    auto finish = [weak] {
+    auto finish = [weak, serial] {
         auto screen = weak.lock();
         if (!screen) return;
         auto& vm = *screen->viewModel_;
+        if (vm.indicatorSerial() != serial) return;  // a later choice owns the chart
+        screen->pendingIndicator_.reset();
         if (auto kline = vm.modelForPeriod(vm.reqPeriod())) {
             if (kline->typeIdx() > 0) screen->candleDetailView->setIndicatorType(kline->typeIdx());
             screen->candleDetailView->drawKLine(kline);
@@ -100,7 +115,7 @@ void KLineDetailViewController::requestIndicatorData(std::int64_t type) {
         screen->hideLoading();
     };
     // The value is not used and an error is ignored: the chart keeps the indicator it shows.
-    subscriptions_.push_back(viewModel_->requestIndicator(type).deliverOnMain().subscribe([](const Unit&) {}, [](const Error&) {}, finish));
+    subscriptions_.push_back(request.deliverOnMain().subscribe([](const Unit&) {}, [](const Error&) {}, finish));
 }
 
 }  // namespace zt

@@ -155,7 +155,9 @@ void KLineDetailViewController::handleCandleValue() {
     candleDetailView->setSliderNumber(0);
     candleDetailView->setKLineWidth(5);
     auto& vm = *viewModel_;
-    if (candleDetailView->indicatorType() != 1) requestIndicatorData(candleDetailView->indicatorType());
+    // The indicator chosen last follows the new candles, even while its first reply is on its way.
+    const std::int64_t indicator = pendingIndicator_.value_or(candleDetailView->indicatorType());
+    if (indicator != 1) requestIndicatorData(indicator);
     if (auto kline = vm.modelForPeriod(vm.reqPeriod())) {
         kline->initFormat();
         candleDetailView->drawKLine(kline);

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ public:
     void setupTypeLabel();
     void tapLabel(Label& label);
     void requestIndicatorData(std::int64_t type);
+    // Forgets the indicator request on its way, if any, and hides its loading overlay.
+    void dropPendingIndicator();
     const std::shared_ptr<View>& typeView() const { return typeView_; }
     const std::vector<std::shared_ptr<Label>>& typeArray() const { return typeArray_; }
 
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<DispatchTimer> startTimer_;
     RefreshTimer timer_;
     bool started_ = false;
+    std::optional<std::int64_t> pendingIndicator_;  // the indicator asked for and not yet drawn
     std::vector<DisposablePtr> subscriptions_;
 };
 

@@ -31,7 +31,7 @@ ViewControllerPtr makeTab(std::shared_ptr<Root> root = std::make_shared<Root>())
 
 void registerTabFiles() {
     registerForEveryScreenClass("MarketMain", "", [] { return makeTab(makeMarketMainScreen()); });
-    registerForEveryScreenClass("OptionalStockMain", "", [] { return makeTab<OptionalStockViewController>(); });
+    registerForEveryScreenClass("OptionalStockMain", "", [] { return makeTab(OptionalStockViewController::instantiate()); });
     registerForEveryScreenClass("CorvessaMain", "", [] { return makeTab<CorvessaViewController>(); });
     registerForEveryScreenClass("EquipMain", "", [] { return makeTab<EquipViewController>(); });
 }

@@ -1,5 +1,6 @@
-// "OptionalStockMain": the watchlist's screens under the tab's interface file (the edit list, the
-// holdings editor and the category manager), and stock search as what every search button opens.
+// "OptionalStockMain": the watchlist's screens under the tab's interface file (the tab's own screen,
+// the edit list, the holdings editor and the category manager), and stock search as what every
+// search button opens.
 
 #include "AppInterfaceFiles.h"
 #include "InterfaceFileSupport.h"
@@ -8,6 +9,7 @@
 #include "watchlist/EditChiCangViewController.h"
 #include "watchlist/EditOptionalStockViewController.h"
 #include "watchlist/OptionalStockTypeViewController.h"
+#include "watchlist/OptionalStockViewController.h"
 #include "watchlist/SearchViewController.h"
 
 namespace zt {
@@ -41,6 +43,59 @@ std::shared_ptr<TableView> tableAboveBar(View& root, const std::shared_ptr<View>
     root.addSubview(bar);
     return table;
 }
+
+// The watchlist tab: the quote table over the bottom area (the guest's login invitation or the
+// holdings totals), with the empty-list prompt and its add button; the screen lays them out.
+class OptionalStockScreen : public OptionalStockViewController {
+protected:
+    void loadView() override {
+        ViewController::loadView();
+        auto& root = *view();
+        const Rect bounds = root.bounds();
+        multiSortTableView_ = ZTMultiSortTableView::init(bounds);
+        multiSortTableView_->setBackgroundColor(Color::clear());
+        multiSortTableView_->setRowHeight(scaledSize(58));
+        multiSortTableView_->setSortItemWidth(bounds.width() / 3);
+        multiSortTableView_->setLeftFixedColumnWidth(bounds.width() / 3);
+        root.addSubview(multiSortTableView_);
+
+        addOptionLB_ = makeLabel({}, "还没有添加自选股", S8Font(), T3Color(), TextAlignment::Center);
+        addOptionLB_->setHidden(true);
+        root.addSubview(addOptionLB_);
+        addOptionBtn_ = std::make_shared<Button>();
+        addOptionBtn_->setTitle("添加自选股");
+        addOptionBtn_->setTitleFont(S6Font());
+        addOptionBtn_->setTitleColor(C3Color());
+        addOptionBtn_->setBorderWidth(1);
+        addOptionBtn_->setBorderColor(C3Color());
+        addOptionBtn_->setCornerRadius(4);
+        addOptionBtn_->setHidden(true);
+        root.addSubview(addOptionBtn_);
+
+        loginBtn_ = std::make_shared<Button>();
+        loginBtn_->setBackgroundColor(B2Color());
+        root.addSubview(loginBtn_);
+
+        // Three columns (tags 100 to 102), each a caption (tag 1) over its value (tag 2).
+        chiCangFooterView_ = std::make_shared<View>();
+        chiCangFooterView_->setBackgroundColor(B1Color());
+        chiCangFooterView_->setHidden(true);
+        const char* captions[] = {"总盈亏", "总盈亏比", "总市值"};
+        std::shared_ptr<Label>* values[] = {&totalYingKui_, &totalYingKuiBi_, &totalShiZhi_};
+        for (int i = 0; i < 3; ++i) {
+            auto column = std::make_shared<View>();
+            column->setTag(100 + i);
+            auto caption = makeLabel({}, captions[i], S9Font(), T2Color(), TextAlignment::Center);
+            caption->setTag(1);
+            *values[i] = makeLabel({}, "", S7Font(), T1Color(), TextAlignment::Center);
+            (*values[i])->setTag(2);
+            column->addSubview(caption);
+            column->addSubview(*values[i]);
+            chiCangFooterView_->addSubview(column);
+        }
+        root.addSubview(chiCangFooterView_);
+    }
+};
 
 class EditOptionalStockScreen : public EditOptionalStockViewController {
 protected:
@@ -99,6 +154,7 @@ protected:
 
 void registerWatchlistFiles() {
     SearchViewController::installFactory();
+    registerForEveryScreenClass(kWatchlistFile, "OptionalStockViewController", [] { return std::make_shared<OptionalStockScreen>(); });
     registerForEveryScreenClass(kWatchlistFile, "EditOptionalStockViewController", [] { return std::make_shared<EditOptionalStockScreen>(); });
     registerForEveryScreenClass(kWatchlistFile, "OptionalStockTypeViewController", [] { return std::make_shared<OptionalStockTypeScreen>(); });
     registerForEveryScreenClass(kWatchlistFile, "EditChiCangViewController", [] { return std::make_shared<EditChiCangScreen>(); });

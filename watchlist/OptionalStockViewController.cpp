@@ -13,6 +13,7 @@
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
 #include "ui/ScreenClass.h"
+#include "ui/StoryboardZentar.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
@@ -27,13 +28,18 @@ Color showColorByValue(const std::string& text) {
 
 }  // namespace
 
+std::shared_ptr<OptionalStockViewController> OptionalStockViewController::instantiate() {
+    return std::dynamic_pointer_cast<OptionalStockViewController>(
+        zentarStoryboardWithName("OptionalStockMain").instantiateViewController("OptionalStockViewController"));
+}
+
 void OptionalStockViewController::awakeFromNib() {
     configureTabBarItem(*this, "自选", "img_menuitem_optional_normal", "img_menuitem_optional_selected");
 }
 
 void OptionalStockViewController::viewDidLoad() {
     view()->setBackgroundColor(B2Color());
-    buildViews();
+    connectViews();
     viewModel_ = OptionalStockViewModel::make();
     setViewModel(viewModel_);
     loginBtn_->setAttributedTitle(OptionalStockViewModel::getLoginAlertAttributedString());
@@ -76,77 +82,16 @@ void OptionalStockViewController::viewDidLoad() {
     setTypeName(kAllOptionalStocksTypeName);
 }
 
-void OptionalStockViewController::buildViews() {
-    const Rect bounds = view()->bounds();
-    multiSortTableView_ = ZTMultiSortTableView::init(bounds);
-    multiSortTableView_->setBackgroundColor(Color::clear());
-    multiSortTableView_->setRowHeight(scaledSize(58));
-    multiSortTableView_->setSortItemWidth(bounds.width() / 3);
-    multiSortTableView_->setLeftFixedColumnWidth(bounds.width() / 3);
+void OptionalStockViewController::connectViews() {
     multiSortTableView_->setDelegate(std::static_pointer_cast<ZTMultiSortTableViewDelegate>(
         std::static_pointer_cast<OptionalStockViewController>(shared_from_this())));
-    view()->addSubview(multiSortTableView_);
-
-    addOptionLB_ = std::make_shared<Label>();
-    addOptionLB_->setFont(S8Font());
-    addOptionLB_->setTextColor(T3Color());
-    addOptionLB_->setText("还没有添加自选股");
-    addOptionLB_->setTextAlignment(TextAlignment::Center);
-    addOptionLB_->setHidden(true);
-    view()->addSubview(addOptionLB_);
-    addOptionBtn_ = std::make_shared<Button>();
-    addOptionBtn_->setTitle("添加自选股");
-    addOptionBtn_->setTitleFont(S6Font());
-    addOptionBtn_->setTitleColor(C3Color());
-    addOptionBtn_->setBorderWidth(1);
-    addOptionBtn_->setBorderColor(C3Color());
-    addOptionBtn_->setCornerRadius(4);
-    addOptionBtn_->setHidden(true);
     std::weak_ptr<OptionalStockViewController> weakSelf = std::static_pointer_cast<OptionalStockViewController>(shared_from_this());
     addOptionBtn_->onTap([weakSelf] {
         if (auto self = weakSelf.lock()) self->onSearchBtnPressed();
     });
-    view()->addSubview(addOptionBtn_);
-
-    loginBtn_ = std::make_shared<Button>();
-    loginBtn_->setBackgroundColor(B2Color());
     loginBtn_->onTap([weakSelf] {
         if (auto self = weakSelf.lock()) self->onLoginBtnPressed();
     });
-    view()->addSubview(loginBtn_);
-
-    chiCangFooterView_ = std::make_shared<View>();
-    chiCangFooterView_->setBackgroundColor(B1Color());
-    chiCangFooterView_->setHidden(true);
-    auto caption = [](const std::string& text) {
-        auto label = std::make_shared<Label>();
-        label->setText(text);
-        label->setFont(S9Font());
-        label->setTextColor(T2Color());
-        label->setTextAlignment(TextAlignment::Center);
-        return label;
-    };
-    totalYingKui_ = std::make_shared<Label>();
-    totalYingKuiBi_ = std::make_shared<Label>();
-    totalShiZhi_ = std::make_shared<Label>();
-    for (auto& label : {totalYingKui_, totalYingKuiBi_, totalShiZhi_}) {
-        label->setFont(S7Font());
-        label->setTextColor(T1Color());
-        label->setTextAlignment(TextAlignment::Center);
-    }
-    const char* captions[] = {"总盈亏", "总盈亏比", "总市值"};
-    const std::shared_ptr<Label> values[] = {totalYingKui_, totalYingKuiBi_, totalShiZhi_};
-    for (int i = 0; i < 3; ++i) {
-        auto column = std::make_shared<View>();
-        column->setTag(100 + i);
-        auto title = caption(captions[i]);
-        title->setTag(1);
-        values[i]->setTag(2);
-        column->addSubview(title);
-        column->addSubview(values[i]);
-        chiCangFooterView_->addSubview(column);
-    }
-    view()->addSubview(chiCangFooterView_);
 }
 
 void OptionalStockViewController::viewDidLayoutSubviews() {

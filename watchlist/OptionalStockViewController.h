@@ -23,6 +23,8 @@ class OptionalStockViewController : public BaseViewController,
                                     public SortHelperDelegate,
                                     public ZTMultiSortTableViewDelegate {
 public:
+    // The screen of the interface file "OptionalStockMain" for the current screen class.
+    static std::shared_ptr<OptionalStockViewController> instantiate();
     // Run once the interface file has made the screen: sets the tab item.
     void awakeFromNib();
 
@@ -60,8 +62,15 @@ public:
     void doRefreshData(RefreshHeader& header) override;
     void didSelectGoods(std::int64_t row) override;
 
+protected:
+    // Outlets, made by the interface file when the view loads.
+    std::shared_ptr<ZTMultiSortTableView> multiSortTableView_;
+    std::shared_ptr<Button> loginBtn_, addOptionBtn_;
+    std::shared_ptr<View> chiCangFooterView_;
+    std::shared_ptr<Label> addOptionLB_, totalYingKui_, totalYingKuiBi_, totalShiZhi_;
+
 private:
-    void buildViews();
+    void connectViews();
     void setupNavigationItems();
     void changeNavigationBarTitle();
     void setupSortHelperLabels();
@@ -70,10 +79,7 @@ private:
     void accountChanged();
 
     std::shared_ptr<OptionalStockViewModel> viewModel_;
-    std::shared_ptr<ZTMultiSortTableView> multiSortTableView_;
-    std::shared_ptr<Button> loginBtn_, addOptionBtn_, titleBtn_, left_;
-    std::shared_ptr<View> chiCangFooterView_;
-    std::shared_ptr<Label> addOptionLB_, totalYingKui_, totalYingKuiBi_, totalShiZhi_;
+    std::shared_ptr<Button> titleBtn_, left_;
     void closeTypeManager(bool animated);
     void typeManagerClosed();
 

@@ -133,34 +133,60 @@ double percentile95(std::vector<double> samples) {
 
 size_t ignoreBody(char*, size_t size, size_t count, void*) { return size * count; }
 
-// p95 milliseconds of `count` quote-values requests for the watched securities.
-double quoteRequestsP95(QuoteServer& server, const std::vector<const Security*>& watched, int count) {
-    zt_pb::DynaValueData_Request request;
-    request.set_classtype(4);
-    request.set_grouptype(0);
-    for (const auto* security : watched) request.add_goodsid(security->id);
-    for (int field : {-1, 4, -140, -162}) request.add_reqfields(field);
-    request.set_sortfield(-9999);
-    request.set_sortorder(false);
-    request.set_reqbegin(0);
-    request.set_reqsize(static_cast<uint32_t>(watched.size()));
-    request.set_lastupdatemarketdate(0);
-    request.set_lastupdatemarkettime(0);
-    std::string body = request.SerializeAsString();
-    std::string url = server.serviceUrl(20200);
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ignoreBody);
-    std::vector<double> samples;
-    for (int i = 0; i < count; ++i) {
-        auto start = Clock::now();
-        curl_easy_perform(curl);
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+// Times quote-values requests (20200) for the watched securities, one sample each.
+class QuoteRequester {
+public:
+    QuoteRequester(QuoteServer& server, const std::vector<const Security*>& watched) : url_(server.serviceUrl(20200)) {
+        zt_pb::DynaValueData_Request request;
+        request.set_classtype(4);
+        request.set_grouptype(0);
+        for (const auto* security : watched) request.add_goodsid(security->id);
+        for (int field : {-1, 4, -140, -162}) request.add_reqfields(field);
+        request.set_sortfield(-9999);
+        request.set_sortorder(false);
+        request.set_reqbegin(0);
+        request.set_reqsize(static_cast<uint32_t>(watched.size()));
+        request.set_lastupdatemarketdate(0);
+        request.set_lastupdatemarkettime(0);
+        body_ = request.SerializeAsString();
+        curl_ = curl_easy_init();
+        curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body_.data());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, ignoreBody);
     }
-    curl_easy_cleanup(curl);
-    return percentile95(samples);
+    ~QuoteRequester() { curl_easy_cleanup(curl_); }
+    void time(int count, std::vector<double>& samples) {
+        for (int i = 0; i < count; ++i) {
+            auto start = Clock::now();
+            curl_easy_perform(curl_);
+            samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+
+private:
+    std::string url_, body_;
+    CURL* curl_ = nullptr;
+};
+
+// The p95 of 20200 while engine passes run back to back, over its p95 with the engine idle. The two
+// are measured in alternating rounds, so that the rest of the machine's load weighs on both alike.
+double quoteP95BusyOverIdle(EngineFixture& fixture) {
+    QuoteRequester requester(*fixture.server, fixture.watched);
+    std::vector<double> warmUp, idle, busy;
+    requester.time(50, warmUp);
+    for (int round = 0; round < 10; ++round) {
+        requester.time(40, idle);
+        std::atomic<bool> running{true};
+        std::thread passes([&] {
+            AlertCenter::enterBackgroundPriority();  // as the server's minute clock runs them
+            while (running) fixture.server->alerts().evaluateAll();
+        });
+        requester.time(40, busy);
+        running = false;
+        passes.join();
+    }
+    return percentile95(busy) / percentile95(idle);
 }
 
 // The application as it runs: its delegate hands each payload to the active state's path (a local
@@ -222,18 +248,9 @@ int main(int argc, char** argv) {
     // 20200 while the engine runs pass after pass, against the server idle.
     auto& fixture = engine();
     fixture.server->start();
-    quoteRequestsP95(*fixture.server, fixture.watched, 50);  // warm up
-    double idle = quoteRequestsP95(*fixture.server, fixture.watched, 400);
-    std::atomic<bool> running{true};
-    std::thread passes([&] {
-        AlertCenter::enterBackgroundPriority();  // as the server's minute clock runs them
-        while (running) fixture.server->alerts().evaluateAll();
-    });
-    double busy = quoteRequestsP95(*fixture.server, fixture.watched, 400);
-    running = false;
-    passes.join();
+    const double ratio = quoteP95BusyOverIdle(fixture);
     fixture.server->stop();
-    std::printf("20200 p95 during engine passes / idle = %.2f (goal: at most 1.2)\n", busy / idle);
+    std::printf("20200 p95 during engine passes / idle = %.2f (goal: at most 1.2)\n", ratio);
 
     std::printf("send to toast p95 = %.2f (goal: at most 50)\n", sendToToastP95(100));
     return 0;

@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zt {
 namespace {
 
@@ -101,6 +105,49 @@ TEST_F(PushClientTest, ReconnectsWhenTheServerComesBack) {
     send(7);
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return received.size() == 1; }, 40s));
     EXPECT_EQ(received[0]["n"], 7);
+}
+
+TEST_F(PushClientTest, AProcessKilledBetweenReceivingAndHandlingShowsThePayloadOnceOnRestart) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The application: registered ("g"), it receives the payload ("r") and is killed while its
+        // handler runs.
+        ::close(pipeEnds[0]);
+        client().setCallbacks({{}, [&](const Value&) {
+                                   (void)!::write(pipeEnds[1], "r", 1);
+                                   for (;;) std::this_thread::sleep_for(1s);
+                               }});
+        connect();
+        if (waitRegistered()) (void)!::write(pipeEnds[1], "g", 1);
+        MainLoop::shared().runUntil([] { return false; }, 30s);
+        ::_exit(2);
+    }
+    ::close(pipeEnds[1]);
+    char marks[2] = {0, 0};
+    const bool registeredInChild = ::read(pipeEnds[0], &marks[0], 1) == 1 && marks[0] == 'g';
+    if (registeredInChild) send(1);
+    const bool receivedInChild = registeredInChild && ::read(pipeEnds[0], &marks[1], 1) == 1 && marks[1] == 'r';
+    ::close(pipeEnds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(receivedInChild);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    // Started again on the same files: shown once, and not after a further restart.
+    connect();
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return received.size() == 1; }, 20s));
+    EXPECT_EQ(received[0]["n"], 1);
+    ASSERT_TRUE(MainLoop::shared().runUntil([] { return client().cursor() == 1; }));
+    client().disconnect();
+    MainLoop::shared().drain();
+    connect();
+    ASSERT_TRUE(waitRegistered());
+    MainLoop::shared().runUntil([] { return false; }, 700ms);
+    EXPECT_EQ(received.size(), 1u);
 }
 
 }  // namespace

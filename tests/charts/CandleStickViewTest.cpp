@@ -268,6 +268,22 @@ TEST_F(CandleStickView, PriceAndDateLabelsAndConstantViews) {
     const size_t views = v->subviews().size();
     v->displayPass(canvas);
     EXPECT_EQ(v->subviews().size(), views);
+
+    // The lowest price, the lower panel's legend and its value (volume, then MACD's top) never
+    // cover each other, however low the band between the panels is.
+    for (std::int64_t indicator : {kIndicatorVolume, kIndicatorMACD}) {
+        auto wide = chart(2, {540, 280});
+        wide->setIndicatorType(indicator);
+        m->setIndicatorArray({indicatorLine("MACD", {1, -2}), indicatorLine("DIFF", {3, 4}), indicatorLine("DEA", {5, 6})});
+        wide->drawKLine(m);
+        wide->displayPass(canvas);
+        std::vector<Rect> frames;
+        for (const auto& view : wide->passViews())
+            if (auto* l = dynamic_cast<Label*>(view.get()); l && !l->text().empty() && l->frame().y() < 280) frames.push_back(l->frame());
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            for (std::size_t j = i + 1; j < frames.size(); ++j)
+                EXPECT_FALSE(frames[i].intersects(frames[j])) << indicator << ": " << i << " and " << j;
+    }
 }
 
 TEST_F(CandleStickView, PanByWholeBarsAndPinch) {

@@ -59,6 +59,21 @@ protected:
         ASSERT_TRUE(waitIdle(page));
         settle();
     }
+    // A horizontal drag across the pager, resting before the lift (no flick).
+    void drag(double x0, double x1) {
+        const double y = window->bounds().height() / 2;
+        window->sendTouch(TouchPhase::Began, 1, {x0, y});
+        for (int i = 1; i <= 8; ++i) {
+            settle(std::chrono::milliseconds(16));
+            window->sendTouch(TouchPhase::Moved, 1, {x0 + (x1 - x0) * i / 8, y});
+        }
+        settle(std::chrono::milliseconds(200));
+        window->sendTouch(TouchPhase::Moved, 1, {x1, y});
+        window->sendTouch(TouchPhase::Ended, 1, {x1, y});
+        settle(std::chrono::milliseconds(600));
+        if (auto shown = pager->currentPage()) waitIdle(*shown);
+        settle();
+    }
     std::optional<std::string> toast() {
         auto overlay = Overlay::find(*window);
         if (!overlay || overlay->mode() != Overlay::Mode::Text) return std::nullopt;
@@ -344,6 +359,21 @@ TEST_F(DetailPageTest, LandscapeHeaderIndicatorsAndEarlyClose) {
     settle();
     EXPECT_EQ(count(kServiceIndicator), now);
     EXPECT_EQ(landscape->candleDetailView->indicatorType(), 1);
+    // MACD asked, volume tapped before the reply: the late MACD reply leaves volume on the chart.
+    server::Fault slow;
+    slow.delay = std::chrono::milliseconds(300);
+    server().faults().set(kServiceIndicator, slow);
+    landscape->tapLabel(*label("MACD"));
+    ASSERT_TRUE(waitFor([&] { return count(kServiceIndicator) == now + 1; }));
+    EXPECT_TRUE(landscape->isLoadingShown());
+    landscape->tapLabel(*label("成交量"));
+    EXPECT_FALSE(landscape->isLoadingShown());
+    test::waitFor([] { return false; }, std::chrono::milliseconds(900));
+    MainLoop::shared().drain();
+    EXPECT_EQ(landscape->candleDetailView->indicatorType(), 1);
+    EXPECT_EQ(vm.kMonthlineData()->typeIdx(), 1);
+    EXPECT_EQ(label("成交量")->textColor(), C4ColorNew());
+    server().faults().clear(kServiceIndicator);
 
     // The header's time: 93500 as 9:35; the price coloured against the previous close.
     auto reply = DynaValueData_Reply::builder()
@@ -449,20 +479,6 @@ TEST_F(DetailPageTest, PagerSwipesHistoryAndChartTab) {
     ASSERT_TRUE(page);
     EXPECT_EQ(pager->curIndex(), 1);
     EXPECT_EQ(page->newsType(), 0);
-    auto drag = [&](double x0, double x1) {
-        const double y = window->bounds().height() / 2;
-        window->sendTouch(TouchPhase::Began, 1, {x0, y});
-        for (int i = 1; i <= 8; ++i) {
-            settle(std::chrono::milliseconds(16));
-            window->sendTouch(TouchPhase::Moved, 1, {x0 + (x1 - x0) * i / 8, y});
-        }
-        settle(std::chrono::milliseconds(200));  // a rest before lifting: no flick
-        window->sendTouch(TouchPhase::Moved, 1, {x1, y});
-        window->sendTouch(TouchPhase::Ended, 1, {x1, y});
-        settle(std::chrono::milliseconds(600));
-        if (auto shown = pager->currentPage()) waitIdle(*shown);
-        settle();
-    };
     auto shownId = [&] { return pager->currentPage()->model()->goodsId(); };
     // The day tab follows the swipes.
     select(*page->kLineTypeControl, 1, *page);
@@ -520,6 +536,139 @@ TEST_F(DetailPageTest, EmptyListOpensNothingAndARepeatedSecurityKeepsItsPlace) {
     // Out-of-range indices wrap.
     EXPECT_EQ(GoodsDetailPageViewController::initWithNewsBeanViewModels({goods(600000), goods(1)}, -1)->curIndex(), 1);
     EXPECT_EQ(GoodsDetailPageViewController::initWithNewsBeanViewModels({goods(600000), goods(1)}, 2)->curIndex(), 0);
+}
+
+// One run through a pager over a Shanghai stock, a Shenzhen stock, 000001 and a sector: every chart
+// tab and the minute-period list, a tick, the information tabs, pull-to-refresh, the landscape
+// screen with its indicators, both buttons, swipes (completed, abandoned, wrapping), the index's and
+// the sector's lists; then "lastestGoods" and "historyGoodsIds".
+TEST_F(DetailPageTest, OneRunThroughThePager) {
+    loginMember();
+    const std::uint32_t sector = sectorId();
+    auto page = openPage({600000, 1000001, 1, sector});
+    ASSERT_TRUE(page);
+    auto periodsSince = [&](std::size_t from) {
+        std::vector<std::string> periods;
+        auto entries = server().journal().entries();
+        for (std::size_t i = from; i < entries.size(); ++i) {
+            if (entries[i].service != kServiceCandleStick) continue;
+            const auto at = entries[i].body.find("reqPeriod: ");
+            periods.push_back(at == std::string::npos ? "" : entries[i].body.substr(at + 11, entries[i].body.find_first_not_of("0123456789", at + 11) - at - 11));
+        }
+        return periods;
+    };
+
+    // Chart tabs: each period asked once; the list under the last segment picks 30 minutes.
+    std::size_t from = server().journal().size();
+    for (int tab : {1, 2, 3, 4, 1}) select(*page->kLineTypeControl, tab, *page);
+    EXPECT_EQ(periodsSince(from), (std::vector<std::string>{"100", "101", "102", "60"}));
+    const double width = page->kLineTypeControl->bounds().width();
+    page->tapSegment({width - 4, 4});
+    ASSERT_TRUE(waitIdle(*page));
+    page->tapSegment({width - 4, 4});
+    settle();
+    ASSERT_TRUE(page->typePopoverController()->isVisible());
+    page->didSelectPeriodRow(1);
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 30"), std::string::npos);
+
+    // Minute tab: a tick asks for the minute line, then the quote.
+    select(*page->kLineTypeControl, 0, *page);
+    from = server().journal().size();
+    tickAndWait(*page);
+    EXPECT_EQ(servicesSince(from), (std::vector<std::int32_t>{kServiceMinuteLine, kServiceDynaValueData}));
+
+    // Information tabs: news of the two other tabs, then the assessment.
+    const auto news = count(kServiceStockNews), assessments = count(kServiceAssessStock);
+    for (int tab : {1, 2, 3}) select(*page->infoTypeControl, tab, *page);
+    EXPECT_EQ(count(kServiceStockNews), news + 2);
+    EXPECT_EQ(count(kServiceAssessStock), assessments + 1);
+    EXPECT_EQ(page->assessArrayDataSource()->items().size(), 6u);
+    select(*page->infoTypeControl, 0, *page);
+
+    // Pull-to-refresh asks again and ends.
+    from = server().journal().size();
+    page->refreshHeader()->beginRefreshing();
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    EXPECT_FALSE(page->refreshHeader()->isRefreshing());
+    EXPECT_FALSE(servicesSince(from).empty());
+
+    // Landscape from the day tab: MACD, the week, volume again; then closed.
+    select(*page->kLineTypeControl, 1, *page);
+    auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(page->prepareLandscape());
+    ASSERT_TRUE(landscape);
+    page->present(landscape, false);
+    settle(std::chrono::milliseconds(400));
+    ASSERT_TRUE(landscape->didStartDrawing());
+    auto& chart = *landscape->candleDetailView;
+    auto labelOf = [&](const std::string& text) {
+        for (const auto& label : landscape->typeArray())
+            if (label->text() == text) return label;
+        return std::shared_ptr<Label>();
+    };
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return landscape->detailViewModel()->kDaylineData() != nullptr; }));
+    landscape->tapLabel(*labelOf("MACD"));
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return chart.indicatorType() == 2; }));
+    EXPECT_NE(last(kServiceIndicator).find("cycle: 100"), std::string::npos);
+    landscape->kLineTypeControl->setSelectedSegmentIndex(2);
+    ASSERT_TRUE(waitFor([&] { return last(kServiceIndicator).find("cycle: 101") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !landscape->isLoadingShown(); }));
+    landscape->tapLabel(*labelOf("成交量"));
+    EXPECT_EQ(chart.indicatorType(), 1);
+    landscape->closeDetailView();
+    settle();
+    EXPECT_FALSE(page->presentedViewController());
+
+    // Both buttons: the watchlist adds once; the alert button opens the editor.
+    const auto adds = count(kServiceOptionalStockAdd);
+    page->onOptionButton();
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return page->optionBtn()->isEnabled(); }));
+    EXPECT_EQ(count(kServiceOptionalStockAdd), adds + 1);
+    EXPECT_EQ(page->optionBtn()->tag(), 1);
+    settle(std::chrono::seconds(3));
+    page->onWarnButton();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back()));
+    navigation->popTo(pager.get(), false);
+    settle();
+    // Covered and back: the minute tab. The day tab then follows the swipes.
+    EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 0);
+    select(*page->kLineTypeControl, 1, *page);
+
+    // Swipes: the Shenzhen stock, an abandoned swipe, the index with its main indices, the sector
+    // sorted by price, and round to the first again.
+    auto shownId = [&] { return pager->currentPage()->model()->goodsId(); };
+    drag(280, 40);
+    EXPECT_EQ(shownId(), 1000001u);
+    EXPECT_NE(last(kServiceCandleStick).find("goodsId: 1000001"), std::string::npos);
+    drag(280, 220);
+    EXPECT_EQ(shownId(), 1000001u);
+    drag(280, 40);
+    ASSERT_EQ(shownId(), 1u);
+    from = server().journal().size();
+    tickAndWait(*pager->currentPage());
+    EXPECT_EQ(servicesSince(from), std::vector<std::int32_t>{kServiceDynaValueData});
+    EXPECT_FALSE(pager->currentPage()->bkArrayDataSource()->items().empty());
+    drag(280, 40);
+    ASSERT_EQ(shownId(), sector);
+    auto sectorPage = pager->currentPage();
+    ASSERT_TRUE(sectorPage->sortHelper());
+    sectorPage->sortHelper()->doNormalSort(*sectorPage->sortHelper()->titleArray()[1]);
+    ASSERT_TRUE(waitIdle(*sectorPage));
+    EXPECT_NE(last(kServiceDynaValueData).find("sortField: 4"), std::string::npos);
+    drag(280, 40);
+    EXPECT_EQ(shownId(), 600000u);
+    const auto lastest = Preferences::standard().value("lastestGoods");
+    ASSERT_TRUE(lastest);
+    EXPECT_EQ((*lastest)["goodsId"], 600000);
+
+    navigation->popTo(root.get(), false);
+    settle();
+    const auto history = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getViewedGoodsIds();
+    ASSERT_TRUE(history);
+    for (std::uint32_t id : {600000u, 1000001u, 1u, sector}) EXPECT_NE(std::find(history->begin(), history->end(), Value(id)), history->end()) << id;
 }
 
 }  // namespace

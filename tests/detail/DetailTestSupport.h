@@ -1,19 +1,17 @@
 #pragma once
-// The detail screens against the local quote server in-process, frozen at 10:30 on a Monday of
-// trading, on the test clock: a navigation controller on a window of a chosen screen class.
+// The detail screens on the Monday-morning server, on the test clock: a navigation controller on a
+// window of a chosen screen class.
 
-#include "../services/NetTestSupport.h"
+#include "../services/MarketMorningTest.h"
 #include "../ui/Rendering.h"
 
 #include "detail/GoodsDetailPageViewController.h"
 #include "foundation/Clock.h"
-#include "resources/AppInterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
 #include "server/market/Market.h"
 #include "account/UserAccountManager.h"
 #include "services/GoodsTableDBHelper.h"
-#include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 #include "ui/ApplicationWindows.h"
 
@@ -22,21 +20,10 @@
 
 namespace zt::test {
 
-inline server::ServerOptions detailServer() {
-    server::ServerOptions options;
-    options.frozenAt = server::parseShanghaiTime("2026-03-02T10:30:00");
-    return options;
-}
-
-class DetailTest : public NetTest {
+class DetailTest : public MarketMorningTest {
 protected:
-    DetailTest() : NetTest(detailServer()) {}
     void SetUp() override {
-        NetTest::SetUp();
-        registerAppInterfaceFiles();
-        storeLocalServer();
-        DeviceProfile::setCurrent(DeviceProfile::base());
-        MarketDateTimeManager::sharedMarketDateTimeManager().setCurrentMarketDate(20260302);
+        MarketMorningTest::SetUp();
         GoodsDetailPageViewController::getType(0);
         seedSecurities();
     }
@@ -46,8 +33,7 @@ protected:
         if (window) removeApplicationWindow(window.get());
         window.reset();
         MainLoop::shared().drain();
-        DeviceProfile::setCurrent(DeviceProfile::base());
-        NetTest::TearDown();
+        MarketMorningTest::TearDown();
     }
 
     static GoodsModelPtr goods(std::uint32_t id) {

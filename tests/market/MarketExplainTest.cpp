@@ -20,18 +20,8 @@ protected:
     size_t rows() { return model().items().size(); }
     bool waitForRows(size_t count) { return waitFor([&] { return rows() == count; }); }
     bool waitForRequests(size_t count) { return waitFor([&] { return requestsOf(kServiceExplain).size() == count; }); }
-    // The footer's button once the table shows it at its foot.
-    Button* moreButton() {
-        auto& table = *screen->tableView();
-        table.layoutIfNeeded();
-        table.setContentOffset(table.maximumContentOffset(), false);
-        window->layoutIfNeeded();
-        return findButton(table, "点击加载更多");
-    }
-    void tapMore() {
-        ASSERT_TRUE(waitFor([&] { return moreButton() && moreButton()->isEnabled(); }));
-        tapView(*window, *moreButton());
-    }
+    Button* moreButton() { return loadMoreButton(*screen->tableView()); }
+    void tapMore() { tapLoadMore(*screen->tableView()); }
     json lastRequest() { return requestsOf(kServiceExplain).back(); }
     std::shared_ptr<MarketExplainViewController> screen;
 };

@@ -77,17 +77,8 @@ protected:
         show(screen, profile);
     }
     size_t rows() { return screen->newsViewModel()->items().size(); }
-    Button* moreButton() {
-        auto& table = *screen->tableView();
-        table.layoutIfNeeded();
-        table.setContentOffset(table.maximumContentOffset(), false);
-        window->layoutIfNeeded();
-        return findButton(table, "点击加载更多");
-    }
-    void tapMore() {
-        ASSERT_TRUE(waitFor([&] { return moreButton() && moreButton()->isEnabled(); }));
-        tapView(*window, *moreButton());
-    }
+    Button* moreButton() { return loadMoreButton(*screen->tableView()); }
+    void tapMore() { tapLoadMore(*screen->tableView()); }
     std::shared_ptr<MarketNewsViewController> screen;
     std::vector<std::pair<size_t, long>> opened;
 };

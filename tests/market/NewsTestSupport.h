@@ -1,42 +1,35 @@
 #pragma once
-// The news screens against the local quote server in-process, frozen at 10:30 on a Monday of
-// trading, on a window of a chosen screen class.
+// The news screens on the Monday-morning server, on a window of a chosen screen class.
 
-#include "../services/NetTestSupport.h"
+#include "../services/MarketMorningTest.h"
 #include "../ui/Toast.h"
 
-#include "resources/AppInterfaceFiles.h"
 #include "screens/ScreenWindow.h"
 #include "ui/ApplicationWindows.h"
 #include "server/services/NewsServices.h"
-#include "services/MarketDateTimeManager.h"
+#include "screens/TableView.h"
 #include "views/Button.h"
-#include "views/DeviceProfile.h"
 
 #include <nlohmann/json.hpp>
 
 namespace zt::test {
 
-inline server::ServerOptions mondayMorningServer() {
-    server::ServerOptions options;
-    options.frozenAt = server::parseShanghaiTime("2026-03-02T10:30:00");
-    return options;
+// The first button under `view` with the title, depth first.
+inline Button* findButton(View& view, const std::string& title) {
+    if (auto* button = dynamic_cast<Button*>(&view); button && button->titleForState(ControlState::Normal) == title) return button;
+    for (auto& sub : view.subviews())
+        if (auto* found = findButton(*sub, title)) return found;
+    return nullptr;
 }
 
-class NewsTest : public NetTest {
+// Taps the middle of a view through the window.
+inline void tapView(Window& window, View& view) {
+    window.layoutIfNeeded();
+    window.tap(view.convertPoint(view.bounds().center(), nullptr));
+}
+
+class NewsTest : public MarketMorningTest {
 protected:
-    NewsTest() : NetTest(mondayMorningServer()) {}
-    void SetUp() override {
-        NetTest::SetUp();
-        registerAppInterfaceFiles();
-        storeLocalServer();
-        DeviceProfile::setCurrent(DeviceProfile::base());
-        MarketDateTimeManager::sharedMarketDateTimeManager().setCurrentMarketDate(20260302);
-    }
-    void TearDown() override {
-        DeviceProfile::setCurrent(DeviceProfile::base());
-        NetTest::TearDown();
-    }
     // The JSON requests of a service so far, "token" left out.
     std::vector<nlohmann::json> requestsOf(int32_t service) {
         std::vector<nlohmann::json> bodies;
@@ -54,21 +47,18 @@ protected:
         window->setRootViewController(screen);
         window->layoutIfNeeded();
     }
+    // The footer's load-more button once `table` is scrolled to its foot.
+    Button* loadMoreButton(TableView& table) {
+        table.layoutIfNeeded();
+        table.setContentOffset(table.maximumContentOffset(), false);
+        window->layoutIfNeeded();
+        return findButton(table, "点击加载更多");
+    }
+    void tapLoadMore(TableView& table) {
+        ASSERT_TRUE(waitFor([&] { return loadMoreButton(table) && loadMoreButton(table)->isEnabled(); }));
+        tapView(*window, *loadMoreButton(table));
+    }
     std::shared_ptr<ScreenWindow> window;
 };
-
-// The first button under `view` with the title, depth first.
-inline Button* findButton(View& view, const std::string& title) {
-    if (auto* button = dynamic_cast<Button*>(&view); button && button->titleForState(ControlState::Normal) == title) return button;
-    for (auto& sub : view.subviews())
-        if (auto* found = findButton(*sub, title)) return found;
-    return nullptr;
-}
-
-// Taps the middle of a view through the window.
-inline void tapView(Window& window, View& view) {
-    window.layoutIfNeeded();
-    window.tap(view.convertPoint(view.bounds().center(), nullptr));
-}
 
 }  // namespace zt::test

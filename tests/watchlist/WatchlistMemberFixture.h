@@ -12,6 +12,7 @@
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
+#include "resources/AppInterfaceFiles.h"
 #include "ui/ApplicationWindows.h"
 #include "watchlist/OptionalStockManager.h"
 #include "watchlist/OptionalStockViewController.h"
@@ -22,6 +23,7 @@ class WatchlistMemberTest : public NetTest {
 protected:
     void SetUp() override {
         NetTest::SetUp();
+        registerAppInterfaceFiles();  // the tab's own file
         seedSecuritiesTable();
         storeLocalServer();
         server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
@@ -101,7 +103,7 @@ struct ScreenOnWindow {
 
 // The watchlist tab as its interface file makes it.
 inline std::shared_ptr<OptionalStockViewController> makeWatchlistTab() {
-    auto tab = std::make_shared<OptionalStockViewController>();
+    auto tab = OptionalStockViewController::instantiate();
     tab->awakeFromNib();
     return tab;
 }
