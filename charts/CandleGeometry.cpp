@@ -31,6 +31,23 @@ int64_t CandleLayout::barCount() const {
     return truncToInt64(n);
 }
 
+bool operator==(const CandleEntry& a, const CandleEntry& b) {
+    if (a.high != b.high || a.low != b.low || a.open != b.open || a.close != b.close) return false;
+    if (a.open.y != a.close.y || a.row == b.row) return true;
+    auto rising = [](const BarRow* row) { return row && row->value(kBarClose) >= row->value(kBarPreviousClose); };
+    return rising(a.row) == rising(b.row);
+}
+
+bool sameGrid(const CandlePanes& a, const CandlePanes& b) {
+    return a.fullLines == b.fullLines && a.dashedLines == b.dashedLines;
+}
+
+bool sameSeries(const CandlePanes& a, const CandlePanes& b) {
+    return a.candles == b.candles && a.averages == b.averages && a.volumes == b.volumes &&
+           a.indicatorLines == b.indicatorLines && a.barKind == b.barKind && a.indicatorBars == b.indicatorBars &&
+           a.zeroLevel == b.zeroLevel;
+}
+
 double panelY(double v, double min, double max, double height) {
     if (!std::isfinite(v) || !std::isfinite(min) || !std::isfinite(max)) return NAN;
     double range = max - min;

@@ -16,6 +16,7 @@ namespace zt {
 struct CandleBands {
     double upPadingHeight = 0, upHeight = 0, downPadingHeight = 0, downHeight = 0;
     double sum() const { return upPadingHeight + upHeight + downPadingHeight + downHeight; }
+    friend bool operator==(const CandleBands&, const CandleBands&) = default;
 };
 
 // Type 1 the chart inside the detail page, 2 the landscape chart and the game; others have none.
@@ -50,26 +51,32 @@ struct CandleLayout {
     double barX(int64_t i) const { return leftWidth + kLineWidth / 2 + static_cast<double>(i) * (kLineWidth + kLinePadding); }
     // How many bars fit the plot (0 when nothing fits or the sizes are not numbers).
     int64_t barCount() const;
+    friend bool operator==(const CandleLayout&, const CandleLayout&) = default;
 };
 
 // One visible bar: its four prices as points (y from the top of the upper panel) and its row.
 struct CandleEntry {
     Point high, low, open, close;
     const BarRow* row = nullptr;  // texts: time, close, averages, high, open, low, previous close
+    // Drawn alike: the same points and, for a bar opening at its close, the same colour.
+    friend bool operator==(const CandleEntry& a, const CandleEntry& b);
 };
 
 struct VolumeEntry {
     Point base, top;  // y from the top of the lower panel
     Color color;
+    friend bool operator==(const VolumeEntry&, const VolumeEntry&) = default;
 };
 
 struct Series {
     Color color;
     std::vector<Point> points;
+    friend bool operator==(const Series&, const Series&) = default;
 };
 
 struct Segment {
     Point from, to;
+    friend bool operator==(const Segment&, const Segment&) = default;
 };
 
 enum class IndicatorBars { None, Centre, FromZero };
@@ -86,6 +93,10 @@ struct CandlePanes {
     std::vector<Segment> fullLines, dashedLines;
     int droppedPoints = 0;  // values that mapped to no finite y and were left out
 };
+
+// Whether two drawing data draw the same grid, and the same bars and lines.
+bool sameGrid(const CandlePanes& a, const CandlePanes& b);
+bool sameSeries(const CandlePanes& a, const CandlePanes& b);
 
 // Maps a value on [min, max] to a y on a panel of `height` (max at 0). A scale without range puts
 // every value in the middle; a value or scale that is not finite gives not-a-number.

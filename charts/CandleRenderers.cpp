@@ -115,6 +115,10 @@ void drawIndicatorBars(ChartCanvas& canvas, const CandlePanes& panes, const Cand
 
 void drawCandleChart(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout) {
     drawGrid(canvas, panes);
+    drawCandleSeries(canvas, panes, layout);
+}
+
+void drawCandleSeries(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout) {
     drawCandles(canvas, panes, layout);
     drawSeries(canvas, panes.averages, layout, layout.upperTop());
     if (layout.indicatorType == kIndicatorVolume) {

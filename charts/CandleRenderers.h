@@ -24,5 +24,7 @@ void drawVolumes(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayo
 void drawIndicatorBars(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout);
 // Everything in the pass's order: grid, candles, averages, then the lower panel.
 void drawCandleChart(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout);
+// All of it but the grid.
+void drawCandleSeries(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayout& layout);
 
 }  // namespace zt

@@ -1,6 +1,7 @@
 #include "charts/CandleStickKLineView.h"
 
 #include "charts/CandleRenderers.h"
+#include "charts/ChartLayer.h"
 #include "charts/KLineFormat.h"
 #include "foundation/Preferences.h"
 #include "ui/ColorCustom.h"
@@ -19,6 +20,7 @@ void CandleStickKLineView::initViewWithType(int type) {
     auto stored = Preferences::standard().value("ShowOrHideBS");
     isShowBS_ = stored && stored->is_boolean() && stored->get<bool>();
     currentType_ = type;
+    ensureLayers();
     addBSButton();
 
     const ScreenClass sc = currentScreenClass();
@@ -79,6 +81,11 @@ void CandleStickKLineView::drawKLine(std::shared_ptr<KLineModel> model) {
 }
 
 void CandleStickKLineView::displayPass(ChartCanvas& canvas) {
+    placePassViews();
+    drawCandleChart(canvas, panes_, layout_);
+}
+
+void CandleStickKLineView::placePassViews() {
     for (auto& v : lineOldArray_) v->removeFromSuperview();
     lineOldArray_.clear();
     lineArray_.clear();
@@ -102,13 +109,42 @@ void CandleStickKLineView::displayPass(ChartCanvas& canvas) {
     } else if (currentType_ == 1) {
         setupLabelForNormal();
     }
-    drawCandleChart(canvas, panes_, layout_);
     lineOldArray_ = lineArray_;
 }
 
-void CandleStickKLineView::draw(GraphicsContext& ctx, const Rect&) {
-    CairoChartCanvas canvas(ctx);
-    displayPass(canvas);
+void CandleStickKLineView::draw(GraphicsContext&, const Rect&) {
+    ensureLayers();
+    placePassViews();
+    updateLayers();
+}
+
+void CandleStickKLineView::ensureLayers() {
+    if (gridLayer_) return;
+    gridLayer_ = std::make_shared<ChartLayer>([this](GraphicsContext& ctx) {
+        CairoChartCanvas canvas(ctx);
+        drawGrid(canvas, panes_);
+    });
+    seriesLayer_ = std::make_shared<ChartLayer>([this](GraphicsContext& ctx) {
+        CairoChartCanvas canvas(ctx);
+        drawCandleSeries(canvas, panes_, layout_);
+    });
+    // Under everything the chart adds: where the chart's own drawing was.
+    insertSubview(gridLayer_, 0);
+    insertSubview(seriesLayer_, 1);
+}
+
+void CandleStickKLineView::updateLayers() {
+    gridLayer_->cover(*this);
+    seriesLayer_->cover(*this);
+    const bool sameLayout = layersDrawn_ && layout_ == drawnLayout_;
+    const bool grid = !sameLayout || !sameGrid(panes_, drawnPanes_), series = !sameLayout || !sameSeries(panes_, drawnPanes_);
+    if (grid) gridLayer_->setNeedsDisplay();
+    if (series) seriesLayer_->setNeedsDisplay();
+    if (grid || series) {
+        drawnPanes_ = panes_;
+        drawnLayout_ = layout_;
+        layersDrawn_ = true;
+    }
 }
 
 void CandleStickKLineView::keep(std::shared_ptr<View> v) {

@@ -19,6 +19,7 @@
 namespace zt {
 
 class Button;
+class ChartLayer;
 class Label;
 class ImageView;
 class PinchGestureRecognizer;
@@ -81,7 +82,11 @@ public:
 
     // --- the display pass: labels and markers placed, then the layers stroked on `canvas`
     void displayPass(ChartCanvas& canvas);
+    // On the screen the pass places the views; the grid and the bars and lines are drawn by two
+    // layers under every other subview, each drawn again only when its data changed.
     void draw(GraphicsContext& ctx, const Rect& rect) override;
+    const std::shared_ptr<ChartLayer>& gridLayer() const { return gridLayer_; }
+    const std::shared_ptr<ChartLayer>& seriesLayer() const { return seriesLayer_; }
     // Views the last pass added (labels and markers).
     const std::vector<std::shared_ptr<View>>& passViews() const { return lineOldArray_; }
 
@@ -126,6 +131,9 @@ private:
     std::shared_ptr<Label> addPassLabel(const std::string& text);
     void keep(std::shared_ptr<View> v);
     void updateLayoutSizes();
+    void placePassViews();
+    void ensureLayers();
+    void updateLayers();
 
     std::shared_ptr<KLineModel> currentModel_;
     CandleLayout layout_;
@@ -154,6 +162,12 @@ private:
     std::shared_ptr<View> movelineone_;
     std::shared_ptr<Label> movelineoneLable_;
     std::shared_ptr<GestureRecognizer> pinch_, longPress_;
+
+    std::shared_ptr<ChartLayer> gridLayer_, seriesLayer_;
+    // What the layers hold.
+    CandlePanes drawnPanes_;
+    CandleLayout drawnLayout_;
+    bool layersDrawn_ = false;
 };
 
 }  // namespace zt

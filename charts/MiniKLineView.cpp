@@ -1,6 +1,7 @@
 #include "charts/MiniKLineView.h"
 
 #include "charts/CandleRenderers.h"
+#include "charts/ChartLayer.h"
 #include "charts/KLineFormat.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
@@ -111,6 +112,12 @@ void MiniKLineView::drawKLine(std::shared_ptr<KLineModel> model) {
 }
 
 void MiniKLineView::displayPass(ChartCanvas& canvas) {
+    const bool withData = placePassViews();
+    drawData(canvas, withData);
+    drawGridAndVolumes(canvas);
+}
+
+bool MiniKLineView::placePassViews() {
     for (auto& v : lineOldArray_) v->removeFromSuperview();
     for (auto& v : panel_) v->removeFromSuperview();
     lineOldArray_.clear();
@@ -121,30 +128,71 @@ void MiniKLineView::displayPass(ChartCanvas& canvas) {
         layout_.viewSize = bounds().size;
         panes_ = buildMiniPanes(currentModel_.get(), layout_);
     }
-    const bool drawData = currentModel_ && !currentModel_->isStop();
     if (layout_.type == 2 || layout_.type == 1) {
         if (layout_.type == 2 && !isBKorZS_) addBuySellFiveDate();
         setupLabelForNormal();
         if (layout_.type == 2) addContentInValueBarView();
-        if (drawData && !panes_.fill.empty()) {
+    } else if (layout_.type == 0) {
+        setupLabelForMini();
+    }
+    lineOldArray_ = lineArray_;
+    return currentModel_ && !currentModel_->isStop();
+}
+
+// The fill under the price and the two lines (the mini chart: the lines, always).
+void MiniKLineView::drawData(ChartCanvas& canvas, bool withData) const {
+    if (layout_.type == 2 || layout_.type == 1) {
+        if (withData && !panes_.fill.empty()) {
             canvas.fillToBaseline(panes_.fill, layout_.upper(), MinuteBackgroundColor());
             drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
         }
     } else if (layout_.type == 0) {
-        setupLabelForMini();
         drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
     }
+}
+
+void MiniKLineView::drawGridAndVolumes(ChartCanvas& canvas) const {
     drawGridLines(canvas, panes_.fullLines, panes_.dashedLines);
     const double Hup = layout_.upper();
     canvas.setStyle({B6Color(), 0.5, false});
     for (const Segment& v : panes_.volumes) canvas.segment({v.from.x, v.from.y + Hup}, {v.to.x, v.to.y + Hup});
     canvas.flush();
-    lineOldArray_ = lineArray_;
 }
 
-void MiniKLineView::draw(GraphicsContext& ctx, const Rect&) {
-    CairoChartCanvas canvas(ctx);
-    displayPass(canvas);
+void MiniKLineView::draw(GraphicsContext&, const Rect&) {
+    if (!dataLayer_) {
+        dataLayer_ = std::make_shared<ChartLayer>([this](GraphicsContext& ctx) {
+            CairoChartCanvas canvas(ctx);
+            drawData(canvas, withData_);
+        });
+        gridLayer_ = std::make_shared<ChartLayer>([this](GraphicsContext& ctx) {
+            CairoChartCanvas canvas(ctx);
+            drawGridAndVolumes(canvas);
+        });
+        // Under everything the chart adds: where the chart's own drawing was.
+        insertSubview(dataLayer_, 0);
+        insertSubview(gridLayer_, 1);
+    }
+    updateLayers(placePassViews());
+}
+
+void MiniKLineView::updateLayers(bool withData) {
+    dataLayer_->cover(*this);
+    gridLayer_->cover(*this);
+    const bool sameLayout = layersDrawn_ && layout_ == drawnLayout_;
+    const bool data = !sameLayout || withData != drawnWithData_ || panes_.series != drawnPanes_.series ||
+                      panes_.fill != drawnPanes_.fill;
+    const bool grid = !sameLayout || panes_.fullLines != drawnPanes_.fullLines ||
+                      panes_.dashedLines != drawnPanes_.dashedLines || panes_.volumes != drawnPanes_.volumes;
+    withData_ = withData;
+    if (data) dataLayer_->setNeedsDisplay();
+    if (grid) gridLayer_->setNeedsDisplay();
+    if (data || grid) {
+        drawnPanes_ = panes_;
+        drawnLayout_ = layout_;
+        drawnWithData_ = withData;
+        layersDrawn_ = true;
+    }
 }
 
 std::shared_ptr<Label> MiniKLineView::passLabel(const std::string& text) {

@@ -20,6 +20,8 @@ namespace zt {
 
 class Label;
 
+class ChartLayer;
+
 struct MiniLayout {
     int type = -1;  // 0 mini, 1 detail page, 2 landscape
     double leftWidth = 0, rightWidth = 0, upHeight = 0, downHeight = 0, bottomWidth = 0;
@@ -27,6 +29,7 @@ struct MiniLayout {
     double upper() const { return upHeight + downHeight > 0 ? viewSize.height * upHeight / (upHeight + downHeight) : 0; }
     double lower() const { return upHeight + downHeight > 0 ? viewSize.height * downHeight / (upHeight + downHeight) : 0; }
     double minuteX(size_t i) const { return leftWidth + static_cast<double>(i) * bottomWidth / 240; }
+    friend bool operator==(const MiniLayout&, const MiniLayout&) = default;
 };
 
 struct MiniPanes {
@@ -34,6 +37,7 @@ struct MiniPanes {
     std::vector<Segment> volumes;    // foot and top, y from the top of the lower panel
     std::vector<Point> fill;         // the area under the price line
     std::vector<Segment> fullLines, dashedLines;
+    friend bool operator==(const MiniPanes&, const MiniPanes&) = default;
 };
 
 // The most minute rows the 240-minute axis has room for (0 to 240).
@@ -65,7 +69,11 @@ public:
     const MiniPanes& panes() const { return panes_; }
 
     void displayPass(ChartCanvas& canvas);
+    // On the screen the pass places the views; the price lines and the grid with the volume bars
+    // are drawn by two layers under every other subview, each drawn again only when its data changed.
     void draw(GraphicsContext& ctx, const Rect& rect) override;
+    const std::shared_ptr<ChartLayer>& dataLayer() const { return dataLayer_; }
+    const std::shared_ptr<ChartLayer>& gridLayer() const { return gridLayer_; }
     // The axis labels of the last pass, and the panel's views (boxes, their labels, the change label).
     const std::vector<std::shared_ptr<View>>& passLabels() const { return lineOldArray_; }
     const std::vector<std::shared_ptr<View>>& panelViews() const { return panel_; }
@@ -86,6 +94,11 @@ private:
     void addBuySellFiveDate();
     void removeCrosshair();
     std::shared_ptr<Label> passLabel(const std::string& text);
+    // Places the pass's views; whether the price data is drawn.
+    bool placePassViews();
+    void drawData(ChartCanvas& canvas, bool withData) const;
+    void drawGridAndVolumes(ChartCanvas& canvas) const;
+    void updateLayers(bool withData);
 
     std::shared_ptr<KLineModel> currentModel_;
     MiniLayout layout_;
@@ -100,6 +113,13 @@ private:
     Point touchViewPoint_;
     std::vector<std::shared_ptr<View>> crosshair_;
     std::shared_ptr<GestureRecognizer> longPress_;
+
+    std::shared_ptr<ChartLayer> dataLayer_, gridLayer_;
+    bool withData_ = false;
+    // What the layers hold.
+    MiniPanes drawnPanes_;
+    MiniLayout drawnLayout_;
+    bool drawnWithData_ = false, layersDrawn_ = false;
 };
 
 }  // namespace zt

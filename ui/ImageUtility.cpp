@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cairo.h>
-#include <map>
 #include <cmath>
 #include <mutex>
 #include <optional>
-#include <tuple>
 #include <string>
-#include <utility>
+#include <unordered_map>
 
 namespace zt {
 
@@ -31,22 +29,25 @@ std::shared_ptr<Image> loadImageNamed(std::string_view name, std::optional<Size>
     return nullptr;
 }
 
-// Images are immutable and the application's set is small: each is read and rendered once per
-// screen scale and size (rows that draw faces or icons on every frame would otherwise parse SVG
-// each time).
+// Images are immutable: one rendering of a name per resources folder, scale and size serves every
+// caller (screens redraw their icons and faces in every pass).
 std::shared_ptr<Image> cachedImage(std::string_view name, std::optional<Size> size) {
     if (name.empty()) return nullptr;
-    static std::mutex mutex;
-    static std::map<std::tuple<std::string, double, double, double>, std::shared_ptr<Image>> loaded;
-    auto key = std::make_tuple(std::string(name), DeviceProfile::current().scale, size ? size->width : 0.0, size ? size->height : 0.0);
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::shared_ptr<Image>> loaded;
+    std::string key = AppDirectories::resourcesDirectory().string();
+    key.append(1, '\0').append(name).append(1, '\0').append(std::to_string(DeviceProfile::current().scale));
+    if (size) key.append(1, '\0').append(std::to_string(size->width)).append(1, 'x').append(std::to_string(size->height));
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard<std::mutex> guard(lock);
         if (auto found = loaded.find(key); found != loaded.end()) return found->second;
     }
     auto image = loadImageNamed(name, size);
-    if (!image) return nullptr;
-    std::lock_guard lock(mutex);
-    return loaded.emplace(std::move(key), std::move(image)).first->second;
+    if (image) {
+        std::lock_guard<std::mutex> guard(lock);
+        loaded.emplace(std::move(key), image);
+    }
+    return image;
 }
 
 }  // namespace

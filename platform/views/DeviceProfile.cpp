@@ -1,4 +1,5 @@
 #include "views/DeviceProfile.h"
+#include "views/View.h"
 
 #include <mutex>
 
@@ -31,8 +32,12 @@ DeviceProfile DeviceProfile::current() {
 }
 
 void DeviceProfile::setCurrent(const DeviceProfile& profile) {
-    std::lock_guard lock(profileMutex());
-    storedProfile() = profile;
+    {
+        std::lock_guard lock(profileMutex());
+        storedProfile() = profile;
+    }
+    // Sizes and fonts follow the screen class: what views kept was drawn for the old one.
+    View::invalidateAllCachedDrawing();
 }
 
 }  // namespace zt

@@ -3,10 +3,13 @@
 #include "graphics/GraphicsContext.h"
 #include "graphics/Image.h"
 #include "views/Animator.h"
+#include "views/DrawingCache.h"
 #include "views/GestureRecognizer.h"
 #include "views/Window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace zt {
 
@@ -15,6 +18,20 @@ Point Touch::previousLocationInView(const View* v) const {
     return v ? v->convertPointFromWindow(previousLocation) : previousLocation;
 }
 
+namespace {
+// Bumped when every view's kept pixels go stale (theme, fonts, screen class).
+std::atomic<uint64_t> cacheGeneration{0};
+}  // namespace
+
+struct View::Cache {
+    DrawingCache pixels;
+    uint64_t generation = 0;
+    // What the view last put on the screen: drawn again unchanged, it is worth keeping.
+    std::optional<DrawingCache::Placement> lastPlacement;
+    uint64_t lastVersion = 0;
+};
+
+View::View() = default;
 View::View(const Rect& frame) { setFrame(frame); }
 
 View::~View() {
@@ -59,7 +76,7 @@ void View::setCenter(Point center) {
 
 void View::applyCenter(Point center) {
     center_ = center;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 void View::setTransform(const AffineTransform& transform) {
@@ -70,7 +87,7 @@ void View::setTransform(const AffineTransform& transform) {
 
 void View::applyTransform(const AffineTransform& transform) {
     transform_ = transform;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 void View::setAlpha(double alpha) {
@@ -82,18 +99,18 @@ void View::setAlpha(double alpha) {
 
 void View::applyAlpha(double alpha) {
     alpha_ = alpha;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 void View::setHidden(bool hidden) {
     if (hidden == hidden_) return;
     hidden_ = hidden;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 void View::setClipsToBounds(bool clips) {
     clipsToBounds_ = clips;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 void View::setBackgroundColor(const Color& color) {
     if (Animator::shared().record(*this, Animator::Property::BackgroundColor, backgroundColor_, color)) return;
@@ -109,11 +126,11 @@ void View::setBackgroundPatternImage(std::shared_ptr<Image> image) {
 }
 void View::setBorderWidth(double width) {
     borderWidth_ = width;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 void View::setBorderColor(const Color& color) {
     borderColor_ = color;
-    setNeedsDisplay();
+    requestRedisplay();
 }
 void View::setCornerRadius(double radius) {
     cornerRadius_ = radius;
@@ -166,7 +183,7 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
         subviews_.erase(it);
         if (index > at) --index;
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-        setNeedsDisplay();
+        requestRedisplay();
         return;
     }
     view->willMoveToSuperview(this);
@@ -176,7 +193,7 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
     view->didMoveToSuperview();
     if (view->window() != oldWindow) view->notifyMovedToWindow();
     setNeedsLayout();
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling) {
@@ -197,7 +214,7 @@ void View::detachFromParent() {
     auto self = *it;
     parent->subviews_.erase(it);
     superview_ = nullptr;
-    parent->setNeedsDisplay();
+    parent->requestRedisplay();
 }
 
 void View::removeFromSuperview() {
@@ -219,14 +236,14 @@ void View::bringSubviewToFront(const View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
     if (it == subviews_.end()) return;
     std::rotate(it, it + 1, subviews_.end());
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 void View::sendSubviewToBack(const View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& s) { return s.get() == view; });
     if (it == subviews_.end()) return;
     std::rotate(subviews_.begin(), it, it + 1);
-    setNeedsDisplay();
+    requestRedisplay();
 }
 
 View* View::viewWithTag(long tag) {
@@ -272,19 +289,27 @@ void View::sizeToFit() {
 }
 
 void View::setNeedsDisplay() {
+    ++contentVersion_;
+    requestRedisplay();
+}
+
+void View::requestRedisplay() {
     if (Window* w = window()) w->requestDisplay();
 }
 
 void View::draw(GraphicsContext&, const Rect&) {}
 
-void View::render(GraphicsContext& ctx) {
-    if (hidden_ || alpha_ < 0.01) return;
-    ctx.save();
-    ctx.translate(center_.x, center_.y);
-    if (!transform_.isIdentity()) ctx.concat(transform_);
-    ctx.translate(-bounds_.width() / 2 - bounds_.x(), -bounds_.height() / 2 - bounds_.y());
-    bool layer = alpha_ < 1;
-    if (layer) ctx.beginTransparencyLayer(alpha_);
+void View::setCachesDrawing(bool caches) {
+    if (caches == cachesDrawing()) return;
+    cache_ = caches ? std::make_unique<Cache>() : nullptr;
+    if (cache_) cache_->generation = cacheGeneration.load();
+}
+
+const DrawingCache* View::drawingCache() const { return cache_ ? &cache_->pixels : nullptr; }
+
+void View::invalidateAllCachedDrawing() { ++cacheGeneration; }
+
+void View::drawOwnContent(GraphicsContext& ctx) {
     if (!backgroundColor_.isClear()) {
         ctx.setFillColor(backgroundColor_);
         ctx.beginPath();
@@ -296,6 +321,50 @@ void View::render(GraphicsContext& ctx) {
     ctx.clipToRect(drawingClip());
     draw(ctx, bounds_);
     ctx.restore();
+}
+
+// The own content from kept pixels where they hold it; drawn straight while it keeps changing.
+void View::renderOwnContent(GraphicsContext& ctx) {
+    if (!cache_) {
+        drawOwnContent(ctx);
+        return;
+    }
+    if (const uint64_t generation = cacheGeneration.load(); generation != cache_->generation) {
+        cache_->generation = generation;
+        ++contentVersion_;
+    }
+    const Rect clip = drawingClip();
+    const Rect region = clip.isEmpty() ? bounds_ : bounds_.unionWith(clip);
+    const auto placement = DrawingCache::placementOf(ctx, region);
+    if (!placement) {
+        cache_->lastPlacement.reset();
+        drawOwnContent(ctx);
+        return;
+    }
+    if (!cache_->pixels.holds(*placement, contentVersion_)) {
+        if (cache_->lastPlacement != placement || cache_->lastVersion != contentVersion_) {
+            cache_->lastPlacement = placement;
+            cache_->lastVersion = contentVersion_;
+            drawOwnContent(ctx);
+            return;
+        }
+        cache_->pixels.record(*placement, contentVersion_, [&](GraphicsContext& g) { drawOwnContent(g); });
+    }
+    ctx.save();
+    ctx.clipToRect(region);
+    cache_->pixels.composite(ctx);
+    ctx.restore();
+}
+
+void View::render(GraphicsContext& ctx) {
+    if (hidden_ || alpha_ < 0.01) return;
+    ctx.save();
+    ctx.translate(center_.x, center_.y);
+    if (!transform_.isIdentity()) ctx.concat(transform_);
+    ctx.translate(-bounds_.width() / 2 - bounds_.x(), -bounds_.height() / 2 - bounds_.y());
+    bool layer = alpha_ < 1;
+    if (layer) ctx.beginTransparencyLayer(alpha_);
+    renderOwnContent(ctx);
     if (!subviews_.empty()) {
         if (clipsToBounds_) {
             ctx.save();

@@ -15,6 +15,7 @@ namespace zt {
 
 class Image;
 
+class DrawingCache;
 class GestureRecognizer;
 class GraphicsContext;
 class Window;
@@ -34,7 +35,7 @@ enum : unsigned {
 
 class View : public std::enable_shared_from_this<View> {
 public:
-    View() = default;
+    View();
     explicit View(const Rect& frame);
     virtual ~View();
     View(const View&) = delete;
@@ -119,6 +120,19 @@ public:
     // Where draw() may paint, in the bounds' coordinates: the bounds unless a view says otherwise.
     virtual Rect drawingClip() const { return bounds_; }
 
+    // A view that caches its drawing keeps its own content (background, pattern and draw()) as
+    // device pixels and puts them back while that content stays the same; its subviews and border
+    // are drawn as always. The pixels are made again after setNeedsDisplay(), a change of the
+    // bounds, of the device scale or of the fraction of a pixel the view stands off the pixel
+    // grid, and after invalidateAllCachedDrawing(). Content that changes from one frame to the
+    // next is drawn straight to the screen; its pixels are kept once it stays for a frame.
+    void setCachesDrawing(bool caches);
+    bool cachesDrawing() const { return cache_ != nullptr; }
+    // The pixels kept (null when the view does not cache), for tests and memory accounting.
+    const DrawingCache* drawingCache() const;
+    // Every view's kept pixels are stale: the theme, fonts or screen class changed.
+    static void invalidateAllCachedDrawing();
+
     // Coordinates.
     Point convertPointToSuperview(Point p) const;
     Point convertPointFromSuperview(Point p) const;
@@ -183,6 +197,10 @@ private:
     void applyAlpha(double alpha);
     void applyTransform(const AffineTransform& transform);
     void applyBackgroundColor(const Color& color);
+    // A change of where or how the view shows (not of its own content): only a redraw is asked for.
+    void requestRedisplay();
+    void drawOwnContent(GraphicsContext& ctx);
+    void renderOwnContent(GraphicsContext& ctx);
 
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
@@ -204,6 +222,9 @@ private:
     unsigned autoresizingMask_ = Autoresizing::None;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+    uint64_t contentVersion_ = 0;
 };
 
 // Makes a view of type T (views live in shared pointers).
