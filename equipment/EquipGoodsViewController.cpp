@@ -13,70 +13,38 @@ namespace zt {
 
 // ---- the list screen
 
-namespace {
-double footerHeight() { return scaledSize(50); }
-}  // namespace
+void EquipGoodsViewController::loadView() {
+    BaseViewController::loadView();
+    if (nibBuilder) nibBuilder(*this);
+}
 
 void EquipGoodsViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    view()->setBackgroundColor(B2Color());
     const std::string title = model_ ? model_->equipTitle() : std::string();
     configTitleViewForNavigationBar(*this, title, "");
 
-    // The popover's look.
-    PopoverTheme theme = PopoverTheme::standard();
-    theme.outerCornerRadius = theme.innerCornerRadius = 0;
-    theme.borderWidth = 2;
-    theme.arrowHeight = 8;
-    theme.arrowBase = 20;
-    theme.fillTopColor = theme.fillBottomColor = B2Color();
-    theme.outerStrokeColor = C3Color();
-    theme.innerStrokeColor = Color::clear();
-    PopoverTheme::setDefaultTheme(theme);
-
-    const Rect bounds = view()->bounds();
-    table_ = ZTMultiSortTableView::initWithCoder({0, 0, bounds.width(), bounds.height() - footerHeight()}, kEquipIdentifier);
-    view()->addSubview(table_);
-    footer_ = makeView<View>();
-    footer_->setBackgroundColor(B1Color());
-    addButton_ = makeView<Button>();
-    addButton_->setTitle("添加到自选");
-    addButton_->setTitleColor(T6Color());
-    addButton_->setTitleFont(S6Font());
-    addButton_->setBackgroundColor(C3Color());
-    addButton_->setEnabled(false);
-    footer_->addSubview(addButton_);
-    view()->addSubview(footer_);
-
     auto self = std::static_pointer_cast<EquipGoodsViewController>(shared_from_this());
     std::weak_ptr<EquipGoodsViewController> weak = self;
-    addButton_->onTap([weak] {
+    addToOptionBtnOutlet->onTap([weak] {
         if (auto screen = weak.lock()) screen->onAddToOtherTypeBtnPressed();
     });
-    table_->setDelegate(std::static_pointer_cast<ZTMultiSortTableViewDelegate>(self));
-    table_->setRowHeight(scaledSize(58));
-    table_->setSortItemWidth(bounds.width() / 3);
-    table_->setLeftFixedColumnWidth(bounds.width() / 3);
+    auto& table = *multiSortTableViewOutlet;
+    const double width = view()->bounds().width();
+    table.setDelegate(std::static_pointer_cast<ZTMultiSortTableViewDelegate>(self));
+    table.setRowHeight(scaledSize(58));
+    table.setSortItemWidth(width / 3);
+    table.setLeftFixedColumnWidth(width / 3);
 
     viewModel_ = EquipGoodsViewModel::initWithModel(model_);
     setViewModel(viewModel_);
     observations_ += observeValues(viewModel_->goodsStocksProperty()).deliverOnMain().subscribe([weak](const auto& rows) {
-        if (auto screen = weak.lock(); screen && rows) screen->table_->setGoodsModels(*rows);
+        if (auto screen = weak.lock(); screen && rows) screen->multiSortTableViewOutlet->setGoodsModels(*rows);
     });
-    table_->setTopTitles(viewModel_->titles());
+    table.setTopTitles(viewModel_->titles());
     setupSortHelperLabels();
     observations_ += viewModel_->loadGoodsCommand().values().subscribe([weak](const Unit&) {
         if (auto screen = weak.lock()) screen->updateTitle();
     });
-}
-
-void EquipGoodsViewController::viewDidLayoutSubviews() {
-    BaseViewController::viewDidLayoutSubviews();
-    const Rect bounds = view()->bounds();
-    table_->setFrame({0, 0, bounds.width(), std::max(0.0, bounds.height() - footerHeight())});
-    footer_->setFrame({0, bounds.height() - footerHeight(), bounds.width(), footerHeight()});
-    const double margin = scaledSize(8);
-    addButton_->setFrame({margin, margin, bounds.width() - 2 * margin, footerHeight() - 2 * margin});
 }
 
 void EquipGoodsViewController::updateTitle() {
@@ -95,7 +63,7 @@ void EquipGoodsViewController::setupSortHelperLabels() {
     sortHelper_->setSortHelperType(2);
     const auto& tags = viewModel_->tagDic();
     for (std::int64_t tag = kFirstQuoteTitleTag; tag < kFirstQuoteTitleTag + 8; ++tag) {
-        auto label = table_->getSortLabel(tag);
+        auto label = multiSortTableViewOutlet->getSortLabel(tag);
         if (!label) continue;
         auto found = tags.find(removeSortArrows(label->text()));
         if (found == tags.end()) continue;
@@ -115,7 +83,7 @@ void EquipGoodsViewController::addOrDelGoods(const std::string& code, bool add) 
         const auto rows = viewModel_->goodsStocks().value_or(GoodsModelList{});
         for (const auto& row : rows) {
             if (row->getGoodsCodeString() != code) continue;
-            addButton_->setEnabled(true);
+            addToOptionBtnOutlet->setEnabled(true);
             if (!selected) selected.emplace();
             selected->push_back(row);
         }
@@ -126,11 +94,11 @@ void EquipGoodsViewController::addOrDelGoods(const std::string& code, bool add) 
     selected->erase(std::remove_if(selected->begin(), selected->end(),
                                    [&](const GoodsModelPtr& row) { return row->getGoodsCodeString() == code; }),
                     selected->end());
-    if (selected->empty()) addButton_->setEnabled(false);
+    if (selected->empty()) addToOptionBtnOutlet->setEnabled(false);
 }
 
 void EquipGoodsViewController::didSelectGoods(std::int64_t row) {
-    showGoodsDetail(*this, table_->goodsModels(), static_cast<long>(row));
+    showGoodsDetail(*this, multiSortTableViewOutlet->goodsModels(), static_cast<long>(row));
 }
 
 void EquipGoodsViewController::onAddToOtherTypeBtnPressed() {
@@ -141,10 +109,14 @@ void EquipGoodsViewController::onAddToOtherTypeBtnPressed() {
             if (auto screen = weak.lock()) screen->addToType(path.row);
         });
     }
-    if (!popover_) popover_ = std::make_shared<Popover>(typeList_);
+    if (!popover_) {
+        popover_ = std::make_shared<Popover>(typeList_);
+        // This popover's own look; the other screens' popovers keep theirs.
+        popover_->setTheme(OptionalStockTypePopoverViewController::popoverTheme());
+    }
     typeList_->setTypes(viewModel_->allTypeList());
     popover_->setContentSize({scaledSize(100), scaledSize(44) * static_cast<double>(viewModel_->allTypeList().size())});
-    popover_->presentFromRect(addButton_->frame(), *footer_, PopoverArrow::Down, true);
+    popover_->presentFromRect(addToOptionBtnOutlet->frame(), *footerOutlet, PopoverArrow::Down, true);
 }
 
 void EquipGoodsViewController::addToType(int row) {

@@ -1,5 +1,4 @@
 #include "equipment/EquipGoodsViewModel.h"
-
 #include "account/UserAccountManager.h"
 #include "foundation/NumberValue.h"
 #include "market/QuoteFields.h"
@@ -7,6 +6,10 @@
 #include "services/JSONParser.h"
 #include "services/ServiceCatalogue.h"
 #include "watchlist/OptionalStockManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
 
 namespace zt {
 
@@ -104,12 +107,25 @@ Signal<Unit> EquipGoodsViewModel::requestDynamicStockData(const std::vector<std:
 }
 
 void EquipGoodsViewModel::didReceivedDynamicStockData(const std::vector<DynaValueData_ReplyDynaQuota>& rows) {
-    auto models = readQuoteRows(requireField_, rows, [](GoodsModel& model, const QuoteRow& row) {
+    std::vector<std::pair<GoodsModel*, std::int64_t>> industries;
+    auto models = readQuoteRows(requireField_, rows, [&industries](GoodsModel& model, const QuoteRow& row) {
         model.setGoodsId(row.id(QuoteField::kGoodsId));
         model.setBigamt(row.integer(QuoteField::kBigamt));
-        auto sector = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsInfoWithGoodsId(row.integer(QuoteField::kIndustryId));
-        model.setBKName(sector && sector->name ? *sector->name : std::string());
+        industries.emplace_back(&model, row.integer(QuoteField::kIndustryId));
     });
+    // The industry names in one look-up: a few dozen sectors serve hundreds of rows.
+    std::vector<std::uint32_t> ids;
+    for (const auto& [model, id] : industries)
+        if (id > 0 && id <= std::numeric_limits<std::uint32_t>::max()) ids.push_back(static_cast<std::uint32_t>(id));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::unordered_map<std::int64_t, std::string> names;
+    if (auto sectors = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsBeansWithGoodsIds(ids))
+        for (const auto& sector : *sectors) names[sector->goodsId()] = sector->storedGoodsName().value_or("");
+    for (const auto& [model, id] : industries) {
+        auto name = names.find(id);
+        model->setBKName(name != names.end() ? name->second : std::string());
+    }
     // A row without its ten values keeps nothing, not even its id.
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].repFieldValue().size() != kQuoteValues) models[i]->setGoodsId(0);

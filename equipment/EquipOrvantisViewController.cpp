@@ -6,7 +6,6 @@
 #include "foundation/Preferences.h"
 #include "services/StandardUserDefaultsManager.h"
 #include "signals/PropertySignals.h"
-#include "equipment/EquipLabel.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
@@ -58,12 +57,17 @@ std::int64_t EquipOrvantisViewController::getCurrentTime() {
 
 // ---- screen events
 
+void EquipOrvantisViewController::loadView() {
+    BaseViewController::loadView();
+    if (nibBuilder) nibBuilder(*this);
+}
+
 void EquipOrvantisViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     viewModel_ = std::make_shared<EquipOrvantisViewModel>();
     viewModel_->setGameIdx(idx_);
     setViewModel(viewModel_);
-    buildViews();
+    connectActions();
     std::weak_ptr<EquipOrvantisViewController> weak = std::static_pointer_cast<EquipOrvantisViewController>(shared_from_this());
     DispatchQueue::main()->after(std::chrono::milliseconds(100), [weak] {
         if (auto screen = weak.lock()) screen->startDrawView();
@@ -76,101 +80,46 @@ void EquipOrvantisViewController::viewWillDisappear(bool animated) { BaseViewCon
 void EquipOrvantisViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     turnToLandscape(*view());
-    layoutStage();
+    fitStage();
 }
 
-// The game plays in landscape: the screen's view turns a quarter turn once shown; the stage holds
-// every view of the game in the landscape size.
-void EquipOrvantisViewController::buildViews() {
+// The game plays in landscape: the screen's view turns a quarter turn once shown; the stage (from
+// the interface file) holds every view of the game in the landscape size.
+void EquipOrvantisViewController::connectActions() {
     view()->setBackgroundColor(Color::black());
-    stage_ = makeView<View>();
-    stage_->setBackgroundColor(B2Color());
-    view()->addSubview(stage_);
-
-    kLineView_ = makeView<CandleStickKLineView>();
-    // The chart spans the landscape width but the button column at the right.
-    kLineView_->setLandscapeInsets(0, scaledSize(100));
-    buyOrSellBtn_ = makeView<Button>();
-    watchBtn_ = makeView<Button>();
-    rankBtn_ = makeView<Button>();
-    closeBtn_ = makeView<Button>();
-    closeBtn_->setImage(imageNamed("icon_equip_close"));
-    valueLB_ = equipLabel(S9Font(), T2Color());
-    remainsLB_ = equipLabel(S9Font(), T2ColorNew(), TextAlignment::Center);
-    totalValueLB_ = equipLabel(S8Font(), T2ColorNew());
-    maxValueLB_ = equipLabel(S8Font(), T2ColorNew());
-    totalAssetLB_ = equipLabel(S8Font(), T2ColorNew());
-    ratioLB_ = equipLabel(S8Font(), T2ColorNew());
-    goods_ = equipLabel(S9Font(), C3ColorNew(), TextAlignment::Center);
-    startTime_ = equipLabel(S9Font(), T2ColorNew(), TextAlignment::Center);
-    goods_->setHidden(true);
-    startTime_->setHidden(true);
-    remainsLB_->setHidden(true);
-    for (const std::shared_ptr<View>& v :
-         std::initializer_list<std::shared_ptr<View>>{kLineView_, buyOrSellBtn_, watchBtn_, rankBtn_, closeBtn_, valueLB_,
-                                                      remainsLB_, totalValueLB_, maxValueLB_, totalAssetLB_, ratioLB_, goods_,
-                                                      startTime_})
-        stage_->addSubview(v);
-
     std::weak_ptr<EquipOrvantisViewController> weak = std::static_pointer_cast<EquipOrvantisViewController>(shared_from_this());
-    buyOrSellBtn_->onTap([weak] {
+    buyOrSellBtnOutlet->onTap([weak] {
         if (auto screen = weak.lock()) screen->pressBuyOrSell();
     });
-    watchBtn_->onTap([weak] {
+    watchBtnOutlet->onTap([weak] {
         if (auto screen = weak.lock()) screen->pressWatch();
     });
-    rankBtn_->onTap([weak] {
+    rankBtnOutlet->onTap([weak] {
         if (auto screen = weak.lock()) screen->showRankList();
     });
-    closeBtn_->onTap([weak] {
+    closeBtnOutlet->onTap([weak] {
         if (auto screen = weak.lock()) screen->closeDetailView();
     });
-    layoutStage();
+    fitStage();
 }
 
-void EquipOrvantisViewController::layoutStage() {
+void EquipOrvantisViewController::fitStage() {
     const Rect root = view()->bounds();
     // Landscape: the longer side across, also before the view has turned.
     const double width = std::max(root.width(), root.height()), height = std::min(root.width(), root.height());
-    stage_->setFrame({root.midX() - width / 2, root.midY() - height / 2, width, height});
-
-    const double margin = scaledSize(10), bar = scaledSize(30), side = scaledSize(100);
-    const double close = scaledSize(24);
-    closeBtn_->setFrame({margin, (bar - close) / 2 + margin / 2, close, close});
-    rankBtn_->setFrame({width - margin - scaledSize(60), margin / 2 + (bar - scaledSize(24)) / 2, scaledSize(60), scaledSize(24)});
-    const double infoX = closeBtn_->frame().maxX() + margin;
-    const double infoWidth = (rankBtn_->frame().minX() - margin - infoX) / 4;
-    const double infoHeight = totalValueLB_->font().metrics().lineHeight();
-    const double infoY = margin / 2 + (bar - infoHeight) / 2;
-    Label* infos[] = {totalValueLB_.get(), maxValueLB_.get(), totalAssetLB_.get(), ratioLB_.get()};
-    for (int i = 0; i < 4; ++i) infos[i]->setFrame({infoX + infoWidth * i, infoY, infoWidth, infoHeight});
-
-    const double chartTop = bar + margin;
-    kLineView_->setFrame({0, chartTop, width - side, height - chartTop});
-    const double columnX = width - side;
-    const double valueHeight = valueLB_->font().metrics().lineHeight() * 2;
-    valueLB_->setFrame({columnX, chartTop, side - margin / 2, valueHeight});
-    valueLB_->setNumberOfLines(2);
-    const double button = scaledSize(56);
-    const double buttonsTop = chartTop + valueHeight + margin;
-    buyOrSellBtn_->setFrame({columnX + (side - button) / 2, buttonsTop, button, button});
-    watchBtn_->setFrame({columnX + (side - button) / 2, buttonsTop + button + margin, button, button});
-    const double small = remainsLB_->font().metrics().lineHeight();
-    remainsLB_->setFrame({columnX, watchBtn_->frame().maxY() + margin / 2, side, small});
-    goods_->setFrame({columnX, height - margin - 2 * small, side, small});
-    startTime_->setFrame({columnX, height - margin - small, side, small});
+    stageView->setFrame({root.midX() - width / 2, root.midY() - height / 2, width, height});
 }
 
 // ---- set-up
 
 void EquipOrvantisViewController::startDrawView() {
-    kLineView_->setIsDetailView(true);
-    kLineView_->initViewWithType(2);
-    kLineView_->setHidden(false);
-    rankBtn_->setBackgroundColor(C3ColorNew());
-    rankBtn_->setTitle("榜 单");
-    rankBtn_->setTitleColor(T6Color());
-    rankBtn_->setTitleFont(S8BoldFont());
+    kLineViewOutlet->setIsDetailView(true);
+    kLineViewOutlet->initViewWithType(2);
+    kLineViewOutlet->setHidden(false);
+    rankBtnOutlet->setBackgroundColor(C3ColorNew());
+    rankBtnOutlet->setTitle("榜 单");
+    rankBtnOutlet->setTitleColor(T6Color());
+    rankBtnOutlet->setTitleFont(S8BoldFont());
 
     std::weak_ptr<EquipOrvantisViewController> weak = std::static_pointer_cast<EquipOrvantisViewController>(shared_from_this());
     observations_ += viewModel_->loadNewGameCommand().values().subscribe([weak](const Unit&) {
@@ -202,14 +151,14 @@ void EquipOrvantisViewController::startDrawView() {
         });
     });
 
-    valueLB_->setAttributedText(AttributedString("点击买入或观望开始操盘", TextAttributes(S9Font(), T3ColorNew())));
-    totalValueLB_->setText(round_.totalValueText());
-    maxValueLB_->setText(round_.maxValueText());
-    totalAssetLB_->setText(round_.totalAssetText());
-    ratioLB_->setText(round_.ratioText());
+    valueLBOutlet->setAttributedText(AttributedString("点击买入或观望开始操盘", TextAttributes(S9Font(), T3ColorNew())));
+    totalValueLBOutlet->setText(round_.totalValueText());
+    maxValueLBOutlet->setText(round_.maxValueText());
+    totalAssetLBOutlet->setText(round_.totalAssetText());
+    ratioLBOutlet->setText(round_.ratioText());
     setButtons();
-    buyOrSellBtn_->setEnabled(false);
-    watchBtn_->setEnabled(false);
+    buyOrSellBtnOutlet->setEnabled(false);
+    watchBtnOutlet->setEnabled(false);
 
     auto record = guestPreferences().value("kOrvantis");
     if (didLogin() || !record) {
@@ -224,16 +173,16 @@ void EquipOrvantisViewController::startDrawView() {
 
 void EquipOrvantisViewController::setButtons() {
     switch (round_.buyOrSellTag()) {
-    case OrvantisTag::Holding: setImages(*buyOrSellBtn_, "icon_equip_hold01", "icon_equip_hold02"); break;
-    default: setImages(*buyOrSellBtn_, "icon_equip_buyin01", "icon_equip_buyin02"); break;
+    case OrvantisTag::Holding: setImages(*buyOrSellBtnOutlet, "icon_equip_hold01", "icon_equip_hold02"); break;
+    default: setImages(*buyOrSellBtnOutlet, "icon_equip_buyin01", "icon_equip_buyin02"); break;
     }
     switch (round_.watchTag()) {
-    case OrvantisTag::Holding: setImages(*watchBtn_, "icon_equip_sellout01", "icon_equip_sellout02"); break;
-    case OrvantisTag::Over: setImages(*watchBtn_, "icon_equip_orvantis3", "icon_equip_orvantis4"); break;
-    default: setImages(*watchBtn_, "icon_equip_watch01", "icon_equip_watch02"); break;
+    case OrvantisTag::Holding: setImages(*watchBtnOutlet, "icon_equip_sellout01", "icon_equip_sellout02"); break;
+    case OrvantisTag::Over: setImages(*watchBtnOutlet, "icon_equip_orvantis3", "icon_equip_orvantis4"); break;
+    default: setImages(*watchBtnOutlet, "icon_equip_watch01", "icon_equip_watch02"); break;
     }
-    buyOrSellBtn_->setTag(static_cast<long>(round_.buyOrSellTag()));
-    watchBtn_->setTag(static_cast<long>(round_.watchTag()));
+    buyOrSellBtnOutlet->setTag(static_cast<long>(round_.buyOrSellTag()));
+    watchBtnOutlet->setTag(static_cast<long>(round_.watchTag()));
 }
 
 void EquipOrvantisViewController::showLoading() {
@@ -249,10 +198,10 @@ void EquipOrvantisViewController::hideLoading() {
 
 void EquipOrvantisViewController::updateUserInfoLabel() {
     round_.applyStatistics(viewModel_->kOrvantisUserInfoDictionary().value_or(Value::object()));
-    ratioLB_->setText(round_.ratioText());
-    totalAssetLB_->setText(round_.totalAssetText());
-    totalValueLB_->setText(round_.totalValueText());
-    maxValueLB_->setText(round_.maxValueText());
+    ratioLBOutlet->setText(round_.ratioText());
+    totalAssetLBOutlet->setText(round_.totalAssetText());
+    totalValueLBOutlet->setText(round_.totalValueText());
+    maxValueLBOutlet->setText(round_.maxValueText());
 }
 
 // ---- a round
@@ -265,61 +214,61 @@ void EquipOrvantisViewController::candlesArrived() {
         alertMessageOnWindow("未知错误");
         return;
     }
-    kLineView_->setKLineWidth(scaledSize(6));
-    kLineView_->setKLinePadding(1);
-    kLineView_->setIsOrvantis(true);
-    kLineView_->setInitSliderNumber(static_cast<std::int64_t>(model->sourceCount()));
-    kLineView_->drawKLine(model);
-    round_.setBars(model, kLineView_->sliderNumber());
-    kLineView_->setSliderNumber(round_.hidden());
-    buyOrSellBtn_->setEnabled(true);
-    watchBtn_->setEnabled(true);
+    kLineViewOutlet->setKLineWidth(scaledSize(6));
+    kLineViewOutlet->setKLinePadding(1);
+    kLineViewOutlet->setIsOrvantis(true);
+    kLineViewOutlet->setInitSliderNumber(static_cast<std::int64_t>(model->sourceCount()));
+    kLineViewOutlet->drawKLine(model);
+    round_.setBars(model, kLineViewOutlet->sliderNumber());
+    kLineViewOutlet->setSliderNumber(round_.hidden());
+    buyOrSellBtnOutlet->setEnabled(true);
+    watchBtnOutlet->setEnabled(true);
 }
 
 void EquipOrvantisViewController::showRemains() {
     if (auto text = round_.remainsText()) {
-        remainsLB_->setText(*text);
-        remainsLB_->setHidden(false);
+        remainsLBOutlet->setText(*text);
+        remainsLBOutlet->setHidden(false);
     }
 }
 
 void EquipOrvantisViewController::updateLabels() {
-    totalAssetLB_->setText(round_.totalAssetText());
-    totalValueLB_->setText(round_.totalValueText());
-    maxValueLB_->setText(round_.maxValueText());
+    totalAssetLBOutlet->setText(round_.totalAssetText());
+    totalValueLBOutlet->setText(round_.totalValueText());
+    maxValueLBOutlet->setText(round_.maxValueText());
     const std::string& text = round_.valueString();
     AttributedString value(text, TextAttributes(S9Font(), round_.valueColor()));
     if (const auto& number = round_.valueNumberText(); !number.empty())
         value.addAttributes(value.find(number), number.size(), TextAttributes(S5Font()));
-    valueLB_->setAttributedText(value);
+    valueLBOutlet->setAttributedText(value);
 }
 
 void EquipOrvantisViewController::roundOver() {
-    buyOrSellBtn_->setHidden(true);
-    remainsLB_->setHidden(true);
-    kLineView_->setIsWatch(true);
-    kLineView_->setKLineWidth(3);
-    watchBtn_->setEnabled(false);
-    kLineView_->drawKLine(kLineView_->currentModel());
+    buyOrSellBtnOutlet->setHidden(true);
+    remainsLBOutlet->setHidden(true);
+    kLineViewOutlet->setIsWatch(true);
+    kLineViewOutlet->setKLineWidth(3);
+    watchBtnOutlet->setEnabled(false);
+    kLineViewOutlet->drawKLine(kLineViewOutlet->currentModel());
 }
 
 void EquipOrvantisViewController::pressBuyOrSell() {
-    if (!kLineView_->currentModel()) return;
+    if (!kLineViewOutlet->currentModel()) return;
     const bool wasHolding = round_.buyOrSellTag() != OrvantisTag::Open;
-    kLineView_->setIsStart(true);
-    kLineView_->setIsWatch(false);
+    kLineViewOutlet->setIsStart(true);
+    kLineViewOutlet->setIsWatch(false);
     const auto press = round_.pressBuyOrHold(didLogin(), getCurrentTime());
-    kLineView_->setSliderNumber(round_.hidden());
+    kLineViewOutlet->setSliderNumber(round_.hidden());
     if (!press.roundOver) {
         showRemains();
         if (wasHolding) {
-            kLineView_->setIsWatch(true);
+            kLineViewOutlet->setIsWatch(true);
         } else {
-            kLineView_->setIsHold(true);
-            kLineView_->setIsWatch(false);
+            kLineViewOutlet->setIsHold(true);
+            kLineViewOutlet->setIsWatch(false);
         }
         setButtons();
-        kLineView_->drawKLine(kLineView_->currentModel());
+        kLineViewOutlet->drawKLine(kLineViewOutlet->currentModel());
     } else {
         roundOver();
     }
@@ -334,26 +283,26 @@ void EquipOrvantisViewController::pressBuyOrSell() {
 
 void EquipOrvantisViewController::pressWatch() {
     if (round_.watchTag() == OrvantisTag::Over) {
-        buyOrSellBtn_->setEnabled(false);
-        watchBtn_->setEnabled(false);
+        buyOrSellBtnOutlet->setEnabled(false);
+        watchBtnOutlet->setEnabled(false);
         startNewGame();
         return;
     }
-    if (!kLineView_->currentModel()) return;
+    if (!kLineViewOutlet->currentModel()) return;
     const bool wasHolding = round_.watchTag() == OrvantisTag::Holding;
-    kLineView_->setIsStart(true);
+    kLineViewOutlet->setIsStart(true);
     const auto press = round_.pressWatchOrSell(didLogin());
-    kLineView_->setSliderNumber(round_.hidden());
+    kLineViewOutlet->setSliderNumber(round_.hidden());
     if (!press.roundOver) {
         showRemains();
         if (wasHolding) {
-            kLineView_->setIsHold(false);
-            kLineView_->setIsWatch(false);
+            kLineViewOutlet->setIsHold(false);
+            kLineViewOutlet->setIsWatch(false);
         } else {
-            kLineView_->setIsWatch(true);
+            kLineViewOutlet->setIsWatch(true);
         }
         setButtons();
-        kLineView_->drawKLine(kLineView_->currentModel());
+        kLineViewOutlet->drawKLine(kLineViewOutlet->currentModel());
         return;
     }
     roundOver();
@@ -377,47 +326,47 @@ void EquipOrvantisViewController::commit(const std::string& flag) {
 
 void EquipOrvantisViewController::updateUI() {
     const Value& result = *viewModel_->kOrvantisCommitDictionary();
-    remainsLB_->setHidden(true);
+    remainsLBOutlet->setHidden(true);
     auto security = std::make_shared<GoodsModel>();
     security->setGoodsId(static_cast<std::uint32_t>(result.contains("code") ? integerValue(result["code"]) : 0));
-    goods_->setText(security->goodsName().value_or("") + "(" + security->getGoodsCodeString() + ")");
-    goods_->setHidden(false);
+    goodsOutlet->setText(security->goodsName().value_or("") + "(" + security->getGoodsCodeString() + ")");
+    goodsOutlet->setHidden(false);
     std::string begin = result.contains("begin") && result["begin"].is_string() ? result["begin"].get<std::string>()
                         : result.contains("begin") ? std::to_string(integerValue(result["begin"]))
                                                    : std::string();
     if (begin.size() == 8) begin = begin.substr(0, 4) + "/" + begin.substr(4, 2) + "/" + begin.substr(6, 2);
-    startTime_->setText(begin + "始");
-    startTime_->setHidden(false);
+    startTimeOutlet->setText(begin + "始");
+    startTimeOutlet->setHidden(false);
     round_.setOver();
     setButtons();
-    watchBtn_->setEnabled(true);
+    watchBtnOutlet->setEnabled(true);
     const std::string msg = result.contains("msg") && result["msg"].is_string() ? result["msg"].get<std::string>() : "";
     showPopup(msg);
 }
 
 void EquipOrvantisViewController::updateUIUndidLogin() {
-    remainsLB_->setHidden(true);
+    remainsLBOutlet->setHidden(true);
     round_.setOver();
     setButtons();
-    watchBtn_->setEnabled(true);
+    watchBtnOutlet->setEnabled(true);
 }
 
 void EquipOrvantisViewController::showPopup(const std::string& message) {
     if (auto old = popup_.lock()) old->removeFromSuperview();
-    auto popup = EquipCustomerAlertView::initWithInfo({{"title", round_.valueString()}, {"msg", message}}, stage_->bounds());
+    auto popup = EquipCustomerAlertView::initWithInfo({{"title", round_.valueString()}, {"msg", message}}, stageView->bounds());
     std::weak_ptr<EquipCustomerAlertView> weak = popup;
     popup->button().onTap([weak] {
         if (auto shown = weak.lock()) shown->removeFromSuperview();
     });
-    stage_->addSubview(popup);
+    stageView->addSubview(popup);
     popup_ = popup;
 }
 
 void EquipOrvantisViewController::startNewGame() {
     round_.startNewGame();
-    kLineView_->setIsDetailView(true);
-    kLineView_->initViewWithType(2);
-    kLineView_->setHidden(false);
+    kLineViewOutlet->setIsDetailView(true);
+    kLineViewOutlet->initViewWithType(2);
+    kLineViewOutlet->setHidden(false);
     if (didLogin()) {
         viewModel_->loadUserInfoCommand().execute(Unit{});
     } else {
@@ -426,20 +375,20 @@ void EquipOrvantisViewController::startNewGame() {
         viewModel_->setKOrvantisUserInfoDictionary(guestPreferences().value("kOrvantis"));
         updateUserInfoLabel();
     }
-    buyOrSellBtn_->setHidden(false);
-    kLineView_->setIsHold(false);
+    buyOrSellBtnOutlet->setHidden(false);
+    kLineViewOutlet->setIsHold(false);
     setButtons();
-    valueLB_->setAttributedText(AttributedString("点击买入或观望开始操盘", TextAttributes(S9Font(), T3ColorNew())));
-    goods_->setHidden(true);
-    startTime_->setHidden(true);
+    valueLBOutlet->setAttributedText(AttributedString("点击买入或观望开始操盘", TextAttributes(S9Font(), T3ColorNew())));
+    goodsOutlet->setHidden(true);
+    startTimeOutlet->setHidden(true);
 }
 
 void EquipOrvantisViewController::closeDetailView() { dismiss(false); }
 
 void EquipOrvantisViewController::showRankList() {
     if (didLogin()) {
-        auto page = EquipWebView::make(stage_->bounds(), webViewFactory()(Rect{}));
-        stage_->addSubview(page);
+        auto page = EquipWebView::make(stageView->bounds(), webViewFactory()(Rect{}));
+        stageView->addSubview(page);
         rankingPage_ = page;
         return;
     }

@@ -30,17 +30,24 @@ class EquipGoodsViewController : public BaseViewController,
                                  public ZTMultiSortTableViewDelegate,
                                  public SortHelperDelegate {
 public:
+    // ---- outlets, set by the interface file's builder when the view loads: the quote table above a
+    // footer holding the add-to-watchlist button.
+    std::function<void(EquipGoodsViewController&)> nibBuilder;
+    std::shared_ptr<ZTMultiSortTableView> multiSortTableViewOutlet;
+    std::shared_ptr<View> footerOutlet;
+    std::shared_ptr<Button> addToOptionBtnOutlet;
+
     void setModel(EquipBeanPtr model) { model_ = std::move(model); }
     const EquipBeanPtr& model() const { return model_; }
     const std::shared_ptr<EquipGoodsViewModel>& goodsViewModel() const { return viewModel_; }
-    ZTMultiSortTableView& multiSortTableView() { return *table_; }
-    Button& addToOptionBtn() { return *addButton_; }
+    ZTMultiSortTableView& multiSortTableView() { return *multiSortTableViewOutlet; }
+    Button& addToOptionBtn() { return *addToOptionBtnOutlet; }
     const std::shared_ptr<SortHelper>& sortHelper() const { return sortHelper_; }
     const std::shared_ptr<Popover>& typePopoverController() const { return popover_; }
     const std::shared_ptr<OptionalStockTypePopoverViewController>& typeContentViewController() const { return typeList_; }
 
+    void loadView() override;
     void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
     void setupSortHelperLabels();
     void onAddToOtherTypeBtnPressed();
     // The category of the popover's row was chosen.
@@ -54,9 +61,6 @@ private:
     void updateTitle();
     EquipBeanPtr model_;
     std::shared_ptr<EquipGoodsViewModel> viewModel_;
-    std::shared_ptr<ZTMultiSortTableView> table_;
-    std::shared_ptr<View> footer_;
-    std::shared_ptr<Button> addButton_;
     std::shared_ptr<SortHelper> sortHelper_;
     std::shared_ptr<OptionalStockTypePopoverViewController> typeList_;
     std::shared_ptr<Popover> popover_;
@@ -67,19 +71,23 @@ private:
 
 class EquipYRWNViewController : public BaseViewController, public TableViewDelegate {
 public:
+    // ---- outlets, set by the interface file's builder when the view loads: the header line above
+    // the table of the day's items.
+    std::function<void(EquipYRWNViewController&)> nibBuilder;
+    std::shared_ptr<Label> titleLabelOutlet;
+    std::shared_ptr<TableView> tableViewOutlet;
+
+    void loadView() override;
     void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
     const std::shared_ptr<EquipYRWNViewModel>& newsViewModel() const { return viewModel_; }
-    Label& titleLabel() { return *titleLabel_; }
-    TableView& tableView() { return *tableView_; }
+    Label& titleLabel() { return *titleLabelOutlet; }
+    TableView& tableView() { return *tableViewOutlet; }
     void setupTitleLabel();
     std::optional<double> heightForRow(TableView&, IndexPath) override;
     void didSelectRow(TableView& table, IndexPath path) override;
 
 private:
     std::shared_ptr<EquipYRWNViewModel> viewModel_;
-    std::shared_ptr<Label> titleLabel_;
-    std::shared_ptr<TableView> tableView_;
     ScopedDisposable observations_;
 };
 
@@ -89,13 +97,22 @@ public:
     const EquipYRWNModelPtr& model() const { return model_; }
     void setModel(EquipYRWNModelPtr model) { model_ = std::move(model); }
 
+    // ---- outlets, set by the interface file's builder when the view loads: a header with the
+    // title, the date and the two buttons above a one-row table of the text.
+    std::function<void(EquipYRWNDetailViewController&)> nibBuilder;
+    std::shared_ptr<View> headerViewOutlet;
+    std::shared_ptr<Label> titleLabelOutlet, dataLabelOutlet;
+    std::shared_ptr<Button> watchKLineButtonOutlet, addOptionButtonOutlet;
+    std::shared_ptr<TableView> tableViewOutlet;
+
+    void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void setupUI();
-    Label& titleLabel() { return *titleLabel_; }
-    Label& dataLabel() { return *dataLabel_; }
-    Button& addOptionButton() { return *addOptionButton_; }
-    Button& watchKLineButton() { return *watchKLineButton_; }
+    Label& titleLabel() { return *titleLabelOutlet; }
+    Label& dataLabel() { return *dataLabelOutlet; }
+    Button& addOptionButton() { return *addOptionButtonOutlet; }
+    Button& watchKLineButton() { return *watchKLineButtonOutlet; }
     void onAddOptionButton();
     void onWatchKLineButton();
     // "yyyyMMdd" as "yyyy-MM-dd" (the calendar year); the text itself when it is no such date.
@@ -109,10 +126,6 @@ private:
     void showWatchState(bool inList);
     EquipYRWNModelPtr model_;
     GoodsModelPtr goods_;
-    std::shared_ptr<View> headerView_;
-    std::shared_ptr<Label> titleLabel_, dataLabel_;
-    std::shared_ptr<Button> watchKLineButton_, addOptionButton_;
-    std::shared_ptr<TableView> tableView_;
     ScopedDisposable observations_;
 };
 
@@ -185,6 +198,16 @@ public:
     // How web pages are made (tests record them).
     static void setWebViewFactory(std::function<std::shared_ptr<WebView>(const Rect&)> factory);
 
+    // ---- outlets, set by the interface file's builder when the view loads: the stage holds the
+    // game's views in the landscape size, the chart beside a column of the play buttons.
+    std::function<void(EquipOrvantisViewController&)> nibBuilder;
+    std::shared_ptr<View> stageView;
+    std::shared_ptr<CandleStickKLineView> kLineViewOutlet;
+    std::shared_ptr<Button> buyOrSellBtnOutlet, watchBtnOutlet, rankBtnOutlet, closeBtnOutlet;
+    std::shared_ptr<Label> valueLBOutlet, remainsLBOutlet, totalValueLBOutlet, maxValueLBOutlet, totalAssetLBOutlet,
+        ratioLBOutlet, goodsOutlet, startTimeOutlet;
+
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
@@ -197,30 +220,30 @@ public:
     void pressBuyOrSell();
     void pressWatch();
 
-    CandleStickKLineView& kLineView() { return *kLineView_; }
-    Button& buyOrSellBtn() { return *buyOrSellBtn_; }
-    Button& watchBtn() { return *watchBtn_; }
-    Button& rankBtn() { return *rankBtn_; }
-    Label& valueLB() { return *valueLB_; }
-    Label& remainsLB() { return *remainsLB_; }
-    Label& totalValueLB() { return *totalValueLB_; }
-    Label& maxValueLB() { return *maxValueLB_; }
-    Label& totalAssetLB() { return *totalAssetLB_; }
-    Label& ratioLB() { return *ratioLB_; }
-    Label& goods() { return *goods_; }
-    Label& startTime() { return *startTime_; }
+    CandleStickKLineView& kLineView() { return *kLineViewOutlet; }
+    Button& buyOrSellBtn() { return *buyOrSellBtnOutlet; }
+    Button& watchBtn() { return *watchBtnOutlet; }
+    Button& rankBtn() { return *rankBtnOutlet; }
+    Label& valueLB() { return *valueLBOutlet; }
+    Label& remainsLB() { return *remainsLBOutlet; }
+    Label& totalValueLB() { return *totalValueLBOutlet; }
+    Label& maxValueLB() { return *maxValueLBOutlet; }
+    Label& totalAssetLB() { return *totalAssetLBOutlet; }
+    Label& ratioLB() { return *ratioLBOutlet; }
+    Label& goods() { return *goodsOutlet; }
+    Label& startTime() { return *startTimeOutlet; }
     // The result popup and the ranking page while they are shown.
     std::shared_ptr<EquipCustomerAlertView> popup() const { return popup_.lock(); }
     std::shared_ptr<EquipWebView> rankingPage() const { return rankingPage_.lock(); }
     // The landscape stage every view of the game sits on.
-    View& stage() { return *stage_; }
+    View& stage() { return *stageView; }
 
     // The current time as the number of its "yyyyMMddHHmmss" text.
     static std::int64_t getCurrentTime();
 
 private:
-    void buildViews();
-    void layoutStage();
+    void connectActions();
+    void fitStage();
     void showLoading();
     void hideLoading();
     void candlesArrived();
@@ -237,10 +260,6 @@ private:
     std::int32_t idx_ = 0;
     std::shared_ptr<EquipOrvantisViewModel> viewModel_;
     OrvantisRound round_;
-    std::shared_ptr<View> stage_;
-    std::shared_ptr<CandleStickKLineView> kLineView_;
-    std::shared_ptr<Button> buyOrSellBtn_, watchBtn_, rankBtn_, closeBtn_;
-    std::shared_ptr<Label> valueLB_, remainsLB_, totalValueLB_, maxValueLB_, totalAssetLB_, ratioLB_, goods_, startTime_;
     std::shared_ptr<Overlay> hud_;
     std::weak_ptr<EquipCustomerAlertView> popup_;
     std::weak_ptr<EquipWebView> rankingPage_;

@@ -20,26 +20,22 @@ namespace zt {
 
 // ---- the list
 
+void EquipYRWNViewController::loadView() {
+    BaseViewController::loadView();
+    if (nibBuilder) nibBuilder(*this);
+}
+
 void EquipYRWNViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    view()->setBackgroundColor(B2Color());
     configTitleViewForNavigationBar(*this, "Yarrowin", "");
     viewModel_ = std::make_shared<EquipYRWNViewModel>();
     setViewModel(viewModel_);
-    titleLabel_ = makeView<Label>();
-    titleLabel_->setFont(S8Font());
-    titleLabel_->setTextColor(T2Color());
-    titleLabel_->setText("今天的利好消息");
-    titleLabel_->setBackgroundColor(B1Color());
-    tableView_ = makeView<TableView>();
-    tableView_->setSeparatorStyle(SeparatorStyle::None);
-    tableView_->registerCell(EquipYRWNViewModel::kCellIdentifier,
-                             [](const std::string& id) { return std::make_shared<EquipYRWNTableViewCell>(id); });
-    tableView_->setDataSource(viewModel_->goodNewsArrayDataSourcePtr());
+    auto& table = *tableViewOutlet;
+    table.registerCell(EquipYRWNViewModel::kCellIdentifier,
+                       [](const std::string& id) { return std::make_shared<EquipYRWNTableViewCell>(id); });
+    table.setDataSource(viewModel_->goodNewsArrayDataSourcePtr());
     auto self = std::static_pointer_cast<EquipYRWNViewController>(shared_from_this());
-    tableView_->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
-    view()->addSubview(titleLabel_);
-    view()->addSubview(tableView_);
+    table.setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
 
     std::weak_ptr<EquipYRWNViewController> weak = self;
     auto afterList = [weak](const Unit&) {
@@ -47,30 +43,22 @@ void EquipYRWNViewController::viewDidLoad() {
         if (!screen) return;
         screen->viewModel_->loadDynamicCommand().execute(Unit{});
         screen->setupTitleLabel();
-        screen->tableView_->reloadData();
+        screen->tableViewOutlet->reloadData();
     };
     observations_ += viewModel_->loadGoodNewsCommand().values().subscribe(afterList);
     observations_ += viewModel_->loadMoreGoodNewsCommand().values().subscribe(afterList);
     observations_ += viewModel_->loadDynamicCommand().values().subscribe([weak](const Unit&) {
-        if (auto screen = weak.lock()) screen->tableView_->reloadData();
+        if (auto screen = weak.lock()) screen->tableViewOutlet->reloadData();
     });
 
     if (auto cached = viewModel_->cachedItemsOfToday()) {
         viewModel_->setItems(std::move(*cached));
         viewModel_->loadMoreGoodNewsCommand().execute(Unit{});
-        tableView_->reloadData();
+        table.reloadData();
         viewModel_->loadDynamicCommand().execute(Unit{});
     } else {
         viewModel_->loadGoodNewsCommand().execute(Unit{});
     }
-}
-
-void EquipYRWNViewController::viewDidLayoutSubviews() {
-    BaseViewController::viewDidLayoutSubviews();
-    const Rect b = view()->bounds();
-    const double header = scaledSize(30);
-    titleLabel_->setFrame({scaledSize(10), 0, b.width() - scaledSize(20), header});
-    tableView_->setFrame({0, header, b.width(), std::max(0.0, b.height() - header)});
 }
 
 void EquipYRWNViewController::setupTitleLabel() {
@@ -80,7 +68,7 @@ void EquipYRWNViewController::setupTitleLabel() {
     attributed.addAttributes(attributed.find(count), count.size(), TextAttributes(S6Font(), C3Color()));
     const std::string good = "利好消息";
     attributed.addAttributes(attributed.find(good), good.size(), TextAttributes({}, C1Color()));
-    titleLabel_->setAttributedText(attributed);
+    titleLabelOutlet->setAttributedText(attributed);
 }
 
 std::optional<double> EquipYRWNViewController::heightForRow(TableView&, IndexPath) { return scaledSize(90); }
@@ -151,33 +139,22 @@ std::string EquipYRWNDetailViewController::dayText(const std::string& day) {
     return day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
 }
 
+void EquipYRWNDetailViewController::loadView() {
+    BaseViewController::loadView();
+    if (nibBuilder) nibBuilder(*this);
+}
+
 void EquipYRWNDetailViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    view()->setBackgroundColor(B2Color());
-    headerView_ = makeView<View>();
-    titleLabel_ = makeView<Label>();
-    titleLabel_->setNumberOfLines(0);
-    titleLabel_->setLineBreakMode(LineBreakMode::WordWrap);
-    dataLabel_ = makeView<Label>();
-    watchKLineButton_ = makeView<Button>();
-    watchKLineButton_->setTitle("查看K线");
-    addOptionButton_ = makeView<Button>();
-    for (auto& v : {titleLabel_, dataLabel_}) headerView_->addSubview(v);
-    headerView_->addSubview(watchKLineButton_);
-    headerView_->addSubview(addOptionButton_);
-    tableView_ = makeView<TableView>();
-    tableView_->setSeparatorStyle(SeparatorStyle::None);
-    tableView_->registerCell("EquipYRWNDetailCell", [](const std::string& id) { return std::make_shared<EquipYRWNDetailCell>(id); });
+    tableViewOutlet->registerCell("EquipYRWNDetailCell", [](const std::string& id) { return std::make_shared<EquipYRWNDetailCell>(id); });
     auto self = std::static_pointer_cast<EquipYRWNDetailViewController>(shared_from_this());
-    tableView_->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
-    tableView_->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
-    view()->addSubview(headerView_);
-    view()->addSubview(tableView_);
+    tableViewOutlet->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+    tableViewOutlet->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
     std::weak_ptr<EquipYRWNDetailViewController> weak = self;
-    addOptionButton_->onTap([weak] {
+    addOptionButtonOutlet->onTap([weak] {
         if (auto page = weak.lock()) page->onAddOptionButton();
     });
-    watchKLineButton_->onTap([weak] {
+    watchKLineButtonOutlet->onTap([weak] {
         if (auto page = weak.lock()) page->onWatchKLineButton();
     });
     setupUI();
@@ -185,13 +162,13 @@ void EquipYRWNDetailViewController::viewDidLoad() {
 
 void EquipYRWNDetailViewController::setupUI() {
     if (!model_) return;
-    titleLabel_->setText(model_->title());
-    titleLabel_->setFont(S3Font());
-    titleLabel_->setTextColor(T1Color());
-    dataLabel_->setText(dayText(model_->day()));
-    dataLabel_->setTextColor(T1Color());
-    dataLabel_->setFont(S9Font());
-    for (auto& button : {watchKLineButton_, addOptionButton_}) {
+    titleLabelOutlet->setText(model_->title());
+    titleLabelOutlet->setFont(S3Font());
+    titleLabelOutlet->setTextColor(T1Color());
+    dataLabelOutlet->setText(dayText(model_->day()));
+    dataLabelOutlet->setTextColor(T1Color());
+    dataLabelOutlet->setFont(S9Font());
+    for (auto& button : {watchKLineButtonOutlet, addOptionButtonOutlet}) {
         button->setTitleColor(C3Color());
         button->setTitleFont(S8Font());
     }
@@ -203,9 +180,9 @@ void EquipYRWNDetailViewController::setupUI() {
 }
 
 void EquipYRWNDetailViewController::showWatchState(bool inList) {
-    addOptionButton_->setTag(inList ? 1 : 0);
-    addOptionButton_->setTitle(inList ? "  删除自选" : "  添加自选");
-    addOptionButton_->setImage(imageNamed(inList ? "icon_deleteoption" : "icon_addoption"));
+    addOptionButtonOutlet->setTag(inList ? 1 : 0);
+    addOptionButtonOutlet->setTitle(inList ? "  删除自选" : "  添加自选");
+    addOptionButtonOutlet->setImage(imageNamed(inList ? "icon_deleteoption" : "icon_addoption"));
 }
 
 void EquipYRWNDetailViewController::viewDidLayoutSubviews() {
@@ -213,16 +190,16 @@ void EquipYRWNDetailViewController::viewDidLayoutSubviews() {
     const Rect b = view()->bounds();
     const double margin = scaledSize(15);
     const double width = b.width() - 2 * margin;
-    const double titleHeight = titleLabel_->sizeThatFits({width, 0}).height;
-    titleLabel_->setFrame({margin, margin, width, titleHeight});
+    const double titleHeight = titleLabelOutlet->sizeThatFits({width, 0}).height;
+    titleLabelOutlet->setFrame({margin, margin, width, titleHeight});
     const double headerHeight = titleHeight + scaledSize(100);
-    headerView_->setFrame({0, 0, b.width(), headerHeight});
+    headerViewOutlet->setFrame({0, 0, b.width(), headerHeight});
     const double row = scaledSize(24);
-    dataLabel_->setFrame({margin, titleLabel_->frame().maxY() + scaledSize(8), width, row});
-    const double buttonsTop = dataLabel_->frame().maxY() + scaledSize(12);
-    watchKLineButton_->setFrame({margin, buttonsTop, scaledSize(100), scaledSize(30)});
-    addOptionButton_->setFrame({b.width() - margin - scaledSize(110), buttonsTop, scaledSize(110), scaledSize(30)});
-    tableView_->setFrame({0, headerHeight, b.width(), std::max(0.0, b.height() - headerHeight)});
+    dataLabelOutlet->setFrame({margin, titleLabelOutlet->frame().maxY() + scaledSize(8), width, row});
+    const double buttonsTop = dataLabelOutlet->frame().maxY() + scaledSize(12);
+    watchKLineButtonOutlet->setFrame({margin, buttonsTop, scaledSize(100), scaledSize(30)});
+    addOptionButtonOutlet->setFrame({b.width() - margin - scaledSize(110), buttonsTop, scaledSize(110), scaledSize(30)});
+    tableViewOutlet->setFrame({0, headerHeight, b.width(), std::max(0.0, b.height() - headerHeight)});
 }
 
 std::shared_ptr<TableViewCell> EquipYRWNDetailViewController::cellForRow(TableView& table, IndexPath) {
@@ -240,9 +217,9 @@ std::optional<double> EquipYRWNDetailViewController::heightForRow(TableView& tab
 }
 
 void EquipYRWNDetailViewController::onAddOptionButton() {
-    addOptionButton_->setEnabled(false);
+    addOptionButtonOutlet->setEnabled(false);
     auto& manager = OptionalStockManager::sharedOptionalStockManager();
-    const bool remove = addOptionButton_->tag() == 1;
+    const bool remove = addOptionButtonOutlet->tag() == 1;
     std::weak_ptr<EquipYRWNDetailViewController> weak =
         std::static_pointer_cast<EquipYRWNDetailViewController>(shared_from_this());
     auto signal = remove ? manager.deleteOptionalStock(goods_) : manager.addOptionalStock(goods_);
@@ -251,7 +228,7 @@ void EquipYRWNDetailViewController::onAddOptionButton() {
             auto page = weak.lock();
             if (!page) return;
             page->showWatchState(!remove);
-            page->addOptionButton_->setEnabled(true);
+            page->addOptionButtonOutlet->setEnabled(true);
             alertMessageOnWindow(remove ? "删除自选成功" : "添加自选成功");
         },
         [](const Error& error) { alertMessageOnWindow(error.message()); });

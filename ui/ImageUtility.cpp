@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace zt {
 
-std::shared_ptr<Image> imageNamed(std::string_view name) {
-    if (name.empty()) return nullptr;
+namespace {
+
+std::shared_ptr<Image> loadImageNamed(std::string_view name) {
     std::string resource = "images/" + std::string(name);
     // Names may carry the ".png" of the original artwork; the drawn SVG stands in for it.
     if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, ""))
@@ -22,6 +25,28 @@ std::shared_ptr<Image> imageNamed(std::string_view name) {
     }
     if (auto png = AppDirectories::pathForResource(resource, "png")) return Image::fromPNGFile(png->string());
     return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> imageNamed(std::string_view name) {
+    if (name.empty()) return nullptr;
+    // Images are immutable: one rendering of a name per resources folder and scale serves every
+    // caller (screens redraw their icons in every pass).
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::shared_ptr<Image>> loaded;
+    std::string key = AppDirectories::resourcesDirectory().string();
+    key.append(1, '\0').append(name).append(1, '\0').append(std::to_string(DeviceProfile::current().scale));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (auto found = loaded.find(key); found != loaded.end()) return found->second;
+    }
+    auto image = loadImageNamed(name);
+    if (image) {
+        std::lock_guard<std::mutex> guard(lock);
+        loaded.emplace(std::move(key), image);
+    }
+    return image;
 }
 
 std::shared_ptr<Image> originalImageNamed(std::string_view name) {

@@ -10,7 +10,7 @@
 namespace zt {
 
 // The image `name` from the resources' images folder (SVG at the screen's scale, or PNG), or
-// nothing when there is none.
+// nothing when there is none. Loaded once for each resources folder and screen scale.
 std::shared_ptr<Image> imageNamed(std::string_view name);
 // The named image, drawn with its own colours (never tinted).
 std::shared_ptr<Image> originalImageNamed(std::string_view name);

@@ -22,16 +22,7 @@ std::shared_ptr<EditOptionalStockViewController> EditOptionalStockViewController
 }
 
 void EditOptionalStockViewController::customPopoverViewControllerAppearance() {
-    PopoverTheme theme = PopoverTheme::standard();
-    theme.outerCornerRadius = 0;
-    theme.innerCornerRadius = 0;
-    theme.borderWidth = 2;
-    theme.arrowHeight = 8;
-    theme.arrowBase = 20;
-    theme.fillTopColor = theme.fillBottomColor = B2Color();
-    theme.outerStrokeColor = C3Color();
-    theme.innerStrokeColor = Color::clear();
-    PopoverTheme::setDefaultTheme(theme);
+    PopoverTheme::setDefaultTheme(OptionalStockTypePopoverViewController::popoverTheme());
 }
 
 void EditOptionalStockViewController::setEditTypeName(const std::string& name) {

@@ -43,4 +43,16 @@ void OptionalStockTypePopoverViewController::reloadRows() {
 
 void OptionalStockTypePopoverViewController::didSelectRow(TableView&, IndexPath path) { didSelectRow_.sendNext(path); }
 
+PopoverTheme OptionalStockTypePopoverViewController::popoverTheme() {
+    PopoverTheme theme = PopoverTheme::standard();
+    theme.outerCornerRadius = theme.innerCornerRadius = 0;
+    theme.borderWidth = 2;
+    theme.arrowHeight = 8;
+    theme.arrowBase = 20;
+    theme.fillTopColor = theme.fillBottomColor = B2Color();
+    theme.outerStrokeColor = C3Color();
+    theme.innerStrokeColor = Color::clear();
+    return theme;
+}
+
 }  // namespace zt

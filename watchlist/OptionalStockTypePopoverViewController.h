@@ -3,6 +3,7 @@
 // another category. It only shows the names and reports which row was tapped; its owner gives the
 // names, presents and closes the popover, and does the copying.
 
+#include "screens/Popover.h"
 #include "ui/ArrayDataSource.h"
 #include "ui/BaseScreens.h"
 
@@ -17,6 +18,8 @@ namespace zt {
 class OptionalStockTypePopoverViewController : public BaseTableViewController, public TableViewDelegate {
 public:
     static constexpr const char* kCellIdentifier = "PopoverCell";
+    // The look of the popover this list shows in: square, a thin border in the theme's blue.
+    static PopoverTheme popoverTheme();
 
     const std::vector<std::string>& types() const { return types_; }
     // Replaces the names; the rows follow at once.

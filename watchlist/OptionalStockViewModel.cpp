@@ -193,22 +193,42 @@ GoodsModelPtr OptionalStockViewModel::getGoodsModelInOptinalStocks(std::uint32_t
 }
 
 void OptionalStockViewModel::didReceivedDynamicStockData(const std::vector<DynaValueData_ReplyDynaQuota>& quotes) {
+    // Each field's place among an element's texts, found once for the whole reply (-1: not asked).
+    auto place = [&](std::int32_t field) -> std::ptrdiff_t {
+        auto found = std::find(requireField_.begin(), requireField_.end(), field);
+        return found == requireField_.end() ? -1 : found - requireField_.begin();
+    };
+    const std::ptrdiff_t name = place(QuoteField::kName), price = place(QuoteField::kPrice), zdf = place(QuoteField::kZDF),
+                         zhangDie = place(QuoteField::kZhangDie), bigamt = place(QuoteField::kBigamt),
+                         hsl = place(QuoteField::kHSL), zdf5 = place(-142), pe = place(QuoteField::kPE);
+    // The reply lists the rows in the order they were asked for: the row at the element's place is
+    // tried before the index.
+    auto rows = optionalStocks_.value();
+    std::size_t next = 0;
     for (const auto& quote : quotes) {
-        auto record = getGoodsModelInOptinalStocks(quote.goodsId());
-        QuoteRow row(requireField_, quote);
-        if (!record || !row.isComplete()) continue;
+        const auto& texts = quote.repFieldValue();
+        if (texts.size() != requireField_.size()) continue;  // an incomplete element is not read
+        GoodsModel* shown = next < rows.size() && rows[next]->goodsId() == quote.goodsId() ? rows[next].get() : nullptr;
+        ++next;
+        if (!shown) {
+            auto found = originalIndex_.find(quote.goodsId());
+            if (found == originalIndex_.end()) continue;
+            shown = found->second.get();
+        }
+        GoodsModel& record = *shown;
+        auto integer = [&](std::ptrdiff_t at) { return at < 0 ? std::int64_t{0} : quoteIntegerValue(texts[static_cast<std::size_t>(at)]); };
         // Names rarely change: only a different one is copied.
-        if (auto name = row.text(QuoteField::kName); name && record->storedGoodsName() != *name) record->setGoodsName(std::string(*name));
-        record->setPrice(double(row.integer(QuoteField::kPrice)));
-        record->setZDF(row.integer(QuoteField::kZDF));
-        record->setZhangDie(row.integer(QuoteField::kZhangDie));
-        record->setBigamt(row.integer(QuoteField::kBigamt));
-        record->setHSL(row.integer(QuoteField::kHSL));
-        record->setZDF5(row.integer(-142));
-        record->setPE(row.integer(QuoteField::kPE));
+        if (name >= 0 && record.storedGoodsName() != texts[static_cast<std::size_t>(name)]) record.setGoodsName(texts[static_cast<std::size_t>(name)]);
+        record.setPrice(double(integer(price)));
+        record.setZDF(integer(zdf));
+        record.setZhangDie(integer(zhangDie));
+        record.setBigamt(integer(bigamt));
+        record.setHSL(integer(hsl));
+        record.setZDF5(integer(zdf5));
+        record.setPE(integer(pe));
     }
     // The rows stay those shown, in their order: a security the reply leaves out keeps its row.
-    optionalStocks_.set(optionalStocks_.value());
+    optionalStocks_.set(std::move(rows));
 }
 
 void OptionalStockViewModel::didReceivedChichangDynamicStockData(const std::vector<DynaValueData_ReplyDynaQuota>& quotes) {

@@ -3,7 +3,7 @@
 //
 // Goals: parseNews (1,000 items) and parseOptionalStocks (2,000 entries) within 2x of parsing
 // their text; every frame of a 30-screen page under 2 ms (of the 8.3 ms of a 120 Hz frame), in
-// the processor time of the drawing thread.
+// the processor time of the drawing thread, and also on the wall clock (the same on a quiet machine).
 
 #include "support/SameRunComparison.h"
 
@@ -77,28 +77,34 @@ double threadSeconds() {
     return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-// The slowest frame of a scroll through the whole page, a screen per frame.
-double slowestPageFrameSeconds() {
+// The time on the wall, for the same frames on a quiet machine.
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The slowest frame of a scroll through the whole page, a screen per frame, timed by `clock`.
+double slowestPageFrameSeconds(double (*clock)()) {
     auto view = std::make_shared<zt::LiteHtmlWebView>(zt::Rect{{0, 0}, {kWidth, kHeight}});
     view->loadHTMLString(longPage(), "http://127.0.0.1/");
     // The window's surface, there before the page scrolls.
     static zt::Bitmap bitmap(static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale), kScale);
     double slowest = 0;
     for (int frame = 0; frame < kScreens; ++frame) {
-        const double start = threadSeconds();
+        const double start = clock();
         view->setContentOffsetY(frame * kHeight);
         zt::GraphicsContext ctx(bitmap);
         view->draw(ctx, view->bounds());
-        slowest = std::max(slowest, threadSeconds() - start);
+        slowest = std::max(slowest, clock() - start);
     }
     return slowest;
 }
 
 void BM_PageScrollSlowestFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        const double seconds = slowestPageFrameSeconds();
-        state.SetIterationTime(seconds);
-    }
+    for (auto _ : state) state.SetIterationTime(slowestPageFrameSeconds(threadSeconds));
+}
+
+void BM_PageScrollSlowestFrameWallClock(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(slowestPageFrameSeconds(wallSeconds));
 }
 
 // Pango alone drawing a screen of the same paragraphs.
@@ -123,6 +129,7 @@ BENCHMARK(BM_JsonParseNewsText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOptionalStocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParseOptionalStocksText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageScrollSlowestFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PageScrollSlowestFrameWallClock)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PangoScreenOfText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -137,6 +144,9 @@ int main(int argc, char** argv) {
     ratio("BM_ParseOptionalStocks", "BM_JsonParseOptionalStocksText", "parseOptionalStocks time / nlohmann::json parse time");
     if (auto frame = times.best("BM_PageScrollSlowestFrame")) {
         std::printf("slowest frame of a 30-screen page scrolled a screen per frame, ms = %.2f (goal: at most 2)\n", *frame * 1e3);
+    }
+    if (auto frame = times.best("BM_PageScrollSlowestFrameWallClock")) {
+        std::printf("the same in wall-clock time, ms = %.2f (goal: at most 2)\n", *frame * 1e3);
     }
     if (auto pango = times.best("BM_PangoScreenOfText")) {
         std::printf("Pango drawing a screen of the same text, ms = %.2f (reference)\n", *pango * 1e3);

@@ -175,7 +175,7 @@ double quoteP95BusyOverIdle(EngineFixture& fixture) {
     QuoteRequester requester(*fixture.server, fixture.watched);
     std::vector<double> warmUp, idle, busy;
     requester.time(50, warmUp);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 25; ++round) {
         requester.time(40, idle);
         std::atomic<bool> running{true};
         std::thread passes([&] {

@@ -64,11 +64,6 @@ struct Stage {
         root->setBackgroundColor(Color::white());
         chart = std::make_shared<CandleStickKLineView>(Rect{0, 40, 567, 335});
         chart->setLandscapeInsets(0, 100);
-        chart->setIsDetailView(true);
-        chart->initViewWithType(2);
-        chart->setKLineWidth(7);
-        chart->setKLinePadding(1);
-        chart->setIsOrvantis(true);
         root->addSubview(chart);
         for (int i = 0; i < 5; ++i) {
             auto label = std::make_shared<Label>(Rect{i < 4 ? 40.0 + 130 * i : 567.0, i < 4 ? 10.0 : 40.0, 125, 20});
@@ -79,11 +74,17 @@ struct Stage {
         round.applyStatistics({{"maxProfit", 0}, {"money", 500000}, {"total", 3}, {"win", 1}});
         restart();
     }
+    // A new round as the game starts one: the chart's marks cleared, all but the oldest bars hidden.
     void restart() {
+        round.startNewGame();
+        chart->setIsDetailView(true);
+        chart->initViewWithType(2);
+        chart->setKLineWidth(7);
+        chart->setKLinePadding(1);
+        chart->setIsOrvantis(true);
         chart->setInitSliderNumber(static_cast<int64_t>(model->sourceCount()));
         chart->drawKLine(model);
         round.setBars(model, chart->sliderNumber());
-        chart->setIsStart(true);
     }
     void render() {
         bitmap->clear(Color::white());
@@ -92,9 +93,14 @@ struct Stage {
     }
     void press() {
         if (round.hidden() < 2) restart();
+        // The buy/hold button held down for the round: a buy, then holds, with the chart's flags
+        // as the game sets them (a mark on the buy, a held-bar band on every bar after it).
+        const bool holding = round.buyOrSellTag() != OrvantisTag::Open;
         round.pressBuyOrHold(false, 0);
         chart->setSliderNumber(round.hidden());
+        chart->setIsStart(true);
         chart->setIsHold(true);
+        chart->setIsWatch(holding);
         labels[0]->setText(round.totalValueText());
         labels[1]->setText(round.maxValueText());
         labels[2]->setText(round.totalAssetText());
@@ -139,7 +145,8 @@ Bytes pickListReply() {
             row.addRepFieldValue(value);
         reply.addQuotaValue(row.build());
     }
-    reply.setTotalSize(300);
+    reply.setRepBegin(0).setTotalSize(300).setCurUpdateMarketTime(150000).setCurUpdateMarketDate(20260302);
+    reply.setSortField(-9999).setSortOrder(true);
     return messageBytes(reply.build());
 }
 

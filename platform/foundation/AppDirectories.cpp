@@ -75,16 +75,20 @@ fs::path AppDirectories::cachesDirectory() {
 fs::path AppDirectories::resourcesDirectory() {
     if (auto p = overrideOf(&Overrides::resources); !p.empty()) return p;
     if (auto env = envPath("ZT_RESOURCES_DIR"); !env.empty()) return env;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path dir = exe.parent_path();
-        for (const fs::path& candidate :
-             {dir / "resources", dir / ".." / "share" / "zentar" / "resources"}) {
-            if (isDirectory(candidate)) return candidate.lexically_normal();
+    // The program's own folder does not move while it runs: looked up once.
+    static const fs::path installed = [] {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            fs::path dir = exe.parent_path();
+            for (const fs::path& candidate :
+                 {dir / "resources", dir / ".." / "share" / "zentar" / "resources"}) {
+                if (isDirectory(candidate)) return candidate.lexically_normal();
+            }
         }
-    }
-    return ZT_SOURCE_RESOURCES_DIR;
+        return fs::path(ZT_SOURCE_RESOURCES_DIR);
+    }();
+    return installed;
 }
 
 std::optional<fs::path> AppDirectories::pathForResource(std::string_view name,

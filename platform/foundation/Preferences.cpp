@@ -26,6 +26,13 @@ std::optional<std::string> fragmentOf(const std::string& key, const Value& value
     return text->substr(2, text->size() - 4);  // "{\n" ... "\n}"
 }
 
+// Whether the file already holds `fragment` for `key`: storing the same value again writes nothing
+// (start-up stores the same settings on every launch).
+bool holds(const std::map<std::string, std::string>& fragments, const std::string& key, const std::string& fragment) {
+    auto stored = fragments.find(key);
+    return stored != fragments.end() && stored->second == fragment;
+}
+
 }  // namespace
 
 Preferences& Preferences::standard() {
@@ -89,6 +96,7 @@ bool Preferences::setValue(const std::string& key, Value value, Error* error) {
     auto fragment = fragmentOf(key, value, error);
     if (!fragment) return false;
     std::lock_guard writing(writeMutex_);
+    if (holds(fragments_, key, *fragment)) return true;
     if (!persist(&key, &*fragment, error)) return false;
     fragments_[key] = std::move(*fragment);
     std::lock_guard lock(mutex_);
@@ -121,7 +129,9 @@ bool Preferences::update(const std::string& key, const std::function<Value(std::
         return true;
     }
     auto fragment = fragmentOf(key, next, error);
-    if (!fragment || !persist(&key, &*fragment, error)) return false;
+    if (!fragment) return false;
+    if (holds(fragments_, key, *fragment)) return true;
+    if (!persist(&key, &*fragment, error)) return false;
     fragments_[key] = std::move(*fragment);
     std::lock_guard lock(mutex_);
     values_[key] = std::move(next);

@@ -24,6 +24,7 @@
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
 #include "ui/ViewControllerUtility.h"
+#include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
 #include "ui/ApplicationWindows.h"
 #include "watchlist/OptionalStockManager.h"
@@ -193,6 +194,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
 // ---- the stock-pick list
 
 TEST_F(EquipScreenTest, PickListSortsOnTheServerTicksAndAddsToTheWatchlist) {
+    PopoverTheme::setDefaultTheme(PopoverTheme::standard());
     auto bean = EquipSupportHelper::getEquipArray()[1][0];  // Quillon
     auto list = std::dynamic_pointer_cast<EquipGoodsViewController>(InterfaceFiles::instantiate("EquipMain", "EquipGoodsViewController"));
     list->setModel(bean);
@@ -243,6 +245,10 @@ TEST_F(EquipScreenTest, PickListSortsOnTheServerTicksAndAddsToTheWatchlist) {
     list->onAddToOtherTypeBtnPressed();
     settle();
     ASSERT_TRUE(list->typePopoverController()->isVisible());
+    // The popover has the list's look; the look of other popovers stays as it was.
+    EXPECT_EQ(list->typePopoverController()->theme().borderWidth, 2);
+    EXPECT_EQ(list->typePopoverController()->theme().outerCornerRadius, 0);
+    EXPECT_EQ(PopoverTheme::defaultTheme().borderWidth, PopoverTheme::standard().borderWidth);
     EXPECT_EQ(list->typeContentViewController()->types().front(), "所有自选");
     list->addToType(0);
     ASSERT_TRUE(waitFor([&] { return !list->typePopoverController()->isVisible(); }));
@@ -423,6 +429,8 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         auto game = openGame(*this, 2);
         presentGame(game, profile);
         expectFullScreen(*window, *game);
+        // The interface file's layout for the screen class: the chart beside the button column.
+        EXPECT_NEAR(game->kLineView().frame().maxX() + scaledSize(100), game->stage().bounds().width(), 0.5);
         ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
         game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
         for (int i = 0; i < 3; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);

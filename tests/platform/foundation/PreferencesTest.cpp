@@ -91,6 +91,24 @@ TEST_F(PreferencesTest, RemovingAKeyOrEverythingIsWrittenAtOnce) {
     EXPECT_FALSE(prefs.contains("isFirst"));
 }
 
+TEST_F(PreferencesTest, StoringTheSameValueAgainLeavesTheFileAlone) {
+    Preferences prefs(file);
+    ASSERT_TRUE(prefs.setValue("bs", Value{{"ip", "1.2.3.4"}, {"port", 8080}}));
+    auto inode = [&] {
+        struct stat st{};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t written = inode();
+    // Every write replaces the file, so an unchanged file is one nothing was written to.
+    ASSERT_TRUE(prefs.setValue("bs", Value{{"ip", "1.2.3.4"}, {"port", 8080}}));
+    ASSERT_TRUE(prefs.update("bs", [](std::optional<Value> stored) { return *stored; }));
+    EXPECT_EQ(inode(), written);
+    // A value that differs only in its type is a change.
+    ASSERT_TRUE(prefs.setValue("bs", Value{{"ip", "1.2.3.4"}, {"port", "8080"}}));
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(Preferences(file).value("bs"), (Value{{"ip", "1.2.3.4"}, {"port", "8080"}}));
+}
+
 TEST_F(PreferencesTest, FailedWriteLeavesThePreviousFileWholeAndIsReported) {
     Preferences prefs(file);
     ASSERT_TRUE(prefs.setValue("account", "{\"userName\":\"li\"}"));
