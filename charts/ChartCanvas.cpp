@@ -58,7 +58,10 @@ void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
     if (!snapToPixels && !style_.dashed && painter_.usable()) {
         if (!run_.empty() && (from.x != run_.back().x || from.y != run_.back().y)) strokeRun();
-        if (run_.empty()) run_.push_back(from);
+        if (run_.empty()) {
+            flushBoxes();
+            run_.push_back(from);
+        }
         run_.push_back(to);
         return;
     }
@@ -66,6 +69,22 @@ void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
     if (!snapToPixels) {
     } else if (from.x == to.x) from.x = to.x = snap(from.x);
     else if (from.y == to.y) from.y = to.y = snap(from.y);
+    PolylinePainter::FixedBox box;
+    if (!style_.dashed && style_.color.a >= 1 && painter_.usable() && painter_.strokeBox(from, to, style_.width, box)) {
+        if (pending_) {
+            ctx_.strokePath();
+            pending_ = false;
+        }
+        if (!boxSegments_.empty() && from == boxSegments_.back().second) boxesJoin_ = true;
+        boxes_.push_back(box);
+        boxSegments_.push_back({from, to});
+        return;
+    }
+    flushBoxes();
+    addToPath(from, to);
+}
+
+void CairoChartCanvas::addToPath(Point from, Point to) {
     // A dashed line starts its pattern afresh: each is a path of its own.
     if (!pending_ || style_.dashed || from.x != last_.x || from.y != last_.y) {
         if (style_.dashed) flush();
@@ -74,6 +93,18 @@ void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
     ctx_.lineTo(to);
     last_ = to;
     pending_ = true;
+}
+
+void CairoChartCanvas::flushBoxes() {
+    if (boxSegments_.empty()) return;
+    if (boxesJoin_ || !painter_.fillBoxes(boxes_, style_.color)) {
+        for (const auto& [from, to] : boxSegments_) addToPath(from, to);
+        ctx_.strokePath();
+        pending_ = false;
+    }
+    boxes_.clear();
+    boxSegments_.clear();
+    boxesJoin_ = false;
 }
 
 void CairoChartCanvas::fillPolygon(const std::vector<Point>& points, const Color& color) {
@@ -94,6 +125,7 @@ void CairoChartCanvas::fillPolygon(const std::vector<Point>& points, const Color
 // The pending polyline: painted directly, or (turning back on itself) added to Cairo's path.
 void CairoChartCanvas::strokeRun() {
     if (run_.empty()) return;
+    flushBoxes();
     if (PolylinePainter::drawable(run_)) {
         painter_.stroke(run_, style_.width, style_.color);
     } else {
@@ -113,6 +145,7 @@ void CairoChartCanvas::fillToBaseline(const std::vector<Point>& points, double b
 
 void CairoChartCanvas::flush() {
     strokeRun();
+    flushBoxes();
     if (!pending_) return;
     ctx_.strokePath();
     pending_ = false;

@@ -2,7 +2,8 @@
 // Where the chart renderers stroke: segments in a current style, and filled rectangles. The Cairo
 // canvas joins segments that continue each other into one path and strokes when the style
 // changes, snapping straight lines to device pixels (the joined polylines of the series go to a
-// PolylinePainter where it can draw them); the recording canvas keeps every segment so tests read
+// PolylinePainter where it can draw them, and straight lines in an opaque colour are filled there
+// as the boxes Cairo would stroke); the recording canvas keeps every segment so tests read
 // colours, widths, dashes and places.
 #include "charts/PolylinePainter.h"
 #include "graphics/Color.h"
@@ -77,6 +78,9 @@ public:
 private:
     double snap(double v) const;
     void strokeRun();
+    // The pending boxes: filled directly, or (where that would not match Cairo) stroked as a path.
+    void flushBoxes();
+    void addToPath(Point from, Point to);
     GraphicsContext& ctx_;
     StrokeStyle style_;
     bool haveStyle_ = false, pending_ = false;
@@ -84,6 +88,9 @@ private:
     double deviceScale_ = 1;
     PolylinePainter painter_;
     std::vector<Point> run_;  // a polyline not yet drawn: unsnapped solid segments continuing each other
+    std::vector<PolylinePainter::FixedBox> boxes_;  // straight segments not yet drawn, as boxes
+    std::vector<std::pair<Point, Point>> boxSegments_;  // and as segments
+    bool boxesJoin_ = false;  // a segment continues the one before: Cairo joins them
 };
 
 }  // namespace zt

@@ -18,6 +18,7 @@ double bounded(double v) { return std::clamp(v, -1.0e6, 1.0e6); }
 struct Piece {
     Point a, d;
     double inverseLength2;
+    double top, bottom;  // the segment's y extent
     double distance2(double px, double py) const {
         const double ex = px - a.x, ey = py - a.y;
         const double t = std::clamp((ex * d.x + ey * d.y) * inverseLength2, 0.0, 1.0);
@@ -43,16 +44,21 @@ struct PolylinePainter::Source {
     }
 };
 
-// OVER with premultiplied source and destination.
+// OVER with premultiplied source and destination, two channels at a time: each channel is
+// div255(source * coverage) + div255(destination * keep), as one channel at a time would give.
 inline void PolylinePainter::blend(uint32_t* pixel, const Source& s, uint32_t coverage) {
     if (coverage == 255 && s.a == 255) {
         *pixel = s.solid;
         return;
     }
+    auto times = [](uint32_t pair, uint32_t a) {
+        const uint32_t t = pair * a + 0x800080;
+        return ((t + ((t >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    };
     const uint32_t dst = *pixel, keep = 255 - div255(s.a * coverage);
-    auto mix = [&](uint32_t source, uint32_t v) { return div255(source * coverage) + div255(v * keep); };
-    *pixel = mix(s.a, dst >> 24) << 24 | mix(s.r, (dst >> 16) & 0xff) << 16 | mix(s.g, (dst >> 8) & 0xff) << 8 |
-             mix(s.b, dst & 0xff);
+    const uint32_t rb = times(s.solid & 0xff00ff, coverage) + times(dst & 0xff00ff, keep);
+    const uint32_t ag = times((s.solid >> 8) & 0xff00ff, coverage) + times((dst >> 8) & 0xff00ff, keep);
+    *pixel = rb | ag << 8;
 }
 
 void PolylinePainter::markDirty(int x0, int y0, int x1, int y1) const {
@@ -118,7 +124,7 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
     for (size_t s = 0; s < segments; ++s) {
         const Point v{d[s + 1].x - d[s].x, d[s + 1].y - d[s].y};
         const double length2 = v.x * v.x + v.y * v.y;
-        pieces.push_back({d[s], v, length2 > 0 ? 1 / length2 : 0});
+        pieces.push_back({d[s], v, length2 > 0 ? 1 / length2 : 0, std::min(d[s].y, d[s + 1].y), std::max(d[s].y, d[s + 1].y)});
     }
 
     // Coverage of a pixel whose centre lies `distance` from the line: the share of the pixel's
@@ -185,7 +191,10 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
         for (int py = y0; py < y1; ++py) {
             const double cy = py + 0.5;
             double nearest2 = std::numeric_limits<double>::max();
-            for (size_t s = lo; s < hi; ++s) nearest2 = std::min(nearest2, pieces[s].distance2(cx, cy));
+            // A segment a reach or more above or below the pixel is no nearer than the reach.
+            for (size_t s = lo; s < hi; ++s)
+                if (cy > pieces[s].top - reach && cy < pieces[s].bottom + reach)
+                    nearest2 = std::min(nearest2, pieces[s].distance2(cx, cy));
             if (nearest2 >= reach2) continue;
             double cut = 1;
             if (nearEnd) {
@@ -206,6 +215,113 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
         }
     }
     markDirty(dirtyX0, dirtyY0, dirtyX1, dirtyY1);
+}
+
+namespace {
+
+// A coordinate in 24.8 fixed point, rounded half to even as Cairo converts doubles.
+int toFixed(double v) { return static_cast<int>(std::nearbyint(v * 256)); }
+
+// A channel of a Cairo colour as its solid-colour compositing sees it: 16 bits (truncated), then the top 8.
+uint32_t cairoChannel(double v) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(v, 0.0, 1.0) * (65536.0 - 1e-5)) >> 8);
+}
+
+// x * a / 255, rounded as Cairo's span compositing rounds it (a half of 0x7f, not 0x80).
+inline uint32_t times(uint32_t x, uint32_t a) {
+    const uint32_t t = x * a + 0x7f;
+    return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
+bool PolylinePainter::strokeBox(Point from, Point to, double width, FixedBox& box) const {
+    const double limit = 1.0e6;
+    for (double v : {from.x, from.y, to.x, to.y})
+        if (!(std::fabs(v) < limit)) return false;
+    if (from.x == to.x) {
+        const int x = toFixed(from.x * sx_ + tx_), half = toFixed(sx_ * width / 2);
+        const int a = toFixed(from.y * sy_ + ty_), b = toFixed(to.y * sy_ + ty_);
+        box = {x - half, std::min(a, b), x + half, std::max(a, b)};
+    } else if (from.y == to.y) {
+        const int y = toFixed(from.y * sy_ + ty_), half = toFixed(sy_ * width / 2);
+        const int a = toFixed(from.x * sx_ + tx_), b = toFixed(to.x * sx_ + tx_);
+        box = {std::min(a, b), y - half, std::max(a, b), y + half};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PolylinePainter::fillBoxes(std::vector<FixedBox>& boxes, const Color& color) {
+    if (!usable_ || color.a < 1) return false;
+    // Cairo strokes segments as boxes only with these settings.
+    if (cairo_get_line_cap(cr_) != CAIRO_LINE_CAP_BUTT || cairo_get_line_join(cr_) != CAIRO_LINE_JOIN_MITER ||
+        cairo_get_miter_limit(cr_) < M_SQRT2 || cairo_get_antialias(cr_) != CAIRO_ANTIALIAS_DEFAULT)
+        return false;
+    auto firstPixel = [](int v) { return v >> 8; };
+    auto lastPixel = [](int v) { return (v - 1) >> 8; };
+    std::erase_if(boxes, [](const FixedBox& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; });
+    std::sort(boxes.begin(), boxes.end(), [](const FixedBox& a, const FixedBox& b) { return a.x0 < b.x0; });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size() && firstPixel(boxes[j].x0) <= lastPixel(boxes[i].x1); ++j) {
+            if (firstPixel(boxes[j].y0) <= lastPixel(boxes[i].y1) && firstPixel(boxes[i].y0) <= lastPixel(boxes[j].y1))
+                return false;
+        }
+    }
+    const uint32_t r = cairoChannel(color.r), g = cairoChannel(color.g), b = cairoChannel(color.b);
+    const uint32_t solid = 0xff000000u | r << 16 | g << 8 | b;
+    cairo_surface_flush(cairo_get_group_target(cr_));
+    int dirtyX0 = clipX1_, dirtyY0 = clipY1_, dirtyX1 = clipX0_, dirtyY1 = clipY0_;
+    for (const FixedBox& box : boxes) {
+        const int px0 = std::max(clipX0_, firstPixel(box.x0)), px1 = std::min(clipX1_ - 1, lastPixel(box.x1));
+        const int py0 = std::max(clipY0_, firstPixel(box.y0)), py1 = std::min(clipY1_ - 1, lastPixel(box.y1));
+        if (px0 > px1 || py0 > py1) continue;
+        // The columns covered whole lie between at most one partly covered column on each side.
+        auto across = [&](int px) { return std::min(box.x1, (px + 1) * 256) - std::max(box.x0, px * 256); };
+        const int leftCover = across(px0), rightCover = across(px1);
+        const int inner0 = leftCover == 256 ? px0 : px0 + 1, inner1 = rightCover == 256 || px1 == px0 ? px1 : px1 - 1;
+        // The last blend: down a partly covered column the cover and the pixel under it mostly repeat.
+        uint32_t lastA = 0, lastD = 0, lastOut = 0;
+        for (int py = py0; py <= py1; ++py) {
+            const int cy = std::min(box.y1, (py + 1) * 256) - std::max(box.y0, py * 256);
+            uint32_t* line = row(py);
+            auto put = [&](int px, int cx) {
+                const int c = (cx * cy) >> 8;
+                const uint32_t a = static_cast<uint32_t>(c - (c >> 8));
+                if (a == 0) return;
+                if (a == 255) {
+                    line[px] = solid;
+                    return;
+                }
+                const uint32_t d = line[px], keep = 255 - a;
+                if (a == lastA && d == lastD) {
+                    line[px] = lastOut;
+                    return;
+                }
+                auto mix = [&](uint32_t source, int shift) {
+                    return std::min(255u, times(source, a) + times((d >> shift) & 0xff, keep)) << shift;
+                };
+                lastA = a, lastD = d;
+                line[px] = lastOut = mix(255, 24) | mix(r, 16) | mix(g, 8) | mix(b, 0);
+            };
+            if (px0 == px1) {
+                put(px0, leftCover);
+                continue;
+            }
+            if (inner0 != px0) put(px0, leftCover);
+            if (cy == 256) {
+                if (inner0 <= inner1) std::fill(line + inner0, line + inner1 + 1, solid);
+            } else {
+                for (int px = inner0; px <= inner1; ++px) put(px, 256);
+            }
+            if (inner1 != px1) put(px1, rightCover);
+        }
+        dirtyX0 = std::min(dirtyX0, px0), dirtyX1 = std::max(dirtyX1, px1 + 1);
+        dirtyY0 = std::min(dirtyY0, py0), dirtyY1 = std::max(dirtyY1, py1 + 1);
+    }
+    markDirty(dirtyX0, dirtyY0, dirtyX1, dirtyY1);
+    return true;
 }
 
 bool PolylinePainter::fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color) {

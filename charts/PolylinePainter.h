@@ -25,6 +25,18 @@ public:
     // Strokes `points` `width` wide in `color`: joins rounded, ends cut square at the first and
     // last point's x. Points must be finite and `drawable`.
     void stroke(const std::vector<Point>& points, double width, const Color& color);
+    // An axis-aligned box in device pixels, in Cairo's 24.8 fixed point.
+    struct FixedBox {
+        int x0, y0, x1, y1;
+    };
+    // The box Cairo strokes for a horizontal or vertical segment (user space) `width` wide with
+    // butt caps; none for any other segment or one of no length.
+    bool strokeBox(Point from, Point to, double width, FixedBox& box) const;
+    // Fills `boxes` in an opaque `color`, pixel for pixel as Cairo strokes them (each pixel covered
+    // by its area, rounded as Cairo rounds). Returns false, painting nothing, when the colour is
+    // not opaque, Cairo would not stroke them as boxes, or two boxes share a pixel (Cairo would
+    // cover that pixel once with their sum).
+    bool fillBoxes(std::vector<FixedBox>& boxes, const Color& color);
     // Fills the area between `points` and the line y = `baseline`, over the points' x span.
     // Non-finite points are left out; returns false (painting nothing) when the rest turn back.
     bool fillToBaseline(const std::vector<Point>& points, double baseline, const Color& color);

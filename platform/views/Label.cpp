@@ -14,12 +14,14 @@ void Label::setText(const std::string& text) {
     if (!attributed_ && text == text_) return;
     text_ = text;
     attributed_.reset();
+    ++textRevision_;
     setNeedsDisplay();
 }
 
 void Label::setAttributedText(const AttributedString& text) {
     attributed_ = text;
     text_ = text.text();
+    ++textRevision_;
     setNeedsDisplay();
 }
 
@@ -68,14 +70,19 @@ void Label::configure(std::optional<double> width) const {
     bool truncating = lineBreak_ == LineBreakMode::TruncateHead || lineBreak_ == LineBreakMode::TruncateMiddle ||
                       lineBreak_ == LineBreakMode::TruncateTail;
     bool unwrapped = lines_ == 1 && !truncating;
-    layout_.setFont(font_);
+    const bool fitting = adjustsFont_ && lines_ == 1 && width && *width > 0;
+    const bool fitted = fitting && fit_ && fit_->textRevision == textRevision_ && fit_->font == font_ &&
+                        fit_->width == *width && fit_->minimumScale == minimumScale_;
+    layout_.setFont(fitted ? fit_->fitted : font_);
     if (attributed_) layout_.setAttributedText(*attributed_);
     else layout_.setText(text_);
-    if (adjustsFont_ && lines_ == 1 && width && *width > 0) {
+    if (fitting && !fitted) {
         layout_.setWidth(std::nullopt);
         const double natural = layout_.size().width;
-        if (natural > *width)
-            layout_.setFont(font_.withSize(font_.size() * std::max(minimumScale_, *width / natural)));
+        Font chosen = font_;
+        if (natural > *width) chosen = font_.withSize(font_.size() * std::max(minimumScale_, *width / natural));
+        layout_.setFont(chosen);
+        fit_ = Fit{textRevision_, font_, *width, minimumScale_, chosen};
     }
     layout_.setWidth(unwrapped ? std::nullopt : width);
     layout_.setMaxLines(lines_);

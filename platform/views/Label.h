@@ -73,6 +73,16 @@ private:
     double minimumScale_ = 0.5;
     LineBreakMode lineBreak_ = LineBreakMode::TruncateTail;
     mutable TextLayout layout_;
+    // The font a shrinking label last fitted to a width, kept until the text, font, scale or width
+    // change (measuring it again lays the text out twice).
+    struct Fit {
+        uint64_t textRevision = 0;
+        Font font = Font::system(17);
+        double width = -1, minimumScale = 0;
+        Font fitted = Font::system(17);
+    };
+    mutable std::optional<Fit> fit_;
+    uint64_t textRevision_ = 0;
 };
 
 }  // namespace zt

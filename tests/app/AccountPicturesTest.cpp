@@ -109,13 +109,16 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
     auto& menu = static_cast<MenuViewController&>(*drawer().leftDrawerViewController());
     const std::map<std::string, int> photoPixels = {{"base", 128}, {"medium", 144}, {"large", 249}};
     const int pixels = photoPixels.at(GetParam());
+    // The login reply carries no photo number; the user-info reply that follows does, and the menu
+    // then loads that photo: wait for the photo of the account as it stands.
     ASSERT_TRUE(waitFor([&] {
         MainLoop::shared().drain();
         auto image = menu.avatarImage->image();
-        return image && cairo_image_surface_get_width(image->surface()) == pixels;
+        const auto url = getUserPhotoURL(*UserAccountManager::sharedUserAccountManager().account());
+        return image && cairo_image_surface_get_width(image->surface()) == pixels &&
+               ImageManager::shared().cache()->imageFromMemory(url);
     }));
     EXPECT_EQ(cairo_image_surface_get_height(menu.avatarImage->image()->surface()), pixels);
-    EXPECT_TRUE(ImageManager::shared().cache()->imageFromMemory(getUserPhotoURL(*UserAccountManager::sharedUserAccountManager().account())));
     EXPECT_EQ(menu.usernameLabel->text(), "138****8000");
     settle();
     shootAs("side-menu-member");

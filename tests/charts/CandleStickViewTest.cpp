@@ -1,6 +1,10 @@
 #include "ChartFixtures.h"
 #include "charts/CandleRenderers.h"
 #include "charts/CandleStickKLineView.h"
+#include "charts/ChartLayer.h"
+#include "graphics/Bitmap.h"
+#include "graphics/GraphicsContext.h"
+#include "views/DrawingCache.h"
 #include "foundation/AppDirectories.h"
 #include "foundation/Preferences.h"
 #include "ui/ColorCustom.h"
@@ -284,6 +288,64 @@ TEST_F(CandleStickView, PriceAndDateLabelsAndConstantViews) {
             for (std::size_t j = i + 1; j < frames.size(); ++j)
                 EXPECT_FALSE(frames[i].intersects(frames[j])) << indicator << ": " << i << " and " << j;
     }
+}
+
+// The grid and series are kept as pixels between frames: after a new model, a pan, a resize or a
+// new scale the chart shows what a chart drawing afresh shows (never the kept pixels of before),
+// and a long press draws neither layer again.
+TEST_F(CandleStickView, KeptLayersNeverShowStalePixels) {
+    auto shot = [](View& v, double scale) {
+        auto b = std::make_unique<Bitmap>(static_cast<int>(v.bounds().width() * scale),
+                                          static_cast<int>(v.bounds().height() * scale), scale);
+        b->clear(Color::white());
+        GraphicsContext ctx(*b);
+        v.render(ctx);
+        return b;
+    };
+    // Equal but for the rounding of blending kept pixels (at most 1 in 255).
+    auto same = [](Bitmap& a, Bitmap& b) {
+        if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+        for (size_t i = 0; i < static_cast<size_t>(a.stride()) * a.pixelHeight(); ++i)
+            if (std::abs(a.data()[i] - b.data()[i]) > 1) return false;
+        return true;
+    };
+    auto first = model(candles(300)), second = model(candles(120));
+    // The same chart through the same steps, drawing every frame afresh.
+    auto kept = chart(2, {568, 300}), twin = chart(2, {568, 300});
+    twin->gridLayer()->setCachesDrawing(false);
+    twin->seriesLayer()->setCachesDrawing(false);
+    struct Step {
+        const char* name;
+        std::shared_ptr<KLineModel> m;
+        int64_t slider;
+        Size size;
+        double scale;
+    };
+    const Step steps[] = {{"first model", first, 0, {568, 300}, 2},
+                          {"new model", second, 0, {568, 300}, 2},
+                          {"pan", second, 40, {568, 300}, 2},
+                          {"resize", second, 40, {500, 280}, 2},
+                          {"scale", second, 40, {500, 280}, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (auto& v : {kept, twin}) {
+            if (v->bounds().size != step.size) v->setFrame({{0, 0}, step.size});
+            v->setSliderNumber(step.slider);
+            v->drawKLine(step.m);
+        }
+        auto want = shot(*twin, step.scale);
+        for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(same(*shot(*kept, step.scale), *want)) << "frame " << frame;
+    }
+    const int grid = kept->gridLayer()->drawingCache()->recordCount();
+    const int series = kept->seriesLayer()->drawingCache()->recordCount();
+    kept->touchLongAction(GestureRecognizer::State::Began, {100, 50});
+    for (double x : {120.0, 140.0}) {
+        kept->touchLongAction(GestureRecognizer::State::Changed, {x, 50});
+        shot(*kept, 3);
+    }
+    EXPECT_FALSE(kept->crosshairLine()->isHidden());
+    EXPECT_EQ(kept->gridLayer()->drawingCache()->recordCount(), grid);
+    EXPECT_EQ(kept->seriesLayer()->drawingCache()->recordCount(), series);
 }
 
 TEST_F(CandleStickView, PanByWholeBarsAndPinch) {

@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace zt {
 namespace {
@@ -131,6 +132,96 @@ TEST(PolylinePainterTest, LeavesToCairoWhatItCannotDraw) {
     }
     EXPECT_GT(bitmap.colorAt({25, 25}).a, 0.9);
     EXPECT_GT(bitmap.colorAt({30, 42.5}).a, 0.9);
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// Clips to `r` as the union of its two halves: the same area, but no clip the painter can use.
+void clipInTwo(GraphicsContext& ctx, const Rect& r) {
+    ctx.beginPath();
+    ctx.addRect({r.x(), r.y(), r.width() / 2 + 1, r.height()});
+    ctx.addRect({r.x() + r.width() / 2, r.y(), r.width() / 2, r.height()});
+    ctx.clip();
+}
+
+// Bars and wicks through the canvas, straight onto the pixels, and stroked by Cairo itself: the
+// same pixels exactly, over a patterned background, at each scale, width and sub-pixel offset,
+// inside a clip.
+TEST(PolylinePainterTest, FillsStraightLinesExactlyAsCairoStrokesThem) {
+    struct Case {
+        double scale, width, offset;
+    };
+    const Case cases[] = {{1, 1, 0}, {2, 0.5, 0}, {3, 0.5, 0}, {3, 0.5, 0.37}, {2, 3.6, 0.5}, {3, 7.25, 0.81}, {3, 1, 0.25}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << k.scale << " width " << k.width << " offset " << k.offset);
+        const int w = static_cast<int>(120 * k.scale), h = static_cast<int>(60 * k.scale);
+        Bitmap direct(w, h, k.scale), reference(w, h, k.scale);
+        for (Bitmap* b : {&direct, &reference}) {
+            b->clear(Color::white());
+            GraphicsContext ctx(*b);
+            ctx.setFillColor(Color::rgb255(200, 220, 240));
+            for (int i = 0; i < 12; ++i) ctx.fillRect({i * 10.3, 0, 4.1, 60});
+        }
+        auto draw = [&](ChartCanvas& canvas) {
+            for (int i = 0; i < 14; ++i) {
+                canvas.setStyle({i % 2 ? kLine : Color::rgb255(0, 166, 81), i % 3 == 0 ? 0.5 : k.width, false});
+                const double x = 5 + i * (k.width + 1.7) + k.offset;
+                canvas.segment({x, 3 + i * 1.37}, {x, 50 - i * 0.61});
+                canvas.segment({x + 0.3, 55}, {x + 0.3, 55});  // no length: nothing
+            }
+            canvas.setStyle({kLine, 0.5, false});
+            canvas.segment({2.2, 57.3}, {118.6, 57.3});  // across: a horizontal box
+            canvas.flush();
+        };
+        {
+            GraphicsContext ctx(direct);
+            ctx.clipToRect({1, 1, 110, 58});
+            CairoChartCanvas canvas(ctx);
+            draw(canvas);
+        }
+        {
+            // Cairo alone: the same clip made of two rectangles keeps the painter out.
+            GraphicsContext ctx(reference);
+            clipInTwo(ctx, {1, 1, 110, 58});
+            CairoChartCanvas canvas(ctx);
+            draw(canvas);
+        }
+        EXPECT_EQ(std::memcmp(direct.data(), reference.data(), static_cast<size_t>(direct.stride()) * h), 0);
+    }
+}
+
+// Boxes the painter cannot fill as Cairo would are left to Cairo: a translucent colour, boxes
+// sharing a pixel, and segments joined into one line.
+TEST(PolylinePainterTest, LeavesBoxesToCairoWhereItWouldNotMatch) {
+    Bitmap b(60, 60, 2);
+    GraphicsContext ctx(b);
+    PolylinePainter painter(ctx.cairo());
+    ASSERT_TRUE(painter.usable());
+    PolylinePainter::FixedBox one, two;
+    ASSERT_TRUE(painter.strokeBox({10, 5}, {10, 20}, 1, one));
+    ASSERT_TRUE(painter.strokeBox({10.4, 15}, {10.4, 25}, 1, two));
+    EXPECT_FALSE(painter.strokeBox({1, 1}, {5, 5}, 1, one));  // not straight
+    std::vector<PolylinePainter::FixedBox> boxes{one};
+    EXPECT_FALSE(painter.fillBoxes(boxes, kLine.withAlpha(0.5)));
+    boxes = {one, two};
+    EXPECT_FALSE(painter.fillBoxes(boxes, kLine));
+    EXPECT_EQ(b.colorAt({10, 10}), Color::clear());  // nothing painted
+
+    // An L of two joined segments: Cairo mitres the corner, so the canvas strokes it through Cairo.
+    Bitmap direct(60, 60, 2), reference(60, 60, 2);
+    for (Bitmap* target : {&direct, &reference}) {
+        GraphicsContext g(*target);
+        if (target == &reference) clipInTwo(g, {0, 0, 30, 30});
+        CairoChartCanvas canvas(g);
+        canvas.setStyle({kLine, 3, false});
+        canvas.segment({5, 5}, {5, 20});
+        canvas.segment({5, 20}, {20, 20});
+    }
+    EXPECT_EQ(std::memcmp(direct.data(), reference.data(), static_cast<size_t>(direct.stride()) * 60), 0);
 }
 
 }  // namespace

@@ -198,12 +198,14 @@ protected:
         MainLoop::shared().drain();
     }
     // The number of requests of the service once no new one has come for a while.
+    // The count once it has stood still for a second (a loaded machine can hold a request back
+    // for longer than one short pause).
     std::size_t settledCount(std::int32_t service) {
         std::size_t count = requestsOf(service).size();
-        for (int round = 0; round < 50; ++round) {
-            test::settle(std::chrono::milliseconds(300));
+        for (int round = 0, still = 0; round < 100 && still < 4; ++round) {
+            test::settle(std::chrono::milliseconds(250));
             const std::size_t now = requestsOf(service).size();
-            if (now == count) break;
+            still = now == count ? still + 1 : 0;
             count = now;
         }
         return count;

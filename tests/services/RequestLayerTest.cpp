@@ -213,10 +213,12 @@ TEST_F(RequestLayerTest, DisposingAJsonSubscriptionDropsItsReply) {
     EXPECT_FALSE(viewModel.isLoading());
 }
 
-// Two overlapping requests: the first to end clears isLoading.
+// Two overlapping requests: the first to end clears isLoading. Both are held back by the server, so
+// the flag is still set when the test first reads it (replies end requests on a background queue).
 TEST_F(RequestLayerTest, TheFirstOfTwoOverlappingRequestsClearsIsLoading) {
     storeLocalServer();
-    server().faults().set(kServiceAppVersion, {.delay = std::chrono::milliseconds(800)});
+    server().faults().set(kServiceAppVersion, {.delay = std::chrono::milliseconds(1500)});
+    server().faults().set(kServiceMarketClock, {.delay = std::chrono::milliseconds(300)});
     BaseViewModel viewModel;
     bool fastDone = false, slowDone = false;
     viewModel.sendJsonHttpRequest(kServiceAppVersion, {{"key", "mobile_IOSVer"}}).deliverOnMain().subscribe(

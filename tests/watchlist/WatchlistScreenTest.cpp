@@ -7,6 +7,7 @@
 #include "Rendering.h"
 #include "WatchlistMemberFixture.h"
 
+#include "foundation/Clock.h"
 #include "ui/ScreenClass.h"
 
 namespace zt {
@@ -112,6 +113,43 @@ TEST_F(WatchlistScreenTest, AMemberSeesQuotesHoldingsAndTheEmptyPrompt) {
         EXPECT_TRUE(screen.tab->multiSortTableView()->isHidden());
         test::writeWindowPNG(*screen.window, "watchlist-empty");
     }
+}
+
+// While shown the tab asks its quotes again every interval; hidden it asks nothing; a logout takes it
+// back to "所有自选" with the login button.
+TEST_F(WatchlistScreenTest, RefreshesOnTheTimerWhileShownAndALogoutReturnsToAllStocks) {
+    TestClock clock;
+    loginMember();
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    ASSERT_EQ(test::answer(store.addOptionalStocks({stock(0), stock(1)}, "所有自选")), "添加自选成功");
+    ASSERT_EQ(test::answer(store.addOptionalStocks({stock(0, 100, 10.0f)}, "持仓")), "已添加到\"持仓\"分类中");
+    TabOnScreen screen(DeviceProfile::base());
+    screen.tab->setTypeName("持仓");
+    ASSERT_TRUE(screen.waitForQuotes());
+    ASSERT_TRUE(screen.tab->timer().timer());
+    EXPECT_EQ(screen.tab->timer().timer()->interval(), std::chrono::seconds(30));
+
+    auto quoteRequests = [&] { return server().journal().entriesFor(20200).size(); };
+    test::settle();
+    const auto shown = quoteRequests();
+    clock.advance(std::chrono::seconds(30));
+    ASSERT_TRUE(test::waitFor([&] { return quoteRequests() > shown; }));
+
+    screen.tab->beginAppearanceTransition(false, false);
+    screen.tab->endAppearanceTransition();
+    EXPECT_FALSE(screen.tab->timer().timer());
+    test::settle();
+    const auto hidden = quoteRequests();
+    clock.advance(std::chrono::seconds(120));
+    test::settle();
+    EXPECT_EQ(quoteRequests(), hidden);
+
+    UserAccountManager::sharedUserAccountManager().logout();
+    test::settle();
+    EXPECT_EQ(screen.tab->typeName(), "所有自选");
+    EXPECT_EQ(screen.tab->titleBtn()->titleForState(ControlState::Normal), "所有自选");
+    EXPECT_FALSE(screen.tab->loginBtn()->isHidden());
+    EXPECT_TRUE(screen.tab->chiCangFooterView()->isHidden());
 }
 
 }  // namespace
