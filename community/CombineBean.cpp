@@ -10,7 +10,6 @@ namespace zt {
 namespace {
 
 constexpr std::uint32_t kIconIdBase = 22000000;
-constexpr std::size_t kRowValues = 10;
 
 float floatOf(const CombineText& text) { return text ? static_cast<float>(doubleValue(*text)) : 0.0f; }
 
@@ -20,45 +19,36 @@ std::string combinePercentText(const CombineText& value) {
     return formatText("%.2f%%", static_cast<double>(floatOf(value) / 100.0f));
 }
 
+const std::vector<CombineText CombineBean::*>& CombineBean::rowFields() {
+    static const std::vector<CombineText CombineBean::*> fields{
+        &CombineBean::groupName_, &CombineBean::dayIncome_,  &CombineBean::monthIncome_, &CombineBean::totalIncome_,
+        &CombineBean::createTime_, &CombineBean::focus_,     &CombineBean::weekIncome_,  &CombineBean::creator_,
+        &CombineBean::praise_,    &CombineBean::myType_};
+    return fields;
+}
+
 CombineBeanPtr CombineBean::fromReplyRow(std::uint32_t groupId, const std::vector<std::string>& values,
                                          const std::string& iconUrlPre) {
     auto bean = std::make_shared<CombineBean>();
     bean->setGroupId(groupId);
     bean->setPreURL(iconUrlPre);
-    if (values.size() != kRowValues) return bean;
-    bean->setGroupName(values[0]);
-    bean->setDayIncome(values[1]);
-    bean->setMonthIncome(values[2]);
-    bean->setTotalIncome(values[3]);
-    bean->setCreateTime(values[4]);
-    bean->setFocus(values[5]);
-    bean->setWeekIncome(values[6]);
-    bean->setCreator(values[7]);
+    const auto& fields = rowFields();
+    if (values.size() != fields.size()) return bean;
+    for (std::size_t i = 0; i < fields.size(); ++i) (*bean).*fields[i] = values[i];
     const std::string& creator = values[7];
     if (auto bar = creator.find('|'); bar != std::string::npos) {
         bean->setCreatorId(creator.substr(0, bar));
         bean->setCreatorName(creator.substr(bar + 1));
     }
-    bean->setPraise(values[8]);
-    bean->setMyType(values[9]);
     return bean;
 }
 
 void CombineBean::refreshFrom(const CombineBean& other) {
     // A row without its values (wrong count) carries nothing to take over.
     if (!other.groupName_) return;
-    groupName_ = other.groupName_;
-    dayIncome_ = other.dayIncome_;
-    monthIncome_ = other.monthIncome_;
-    totalIncome_ = other.totalIncome_;
-    createTime_ = other.createTime_;
-    focus_ = other.focus_;
-    weekIncome_ = other.weekIncome_;
-    creator_ = other.creator_;
+    for (auto field : rowFields()) this->*field = other.*field;
     creatorId_ = other.creatorId_;
     creatorName_ = other.creatorName_;
-    praise_ = other.praise_;
-    myType_ = other.myType_;
     preURL_ = other.preURL_;
 }
 

@@ -38,6 +38,8 @@ public:
                                        const std::string& iconUrlPre);
     // Takes over the row values of `other` (a later reply of the same portfolio).
     void refreshFrom(const CombineBean& other);
+    // The fields a reply row fills, in the row's order.
+    static const std::vector<CombineText CombineBean::*>& rowFields();
 
     // ---- display (rules of the list rows and cards)
     std::string getTotalIncomeFormat() const;
