@@ -156,7 +156,7 @@ void KYEmojiLabel::selectLink(const TextLink& link) {
 
 // Faces sit a tenth of a line lower than their box, on the text's baseline.
 void KYEmojiLabel::drawInlineBox(GraphicsContext& ctx, const InlineBox& box, const Rect& rect) {
-    if (auto image = imageNamed(box.name)) {
+    if (auto image = imageNamed(box.name, rect.size)) {
         const double L = font().lineHeight();
         image->draw(ctx, {rect.x(), rect.y() + 0.1 * L, rect.width(), rect.height()});
     }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -15,38 +17,47 @@ namespace zt {
 
 namespace {
 
-std::shared_ptr<Image> loadImageNamed(std::string_view name) {
+std::shared_ptr<Image> loadImageNamed(std::string_view name, std::optional<Size> size) {
     std::string resource = "images/" + std::string(name);
     // Names may carry the ".png" of the original artwork; the drawn SVG stands in for it.
     if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, ""))
         resource.resize(resource.size() - 4);
     if (auto svg = AppDirectories::pathForResource(resource, "svg")) {
-        return Image::fromSVGFile(svg->string(), DeviceProfile::current().scale);
+        return Image::fromSVGFile(svg->string(), DeviceProfile::current().scale, size);
     }
     if (auto png = AppDirectories::pathForResource(resource, "png")) return Image::fromPNGFile(png->string());
     return nullptr;
 }
 
-}  // namespace
-
-std::shared_ptr<Image> imageNamed(std::string_view name) {
+// Images are immutable: one rendering of a name per resources folder, scale and size serves every
+// caller (screens redraw their icons and faces in every pass).
+std::shared_ptr<Image> cachedImage(std::string_view name, std::optional<Size> size) {
     if (name.empty()) return nullptr;
-    // Images are immutable: one rendering of a name per resources folder and scale serves every
-    // caller (screens redraw their icons in every pass).
     static std::mutex lock;
     static std::unordered_map<std::string, std::shared_ptr<Image>> loaded;
     std::string key = AppDirectories::resourcesDirectory().string();
     key.append(1, '\0').append(name).append(1, '\0').append(std::to_string(DeviceProfile::current().scale));
+    if (size) key.append(1, '\0').append(std::to_string(size->width)).append(1, 'x').append(std::to_string(size->height));
     {
         std::lock_guard<std::mutex> guard(lock);
         if (auto found = loaded.find(key); found != loaded.end()) return found->second;
     }
-    auto image = loadImageNamed(name);
+    auto image = loadImageNamed(name, size);
     if (image) {
         std::lock_guard<std::mutex> guard(lock);
         loaded.emplace(std::move(key), image);
     }
     return image;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> imageNamed(std::string_view name) { return cachedImage(name, std::nullopt); }
+
+std::shared_ptr<Image> imageNamed(std::string_view name, Size size) {
+    // Whole pixels of the screen: sizes that differ by less draw the same.
+    const double scale = DeviceProfile::current().scale;
+    return cachedImage(name, Size{std::round(size.width * scale) / scale, std::round(size.height * scale) / scale});
 }
 
 std::shared_ptr<Image> originalImageNamed(std::string_view name) {

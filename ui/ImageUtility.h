@@ -12,6 +12,9 @@ namespace zt {
 // The image `name` from the resources' images folder (SVG at the screen's scale, or PNG), or
 // nothing when there is none. Loaded once for each resources folder and screen scale.
 std::shared_ptr<Image> imageNamed(std::string_view name);
+// The image to draw at `size` points: a drawn (SVG) image is rendered at that size, since drawing it
+// smaller would resample it on every frame; other images as imageNamed.
+std::shared_ptr<Image> imageNamed(std::string_view name, Size size);
 // The named image, drawn with its own colours (never tinted).
 std::shared_ptr<Image> originalImageNamed(std::string_view name);
 // Nothing for an empty name; else the named image stretching its middle between `capInsets`.

@@ -2,8 +2,11 @@
 
 #include "IcuText.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <unicode/regex.h>
+#include <utility>
 
 namespace zt {
 
@@ -11,13 +14,25 @@ namespace {
 
 enum class Mode { Whole, Anywhere };
 
+// Compiling costs far more than matching (case-insensitive patterns close every set over case),
+// and callers use a handful of patterns over and over: the compiled ones are kept per thread
+// (ICU's patterns are not shared between threads here). Nothing for an invalid pattern.
+const icu::RegexPattern* compiledPattern(std::string_view pattern, uint32_t flags, UParseError& parseError, UErrorCode& status) {
+    constexpr std::size_t kKept = 64;
+    thread_local std::map<std::pair<std::string, uint32_t>, std::unique_ptr<icu::RegexPattern>> kept;
+    auto key = std::make_pair(std::string(pattern), flags);
+    if (auto found = kept.find(key); found != kept.end()) return found->second.get();
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu_text::fromUtf8(pattern), flags, parseError, status));
+    if (U_FAILURE(status) || !compiled) return nullptr;
+    if (kept.size() >= kKept) kept.clear();
+    return kept.emplace(std::move(key), std::move(compiled)).first->second.get();
+}
+
 bool run(Mode mode, std::string_view pattern, std::string_view text, Error* error) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu_text::fromUtf8(pattern),
-        0, parseError, status));
-    if (U_FAILURE(status)) {
+    const icu::RegexPattern* compiled = compiledPattern(pattern, 0, parseError, status);
+    if (!compiled) {
         if (error)
             *error = Error(kRegexErrorDomain, status,
                            std::string("invalid pattern (") + u_errorName(status) + ") at offset " +
@@ -58,9 +73,9 @@ std::vector<RegexMatch> regexFindAll(std::string_view pattern, std::string_view 
     std::vector<RegexMatch> matches;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu_text::fromUtf8(pattern), options.caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
-    if (U_FAILURE(status)) {
+    const icu::RegexPattern* compiled =
+        compiledPattern(pattern, options.caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status);
+    if (!compiled) {
         if (error) *error = patternError(status, parseError);
         return matches;
     }
