@@ -431,7 +431,9 @@ TEST_F(DetailPageTest, AlertButtonLoginAndLimit) {
         settle();
         auto top = navigation->viewControllers().back();
         EXPECT_EQ(static_cast<bool>(std::dynamic_pointer_cast<WarnSettingViewController>(top)), c.opens) << c.others << c.withOwn;
-        if (!c.opens) EXPECT_EQ(toast(), "预警个股数量已达到上限！");
+        if (!c.opens) {
+            EXPECT_EQ(toast(), "预警个股数量已达到上限！");
+        }
         navigation->popTo(pager.get(), false);
         settle(std::chrono::seconds(3));
     }
@@ -451,7 +453,8 @@ TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
     page->onOptionButton();
     EXPECT_FALSE(button.isEnabled());
     page->onOptionButton();
-    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled(); }));
+    // The button and the toast follow the answer in turns of the main loop of their own: wait for both.
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && toast(); }));
     EXPECT_EQ(count(kServiceOptionalStockAdd), adds + 1);
     EXPECT_EQ(button.tag(), 1);
     EXPECT_EQ(button.titleForState(ControlState::Normal), "删除自选");
@@ -463,7 +466,7 @@ TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
     refuse.refuse = true;
     server().faults().set(kServiceOptionalStockDelete, refuse);
     page->onOptionButton();
-    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && toast() && toast() != "添加自选成功"; }));
     EXPECT_EQ(button.tag(), 1);
     EXPECT_EQ(button.titleForState(ControlState::Normal), "删除自选");
     EXPECT_TRUE(toast());
