@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -107,23 +110,49 @@ TEST_F(PushClientTest, ReconnectsWhenTheServerComesBack) {
     EXPECT_EQ(received[0]["n"], 7);
 }
 
+// The application of the kill test, in a process of its own (this program started again; a forked
+// copy of a process with threads may hang on a lock another thread held): registered ("g"), it
+// receives the payload ("r") and hangs in its handler until it is killed.
+TEST(PushClientChild, ReceivesAndHangsInItsHandler) {
+    const char* url = std::getenv("ZT_PUSH_CHILD_URL");
+    const char* file = std::getenv("ZT_PUSH_CHILD_FILE");
+    const char* fdText = std::getenv("ZT_PUSH_CHILD_FD");
+    if (!url || !file || !fdText) GTEST_SKIP() << "started by the kill test only";
+    const int fd = std::atoi(fdText);
+    auto& client = PushClient::shared();
+    client.reset();
+    client.setTags({"GUEST", "MSG_ON"}, "");
+    client.setCallbacks({{}, [fd](const Value&) {
+                             (void)!::write(fd, "r", 1);
+                             for (;;) std::this_thread::sleep_for(1s);
+                         }});
+    client.connect(url, file);
+    if (MainLoop::shared().runUntil([&] { return client.isRegistered(); })) (void)!::write(fd, "g", 1);
+    MainLoop::shared().runUntil([] { return false; }, 30s);
+    ::_exit(2);
+}
+
 TEST_F(PushClientTest, AProcessKilledBetweenReceivingAndHandlingShowsThePayloadOnceOnRestart) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
+    // Everything the child needs is made before the fork: it only calls exec.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=PushClientChild.ReceivesAndHangsInItsHandler";
+    const std::string urlVar = "ZT_PUSH_CHILD_URL=" + server->baseUrl();
+    const std::string fileVar = "ZT_PUSH_CHILD_FILE=" + (dir / "client.json").string();
+    const std::string fdVar = "ZT_PUSH_CHILD_FD=" + std::to_string(pipeEnds[1]);
+    std::vector<std::string> environment = {urlVar, fileVar, fdVar};
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The application: registered ("g"), it receives the payload ("r") and is killed while its
-        // handler runs.
         ::close(pipeEnds[0]);
-        client().setCallbacks({{}, [&](const Value&) {
-                                   (void)!::write(pipeEnds[1], "r", 1);
-                                   for (;;) std::this_thread::sleep_for(1s);
-                               }});
-        connect();
-        if (waitRegistered()) (void)!::write(pipeEnds[1], "g", 1);
-        MainLoop::shared().runUntil([] { return false; }, 30s);
-        ::_exit(2);
+        ::execve(self.c_str(), argv, envp.data());
+        ::_exit(127);
     }
     ::close(pipeEnds[1]);
     char marks[2] = {0, 0};
