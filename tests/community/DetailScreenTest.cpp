@@ -9,6 +9,7 @@
 
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
+#include "community/BuyCombineDetailHeaderView.h"
 #include "community/BuyCombineDetailTableViewCell.h"
 #include "community/CombineRecordViewModel.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
@@ -286,6 +287,27 @@ TEST_F(DetailScreenTest, GuestTapsOnlyToastAndAMembersPraiseAndFollowReachTheLis
     EXPECT_EQ(integerValue(cache.combineBeanWithGroupId(chosen)->praise().value_or("0")), praisesBefore + 1);
 }
 
+// The legend, the last date and the line's right end keep the side margin inside the drawing, and
+// each label is wide enough for its text.
+void expectReturnLineInside(const BuyCombineDetailHeaderView& header) {
+    const auto& labels = header.lineArray();
+    ASSERT_EQ(labels.size(), 6u);  // three values, two dates, the legend
+    const Rect bounds = header.bounds();
+    const double right = bounds.size.width - BuyCombineDetailHeaderView::rightMargin();
+    for (const auto& label : {labels[4], labels[5]}) {
+        const Rect frame = label->frame();
+        EXPECT_GE(frame.origin.x, 0) << label->text();
+        EXPECT_GE(frame.origin.y, 0) << label->text();
+        EXPECT_LE(frame.origin.x + frame.size.width, right + 1e-9) << label->text();
+        EXPECT_LE(frame.origin.y + frame.size.height, bounds.size.height) << label->text();
+        EXPECT_LE(label->sizeThatFits({10000, frame.size.height}).width, frame.size.width + 0.5) << label->text();
+    }
+    EXPECT_EQ(labels[5]->text(), "— 沪深300   — 组合收益");
+    for (const auto& line : header.pointArray())
+        for (const Point& p : line) EXPECT_LT(BuyCombineDetailHeaderView::leftMargin() + p.x, right);
+    for (const auto& [from, to] : header.gridSegments()) EXPECT_LE(to.x, right + 1e-9);
+}
+
 TEST_F(DetailScreenTest, Pictures) {
     for (const auto& profile : kScreens) {
         ScopedDeviceProfile scoped(profile);
@@ -296,6 +318,7 @@ TEST_F(DetailScreenTest, Pictures) {
         auto page = pager->currentPage();
         ASSERT_TRUE(waitForPage(*page));
         settleScreen();
+        expectReturnLineInside(*page->headerView);
         writeWindowPNG(*window_, "portfolio-line");
         page->combineContentSegment->setSelectedSegmentIndex(1);
         settleScreen();
