@@ -2,7 +2,6 @@
 
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
-#include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
 #include "alerts/PushMessageViewController.h"
 #include "alerts/WarnSettingViewController.h"
@@ -77,9 +76,7 @@ NavigationController* centreNavigation(AppDelegate& delegate) {
 void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
     auto menu = delegate.drawerController()->leftDrawerViewController();
     if (!menu) return;
-    bool ended = false;
-    auto login = loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
-    waitFor([&] { return ended; });
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) return;  // run through asTourMember
     const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
     waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; });
 

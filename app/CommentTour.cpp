@@ -2,7 +2,6 @@
 
 #include "AppDelegate.h"
 #include "MainViewController.h"
-#include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
 #include "community/CorvessaCombineDetailViewController.h"
@@ -18,7 +17,6 @@ namespace zt {
 namespace {
 
 constexpr std::uint32_t kTourPortfolio = 22000002;  // twelve comments with short threads
-constexpr const char* kTourMember = "13800138000";
 constexpr int kCommunityTab = 2;
 constexpr int kHeartFace = 22;  // [爱心]
 
@@ -50,12 +48,6 @@ void waitForToastToGo() {
 void tourComments(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot,
                   const std::function<void()>& settle) {
     auto& accounts = UserAccountManager::sharedUserAccountManager();
-    auto account = accounts.account();
-    if (!accounts.didLogin() || !account || account->userName() != kTourMember) {
-        bool ended = false;
-        loginMember(kTourMember, "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
-        waitFor([&] { return ended; });
-    }
     auto tabs = delegate.mainViewController();
     if (!tabs || !accounts.didLogin() || tabs->viewControllers().size() <= kCommunityTab) return;
     const int previous = tabs->selectedIndex();

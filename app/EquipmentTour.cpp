@@ -2,9 +2,8 @@
 
 #include "AppDelegate.h"
 #include "MainViewController.h"
+#include "TourMember.h"
 
-#include "account/LoginViewModel.h"
-#include "account/UserAccountManager.h"
 #include "equipment/EquipScreens.h"
 #include "equipment/EquipViewController.h"
 #include "foundation/MainLoop.h"
@@ -83,17 +82,7 @@ void tourEquipment(AppDelegate& delegate, const std::function<bool(const std::st
         shoot("equipment");
         playGame(*grid, shoot, settle);
 
-        bool done = false;
-        auto login = loginMember("13800138000", "abc123").subscribe([&](const std::string&) { done = true; },
-                                                                   [&](const Error&) { done = true; }, [&] { done = true; });
-        waitFor([&] { return done; });
-        settle();
-        if (UserAccountManager::sharedUserAccountManager().didLogin()) {
-            openTools(*grid, *navigation, shoot, settle);
-            UserAccountManager::sharedUserAccountManager().logout();
-            settle();
-        }
-        login->dispose();
+        asTourMember([&] { openTools(*grid, *navigation, shoot, settle); }, settle);
     }
     tabs->setSelectedIndex(previous);
     settle();

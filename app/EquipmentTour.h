@@ -1,7 +1,7 @@
 #pragma once
 // The equipment's part of the headless tour: the tab's grid, a guest's round of the trading game
-// (mid-round and over), then as the demo member the Quillon pick list, the good news and one of
-// its pages. The guest is back at the end.
+// (mid-round and over), then as a member (asTourMember) the Quillon pick list, the good news and
+// one of its pages.
 
 #include <functional>
 #include <string>

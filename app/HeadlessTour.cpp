@@ -10,6 +10,7 @@
 #include "CommunityTour.h"
 #include "MarketTour.h"
 #include "StockDetailTour.h"
+#include "TourMember.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
 #include "account/AccountTour.h"
@@ -147,10 +148,17 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     delegate->resetCenterViewController(false);
     settle();
+    // The member's screens, then the account's: its stand-in QQ login stays the tour's last login.
+    asTourMember(
+        [&] {
+            tourAlerts(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+            tourComments(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+            runCommunityTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
+        },
+        [] { settle(); });
+    delegate->resetCenterViewController(false);
+    settle();
     runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
-    tourAlerts(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
-    tourComments(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
-    runCommunityTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
     std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
     return tour.failed() ? 1 : 0;
 }

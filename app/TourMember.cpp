@@ -1,0 +1,28 @@
+#include "TourMember.h"
+
+#include "account/LoginViewModel.h"
+#include "account/UserAccountManager.h"
+#include "foundation/MainLoop.h"
+
+#include <chrono>
+
+namespace zt {
+
+void asTourMember(const std::function<void()>& steps, const std::function<void()>& settle) {
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    if (accounts.didLogin()) {
+        steps();
+        return;
+    }
+    bool ended = false;
+    auto login = loginMember("13800138000", "abc123")
+                     .subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; }, [&] { ended = true; });
+    MainLoop::shared().runUntil([&] { return ended; }, std::chrono::seconds(8));
+    settle();
+    if (accounts.didLogin()) steps();
+    login->dispose();
+    accounts.logout();
+    settle();
+}
+
+}  // namespace zt
