@@ -48,9 +48,18 @@ void EditMenu::showMenu(View& target, const Rect& targetRect, bool) {
     window->addSubview(bubble);
     view_ = bubble;
     target_ = target.shared_from_this();
+    window_ = window->weak_from_this();
+    touchObserver_ = window->addTouchDownObserver([this](Point, View* hit) {
+        if (!view_ || (hit && hit->isDescendantOf(view_.get()))) return;  // the menu's own items
+        hideMenu();
+    });
 }
 
 void EditMenu::hideMenu() {
+    if (auto window = std::static_pointer_cast<Window>(window_.lock()); window && touchObserver_)
+        window->removeTouchDownObserver(touchObserver_);
+    window_.reset();
+    touchObserver_ = 0;
     if (view_) view_->removeFromSuperview();
     view_.reset();
     target_.reset();

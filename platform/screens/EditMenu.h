@@ -1,6 +1,7 @@
 #pragma once
 // The edit menu: a dark bubble of commands shown over a rectangle of a view (the first responder,
-// usually), as long as that view stays first responder. One menu at a time, on the main thread.
+// usually), as long as that view stays first responder. A touch anywhere but on the menu closes it
+// and goes on to whatever it touched. One menu at a time, on the main thread.
 
 #include "views/View.h"
 
@@ -35,6 +36,8 @@ private:
     std::vector<EditMenuItem> items_;
     std::shared_ptr<View> view_;
     std::weak_ptr<View> target_;
+    std::weak_ptr<View> window_;  // where the touch-down observer is registered
+    int touchObserver_ = 0;
 };
 
 }  // namespace zt

@@ -71,6 +71,21 @@ bool Window::writePNG(const std::string& path) { return render().writePNG(path);
 
 // ---- touches
 
+int Window::addTouchDownObserver(TouchDownObserver observer) {
+    const int id = nextTouchDownObserver_++;
+    touchDownObservers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Window::removeTouchDownObserver(int id) { touchDownObservers_.erase(id); }
+
+void Window::notifyTouchDown(Point location, View* hit) {
+    // A copy, since an observer may remove itself or others while it runs.
+    auto observers = touchDownObservers_;
+    for (auto& [id, observer] : observers)
+        if (touchDownObservers_.count(id)) observer(location, hit);
+}
+
 void Window::sendTouches(TouchPhase phase, const std::vector<TouchInput>& inputs) {
     if (dispatching_) {
         // Touches sent from inside a touch handler wait for the current event to finish.
@@ -102,7 +117,9 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchInput>& inputs
                         if (r->shouldReceive(*touch)) active.recognizers.push_back(r);
                 }
             }
+            View* hit = touch->view.lock().get();
             event.push_back(&(touches_[input.id] = std::move(active)));
+            notifyTouchDown(input.location, hit);
         } else {
             auto it = touches_.find(input.id);
             if (it == touches_.end()) continue;

@@ -52,6 +52,12 @@ public:
     void tap(Point location, int id = 1);
     // The view that receives a touch at `location`.
     View* hitTestWindow(Point location) { return hitTest(location); }
+    // Told of every new finger (its window location and the view it hit, if any) before
+    // recognizers and views see it; the touch then goes on as usual. For transient things such
+    // as a menu that closes on a touch elsewhere. Observers may remove themselves when called.
+    using TouchDownObserver = std::function<void(Point location, View* hit)>;
+    int addTouchDownObserver(TouchDownObserver observer);
+    void removeTouchDownObserver(int id);
 
     // ---- first responder and keyboard
     View* firstResponder() const;
@@ -92,6 +98,7 @@ private:
     void deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& touches);
     // Hands a held-back touch-down to the view once no delaying recognizer may still claim it.
     void flushDelayed(ActiveTouch& active, bool withCurrentPhase);
+    void notifyTouchDown(Point location, View* hit);
     void scheduleResets(const std::vector<std::shared_ptr<GestureRecognizer>>& recognizers);
 
     DeviceProfile profile_;
@@ -101,6 +108,8 @@ private:
     int renderCount_ = 0;
     std::function<void()> displayRequested_;
     std::map<int, ActiveTouch> touches_;
+    std::map<int, TouchDownObserver> touchDownObservers_;
+    int nextTouchDownObserver_ = 1;
     bool dispatching_ = false;
     TimePoint lastLiftTime_{};
     Point lastLiftLocation_;
