@@ -22,6 +22,7 @@
 #include "views/DeviceProfile.h"
 #include "views/Label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -121,9 +122,15 @@ void BM_GamePress(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePress)->Unit(benchmark::kMillisecond);
 
+// The chart drawing the model as a press makes it: one bar more or less shown each frame, so that it
+// draws anew rather than putting back the drawing it kept.
 void BM_ChartAlone(benchmark::State& state) {
     auto& s = stage();
+    const int64_t shown = std::max<int64_t>(s.chart->sliderNumber(), 1);
+    bool oneMore = false;
     for (auto _ : state) {
+        oneMore = !oneMore;
+        s.chart->setSliderNumber(oneMore ? shown - 1 : shown);
         s.chart->drawKLine(s.model);
         s.render();
     }
