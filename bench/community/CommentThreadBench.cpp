@@ -11,12 +11,12 @@
 #include "graphics/TextLayout.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/TableView.h"
+#include "support/PangoPlainText.h"
 #include "support/SameRunComparison.h"
 #include "ui/FontCustom.h"
 #include "ui/ViewUtility.h"
 #include "views/Window.h"
 
-#include <pango/pangocairo.h>
 
 #include <cstdio>
 
@@ -108,26 +108,11 @@ void BM_PangoPlainLines(benchmark::State& state) {
         shown.setReplyContent(convertFaceTags(reply->replyContent(), emojiKeyList()));
         lines.push_back(replyLine(shown));
     }
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = S7Font().makeDescription();
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
-    pango_layout_set_spacing(layout, 4 * PANGO_SCALE);
+    bench::PangoPlainText reference(S7Font().makeDescription(), width, PANGO_WRAP_CHAR, 4);
     int sum = 0;
-    for (auto _ : state) {
-        for (const auto& line : lines) {
-            pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
-            int w = 0, h = 0;
-            pango_layout_get_size(layout, &w, &h);
-            sum += h;
-        }
-    }
+    for (auto _ : state)
+        for (const auto& line : lines) sum += reference.height(line);
     benchmark::DoNotOptimize(sum);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
 }
 BENCHMARK(BM_PangoPlainLines)->Unit(benchmark::kMillisecond);
 

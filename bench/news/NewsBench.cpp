@@ -11,11 +11,11 @@
 #include "market/news/ExplainFormat.h"
 #include "market/news/MarketExplainViewController.h"
 #include "resources/AppInterfaceFiles.h"
+#include "support/PangoPlainText.h"
 #include "support/SameRunComparison.h"
 #include "ui/ArrayDataSource.h"
 #include "views/Window.h"
 
-#include <pango/pangocairo.h>
 
 #include <cstdio>
 
@@ -79,28 +79,12 @@ void BM_PangoMeasuring(benchmark::State& state) {
     auto cell = makeExplainTableViewCell();
     cell->fittingHeight(kTableWidth);
     double width = cell->contentLabel->frame().width();
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = explainContentText(AttributedString("x")).runs().back().attributes.font->makeDescription();
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_spacing(layout, 5 * PANGO_SCALE);
+    bench::PangoPlainText reference(explainContentText(AttributedString("x")).runs().back().attributes.font->makeDescription(),
+                                    width, PANGO_WRAP_WORD_CHAR, 5);
     int sum = 0;
-    for (auto _ : state) {
-        for (const auto& item : items()) {
-            const std::string& text = item->content().text();
-            pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-            int w = 0, h = 0;
-            pango_layout_get_size(layout, &w, &h);
-            sum += h;
-        }
-    }
+    for (auto _ : state)
+        for (const auto& item : items()) sum += reference.height(item->content().text());
     benchmark::DoNotOptimize(sum);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
 }
 BENCHMARK(BM_PangoMeasuring)->Unit(benchmark::kMillisecond);
 
