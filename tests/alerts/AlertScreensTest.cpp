@@ -34,9 +34,7 @@ namespace {
 using nlohmann::json;
 
 server::ServerOptions mondayAfternoon() {
-    server::ServerOptions options;
-    options.frozenAt = server::parseShanghaiTime("2026-03-02T14:00:00");
-    return options;
+    return test::serverFrozenAt("2026-03-02T14:00:00");
 }
 
 class AlertScreensTest : public NetTest {

@@ -14,9 +14,7 @@ namespace zt::test {
 namespace {
 
 server::ServerOptions march2() {
-    server::ServerOptions options;
-    options.frozenAt = server::parseShanghaiTime("2026-03-02T10:30:00");
-    return options;
+    return test::serverFrozenAt("2026-03-02T10:30:00");
 }
 
 UserModelPtr member() {

@@ -37,12 +37,7 @@ namespace {
 
 class EquipScreenTest : public NetTest {
 protected:
-    EquipScreenTest() : NetTest(options()) {}
-    static server::ServerOptions options() {
-        server::ServerOptions o;
-        o.frozenAt = server::parseShanghaiTime("2026-03-02T14:00:00");
-        return o;
-    }
+    EquipScreenTest() : NetTest(serverFrozenAt("2026-03-02T14:00:00")) {}
     void SetUp() override {
         NetTest::SetUp();
         AppAppearance::apply();  // the application's bars

@@ -60,12 +60,7 @@ Value rpcOf(const server::JournalEntry& entry) { return Value::parse(entry.body,
 
 class EquipmentViewModelTest : public NetTest {
 protected:
-    EquipmentViewModelTest() : NetTest(options()) {}
-    static server::ServerOptions options() {
-        server::ServerOptions o;
-        o.frozenAt = server::parseShanghaiTime("2026-03-02T14:00:00");
-        return o;
-    }
+    EquipmentViewModelTest() : NetTest(serverFrozenAt("2026-03-02T14:00:00")) {}
     void SetUp() override {
         NetTest::SetUp();
         storeLocalServer();

@@ -11,11 +11,7 @@
 
 namespace zt::test {
 
-inline server::ServerOptions mondayMorningServer() {
-    server::ServerOptions options;
-    options.frozenAt = server::parseShanghaiTime("2026-03-02T10:30:00");
-    return options;
-}
+inline server::ServerOptions mondayMorningServer() { return serverFrozenAt("2026-03-02T10:30:00"); }
 
 class MarketMorningTest : public NetTest {
 protected:

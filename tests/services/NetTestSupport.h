@@ -29,6 +29,13 @@ inline void settle(Duration pause = std::chrono::milliseconds(300)) {
     MainLoop::shared().runUntil([] { return false; }, pause);
 }
 
+// A server whose market clock stands still at `shanghaiTime` ("2026-03-02T10:30:00").
+inline server::ServerOptions serverFrozenAt(const std::string& shanghaiTime) {
+    server::ServerOptions options;
+    options.frozenAt = server::parseShanghaiTime(shanghaiTime);
+    return options;
+}
+
 class NetTest : public ::testing::Test {
 protected:
     explicit NetTest(server::ServerOptions options = {}) {
