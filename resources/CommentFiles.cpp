@@ -13,13 +13,9 @@ namespace zt {
 
 namespace {
 
-constexpr double kRowWidth = 320;
-
 std::shared_ptr<View> makeCommentCell() {
-    auto cell = makeView<CorvessaCommentCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(115)});
+    auto cell = makeRowCell<CorvessaCommentCell>(115);
     auto& content = cell->contentView();
-    content.setFrame(cell->bounds());
     cell->headView = std::make_shared<ImageView>(scaledRect(15, 12, 36, 36));
     cell->reviewerName = makeLabel(scaledRect(61, 12, 130, 18), "", S9Font(), T2Color());
     cell->commentTime = makeLabel(scaledRect(kRowWidth - 135, 12, 120, 18), "", S9Font(), T2Color(), TextAlignment::Right);
@@ -38,9 +34,7 @@ std::shared_ptr<View> makeCommentCell() {
 }
 
 std::shared_ptr<View> makeReplyCell() {
-    auto cell = makeView<CorvessaReplyCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(36)});
-    cell->contentView().setFrame(cell->bounds());
+    auto cell = makeRowCell<CorvessaReplyCell>(36);
     cell->setBackgroundColor(Color::white());
     cell->emojiLabel = std::make_shared<KYEmojiLabel>(scaledRect(15, 8, kRowWidth - 30, 20));
     cell->contentView().addSubview(cell->emojiLabel);

@@ -21,17 +21,13 @@ namespace zt {
 namespace {
 
 constexpr const char* kDetailFile = "GoodsDetailData";
-constexpr double kRowWidth = 320;
-
 std::shared_ptr<TableViewCell> rowOfFile(const std::string& identifier) {
     return std::dynamic_pointer_cast<TableViewCell>(InterfaceFiles::instantiate(kDetailFile, identifier)->view());
 }
 
 std::shared_ptr<View> buildAssessStockCell() {
-    auto cell = makeView<AssessStockCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(70)});
+    auto cell = makeRowCell<AssessStockCell>(70);
     auto& content = cell->contentView();
-    content.setFrame(cell->bounds());
     cell->icon = makeView<ImageView>(scaledRect(12, 10, 18, 18));
     cell->titleLabel = makeLabel(scaledRect(38, 9, kRowWidth - 50, 20), "", S8Font(), T1Color());
     cell->titleLabel->setAutoresizingMask(Autoresizing::FlexibleWidth);
@@ -46,10 +42,8 @@ std::shared_ptr<View> buildAssessStockCell() {
 }
 
 std::shared_ptr<View> buildBKTableViewCell() {
-    auto cell = makeView<BKTableViewCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(54)});
+    auto cell = makeRowCell<BKTableViewCell>(54);
     auto& content = cell->contentView();
-    content.setFrame(cell->bounds());
     cell->goodsName = makeLabel(scaledRect(12, 8, 130, 22), "", S6Font(), T1Color());
     cell->goodsID = makeLabel(scaledRect(12, 30, 130, 16), "", S8Font(), T3Color());
     cell->goodsPrice = makeLabel(scaledRect(kRowWidth / 2 - 45, 0, 90, 54), "", S6Font(), T1Color(), TextAlignment::Center);

@@ -55,6 +55,18 @@ inline std::shared_ptr<Label> makeLabel(const Rect& frame, const std::string& te
     return label;
 }
 
+// The width the row files are laid out for on the base screen class (scaled for the others).
+inline constexpr double kRowWidth = 320;
+
+// A table row of `Cell`, `height` points high on the base screen class, its content view filling it.
+template <class Cell>
+std::shared_ptr<Cell> makeRowCell(double height) {
+    auto cell = makeView<Cell>();
+    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(height)});
+    cell->contentView().setFrame(cell->bounds());
+    return cell;
+}
+
 // A screen that is one web page: its `webView` outlet fills the view, on white.
 template <class Screen>
 class WebPageScreen : public Screen {

@@ -17,13 +17,9 @@ namespace zt {
 
 namespace {
 
-constexpr double kRowWidth = 320;
-
 std::shared_ptr<View> makeExplainCell() {
-    auto cell = makeView<ExplainTableViewCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(80)});
+    auto cell = makeRowCell<ExplainTableViewCell>(80);
     auto& content = cell->contentView();
-    content.setFrame(cell->bounds());
     cell->timeLabel = makeLabel(scaledRect(10, 10, 40, 16), "", S10Font(), Color::white(), TextAlignment::Center);
     cell->timeLabel->setBackgroundColor(C3Color());
     cell->authorLabel = makeLabel(scaledRect(58, 10, kRowWidth - 68, 16), "", S9Font(), T3Color());
@@ -39,10 +35,8 @@ std::shared_ptr<View> makeExplainCell() {
 }
 
 std::shared_ptr<View> buildMarketNewsCell() {
-    auto cell = makeView<MarketNewsTableViewCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(58)});
+    auto cell = makeRowCell<MarketNewsTableViewCell>(58);
     auto& content = cell->contentView();
-    content.setFrame(cell->bounds());
     cell->newsTitleLabel = makeLabel(scaledRect(12, 8, kRowWidth - 24, 24), "", S6Font(), T1Color());
     cell->newsTitleLabel->setAutoresizingMask(Autoresizing::FlexibleWidth);
     cell->classNameLabel = makeLabel(scaledRect(12, 35, 140, 16), "", S10Font(), T4Color());
@@ -54,10 +48,8 @@ std::shared_ptr<View> buildMarketNewsCell() {
 }
 
 std::shared_ptr<View> buildNewsInfoCell() {
-    auto cell = makeView<NewsInfoCell>();
-    cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(36)});
+    auto cell = makeRowCell<NewsInfoCell>(36);
     auto& content = cell->contentView();
-    content.setFrame(cell->bounds());
     cell->titleLabel = makeLabel(scaledRect(12, 0, kRowWidth - 80, 36), "", S6Font(), T1Color());
     cell->titleLabel->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     cell->dateLabel = makeLabel(scaledRect(kRowWidth - 62, 0, 50, 36), "", S9Font(), C3Color(), TextAlignment::Right);
