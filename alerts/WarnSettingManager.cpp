@@ -59,8 +59,9 @@ Signal<Unit> WarnSettingManager::getWarnList() {
     Value parameters{{"token", currentToken()}, {"key", kAlarmsKey}};
     auto request = sendJsonHttpRequest(4800, parameters);
     return Signal<Unit>::create([this, request](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        const std::uint64_t changesAtSend = localChanges_;
         return request.subscribe(
-            [this, subscriber](const MessageCommon& reply) {
+            [this, subscriber, changesAtSend](const MessageCommon& reply) {
                 // Parsed here, on the reply queue; applied on the main thread.
                 auto parsed = resultReply(reply.msgData());
                 std::optional<std::vector<WarningDetailModel>> models;
@@ -72,9 +73,10 @@ Signal<Unit> WarnSettingManager::getWarnList() {
                         for (const auto& item : (*set)["data"])
                             if (item.is_object()) models->push_back(WarningDetailModel::fromItem(item));
                 }
-                onMain(subscriber, [this, parsed, models]() -> std::optional<Error> {
+                onMain(subscriber, [this, parsed, models, changesAtSend]() -> std::optional<Error> {
                     if (!parsed) return unknownReplyError();
                     if (!models) return replyError(*parsed);
+                    if (localChanges_ != changesAtSend) return std::nullopt;  // the set changed since: it is newer
                     dataDic_.clear();
                     for (const auto& model : *models) dataDic_[model.goodsId] = std::make_shared<WarningDetailModel>(model);
                     return std::nullopt;
@@ -89,11 +91,13 @@ Signal<Unit> WarnSettingManager::getWarnList() {
 Signal<Unit> WarnSettingManager::addWarn(std::shared_ptr<WarningDetailModel> model) {
     if (!model) return Signal<Unit>::empty();
     dataDic_[model->goodsId] = std::move(model);
+    ++localChanges_;
     return commitData(3);
 }
 
 Signal<Unit> WarnSettingManager::delWarn(std::uint32_t goodsId) {
     if (!dataDic_.erase(goodsId)) return Signal<Unit>::empty();
+    ++localChanges_;
     return commitData(3);
 }
 
@@ -156,6 +160,7 @@ void WarnSettingManager::setTime(const std::string& time, std::uint32_t goodsId)
 
 void WarnSettingManager::resetWarnData() {
     dataDic_.clear();
+    ++localChanges_;
     warnTimeDic_.clear();
     Preferences::standard().removeValue(kWarnTimeKey);
 }

@@ -53,6 +53,9 @@ private:
 
     std::map<std::uint32_t, std::shared_ptr<WarningDetailModel>> dataDic_;
     std::map<std::string, std::string> warnTimeDic_;
+    // Bumped by every local change of the set; a load sent before the latest change is older than
+    // the set (each change writes the whole set) and must not replace it.
+    std::uint64_t localChanges_ = 0;
 };
 
 }  // namespace zt

@@ -245,5 +245,32 @@ TEST_F(AlertScreensTest, AFailedListRequestShowsTheEmptyListText) {
     EXPECT_EQ(Preferences::standard().value("alarm").value_or(Value())["isviewed"], 0) << "a failed request leaves it unread";
 }
 
+// The editor's load and its save race: a load answered after a save carries the server's set from
+// before the save and must not replace the store's newer set, or the next save drops the alert.
+TEST_F(AlertScreensTest, ALoadAnsweredAfterASaveLeavesTheNewerSet) {
+    auto& store = WarnSettingManager::sharedManager();
+    ASSERT_EQ(store.count(), 2u);
+    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(400)});
+    bool loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    auto added = std::make_shared<WarningDetailModel>();
+    added->goodsId = 1;
+    added->fp = "1.00";
+    added->bp = "1";
+    bool saved = false;
+    store.addWarn(added).subscribe([&](const Unit&) { saved = true; }, [](const Error&) {});
+    ASSERT_TRUE(waitFor([&] { return saved && loaded; }));
+    server().faults().clear(4800);
+    EXPECT_EQ(store.count(), 3u);
+    ASSERT_TRUE(store.warnModel(1));
+
+    // Without a change in between a load replaces the set as before.
+    store.resetWarnData();
+    loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_EQ(store.count(), 3u);
+}
+
 }  // namespace
 }  // namespace zt::test
