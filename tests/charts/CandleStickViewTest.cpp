@@ -61,6 +61,15 @@ protected:
         return m;
     }
 
+    // A game's 140 rising day bars, formatted as the game formats its file; null if that fails.
+    static std::shared_ptr<KLineModel> gameModel() {
+        std::vector<Orvantis_DataCandleStick> bars;
+        for (uint32_t i = 0; i < 140; ++i) bars.push_back(gameBar(20150101 + i, 10000 + 10 * i));
+        auto m = std::make_shared<KLineModel>();
+        m->setKLinesArray(std::move(bars));
+        return m->initFormatOrvantis() ? m : nullptr;
+    }
+
     static std::vector<std::string> passTexts(const CandleStickKLineView& v) {
         std::vector<std::string> out;
         for (const auto& view : v.passViews())
@@ -458,11 +467,8 @@ TEST_F(CandleStickView, GameRoundMarksOnceAndNewRoundClears) {
     v->setInitSliderNumber(300);
     EXPECT_EQ(v->sliderNumber(), 204);
 
-    std::vector<Orvantis_DataCandleStick> bars;
-    for (uint32_t i = 0; i < 140; ++i) bars.push_back(gameBar(20150101 + i, 10000 + 10 * i));
-    auto m = std::make_shared<KLineModel>();
-    m->setKLinesArray(bars);
-    ASSERT_TRUE(m->initFormatOrvantis());
+    auto m = gameModel();
+    ASSERT_TRUE(m);
     v->setInitSliderNumber(static_cast<int64_t>(m->totalData().size()));
     v->drawKLine(m);
     RecordingCanvas canvas;
@@ -543,11 +549,8 @@ TEST_F(CandleStickView, HeldBarShadingLiesOverWhatTheChartStandsOn) {
         parent->addSubview(v);
         v->setBackgroundColor(c.chartBackground);
         v->setIsOrvantis(true);
-        std::vector<Orvantis_DataCandleStick> bars;
-        for (uint32_t i = 0; i < 140; ++i) bars.push_back(gameBar(20150101 + i, 10000 + 10 * i));
-        auto m = std::make_shared<KLineModel>();
-        m->setKLinesArray(bars);
-        ASSERT_TRUE(m->initFormatOrvantis());
+        auto m = gameModel();
+        ASSERT_TRUE(m);
         v->setInitSliderNumber(static_cast<int64_t>(m->totalData().size()));
         v->drawKLine(m);
         v->setSliderNumber(v->sliderNumber() - 1);
