@@ -358,20 +358,19 @@ void expectMarksOnTheCandles(CandleStickKLineView& chart) {
     const double oldest = candles.front().low.x, newest = candles.back().low.x;
     EXPECT_LE(newest + chart.kLineWidth() / 2, chart.bounds().width());
     std::vector<Rect> icons;
-    int bands = 0;
-    for (const auto& view : chart.passViews()) {
-        const bool icon = dynamic_cast<ImageView*>(view.get()) != nullptr;
-        const bool band = typeid(*view) == typeid(View);
-        if (!icon && !band) continue;
-        const Rect frame = view->frame();
+    std::vector<Rect> marks = chart.heldBarBands();
+    for (const auto& view : chart.passViews())
+        if (dynamic_cast<ImageView*>(view.get())) {
+            icons.push_back(view->frame());
+            marks.push_back(view->frame());
+        }
+    for (const Rect& frame : marks) {
         EXPECT_GE(frame.minX(), oldest - slot);
         EXPECT_LE(frame.minX(), newest + slot) << "right of the newest candle";
         EXPECT_LE(frame.maxX(), chart.bounds().width());
-        if (icon) icons.push_back(frame);
-        else ++bands;
     }
     ASSERT_FALSE(chart.orvantisMarks().empty());
-    EXPECT_EQ(static_cast<size_t>(bands), chart.orvantisHeldBars().size());
+    EXPECT_EQ(chart.heldBarBands().size(), chart.orvantisHeldBars().size());
     for (const auto& mark : chart.orvantisMarks()) {
         auto bar = std::find_if(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == mark.date; });
         ASSERT_NE(bar, candles.end()) << mark.date;
