@@ -239,24 +239,33 @@ void MiniKLineView::setupLabelForMini() {
 }
 
 void MiniKLineView::addContentInValueBarView() {
-    // Rebuilt (empty) once per drawKLine, not in every pass: the window redraws the whole tree.
+    // Emptied once per drawKLine, not in every pass: the window redraws the whole tree.
     if (!valueBarView_ || !valueBarStale_) return;
     valueBarStale_ = false;
     valueBarView_->setBackgroundColor(B2ColorNew());
     valueBarView_->setBorderWidth(0.5);
     valueBarView_->setBorderColor(B5ColorNew());
     valueBarView_->setCornerRadius(5);
-    for (auto& v : valueLabels_) v->removeFromSuperview();
-    valueLabels_.clear();
     const double w = valueBarView_->bounds().width() / 5, h = valueBarView_->bounds().height();
     const double xs[5] = {scaledSize(10), w, 2 * w, 3 * w, 4 * w};
+    // Never past the bar's right end.
+    auto frameOf = [&](int j) { return Rect{{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}}; };
+    // The labels of the last model are kept, emptied, while the bar keeps its size.
+    bool same = valueLabels_.size() == 5;
+    for (int j = 0; same && j < 5; ++j) same = valueLabels_[j]->frame() == frameOf(j) && valueLabels_[j]->superview() == valueBarView_.get();
+    if (!same) {
+        for (auto& v : valueLabels_) v->removeFromSuperview();
+        valueLabels_.clear();
+    }
     for (int j = 0; j < 5; ++j) {
-        // Never past the bar's right end.
-        auto l = std::make_shared<Label>(Rect{{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
-        l->setFont(S3FontNew());
-        l->setTextColor(T3ColorNew());
-        valueBarView_->addSubview(l);
-        valueLabels_.push_back(std::move(l));
+        if (!same) {
+            valueLabels_.push_back(std::make_shared<Label>(frameOf(j)));
+            valueBarView_->addSubview(valueLabels_.back());
+        }
+        Label& l = *valueLabels_[j];
+        l.setText("");
+        l.setFont(S3FontNew());
+        l.setTextColor(T3ColorNew());
     }
 }
 
