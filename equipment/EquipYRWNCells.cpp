@@ -4,6 +4,7 @@
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ScreenClass.h"
+#include "ui/ViewUtility.h"
 
 #include <cstdio>
 
@@ -13,16 +14,11 @@ EquipYRWNTableViewCell::EquipYRWNTableViewCell(std::string reuseIdentifier)
     : DashSeparatorTableViewCell(std::move(reuseIdentifier)) {}
 
 void EquipYRWNTableViewCell::awakeFromNib() {
-    auto style = [](const std::shared_ptr<Label>& label, const Font& font, const Color& color) {
-        if (!label) return;
-        label->setFont(font);
-        label->setTextColor(color);
-    };
-    style(titleLB, S6BoldFont(), T1Color());
-    style(summaryLB, S7Font(), T2Color());
-    style(goodsName, S7Font(), T6Color());
-    style(goodsId, S9Font(), T6Color());
-    style(goodsZDF, S5Font(), T6Color());
+    styleOutlet(titleLB, S6BoldFont(), T1Color());
+    styleOutlet(summaryLB, S7Font(), T2Color());
+    styleOutlet(goodsName, S7Font(), T6Color());
+    styleOutlet(goodsId, S9Font(), T6Color());
+    styleOutlet(goodsZDF, S5Font(), T6Color());
 }
 
 std::string EquipYRWNTableViewCell::getGoodsCodeString(std::int64_t value) {
