@@ -4,16 +4,12 @@
 #include "ui/ColorCustom.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
+#include "foundation/Utf8.h"
 
 namespace zt {
 
 namespace {
 
-std::size_t characterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-    return count;
-}
 
 }  // namespace
 
@@ -56,7 +52,7 @@ void EditPasswordViewController::onSureBtnPressed() {
         if (passwordTextField) passwordTextField->becomeFirstResponder();
         return;
     }
-    const std::size_t length = characterCount(newPassword);
+    const std::size_t length = utf8CharacterCount(newPassword);
     if (length < 3 || length > 12) {
         alertMessageOnWindow("密码长度应在3~12位");
         return;

@@ -6,17 +6,20 @@
 #include "community/CorvessaCombineDetailPageViewController.h"
 #include "community/CorvessaCombineDetailViewController.h"
 #include "community/CorvessaCommentViewController.h"
+#include "community/CorvessaViewController.h"
 #include "foundation/MainLoop.h"
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
+#include <algorithm>
+
 namespace zt {
 
 namespace {
 
-constexpr std::uint32_t kTourPortfolio = 22000002;  // twelve comments with short threads
+constexpr std::uint32_t kTourPortfolio = 22000002;  // twelve comments with short threads, when listed
 constexpr int kCommunityTab = 2;
 constexpr int kHeartFace = 22;  // [爱心]
 
@@ -56,10 +59,18 @@ void tourComments(AppDelegate& delegate, const std::function<bool(const std::str
     auto* navigation = dynamic_cast<NavigationController*>(tabs->selectedViewController());
     if (!navigation) return;
 
-    // The portfolio's comments, one more sent from the comment button.
-    if (navigation->viewControllers().empty()) return;
-    pushController(*navigation->viewControllers().front(),
-                   CorvessaCombineDetailPageViewController::initWithCombineGroupIDViewModels({kTourPortfolio}, 0), true);
+    // The portfolio's comments, opened from its row of the tab's list (the row gives the page its
+    // title), one more sent from the comment button.
+    auto list = navigation->viewControllers().empty()
+                    ? nullptr
+                    : std::dynamic_pointer_cast<CorvessaViewController>(navigation->viewControllers().front());
+    if (!list) return;
+    auto& listModel = *list->corvessaViewModel();
+    waitFor([&] { return listModel.tableItems() && !listModel.corvessaArrayDataSource()->items().empty(); });
+    const auto rows = listModel.tableItems().value_or(std::vector<std::uint32_t>{});
+    if (rows.empty()) return;
+    const auto found = std::find(rows.begin(), rows.end(), kTourPortfolio);
+    list->didSelectRow(*list->tableView(), {0, found == rows.end() ? 0 : static_cast<int>(found - rows.begin())});
     settle();
     auto pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation->viewControllers().back());
     auto page = pager ? pager->currentPage() : nullptr;

@@ -4,17 +4,12 @@
 #include "services/GoodsTableDBHelper.h"
 #include "ui/StandardUserDefaultsManager.h"
 #include "ui/StringUtility.h"
+#include "foundation/Utf8.h"
 
 namespace zt {
 
 namespace {
 
-std::size_t characterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
-}
 
 }  // namespace
 
@@ -23,7 +18,7 @@ Signal<std::optional<GoodsModelList>> SearchViewModel::searchStockForSearchText(
     return Signal<std::optional<GoodsModelList>>::create([self, text](const SubscriberPtr<std::optional<GoodsModelList>>& s) -> DisposablePtr {
         const std::string t = text.value_or("");
         auto& table = GoodsTableDBHelper::sharedGoodsTableDBHelper();
-        if (characterCount(t) < 2) s->sendNext(self->getDefaultStocks());
+        if (utf8CharacterCount(t) < 2) s->sendNext(self->getDefaultStocks());
         else if (isNumber(t)) s->sendNext(table.filterGoodsByCode(t));
         else s->sendNext(table.filterGoodsBySpell(t));
         s->sendCompleted();

@@ -5,18 +5,12 @@
 #include "ui/ImageUtility.h"
 #include "ui/ScreenClass.h"
 #include "views/ImageView.h"
+#include "foundation/Utf8.h"
 
 namespace zt {
 
 namespace {
 
-// Characters (code points) of a UTF-8 text.
-std::size_t characterCount(const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
-}
 
 // The text without its last character.
 std::string withoutLastCharacter(const std::string& text) {
@@ -62,7 +56,7 @@ void ZTSearchTextField::setKeyBoardViewType(long type) {
 
 void ZTSearchTextField::keyboard(KeyBoardView&, Button&, const std::optional<std::string>& text) {
     const std::string next = text && !text->empty() ? this->text() + *text : std::string();
-    if (characterCount(next) <= kMaxLength) setText(next);
+    if (utf8CharacterCount(next) <= kMaxLength) setText(next);
 }
 
 void ZTSearchTextField::keyboard(KeyBoardView&, Button&) {

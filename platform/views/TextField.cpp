@@ -2,6 +2,7 @@
 
 #include "graphics/GraphicsContext.h"
 #include "views/Window.h"
+#include "foundation/Utf8.h"
 
 namespace zt {
 
@@ -16,12 +17,6 @@ std::size_t lastCharacterLength(const std::string& s) {
     return std::min(n, s.size());
 }
 
-std::size_t characterCount(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 }  // namespace
 
 TextField::TextField() = default;
@@ -199,7 +194,7 @@ void TextField::didResignFirstResponder() {
 std::string TextField::displayedText() const {
     if (!secure_) return text_;
     std::string dots;
-    for (std::size_t i = 0, n = characterCount(text_); i < n; ++i) dots += "•";
+    for (std::size_t i = 0, n = utf8CharacterCount(text_); i < n; ++i) dots += "•";
     return dots;
 }
 

@@ -2,6 +2,7 @@
 
 #include "JsonService.h"
 #include "store/UserStore.h"
+#include "foundation/Utf8.h"
 
 namespace zt::server {
 
@@ -78,7 +79,7 @@ json alterPassword(UserStore& users, const json& parameters, std::string& journa
     if (!account || textParameter(parameters, "uid") != std::to_string(account->id)) return refuse("未登录");
     const std::string oldPassword = textParameter(parameters, "passwdold");
     const std::string newPassword = textParameter(parameters, "passwdnew");
-    if (newPassword.size() < 3 || newPassword.size() > 12) return refuse("密码长度应在3~12位");
+    if (utf8CharacterCount(newPassword) < 3 || utf8CharacterCount(newPassword) > 12) return refuse("密码长度应在3~12位");
     if (!users.checkPassword(*account, oldPassword)) return refuse("原密码错误");
     users.setPassword(account->userName, newPassword);
     return {{"retCode", 0}, {"retMsg", "修改成功"}};

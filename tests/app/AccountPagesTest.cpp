@@ -236,22 +236,27 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
         EXPECT_EQ(!failure, login.accepted) << login.password;
     }
 
-    // The shortest new password allowed, three characters, is sent and then logs in.
-    settle(std::chrono::seconds(3));
-    const auto changesBefore = server_->journal().entriesFor(kServiceAlterPassword).size();
-    screen->oldPWDTextField->setText("123456789012");
-    screen->passwordTextField->setText("a1b");
-    screen->onSureBtnPressed();
-    ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("密码修改成功"); }));
-    EXPECT_EQ(server_->journal().entriesFor(kServiceAlterPassword).size(), changesBefore + 1);
-    std::optional<Error> failure;
-    bool done = false;
-    loginMember("13800138000", "a1b").subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
-        failure = e;
-        done = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_FALSE(failure) << failure->message();
+    // The bounds count characters, not bytes: the shortest, three characters, and twelve Chinese
+    // characters (36 bytes) are sent and then log in.
+    std::string current = "123456789012";
+    for (const std::string next : {"a1b", "一二三四五六七八九十百千"}) {
+        settle(std::chrono::seconds(3));
+        const auto changesBefore = server_->journal().entriesFor(kServiceAlterPassword).size();
+        screen->oldPWDTextField->setText(current);
+        screen->passwordTextField->setText(next);
+        screen->onSureBtnPressed();
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("密码修改成功"); })) << next;
+        EXPECT_EQ(server_->journal().entriesFor(kServiceAlterPassword).size(), changesBefore + 1);
+        std::optional<Error> failure;
+        bool done = false;
+        loginMember("13800138000", next).subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
+            failure = e;
+            done = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_FALSE(failure) << next << ": " << failure->message();
+        current = next;
+    }
 }
 
 TEST_F(AccountPagesTest, QQLoginIsType100AndItsFailuresAreSilent) {

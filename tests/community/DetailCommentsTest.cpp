@@ -14,6 +14,7 @@
 #include "screens/Overlay.h"
 #include "ui/StandardUserDefaultsManager.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace zt::test {
@@ -306,17 +307,22 @@ TEST_F(DetailCommentsTest, Pictures) {
     relations->requestMineType().subscribe([](const Unit&) {}, [&](const Error&) { done = true; }, [&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     auto& cache = BuyCombineDataManager::sharedBuyCombineDataManager();
+    // The pages open from list rows, as in the tab, so their titles show the portfolios' names:
+    // a listed portfolio seeded with twelve comments (every fourth from the third).
+    const auto listed = loadList();
+    const auto twelve = std::find_if(listed.begin(), listed.end(), [](std::uint32_t id) { return (id - kNoComments) % 4 == 2; });
+    ASSERT_NE(twelve, listed.end());
     std::uint32_t unrelated = 22000005;
     for (const auto& profile : kScreens) {
         ScopedDeviceProfile scoped(profile);
-        auto page = openPage(kTwelveComments, profile);
+        auto page = openPage(*twelve, profile);
         page->tableView->scrollToRow({1, 0}, ScrollPosition::Top, false);
         settleScreen();
         writeWindowPNG(*window_, "portfolio-comments");
         closeWindow();
 
         // Praised and followed: a portfolio of no relation yet, one per screen class.
-        while (cache.mineType(unrelated).value_or("0") != "0") ++unrelated;
+        while (cache.mineType(unrelated).value_or("0") != "0" || !std::count(listed.begin(), listed.end(), unrelated)) ++unrelated;
         page = openPage(unrelated++, profile);
         page->focusBtn->sendActions(ControlEvent::TouchUpInside);
         ASSERT_TRUE(waitFor([&] { return page->focusBtn->isSelected(); }));
