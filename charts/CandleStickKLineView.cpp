@@ -49,6 +49,7 @@ void CandleStickKLineView::initViewWithType(int type) {
     isOrvantis_ = isHold_ = isWatch_ = isStart_ = false;
     kOrvantisPlrArray_.clear();
     kOrvantisBackgroudArray_.clear();
+    heldSorted_.clear();
     indicatorType_ = kIndicatorVolume;
     updateLayoutSizes();
 }
@@ -82,6 +83,7 @@ void CandleStickKLineView::drawKLine(std::shared_ptr<KLineModel> model) {
 
 void CandleStickKLineView::displayPass(ChartCanvas& canvas) {
     placePassViews();
+    drawHeldBands(canvas);
     drawCandleChart(canvas, panes_, layout_);
 }
 
@@ -90,6 +92,7 @@ void CandleStickKLineView::placePassViews() {
     lineOldArray_.clear();
     lineArray_.clear();
     bsArray_.clear();
+    heldBands_.clear();
     passLabels_.beginPass();
 
     if (currentModel_ && currentModel_->plrArray() && !currentModel_->plrArray()->empty()) {
@@ -112,10 +115,16 @@ void CandleStickKLineView::placePassViews() {
     lineOldArray_ = lineArray_;
 }
 
-void CandleStickKLineView::draw(GraphicsContext&, const Rect&) {
+void CandleStickKLineView::draw(GraphicsContext& ctx, const Rect&) {
     ensureLayers();
     placePassViews();
     updateLayers();
+    // Under the layers: the shading changes with most game steps, and one opaque fill costs less
+    // than drawing the grid layer again.
+    if (!heldBands_.empty()) {
+        CairoChartCanvas canvas(ctx);
+        drawHeldBands(canvas);
+    }
 }
 
 void CandleStickKLineView::ensureLayers() {

@@ -82,8 +82,9 @@ public:
 
     // --- the display pass: labels and markers placed, then the layers stroked on `canvas`
     void displayPass(ChartCanvas& canvas);
-    // On the screen the pass places the views; the grid and the bars and lines are drawn by two
-    // layers under every other subview, each drawn again only when its data changed.
+    // On the screen the pass places the views and shades the held bars; the grid and the bars and
+    // lines are drawn by two layers over that shading and under every other subview, each drawn
+    // again only when its data changed.
     void draw(GraphicsContext& ctx, const Rect& rect) override;
     const std::shared_ptr<ChartLayer>& gridLayer() const { return gridLayer_; }
     const std::shared_ptr<ChartLayer>& seriesLayer() const { return seriesLayer_; }
@@ -97,6 +98,10 @@ public:
     const std::vector<std::shared_ptr<ImageView>>& bsArray() const { return bsArray_; }
     const std::vector<EquipPLRBean>& orvantisMarks() const { return kOrvantisPlrArray_; }
     const std::vector<std::string>& orvantisHeldBars() const { return kOrvantisBackgroudArray_; }
+    // The last pass's shading of the held bars in sight (one rectangle a bar, left to right) and
+    // its colour; drawn under the grid and the candles.
+    const std::vector<Rect>& heldBarBands() const { return heldBands_; }
+    const Color& heldBarBandColor() const { return heldBandColor_; }
 
     // --- gestures
     void touchesBegan(const TouchSet& touches) override;
@@ -127,6 +132,7 @@ private:
     void addPlrView();
     void addOrvantisPLR();
     void addOrvantisBackground();
+    void drawHeldBands(ChartCanvas& canvas) const;
     void removeCrosshair();
     std::shared_ptr<Label> addPassLabel(const std::string& text);
     void keep(std::shared_ptr<View> v);
@@ -157,6 +163,9 @@ private:
     std::vector<std::shared_ptr<ImageView>> bsArray_;
     std::vector<EquipPLRBean> kOrvantisPlrArray_;
     std::vector<std::string> kOrvantisBackgroudArray_;
+    std::vector<std::string> heldSorted_;  // the same dates, sorted for look-ups
+    std::vector<Rect> heldBands_;
+    Color heldBandColor_;
 
     Point touchStartPoint_, touchViewPoint_;
     std::shared_ptr<View> movelineone_;

@@ -7,6 +7,7 @@
 #include "ui/ImageUtility.h"
 #include "ui/ScreenClass.h"
 #include "views/Button.h"
+#include "views/DeviceProfile.h"
 #include "views/ImageView.h"
 
 #include <algorithm>
@@ -22,6 +23,18 @@ double halfCandle(double width) {
     case ScreenClass::Medium: return std::round(width * 0.5 * 1.12);
     default: return width * 0.5;
     }
+}
+
+// `color` laid over what `view` stands on: the background of the view or of its nearest ancestor
+// that has one, when that one is opaque; `color` itself when nothing opaque lies under it.
+Color overBackdrop(const View& view, const Color& color) {
+    for (const View* v = &view; v; v = v->superview()) {
+        const Color& under = v->backgroundColor();
+        if (under.isClear()) continue;
+        if (under.a < 1) break;
+        return under.mixedWith(color.withAlpha(1), color.a);
+    }
+    return color;
 }
 
 }  // namespace
@@ -96,9 +109,10 @@ void CandleStickKLineView::recordGameMarks() {
             kOrvantisPlrArray_.push_back(m);
     };
     auto hold = [&](const std::string& date) {
-        if (std::find(kOrvantisBackgroudArray_.begin(), kOrvantisBackgroudArray_.end(), date) ==
-            kOrvantisBackgroudArray_.end())
-            kOrvantisBackgroudArray_.push_back(date);
+        auto at = std::lower_bound(heldSorted_.begin(), heldSorted_.end(), date);
+        if (at != heldSorted_.end() && *at == date) return;
+        heldSorted_.insert(at, date);
+        kOrvantisBackgroudArray_.push_back(date);
     };
     bool pointAdded = false;
     if (!isWatch_ && c.size() >= 2) {
@@ -131,19 +145,36 @@ void CandleStickKLineView::addOrvantisPLR() {
     }
 }
 
+// The held-bar bands: one rectangle a held bar in sight, over the upper panel's height. They are
+// drawn under the grid and the candles in the shading's colour laid over the colour the chart
+// stands on, so the whole shading is one opaque fill instead of a translucent view a bar blended
+// over the chart in every frame.
 void CandleStickKLineView::addOrvantisBackground() {
     const auto& b = layout_.bands;
     if (b.sum() <= 0) return;
     const double H = frame().height();
-    for (const std::string& d : kOrvantisBackgroudArray_) {
-        for (const CandleEntry& e : panes_.candles) {
-            if (e.row->text(kBarTime) != d) continue;
-            const double x = e.low.x + layout_.leftWidth - scaledSize(8) + halfCandle(kLineWidth_);
-            auto band = std::make_shared<View>(
-                Rect{{x, H * b.upPadingHeight / b.sum()}, {kLineWidth_ + kLinePadding_, H * b.upHeight / b.sum()}});
-            band->setBackgroundColor(MinuteBackgroundColor());
-            keep(band);
-        }
+    for (const CandleEntry& e : panes_.candles) {
+        if (!std::binary_search(heldSorted_.begin(), heldSorted_.end(), e.row->text(kBarTime))) continue;
+        const double x = e.low.x + layout_.leftWidth - scaledSize(8) + halfCandle(kLineWidth_);
+        heldBands_.push_back({{x, H * b.upPadingHeight / b.sum()}, {kLineWidth_ + kLinePadding_, H * b.upHeight / b.sum()}});
+    }
+    heldBandColor_ = overBackdrop(*this, MinuteBackgroundColor());
+}
+
+void CandleStickKLineView::drawHeldBands(ChartCanvas& canvas) const {
+    // Bands of neighbouring bars touch: each run of them is one rectangle, its edges on device
+    // pixels (a fill with whole pixels only is a plain copy of the colour).
+    const double scale = DeviceProfile::current().scale;
+    const auto pixel = [scale](double v) { return std::round(v * scale) / scale; };
+    for (size_t i = 0; i < heldBands_.size();) {
+        const Rect first = heldBands_[i];
+        double right = first.maxX();
+        for (++i; i < heldBands_.size() && std::abs(heldBands_[i].minX() - right) < 1e-6 && heldBands_[i].minY() == first.minY() &&
+                  heldBands_[i].height() == first.height();
+             ++i)
+            right = heldBands_[i].maxX();
+        const double x0 = pixel(first.minX()), x1 = pixel(right), y0 = pixel(first.minY()), y1 = pixel(first.maxY());
+        canvas.fillPolygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, heldBandColor_);
     }
 }
 

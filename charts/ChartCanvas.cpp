@@ -38,7 +38,7 @@ void CairoChartCanvas::setStyle(const StrokeStyle& style) {
     style_ = style;
     haveStyle_ = true;
     ctx_.setStrokeColor(style.color);
-    ctx_.setLineWidth(style.width);
+    setPathWidth(style.width);
     if (style.dashed)
         ctx_.setLineDash({1, 1}, 0);
     else
@@ -54,6 +54,25 @@ double CairoChartCanvas::snap(double v) const {
     return snapped / deviceScale_;
 }
 
+// A snapped straight line of two device pixels or more covers whole pixels: its width is rounded
+// to them, so its sides fall on pixel edges where snap() puts its middle and it is filled without
+// blending. Thinner lines keep their width.
+double CairoChartCanvas::straightWidth() const {
+    const double pixels = style_.width * deviceScale_;
+    return pixels >= 2 ? std::round(pixels) / deviceScale_ : style_.width;
+}
+
+// The width the pending path is stroked with; a path of another width is stroked first.
+void CairoChartCanvas::setPathWidth(double width) {
+    if (width == pathWidth_) return;
+    if (pending_) {
+        ctx_.strokePath();
+        pending_ = false;
+    }
+    ctx_.setLineWidth(width);
+    pathWidth_ = width;
+}
+
 void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
     if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
     if (!snapToPixels && !style_.dashed && painter_.usable()) {
@@ -66,25 +85,29 @@ void CairoChartCanvas::segment(Point from, Point to, bool snapToPixels) {
         return;
     }
     strokeRun();
-    if (!snapToPixels) {
-    } else if (from.x == to.x) from.x = to.x = snap(from.x);
-    else if (from.y == to.y) from.y = to.y = snap(from.y);
+    double width = style_.width;
+    if (snapToPixels && (from.x == to.x || from.y == to.y)) {
+        width = straightWidth();
+        if (from.x == to.x) from.x = to.x = snap(from.x);
+        else from.y = to.y = snap(from.y);
+    }
     PolylinePainter::FixedBox box;
-    if (!style_.dashed && style_.color.a >= 1 && painter_.usable() && painter_.strokeBox(from, to, style_.width, box)) {
+    if (!style_.dashed && style_.color.a >= 1 && painter_.usable() && painter_.strokeBox(from, to, width, box)) {
         if (pending_) {
             ctx_.strokePath();
             pending_ = false;
         }
-        if (!boxSegments_.empty() && from == boxSegments_.back().second) boxesJoin_ = true;
+        if (!boxSegments_.empty() && from == boxSegments_.back().to) boxesJoin_ = true;
         boxes_.push_back(box);
-        boxSegments_.push_back({from, to});
+        boxSegments_.push_back({from, to, width});
         return;
     }
     flushBoxes();
-    addToPath(from, to);
+    addToPath(from, to, width);
 }
 
-void CairoChartCanvas::addToPath(Point from, Point to) {
+void CairoChartCanvas::addToPath(Point from, Point to, double width) {
+    setPathWidth(width);
     // A dashed line starts its pattern afresh: each is a path of its own.
     if (!pending_ || style_.dashed || from.x != last_.x || from.y != last_.y) {
         if (style_.dashed) flush();
@@ -98,7 +121,7 @@ void CairoChartCanvas::addToPath(Point from, Point to) {
 void CairoChartCanvas::flushBoxes() {
     if (boxSegments_.empty()) return;
     if (boxesJoin_ || !painter_.fillBoxes(boxes_, style_.color)) {
-        for (const auto& [from, to] : boxSegments_) addToPath(from, to);
+        for (const BoxSegment& s : boxSegments_) addToPath(s.from, s.to, s.width);
         ctx_.strokePath();
         pending_ = false;
     }
@@ -129,6 +152,7 @@ void CairoChartCanvas::strokeRun() {
     if (PolylinePainter::drawable(run_)) {
         painter_.stroke(run_, style_.width, style_.color);
     } else {
+        setPathWidth(style_.width);
         if (!pending_ || run_.front().x != last_.x || run_.front().y != last_.y) ctx_.moveTo(run_.front());
         for (size_t i = 1; i < run_.size(); ++i) ctx_.lineTo(run_[i]);
         last_ = run_.back();

@@ -1,10 +1,10 @@
 #pragma once
 // Where the chart renderers stroke: segments in a current style, and filled rectangles. The Cairo
 // canvas joins segments that continue each other into one path and strokes when the style
-// changes, snapping straight lines to device pixels (the joined polylines of the series go to a
-// PolylinePainter where it can draw them, and straight lines in an opaque colour are filled there
-// as the boxes Cairo would stroke); the recording canvas keeps every segment so tests read
-// colours, widths, dashes and places.
+// changes, snapping straight lines to device pixels (and those two pixels wide or more to whole
+// pixels across); the joined polylines of the series go to a PolylinePainter where it can draw
+// them, and straight lines in an opaque colour are filled there as the boxes Cairo would stroke.
+// The recording canvas keeps every segment so tests read colours, widths, dashes and places.
 #include "charts/PolylinePainter.h"
 #include "graphics/Color.h"
 #include "graphics/Geometry.h"
@@ -77,19 +77,26 @@ public:
 
 private:
     double snap(double v) const;
+    double straightWidth() const;
+    void setPathWidth(double width);
     void strokeRun();
     // The pending boxes: filled directly, or (where that would not match Cairo) stroked as a path.
     void flushBoxes();
-    void addToPath(Point from, Point to);
+    void addToPath(Point from, Point to, double width);
     GraphicsContext& ctx_;
     StrokeStyle style_;
     bool haveStyle_ = false, pending_ = false;
     Point last_;
     double deviceScale_ = 1;
+    double pathWidth_ = -1;  // the context's line width
     PolylinePainter painter_;
     std::vector<Point> run_;  // a polyline not yet drawn: unsnapped solid segments continuing each other
     std::vector<PolylinePainter::FixedBox> boxes_;  // straight segments not yet drawn, as boxes
-    std::vector<std::pair<Point, Point>> boxSegments_;  // and as segments
+    struct BoxSegment {
+        Point from, to;
+        double width;
+    };
+    std::vector<BoxSegment> boxSegments_;  // and as segments
     bool boxesJoin_ = false;  // a segment continues the one before: Cairo joins them
 };
 

@@ -1,9 +1,12 @@
 #include "charts/PolylinePainter.h"
 
+#include "charts/PixelLanes.h"
+
 #include <cairo.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,18 +22,9 @@ struct Piece {
     Point a, d;
     double inverseLength2;
     double top, bottom;  // the segment's y extent
-    double distance2(double px, double py) const {
-        const double ex = px - a.x, ey = py - a.y;
-        const double t = std::clamp((ex * d.x + ey * d.y) * inverseLength2, 0.0, 1.0);
-        const double fx = ex - t * d.x, fy = ey - t * d.y;
-        return fx * fx + fy * fy;
-    }
 };
 
 uint32_t channel(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); }
-
-// x / 255, rounded, for x up to 255 * 255.
-uint32_t div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
 }  // namespace
 
@@ -44,21 +38,10 @@ struct PolylinePainter::Source {
     }
 };
 
-// OVER with premultiplied source and destination, two channels at a time: each channel is
-// div255(source * coverage) + div255(destination * keep), as one channel at a time would give.
+// OVER with premultiplied source and destination: each channel is div255(source * coverage) +
+// div255(destination * keep).
 inline void PolylinePainter::blend(uint32_t* pixel, const Source& s, uint32_t coverage) {
-    if (coverage == 255 && s.a == 255) {
-        *pixel = s.solid;
-        return;
-    }
-    auto times = [](uint32_t pair, uint32_t a) {
-        const uint32_t t = pair * a + 0x800080;
-        return ((t + ((t >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
-    };
-    const uint32_t dst = *pixel, keep = 255 - div255(s.a * coverage);
-    const uint32_t rb = times(s.solid & 0xff00ff, coverage) + times(dst & 0xff00ff, keep);
-    const uint32_t ag = times((s.solid >> 8) & 0xff00ff, coverage) + times((dst >> 8) & 0xff00ff, keep);
-    *pixel = rb | ag << 8;
+    lanes::blendPixel(pixel, s.solid, s.a, coverage);
 }
 
 void PolylinePainter::markDirty(int x0, int y0, int x1, int y1) const {
@@ -127,13 +110,12 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
         pieces.push_back({d[s], v, length2 > 0 ? 1 / length2 : 0, std::min(d[s].y, d[s + 1].y), std::max(d[s].y, d[s + 1].y)});
     }
 
-    // Coverage of a pixel whose centre lies `distance` from the line: the share of the pixel's
-    // width inside a line at least a pixel wide; thinner lines fade by their width.
-    const double half = width * sx_ / 2, reach = std::max(half, 0.5) + 0.5, thin = std::min(1.0, 2 * half);
-    const double reach2 = reach * reach;
-    auto coverage = [&](double distance) {
-        return half >= 0.5 ? std::clamp(half + 0.5 - distance, 0.0, 1.0) : thin * std::clamp(1 - distance, 0.0, 1.0);
-    };
+    // Coverage of a pixel whose centre lies `distance` from the line: fade * clamp(edge - distance,
+    // 0, 1), the share of the pixel's width inside a line at least a pixel wide; thinner lines fade
+    // by their width.
+    const double half = width * sx_ / 2, reach = std::max(half, 0.5) + 0.5;
+    const float fade = static_cast<float>(std::min(1.0, 2 * half)), edge = static_cast<float>(half >= 0.5 ? half + 0.5 : 1.0);
+    const float reach2 = static_cast<float>(reach * reach);
 
     const Source source(color);
     if (source.a == 0) return;
@@ -141,80 +123,96 @@ void PolylinePainter::stroke(const std::vector<Point>& points, double width, con
     const double left = d.front().x, right = d.back().x;
     const int x0 = std::max(clipX0_, static_cast<int>(std::floor(left - reach)));
     const int x1 = std::min(clipX1_, static_cast<int>(std::ceil(right + reach)));
-    int dirtyX0 = std::numeric_limits<int>::max(), dirtyY0 = dirtyX0, dirtyX1 = std::numeric_limits<int>::min(),
-        dirtyY1 = dirtyX1;
-    cairo_surface_t* target = cairo_get_group_target(cr_);
-    cairo_surface_flush(target);
+    if (x0 >= x1) return;
+    int dirtyY0 = std::numeric_limits<int>::max(), dirtyY1 = std::numeric_limits<int>::min();
+    cairo_surface_flush(cairo_get_group_target(cr_));
 
-    auto put = [&](uint32_t* pixel, uint32_t cov) { blend(pixel, source, cov); };
-
-    size_t lo = 0, hi = 0;  // the segments that reach the column: [lo, hi)
-    for (int px = x0; px < x1; ++px) {
-        const double cx = px + 0.5;
-        while (lo < segments && std::max(d[lo].x, d[lo + 1].x) < cx - reach) ++lo;
+    // Four columns at a time, row by row: each row's four pixels are one blend.
+    using lanes::F4;
+    struct Near {
+        F4 ex;  // the columns' centres from the segment's start
+        float dx, dy, inverseLength2, ay;
+        double from, to;  // the rows it can reach
+    };
+    thread_local std::vector<Near> near;
+    const F4 step = F4::of(0, 1, 2, 3);
+    size_t lo = 0, hi = 0;  // the segments that reach the block's columns: [lo, hi)
+    for (int bx = x0; bx < x1; bx += 4) {
+        const int n = std::min(4, x1 - bx);
+        const double first = bx + 0.5, last = bx + n - 0.5;
+        while (lo < segments && std::max(d[lo].x, d[lo + 1].x) < first - reach) ++lo;
         hi = std::max(hi, lo);
-        while (hi < segments && std::min(d[hi].x, d[hi + 1].x) <= cx + reach) ++hi;
+        while (hi < segments && std::min(d[hi].x, d[hi + 1].x) <= last + reach) ++hi;
         if (lo >= hi) continue;
-        // Near an end, the pixels beyond the line across the segment there are cut away.
-        const bool nearEnd = lo == 0 || hi == segments;
+        const F4 on = F4::of(1, n > 1, n > 2, n > 3);  // columns past the last get nothing
         const Piece& only = pieces[lo];
-        if (hi == lo + 1 && only.a.x <= cx - reach && cx + reach <= only.a.x + only.d.x) {
+        int y0, y1;
+        if (hi == lo + 1 && only.a.x <= first - reach && last + reach <= only.a.x + only.d.x) {
             // One segment, far from its ends: the distance to it is the vertical distance to the
             // line through it, shortened by the line's slope.
-            const double yc = only.a.y + only.d.y * (cx - only.a.x) / only.d.x;
+            const double rise = only.d.y / only.d.x, yc = only.a.y + rise * (first - only.a.x);
             const double slope = std::sqrt(only.d.x * only.d.x * only.inverseLength2), across = reach / slope;
-            const int y0 = std::max(clipY0_, static_cast<int>(std::floor(yc - across)));
-            const int y1 = std::min(clipY1_, static_cast<int>(std::ceil(yc + across)));
+            y0 = std::max(clipY0_, static_cast<int>(std::floor(std::min(yc, yc + rise * (n - 1)) - across)));
+            y1 = std::min(clipY1_, static_cast<int>(std::ceil(std::max(yc, yc + rise * (n - 1)) + across)));
+            const F4 offset = F4::all(static_cast<float>(y0 + 0.5 - yc)) - step * F4::all(static_cast<float>(rise));
+            const F4 k = F4::all(static_cast<float>(slope)), e = F4::all(edge), f = F4::all(fade) * on;
             for (int py = y0; py < y1; ++py) {
-                const uint32_t cov = channel(coverage(std::fabs(py + 0.5 - yc) * slope));
-                if (cov) put(reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(py) * stride_) + px, cov);
+                const F4 distance = abs(offset + F4::all(static_cast<float>(py - y0))) * k;
+                lanes::blend4(row(py) + bx, n, f * (e - distance), source.solid, source.a);
             }
-            if (y0 < y1) {
-                dirtyX0 = std::min(dirtyX0, px), dirtyX1 = std::max(dirtyX1, px + 1);
-                dirtyY0 = std::min(dirtyY0, y0), dirtyY1 = std::max(dirtyY1, y1);
+        } else {
+            double top = std::numeric_limits<double>::max(), bottom = std::numeric_limits<double>::lowest();
+            near.clear();
+            for (size_t s = lo; s < hi; ++s) {
+                const Point a = d[s], b = d[s + 1];
+                if (b.x == a.x) {
+                    top = std::min({top, a.y, b.y}), bottom = std::max({bottom, a.y, b.y});
+                } else {
+                    auto yAt = [&](double x) { return a.y + (b.y - a.y) * (std::clamp(x, a.x, b.x) - a.x) / (b.x - a.x); };
+                    const double ya = yAt(first - reach), yb = yAt(last + reach);
+                    top = std::min({top, ya, yb}), bottom = std::max({bottom, ya, yb});
+                }
+                const Piece& p = pieces[s];
+                near.push_back({F4::all(static_cast<float>(first - a.x)) + step, static_cast<float>(p.d.x),
+                                static_cast<float>(p.d.y), static_cast<float>(p.inverseLength2), static_cast<float>(a.y),
+                                p.top - reach, p.bottom + reach});
             }
-            continue;
-        }
-        double top = std::numeric_limits<double>::max(), bottom = std::numeric_limits<double>::lowest();
-        for (size_t s = lo; s < hi; ++s) {
-            const Point a = d[s], b = d[s + 1];
-            if (b.x == a.x) {
-                top = std::min({top, a.y, b.y}), bottom = std::max({bottom, a.y, b.y});
-                continue;
+            y0 = std::max(clipY0_, static_cast<int>(std::floor(top - reach)));
+            y1 = std::min(clipY1_, static_cast<int>(std::ceil(bottom + reach)));
+            // Near an end, the pixels beyond the line across the segment there are cut away.
+            const bool nearEnd = lo == 0 || hi == segments;
+            const Piece& firstPiece = pieces.front();
+            const Piece& lastPiece = pieces.back();
+            const F4 zero = F4::all(0), one = F4::all(1), e = F4::all(edge), f = F4::all(fade) * on;
+            for (int py = y0; py < y1; ++py) {
+                const double cy = py + 0.5;
+                F4 nearest = F4::all(reach2);
+                // A segment a reach or more above or below the pixel is no nearer than the reach.
+                for (const Near& s : near) {
+                    if (!(cy > s.from && cy < s.to)) continue;
+                    const F4 ey = F4::all(static_cast<float>(cy) - s.ay), dx = F4::all(s.dx), dy = F4::all(s.dy);
+                    const F4 t = min(one, max(zero, (s.ex * dx + ey * dy) * F4::all(s.inverseLength2)));
+                    const F4 fx = s.ex - t * dx, fy = ey - t * dy;
+                    nearest = min(nearest, fx * fx + fy * fy);
+                }
+                F4 cover = f * (e - sqrt(nearest));
+                if (nearEnd) {
+                    auto along = [&](const Piece& p, double ax, double ay) {
+                        const double unit = std::sqrt(p.inverseLength2);
+                        return F4::all(static_cast<float>(((first - ax) * p.d.x + (cy - ay) * p.d.y) * unit)) +
+                               step * F4::all(static_cast<float>(p.d.x * unit));
+                    };
+                    const F4 fromStart = along(firstPiece, firstPiece.a.x, firstPiece.a.y);
+                    const F4 fromEnd = along(lastPiece, lastPiece.a.x + lastPiece.d.x, lastPiece.a.y + lastPiece.d.y);
+                    cover = min(one, max(zero, cover)) * min(one, max(zero, fromStart + F4::all(0.5f))) *
+                            min(one, max(zero, F4::all(0.5f) - fromEnd));
+                }
+                lanes::blend4(row(py) + bx, n, cover, source.solid, source.a);
             }
-            auto yAt = [&](double x) { return a.y + (b.y - a.y) * (std::clamp(x, a.x, b.x) - a.x) / (b.x - a.x); };
-            const double ya = yAt(cx - reach), yb = yAt(cx + reach);
-            top = std::min({top, ya, yb}), bottom = std::max({bottom, ya, yb});
         }
-        const int y0 = std::max(clipY0_, static_cast<int>(std::floor(top - reach)));
-        const int y1 = std::min(clipY1_, static_cast<int>(std::ceil(bottom + reach)));
-        for (int py = y0; py < y1; ++py) {
-            const double cy = py + 0.5;
-            double nearest2 = std::numeric_limits<double>::max();
-            // A segment a reach or more above or below the pixel is no nearer than the reach.
-            for (size_t s = lo; s < hi; ++s)
-                if (cy > pieces[s].top - reach && cy < pieces[s].bottom + reach)
-                    nearest2 = std::min(nearest2, pieces[s].distance2(cx, cy));
-            if (nearest2 >= reach2) continue;
-            double cut = 1;
-            if (nearEnd) {
-                const Piece& first = pieces.front();
-                const Piece& last = pieces.back();
-                auto along = [](const Piece& p, double x, double y) {
-                    return ((x - p.a.x) * p.d.x + (y - p.a.y) * p.d.y) * std::sqrt(p.inverseLength2);
-                };
-                cut = std::clamp(along(first, cx, cy) + 0.5, 0.0, 1.0) *
-                      std::clamp(0.5 - along(last, cx - last.d.x, cy - last.d.y), 0.0, 1.0);
-            }
-            const uint32_t cov = channel(coverage(std::sqrt(nearest2)) * cut);
-            if (cov) put(reinterpret_cast<uint32_t*>(pixels_ + static_cast<ptrdiff_t>(py) * stride_) + px, cov);
-        }
-        if (y0 < y1) {
-            dirtyX0 = std::min(dirtyX0, px), dirtyX1 = std::max(dirtyX1, px + 1);
-            dirtyY0 = std::min(dirtyY0, y0), dirtyY1 = std::max(dirtyY1, y1);
-        }
+        if (y0 < y1) dirtyY0 = std::min(dirtyY0, y0), dirtyY1 = std::max(dirtyY1, y1);
     }
-    markDirty(dirtyX0, dirtyY0, dirtyX1, dirtyY1);
+    markDirty(x0, dirtyY0, x1, dirtyY1);
 }
 
 namespace {
@@ -272,53 +270,82 @@ bool PolylinePainter::fillBoxes(std::vector<FixedBox>& boxes, const Color& color
     const uint32_t r = cairoChannel(color.r), g = cairoChannel(color.g), b = cairoChannel(color.b);
     const uint32_t solid = 0xff000000u | r << 16 | g << 8 | b;
     cairo_surface_flush(cairo_get_group_target(cr_));
+    // Each box's pixels: the columns covered whole lie between at most one partly covered column
+    // on each side.
+    struct Span {
+        int px0, px1, py0, py1, leftCover, rightCover, inner0, inner1, y0, y1;
+    };
+    thread_local std::vector<Span> spans;
+    spans.clear();
     int dirtyX0 = clipX1_, dirtyY0 = clipY1_, dirtyX1 = clipX0_, dirtyY1 = clipY0_;
     for (const FixedBox& box : boxes) {
         const int px0 = std::max(clipX0_, firstPixel(box.x0)), px1 = std::min(clipX1_ - 1, lastPixel(box.x1));
         const int py0 = std::max(clipY0_, firstPixel(box.y0)), py1 = std::min(clipY1_ - 1, lastPixel(box.y1));
         if (px0 > px1 || py0 > py1) continue;
-        // The columns covered whole lie between at most one partly covered column on each side.
         auto across = [&](int px) { return std::min(box.x1, (px + 1) * 256) - std::max(box.x0, px * 256); };
         const int leftCover = across(px0), rightCover = across(px1);
         const int inner0 = leftCover == 256 ? px0 : px0 + 1, inner1 = rightCover == 256 || px1 == px0 ? px1 : px1 - 1;
-        // The last blend: down a partly covered column the cover and the pixel under it mostly repeat.
-        uint32_t lastA = 0, lastD = 0, lastOut = 0;
-        for (int py = py0; py <= py1; ++py) {
-            const int cy = std::min(box.y1, (py + 1) * 256) - std::max(box.y0, py * 256);
-            uint32_t* line = row(py);
-            auto put = [&](int px, int cx) {
-                const int c = (cx * cy) >> 8;
-                const uint32_t a = static_cast<uint32_t>(c - (c >> 8));
-                if (a == 0) return;
-                if (a == 255) {
-                    line[px] = solid;
-                    return;
-                }
-                const uint32_t d = line[px], keep = 255 - a;
-                if (a == lastA && d == lastD) {
-                    line[px] = lastOut;
-                    return;
-                }
-                auto mix = [&](uint32_t source, int shift) {
-                    return std::min(255u, times(source, a) + times((d >> shift) & 0xff, keep)) << shift;
-                };
-                lastA = a, lastD = d;
-                line[px] = lastOut = mix(255, 24) | mix(r, 16) | mix(g, 8) | mix(b, 0);
-            };
-            if (px0 == px1) {
-                put(px0, leftCover);
-                continue;
-            }
-            if (inner0 != px0) put(px0, leftCover);
-            if (cy == 256) {
-                if (inner0 <= inner1) std::fill(line + inner0, line + inner1 + 1, solid);
-            } else {
-                for (int px = inner0; px <= inner1; ++px) put(px, 256);
-            }
-            if (inner1 != px1) put(px1, rightCover);
-        }
+        spans.push_back({px0, px1, py0, py1, leftCover, rightCover, inner0, inner1, box.y0, box.y1});
         dirtyX0 = std::min(dirtyX0, px0), dirtyX1 = std::max(dirtyX1, px1 + 1);
         dirtyY0 = std::min(dirtyY0, py0), dirtyY1 = std::max(dirtyY1, py1 + 1);
+    }
+
+    // The blends of partly covered pixels made so far: down the edges of the boxes the cover and
+    // the pixel under it mostly repeat.
+    struct Mixed {
+        uint32_t a = 0, d = 0, out = 0;  // a of 0 marks an empty entry
+    };
+    constexpr int kMixedBits = 6;
+    std::array<Mixed, 1 << kMixedBits> mixed{};
+    // A few rows at a time across all boxes, left to right: a box walked top to bottom would touch
+    // a cache line and a memory page per row.
+    constexpr int kStrip = 16;
+    for (int top = dirtyY0; top < dirtyY1; top += kStrip) {
+        const int bottom = std::min(dirtyY1, top + kStrip) - 1;
+        for (const Span& span : spans) {
+            if (span.py1 < top || span.py0 > bottom) continue;
+            Mixed left, right;  // the last blend down each edge
+            for (int py = std::max(top, span.py0), last = std::min(bottom, span.py1); py <= last; ++py) {
+                const int cy = std::min(span.y1, (py + 1) * 256) - std::max(span.y0, py * 256);
+                uint32_t* line = row(py);
+                auto put = [&](int px, int cx, Mixed& previous) {
+                    const int c = (cx * cy) >> 8;
+                    const uint32_t a = static_cast<uint32_t>(c - (c >> 8));
+                    if (a == 0) return;
+                    if (a == 255) {
+                        line[px] = solid;
+                        return;
+                    }
+                    const uint32_t d = line[px];
+                    if (previous.a == a && previous.d == d) {
+                        line[px] = previous.out;
+                        return;
+                    }
+                    Mixed& m = mixed[((d * 2654435761u) ^ (a * 40503u)) >> (32 - kMixedBits)];
+                    if (m.a != a || m.d != d) {
+                        const uint32_t keep = 255 - a;
+                        auto mix = [&](uint32_t source, int shift) {
+                            return std::min(255u, times(source, a) + times((d >> shift) & 0xff, keep)) << shift;
+                        };
+                        m = {a, d, mix(255, 24) | mix(r, 16) | mix(g, 8) | mix(b, 0)};
+                    }
+                    previous = m;
+                    line[px] = m.out;
+                };
+                if (span.px0 == span.px1) {
+                    put(span.px0, span.leftCover, left);
+                    continue;
+                }
+                if (span.inner0 != span.px0) put(span.px0, span.leftCover, left);
+                if (cy == 256) {
+                    if (span.inner0 <= span.inner1) std::fill(line + span.inner0, line + span.inner1 + 1, solid);
+                } else {
+                    Mixed inner;
+                    for (int px = span.inner0; px <= span.inner1; ++px) put(px, 256, inner);
+                }
+                if (span.inner1 != span.px1) put(span.px1, span.rightCover, right);
+            }
+        }
     }
     markDirty(dirtyX0, dirtyY0, dirtyX1, dirtyY1);
     return true;

@@ -3,6 +3,7 @@
 #include "graphics/GraphicsContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zt {
 
@@ -110,7 +111,8 @@ Point Label::textOrigin() const {
 
 Rect Label::drawingClip() const {
     configure(bounds().width());
-    const double reach = std::max(bounds().height(), layout_.size().height) + 100;
+    // Whole points: a clip whose edges fall between device pixels makes every glyph a masked blend.
+    const double reach = std::ceil(std::max(bounds().height(), layout_.size().height)) + 100;
     return {bounds().x(), bounds().y() - reach, bounds().width(), bounds().height() + 2 * reach};
 }
 

@@ -61,6 +61,15 @@ protected:
         return m;
     }
 
+    // A game's 140 rising day bars, formatted as the game formats its file; null if that fails.
+    static std::shared_ptr<KLineModel> gameModel() {
+        std::vector<Orvantis_DataCandleStick> bars;
+        for (uint32_t i = 0; i < 140; ++i) bars.push_back(gameBar(20150101 + i, 10000 + 10 * i));
+        auto m = std::make_shared<KLineModel>();
+        m->setKLinesArray(std::move(bars));
+        return m->initFormatOrvantis() ? m : nullptr;
+    }
+
     static std::vector<std::string> passTexts(const CandleStickKLineView& v) {
         std::vector<std::string> out;
         for (const auto& view : v.passViews())
@@ -458,11 +467,8 @@ TEST_F(CandleStickView, GameRoundMarksOnceAndNewRoundClears) {
     v->setInitSliderNumber(300);
     EXPECT_EQ(v->sliderNumber(), 204);
 
-    std::vector<Orvantis_DataCandleStick> bars;
-    for (uint32_t i = 0; i < 140; ++i) bars.push_back(gameBar(20150101 + i, 10000 + 10 * i));
-    auto m = std::make_shared<KLineModel>();
-    m->setKLinesArray(bars);
-    ASSERT_TRUE(m->initFormatOrvantis());
+    auto m = gameModel();
+    ASSERT_TRUE(m);
     v->setInitSliderNumber(static_cast<int64_t>(m->totalData().size()));
     v->drawKLine(m);
     RecordingCanvas canvas;
@@ -487,14 +493,25 @@ TEST_F(CandleStickView, GameRoundMarksOnceAndNewRoundClears) {
     EXPECT_FALSE(v->orvantisMarks()[1].bPoint);
     EXPECT_EQ(v->orvantisHeldBars().size(), 4u);
     auto markers = [&] {
-        int icons = 0, bands = 0;
-        for (const auto& view : v->passViews()) {
+        int icons = 0;
+        for (const auto& view : v->passViews())
             if (dynamic_cast<ImageView*>(view.get())) ++icons;
-            else if (!dynamic_cast<Label*>(view.get())) ++bands;
-        }
-        return std::pair{icons, bands};
+        return std::pair{icons, static_cast<int>(v->heldBarBands().size())};
     };
     EXPECT_EQ(markers(), std::pair(2, 4));
+    // The four held bars are neighbours: their bands touch and are filled as one rectangle, under
+    // the grid, in the shading's own colour where nothing opaque lies under the chart.
+    const auto& bands = v->heldBarBands();
+    for (size_t i = 1; i < bands.size(); ++i) EXPECT_DOUBLE_EQ(bands[i].minX(), bands[i - 1].maxX());
+    canvas.clear();
+    v->displayPass(canvas);
+    ASSERT_FALSE(canvas.fills().empty());
+    const auto& shading = canvas.fills().front();
+    EXPECT_EQ(shading.color, MinuteBackgroundColor());
+    ASSERT_EQ(shading.points.size(), 4u);
+    EXPECT_NEAR(shading.points[0].x, bands.front().minX(), 0.5);
+    EXPECT_NEAR(shading.points[1].x, bands.back().maxX(), 0.5);
+    EXPECT_NEAR(shading.points[2].y - shading.points[0].y, bands.front().height(), 1);
     const size_t views = v->subviews().size();
     v->drawKLine(m);  // an extra pass (a pinch, an expose) adds nothing
     v->displayPass(canvas);
@@ -508,7 +525,44 @@ TEST_F(CandleStickView, GameRoundMarksOnceAndNewRoundClears) {
     EXPECT_TRUE(v->orvantisHeldBars().empty());
     v->drawKLine(m);
     v->displayPass(canvas);
-    EXPECT_EQ(v->subviews().size(), views - 6);  // the same legend and button, no markers
+    EXPECT_EQ(v->subviews().size(), views - 2);  // the same legend and button, no marks
+    EXPECT_TRUE(v->heldBarBands().empty());
+}
+
+// The shading is opaque where the chart stands on an opaque background: the shading's colour laid
+// over that background, so one fill replaces a translucent blend over every bar.
+TEST_F(CandleStickView, HeldBarShadingLiesOverWhatTheChartStandsOn) {
+    const Color shade = MinuteBackgroundColor(), white = Color::white(), grey = Color::rgb255(200, 200, 200);
+    struct Case {
+        const char* name;
+        Color chartBackground, parentBackground, want;
+    } cases[] = {
+        {"nothing under it", Color::clear(), Color::clear(), shade},
+        {"a white parent", Color::clear(), white, white.mixedWith(shade.withAlpha(1), shade.a)},
+        {"its own grey", grey, white, grey.mixedWith(shade.withAlpha(1), shade.a)},
+        {"a translucent parent", Color::clear(), white.withAlpha(0.5), shade},
+    };
+    for (const auto& c : cases) {
+        auto parent = std::make_shared<View>(Rect{0, 0, 667, 375});
+        parent->setBackgroundColor(c.parentBackground);
+        auto v = chart(2, {667, 375});
+        parent->addSubview(v);
+        v->setBackgroundColor(c.chartBackground);
+        v->setIsOrvantis(true);
+        auto m = gameModel();
+        ASSERT_TRUE(m);
+        v->setInitSliderNumber(static_cast<int64_t>(m->totalData().size()));
+        v->drawKLine(m);
+        v->setSliderNumber(v->sliderNumber() - 1);
+        v->setIsStart(true);
+        v->setIsHold(true);
+        v->drawKLine(m);
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        ASSERT_EQ(v->heldBarBands().size(), 2u) << c.name;
+        EXPECT_EQ(v->heldBarBandColor(), c.want) << c.name;
+        EXPECT_EQ(v->heldBarBandColor().a, c.want.a) << c.name;
+    }
 }
 
 }  // namespace

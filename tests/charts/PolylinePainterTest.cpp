@@ -226,3 +226,45 @@ TEST(PolylinePainterTest, LeavesBoxesToCairoWhereItWouldNotMatch) {
 
 }  // namespace
 }  // namespace zt
+
+namespace zt {
+namespace {
+
+// A snapped straight line two device pixels wide or more covers whole pixels across, directly and
+// through Cairo alike; a thinner one keeps its width, partly covering a pixel.
+TEST(PolylinePainterTest, WideStraightLinesCoverWholePixels) {
+    struct Case {
+        double scale, width, x;
+        int pixels;        // columns the line covers
+        bool softSide;     // a column only partly covered
+    };
+    const Case cases[] = {{3, 2.6, 10.37, 8, false}, {2, 2.6, 10.37, 5, false}, {3, 1, 10.2, 3, false},
+                          {3, 0.5, 10.2, 2, true}, {2, 3.3, 7.9, 7, false}};
+    for (const Case& k : cases) {
+        for (bool direct : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "scale " << k.scale << " width " << k.width << (direct ? " direct" : " Cairo"));
+            Bitmap b(static_cast<int>(40 * k.scale), static_cast<int>(20 * k.scale), k.scale);
+            b.clear(Color::white());
+            {
+                GraphicsContext ctx(b);
+                if (!direct) clipInTwo(ctx, {0, 0, 40, 20});
+                CairoChartCanvas canvas(ctx);
+                canvas.setStyle({kLine, k.width, false});
+                canvas.segment({k.x, 2}, {k.x, 18});
+            }
+            const int y = static_cast<int>(10 * k.scale);
+            int covered = 0, soft = 0;
+            for (int x = 0; x < b.pixelWidth(); ++x) {
+                const Color c = b.pixel(x, y);
+                if (c == Color::white()) continue;
+                ++covered;
+                soft += std::lround(c.g * 255) != 80;
+            }
+            EXPECT_EQ(covered, k.pixels);
+            EXPECT_EQ(soft > 0, k.softSide);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zt
