@@ -152,11 +152,12 @@ void CandleStickKLineView::addOrvantisPLR() {
 void CandleStickKLineView::addOrvantisBackground() {
     const auto& b = layout_.bands;
     if (b.sum() <= 0) return;
-    const double H = frame().height();
+    if (heldSorted_.empty()) return;
+    const double H = frame().height(), shift = layout_.leftWidth - scaledSize(8) + halfCandle(kLineWidth_);
+    const Rect band{{0, H * b.upPadingHeight / b.sum()}, {kLineWidth_ + kLinePadding_, H * b.upHeight / b.sum()}};
     for (const CandleEntry& e : panes_.candles) {
         if (!std::binary_search(heldSorted_.begin(), heldSorted_.end(), e.row->text(kBarTime))) continue;
-        const double x = e.low.x + layout_.leftWidth - scaledSize(8) + halfCandle(kLineWidth_);
-        heldBands_.push_back({{x, H * b.upPadingHeight / b.sum()}, {kLineWidth_ + kLinePadding_, H * b.upHeight / b.sum()}});
+        heldBands_.push_back(band.offsetBy(e.low.x + shift, 0));
     }
     heldBandColor_ = overBackdrop(*this, MinuteBackgroundColor());
 }

@@ -3,6 +3,7 @@
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
+#include "ui/ViewUtility.h"
 
 namespace zt {
 
@@ -63,15 +64,10 @@ double AssessStockCell::fittingHeight(double width) {
 BKTableViewCell::BKTableViewCell(std::string reuseIdentifier) : DashSeparatorTableViewCell(std::move(reuseIdentifier)) {}
 
 void BKTableViewCell::awakeFromNib() {
-    auto style = [](const std::shared_ptr<Label>& label, const Font& font, const Color& color) {
-        if (!label) return;
-        label->setFont(font);
-        label->setTextColor(color);
-    };
-    style(goodsName, S6Font(), T1Color());
-    style(goodsID, S8Font(), T3Color());
-    style(goodsPrice, S6Font(), T1Color());
-    style(goodsRatio, S6Font(), T1Color());
+    styleOutlet(goodsName, S6Font(), T1Color());
+    styleOutlet(goodsID, S8Font(), T3Color());
+    styleOutlet(goodsPrice, S6Font(), T1Color());
+    styleOutlet(goodsRatio, S6Font(), T1Color());
 }
 
 void BKTableViewCell::configWithGoodsModel(const GoodsModelPtr& goods) {

@@ -83,7 +83,6 @@ public:
     Label& titleLabel() { return *titleLabelOutlet; }
     TableView& tableView() { return *tableViewOutlet; }
     void setupTitleLabel();
-    std::optional<double> heightForRow(TableView&, IndexPath) override;
     void didSelectRow(TableView& table, IndexPath path) override;
 
 private:

@@ -31,8 +31,6 @@ void EquipYRWNViewController::viewDidLoad() {
     viewModel_ = std::make_shared<EquipYRWNViewModel>();
     setViewModel(viewModel_);
     auto& table = *tableViewOutlet;
-    table.registerCell(EquipYRWNViewModel::kCellIdentifier,
-                       [](const std::string& id) { return std::make_shared<EquipYRWNTableViewCell>(id); });
     table.setDataSource(viewModel_->goodNewsArrayDataSourcePtr());
     auto self = std::static_pointer_cast<EquipYRWNViewController>(shared_from_this());
     table.setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
@@ -70,8 +68,6 @@ void EquipYRWNViewController::setupTitleLabel() {
     attributed.addAttributes(attributed.find(good), good.size(), TextAttributes({}, C1Color()));
     titleLabelOutlet->setAttributedText(attributed);
 }
-
-std::optional<double> EquipYRWNViewController::heightForRow(TableView&, IndexPath) { return scaledSize(90); }
 
 void EquipYRWNViewController::didSelectRow(TableView& table, IndexPath path) {
     table.deselectRow(path, true);
@@ -146,7 +142,6 @@ void EquipYRWNDetailViewController::loadView() {
 
 void EquipYRWNDetailViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    tableViewOutlet->registerCell("EquipYRWNDetailCell", [](const std::string& id) { return std::make_shared<EquipYRWNDetailCell>(id); });
     auto self = std::static_pointer_cast<EquipYRWNDetailViewController>(shared_from_this());
     tableViewOutlet->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
     tableViewOutlet->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));

@@ -21,9 +21,6 @@ namespace zt {
 namespace {
 
 constexpr const char* kDetailFile = "GoodsDetailData";
-std::shared_ptr<TableViewCell> rowOfFile(const std::string& identifier) {
-    return std::dynamic_pointer_cast<TableViewCell>(InterfaceFiles::instantiate(kDetailFile, identifier)->view());
-}
 
 std::shared_ptr<View> buildAssessStockCell() {
     auto cell = makeRowCell<AssessStockCell>(70);
@@ -67,8 +64,8 @@ void buildDetailPage(GoodsDetailDataViewController& page) {
     page.tableView->setAutoresizingMask(Autoresizing::FlexibleSize);
     page.tableView->setBackgroundColor(B2Color());
     page.tableView->registerCell("NewsInfoCell", [](const std::string&) -> std::shared_ptr<TableViewCell> { return makeNewsInfoCell(); });
-    page.tableView->registerCell("AssessStockCell", rowOfFile);
-    page.tableView->registerCell("BKTableViewCell", rowOfFile);
+    page.tableView->registerCell("AssessStockCell", rowsOfFile(kDetailFile));
+    page.tableView->registerCell("BKTableViewCell", rowsOfFile(kDetailFile));
     root.addSubview(page.tableView);
 
     double y = 0;

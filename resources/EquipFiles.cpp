@@ -1,12 +1,13 @@
 // The screens of the interface file "EquipMain" besides the tab's root: the trading game, the
-// stock-pick list, the good-news list and a good-news page. The game's views come from here, laid
-// out in landscape with the base class's sizes scaled; the other screens build their views
-// themselves.
+// stock-pick list, the good-news list and a good-news page, and the good-news rows. The game's views
+// come from here, laid out in landscape with the base class's sizes scaled; the rows are laid out
+// at the base row width, their views following the row's width and height.
 
 #include "AppInterfaceFiles.h"
 #include "InterfaceFileSupport.h"
 #include "equipment/EquipLabel.h"
 #include "equipment/EquipScreens.h"
+#include "equipment/EquipYRWNCells.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
@@ -109,6 +110,51 @@ void buildPickList(EquipGoodsViewController& screen) {
     root.addSubview(screen.footerOutlet);
 }
 
+// A good-news row, 90 high: the coloured block with the security's name, code and change in its
+// middle at the left, the item's title and two lines of its summary beside it.
+std::shared_ptr<View> buildGoodNewsRow() {
+    auto cell = makeRowCell<EquipYRWNTableViewCell>(90);
+    auto& content = cell->contentView();
+    const double margin = 10, block = 80;
+    cell->leftView = makeView<View>(scaledRect(margin, margin, block, 90 - 2 * margin));
+    cell->leftView->setAutoresizingMask(Autoresizing::FlexibleHeight);
+    const double name = S7Font().lineHeight(), code = S9Font().lineHeight(), change = S5Font().lineHeight();
+    double y = (cell->leftView->bounds().height() - name - code - change) / 2;
+    const double inner = cell->leftView->bounds().width() - 4;
+    for (auto [outlet, height] : {std::pair{&cell->goodsName, name}, {&cell->goodsId, code}, {&cell->goodsZDF, change}}) {
+        *outlet = makeLabel({2, y, inner, height}, "", S7Font(), T6Color(), TextAlignment::Center);
+        (*outlet)->setAutoresizingMask(Autoresizing::FlexibleTopMargin | Autoresizing::FlexibleBottomMargin);
+        cell->leftView->addSubview(*outlet);
+        y += height;
+    }
+    const double x = margin + block + margin, title = S6BoldFont().lineHeight();
+    cell->titleLB = makeLabel({scaledSize(x), scaledSize(margin), scaledSize(kRowWidth - x - margin), title}, "", S6BoldFont(), T1Color());
+    cell->titleLB->setLineBreakMode(LineBreakMode::TruncateTail);
+    cell->titleLB->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    const double summaryTop = scaledSize(margin + 4) + title;
+    cell->summaryLB = makeLabel({scaledSize(x), summaryTop, scaledSize(kRowWidth - x - margin), cell->bounds().height() - summaryTop - scaledSize(margin)},
+                                "", S7Font(), T2Color());
+    cell->summaryLB->setNumberOfLines(2);
+    cell->summaryLB->setLineBreakMode(LineBreakMode::TruncateTail);
+    cell->summaryLB->setAutoresizingMask(Autoresizing::FlexibleSize);
+    content.addSubview(cell->leftView);
+    content.addSubview(cell->titleLB);
+    content.addSubview(cell->summaryLB);
+    cell->awakeFromNib();
+    return cell;
+}
+
+// A good-news page's text row: the summary 15 in from the sides and the top, 15 room below.
+std::shared_ptr<View> buildGoodNewsTextRow() {
+    auto cell = makeRowCell<EquipYRWNDetailCell>(50);
+    cell->contentLabel = makeLabel(scaledRect(15, 15, kRowWidth - 30, 20), "", S6Font(), T1Color());
+    cell->contentLabel->setAutoresizingMask(Autoresizing::FlexibleWidth);
+    cell->contentView().addSubview(cell->contentLabel);
+    cell->bottomMargin = scaledSize(15);
+    cell->awakeFromNib();
+    return cell;
+}
+
 // The good-news list: the header line over the table of the day's items.
 void buildGoodNewsList(EquipYRWNViewController& screen) {
     auto& root = *screen.view();
@@ -121,6 +167,8 @@ void buildGoodNewsList(EquipYRWNViewController& screen) {
     screen.tableViewOutlet = makeView<TableView>(Rect{0, header, bounds.width(), std::max(0.0, bounds.height() - header)});
     screen.tableViewOutlet->setSeparatorStyle(SeparatorStyle::None);
     screen.tableViewOutlet->setAutoresizingMask(Autoresizing::FlexibleSize);
+    screen.tableViewOutlet->setRowHeight(scaledSize(90));
+    screen.tableViewOutlet->registerCell("EquipYRWNTableViewCell", rowsOfFile(kEquipFile));
     root.addSubview(screen.titleLabelOutlet);
     root.addSubview(screen.tableViewOutlet);
 }
@@ -143,6 +191,7 @@ void buildGoodNewsPage(EquipYRWNDetailViewController& screen) {
         screen.headerViewOutlet->addSubview(view);
     screen.tableViewOutlet = makeView<TableView>();
     screen.tableViewOutlet->setSeparatorStyle(SeparatorStyle::None);
+    screen.tableViewOutlet->registerCell("EquipYRWNDetailCell", rowsOfFile(kEquipFile));
     root.addSubview(screen.headerViewOutlet);
     root.addSubview(screen.tableViewOutlet);
 }
@@ -170,6 +219,8 @@ void registerEquipFiles() {
         page->nibBuilder = buildGoodNewsPage;
         return page;
     });
+    registerForEveryScreenClass(kEquipFile, "EquipYRWNTableViewCell", [] { return std::make_shared<ViewEntryScreen>(buildGoodNewsRow); });
+    registerForEveryScreenClass(kEquipFile, "EquipYRWNDetailCell", [] { return std::make_shared<ViewEntryScreen>(buildGoodNewsTextRow); });
 }
 
 }  // namespace zt

@@ -3,6 +3,7 @@
 // makers.
 
 #include "screens/InterfaceFiles.h"
+#include "screens/TableViewCell.h"
 #include "ui/ScreenClass.h"
 #include "views/Label.h"
 #include "web/LiteHtmlWebView.h"
@@ -65,6 +66,14 @@ std::shared_ptr<Cell> makeRowCell(double height) {
     cell->setFrame({0, 0, scaledSize(kRowWidth), scaledSize(height)});
     cell->contentView().setFrame(cell->bounds());
     return cell;
+}
+
+// A factory of table rows that makes each row from the entry of its identifier in `fileName` (a
+// row registered with registerForEveryScreenClass and a ViewEntryScreen).
+inline std::function<std::shared_ptr<TableViewCell>(const std::string&)> rowsOfFile(std::string fileName) {
+    return [fileName = std::move(fileName)](const std::string& identifier) {
+        return std::dynamic_pointer_cast<TableViewCell>(InterfaceFiles::instantiate(fileName, identifier)->view());
+    };
 }
 
 // A screen that is one web page: its `webView` outlet fills the view, on white.

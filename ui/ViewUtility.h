@@ -3,6 +3,7 @@
 // it, the application window, toasts and spinner overlays, a small spinner, and the screen size.
 
 #include "graphics/Image.h"
+#include "views/Label.h"
 #include "views/View.h"
 #include "views/Window.h"
 
@@ -17,6 +18,13 @@ class ViewController;
 // registered as an initial screen whose view is the file's view; the view is kept and the screen
 // let go. Throws InterfaceFileError when the file is not registered.
 std::shared_ptr<View> loadFromNib(const std::string& name);
+
+// Gives a label outlet its font and colour when the interface file connected it.
+inline void styleOutlet(const std::shared_ptr<Label>& label, const Font& font, const Color& color) {
+    if (!label) return;
+    label->setFont(font);
+    label->setTextColor(color);
+}
 
 // The first screen met walking up from the view's superview; none when there is none.
 ViewController* viewController(const View& view);

@@ -23,6 +23,8 @@
 #include "views/ImageView.h"
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
+#include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
@@ -318,14 +320,41 @@ TEST(EquipYRWNTexts, CodesChangesAndDates) {
     for (const auto& c : codes) EXPECT_EQ(EquipYRWNTableViewCell::getGoodsCodeString(c.value), c.text) << c.value;
     // The calendar year, also in the week that belongs to the next year's first week.
     EXPECT_EQ(EquipYRWNDetailViewController::dayText("20141229"), "2014-12-29");
-    EquipYRWNTableViewCell row;
+    // The rows come from the interface file with their fonts and colours.
+    registerAppInterfaceFiles();
+    auto row = std::dynamic_pointer_cast<EquipYRWNTableViewCell>(InterfaceFiles::instantiate("EquipMain", "EquipYRWNTableViewCell")->view());
+    ASSERT_TRUE(row && row->leftView && row->titleLB && row->summaryLB && row->goodsName && row->goodsId && row->goodsZDF);
+    struct Style {
+        Label* label;
+        Font font;
+        Color color;
+    } styles[] = {{row->titleLB.get(), S6BoldFont(), T1Color()}, {row->summaryLB.get(), S7Font(), T2Color()},
+                  {row->goodsName.get(), S7Font(), T6Color()},    {row->goodsId.get(), S9Font(), T6Color()},
+                  {row->goodsZDF.get(), S5Font(), T6Color()}};
+    for (const auto& style : styles) {
+        EXPECT_EQ(style.label->font(), style.font);
+        EXPECT_EQ(style.label->textColor(), style.color);
+    }
     auto item = std::make_shared<EquipYRWNModel>();
-    row.configureForGoodNewsViewModel(item);
-    EXPECT_EQ(row.goodsZDF().text(), "0.00%");
-    EXPECT_EQ(row.goodsId().text(), "--");
+    row->configureForGoodNewsViewModel(item);
+    EXPECT_EQ(row->goodsZDF->text(), "0.00%");
+    EXPECT_EQ(row->goodsId->text(), "--");
+    EXPECT_EQ(row->leftView->backgroundColor(), T2Color());
     item->setZdf(std::string("-125"));
-    row.configureForGoodNewsViewModel(item);
-    EXPECT_EQ(row.goodsZDF().text(), "-1.25%");
+    row->configureForGoodNewsViewModel(item);
+    EXPECT_EQ(row->goodsZDF->text(), "-1.25%");
+    EXPECT_EQ(row->leftView->backgroundColor(), C2Color());
+    auto text = std::dynamic_pointer_cast<EquipYRWNDetailCell>(InterfaceFiles::instantiate("EquipMain", "EquipYRWNDetailCell")->view());
+    ASSERT_TRUE(text && text->contentLabel);
+    EXPECT_EQ(text->contentLabel->font(), S6Font());
+    EXPECT_EQ(text->contentLabel->textColor(), T1Color());
+    // A longer summary makes a taller row, the file's room kept below it.
+    text->configureForGoodNewsViewModel("利好");
+    const double one = text->fittingHeight(320);
+    EXPECT_GT(text->bottomMargin, 0);
+    EXPECT_DOUBLE_EQ(one - text->contentLabel->frame().maxY(), text->bottomMargin);
+    text->configureForGoodNewsViewModel(std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z'));
+    EXPECT_GT(text->fittingHeight(320), one);
 }
 
 // ---- the trading game
