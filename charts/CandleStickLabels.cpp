@@ -168,25 +168,14 @@ void CandleStickKLineView::addContentInValueBarView() {
     if (!valueBarView_ || !valueBarStale_) return;
     valueBarStale_ = false;
     const double w = valueBarView_->bounds().width() / 6, h = valueBarView_->bounds().height();
-    // 100 points wide, but never past the bar's right end (the last label on a narrow bar). The
-    // labels of the last model are kept, emptied, while the bar keeps its size.
-    auto frameOf = [&](int j) { return Rect{{j * w, 0}, {std::min(scaledSize(100), 6 * w - j * w), h}}; };
-    bool same = valueLabels_.size() == 6;
-    for (int j = 0; same && j < 6; ++j) same = valueLabels_[j]->frame() == frameOf(j) && valueLabels_[j]->superview() == valueBarView_.get();
-    if (!same) {
-        for (auto& v : valueLabels_) v->removeFromSuperview();
-        valueLabels_.clear();
-    }
+    std::vector<Rect> frames;
+    std::vector<Color> colors;
     for (int j = 0; j < 6; ++j) {
-        if (!same) {
-            valueLabels_.push_back(std::make_shared<Label>(frameOf(j)));
-            valueBarView_->addSubview(valueLabels_.back());
-        }
-        Label& l = *valueLabels_[j];
-        l.setText("");
-        l.setFont(S3FontNew());
-        l.setTextColor(j == 0 ? T1ColorNew() : T3ColorNew());
+        // 100 points wide, but never past the bar's right end (the last label on a narrow bar).
+        frames.push_back({{j * w, 0}, {std::min(scaledSize(100), 6 * w - j * w), h}});
+        colors.push_back(j == 0 ? T1ColorNew() : T3ColorNew());
     }
+    emptyValueBarLabels(*valueBarView_, valueLabels_, frames, S3FontNew(), colors);
 }
 
 }  // namespace zt

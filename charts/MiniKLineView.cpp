@@ -248,25 +248,10 @@ void MiniKLineView::addContentInValueBarView() {
     valueBarView_->setCornerRadius(5);
     const double w = valueBarView_->bounds().width() / 5, h = valueBarView_->bounds().height();
     const double xs[5] = {scaledSize(10), w, 2 * w, 3 * w, 4 * w};
+    std::vector<Rect> frames;
     // Never past the bar's right end.
-    auto frameOf = [&](int j) { return Rect{{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}}; };
-    // The labels of the last model are kept, emptied, while the bar keeps its size.
-    bool same = valueLabels_.size() == 5;
-    for (int j = 0; same && j < 5; ++j) same = valueLabels_[j]->frame() == frameOf(j) && valueLabels_[j]->superview() == valueBarView_.get();
-    if (!same) {
-        for (auto& v : valueLabels_) v->removeFromSuperview();
-        valueLabels_.clear();
-    }
-    for (int j = 0; j < 5; ++j) {
-        if (!same) {
-            valueLabels_.push_back(std::make_shared<Label>(frameOf(j)));
-            valueBarView_->addSubview(valueLabels_.back());
-        }
-        Label& l = *valueLabels_[j];
-        l.setText("");
-        l.setFont(S3FontNew());
-        l.setTextColor(T3ColorNew());
-    }
+    for (int j = 0; j < 5; ++j) frames.push_back({{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
+    emptyValueBarLabels(*valueBarView_, valueLabels_, frames, S3FontNew(), std::vector<Color>(5, T3ColorNew()));
 }
 
 void MiniKLineView::attachGestureRecognizers() {
