@@ -19,6 +19,7 @@
 #include "ui/ApplicationWindows.h"
 #include "ui/ScreenClass.h"
 #include "services/StandardUserDefaultsManager.h"
+#include "ui/ImageUtility.h"
 #include "ui/ViewUtility.h"
 #include "services/WifiStatus.h"
 #include "foundation/StringTable.h"
@@ -29,6 +30,17 @@ namespace {
 
 
 AppDelegate* runningDelegate = nullptr;
+
+// What the first screens show (the menu, the splash, the bars and the market tab): rendered on
+// background threads while the launch builds those screens, instead of one after another on the
+// main thread.
+void preloadLaunchImages() {
+    preloadImagesNamed({"icon_message_hint", "icon_default_avatar", "img_launch_logo", "icon_back", "icon_back_selected",
+                        "img_menuitem_market_normal", "img_menuitem_market_selected", "img_menuitem_optional_normal",
+                        "img_menuitem_optional_selected", "img_menuitem_event_normal", "img_menuitem_event_selected",
+                        "img_menuitem_equipment_normal", "img_menuitem_equipment_selected", "icon_hint", "icon_search",
+                        "icon_search_selected", "icon_more_dots", "img_title_head_unlogin"});
+}
 
 // The "aps" dictionary of a push payload, or an empty one.
 Value apsOf(const Value& payload) {
@@ -64,6 +76,7 @@ double AppDelegate::menuDrawerWidth() { return scaledSize(270); }
 
 bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
     runningDelegate = this;
+    preloadLaunchImages();
     installLogger();
     startReachability();
 

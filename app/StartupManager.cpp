@@ -39,6 +39,9 @@ void StartupManager::doStartupSequence() {
     if (socketService_) return;  // one lookup per run
     socketService_ = std::make_shared<SocketService>();
     socketService_->readBaseURL();
+    // The table sync's store opens (on a first launch: copies its template) while the lookup is
+    // out, rather than after its answer; nothing is asked of the server before that answer.
+    GoodsTableManager::sharedStartupManager();
 }
 
 void StartupManager::didReceiveNotification(const Notification& notification) {

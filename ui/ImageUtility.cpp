@@ -1,6 +1,7 @@
 #include "ImageUtility.h"
 
 #include "foundation/AppDirectories.h"
+#include "foundation/DispatchQueue.h"
 #include "network/ImageManager.h"
 #include "views/ImageView.h"
 #include "views/DeviceProfile.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,47 +19,68 @@ namespace zt {
 
 namespace {
 
-std::shared_ptr<Image> loadImageNamed(std::string_view name, std::optional<Size> size) {
+// The resources folder and the screen's scale that an image is drawn for, read once by the caller.
+struct ImageSetting {
+    std::string resources = AppDirectories::resourcesDirectory();
+    double scale = DeviceProfile::current().scale;
+};
+
+std::shared_ptr<Image> loadImageNamed(const ImageSetting& setting, std::string_view name, std::optional<Size> size) {
     std::string resource = "images/" + std::string(name);
     // Names may carry the ".png" of the original artwork; the drawn SVG stands in for it.
     if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, ""))
         resource.resize(resource.size() - 4);
     if (auto svg = AppDirectories::pathForResource(resource, "svg")) {
-        return Image::fromSVGFile(svg->string(), DeviceProfile::current().scale, size);
+        return Image::fromSVGFile(svg->string(), setting.scale, size);
     }
     if (auto png = AppDirectories::pathForResource(resource, "png")) return Image::fromPNGFile(png->string());
     return nullptr;
 }
 
 // Images are immutable: one rendering of a name per resources folder, scale and size serves every
-// caller (screens redraw their icons and faces in every pass).
-std::shared_ptr<Image> cachedImage(std::string_view name, std::optional<Size> size) {
+// caller (screens redraw their icons and faces in every pass). An image still being rendered on
+// another thread is waited for rather than rendered twice.
+std::shared_ptr<Image> cachedImage(const ImageSetting& setting, std::string_view name, std::optional<Size> size) {
     if (name.empty()) return nullptr;
     static std::mutex lock;
-    static std::unordered_map<std::string, std::shared_ptr<Image>> loaded;
-    std::string key = AppDirectories::resourcesDirectory().string();
-    key.append(1, '\0').append(name).append(1, '\0').append(std::to_string(DeviceProfile::current().scale));
+    static std::unordered_map<std::string, std::shared_future<std::shared_ptr<Image>>> loaded;
+    std::string key = setting.resources;
+    key.append(1, '\0').append(name).append(1, '\0').append(std::to_string(setting.scale));
     if (size) key.append(1, '\0').append(std::to_string(size->width)).append(1, 'x').append(std::to_string(size->height));
+    std::promise<std::shared_ptr<Image>> rendering;
+    std::shared_future<std::shared_ptr<Image>> known;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (auto found = loaded.find(key); found != loaded.end()) return found->second;
+        if (auto found = loaded.find(key); found != loaded.end()) known = found->second;
+        else loaded.emplace(key, rendering.get_future().share());
     }
-    auto image = loadImageNamed(name, size);
-    if (image) {
+    if (known.valid()) return known.get();
+    auto image = loadImageNamed(setting, name, size);
+    rendering.set_value(image);
+    if (!image) {
+        // A missing image is looked for again next time (the resources may change in tests).
         std::lock_guard<std::mutex> guard(lock);
-        loaded.emplace(std::move(key), image);
+        loaded.erase(key);
     }
     return image;
 }
 
 }  // namespace
 
-std::shared_ptr<Image> imageNamed(std::string_view name) { return cachedImage(name, std::nullopt); }
+std::shared_ptr<Image> imageNamed(std::string_view name) { return cachedImage({}, name, std::nullopt); }
 
 std::shared_ptr<Image> imageNamed(std::string_view name, Size size) {
     // Whole pixels of the screen: sizes that differ by less draw the same.
     const double scale = DeviceProfile::current().scale;
-    return cachedImage(name, Size{std::round(size.width * scale) / scale, std::round(size.height * scale) / scale});
+    return cachedImage({}, name, Size{std::round(size.width * scale) / scale, std::round(size.height * scale) / scale});
+}
+
+void preloadImagesNamed(std::vector<std::string> names) {
+    // One thread, in the order given: screens built meanwhile ask for them in about that order.
+    static const auto queue = DispatchQueue::serial("ImagePreload");
+    queue->async([setting = ImageSetting(), names = std::move(names)] {
+        for (const auto& name : names) cachedImage(setting, name, std::nullopt);
+    });
 }
 
 std::shared_ptr<Image> originalImageNamed(std::string_view name) {

@@ -5,7 +5,9 @@
 #include "network/ImageCache.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zt {
 
@@ -15,6 +17,9 @@ std::shared_ptr<Image> imageNamed(std::string_view name);
 // The image to draw at `size` points: a drawn (SVG) image is rendered at that size, since drawing it
 // smaller would resample it on every frame; other images as imageNamed.
 std::shared_ptr<Image> imageNamed(std::string_view name, Size size);
+// Renders the named images (as imageNamed, for the resources folder and scale in force now) on a
+// background thread, so that screens built meanwhile find them ready.
+void preloadImagesNamed(std::vector<std::string> names);
 // The named image, drawn with its own colours (never tinted).
 std::shared_ptr<Image> originalImageNamed(std::string_view name);
 // Nothing for an empty name; else the named image stretching its middle between `capInsets`.

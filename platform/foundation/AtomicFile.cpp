@@ -6,7 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace zt {
 namespace fs = std::filesystem;
@@ -18,14 +23,27 @@ bool fail(Error* error, int code, const std::string& what, const fs::path& path)
     return false;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Writes every part in order, as few system calls as the parts allow.
+bool writeAll(int fd, std::span<const std::string_view> parts) {
+    std::vector<iovec> pending;
+    pending.reserve(parts.size());
+    for (std::string_view part : parts)
+        if (!part.empty()) pending.push_back({const_cast<char*>(part.data()), part.size()});
+    size_t first = 0;
+    while (first < pending.size()) {
+        const int count = static_cast<int>(std::min<size_t>(pending.size() - first, IOV_MAX));
+        ssize_t n = ::writev(fd, pending.data() + first, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        // Skip what was written: whole parts, then the written start of a part.
+        auto written = static_cast<size_t>(n);
+        while (first < pending.size() && written >= pending[first].iov_len) written -= pending[first++].iov_len;
+        if (written > 0) {
+            pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + written;
+            pending[first].iov_len -= written;
+        }
     }
     return true;
 }
@@ -40,6 +58,10 @@ void syncDirectory(const fs::path& dir) {
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode, Error* error) {
+    return writeFileAtomically(path, std::span<const std::string_view>(&bytes, 1), mode, error);
+}
+
+bool writeFileAtomically(const fs::path& path, std::span<const std::string_view> parts, mode_t mode, Error* error) {
     fs::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
@@ -61,7 +83,7 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
         return fail(error, code, what, path);
     };
     if (::fchmod(fd, mode) != 0) return abandon("cannot set permissions of");
-    if (!writeAll(fd, bytes)) return abandon("cannot write");
+    if (!writeAll(fd, parts)) return abandon("cannot write");
     if (::fsync(fd) != 0) return abandon("cannot flush");
     if (::close(fd) != 0) {
         int code = errno;

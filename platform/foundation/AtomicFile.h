@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -19,6 +20,10 @@ inline constexpr const char* kFileErrorDomain = "zt.file";
 // permission bits `mode`. On failure the previous file is untouched, `error` (when given) says why,
 // and the result is false.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         mode_t mode = 0600, Error* error = nullptr);
+// The same with the file's bytes given as parts written one after another, so that a file made of
+// pieces held elsewhere is written without first being copied into one buffer.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> parts,
                          mode_t mode = 0600, Error* error = nullptr);
 
 // The whole content of `path`, or nothing when it cannot be read.

@@ -5,6 +5,9 @@
 #include "Json.h"
 #include "Log.h"
 
+#include <string_view>
+#include <vector>
+
 namespace zt {
 namespace fs = std::filesystem;
 
@@ -158,17 +161,15 @@ fs::path Preferences::file() const {
 }
 
 bool Preferences::persist(const std::string* key, const std::string* fragment, Error* error) {
-    // The dictionary's text as toJsonString(values, 2) writes it, made from the kept parts.
-    std::string text = "{\n";
-    size_t size = 4;
-    for (const auto& [each, part] : fragments_) size += part.size() + 2;
-    if (fragment) size += fragment->size() + 2;
-    text.reserve(size);
-    bool first = true, placed = false;
+    // The dictionary's text as toJsonString(values, 2) writes it, written straight from the kept
+    // parts: however large the other keys are, a change copies none of their text.
+    std::vector<std::string_view> parts;
+    parts.reserve(fragments_.size() * 2 + 4);
+    parts.push_back("{\n");
+    bool placed = false;
     auto add = [&](const std::string& part) {
-        if (!first) text += ",\n";
-        text += part;
-        first = false;
+        if (parts.size() > 1) parts.push_back(",\n");
+        parts.push_back(part);
     };
     for (const auto& [each, part] : fragments_) {
         if (key && !placed && *key <= each) {
@@ -179,10 +180,10 @@ bool Preferences::persist(const std::string* key, const std::string* fragment, E
         add(part);
     }
     if (key && !placed && fragment) add(*fragment);
-    if (first) text = "{}";
-    else text += "\n}";
+    if (parts.size() == 1) parts = {"{}"};
+    else parts.push_back("\n}");
     Error failure;
-    if (writeFileAtomically(file_, text, 0600, &failure)) return true;
+    if (writeFileAtomically(file_, parts, 0600, &failure)) return true;
     ZT_LOG_ERROR("preferences not written: " << failure.message());
     if (error) *error = failure;
     return false;

@@ -51,8 +51,10 @@ void DrawerController::loadView() {
     centerContainer_->addSubview(shadow_);
     view()->addSubview(leftContainer_);
     view()->addSubview(centerContainer_);
-    if (left_) leftContainer_->addSubview(left_->view());
+    // The centre's view loads first: a centre that starts work elsewhere as it loads (the splash
+    // starts the launch's network requests) has it under way while the drawer's screen is built.
     if (center_) centerContainer_->addSubview(center_->view());
+    if (left_) leftContainer_->addSubview(left_->view());
 
     gate_ = std::make_shared<GestureGate>(this);
     std::weak_ptr<ViewController> weak = weak_from_this();

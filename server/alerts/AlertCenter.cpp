@@ -4,12 +4,14 @@
 #include "ServiceDispatch.h"
 #include "services/JsonService.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 
 namespace zt::server {
 
@@ -122,9 +124,9 @@ json AlertCenter::writeEntry(const json& parameters) {
         const json parsed = json::parse(value);
         for (const auto& item : parsed["data"]) list.push_back(AlertThresholds::fromItem(item));
         {
-            std::lock_guard lock(evaluating_);
+            std::lock_guard lock(settingsMutex_);
             loadSettings();
-            settings_[*user] = std::move(list);
+            settings_[*user] = std::make_shared<const std::vector<AlertThresholds>>(std::move(list));
         }
         evaluateAccount(*user);
     }
@@ -138,29 +140,59 @@ void AlertCenter::loadSettings() {
     });
     for (const auto& row : rows) {
         auto parsed = json::parse(storeText(row[1]), nullptr, false);
-        auto& list = settings_[storeInteger(row[0])];
+        std::vector<AlertThresholds> list;
         if (parsed.is_object() && parsed["data"].is_array())
             for (const auto& item : parsed["data"]) list.push_back(AlertThresholds::fromItem(item));
+        settings_[storeInteger(row[0])] = std::make_shared<const std::vector<AlertThresholds>>(std::move(list));
     }
     settingsLoaded_ = true;
 }
 
-int AlertCenter::evaluateAccount(int64_t userId) { return evaluate({userId}); }
-
-int AlertCenter::evaluateAll() {
-    std::vector<int64_t> users;
-    {
-        std::lock_guard lock(evaluating_);
-        loadSettings();
-        for (const auto& [user, list] : settings_) users.push_back(user);
+std::vector<std::pair<int64_t, AlertCenter::SettingsList>> AlertCenter::settingsOf(std::optional<int64_t> user) {
+    std::lock_guard lock(settingsMutex_);
+    loadSettings();
+    std::vector<std::pair<int64_t, SettingsList>> accounts;
+    if (user) {
+        if (auto found = settings_.find(*user); found != settings_.end()) accounts.emplace_back(*found);
+    } else {
+        accounts.assign(settings_.begin(), settings_.end());
     }
-    return evaluate(users);
+    return accounts;
 }
 
-int AlertCenter::evaluate(const std::vector<int64_t>& users) {
-    std::lock_guard lock(evaluating_);
-    loadSettings();
+int AlertCenter::evaluateAccount(int64_t userId) {
     const MarketMoment now = clock_.moment();
+    return fire(holdingConditions(settingsOf(userId), now), now);
+}
+
+int AlertCenter::evaluateAll() {
+    const MarketMoment now = clock_.moment();
+    return fire(holdingConditions(settingsOf(std::nullopt), now), now);
+}
+
+std::vector<AlertCenter::Holding> AlertCenter::holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,
+                                                                 const MarketMoment& now) {
+    auto hasFired = [&](int64_t user, uint32_t stock, int cond) {
+        std::shared_lock lock(firedMutex_);
+        return firedDay_ == now.date && firedToday_.contains({user, stock, cond});
+    };
+    PassMemo memo;
+    std::vector<Holding> holding;
+    for (const auto& [user, list] : accounts) {
+        for (const auto& settings : *list) {
+            const Security* security = market_.find(settings.goodsId);
+            if (!security || !security->isStock()) continue;
+            for (auto& fired : firedConditions(settings, *security, quotes_, now, memo))
+                if (!hasFired(user, security->id, fired.cond)) holding.push_back({user, security, std::move(fired)});
+        }
+    }
+    return holding;
+}
+
+int AlertCenter::fire(std::vector<Holding> holding, const MarketMoment& now) {
+    if (holding.empty()) return 0;
+
+    std::unique_lock lock(firedMutex_);
     if (firedDay_ != now.date) {
         // What fired earlier on this market day (also before a restart) fires no more.
         firedToday_.clear();
@@ -171,25 +203,9 @@ int AlertCenter::evaluate(const std::vector<int64_t>& users) {
             firedToday_.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])), static_cast<int>(storeInteger(row[2])));
         firedDay_ = now.date;
     }
-    PassMemo memo;
-    struct Fresh {
-        int64_t user;
-        const Security* security;
-        FiredCondition condition;
-    };
-    std::vector<Fresh> fresh;
-    for (int64_t user : users) {
-        auto found = settings_.find(user);
-        if (found == settings_.end()) continue;
-        for (const auto& settings : found->second) {
-            const Security* security = market_.find(settings.goodsId);
-            if (!security || !security->isStock()) continue;
-            for (auto& fired : firedConditions(settings, *security, quotes_, now, memo)) {
-                if (!firedToday_.emplace(user, security->id, fired.cond).second) continue;
-                fresh.push_back({user, security, std::move(fired)});
-            }
-        }
-    }
+    std::vector<Holding> fresh;
+    for (auto& each : holding)
+        if (firedToday_.emplace(each.user, each.security->id, each.condition.cond).second) fresh.push_back(std::move(each));
     if (fresh.empty()) return 0;
     std::vector<std::pair<int64_t, json>> pushes;
     store_.transaction([&](StateStore::Connection& db) {
@@ -245,7 +261,6 @@ void AlertCenter::startMinuteClock() {
     if (minuteThread_.joinable()) return;
     minuteStopping_ = false;
     minuteThread_ = std::thread([this] {
-        enterBackgroundPriority();
         std::pair<uint32_t, int> last{0, 0};
         std::unique_lock lock(minuteMutex_);
         while (!minuteStopping_) {
@@ -255,7 +270,7 @@ void AlertCenter::startMinuteClock() {
                 last = minute;
                 lock.unlock();
                 try {
-                    evaluateAll();
+                    evaluateInBackground();
                 } catch (const std::exception&) {
                     // The store could not be read or written: the next minute tries again.
                 }
@@ -266,9 +281,32 @@ void AlertCenter::startMinuteClock() {
     });
 }
 
+void AlertCenter::evaluateInBackground() {
+    // The long part of the pass runs at background priority on a thread of its own. Firing holds
+    // the store, which the services wait for, so it runs here at the normal priority: a thread
+    // cannot raise its priority again once lowered.
+    const MarketMoment now = clock_.moment();
+    const auto accounts = settingsOf(std::nullopt);
+    std::vector<Holding> holding;
+    std::exception_ptr failure;
+    std::thread([&] {
+        enterBackgroundPriority();
+        try {
+            holding = holdingConditions(accounts, now);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
+    fire(std::move(holding), now);
+}
+
 void AlertCenter::enterBackgroundPriority() {
-    // A nice value for this thread alone (Linux threads have their own).
-    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    // The idle class: the thread runs only on processor time nothing else wants, and a service
+    // thread that wakes takes its processor at once. Where the class is refused, the lowest nice
+    // value for this thread alone (Linux threads have their own).
+    sched_param parameters{};
+    if (sched_setscheduler(0, SCHED_IDLE, &parameters) != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 void AlertCenter::stopMinuteClock() {

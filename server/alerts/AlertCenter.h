@@ -22,11 +22,14 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
@@ -59,19 +62,34 @@ public:
     int evaluateAccount(int64_t userId);
     int evaluateAll();
 
-    // Evaluates every account whenever the market minute changes, on a thread of its own, which
-    // runs at background priority so that the services' answers go first.
+    // Evaluates every account whenever the market minute changes, on a thread of its own; the
+    // evaluation runs at background priority so that the services' answers go first.
     void startMinuteClock();
-    // Lowers the calling thread to the engine's background priority.
+    // Lowers the calling thread to the engine's background priority, for good.
     static void enterBackgroundPriority();
     void stopMinuteClock();
 
 private:
     std::optional<int64_t> userOf(const nlohmann::json& parameters);
     void pushAlert(int64_t userId, const nlohmann::json& item, int badge);
+    using SettingsList = std::shared_ptr<const std::vector<AlertThresholds>>;
     // The settings of every account, read once from the store and kept as the writes change them.
     void loadSettings();
-    int evaluate(const std::vector<int64_t>& users);
+    // The settings of one account, or of every account, for a pass that reads them without a lock.
+    std::vector<std::pair<int64_t, SettingsList>> settingsOf(std::optional<int64_t> user);
+    struct Holding {
+        int64_t user;
+        const Security* security;
+        FiredCondition condition;
+    };
+    // What holds at `now` and has not fired today, worked out without holding a lock for long:
+    // the long part of a pass holds up neither a write of settings nor a firing.
+    std::vector<Holding> holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,
+                                           const MarketMoment& now);
+    // Fires what has not fired today, under firedMutex_; returns how many fired.
+    int fire(std::vector<Holding> holding, const MarketMoment& now);
+    // A pass of the minute clock: the long part at background priority, firing at the caller's.
+    void evaluateInBackground();
 
     StateStore& store_;
     UserStore& users_;
@@ -79,9 +97,11 @@ private:
     const QuoteModel& quotes_;
     const ServerClock& clock_;
     PushRegistry& push_;
-    std::mutex evaluating_;  // one evaluation at a time: an alert fires once; guards the two below
+    std::mutex settingsMutex_;  // guards the two below
     bool settingsLoaded_ = false;
-    std::map<int64_t, std::vector<AlertThresholds>> settings_;
+    std::map<int64_t, SettingsList> settings_;  // replaced, never changed, as a pass may read them
+    // Held exclusively to fire, one firing at a time, so that an alert fires once; guards the two below.
+    std::shared_mutex firedMutex_;
     uint32_t firedDay_ = 0;
     std::set<std::tuple<int64_t, uint32_t, int>> firedToday_;  // user, stock, condition
 

@@ -57,17 +57,21 @@ const DayQuote& PassMemo::dayQuote(const QuoteModel& quotes, const Security& sec
 }
 
 bool PassMemo::pointOnLastBar(const QuoteModel& quotes, const Security& security, int point, const MarketMoment& now) {
-    auto key = std::make_pair(security.id, point);
-    if (auto found = known_.find(key); found != known_.end()) return found->second;
     const Point& which = kPoints[point];
-    auto bars = barsOf(quotes, security, which.period, now, now.ordinal, 30);
-    bool on = false;
-    if (!bars.empty()) {
-        auto points = tradePoints(bars);
-        on = !points.empty() && points.back().datetime == bars.back().datetime && points.back().buy == which.buy;
+    // The B and S points of one chart come from the same bars: read them once for both.
+    auto key = std::make_pair(security.id, which.period);
+    auto found = lastPoints_.find(key);
+    if (found == lastPoints_.end()) {
+        LastPoint last;
+        auto bars = barsOf(quotes, security, which.period, now, now.ordinal, 30);
+        if (!bars.empty()) {
+            auto points = tradePoints(bars);
+            last.onLastBar = !points.empty() && points.back().datetime == bars.back().datetime;
+            last.buy = last.onLastBar && points.back().buy;
+        }
+        found = lastPoints_.emplace(key, last).first;
     }
-    known_[key] = on;
-    return on;
+    return found->second.onLastBar && found->second.buy == which.buy;
 }
 
 std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, const Security& security,

@@ -44,7 +44,11 @@ public:
 
 private:
     std::unordered_map<uint32_t, DayQuote> quotes_;
-    std::map<std::pair<uint32_t, int>, bool> known_;
+    struct LastPoint {
+        bool onLastBar = false;  // the chart's last bar carries a B or S point
+        bool buy = false;        // a B point
+    };
+    std::map<std::pair<uint32_t, uint32_t>, LastPoint> lastPoints_;  // security and chart period
 };
 
 std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, const Security& security,

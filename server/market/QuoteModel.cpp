@@ -34,14 +34,14 @@ uint32_t QuoteModel::closeOf(const Security& security, int64_t ordinal) const {
     if (!composite) return walkCloseOf(security, ordinal);
     auto key = std::make_pair(security.id, ordinal);
     {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         auto found = compositeCloses_.find(key);
         if (found != compositeCloses_.end()) return found->second;
     }
     double value = 0;
     for (const auto& [member, shares] : composite->members) value += shares * walkCloseOf(*member, ordinal);
     const uint32_t close = toTick(value * composite->scale);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (compositeCloses_.size() >= kMaxCachedCloses) compositeCloses_.clear();
     compositeCloses_.emplace(key, close);
     return close;
@@ -49,9 +49,11 @@ uint32_t QuoteModel::closeOf(const Security& security, int64_t ordinal) const {
 
 std::shared_ptr<const QuoteModel::Composite> QuoteModel::compositeOf(const Security& security) const {
     if (!market_ || security.isStock() || security.members.empty()) return nullptr;
-    std::lock_guard lock(mutex_);
-    auto found = composites_.find(security.id);
-    if (found != composites_.end()) return found->second;
+    {
+        std::shared_lock lock(mutex_);
+        auto found = composites_.find(security.id);
+        if (found != composites_.end()) return found->second;
+    }
     auto composite = std::make_shared<Composite>();
     double baseValue = 0;
     for (uint32_t id : security.members) {
@@ -63,8 +65,8 @@ std::shared_ptr<const QuoteModel::Composite> QuoteModel::compositeOf(const Secur
     }
     if (composite->members.empty() || baseValue <= 0) composite.reset();
     else composite->scale = security.basePrice / baseValue;
-    composites_.emplace(security.id, composite);
-    return composite;
+    std::unique_lock lock(mutex_);
+    return composites_.emplace(security.id, composite).first->second;  // the first one made, if two raced
 }
 
 uint32_t QuoteModel::walkCloseOf(const Security& security, int64_t ordinal) const {
@@ -82,12 +84,12 @@ std::shared_ptr<const DayPath> QuoteModel::cachedPath(const Security& security, 
     fromMembers = fromMembers && composite;
     auto key = std::make_pair((static_cast<uint64_t>(fromMembers) << 32) | security.id, ordinal);
     {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         auto found = paths_.find(key);
         if (found != paths_.end()) return found->second;
     }
     auto path = fromMembers ? computeCompositePath(security, *composite, ordinal) : computePath(security, ordinal);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (paths_.size() >= kMaxCachedPaths) paths_.clear();
     paths_.emplace(key, path);
     return path;

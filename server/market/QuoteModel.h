@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,9 @@ private:
     const Market* market_;
     mutable std::map<uint32_t, std::shared_ptr<const Composite>> composites_;
     mutable std::map<std::pair<uint32_t, int64_t>, uint32_t> compositeCloses_;
-    mutable std::mutex mutex_;
+    // Readers of the caches share the lock, so that a reader that is held up (the alert engine runs
+    // at background priority) never holds up the services' readers; only filling a cache excludes.
+    mutable std::shared_mutex mutex_;
     mutable std::map<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_;
 };
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace zt {
 namespace {
 
@@ -97,6 +99,24 @@ TEST(SmallViewsTest, SegmentBadgesArePlacedAndRemovedByIndex) {
     hideBadgeOnItemIndex(control, 0);  // the dot of segment 0 goes, the control's own view stays
     ASSERT_EQ(control.subviews().size(), 1u);
     EXPECT_EQ(control.subviews().front(), own);
+}
+
+// Threads asking for an image at once share one rendering of it, and images preloaded on background
+// threads are the ones screens then get.
+TEST(SmallViewsTest, NamedImagesAreRenderedOnceWhoeverAsksFirst) {
+    preloadImagesNamed({"icon_more_dots", "no_such_image"});
+    std::vector<std::shared_ptr<Image>> seen(6);
+    {
+        std::vector<std::thread> threads;
+        for (auto& image : seen) threads.emplace_back([&image] { image = imageNamed("img_launch_logo"); });
+        for (auto& thread : threads) thread.join();
+    }
+    ASSERT_TRUE(seen.front());
+    for (const auto& image : seen) EXPECT_EQ(image, seen.front());
+    auto preloaded = imageNamed("icon_more_dots");
+    ASSERT_TRUE(preloaded);
+    EXPECT_EQ(imageNamed("icon_more_dots"), preloaded);
+    EXPECT_FALSE(imageNamed("no_such_image"));
 }
 
 TEST(SmallViewsTest, ImageHelpers) {

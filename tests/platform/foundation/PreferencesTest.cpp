@@ -2,6 +2,7 @@
 
 #include "foundation/AppDirectories.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Json.h"
 #include "foundation/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,27 @@ TEST_F(PreferencesTest, RemovingAKeyOrEverythingIsWrittenAtOnce) {
     ASSERT_TRUE(prefs.removeAll());
     EXPECT_EQ(Preferences(file).dictionary(), Value::object());
     EXPECT_FALSE(prefs.contains("isFirst"));
+}
+
+TEST_F(PreferencesTest, TheFileIsTheWholeDictionaryAfterEveryKindOfChange) {
+    // More keys than one system call writes pieces, changed at the start, middle and end.
+    Value expected = Value::object();
+    for (int i = 0; i < 700; ++i) expected["k" + std::to_string(i)] = Value{{"n", i}, {"text", std::string(i % 7, 'x')}};
+    ASSERT_TRUE(writeFileAtomically(file, *toJsonString(expected, 2)));
+    Preferences prefs(file);
+    const struct {
+        const char* key;
+        Value value;  // null removes
+    } changes[] = {
+        {"k350", "changed"}, {"a", Value::array({1, 2})}, {"zz", 1.5}, {"k0", nullptr}, {"k99", nullptr}, {"zz", nullptr},
+    };
+    for (const auto& change : changes) {
+        ASSERT_TRUE(prefs.setValue(change.key, change.value)) << change.key;
+        if (change.value.is_null()) expected.erase(change.key);
+        else expected[change.key] = change.value;
+        EXPECT_EQ(readFile(file), toJsonString(expected, 2)) << change.key;
+    }
+    EXPECT_EQ(Preferences(file).dictionary(), expected);
 }
 
 TEST_F(PreferencesTest, StoringTheSameValueAgainLeavesTheFileAlone) {
