@@ -1,6 +1,6 @@
 // The trading game's press (one bar revealed, the capital and labels updated, the chart's data
 // rebuilt and the landscape stage redrawn at 1334 x 750 pixels) beside the chart drawing the same
-// model alone; and a 300-row stock-pick quote reply decoded and turned into rows with the
+// model alone in the same states; and a 300-row stock-pick quote reply decoded and turned into rows with the
 // industry names looked up, beside decoding alone. Both pairs run in the same process.
 //
 // Prints at the end:
@@ -92,16 +92,19 @@ struct Stage {
         GraphicsContext ctx(*bitmap);
         root->render(ctx);
     }
-    void press() {
+    // The buy/hold button held down for the round: a buy, then holds, with the chart's flags as the
+    // game sets them (a mark on the buy, a held-bar band on every bar after it).
+    void reveal() {
         if (round.hidden() < 2) restart();
-        // The buy/hold button held down for the round: a buy, then holds, with the chart's flags
-        // as the game sets them (a mark on the buy, a held-bar band on every bar after it).
         const bool holding = round.buyOrSellTag() != OrvantisTag::Open;
         round.pressBuyOrHold(false, 0);
         chart->setSliderNumber(round.hidden());
         chart->setIsStart(true);
         chart->setIsHold(true);
         chart->setIsWatch(holding);
+    }
+    void press() {
+        reveal();
         labels[0]->setText(round.totalValueText());
         labels[1]->setText(round.maxValueText());
         labels[2]->setText(round.totalAssetText());
@@ -117,20 +120,22 @@ Stage& stage() {
     return s;
 }
 
+// Each run starts a new round, so that both sides walk the same frames.
 void BM_GamePress(benchmark::State& state) {
+    stage().restart();
     for (auto _ : state) stage().press();
 }
 BENCHMARK(BM_GamePress)->Unit(benchmark::kMillisecond);
 
-// The chart drawing the model as a press makes it: one bar more or less shown each frame, so that it
-// draws anew rather than putting back the drawing it kept.
+// The chart drawing the model as a press makes it: the same bars shown, marks and held-bar bands,
+// walked through the same rounds; the game's reveal and labels are left out of the timing.
 void BM_ChartAlone(benchmark::State& state) {
     auto& s = stage();
-    const int64_t shown = std::max<int64_t>(s.chart->sliderNumber(), 1);
-    bool oneMore = false;
+    s.restart();
     for (auto _ : state) {
-        oneMore = !oneMore;
-        s.chart->setSliderNumber(oneMore ? shown - 1 : shown);
+        state.PauseTiming();
+        s.reveal();
+        state.ResumeTiming();
         s.chart->drawKLine(s.model);
         s.render();
     }
@@ -203,7 +208,7 @@ int main(int argc, char** argv) {
     Preferences::reopenStandard();
     fillSectors();
     bench::BestTimeReporter reporter;
-    bench::runSameRunComparison(argc, argv, reporter);
+    bench::runSameRunComparison(argc, argv, reporter, 10);
     auto press = reporter.best("BM_GamePress"), alone = reporter.best("BM_ChartAlone");
     auto rows = reporter.best("BM_PickListRows"), decoding = reporter.best("BM_PickListDecoding");
     if (press) std::printf("press (ms per frame of 8.3) = %.3f (goal: at most 2)\n", *press * 1000);

@@ -46,10 +46,12 @@ private:
     std::map<std::string, double> cpuSeconds_;
 };
 
-// Runs the registered benchmarks with the same-run defaults, reporting through `reporter`.
-inline void runSameRunComparison(int argc, char** argv, BestTimeReporter& reporter) {
+// Runs the registered benchmarks with the same-run defaults, reporting through `reporter`; a
+// comparison of short, varied frames takes more repetitions for a steady best time.
+inline void runSameRunComparison(int argc, char** argv, BestTimeReporter& reporter, int defaultRepetitions = 5) {
     std::vector<char*> args(argv, argv + argc);
-    static std::string repetitions = "--benchmark_repetitions=5";
+    static std::string repetitions;
+    repetitions = "--benchmark_repetitions=" + std::to_string(defaultRepetitions);
     static std::string interleaving = "--benchmark_enable_random_interleaving=true";
     auto told = [&](const std::string& flag) {
         return std::any_of(args.begin(), args.end(), [&](char* arg) { return std::string(arg).rfind(flag, 0) == 0; });

@@ -264,21 +264,29 @@ bool PushClient::pollOnce(const std::string& endpoint) {
     std::atomic<bool> stopPoll{false};
     Reply reply;
     {
-        // The poll ends early when the channel stops or the tags change.
-        std::atomic<bool> watching{true};
+        // The poll ends early when the channel stops or the tags change. The watcher is woken as
+        // soon as the poll answers, so that what it brings is not held up by the watcher's wait.
+        std::mutex watchMutex;
+        std::condition_variable watchWake;
+        bool watching = true;
         std::thread watcher([&] {
+            std::unique_lock lock(watchMutex);
             while (watching) {
                 if (abort_ || interruptPoll_) {
                     stopPoll = true;
                     return;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                watchWake.wait_for(lock, std::chrono::milliseconds(20));
             }
         });
         reply = exchange("GET", endpoint + "/push/v1/devices/" + token + "/poll?after=" + std::to_string(after) +
                                     "&wait=" + std::to_string(kPollWaitSeconds),
                          "", kPollWaitSeconds + 15, stopPoll);
-        watching = false;
+        {
+            std::lock_guard lock(watchMutex);
+            watching = false;
+        }
+        watchWake.notify_one();
         watcher.join();
     }
     if (stopPoll && !abort_) return true;
