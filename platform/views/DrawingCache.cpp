@@ -163,7 +163,7 @@ void DrawingCache::record(const Placement& p, uint64_t version, const std::funct
 // one run costs less than two); long stretches of one colour are runs of their own, put back
 // without reading their pixels.
 void DrawingCache::findRuns() {
-    constexpr int kBridge = 16, kUniform = 8;
+    constexpr int kBridge = 16, kUniform = 32;
     runs_.clear();
     const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
     const int stride = cairo_image_surface_get_stride(surface_);
