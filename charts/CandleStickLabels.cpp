@@ -109,7 +109,14 @@ void CandleStickKLineView::setupLabelForLarge() {
         l->setFrame({{left, std::min(centre - l->frame().height() / 2, upperBottom - l->frame().height())}, l->frame().size});
     }
 
-    auto legend = addPassLabel("");
+    // The legend is taken with its text: a label that changed its text twice a pass would be laid
+    // out twice a pass.
+    auto legend = passLabels_.take(indicatorType_ == kIndicatorVolume ? "成交量" : "", S1FontNew(), T3ColorNew());
+    const bool found = !panes_.indicatorAble.empty();
+    if (indicatorType_ >= kIndicatorMACD && indicatorType_ <= kIndicatorNalvessa && found)
+        legend->setAttributedText(colouredLegend(legendText(indicatorType_), panes_.indicatorAble));
+    legend->setFrame({{0, 0}, naturalSize(*legend)});
+    keep(legend);
     auto placeLegend = [&] {
         legend->setFrame({{left, H - k * (layout_.bands.downHeight + layout_.bands.downPadingHeight)}, naturalSize(*legend)});
     };
@@ -120,17 +127,12 @@ void CandleStickKLineView::setupLabelForLarge() {
         value.setFrame({{legend->frame().maxX() + scaledSize(5), value.frame().y()}, value.frame().size});
     };
     if (indicatorType_ == kIndicatorVolume) {
-        legend->setText("成交量");
         placeLegend();
         auto vol = addPassLabel(getVolumeString(currentModel_ ? currentModel_->volMaxValue() : 0));
         vol->setFrame({{left, H - Hdown}, vol->frame().size});
         clearOfLegend(*vol);
     } else if (indicatorType_ >= kIndicatorMACD && indicatorType_ <= kIndicatorNalvessa) {
-        const bool found = !panes_.indicatorAble.empty();
-        if (found) {
-            legend->setAttributedText(colouredLegend(legendText(indicatorType_), panes_.indicatorAble));
-            placeLegend();
-        }
+        if (found) placeLegend();
         if (found || indicatorType_ == kIndicatorMACD || indicatorType_ == kIndicatorKDJ) {
             const double d = indicatorDivisor(indicatorType_);
             const bool haveLines = currentModel_ && currentModel_->indicatorArray().has_value();
@@ -161,21 +163,19 @@ void CandleStickKLineView::setupLabelForLarge() {
 }
 
 void CandleStickKLineView::addContentInValueBarView() {
-    // Rebuilt (empty) once per drawKLine, not in every pass: the window redraws the whole tree, and
-    // a pass must not wipe what the crosshair shows.
+    // Emptied once per drawKLine, not in every pass: the window redraws the whole tree, and a pass
+    // must not wipe what the crosshair shows.
     if (!valueBarView_ || !valueBarStale_) return;
     valueBarStale_ = false;
-    for (auto& v : valueLabels_) v->removeFromSuperview();
-    valueLabels_.clear();
     const double w = valueBarView_->bounds().width() / 6, h = valueBarView_->bounds().height();
+    std::vector<Rect> frames;
+    std::vector<Color> colors;
     for (int j = 0; j < 6; ++j) {
         // 100 points wide, but never past the bar's right end (the last label on a narrow bar).
-        auto l = std::make_shared<Label>(Rect{{j * w, 0}, {std::min(scaledSize(100), 6 * w - j * w), h}});
-        l->setFont(S3FontNew());
-        l->setTextColor(j == 0 ? T1ColorNew() : T3ColorNew());
-        valueBarView_->addSubview(l);
-        valueLabels_.push_back(std::move(l));
+        frames.push_back({{j * w, 0}, {std::min(scaledSize(100), 6 * w - j * w), h}});
+        colors.push_back(j == 0 ? T1ColorNew() : T3ColorNew());
     }
+    emptyValueBarLabels(*valueBarView_, valueLabels_, frames, S3FontNew(), colors);
 }
 
 }  // namespace zt

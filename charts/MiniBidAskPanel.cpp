@@ -31,9 +31,10 @@ void MiniKLineView::addBuySellFiveDate() {
     // The panel's labels are those of the previous pass, taken in the same order: a text that has
     // not changed keeps its laid-out text.
     panelLabels_.beginPass();
-    auto label = [&](View& box, const std::string& text, const Color& color) {
+    auto label = [&](View& box, const std::string& text, const Color& color,
+                     TextAlignment alignment = TextAlignment::Left) {
         auto l = panelLabels_.take(text, S2FontNew(), color);
-        l->setTextAlignment(TextAlignment::Left);
+        l->setTextAlignment(alignment);
         l->setFrame({{0, 0}, l->sizeThatFits({1e6, 1e6})});
         box.addSubview(l);
         panel_.push_back(l);
@@ -55,8 +56,7 @@ void MiniKLineView::addBuySellFiveDate() {
     auto volumeCell = [&](View& box, double top, std::optional<uint32_t> v) {
         std::string text = v ? getFiveAmountString(*v) : "";
         if (text == "0") text = "--";
-        auto l = label(box, text, T3ColorNew());
-        l->setTextAlignment(TextAlignment::Right);
+        auto l = label(box, text, T3ColorNew(), TextAlignment::Right);
         l->setFrame({{boxWidth - scaledSize(10) - l->frame().width(), top}, l->frame().size});
     };
     for (int k = 0; k < 5; ++k) {

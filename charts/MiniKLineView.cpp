@@ -239,25 +239,19 @@ void MiniKLineView::setupLabelForMini() {
 }
 
 void MiniKLineView::addContentInValueBarView() {
-    // Rebuilt (empty) once per drawKLine, not in every pass: the window redraws the whole tree.
+    // Emptied once per drawKLine, not in every pass: the window redraws the whole tree.
     if (!valueBarView_ || !valueBarStale_) return;
     valueBarStale_ = false;
     valueBarView_->setBackgroundColor(B2ColorNew());
     valueBarView_->setBorderWidth(0.5);
     valueBarView_->setBorderColor(B5ColorNew());
     valueBarView_->setCornerRadius(5);
-    for (auto& v : valueLabels_) v->removeFromSuperview();
-    valueLabels_.clear();
     const double w = valueBarView_->bounds().width() / 5, h = valueBarView_->bounds().height();
     const double xs[5] = {scaledSize(10), w, 2 * w, 3 * w, 4 * w};
-    for (int j = 0; j < 5; ++j) {
-        // Never past the bar's right end.
-        auto l = std::make_shared<Label>(Rect{{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
-        l->setFont(S3FontNew());
-        l->setTextColor(T3ColorNew());
-        valueBarView_->addSubview(l);
-        valueLabels_.push_back(std::move(l));
-    }
+    std::vector<Rect> frames;
+    // Never past the bar's right end.
+    for (int j = 0; j < 5; ++j) frames.push_back({{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
+    emptyValueBarLabels(*valueBarView_, valueLabels_, frames, S3FontNew(), std::vector<Color>(5, T3ColorNew()));
 }
 
 void MiniKLineView::attachGestureRecognizers() {

@@ -69,13 +69,31 @@ void blendRow(uint32_t* out, const uint32_t* in, uint32_t color, int n) {
     };
     const __m128i solid = _mm_set1_epi32(static_cast<int>(color));
     const __m128i solidKeep = keepOf(_mm_unpacklo_epi8(solid, zero));
+    // Four pixels like the last four (a fill over a plain view) take the last result; four clear
+    // source pixels leave the destination as it is, four opaque ones replace it unread.
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    __m128i lastSource = _mm_setzero_si128(), lastIn = _mm_setzero_si128(), lastOut = _mm_setzero_si128();
+    bool have = false;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = in ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)) : solid;
+        if (in) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphas), alphas)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), s);
+                continue;
+            }
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        if (have && _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(d, lastIn), _mm_cmpeq_epi32(s, lastSource))) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lastOut);
+            continue;
+        }
         const __m128i keepLo = in ? keepOf(_mm_unpacklo_epi8(s, zero)) : solidKeep;
         const __m128i keepHi = in ? keepOf(_mm_unpackhi_epi8(s, zero)) : solidKeep;
         const __m128i lo = times(_mm_unpacklo_epi8(d, zero), keepLo), hi = times(_mm_unpackhi_epi8(d, zero), keepHi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_adds_epu8(_mm_packus_epi16(lo, hi), s));
+        lastSource = s, lastIn = d, have = true;
+        lastOut = _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lastOut);
     }
 #endif
     for (; i < n; ++i) out[i] = over(in ? in[i] : color, out[i]);
@@ -145,7 +163,7 @@ void DrawingCache::record(const Placement& p, uint64_t version, const std::funct
 // one run costs less than two); long stretches of one colour are runs of their own, put back
 // without reading their pixels.
 void DrawingCache::findRuns() {
-    constexpr int kBridge = 16, kUniform = 32;
+    constexpr int kBridge = 16, kUniform = 8;
     runs_.clear();
     const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
     const int stride = cairo_image_surface_get_stride(surface_);
@@ -236,7 +254,20 @@ void DrawingCache::composite(GraphicsContext& ctx) const {
     const unsigned char* source = cairo_image_surface_get_data(surface_);
     const int sourceStride = cairo_image_surface_get_stride(surface_);
     int dirtyX0 = cx1, dirtyY0 = cy1, dirtyX1 = cx0, dirtyY1 = cy0;
-    for (const Run& run : runs_) {
+    // Runs are short and scattered over the rows: their pixels are fetched a few runs ahead, so
+    // the fetches overlap instead of each run waiting for its own.
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < runs_.size(); ++k) {
+        const Run& run = runs_[k];
+        if (k + kAhead < runs_.size()) {
+            const Run& next = runs_[k + kAhead];
+            const int ny = baseY + next.y, nx = baseX + next.x0;
+            if (ny >= 0 && ny < cy1 && nx >= 0 && nx < cx1) {
+                __builtin_prefetch(pixels + static_cast<ptrdiff_t>(ny) * stride + static_cast<ptrdiff_t>(nx) * 4, 1);
+                if (!next.uniform)
+                    __builtin_prefetch(source + static_cast<ptrdiff_t>(next.y) * sourceStride + static_cast<ptrdiff_t>(next.x0) * 4);
+            }
+        }
         const int y = baseY + run.y;
         if (y < cy0 || y >= cy1) continue;
         const int x0 = std::max(cx0, baseX + run.x0), x1 = std::min(cx1, baseX + run.x1);

@@ -92,6 +92,12 @@ void Label::configure(std::optional<double> width) const {
 }
 
 Size Label::sizeThatFits(Size size) const {
+    // A single line laid out at a width it fits in, uncut, measures as it would without one: it is
+    // kept as it is rather than laid out again for measuring and once more for drawing.
+    if (lines_ == 1 && !adjustsFont_ && layout_.width()) {
+        configure(layout_.width());
+        if (layout_.lineCount() == 1 && !layout_.isTruncated()) return layout_.size();
+    }
     configure(size.width > 0 && lines_ != 1 ? std::optional<double>(size.width) : std::nullopt);
     return layout_.size();
 }

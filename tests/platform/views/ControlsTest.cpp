@@ -337,6 +337,33 @@ TEST_F(ControlsTest, LabelSizesItsTextAndKeepsItsLayout) {
     EXPECT_TRUE(window->needsDisplay());
 }
 
+// A single-line label measured and then drawn at its size in every frame, as charts place their
+// labels, is laid out once: measuring does not undo the width it was drawn at. A text that no
+// longer fits is measured whole.
+TEST_F(ControlsTest, LabelMeasuredEachFrameKeepsItsLayout) {
+    auto label = makeView<Label>(Rect(0, 0, 10, 10));
+    root->addSubview(label);
+    label->setFont(Font::system(14));
+    label->setTextAlignment(TextAlignment::Right);
+    label->setText("19.46");
+    Size natural;
+    int rebuilds = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        natural = label->sizeThatFits({1e6, 1e6});
+        label->setFrame({{0, 0}, natural});
+        window->requestDisplay();
+        window->render();
+        if (frame == 0) rebuilds = label->layout().rebuildCount();
+    }
+    EXPECT_EQ(label->layout().rebuildCount(), rebuilds);
+    label->setText("19.46 19.46");
+    EXPECT_GT(label->sizeThatFits({1e6, 1e6}).width, natural.width + 10);
+    auto fresh = makeView<Label>();
+    fresh->setFont(Font::system(14));
+    fresh->setText("19.46 19.46");
+    EXPECT_EQ(label->sizeThatFits({1e6, 1e6}), fresh->sizeThatFits({1e6, 1e6}));
+}
+
 TEST_F(ControlsTest, ImageViewFitsItsImageAndSwapsWhenHighlighted) {
     auto wide = Image::withColor(Color::red(), {40, 20});
     auto view = makeView<ImageView>(Rect(0, 0, 100, 100));

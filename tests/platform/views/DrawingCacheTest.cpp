@@ -132,3 +132,49 @@ TEST(DrawingCache, MovesAndSubviewsKeepThePixels) {
     EXPECT_TRUE(samePixels(*shot(*v, 2), *want));
     EXPECT_EQ(v->draws, draws);
 }
+
+namespace {
+
+// Opaque and translucent boxes, clear gaps and translucent ink whose colour changes along the row,
+// drawn over stripes of the superview: every way a row of kept pixels is put back.
+class StripedInk : public View {
+public:
+    using View::View;
+    void draw(GraphicsContext& ctx, const Rect&) override {
+        ctx.setFillColor(Color::fromHex(0xd04020));
+        ctx.fillRect({1, 1, 20.5, 6});
+        ctx.setFillColor(Color::fromHex(0x2060c0).withAlpha(0.3));
+        ctx.fillRect({0.25, 8, 48, 9});
+        for (int i = 0; i < 12; ++i) {
+            ctx.setFillColor(Color::fromHex(0x20a040).withAlpha(0.1 + i * 0.07));
+            ctx.fillRect({i * 4.1, 19, 2.3, 8});
+        }
+    }
+};
+
+class Stripes : public View {
+public:
+    using View::View;
+    void draw(GraphicsContext& ctx, const Rect&) override {
+        for (int i = 0; i < 40; ++i) {
+            ctx.setFillColor(i % 3 ? Color::fromHex(0xf0e0d0) : Color::fromHex(0x304050).withAlpha(0.7));
+            ctx.fillRect({i * 1.5, 0, 0.7, bounds().height()});
+        }
+    }
+};
+
+}  // namespace
+
+TEST(DrawingCache, KeptPixelsBlendOverAnyBackground) {
+    for (double scale : {1.0, 2.0, 3.0}) {
+        std::unique_ptr<Bitmap> shots[2];
+        for (bool cached : {false, true}) {
+            auto back = makeView<Stripes>(Rect(0, 0, 60, 40));
+            auto ink = makeView<StripedInk>(Rect(4, 3, 50, 30));
+            ink->setCachesDrawing(cached);
+            back->addSubview(ink);
+            for (int frame = 0; frame < 3; ++frame) shots[cached] = shot(*back, scale);
+        }
+        EXPECT_TRUE(samePixels(*shots[0], *shots[1])) << scale;
+    }
+}
