@@ -253,5 +253,7 @@ int main(int argc, char** argv) {
     std::printf("20200 p95 during engine passes / idle = %.2f (goal: at most 1.2)\n", ratio);
 
     std::printf("send to toast p95 = %.2f (goal: at most 50)\n", sendToToastP95(100));
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch(), ignored);
     return 0;
 }
