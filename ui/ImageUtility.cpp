@@ -19,21 +19,22 @@ namespace zt {
 
 namespace {
 
-// The resources folder and the screen's scale that an image is drawn for, read once by the caller.
+// The resources folder and the screen's scale that an image is drawn for, read once by the caller
+// (a preload on another thread draws for the setting in force when it was asked for).
 struct ImageSetting {
-    std::string resources = AppDirectories::resourcesDirectory();
+    std::filesystem::path resources = AppDirectories::resourcesDirectory();
     double scale = DeviceProfile::current().scale;
 };
 
 std::shared_ptr<Image> loadImageNamed(const ImageSetting& setting, std::string_view name, std::optional<Size> size) {
     std::string resource = "images/" + std::string(name);
     // Names may carry the ".png" of the original artwork; the drawn SVG stands in for it.
-    if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, ""))
+    if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, "", setting.resources))
         resource.resize(resource.size() - 4);
-    if (auto svg = AppDirectories::pathForResource(resource, "svg")) {
+    if (auto svg = AppDirectories::pathForResource(resource, "svg", setting.resources)) {
         return Image::fromSVGFile(svg->string(), setting.scale, size);
     }
-    if (auto png = AppDirectories::pathForResource(resource, "png")) return Image::fromPNGFile(png->string());
+    if (auto png = AppDirectories::pathForResource(resource, "png", setting.resources)) return Image::fromPNGFile(png->string());
     return nullptr;
 }
 
@@ -44,7 +45,7 @@ std::shared_ptr<Image> cachedImage(const ImageSetting& setting, std::string_view
     if (name.empty()) return nullptr;
     static std::mutex lock;
     static std::unordered_map<std::string, std::shared_future<std::shared_ptr<Image>>> loaded;
-    std::string key = setting.resources;
+    std::string key = setting.resources.string();
     key.append(1, '\0').append(name).append(1, '\0').append(std::to_string(setting.scale));
     if (size) key.append(1, '\0').append(std::to_string(size->width)).append(1, 'x').append(std::to_string(size->height));
     std::promise<std::shared_ptr<Image>> rendering;

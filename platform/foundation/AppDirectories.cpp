@@ -91,14 +91,14 @@ fs::path AppDirectories::resourcesDirectory() {
     return installed;
 }
 
-std::optional<fs::path> AppDirectories::pathForResource(std::string_view name,
-                                                        std::string_view extension) {
+std::optional<fs::path> AppDirectories::pathForResource(std::string_view name, std::string_view extension,
+                                                        const fs::path& folder) {
     std::string file(name);
     if (!extension.empty()) file.append(".").append(extension);
     // A resource name never leaves the resources folder.
     fs::path relative = fs::path(file).lexically_normal();
     if (file.empty() || relative.is_absolute() || *relative.begin() == "..") return std::nullopt;
-    fs::path path = resourcesDirectory() / relative;
+    fs::path path = (folder.empty() ? resourcesDirectory() : folder) / relative;
     std::error_code ec;
     if (!fs::exists(path, ec)) return std::nullopt;
     return path;

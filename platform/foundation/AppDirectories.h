@@ -23,9 +23,10 @@ public:
     // resources folder, so that programs run from a build tree find them.
     static std::filesystem::path resourcesDirectory();
 
-    // The path of the resource `name`.`extension` (extension may be empty), if it exists.
-    static std::optional<std::filesystem::path> pathForResource(std::string_view name,
-                                                                std::string_view extension);
+    // The path of the resource `name`.`extension` (extension may be empty), if it exists, in the
+    // resources folder or in `folder` when one is given.
+    static std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view extension,
+                                                                const std::filesystem::path& folder = {});
 
     // Overrides; an empty path restores the default. The folders are not created here.
     static void setDataDirectory(std::filesystem::path path);
