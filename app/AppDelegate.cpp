@@ -20,6 +20,8 @@
 #include "ui/ScreenClass.h"
 #include "services/StandardUserDefaultsManager.h"
 #include "ui/ImageUtility.h"
+#include "graphics/FontPreload.h"
+#include "views/DeviceProfile.h"
 #include "ui/ViewUtility.h"
 #include "services/WifiStatus.h"
 #include "foundation/StringTable.h"
@@ -40,6 +42,15 @@ void preloadLaunchImages() {
                         "img_menuitem_optional_selected", "img_menuitem_event_normal", "img_menuitem_event_selected",
                         "img_menuitem_equipment_normal", "img_menuitem_equipment_selected", "icon_hint", "icon_search",
                         "icon_search_selected", "icon_more_dots", "img_title_head_unlogin"});
+}
+
+// The fonts of the first screens (the menu, the splash, the bars and the market tab), loaded on a
+// background thread while the launch builds those screens.
+void preloadLaunchFonts() {
+    std::vector<Font> fonts;
+    for (double size : {11, 12, 13, 14, 15, 17, 20}) fonts.push_back(Font::system(scaledSize(size)));
+    for (double size : {12, 14, 15, 20}) fonts.push_back(Font::boldSystem(scaledSize(size)));
+    preloadFonts(std::move(fonts), DeviceProfile::current().scale);
 }
 
 // The "aps" dictionary of a push payload, or an empty one.
@@ -76,6 +87,7 @@ double AppDelegate::menuDrawerWidth() { return scaledSize(270); }
 
 bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
     runningDelegate = this;
+    preloadLaunchFonts();
     preloadLaunchImages();
     installLogger();
     startReachability();

@@ -51,10 +51,11 @@ FontMetrics Font::metrics() const {
     thread_local std::map<std::tuple<std::string, double, int>, FontMetrics> cache;
     auto key = std::make_tuple(family_, size_, static_cast<int>(weight_));
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    PangoFontDescription* desc = makeDescription();
+    const double scale = size_ > 0 ? size_ / kLayoutSize : 1;
+    PangoFontDescription* desc = (size_ > 0 ? withSize(kLayoutSize) : *this).makeDescription();
     PangoFontMetrics* m = pango_context_get_metrics(sharedTextContext(), desc, nullptr);
-    FontMetrics result{pango_font_metrics_get_ascent(m) / double(PANGO_SCALE),
-                       pango_font_metrics_get_descent(m) / double(PANGO_SCALE)};
+    FontMetrics result{pango_font_metrics_get_ascent(m) * scale / PANGO_SCALE,
+                       pango_font_metrics_get_descent(m) * scale / PANGO_SCALE};
     pango_font_metrics_unref(m);
     pango_font_description_free(desc);
     cache.emplace(key, result);

@@ -19,6 +19,12 @@ struct FontMetrics {
 
 class Font {
 public:
+    // The one size text is laid out at; other sizes are that layout scaled. Pango loads a face
+    // (a fontconfig match and sort, the font and its shaper) once per size and thread it is asked
+    // for, which made the first text of each size cost about a millisecond; at one size each face
+    // loads once. Metrics and glyphs are unhinted, so they scale exactly.
+    static constexpr double kLayoutSize = 32;
+
     Font() = default;
     Font(std::string family, double size, FontWeight weight = FontWeight::Regular)
         : family_(std::move(family)), size_(size), weight_(weight) {}

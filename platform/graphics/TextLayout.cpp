@@ -28,12 +28,14 @@ PangoAttrList* plainAttributes() {
     return list;
 }
 
-PangoAttrList* makeAttributes(const AttributedString& text) {
+// The attributes of `text` for a layout drawn `scale` times its size: fonts, box sizes and the
+// like are given in the layout's units.
+PangoAttrList* makeAttributes(const AttributedString& text, double scale) {
     PangoAttrList* list = plainAttributes();
     for (const auto& run : text.runs()) {
         const TextAttributes& a = run.attributes;
         if (a.font) {
-            PangoFontDescription* desc = a.font->makeDescription();
+            PangoFontDescription* desc = a.font->withSize(a.font->size() / scale).makeDescription();
             insert(list, pango_attr_font_desc_new(desc), run);
             pango_font_description_free(desc);
         }
@@ -49,9 +51,10 @@ PangoAttrList* makeAttributes(const AttributedString& text) {
         }
         if (a.inlineBox) {
             const InlineBox& box = *a.inlineBox;
-            PangoRectangle rect{0, static_cast<int>(std::lround(-box.ascent * PANGO_SCALE)),
-                                static_cast<int>(std::lround(box.width * PANGO_SCALE)),
-                                static_cast<int>(std::lround((box.ascent + box.descent) * PANGO_SCALE))};
+            const double unit = PANGO_SCALE / scale;
+            PangoRectangle rect{0, static_cast<int>(std::lround(-box.ascent * unit)),
+                                static_cast<int>(std::lround(box.width * unit)),
+                                static_cast<int>(std::lround((box.ascent + box.descent) * unit))};
             insert(list, pango_attr_shape_new(&rect, &rect), run);
         }
         if (a.background) {
@@ -68,26 +71,47 @@ PangoAttrList* makeAttributes(const AttributedString& text) {
 }  // namespace
 
 TextLayout::TextLayout() : layout_(pango_layout_new(sharedTextContext())) {
-    PangoFontDescription* desc = font_.makeDescription();
-    pango_layout_set_font_description(layout_, desc);
-    pango_font_description_free(desc);
-    PangoAttrList* list = plainAttributes();
-    pango_layout_set_attributes(layout_, list);
-    pango_attr_list_unref(list);
+    applyFont();
+    applyAttributes();
     applyWrapping();
     rebuilds_ = 0;
 }
 
 TextLayout::~TextLayout() { g_object_unref(layout_); }
 
-void TextLayout::setText(const std::string& text) {
-    if (!attributed_ && text == text_) return;
-    text_ = text;
-    attributed_.reset();
-    PangoAttrList* list = plainAttributes();
+double TextLayout::toPoints(int units) const { return units * scale_ / PANGO_SCALE; }
+
+int TextLayout::toUnits(double points) const { return static_cast<int>(std::lround(points / scale_ * PANGO_SCALE)); }
+
+void TextLayout::applyFont() {
+    // Laid out at the one layout size and drawn scaled (see Font::kLayoutSize).
+    const double size = font_.size();
+    scale_ = size > 0 ? size / Font::kLayoutSize : 1;
+    PangoFontDescription* desc = (size > 0 ? font_.withSize(Font::kLayoutSize) : font_).makeDescription();
+    pango_layout_set_font_description(layout_, desc);
+    pango_font_description_free(desc);
+}
+
+void TextLayout::applyAttributes() {
+    PangoAttrList* list = attributed_ ? makeAttributes(*attributed_, scale_) : plainAttributes();
     pango_layout_set_attributes(layout_, list);
     pango_attr_list_unref(list);
-    pango_layout_set_spacing(layout_, 0);
+    double spacing = 0;
+    if (attributed_)
+        for (auto& run : attributed_->runs())
+            if (run.attributes.lineSpacing) {
+                spacing = *run.attributes.lineSpacing;
+                break;
+            }
+    pango_layout_set_spacing(layout_, toUnits(spacing));
+}
+
+void TextLayout::setText(const std::string& text) {
+    if (!attributed_ && text == text_) return;
+    const bool wasAttributed = attributed_.has_value();
+    text_ = text;
+    attributed_.reset();
+    if (wasAttributed) applyAttributes();
     pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
     changed();
 }
@@ -97,25 +121,20 @@ void TextLayout::setAttributedText(const AttributedString& text) {
     attributed_ = text;
     text_ = text.text();
     pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
-    PangoAttrList* list = makeAttributes(text);
-    pango_layout_set_attributes(layout_, list);
-    pango_attr_list_unref(list);
-    double spacing = 0;
-    for (auto& run : text.runs())
-        if (run.attributes.lineSpacing) {
-            spacing = *run.attributes.lineSpacing;
-            break;
-        }
-    pango_layout_set_spacing(layout_, static_cast<int>(spacing * PANGO_SCALE));
+    applyAttributes();
     changed();
 }
 
 void TextLayout::setFont(const Font& font) {
     if (font == font_) return;
+    const double oldScale = scale_;
     font_ = font;
-    PangoFontDescription* desc = font_.makeDescription();
-    pango_layout_set_font_description(layout_, desc);
-    pango_font_description_free(desc);
+    applyFont();
+    // What is given in the layout's units follows a change of scale.
+    if (scale_ != oldScale) {
+        if (attributed_) applyAttributes();
+        applyWrapping();
+    }
     changed();
 }
 
@@ -123,18 +142,21 @@ void TextLayout::setWidth(std::optional<double> width) {
     if (width == width_) return;
     width_ = width;
     applyWrapping();
+    changed();
 }
 
 void TextLayout::setMaxLines(int lines) {
     if (lines == maxLines_) return;
     maxLines_ = std::max(0, lines);
     applyWrapping();
+    changed();
 }
 
 void TextLayout::setLineBreakMode(LineBreakMode mode) {
     if (mode == mode_) return;
     mode_ = mode;
     applyWrapping();
+    changed();
 }
 
 void TextLayout::setAlignment(TextAlignment alignment) {
@@ -147,7 +169,7 @@ void TextLayout::setAlignment(TextAlignment alignment) {
 }
 
 void TextLayout::applyWrapping() {
-    pango_layout_set_width(layout_, width_ ? static_cast<int>(std::max(0.0, *width_) * PANGO_SCALE) : -1);
+    pango_layout_set_width(layout_, width_ ? toUnits(std::max(0.0, *width_)) : -1);
     pango_layout_set_wrap(layout_, mode_ == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     if (width_) {
@@ -159,7 +181,6 @@ void TextLayout::applyWrapping() {
     if (maxLines_ == 0) ellipsize = PANGO_ELLIPSIZE_NONE;
     pango_layout_set_ellipsize(layout_, ellipsize);
     pango_layout_set_height(layout_, ellipsize == PANGO_ELLIPSIZE_NONE ? -1 : -maxLines_);
-    changed();
 }
 
 int TextLayout::lineCount() const {
@@ -173,7 +194,7 @@ bool TextLayout::isTruncated() const { return pango_layout_is_ellipsized(layout_
 double TextLayout::clippedHeight() const {
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
-    if (maxLines_ == 0 || pango_layout_get_line_count(layout_) <= maxLines_) return logical.height / double(PANGO_SCALE);
+    if (maxLines_ == 0 || pango_layout_get_line_count(layout_) <= maxLines_) return toPoints(logical.height);
     PangoLayoutIter* iter = pango_layout_get_iter(layout_);
     int bottom = 0;
     for (int i = 0; i < maxLines_; ++i) {
@@ -183,24 +204,23 @@ double TextLayout::clippedHeight() const {
         if (!pango_layout_iter_next_line(iter)) break;
     }
     pango_layout_iter_free(iter);
-    return bottom / double(PANGO_SCALE);
+    return toPoints(bottom);
 }
 
 Rect TextLayout::inkRect() const {
     if (text_.empty()) return {};
     PangoRectangle ink;
     pango_layout_get_extents(layout_, &ink, nullptr);
-    const double k = PANGO_SCALE;
-    double top = ink.y / k, bottom = (ink.y + ink.height) / k;
+    double top = toPoints(ink.y), bottom = toPoints(ink.y + ink.height);
     if (maxLines_ > 0 && pango_layout_get_line_count(layout_) > maxLines_) bottom = std::min(bottom, clippedHeight());
-    return {ink.x / k, top, ink.width / k, std::max(0.0, bottom - top)};
+    return {toPoints(ink.x), top, toPoints(ink.width), std::max(0.0, bottom - top)};
 }
 
 Size TextLayout::size() const {
     if (text_.empty()) return {0, 0};
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
-    double width = logical.width / double(PANGO_SCALE);
+    double width = toPoints(logical.width);
     if (width_) width = std::min(width, *width_);
     return {std::ceil(width), std::ceil(clippedHeight())};
 }
@@ -211,15 +231,17 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
     cairo_save(cr);
     bool clip = maxLines_ > 0 && pango_layout_get_line_count(layout_) > maxLines_;
     if (clip) {
-        double w = width_ ? *width_ : pango_layout_get_width(layout_) / double(PANGO_SCALE);
+        double w = width_ ? *width_ : toPoints(pango_layout_get_width(layout_));
         PangoRectangle logical;
         pango_layout_get_extents(layout_, nullptr, &logical);
-        w = std::max(w, logical.width / double(PANGO_SCALE));
+        w = std::max(w, toPoints(logical.width));
         cairo_rectangle(cr, origin.x, origin.y, w, clippedHeight());
         cairo_clip(cr);
     }
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    cairo_move_to(cr, origin.x, origin.y);
+    cairo_translate(cr, origin.x, origin.y);
+    cairo_scale(cr, scale_, scale_);
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, layout_);
     cairo_restore(cr);
 }
@@ -227,7 +249,6 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
 std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
     std::vector<PlacedBox> boxes;
     if (!attributed_) return boxes;
-    const double k = PANGO_SCALE;
     const double limit = maxLines_ > 0 ? clippedHeight() : 0;
     PangoLayoutIter* iter = pango_layout_get_iter(layout_);
     do {
@@ -239,10 +260,10 @@ std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
         if (!shaped) continue;
         PangoRectangle logical;
         pango_layout_iter_get_run_extents(iter, nullptr, &logical);
-        double baseline = pango_layout_iter_get_baseline(iter) / k;
+        double baseline = toPoints(pango_layout_iter_get_baseline(iter));
         if (limit > 0 && baseline > limit) continue;
         // One run may hold several boxes side by side, one per character.
-        double x = logical.x / k;
+        double x = toPoints(logical.x);
         const std::size_t end = static_cast<std::size_t>(run->item->offset + run->item->length);
         for (std::size_t at = static_cast<std::size_t>(run->item->offset); at < end;) {
             const InlineBox* box = nullptr;
@@ -263,10 +284,14 @@ std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
 std::optional<std::size_t> TextLayout::indexAtPoint(Point point) const {
     if (text_.empty()) return std::nullopt;
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_, static_cast<int>(point.x * PANGO_SCALE), static_cast<int>(point.y * PANGO_SCALE),
-                                  &index, &trailing))
-        return std::nullopt;
+    if (!pango_layout_xy_to_index(layout_, toUnits(point.x), toUnits(point.y), &index, &trailing)) return std::nullopt;
     return static_cast<std::size_t>(index);
+}
+
+Rect TextLayout::caretRect(std::size_t index) const {
+    PangoRectangle caret;
+    pango_layout_get_cursor_pos(layout_, static_cast<int>(index), &caret, nullptr);
+    return {toPoints(caret.x), toPoints(caret.y), toPoints(caret.width), toPoints(caret.height)};
 }
 
 Size measureText(const std::string& text, const Font& font, std::optional<double> width, int maxLines,

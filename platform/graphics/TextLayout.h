@@ -64,13 +64,21 @@ public:
     // The byte offset of the character under `point` (relative to the text's box); nothing
     // outside the laid-out text.
     std::optional<std::size_t> indexAtPoint(Point point) const;
+    // The caret before the character at byte offset `index`, relative to the text's box; zero
+    // height for an empty text.
+    Rect caretRect(std::size_t index) const;
     // How many times the Pango layout was rebuilt (tests and benchmarks check the cache with it).
     int rebuildCount() const { return rebuilds_; }
 
+    // In the layout's own units: laid out at Font::kLayoutSize, not at the font's size.
     PangoLayout* pangoLayout() const { return layout_; }
 
 private:
+    void applyFont();
+    void applyAttributes();
     void applyWrapping();
+    double toPoints(int units) const;
+    int toUnits(double points) const;
     double clippedHeight() const;
     void changed() { ++rebuilds_; }
 
@@ -83,6 +91,8 @@ private:
     LineBreakMode mode_ = LineBreakMode::WordWrap;
     TextAlignment alignment_ = TextAlignment::Left;
     int rebuilds_ = 0;
+    // Points per point of the layout: the font's size over Font::kLayoutSize.
+    double scale_ = 1;
 };
 
 // The size `text` needs in `font` when wrapped at `width` (no width: on one line per paragraph).

@@ -3,8 +3,6 @@
 #include "graphics/GraphicsContext.h"
 #include "views/Window.h"
 
-#include <pango/pango.h>
-
 #include <algorithm>
 
 namespace zt {
@@ -123,11 +121,10 @@ void TextView::draw(GraphicsContext& ctx, const Rect&) {
     Point origin{bounds().x() + kInset, bounds().y() + top};
     layout_.draw(ctx, origin, textColor_);
     if (!editing_) return;
-    PangoRectangle caret;
-    pango_layout_get_cursor_pos(layout_.pangoLayout(), static_cast<int>(selection_.end()), &caret, nullptr);
-    double x = origin.x + caret.x / double(PANGO_SCALE);
-    double y = origin.y + caret.y / double(PANGO_SCALE);
-    double h = caret.height > 0 ? caret.height / double(PANGO_SCALE) : font_.lineHeight();
+    const Rect caret = layout_.caretRect(selection_.end());
+    double x = origin.x + caret.x();
+    double y = origin.y + caret.y();
+    double h = caret.height() > 0 ? caret.height() : font_.lineHeight();
     ctx.setFillColor(Color::rgb255(0, 122, 255));
     ctx.fillRect({x, y, 1, h});
 }

@@ -1,5 +1,7 @@
 #include "graphics/Bitmap.h"
+#include "graphics/FontPreload.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/TextContext.h"
 #include "graphics/TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,97 @@ TEST(Text, AttributedRunsColourUnderlineAndResizeTheirPart) {
     big.addAttributes(3, 100, {std::nullopt, Color::red()});
     big.addAttributes(99, 1, {std::nullopt, Color::red()});
     EXPECT_EQ(big.runs().back().length, 2u);
+}
+
+// Every size is laid out at one size and drawn scaled: it must measure, wrap and draw as Pango
+// laying the text out at that size itself.
+TEST(Text, AnySizeMeasuresWrapsAndDrawsAsPangoAtThatSize) {
+    const std::string text = "上证指数 3,245.67 +1.25% 深证成指 Abc";
+    for (const Font& font : {Font::system(11), Font::system(12.5), Font::boldSystem(15), Font::system(17),
+                             Font::boldSystem(20), Font("HelveticaNeue-Thin", 33, FontWeight::Light)}) {
+        SCOPED_TRACE(font.size());
+        TextLayout layout;
+        layout.setFont(font);
+        layout.setWidth(120);
+        layout.setText(text);
+
+        PangoLayout* direct = pango_layout_new(sharedTextContext());
+        PangoFontDescription* desc = font.makeDescription();
+        pango_layout_set_font_description(direct, desc);
+        pango_font_description_free(desc);
+        pango_layout_set_wrap(direct, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(direct, 120 * PANGO_SCALE);
+        pango_layout_set_text(direct, text.c_str(), -1);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(direct, &ink, &logical);
+        EXPECT_EQ(layout.lineCount(), pango_layout_get_line_count(direct));
+        EXPECT_NEAR(layout.inkRect().width(), ink.width / double(PANGO_SCALE), 0.02);
+        EXPECT_NEAR(layout.inkRect().y(), ink.y / double(PANGO_SCALE), 0.02);
+        EXPECT_EQ(layout.size().height, std::ceil(logical.height / double(PANGO_SCALE)));
+        EXPECT_NEAR(font.lineHeight() * layout.lineCount(), logical.height / double(PANGO_SCALE), 0.05);
+
+        // The same pixels, at a fractional origin on a 2x bitmap.
+        Bitmap scaled(140, 140, 2), reference(140, 140, 2);
+        for (Bitmap* b : {&scaled, &reference}) b->clear(Color::white());
+        GraphicsContext scaledContext(scaled);
+        layout.draw(scaledContext, {3.3, 2.7}, Color::black());
+        GraphicsContext referenceContext(reference);
+        cairo_t* cr = referenceContext.cairo();
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, 3.3, 2.7);
+        pango_cairo_show_layout(cr, direct);
+        g_object_unref(direct);
+        int differing = 0;
+        for (double y = 0; y < 140; y += 0.5)
+            for (double x = 0; x < 140; x += 0.5)
+                if (scaled.colorAt({x, y}) != reference.colorAt({x, y})) ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// What an attributed text gives in points (a box, line spacing, a run's font) stays in points
+// when the layout's own font, and so its scale, changes after it.
+TEST(Text, AttributedTextKeepsItsPointsWhenTheFontChanges) {
+    AttributedString s("价格");
+    TextAttributes boxed;
+    boxed.inlineBox = InlineBox{20, 14, 4};
+    s.append("\uFFFC", boxed);
+    s.append("元", {Font::system(30)});
+    TextLayout layout;
+    layout.setFont(Font::system(12));
+    layout.setAttributedText(s);
+    const auto before = layout.inlineBoxes();
+    const double tall = measureText(AttributedString("元", {Font::system(30)}), Font::system(30)).height;
+    layout.setFont(Font::system(24));
+    const auto after = layout.inlineBoxes();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR(after[0].rect.width(), 20, 0.01);
+    EXPECT_NEAR(after[0].rect.height(), 18, 0.01);
+    EXPECT_GT(after[0].rect.x(), before[0].rect.x() + 20);  // the two characters before it doubled
+    EXPECT_NEAR(layout.size().height, tall, 1);
+}
+
+// Fonts loaded on another thread while this one lays text out: the same sizes and pixels.
+TEST(Text, PreloadingFontsElsewhereChangesNoLayout) {
+    const std::string text = "自选股 600000 浦发银行 +2.15%";
+    auto render = [&](const Font& font) {
+        TextLayout layout;
+        layout.setFont(font);
+        layout.setText(text);
+        Bitmap b(200, 30, 2);
+        b.clear(Color::white());
+        GraphicsContext ctx(b);
+        layout.draw(ctx, {0.5, 0.5}, Color::black());
+        return std::make_pair(layout.size(), ink(b, {0, 0, 200, 30}, dark));
+    };
+    std::vector<Font> fonts;
+    for (double size : {13.0, 16.0, 19.0}) fonts.insert(fonts.end(), {Font::system(size), Font::boldSystem(size)});
+    std::vector<std::pair<Size, double>> before;
+    for (const Font& font : fonts) before.push_back(render(font));
+    for (int round = 0; round < 3; ++round) {
+        preloadFonts(fonts, 2);
+        for (std::size_t i = 0; i < fonts.size(); ++i) EXPECT_EQ(render(fonts[i]), before[i]) << i;
+    }
 }
 
 TEST(Text, LayoutIsOnlyRebuiltWhenSomethingChanges) {
