@@ -81,7 +81,11 @@ TextLayout::~TextLayout() { g_object_unref(layout_); }
 
 double TextLayout::toPoints(int units) const { return units * scale_ / PANGO_SCALE; }
 
-int TextLayout::toUnits(double points) const { return static_cast<int>(std::lround(points / scale_ * PANGO_SCALE)); }
+int TextLayout::toUnits(double points) const {
+    // Pango's units are ints: a width beyond them (points over a small scale) is as good as none.
+    const double units = std::clamp(points / scale_ * PANGO_SCALE, double(-INT_MAX), double(INT_MAX));
+    return static_cast<int>(std::lround(units));
+}
 
 void TextLayout::applyFont() {
     // Laid out at the one layout size and drawn scaled (see Font::kLayoutSize).

@@ -61,6 +61,8 @@ TEST(Text, MeasuresTheSizeNeededAtAWidth) {
     words.setText("alpha beta gamma");
     EXPECT_EQ(words.lineCount(), 3);
     EXPECT_EQ(measureText("", font), (Size{0, 0}));
+    // A width beyond what Pango can hold wraps nothing.
+    EXPECT_EQ(measureText(text, Font::system(11), 1e12), measureText(text, Font::system(11)));
 
     // A word broken between characters gets no hyphen: the first line holds as many letters as
     // fit, plain or attributed.
