@@ -57,7 +57,14 @@ const Bitmap& Window::render() {
     int h = static_cast<int>(std::lround(bounds().height() * scale()));
     if (!bitmap_ || bitmap_->pixelWidth() != w || bitmap_->pixelHeight() != h)
         bitmap_ = std::make_unique<Bitmap>(w, h, scale());
-    bitmap_->clear(Color::black());
+    // Black shows where the window's own background does not cover the screen; an opaque, square
+    // background over the whole screen covers every pixel, and clearing under it would write the
+    // whole bitmap once more each frame.
+    const bool backgroundCovers = backgroundColor().a >= 1 && alpha() >= 1 && !isHidden() && cornerRadius() <= 0 &&
+                                  transform().isIdentity() && frame() == Rect(0, 0, bounds().width(), bounds().height()) &&
+                                  bounds().origin == Point{0, 0} && bounds().width() * scale() == w &&
+                                  bounds().height() * scale() == h;
+    if (!backgroundCovers) bitmap_->clear(Color::black());
     {
         GraphicsContext ctx(*bitmap_);
         View::render(ctx);

@@ -225,3 +225,29 @@ TEST(Rendering, DrawsBackgroundsBordersClipsAndAlphaInTreeOrder) {
     EXPECT_GT(b.colorAt({130, 130}).g, 0.95);    // clipped away: white page
     EXPECT_NEAR(b.colorAt({220, 30}).r, 0.5, 0.03);
 }
+
+// The bitmap is reused between frames: an opaque window background must cover what the last
+// frame drew, and only a see-through one lets the black of the screen show.
+TEST(Rendering, BlackShowsOnlyThroughASeeThroughWindowBackground) {
+    auto window = std::make_shared<Window>(DeviceProfile::base());
+    auto root = makeView<View>();
+    window->setRootView(root);
+    auto box = makeView<View>(Rect(10, 10, 100, 100));
+    box->setBackgroundColor(Color::red());
+    root->addSubview(box);
+
+    window->setBackgroundColor(Color::white());
+    window->render();
+    box->setFrame(Rect(150, 150, 100, 100));
+    const Bitmap& moved = window->render();
+    for (Point p : {Point{50, 50}, Point{300, 500}}) {
+        const Color c = moved.colorAt(p);
+        EXPECT_GT(std::min({c.r, c.g, c.b, c.a}), 0.99) << p.x;  // white where the box was, and elsewhere
+    }
+    EXPECT_LT(moved.colorAt({200, 200}).g, 0.05);
+
+    window->setBackgroundColor(Color{1, 1, 1, 0.5});
+    const Color half = window->render().colorAt({50, 50});
+    EXPECT_NEAR(half.r, 0.5, 0.03);
+    EXPECT_NEAR(half.a, 1, 0.01);
+}
