@@ -46,13 +46,17 @@ PangoFontDescription* Font::makeDescription() const {
     return desc;
 }
 
+PangoFontDescription* Font::makeLayoutDescription() const {
+    return (size_ > 0 ? withSize(kLayoutSize) : *this).makeDescription();
+}
+
 FontMetrics Font::metrics() const {
     // Metrics are asked for in drawing loops; keep them per font (per thread, like the text context).
     thread_local std::map<std::tuple<std::string, double, int>, FontMetrics> cache;
     auto key = std::make_tuple(family_, size_, static_cast<int>(weight_));
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    const double scale = size_ > 0 ? size_ / kLayoutSize : 1;
-    PangoFontDescription* desc = (size_ > 0 ? withSize(kLayoutSize) : *this).makeDescription();
+    const double scale = layoutScale();
+    PangoFontDescription* desc = makeLayoutDescription();
     PangoFontMetrics* m = pango_context_get_metrics(sharedTextContext(), desc, nullptr);
     FontMetrics result{pango_font_metrics_get_ascent(m) * scale / PANGO_SCALE,
                        pango_font_metrics_get_descent(m) * scale / PANGO_SCALE};

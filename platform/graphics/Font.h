@@ -44,6 +44,10 @@ public:
     std::string installedFamilies() const;
     // A new description; the caller frees it with pango_font_description_free.
     PangoFontDescription* makeDescription() const;
+    // The same at kLayoutSize (at the font's own size when that is not positive), and the points
+    // one point of it stands for.
+    PangoFontDescription* makeLayoutDescription() const;
+    double layoutScale() const { return size_ > 0 ? size_ / kLayoutSize : 1; }
     FontMetrics metrics() const;
     double lineHeight() const { return metrics().lineHeight(); }
 

@@ -89,9 +89,8 @@ int TextLayout::toUnits(double points) const {
 
 void TextLayout::applyFont() {
     // Laid out at the one layout size and drawn scaled (see Font::kLayoutSize).
-    const double size = font_.size();
-    scale_ = size > 0 ? size / Font::kLayoutSize : 1;
-    PangoFontDescription* desc = (size > 0 ? font_.withSize(Font::kLayoutSize) : font_).makeDescription();
+    scale_ = font_.layoutScale();
+    PangoFontDescription* desc = font_.makeLayoutDescription();
     pango_layout_set_font_description(layout_, desc);
     pango_font_description_free(desc);
 }
