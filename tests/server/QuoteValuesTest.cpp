@@ -290,5 +290,34 @@ TEST_F(QuoteValuesTest, MarketFocusRanksSectorsAndStocks) {
     EXPECT_EQ(byDefault.quotaweakgoods_size(), 16);
 }
 
+TEST_F(QuoteValuesTest, MarketFocusFollowsTheMarketMinuteByMinute) {
+    zt_pb::MarketFocus_Request request;
+    request.set_lastupdatemarkettime(0);
+    request.set_lastupdatemarketdate(0);
+    request.set_grouprankcount(6);
+    request.set_goodsrankcount(16);
+    // The top stock's values at the moment asked, as the quote-values service gives them.
+    auto expectCurrent = [&](const zt_pb::MarketFocus_Reply& reply) {
+        ASSERT_GT(reply.quotastronggoods_size(), 0);
+        const auto& top = reply.quotastronggoods(0);
+        auto values = query(Query().ids({top.goodsid()}).fields({-140, 4}).size(1));
+        EXPECT_EQ(values.quotavalue(0).repfieldvalue(0), top.repfieldvalue(0));
+        EXPECT_EQ(values.quotavalue(0).repfieldvalue(1), top.repfieldvalue(1));
+    };
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T09:45"));
+    auto first = call<zt_pb::MarketFocus_Reply>(kServiceMarketFocus, request);
+    expectCurrent(first);
+    EXPECT_EQ(call<zt_pb::MarketFocus_Reply>(kServiceMarketFocus, request).SerializeAsString(), first.SerializeAsString());
+
+    // Later the same day and on the next: a new time, and the values of that moment.
+    for (std::chrono::minutes step : {std::chrono::minutes(1), std::chrono::minutes(4 * 60), std::chrono::minutes(24 * 60)}) {
+        server.clock().step(step);
+        auto later = call<zt_pb::MarketFocus_Reply>(kServiceMarketFocus, request);
+        EXPECT_EQ(later.curupdatemarkettime(), server.clock().moment().time);
+        EXPECT_EQ(later.curupdatemarketdate(), server.clock().moment().date);
+        expectCurrent(later);
+    }
+}
+
 }  // namespace
 }  // namespace zt::server::test
