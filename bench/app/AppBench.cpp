@@ -51,6 +51,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t kTableItems = 10000;
+// The version a first launch asks for changes since: the shipped table carries none, so the sync
+// fetches the whole table.
+constexpr std::uint32_t kFirstLaunchVersion = 0;
 constexpr std::uint32_t kPageSize = 1000;
 
 fs::path benchFolder() { return fs::temp_directory_path() / ("zt-app-bench-" + std::to_string(getpid())); }
@@ -129,8 +132,8 @@ struct Server {
         server::ServerOptions options;
         options.port = 0;
         options.goodsTablePageSize = kPageSize;
-        // The market's own changes since the shipped table, made up to 10,000 with bonds.
-        const auto own = server::Market(options.seed).changesSince(server::Market::kTemplateVersion);
+        // The market's whole table, which a first launch fetches, made up to 10,000 with bonds.
+        const auto own = server::Market(options.seed).changesSince(kFirstLaunchVersion);
         options.extraTableRows = kTableItems - static_cast<std::uint32_t>(own.modified.size() + own.removed.size());
         quotes = std::make_unique<server::QuoteServer>(options);
         quotes->start();
@@ -182,7 +185,7 @@ BENCHMARK(BM_SecondLaunch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 // SQLite into a copy of the shipped table.
 Bytes fetchPage(const std::string& url, std::uint32_t position) {
     auto request = GoodsTable_Request::builder()
-                       .setLastModDateVer(server::Market::kTemplateVersion)
+                       .setLastModDateVer(kFirstLaunchVersion)
                        .setRecvPos(position)
                        .build();
     std::promise<Bytes> reply;
