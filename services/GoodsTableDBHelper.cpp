@@ -2,6 +2,7 @@
 
 #include "foundation/AppDirectories.h"
 #include "services/SqliteDatabase.h"
+#include "signals/Subject.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,16 @@ void useWriteAheadLog(const std::string& copy) {
     SqliteDatabase db(copy);
     db.execute("PRAGMA synchronous = OFF");
     db.execute("PRAGMA journal_mode = WAL");
+}
+
+// Inside the caller's transaction: the rows to add or replace, in batches.
+bool insertRows(SqliteDatabase& db, const std::vector<GoodsTableRow>& added) {
+    return writeBatches(db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)", added.size(),
+                        [&added](SqliteStatement& insert, std::size_t i) {
+                            const GoodsTableRow& row = added[i];
+                            return insert.bind(1, std::int64_t{row.id}) && insert.bind(2, row.name) &&
+                                   insert.bind(3, row.spell) && insert.bind(4, row.code);
+                        });
 }
 
 // Inside the caller's transaction.
@@ -292,6 +303,26 @@ std::optional<GoodsModelList> GoodsTableDBHelper::queryGoodsWithLimit(std::int32
     return collectModels(select);
 }
 
+GoodsTableDBHelper::WriteResult GoodsTableDBHelper::commitWrite(SqliteDatabase& db, bool allWritten,
+                                                                 const std::vector<std::uint32_t>& deleted,
+                                                                 std::optional<std::uint32_t> version) {
+    // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
+    allWritten = writeBatches(db, "DELETE FROM tbl_goods WHERE id = ?", deleted.size(),
+                              [&deleted](SqliteStatement& remove, std::size_t i) {
+                                  return remove.bind(1, std::int64_t{deleted[i]});
+                              }) &&
+                 allWritten;
+    // The version goes in last, in the same commit as the rows, and only when every row is in. A
+    // version that cannot be written is left as it was (the failed statement undoes itself).
+    const bool versionWritten = !version || (allWritten && writeVersion(db, *version));
+    if (!db.execute("COMMIT")) {
+        db.execute("ROLLBACK");
+        return WriteResult::kBatchFailed;
+    }
+    if (!allWritten) return WriteResult::kBatchFailed;
+    return versionWritten ? WriteResult::kWritten : WriteResult::kVersionNotStored;
+}
+
 GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector<GoodsTableRow>& added,
                                                                 const std::vector<std::uint32_t>& deleted,
                                                                 std::optional<std::uint32_t> version) const {
@@ -299,27 +330,81 @@ GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector
     auto lease = readConnections_->acquire();
     SqliteDatabase* db = lease.operator->();
     if (!db->execute("BEGIN IMMEDIATE")) return WriteResult::kBatchFailed;
-    // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
-    bool allWritten = writeBatches(*db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)",
-                                   added.size(), [&added](SqliteStatement& insert, std::size_t i) {
-                                       const GoodsTableRow& row = added[i];
-                                       return insert.bind(1, std::int64_t{row.id}) && insert.bind(2, row.name) &&
-                                              insert.bind(3, row.spell) && insert.bind(4, row.code);
-                                   });
-    allWritten = writeBatches(*db, "DELETE FROM tbl_goods WHERE id = ?", deleted.size(),
-                              [&deleted](SqliteStatement& remove, std::size_t i) {
-                                  return remove.bind(1, std::int64_t{deleted[i]});
-                              }) &&
-                 allWritten;
-    // The version goes in last, in the same commit as the rows, and only when every row is in. A
-    // version that cannot be written is left as it was (the failed statement undoes itself).
-    const bool versionWritten = !version || (allWritten && writeVersion(*db, *version));
-    if (!db->execute("COMMIT")) {
-        db->execute("ROLLBACK");
-        return WriteResult::kBatchFailed;
+    const bool allWritten = insertRows(*db, added);
+    return commitWrite(*db, allWritten, deleted, version);
+}
+
+std::optional<Error> GoodsTableDBHelper::writeError(WriteResult result) {
+    switch (result) {
+    case WriteResult::kWritten:
+        return std::nullopt;
+    case WriteResult::kBatchFailed:
+        return Error(kErrorDomain, 1, "The securities table could not be written.");
+    case WriteResult::kVersionNotStored:
+        return Error(kErrorDomain, 2, "The securities table version could not be stored.");
     }
-    if (!allWritten) return WriteResult::kBatchFailed;
-    return versionWritten ? WriteResult::kWritten : WriteResult::kVersionNotStored;
+    return std::nullopt;
+}
+
+// The transaction of a paged write, on a connection leased for its whole length (database queue).
+struct GoodsTableDBHelper::PagedWrite::Transaction {
+    std::unique_ptr<ReadConnections::Lease> lease;
+    bool begun = false;
+    bool allWritten = true;
+    bool ended = false;
+
+    // The open transaction, begun on first use; none once ended or when it could not begin.
+    SqliteDatabase* open(ReadConnections& connections) {
+        if (ended) return nullptr;
+        if (!lease) {
+            lease.reset(new ReadConnections::Lease(connections.acquire()));
+            begun = (*lease)->execute("BEGIN IMMEDIATE");
+        }
+        return begun ? (*lease).operator->() : nullptr;
+    }
+    // Hands the connection back, undoing first whatever was not committed.
+    void end(bool committed) {
+        if (lease && begun && !committed) (*lease)->execute("ROLLBACK");
+        lease.reset();
+        ended = true;
+    }
+};
+
+GoodsTableDBHelper::PagedWrite::PagedWrite(GoodsTableDBHelper& store)
+    : store_(store), transaction_(std::make_shared<Transaction>()) {}
+
+GoodsTableDBHelper::PagedWrite::~PagedWrite() {
+    // Queued after every append and after finish()'s commit: ends a write that never finished.
+    store_.databaseQueue_->async([transaction = transaction_] {
+        if (!transaction->ended) transaction->end(false);
+    });
+}
+
+void GoodsTableDBHelper::PagedWrite::append(std::shared_ptr<const std::vector<GoodsTableRow>> rows) {
+    if (finished_ || !rows || rows->empty()) return;
+    store_.databaseQueue_->async([&store = store_, transaction = transaction_, rows = std::move(rows)] {
+        SqliteDatabase* db = transaction->open(*store.readConnections_);
+        if (!db || !insertRows(*db, *rows)) transaction->allWritten = false;
+    });
+}
+
+Signal<Unit> GoodsTableDBHelper::PagedWrite::finish(std::vector<std::uint32_t> deleted, std::uint32_t version) {
+    if (finished_) return Signal<Unit>::error(writeError(WriteResult::kBatchFailed).value());
+    finished_ = true;
+    // Queued now, behind the appends, whoever subscribes and whenever.
+    Subject<Unit> done;
+    store_.databaseQueue_->async([&store = store_, transaction = transaction_, deleted = std::move(deleted), version, done] {
+        WriteResult result = WriteResult::kBatchFailed;
+        if (SqliteDatabase* db = transaction->open(*store.readConnections_))
+            result = commitWrite(*db, transaction->allWritten, deleted, version);
+        transaction->end(true);
+        dispatchMain([error = writeError(result), done] { error ? done.sendError(*error) : done.sendCompleted(); });
+    });
+    return done.signal();
+}
+
+std::unique_ptr<GoodsTableDBHelper::PagedWrite> GoodsTableDBHelper::beginPagedWrite() {
+    return std::unique_ptr<PagedWrite>(new PagedWrite(*this));
 }
 
 void GoodsTableDBHelper::insertRecordsWithQueue(std::vector<GoodsTableRow> rows, WriteCompletion completion) {
@@ -365,11 +450,6 @@ Signal<Unit> GoodsTableDBHelper::updateGoodsTable(std::vector<GoodsTableRow> ite
                        version);
 }
 
-Signal<Unit> GoodsTableDBHelper::updateGoodsTableSharingRows(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
-                                                             std::vector<std::uint32_t> itemDeleted, std::uint32_t version) {
-    return writeSignal(std::move(itemAdded), std::move(itemDeleted), version);
-}
-
 Signal<Unit> GoodsTableDBHelper::writeSignal(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
                                              std::vector<std::uint32_t> itemDeleted,
                                              std::optional<std::uint32_t> version) {
@@ -382,19 +462,8 @@ Signal<Unit> GoodsTableDBHelper::writeSignal(std::shared_ptr<const std::vector<G
             return nullptr;
         }
         databaseQueue_->async([this, added, deleted, version, subscriber] {
-            const WriteResult result = writeTable(*added, *deleted, version);
-            dispatchMain([result, subscriber] {
-                switch (result) {
-                case WriteResult::kWritten:
-                    subscriber->sendCompleted();
-                    break;
-                case WriteResult::kBatchFailed:
-                    subscriber->sendError(Error(kErrorDomain, 1, "The securities table could not be written."));
-                    break;
-                case WriteResult::kVersionNotStored:
-                    subscriber->sendError(Error(kErrorDomain, 2, "The securities table version could not be stored."));
-                    break;
-                }
+            dispatchMain([error = writeError(writeTable(*added, *deleted, version)), subscriber] {
+                error ? subscriber->sendError(*error) : subscriber->sendCompleted();
             });
         });
         return nullptr;

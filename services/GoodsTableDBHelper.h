@@ -16,6 +16,8 @@
 
 namespace zt {
 
+class SqliteDatabase;
+
 // One row of the single look-up.
 struct GoodsInfo {
     std::int64_t id = 0;
@@ -97,10 +99,32 @@ public:
     // the table's version; a version that could not be stored ends it with error 2.
     Signal<Unit> updateGoodsTable(std::vector<GoodsTableRow> itemAdded, std::vector<std::uint32_t> itemDeleted,
                                   std::uint32_t version);
-    // The same over rows the caller keeps: they are shared with the write, not copied, and must
-    // not change until it has ended.
-    Signal<Unit> updateGoodsTableSharingRows(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
-                                             std::vector<std::uint32_t> itemDeleted, std::uint32_t version);
+    // A write spread over the pages of a sync, in one transaction on the database queue: each
+    // page's rows are written as the page arrives, and finish() deletes, stores the version and
+    // commits. A write dropped before finish() rolls back, so that nothing of it stays.
+    class PagedWrite {
+    public:
+        ~PagedWrite();
+        PagedWrite(const PagedWrite&) = delete;
+        PagedWrite& operator=(const PagedWrite&) = delete;
+        // Queues the rows, shared with the write rather than copied (they must not change), after
+        // those appended before; a failed batch shows at finish().
+        void append(std::shared_ptr<const std::vector<GoodsTableRow>> rows);
+        // Deletes the ids (after every addition), then stores `version` when every row is in, and
+        // commits; completes on the main queue, or ends with the errors of updateGoodsTable. Once.
+        Signal<Unit> finish(std::vector<std::uint32_t> deleted, std::uint32_t version);
+
+    private:
+        friend class GoodsTableDBHelper;
+        struct Transaction;
+        explicit PagedWrite(GoodsTableDBHelper& store);
+        GoodsTableDBHelper& store_;
+        // Touched on the database queue only.
+        std::shared_ptr<Transaction> transaction_;
+        bool finished_ = false;
+    };
+    // Main thread; the store must outlive the write.
+    std::unique_ptr<PagedWrite> beginPagedWrite();
     // The domain of those errors.
     static constexpr const char* kErrorDomain = "GoodsTableDBHelper";
 
@@ -119,6 +143,12 @@ private:
     // On the database queue: the rows, then the deletions, then the version, in one transaction.
     WriteResult writeTable(const std::vector<GoodsTableRow>& added, const std::vector<std::uint32_t>& deleted,
                            std::optional<std::uint32_t> version) const;
+    // Ends a write begun on `db` whose rows went in (`allWritten`, or not): deletes, stores the
+    // version when every row is in, and commits.
+    static WriteResult commitWrite(SqliteDatabase& db, bool allWritten, const std::vector<std::uint32_t>& deleted,
+                                   std::optional<std::uint32_t> version);
+    // The error a write ends with; none when it was written.
+    static std::optional<Error> writeError(WriteResult result);
     Signal<Unit> writeSignal(std::shared_ptr<const std::vector<GoodsTableRow>> itemAdded,
                              std::vector<std::uint32_t> itemDeleted, std::optional<std::uint32_t> version);
 

@@ -22,9 +22,6 @@ std::string zeroPadded(std::uint32_t value, std::size_t width) {
     return text;
 }
 
-// At most this many rows are reserved for the pages still to come; more grow as they arrive.
-constexpr std::size_t kRowsReservedAhead = 100000;
-
 }  // namespace
 
 GoodsTableViewModel::GoodsTableViewModel(GoodsTableDBHelper& store)
@@ -44,9 +41,7 @@ std::vector<GoodsTableRow> GoodsTableViewModel::makeRows(const std::vector<Goods
 
 void GoodsTableViewModel::appendRows(const std::vector<GoodsTable_ReplyGoodsTable>& items,
                                      std::vector<GoodsTableRow>& rows) {
-    // Grows by doubling, so that rows gathered over many pages are moved a few times, not per page.
-    const std::size_t needed = rows.size() + items.size();
-    if (rows.capacity() < needed) rows.reserve(std::max(needed, 2 * rows.capacity()));
+    rows.reserve(rows.size() + items.size());
     for (const auto& item : items) {
         GoodsTableRow& row = rows.emplace_back();
         row.id = item.goodsId();
@@ -79,26 +74,46 @@ Signal<Unit> GoodsTableViewModel::requestGoodsTable(std::uint32_t version) {
                 return self ? self->applyPage(reply) : Signal<Unit>::empty();
             })
             .subscribe([subscriber](const Unit& unit) { subscriber->sendNext(unit); },
-                       [subscriber](const Error& error) { subscriber->sendError(error); },
+                       [subscriber, weak](const Error& error) {
+                           // A failed page: what the earlier ones wrote is rolled back.
+                           if (auto self = weak.lock()) self->write_.reset();
+                           subscriber->sendError(error);
+                       },
                        [subscriber] { subscriber->sendCompleted(); });
     });
 }
 
+std::vector<GoodsTableRow> GoodsTableViewModel::rowsAdded() const {
+    std::vector<GoodsTableRow> rows;
+    for (const auto& page : pageRows_) rows.insert(rows.end(), page->begin(), page->end());
+    return rows;
+}
+
+GoodsTableDBHelper::PagedWrite& GoodsTableViewModel::openWrite() {
+    if (!write_) {
+        write_ = store_.beginPagedWrite();
+        for (const auto& page : pageRows_) write_->append(page);
+    }
+    return *write_;
+}
+
 Signal<Unit> GoodsTableViewModel::applyPage(const GoodsTable_Reply& reply) {
     remain_ = reply.remainSize();
-    // The rows of each page are made as it arrives (a page's worth of pinyin at a time), so that
-    // the last page only has to hand them to the store.
-    // The first page tells how many items follow: room for them all at once (within reason).
-    if (rowsAdded_.empty())
-        rowsAdded_.reserve(reply.itemMod().size() + std::min<std::size_t>(reply.remainSize(), kRowsReservedAhead));
-    appendRows(reply.itemMod(), rowsAdded_);
+    // The rows of each page are made as it arrives (a page's worth of pinyin at a time) and go to
+    // the store's queue at once, so that they are written while the next page is on its way.
+    if (!reply.itemMod().empty()) {
+        auto rows = std::make_shared<std::vector<GoodsTableRow>>();
+        appendRows(reply.itemMod(), *rows);
+        pageRows_.push_back(rows);
+        openWrite().append(std::move(rows));
+    }
     itemDeleted_.insert(itemDeleted_.end(), reply.itemDel().begin(), reply.itemDel().end());
     if (remain_ != 0) {
         goodsTableTotalAmount_ += static_cast<std::uint32_t>(reply.itemDel().size() + reply.itemMod().size());
         return Signal<Unit>::empty();
     }
     lastModDateVer_ = reply.curModDateVer();
-    if (rowsAdded_.empty() && itemDeleted_.empty()) return Signal<Unit>::empty();
+    if (pageRows_.empty() && itemDeleted_.empty()) return Signal<Unit>::empty();
     return insertIntoDB();
 }
 
@@ -108,23 +123,25 @@ Signal<Unit> GoodsTableViewModel::insertIntoDB() {
     deletedIds.reserve(itemDeleted_.size());
     for (const auto& item : itemDeleted_) deletedIds.push_back(item.goodsId());
 
-    // The rows go to the store as they are, shared rather than copied, and are written with the
-    // version in the same commit: the store sets it only once every row is in, so a failed write
-    // leaves the old version and the next sync asks for the same changes again.
-    auto rows = std::make_shared<const std::vector<GoodsTableRow>>(std::move(rowsAdded_));
-    rowsAdded_.clear();
-    auto written = store_.updateGoodsTableSharingRows(rows, std::move(deletedIds), lastModDateVer_).deliverOnMain();
+    // The version goes in the same commit as the rows: the store sets it only once every row is
+    // in, so a failed write leaves the old version and the next sync asks for the same changes.
+    openWrite();
+    auto write = std::shared_ptr<GoodsTableDBHelper::PagedWrite>(std::move(write_));
+    auto written = write->finish(std::move(deletedIds), lastModDateVer_);
+    auto pages = std::make_shared<std::vector<std::shared_ptr<const std::vector<GoodsTableRow>>>>(std::move(pageRows_));
+    pageRows_.clear();
 
     // Whether this write's rows are back with the view model; they are put back once at most.
     auto restored = std::make_shared<bool>(false);
-    return Signal<Unit>::create([written, weak, rows, restored](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+    return Signal<Unit>::create([written, write, weak, pages, restored](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
         return written.subscribe({},
-                                 [subscriber, weak, rows, restored](const Error& error) {
+                                 [subscriber, weak, pages, restored](const Error& error) {
                                      // Kept for another try, ahead of anything gathered since.
                                      auto self = weak.lock();
                                      if (self && !*restored) {
                                          *restored = true;
-                                         self->rowsAdded_.insert(self->rowsAdded_.begin(), rows->begin(), rows->end());
+                                         self->write_.reset();
+                                         self->pageRows_.insert(self->pageRows_.begin(), pages->begin(), pages->end());
                                      }
                                      subscriber->sendError(error);
                                  },

@@ -1,9 +1,10 @@
 #pragma once
 // One page of the securities-table sync (service 20100) at a time: asks for the changes since the
 // table's version from the running count of items received, makes the rows of each page as it
-// arrives, and on the last page writes them to the local table and then stores the server's
-// version. Create it
-// with std::make_shared: replies reach it through a weak reference.
+// arrives and writes them at once into a transaction of the local table that stays open across the
+// pages; the last page adds the deletions and the server's version and commits. A page that fails
+// (or a sync given up) rolls the transaction back: nothing of the sync is written. Create it with
+// std::make_shared: replies reach it through a weak reference.
 
 #include "messages/GoodsTableReply.h"
 #include "services/BaseViewModel.h"
@@ -23,18 +24,20 @@ public:
     explicit GoodsTableViewModel(GoodsTableDBHelper& store = GoodsTableDBHelper::sharedGoodsTableDBHelper());
 
     // Sends one page with `version` and the count received so far, and applies its reply on the
-    // main thread; on the last page writes the gathered items first. Completes once the page has
+    // main thread; on the last page commits the gathered items first. Completes once the page has
     // been handled; -1000 "未知错误" for a reply that does not decode, the store's error when a
-    // write failed (the version is then left as it was), a transport error as it comes.
+    // write failed (the version is then left as it was), a transport error as it comes. A page
+    // that fails rolls back the rows written for the earlier ones.
     Signal<Unit> requestGoodsTable(std::uint32_t version);
 
     // Handles one decoded reply page, as requestGoodsTable does on the main thread: makes the rows
-    // of its items and, on the last page, writes them and stores the version (insertIntoDB).
+    // of its items and queues them into the open write and, on the last page, commits them with
+    // the deletions and the version (insertIntoDB).
     Signal<Unit> applyPage(const GoodsTable_Reply& reply);
 
-    // Writes the gathered rows (additions in order, then deletions) and, once every row is in,
+    // Commits the gathered rows (additions in order, then deletions) and, once every row is in,
     // stores lastModDateVer as the table's version. Completes on the main thread; a failed write
-    // keeps what was gathered, so that writing again retries it.
+    // keeps what was gathered, so that writing again retries it in a new transaction.
     Signal<Unit> insertIntoDB();
 
     // The rows written for added or changed securities: spell from the pinyin initials (plus
@@ -47,19 +50,23 @@ public:
     std::uint32_t lastModDateVer() const { return lastModDateVer_; }
     std::uint32_t remain() const { return remain_; }
     std::uint32_t goodsTableTotalAmount() const { return goodsTableTotalAmount_; }
-    // The rows made from the items added or changed so far.
-    const std::vector<GoodsTableRow>& rowsAdded() const { return rowsAdded_; }
+    // The rows made from the items added or changed so far, in order.
+    std::vector<GoodsTableRow> rowsAdded() const;
     const std::vector<GoodsTable_ReplyGoodsTable>& itemDeleted() const { return itemDeleted_; }
 
 private:
     // Appends the rows of `items` to `rows` (see makeRows).
     static void appendRows(const std::vector<GoodsTable_ReplyGoodsTable>& items, std::vector<GoodsTableRow>& rows);
+    // The write of the gathered rows, opened with every page gathered so far when there is none.
+    GoodsTableDBHelper::PagedWrite& openWrite();
 
     GoodsTableDBHelper& store_;
     std::uint32_t lastModDateVer_ = 0;
     std::uint32_t remain_ = 0;
     std::uint32_t goodsTableTotalAmount_ = 0;
-    std::vector<GoodsTableRow> rowsAdded_;
+    // The rows of each page, shared with the write they went into; dropped once committed.
+    std::vector<std::shared_ptr<const std::vector<GoodsTableRow>>> pageRows_;
+    std::unique_ptr<GoodsTableDBHelper::PagedWrite> write_;
     std::vector<GoodsTable_ReplyGoodsTable> itemDeleted_;
 };
 

@@ -307,3 +307,53 @@ TEST_F(GoodsTableStore, UpdateSignalCompletesAfterWritingOrFailsOnAFailedBatch) 
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(failure->domain(), GoodsTableDBHelper::kErrorDomain);
 }
+
+// A paged write: rows appended page by page stay invisible until finish() commits them with the
+// deletions and the version; a write dropped unfinished leaves nothing; a failed batch keeps the
+// version; the others still commit.
+TEST_F(GoodsTableStore, PagedWriteCommitsEveryPageAtFinishAndNothingWhenDropped) {
+    auto page = [](std::uint32_t first, std::uint32_t count, const char* name = "股票") {
+        auto rows = std::make_shared<std::vector<GoodsTableRow>>();
+        for (std::uint32_t id = first; id < first + count; ++id) rows->push_back(row(id, name, "gp"));
+        return rows;
+    };
+    auto finish = [](GoodsTableDBHelper::PagedWrite& write, std::vector<std::uint32_t> deleted, std::uint32_t version) {
+        std::optional<bool> ok;
+        write.finish(std::move(deleted), version).subscribe([](Unit) {}, [&](const Error&) { ok = false; }, [&] { ok = true; });
+        EXPECT_TRUE(MainLoop::shared().runUntil([&] { return ok.has_value(); }));
+        return ok.value_or(false);
+    };
+    auto waitForQueue = [&] {
+        // The batch writer answers on the database queue, after the tasks queued before it.
+        std::atomic<bool> done = false;
+        store.insertRecordsWithQueue({}, [&](bool) { done = true; });
+        EXPECT_TRUE(MainLoop::shared().runUntil([&] { return done.load(); }));
+    };
+
+    {
+        auto dropped = store.beginPagedWrite();
+        dropped->append(page(600000, 150));
+        waitForQueue();
+        EXPECT_EQ(store.queryGoodsWithLimit(10, 0)->size(), 0u);  // readers go on, and see nothing yet
+    }
+    auto write = store.beginPagedWrite();
+    write->append(page(600000, 150));
+    write->append(page(600150, 150));
+    waitForQueue();
+    EXPECT_EQ(countRows(store.databasePath()), 0);
+    EXPECT_EQ(store.getLatestVersion(), 0u);
+    ASSERT_TRUE(finish(*write, {600001}, 20260301));
+    EXPECT_EQ(countRows(store.databasePath()), 299);
+    EXPECT_FALSE(store.getGoodsInfoWithGoodsId(600001).has_value());
+    EXPECT_EQ(store.getLatestVersion(), 20260301u);
+
+    runSql(store.databasePath(),
+           "CREATE TRIGGER fail_on_name BEFORE INSERT ON tbl_goods WHEN NEW.name = 'FAIL' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    auto failing = store.beginPagedWrite();
+    failing->append(page(700000, 100));
+    failing->append(page(700100, 100, "FAIL"));
+    EXPECT_FALSE(finish(*failing, {}, 20260302));
+    EXPECT_EQ(countRows(store.databasePath()), 399);
+    EXPECT_EQ(store.getLatestVersion(), 20260301u);
+}
