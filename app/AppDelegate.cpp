@@ -16,6 +16,8 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/ScreenWindow.h"
 #include "services/DeploymentProfile.h"
+#include "services/GoodsTableDBHelper.h"
+#include "foundation/DispatchQueue.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ScreenClass.h"
 #include "services/StandardUserDefaultsManager.h"
@@ -44,13 +46,17 @@ void preloadLaunchImages() {
                         "icon_search_selected", "icon_more_dots", "img_title_head_unlogin"});
 }
 
-// The fonts of the first screens (the menu, the splash, the bars and the market tab), loaded on a
-// background thread while the launch builds those screens.
+// The two faces of the first screens (regular and bold), loaded on background threads while the
+// launch builds those screens: every size of a face is laid out at one size, so one font of each
+// weight loads all the text needs; each further size would only hold the text lock longer.
 void preloadLaunchFonts() {
-    std::vector<Font> fonts;
-    for (double size : {11, 12, 13, 14, 15, 17, 20}) fonts.push_back(Font::system(scaledSize(size)));
-    for (double size : {12, 14, 15, 20}) fonts.push_back(Font::boldSystem(scaledSize(size)));
-    preloadFonts(std::move(fonts), DeviceProfile::current().scale);
+    preloadFonts({Font::system(scaledSize(14)), Font::boldSystem(scaledSize(14))}, DeviceProfile::current().scale);
+}
+
+// The securities table's store opens (on a first launch: is copied from its template) on another
+// thread while the first screens are built; the table sync then finds a connection open.
+void openGoodsTableStore() {
+    DispatchQueue::global()->async([] { GoodsTableDBHelper::sharedGoodsTableDBHelper().getLatestVersion(); });
 }
 
 // The "aps" dictionary of a push payload, or an empty one.
@@ -89,6 +95,7 @@ bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
     runningDelegate = this;
     preloadLaunchFonts();
     preloadLaunchImages();
+    openGoodsTableStore();
     installLogger();
     startReachability();
 

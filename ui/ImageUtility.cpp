@@ -2,6 +2,7 @@
 
 #include "foundation/AppDirectories.h"
 #include "foundation/DispatchQueue.h"
+#include "graphics/RenderedImageCache.h"
 #include "network/ImageManager.h"
 #include "views/ImageView.h"
 #include "views/DeviceProfile.h"
@@ -23,6 +24,7 @@ namespace {
 // (a preload on another thread draws for the setting in force when it was asked for).
 struct ImageSetting {
     std::filesystem::path resources = AppDirectories::resourcesDirectory();
+    std::filesystem::path caches = AppDirectories::cachesDirectory();
     double scale = DeviceProfile::current().scale;
 };
 
@@ -32,7 +34,13 @@ std::shared_ptr<Image> loadImageNamed(const ImageSetting& setting, std::string_v
     if (resource.size() > 4 && resource.ends_with(".png") && !AppDirectories::pathForResource(resource, "", setting.resources))
         resource.resize(resource.size() - 4);
     if (auto svg = AppDirectories::pathForResource(resource, "svg", setting.resources)) {
-        return Image::fromSVGFile(svg->string(), setting.scale, size);
+        // Drawn once; later runs read the pixels back.
+        const RenderedImageCache cache(setting.caches / "RenderedImages");
+        const auto key = RenderedImageCache::keyFor(*svg, setting.scale, size);
+        if (auto cached = key ? cache.load(*key) : nullptr) return cached;
+        auto image = Image::fromSVGFile(svg->string(), setting.scale, size);
+        if (image && key) cache.store(*key, *image);
+        return image;
     }
     if (auto png = AppDirectories::pathForResource(resource, "png", setting.resources)) return Image::fromPNGFile(png->string());
     return nullptr;

@@ -61,7 +61,8 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mo
     return writeFileAtomically(path, std::span<const std::string_view>(&bytes, 1), mode, error);
 }
 
-bool writeFileAtomically(const fs::path& path, std::span<const std::string_view> parts, mode_t mode, Error* error) {
+bool writeFileAtomically(const fs::path& path, std::span<const std::string_view> parts, mode_t mode, Error* error,
+                         FileFlush flush) {
     fs::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
@@ -84,7 +85,7 @@ bool writeFileAtomically(const fs::path& path, std::span<const std::string_view>
     };
     if (::fchmod(fd, mode) != 0) return abandon("cannot set permissions of");
     if (!writeAll(fd, parts)) return abandon("cannot write");
-    if (::fsync(fd) != 0) return abandon("cannot flush");
+    if (flush == FileFlush::Flush && ::fsync(fd) != 0) return abandon("cannot flush");
     if (::close(fd) != 0) {
         int code = errno;
         ::unlink(temp.c_str());
@@ -95,7 +96,7 @@ bool writeFileAtomically(const fs::path& path, std::span<const std::string_view>
         ::unlink(temp.c_str());
         return fail(error, code, "cannot replace", path);
     }
-    syncDirectory(dir);
+    if (flush == FileFlush::Flush) syncDirectory(dir);
     return true;
 }
 

@@ -57,6 +57,7 @@ FontMetrics Font::metrics() const {
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     const double scale = layoutScale();
     PangoFontDescription* desc = makeLayoutDescription();
+    std::lock_guard lock(textLock());
     PangoFontMetrics* m = pango_context_get_metrics(sharedTextContext(), desc, nullptr);
     FontMetrics result{pango_font_metrics_get_ascent(m) * scale / PANGO_SCALE,
                        pango_font_metrics_get_descent(m) * scale / PANGO_SCALE};

@@ -3,15 +3,81 @@
 #include "foundation/DispatchQueue.h"
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/TextContext.h"
 #include "graphics/TextLayout.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <set>
+#include <string>
+#include <utility>
 
 namespace zt {
 
+namespace {
+
+// Latin, digits and the common Chinese of the first screens.
+constexpr const char* kSample = "上证深成指数行情自选 0123456789.%+-";
+
+int openTypeWeight(FontWeight weight) {
+    switch (weight) {
+        case FontWeight::Light: return 300;
+        case FontWeight::Regular: return 400;
+        case FontWeight::Medium: return 500;
+        case FontWeight::Bold: return 700;
+    }
+    return 400;
+}
+
+// Opens the face `font` draws with in the drawing library's face cache, which the text of every
+// thread shares: the layout that needs it next finds it open, or waits for it here instead of
+// opening it a second time. Takes no text lock, so faces open side by side while another thread
+// lays out text.
+void openFace(const Font& font) {
+    useApplicationFontConfiguration();
+    const std::string name = font.installedFamilies() + ":weight=" +
+                             std::to_string(static_cast<int>(FcWeightFromOpenTypeDouble(openTypeWeight(font.weight()))));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (!pattern) return;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
+    FcPatternDestroy(match);
+    cairo_matrix_t size, identity;
+    cairo_matrix_init_scale(&size, Font::kLayoutSize, Font::kLayoutSize);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
+    // The sample's glyphs and their outlines: the face's tables are read, not only its header.
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, kSample, -1, &glyphs, &count, nullptr, nullptr, nullptr) ==
+        CAIRO_STATUS_SUCCESS) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+        cairo_glyph_free(glyphs);
+    }
+    cairo_scaled_font_destroy(scaled);
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(face);
+}
+
+}  // namespace
+
 void preloadFonts(std::vector<Font> fonts, double screenScale) {
+    // Each face opens on a thread of its own...
+    std::set<std::pair<std::string, FontWeight>> faces;
+    for (const Font& font : fonts)
+        if (faces.emplace(font.installedFamilies(), font.weight()).second)
+            DispatchQueue::global()->async([font] { openFace(font); });
+    // ...while one thread lays the sample out and draws it in each font, in order.
     static const auto queue = DispatchQueue::serial("FontPreload");
     queue->async([fonts = std::move(fonts), screenScale] {
-        // Latin, digits and the common Chinese of the first screens.
-        constexpr const char* kSample = "上证深成指数行情自选 0123456789.%+-";
         for (const Font& font : fonts) {
             TextLayout layout;
             layout.setFont(font);

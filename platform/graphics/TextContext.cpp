@@ -1,19 +1,65 @@
 #include "graphics/TextContext.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 namespace zt {
 
 namespace {
-struct ContextHolder {
-    PangoContext* context;
-    ~ContextHolder() { g_object_unref(context); }
-};
+
+// The system's font folders and caches, the generic families that pages in the web view name and
+// the generic family of a family that is not installed, without the rest of the desktop's rules: reading those takes milliseconds at the first text of every run,
+// and the text context sets the rendering options itself.
+constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <match target="pattern">
+    <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
+    <edit name="antialias" mode="append"><bool>true</bool></edit>
+  </match>
+  <match target="pattern">
+    <test qual="all" name="family" compare="not_eq"><string>sans-serif</string></test>
+    <test qual="all" name="family" compare="not_eq"><string>serif</string></test>
+    <test qual="all" name="family" compare="not_eq"><string>monospace</string></test>
+    <edit name="family" mode="append_last"><string>sans-serif</string></edit>
+  </match>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family><family>Noto Sans CJK SC</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>DejaVu Serif</family><family>Noto Serif CJK SC</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family><family>Noto Sans Mono CJK SC</family></prefer></alias>
+</fontconfig>
+)";
+
 }  // namespace
 
+void useApplicationFontConfiguration() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FcConfig* config = FcConfigCreate();
+        const bool loaded =
+            config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfiguration), FcTrue) &&
+            FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+        if (config) FcConfigDestroy(config);  // once current, the library holds a reference of its own
+        if (!loaded) FcInit();                // the system's configuration, then
+    });
+}
+
+std::recursive_mutex& textLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 PangoContext* sharedTextContext() {
-    thread_local ContextHolder holder{[] {
-        PangoContext* ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    // Kept for the life of the process: layouts may be released on any thread until it ends.
+    static PangoContext* const context = [] {
+        useApplicationFontConfiguration();
+        PangoFontMap* fonts = pango_cairo_font_map_new();
+        PangoContext* ctx = pango_font_map_create_context(fonts);
+        g_object_unref(fonts);
         pango_cairo_context_set_resolution(ctx, 72);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -23,8 +69,8 @@ PangoContext* sharedTextContext() {
         cairo_font_options_destroy(options);
         pango_context_set_round_glyph_positions(ctx, FALSE);
         return ctx;
-    }()};
-    return holder.context;
+    }();
+    return context;
 }
 
 }  // namespace zt

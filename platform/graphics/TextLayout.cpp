@@ -70,14 +70,31 @@ PangoAttrList* makeAttributes(const AttributedString& text, double scale) {
 }
 }  // namespace
 
-TextLayout::TextLayout() : layout_(pango_layout_new(sharedTextContext())) {
-    applyFont();
-    applyAttributes();
-    applyWrapping();
-    rebuilds_ = 0;
+// The Pango layout is made when the text is first measured or drawn, with everything set before:
+// a view can be built and given its text without waiting for the fonts another thread is loading.
+TextLayout::TextLayout() : scale_(font_.layoutScale()) {}
+
+TextLayout::~TextLayout() {
+    if (!layout_) return;
+    std::lock_guard lock(textLock());
+    g_object_unref(layout_);
 }
 
-TextLayout::~TextLayout() { g_object_unref(layout_); }
+PangoLayout* TextLayout::layout() const {
+    if (layout_) return layout_;
+    layout_ = pango_layout_new(sharedTextContext());
+    applyFont();
+    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+    applyAttributes();
+    applyWrapping();
+    applyAlignment();
+    return layout_;
+}
+
+PangoLayout* TextLayout::pangoLayout() const {
+    std::lock_guard lock(textLock());
+    return layout();
+}
 
 double TextLayout::toPoints(int units) const { return units * scale_ / PANGO_SCALE; }
 
@@ -87,15 +104,14 @@ int TextLayout::toUnits(double points) const {
     return static_cast<int>(std::lround(units));
 }
 
-void TextLayout::applyFont() {
+void TextLayout::applyFont() const {
     // Laid out at the one layout size and drawn scaled (see Font::kLayoutSize).
-    scale_ = font_.layoutScale();
     PangoFontDescription* desc = font_.makeLayoutDescription();
     pango_layout_set_font_description(layout_, desc);
     pango_font_description_free(desc);
 }
 
-void TextLayout::applyAttributes() {
+void TextLayout::applyAttributes() const {
     PangoAttrList* list = attributed_ ? makeAttributes(*attributed_, scale_) : plainAttributes();
     pango_layout_set_attributes(layout_, list);
     pango_attr_list_unref(list);
@@ -111,67 +127,85 @@ void TextLayout::applyAttributes() {
 
 void TextLayout::setText(const std::string& text) {
     if (!attributed_ && text == text_) return;
+    std::lock_guard lock(textLock());
     const bool wasAttributed = attributed_.has_value();
     text_ = text;
     attributed_.reset();
-    if (wasAttributed) applyAttributes();
-    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+    if (layout_) {
+        if (wasAttributed) applyAttributes();
+        pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+    }
     changed();
 }
 
 void TextLayout::setAttributedText(const AttributedString& text) {
     if (attributed_ && *attributed_ == text) return;
+    std::lock_guard lock(textLock());
     attributed_ = text;
     text_ = text.text();
-    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
-    applyAttributes();
+    if (layout_) {
+        pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+        applyAttributes();
+    }
     changed();
 }
 
 void TextLayout::setFont(const Font& font) {
     if (font == font_) return;
+    std::lock_guard lock(textLock());
     const double oldScale = scale_;
     font_ = font;
-    applyFont();
-    // What is given in the layout's units follows a change of scale.
-    if (scale_ != oldScale) {
-        if (attributed_) applyAttributes();
-        applyWrapping();
+    scale_ = font_.layoutScale();
+    if (layout_) {
+        applyFont();
+        // What is given in the layout's units follows a change of scale.
+        if (scale_ != oldScale) {
+            if (attributed_) applyAttributes();
+            applyWrapping();
+        }
     }
     changed();
 }
 
 void TextLayout::setWidth(std::optional<double> width) {
     if (width == width_) return;
+    std::lock_guard lock(textLock());
     width_ = width;
-    applyWrapping();
+    if (layout_) applyWrapping();
     changed();
 }
 
 void TextLayout::setMaxLines(int lines) {
     if (lines == maxLines_) return;
+    std::lock_guard lock(textLock());
     maxLines_ = std::max(0, lines);
-    applyWrapping();
+    if (layout_) applyWrapping();
     changed();
 }
 
 void TextLayout::setLineBreakMode(LineBreakMode mode) {
     if (mode == mode_) return;
+    std::lock_guard lock(textLock());
     mode_ = mode;
-    applyWrapping();
+    if (layout_) applyWrapping();
     changed();
 }
 
 void TextLayout::setAlignment(TextAlignment alignment) {
     if (alignment == alignment_) return;
+    std::lock_guard lock(textLock());
     alignment_ = alignment;
-    pango_layout_set_alignment(layout_, alignment == TextAlignment::Left     ? PANGO_ALIGN_LEFT
-                                        : alignment == TextAlignment::Center ? PANGO_ALIGN_CENTER
-                                                                             : PANGO_ALIGN_RIGHT);
+    if (layout_) applyAlignment();
     changed();
 }
 
-void TextLayout::applyWrapping() {
+void TextLayout::applyAlignment() const {
+    pango_layout_set_alignment(layout_, alignment_ == TextAlignment::Left     ? PANGO_ALIGN_LEFT
+                                        : alignment_ == TextAlignment::Center ? PANGO_ALIGN_CENTER
+                                                                              : PANGO_ALIGN_RIGHT);
+}
+
+void TextLayout::applyWrapping() const {
     pango_layout_set_width(layout_, width_ ? toUnits(std::max(0.0, *width_)) : -1);
     pango_layout_set_wrap(layout_, mode_ == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
@@ -187,18 +221,22 @@ void TextLayout::applyWrapping() {
 }
 
 int TextLayout::lineCount() const {
-    int count = pango_layout_get_line_count(layout_);
+    std::lock_guard lock(textLock());
+    int count = pango_layout_get_line_count(layout());
     return maxLines_ > 0 ? std::min(count, maxLines_) : count;
 }
 
-bool TextLayout::isTruncated() const { return pango_layout_is_ellipsized(layout_); }
+bool TextLayout::isTruncated() const {
+    std::lock_guard lock(textLock());
+    return pango_layout_is_ellipsized(layout());
+}
 
 // The height of the lines kept by the line limit (the whole layout when there is none).
 double TextLayout::clippedHeight() const {
     PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    if (maxLines_ == 0 || pango_layout_get_line_count(layout_) <= maxLines_) return toPoints(logical.height);
-    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    pango_layout_get_extents(layout(), nullptr, &logical);
+    if (maxLines_ == 0 || pango_layout_get_line_count(layout()) <= maxLines_) return toPoints(logical.height);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout());
     int bottom = 0;
     for (int i = 0; i < maxLines_; ++i) {
         int y0, y1;
@@ -212,17 +250,19 @@ double TextLayout::clippedHeight() const {
 
 Rect TextLayout::inkRect() const {
     if (text_.empty()) return {};
+    std::lock_guard lock(textLock());
     PangoRectangle ink;
-    pango_layout_get_extents(layout_, &ink, nullptr);
+    pango_layout_get_extents(layout(), &ink, nullptr);
     double top = toPoints(ink.y), bottom = toPoints(ink.y + ink.height);
-    if (maxLines_ > 0 && pango_layout_get_line_count(layout_) > maxLines_) bottom = std::min(bottom, clippedHeight());
+    if (maxLines_ > 0 && pango_layout_get_line_count(layout()) > maxLines_) bottom = std::min(bottom, clippedHeight());
     return {toPoints(ink.x), top, toPoints(ink.width), std::max(0.0, bottom - top)};
 }
 
 Size TextLayout::size() const {
     if (text_.empty()) return {0, 0};
+    std::lock_guard lock(textLock());
     PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
+    pango_layout_get_extents(layout(), nullptr, &logical);
     double width = toPoints(logical.width);
     if (width_) width = std::min(width, *width_);
     return {std::ceil(width), std::ceil(clippedHeight())};
@@ -230,13 +270,14 @@ Size TextLayout::size() const {
 
 void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) const {
     if (text_.empty()) return;
+    std::lock_guard lock(textLock());
     cairo_t* cr = ctx.cairo();
     cairo_save(cr);
-    bool clip = maxLines_ > 0 && pango_layout_get_line_count(layout_) > maxLines_;
+    bool clip = maxLines_ > 0 && pango_layout_get_line_count(layout()) > maxLines_;
     if (clip) {
-        double w = width_ ? *width_ : toPoints(pango_layout_get_width(layout_));
+        double w = width_ ? *width_ : toPoints(pango_layout_get_width(layout()));
         PangoRectangle logical;
-        pango_layout_get_extents(layout_, nullptr, &logical);
+        pango_layout_get_extents(layout(), nullptr, &logical);
         w = std::max(w, toPoints(logical.width));
         cairo_rectangle(cr, origin.x, origin.y, w, clippedHeight());
         cairo_clip(cr);
@@ -245,15 +286,16 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
     cairo_translate(cr, origin.x, origin.y);
     cairo_scale(cr, scale_, scale_);
     cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout_);
+    pango_cairo_show_layout(cr, layout());
     cairo_restore(cr);
 }
 
 std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
+    std::lock_guard lock(textLock());
     std::vector<PlacedBox> boxes;
     if (!attributed_) return boxes;
     const double limit = maxLines_ > 0 ? clippedHeight() : 0;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout());
     do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
         if (!run) continue;
@@ -286,14 +328,16 @@ std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
 
 std::optional<std::size_t> TextLayout::indexAtPoint(Point point) const {
     if (text_.empty()) return std::nullopt;
+    std::lock_guard lock(textLock());
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_, toUnits(point.x), toUnits(point.y), &index, &trailing)) return std::nullopt;
+    if (!pango_layout_xy_to_index(layout(), toUnits(point.x), toUnits(point.y), &index, &trailing)) return std::nullopt;
     return static_cast<std::size_t>(index);
 }
 
 Rect TextLayout::caretRect(std::size_t index) const {
+    std::lock_guard lock(textLock());
     PangoRectangle caret;
-    pango_layout_get_cursor_pos(layout_, static_cast<int>(index), &caret, nullptr);
+    pango_layout_get_cursor_pos(layout(), static_cast<int>(index), &caret, nullptr);
     return {toPoints(caret.x), toPoints(caret.y), toPoints(caret.width), toPoints(caret.height)};
 }
 

@@ -71,18 +71,22 @@ public:
     int rebuildCount() const { return rebuilds_; }
 
     // In the layout's own units: laid out at Font::kLayoutSize, not at the font's size.
-    PangoLayout* pangoLayout() const { return layout_; }
+    PangoLayout* pangoLayout() const;
 
 private:
-    void applyFont();
-    void applyAttributes();
-    void applyWrapping();
+    // The Pango layout, made with every setting on first use; the caller holds textLock().
+    PangoLayout* layout() const;
+    // Each hands a setting to the Pango layout, which exists.
+    void applyFont() const;
+    void applyAttributes() const;
+    void applyWrapping() const;
+    void applyAlignment() const;
     double toPoints(int units) const;
     int toUnits(double points) const;
     double clippedHeight() const;
     void changed() { ++rebuilds_; }
 
-    PangoLayout* layout_;
+    mutable PangoLayout* layout_ = nullptr;
     std::string text_;
     std::optional<AttributedString> attributed_;
     Font font_ = Font::system(17);

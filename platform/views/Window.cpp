@@ -29,6 +29,18 @@ constexpr double kMultiTapDistance = 20;
 Window::Window(const DeviceProfile& profile) : profile_(profile) {
     setFrame(profile_.screenBounds());
     setBackgroundColor(Color::white());
+    // The screen's pixels are megabytes of fresh memory, and the first write to each of its pages
+    // stops the writer while the kernel supplies the page. Made and written once on another
+    // thread while the first screens are built, they cost the first frame nothing of that.
+    auto made = std::make_shared<std::promise<std::unique_ptr<Bitmap>>>();
+    firstBitmap_ = made->get_future();
+    const int w = static_cast<int>(std::lround(bounds().width() * scale()));
+    const int h = static_cast<int>(std::lround(bounds().height() * scale()));
+    DispatchQueue::global()->async([made, w, h, scale = scale()] {
+        auto bitmap = std::make_unique<Bitmap>(w, h, scale);
+        bitmap->clear(Color::white());
+        made->set_value(std::move(bitmap));
+    });
 }
 
 Window::~Window() = default;
@@ -55,6 +67,7 @@ const Bitmap& Window::render() {
     layoutIfNeeded();
     int w = static_cast<int>(std::lround(bounds().width() * scale()));
     int h = static_cast<int>(std::lround(bounds().height() * scale()));
+    if (firstBitmap_.valid()) bitmap_ = firstBitmap_.get();
     if (!bitmap_ || bitmap_->pixelWidth() != w || bitmap_->pixelHeight() != h)
         bitmap_ = std::make_unique<Bitmap>(w, h, scale());
     // Black shows where the window's own background does not cover the screen; an opaque, square

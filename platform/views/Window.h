@@ -9,6 +9,7 @@
 #include "views/View.h"
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +105,8 @@ private:
     DeviceProfile profile_;
     std::shared_ptr<View> root_;
     std::unique_ptr<Bitmap> bitmap_;
+    // The first frame's pixels, being made on another thread (see the constructor).
+    std::future<std::unique_ptr<Bitmap>> firstBitmap_;
     bool dirty_ = true;
     int renderCount_ = 0;
     std::function<void()> displayRequested_;

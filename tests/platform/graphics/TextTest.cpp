@@ -8,6 +8,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <thread>
+#include <tuple>
+
 using namespace zt;
 
 namespace {
@@ -136,6 +139,7 @@ TEST(Text, AnySizeMeasuresWrapsAndDrawsAsPangoAtThatSize) {
         layout.setWidth(120);
         layout.setText(text);
 
+        std::lock_guard textInUse(textLock());
         PangoLayout* direct = pango_layout_new(sharedTextContext());
         PangoFontDescription* desc = font.makeDescription();
         pango_layout_set_font_description(direct, desc);
@@ -212,6 +216,81 @@ TEST(Text, PreloadingFontsElsewhereChangesNoLayout) {
     for (int round = 0; round < 3; ++round) {
         preloadFonts(fonts, 2);
         for (std::size_t i = 0; i < fonts.size(); ++i) EXPECT_EQ(render(fonts[i]), before[i]) << i;
+    }
+}
+
+// Layouts of one process share one context whichever thread makes them: made, measured, drawn and
+// released on several threads at once, each gives what it gives on this one.
+TEST(Text, LayoutsOnManyThreadsMeasureAndDrawAsOnOne) {
+    const std::vector<std::string> texts = {"上证指数 3,245.67", "深证成指 +1.25%", "Abc 自选 600000", "涨跌幅 -0.83%"};
+    auto render = [](const std::string& text, const Font& font) {
+        TextLayout layout;
+        layout.setFont(font);
+        layout.setWidth(90);
+        layout.setText(text);
+        Bitmap b(200, 60, 2);
+        b.clear(Color::white());
+        GraphicsContext ctx(b);
+        layout.draw(ctx, {0.5, 0.5}, Color::black());
+        return std::make_tuple(layout.size(), layout.lineCount(), ink(b, {0, 0, 100, 60}, dark));
+    };
+    const std::vector<Font> fonts = {Font::system(12), Font::boldSystem(15), Font::system(21)};
+    std::vector<std::tuple<Size, int, double>> expected;
+    for (const auto& text : texts)
+        for (const Font& font : fonts) expected.push_back(render(text, font));
+
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                std::size_t i = 0;
+                for (const auto& text : texts)
+                    for (const Font& font : fonts)
+                        if (render(text, font) != expected[i++]) ++mismatches[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+// The Pango layout is made on first use: every setting given before then must reach it as one
+// given afterwards does.
+TEST(Text, SettingsGivenBeforeTheFirstMeasureAreKept) {
+    struct Case {
+        std::string text;
+        std::optional<double> width;
+        int maxLines;
+        LineBreakMode mode;
+        TextAlignment alignment;
+        Font font;
+    };
+    const std::vector<Case> cases = {
+        {"上证指数 深证成指 创业板指 科创50", 60, 2, LineBreakMode::TruncateTail, TextAlignment::Right, Font::boldSystem(15)},
+        {"浦发银行 600000 平安银行 000001", 70, 0, LineBreakMode::CharWrap, TextAlignment::Center, Font::system(11)},
+        {"Abc def ghi jkl", std::nullopt, 1, LineBreakMode::TruncateHead, TextAlignment::Left, Font::system(30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto configure = [&](TextLayout& layout) {
+            layout.setFont(c.font);
+            layout.setWidth(c.width);
+            layout.setMaxLines(c.maxLines);
+            layout.setLineBreakMode(c.mode);
+            layout.setAlignment(c.alignment);
+        };
+        TextLayout before;
+        configure(before);
+        before.setText(c.text);
+        TextLayout after;
+        after.setText("x");
+        after.size();  // made with the defaults
+        configure(after);
+        after.setText(c.text);
+        EXPECT_EQ(before.size(), after.size());
+        EXPECT_EQ(before.lineCount(), after.lineCount());
+        EXPECT_EQ(before.isTruncated(), after.isTruncated());
+        EXPECT_EQ(before.inkRect(), after.inkRect());
     }
 }
 
