@@ -71,8 +71,9 @@ void JPushManager::updateTagAndAlias(const std::string& kind, const std::string&
     std::string alias = member ? std::to_string(accountId) : std::string();
     PushClient::shared().setTags(tagSet, alias, member ? accounts.account()->token() : std::string());
 
-    preferences.setValue("JpushSetting", Value(ValueArray(tagSet.begin(), tagSet.end())));
-    preferences.setValue("AccountID", std::to_string(accountId));
+    // Both in one write of the preferences.
+    preferences.setValues({{"JpushSetting", Value(ValueArray(tagSet.begin(), tagSet.end()))},
+                           {"AccountID", std::to_string(accountId)}});
 }
 
 std::optional<std::string> JPushManager::getTag(const std::string& kind) {

@@ -179,9 +179,10 @@ void PushClient::loadState() {
             cursor_ = fetched_ = state->value("cursor", int64_t{0});
         }
     }
+    // A new token is written by the channel's thread as it starts, not by the caller.
     if (channelToken_.empty()) {
         channelToken_ = randomToken();
-        saveState();
+        stateUnsaved_ = true;
     }
 }
 
@@ -341,6 +342,11 @@ void PushClient::handled(int64_t seq, unsigned generation) {
 }
 
 void PushClient::run(std::string endpoint) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stateUnsaved_) saveState();
+        stateUnsaved_ = false;
+    }
     double backOff = 1;
     while (true) {
         {

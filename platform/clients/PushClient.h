@@ -105,6 +105,7 @@ private:
     std::string endpoint_;
     std::filesystem::path stateFile_;
     std::string channelToken_;  // the device token the channel registered
+    bool stateUnsaved_ = false;  // a token made by connect(), for the channel's thread to write
     int64_t cursor_ = 0;        // handled
     int64_t fetched_ = 0;       // handed to the main loop
     bool registered_ = false;

@@ -100,17 +100,46 @@ bool Preferences::setValue(const std::string& key, Value value, Error* error) {
     if (!fragment) return false;
     std::lock_guard writing(writeMutex_);
     if (holds(fragments_, key, *fragment)) return true;
-    if (!persist(&key, &*fragment, error)) return false;
+    if (!persist({{key, *fragment}}, error)) return false;
     fragments_[key] = std::move(*fragment);
     std::lock_guard lock(mutex_);
     values_[key] = std::move(value);
     return true;
 }
 
+bool Preferences::setValues(const std::vector<std::pair<std::string, Value>>& entries, Error* error) {
+    std::map<std::string, const Value*> latest;
+    for (const auto& [key, value] : entries) latest[key] = &value;
+    std::lock_guard writing(writeMutex_);
+    Changes changes;
+    for (const auto& [key, value] : latest) {
+        if (value->is_null()) {
+            if (values_.contains(key)) changes.emplace(key, std::nullopt);
+            continue;
+        }
+        auto fragment = fragmentOf(key, *value, error);
+        if (!fragment) return false;
+        if (!holds(fragments_, key, *fragment)) changes.emplace(key, std::move(*fragment));
+    }
+    if (changes.empty()) return true;
+    if (!persist(changes, error)) return false;
+    std::lock_guard lock(mutex_);
+    for (auto& [key, fragment] : changes) {
+        if (fragment) {
+            fragments_[key] = std::move(*fragment);
+            values_[key] = *latest[key];
+        } else {
+            fragments_.erase(key);
+            values_.erase(key);
+        }
+    }
+    return true;
+}
+
 bool Preferences::removeValue(const std::string& key, Error* error) {
     std::lock_guard writing(writeMutex_);
     if (!values_.contains(key)) return true;
-    if (!persist(&key, nullptr, error)) return false;
+    if (!persist({{key, std::nullopt}}, error)) return false;
     fragments_.erase(key);
     std::lock_guard lock(mutex_);
     values_.erase(key);
@@ -125,7 +154,7 @@ bool Preferences::update(const std::string& key, const std::function<Value(std::
     Value next = change(std::move(previous));
     if (next.is_null()) {
         if (found == values_.end()) return true;
-        if (!persist(&key, nullptr, error)) return false;
+        if (!persist({{key, std::nullopt}}, error)) return false;
         fragments_.erase(key);
         std::lock_guard lock(mutex_);
         values_.erase(key);
@@ -134,7 +163,7 @@ bool Preferences::update(const std::string& key, const std::function<Value(std::
     auto fragment = fragmentOf(key, next, error);
     if (!fragment) return false;
     if (holds(fragments_, key, *fragment)) return true;
-    if (!persist(&key, &*fragment, error)) return false;
+    if (!persist({{key, *fragment}}, error)) return false;
     fragments_[key] = std::move(*fragment);
     std::lock_guard lock(mutex_);
     values_[key] = std::move(next);
@@ -160,26 +189,32 @@ fs::path Preferences::file() const {
     return file_;
 }
 
-bool Preferences::persist(const std::string* key, const std::string* fragment, Error* error) {
+bool Preferences::persist(const Changes& changes, Error* error) {
     // The dictionary's text as toJsonString(values, 2) writes it, written straight from the kept
-    // parts: however large the other keys are, a change copies none of their text.
+    // parts: however large the other keys are, a change copies none of their text. The kept keys
+    // and the changed ones are merged in key order.
     std::vector<std::string_view> parts;
-    parts.reserve(fragments_.size() * 2 + 4);
+    parts.reserve((fragments_.size() + changes.size()) * 2 + 4);
     parts.push_back("{\n");
-    bool placed = false;
     auto add = [&](const std::string& part) {
         if (parts.size() > 1) parts.push_back(",\n");
         parts.push_back(part);
     };
+    auto change = changes.begin();
+    auto addChangesBefore = [&](const std::string* bound) {
+        for (; change != changes.end() && (!bound || change->first < *bound); ++change)
+            if (change->second) add(*change->second);
+    };
     for (const auto& [each, part] : fragments_) {
-        if (key && !placed && *key <= each) {
-            placed = true;
-            if (fragment) add(*fragment);
-            if (*key == each) continue;
+        addChangesBefore(&each);
+        if (change != changes.end() && change->first == each) {
+            if (change->second) add(*change->second);
+            ++change;
+            continue;
         }
         add(part);
     }
-    if (key && !placed && fragment) add(*fragment);
+    addChangesBefore(nullptr);
     if (parts.size() == 1) parts = {"{}"};
     else parts.push_back("\n}");
     Error failure;

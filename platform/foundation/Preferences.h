@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zt {
 
@@ -38,6 +40,9 @@ public:
     // have no null). On failure nothing changes, in memory or on disk, and the result is false.
     bool setValue(const std::string& key, Value value, Error* error = nullptr);
     bool removeValue(const std::string& key, Error* error = nullptr);
+    // Stores several keys (a null value removes its key) with one write of the file: all of them or,
+    // on failure, none. A key given twice takes its last value.
+    bool setValues(const std::vector<std::pair<std::string, Value>>& entries, Error* error = nullptr);
     // Read-change-write of one key under the store's lock: `change` gets the stored value (or
     // nothing) and returns the new one (null removes the key). Two updates running at once never
     // drop each other's change, and the new value is on disk when this returns.
@@ -49,8 +54,10 @@ public:
 
 private:
     void open(std::filesystem::path file);
-    // Writes the file with `key` holding `fragment` (none: without the key); writeMutex_ held.
-    bool persist(const std::string* key, const std::string* fragment, Error* error);
+    // Writes the file with each key of `changes` holding its fragment (none: without the key) and
+    // every other key as it is; writeMutex_ held.
+    using Changes = std::map<std::string, std::optional<std::string>>;
+    bool persist(const Changes& changes, Error* error);
 
     // Writers take writeMutex_ for the whole read-change-write, disk included, and mutex_ only to
     // publish the new value, so readers never wait for the disk. Only writers change values_, so a

@@ -113,6 +113,39 @@ TEST_F(PreferencesTest, TheFileIsTheWholeDictionaryAfterEveryKindOfChange) {
     EXPECT_EQ(Preferences(file).dictionary(), expected);
 }
 
+TEST_F(PreferencesTest, SeveralKeysAreStoredInOneWriteOrNotAtAll) {
+    Value expected = Value::object();
+    for (int i = 0; i < 50; ++i) expected["k" + std::to_string(i)] = i;
+    ASSERT_TRUE(writeFileAtomically(file, *toJsonString(expected, 2)));
+    Preferences prefs(file);
+    auto inode = [&] {
+        struct stat st{};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t before = inode();
+    // Before the first key, between kept ones, replacing one, removing one, after the last; a key
+    // given twice keeps its last value.
+    ASSERT_TRUE(prefs.setValues({{"a", "first"}, {"k25", Value::array({1, 2})}, {"k3", nullptr}, {"k250", true},
+                                 {"zz", 1}, {"zz", 2.5}}));
+    EXPECT_NE(inode(), before);
+    expected["a"] = "first";
+    expected["k25"] = Value::array({1, 2});
+    expected.erase("k3");
+    expected["k250"] = true;
+    expected["zz"] = 2.5;
+    EXPECT_EQ(readFile(file), toJsonString(expected, 2));
+    EXPECT_EQ(prefs.dictionary(), expected);
+
+    // Nothing new: no write. One value JSON cannot carry: nothing stored, in memory or on disk.
+    const ino_t written = inode();
+    ASSERT_TRUE(prefs.setValues({{"a", "first"}, {"k3", nullptr}}));
+    EXPECT_EQ(inode(), written);
+    EXPECT_FALSE(prefs.setValues({{"b", "fine"}, {"c", std::string("\xff\xfe")}}));
+    EXPECT_FALSE(prefs.contains("b"));
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(Preferences(file).dictionary(), expected);
+}
+
 TEST_F(PreferencesTest, StoringTheSameValueAgainLeavesTheFileAlone) {
     Preferences prefs(file);
     ASSERT_TRUE(prefs.setValue("bs", Value{{"ip", "1.2.3.4"}, {"port", 8080}}));
