@@ -39,8 +39,8 @@ void StartupManager::doStartupSequence() {
     if (socketService_) return;  // one lookup per run
     socketService_ = std::make_shared<SocketService>();
     socketService_->readBaseURL();
-    // The table sync's store opens (on a first launch: copies its template) while the lookup is
-    // out, rather than after its answer; nothing is asked of the server before that answer.
+    // The table sync is made while the lookup is out; its store opens on another thread meanwhile
+    // (on a first launch: copies its template). Nothing is asked of the server before that answer.
     GoodsTableManager::sharedStartupManager();
 }
 

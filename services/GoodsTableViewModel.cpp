@@ -24,8 +24,19 @@ std::string zeroPadded(std::uint32_t value, std::size_t width) {
 
 }  // namespace
 
-GoodsTableViewModel::GoodsTableViewModel(GoodsTableDBHelper& store)
-    : store_(store), lastModDateVer_(store.getLatestVersion()) {}
+GoodsTableViewModel::GoodsTableViewModel() = default;
+
+GoodsTableViewModel::GoodsTableViewModel(GoodsTableDBHelper& store) : store_(&store) {}
+
+GoodsTableDBHelper& GoodsTableViewModel::store() const {
+    if (!store_) store_ = &GoodsTableDBHelper::sharedGoodsTableDBHelper();
+    return *store_;
+}
+
+std::uint32_t GoodsTableViewModel::lastModDateVer() const {
+    if (!lastModDateVer_) lastModDateVer_ = store().getLatestVersion();
+    return *lastModDateVer_;
+}
 
 std::optional<std::string> GoodsTableViewModel::getBKString(std::uint32_t goodsId) {
     if (!StockConstants::isBK(static_cast<std::int32_t>(goodsId))) return std::nullopt;
@@ -91,7 +102,7 @@ std::vector<GoodsTableRow> GoodsTableViewModel::rowsAdded() const {
 
 GoodsTableDBHelper::PagedWrite& GoodsTableViewModel::openWrite() {
     if (!write_) {
-        write_ = store_.beginPagedWrite();
+        write_ = store().beginPagedWrite();
         for (const auto& page : pageRows_) write_->append(page);
     }
     return *write_;
@@ -127,7 +138,7 @@ Signal<Unit> GoodsTableViewModel::insertIntoDB() {
     // in, so a failed write leaves the old version and the next sync asks for the same changes.
     openWrite();
     auto write = std::shared_ptr<GoodsTableDBHelper::PagedWrite>(std::move(write_));
-    auto written = write->finish(std::move(deletedIds), lastModDateVer_);
+    auto written = write->finish(std::move(deletedIds), lastModDateVer());
     auto pages = std::make_shared<std::vector<std::shared_ptr<const std::vector<GoodsTableRow>>>>(std::move(pageRows_));
     pageRows_.clear();
 

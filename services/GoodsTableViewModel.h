@@ -20,8 +20,11 @@ namespace zt {
 
 class GoodsTableViewModel : public BaseViewModel, public std::enable_shared_from_this<GoodsTableViewModel> {
 public:
-    // Starts from the store's version.
-    explicit GoodsTableViewModel(GoodsTableDBHelper& store = GoodsTableDBHelper::sharedGoodsTableDBHelper());
+    // Starts from the store's version. The first works on the shared store, reached when the sync
+    // first needs it: a launch builds the sync while the store still opens on another thread (on a
+    // first launch, copies its template).
+    GoodsTableViewModel();
+    explicit GoodsTableViewModel(GoodsTableDBHelper& store);
 
     // Sends one page with `version` and the count received so far, and applies its reply on the
     // main thread; on the last page commits the gathered items first. Completes once the page has
@@ -47,7 +50,8 @@ public:
     static std::optional<std::string> getBKString(std::uint32_t goodsId);
 
     // Main thread.
-    std::uint32_t lastModDateVer() const { return lastModDateVer_; }
+    // Read from the store when first asked for (only the sync writes it), then the sync's own.
+    std::uint32_t lastModDateVer() const;
     std::uint32_t remain() const { return remain_; }
     std::uint32_t goodsTableTotalAmount() const { return goodsTableTotalAmount_; }
     // The rows made from the items added or changed so far, in order.
@@ -60,8 +64,10 @@ private:
     // The write of the gathered rows, opened with every page gathered so far when there is none.
     GoodsTableDBHelper::PagedWrite& openWrite();
 
-    GoodsTableDBHelper& store_;
-    std::uint32_t lastModDateVer_ = 0;
+    GoodsTableDBHelper& store() const;
+
+    mutable GoodsTableDBHelper* store_ = nullptr;
+    mutable std::optional<std::uint32_t> lastModDateVer_;
     std::uint32_t remain_ = 0;
     std::uint32_t goodsTableTotalAmount_ = 0;
     // The rows of each page, shared with the write they went into; dropped once committed.
