@@ -72,6 +72,8 @@ PangoAttrList* makeAttributes(const AttributedString& text, double scale) {
 
 // The Pango layout is made when the text is first measured or drawn, with everything set before:
 // a view can be built and given its text without waiting for the fonts another thread is loading.
+// A layout is used by one thread at a time; the text lock guards what its Pango layout shares with
+// every other (the context and its fonts), so a setter takes it only once that layout exists.
 TextLayout::TextLayout() : scale_(font_.layoutScale()) {}
 
 TextLayout::~TextLayout() {
@@ -127,11 +129,11 @@ void TextLayout::applyAttributes() const {
 
 void TextLayout::setText(const std::string& text) {
     if (!attributed_ && text == text_) return;
-    std::lock_guard lock(textLock());
     const bool wasAttributed = attributed_.has_value();
     text_ = text;
     attributed_.reset();
     if (layout_) {
+        std::lock_guard lock(textLock());
         if (wasAttributed) applyAttributes();
         pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
     }
@@ -140,10 +142,10 @@ void TextLayout::setText(const std::string& text) {
 
 void TextLayout::setAttributedText(const AttributedString& text) {
     if (attributed_ && *attributed_ == text) return;
-    std::lock_guard lock(textLock());
     attributed_ = text;
     text_ = text.text();
     if (layout_) {
+        std::lock_guard lock(textLock());
         pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
         applyAttributes();
     }
@@ -152,11 +154,11 @@ void TextLayout::setAttributedText(const AttributedString& text) {
 
 void TextLayout::setFont(const Font& font) {
     if (font == font_) return;
-    std::lock_guard lock(textLock());
     const double oldScale = scale_;
     font_ = font;
     scale_ = font_.layoutScale();
     if (layout_) {
+        std::lock_guard lock(textLock());
         applyFont();
         // What is given in the layout's units follows a change of scale.
         if (scale_ != oldScale) {
@@ -169,33 +171,41 @@ void TextLayout::setFont(const Font& font) {
 
 void TextLayout::setWidth(std::optional<double> width) {
     if (width == width_) return;
-    std::lock_guard lock(textLock());
     width_ = width;
-    if (layout_) applyWrapping();
+    if (layout_) {
+        std::lock_guard lock(textLock());
+        applyWrapping();
+    }
     changed();
 }
 
 void TextLayout::setMaxLines(int lines) {
     if (lines == maxLines_) return;
-    std::lock_guard lock(textLock());
     maxLines_ = std::max(0, lines);
-    if (layout_) applyWrapping();
+    if (layout_) {
+        std::lock_guard lock(textLock());
+        applyWrapping();
+    }
     changed();
 }
 
 void TextLayout::setLineBreakMode(LineBreakMode mode) {
     if (mode == mode_) return;
-    std::lock_guard lock(textLock());
     mode_ = mode;
-    if (layout_) applyWrapping();
+    if (layout_) {
+        std::lock_guard lock(textLock());
+        applyWrapping();
+    }
     changed();
 }
 
 void TextLayout::setAlignment(TextAlignment alignment) {
     if (alignment == alignment_) return;
-    std::lock_guard lock(textLock());
     alignment_ = alignment;
-    if (layout_) applyAlignment();
+    if (layout_) {
+        std::lock_guard lock(textLock());
+        applyAlignment();
+    }
     changed();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A laid-out text on Pango: plain or attributed, wrapped to a width, clipped or ellipsized to a
 // number of lines, measured and drawn. The layout is kept between draws and only rebuilt when its
-// text, font, width or wrapping changes, so a view that owns one pays for shaping once.
+// text, font, width or wrapping changes, so a view that owns one pays for shaping once. Layouts may
+// be made on any thread; each is used by one thread at a time.
 
 #include "graphics/AttributedString.h"
 #include "graphics/Geometry.h"
