@@ -181,6 +181,12 @@ void GraphicsContext::clipToRect(const Rect& r) {
     clip();
 }
 
+Rect GraphicsContext::clipExtents() const {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void GraphicsContext::beginTransparencyLayer(double alpha) {
     cairo_push_group(cr_);
     layerAlpha_.push_back(alpha);

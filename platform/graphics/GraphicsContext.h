@@ -89,6 +89,8 @@ public:
     void strokeEllipse(const Rect& r);
     void strokeLine(Point from, Point to);
     void clipToRect(const Rect& r);
+    // The box of the current clip in user space (the whole target when nothing clips).
+    Rect clipExtents() const;
 
     // Everything drawn until endTransparencyLayer() is composited at once with `alpha`.
     void beginTransparencyLayer(double alpha);

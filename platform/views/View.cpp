@@ -356,6 +356,17 @@ void View::renderOwnContent(GraphicsContext& ctx) {
     ctx.restore();
 }
 
+bool View::drawsNothingIn(const Rect& area) const {
+    // Only what is known to stay in place: no transform, and subviews clipped to the bounds.
+    if (!transform_.isIdentity() || (!subviews_.empty() && !clipsToBounds_)) return false;
+    // The bounds hold the background, pattern and border; draw() stays within the drawing clip. A
+    // point more on each side covers the antialiased edge of anything drawn up to them.
+    const Rect content = bounds_.unionWith(drawingClip()).insetBy(-1, -1);
+    const Rect inSuperview = content.offsetBy(center_.x - bounds_.width() / 2 - bounds_.x(),
+                                              center_.y - bounds_.height() / 2 - bounds_.y());
+    return !inSuperview.intersects(area);
+}
+
 void View::render(GraphicsContext& ctx) {
     if (hidden_ || alpha_ < 0.01) return;
     ctx.save();
@@ -372,7 +383,9 @@ void View::render(GraphicsContext& ctx) {
             ctx.addRoundedRect(bounds_, cornerRadius_);
             ctx.clip();
         }
-        for (auto& sub : subviews_) sub->render(ctx);
+        const Rect visible = ctx.clipExtents();
+        for (auto& sub : subviews_)
+            if (!sub->drawsNothingIn(visible)) sub->render(ctx);
         if (clipsToBounds_) ctx.restore();
     }
     if (borderWidth_ > 0 && !borderColor_.isClear()) {

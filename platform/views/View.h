@@ -119,6 +119,9 @@ public:
     void render(GraphicsContext& ctx);
     // Where draw() may paint, in the bounds' coordinates: the bounds unless a view says otherwise.
     virtual Rect drawingClip() const { return bounds_; }
+    // Whether nothing of this view and its subtree can land in `area` (superview coordinates):
+    // render() skips such subviews, so that content scrolled or paged out of sight costs nothing.
+    bool drawsNothingIn(const Rect& area) const;
 
     // A view that caches its drawing keeps its own content (background, pattern and draw()) as
     // device pixels and puts them back while that content stays the same; its subviews and border

@@ -226,6 +226,68 @@ TEST(Rendering, DrawsBackgroundsBordersClipsAndAlphaInTreeOrder) {
     EXPECT_NEAR(b.colorAt({220, 30}).r, 0.5, 0.03);
 }
 
+// Views out of sight of the clip are not drawn at all; anything that can still reach it is.
+TEST(Rendering, SkipsOnlyWhatCannotReachTheClip) {
+    class Counted : public View {
+    public:
+        using View::View;
+        int draws = 0;
+        Rect overflow;  // more room for draw(), beyond the bounds
+        void draw(GraphicsContext& ctx, const Rect&) override {
+            ++draws;
+            ctx.setFillColor(Color::rgb255(0, 0, 255));
+            ctx.fillRect(drawingClip());
+        }
+        Rect drawingClip() const override { return bounds().unionWith(overflow); }
+    };
+    auto window = std::make_shared<Window>(DeviceProfile::base());
+    auto root = makeView<View>();
+    root->setBackgroundColor(Color::white());
+    window->setRootView(root);
+    // A clipping box scrolled by 100 points: (0..200, 100..250) of its content shows at (20, 100).
+    auto box = makeView<View>(Rect(20, 100, 200, 150));
+    box->setClipsToBounds(true);
+    box->setBounds(Rect(0, 100, 200, 150));
+    root->addSubview(box);
+    struct Case {
+        const char* name;
+        Rect frame;
+        Rect overflow;       // in the view's own coordinates
+        bool clips = true;   // for a view with a subview
+        bool withSub = false;
+        bool transformed = false;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"inside", {10, 110, 50, 30}, {}, true, false, false, true},
+        {"above, scrolled away", {10, 20, 50, 30}, {}, true, false, false, false},
+        {"below", {10, 300, 50, 30}, {}, true, false, false, false},
+        {"to the right", {260, 110, 50, 30}, {}, true, false, false, false},
+        {"half in at the top", {10, 80, 50, 30}, {}, true, false, false, true},
+        {"half a point below the edge", {10, 250.5, 50, 30}, {}, true, false, false, true},
+        {"out, drawing into sight", {10, 60, 50, 30}, {0, 0, 50, 80}, true, false, false, true},
+        {"out, with an unclipped subview", {10, 20, 50, 30}, {}, false, true, false, true},
+        {"out, with a clipped subview", {10, 20, 50, 30}, {}, true, true, false, false},
+        {"out, scaled", {10, 20, 50, 30}, {}, true, false, true, true},
+    };
+    std::vector<std::shared_ptr<Counted>> views;
+    for (const auto& c : cases) {
+        auto view = makeView<Counted>(c.frame);
+        view->overflow = c.overflow;
+        if (c.withSub) {
+            view->setClipsToBounds(c.clips);
+            view->addSubview(makeView<View>(Rect(0, 90, 10, 10)));
+        }
+        if (c.transformed) view->setTransform(AffineTransform::scaling(1.01, 1.01));
+        box->addSubview(view);
+        views.push_back(view);
+    }
+    window->render();
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(views[i]->draws > 0, cases[i].drawn) << cases[i].name;
+    // What was drawn shows: the view half in at the top covers the box's first rows.
+    EXPECT_GT(window->render().colorAt({40, 102}).b, 0.95);
+}
+
 // The bitmap is reused between frames: an opaque window background must cover what the last
 // frame drew, and only a see-through one lets the black of the screen show.
 TEST(Rendering, BlackShowsOnlyThroughASeeThroughWindowBackground) {
