@@ -95,16 +95,7 @@ Value Preferences::dictionary() const {
 }
 
 bool Preferences::setValue(const std::string& key, Value value, Error* error) {
-    if (value.is_null()) return removeValue(key, error);
-    auto fragment = fragmentOf(key, value, error);
-    if (!fragment) return false;
-    std::lock_guard writing(writeMutex_);
-    if (holds(fragments_, key, *fragment)) return true;
-    if (!persist({{key, *fragment}}, error)) return false;
-    fragments_[key] = std::move(*fragment);
-    std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    return true;
+    return setValues({{key, std::move(value)}}, error);
 }
 
 bool Preferences::setValues(const std::vector<std::pair<std::string, Value>>& entries, Error* error) {
@@ -136,15 +127,7 @@ bool Preferences::setValues(const std::vector<std::pair<std::string, Value>>& en
     return true;
 }
 
-bool Preferences::removeValue(const std::string& key, Error* error) {
-    std::lock_guard writing(writeMutex_);
-    if (!values_.contains(key)) return true;
-    if (!persist({{key, std::nullopt}}, error)) return false;
-    fragments_.erase(key);
-    std::lock_guard lock(mutex_);
-    values_.erase(key);
-    return true;
-}
+bool Preferences::removeValue(const std::string& key, Error* error) { return setValues({{key, nullptr}}, error); }
 
 bool Preferences::update(const std::string& key, const std::function<Value(std::optional<Value>)>& change, Error* error) {
     std::lock_guard writing(writeMutex_);

@@ -46,12 +46,15 @@ PangoFontDescription* Font::makeDescription() const {
     return desc;
 }
 
+int Font::openTypeWeight() const { return pangoWeight(weight_); }
+
 PangoFontDescription* Font::makeLayoutDescription() const {
     return (size_ > 0 ? withSize(kLayoutSize) : *this).makeDescription();
 }
 
 FontMetrics Font::metrics() const {
-    // Metrics are asked for in drawing loops; keep them per font (per thread, like the text context).
+    // Metrics are asked for in drawing loops; keep them per font, per thread, so that a hit takes
+    // no text lock.
     thread_local std::map<std::tuple<std::string, double, int>, FontMetrics> cache;
     auto key = std::make_tuple(family_, size_, static_cast<int>(weight_));
     if (auto it = cache.find(key); it != cache.end()) return it->second;

@@ -48,6 +48,8 @@ public:
     // one point of it stands for.
     PangoFontDescription* makeLayoutDescription() const;
     double layoutScale() const { return size_ > 0 ? size_ / kLayoutSize : 1; }
+    // The weight on the OpenType scale (400 regular, 700 bold), as Pango and fontconfig take it.
+    int openTypeWeight() const;
     FontMetrics metrics() const;
     double lineHeight() const { return metrics().lineHeight(); }
 

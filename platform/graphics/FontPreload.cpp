@@ -20,16 +20,6 @@ namespace {
 // Latin, digits and the common Chinese of the first screens.
 constexpr const char* kSample = "上证深成指数行情自选 0123456789.%+-";
 
-int openTypeWeight(FontWeight weight) {
-    switch (weight) {
-        case FontWeight::Light: return 300;
-        case FontWeight::Regular: return 400;
-        case FontWeight::Medium: return 500;
-        case FontWeight::Bold: return 700;
-    }
-    return 400;
-}
-
 // Opens the face `font` draws with in the drawing library's face cache, which the text of every
 // thread shares: the layout that needs it next finds it open, or waits for it here instead of
 // opening it a second time. Takes no text lock, so faces open side by side while another thread
@@ -37,7 +27,7 @@ int openTypeWeight(FontWeight weight) {
 void openFace(const Font& font) {
     useApplicationFontConfiguration();
     const std::string name = font.installedFamilies() + ":weight=" +
-                             std::to_string(static_cast<int>(FcWeightFromOpenTypeDouble(openTypeWeight(font.weight()))));
+                             std::to_string(static_cast<int>(FcWeightFromOpenTypeDouble(font.openTypeWeight())));
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (!pattern) return;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

@@ -7,9 +7,9 @@ namespace zt {
 
 namespace {
 
-// The system's font folders and caches, the generic families that pages in the web view name and
-// the generic family of a family that is not installed, without the rest of the desktop's rules: reading those takes milliseconds at the first text of every run,
-// and the text context sets the rendering options itself.
+// The system's font folders and caches, its hinting and antialiasing defaults, the generic families
+// that pages in the web view name and the generic family of a family that is not installed, without
+// the rest of the desktop's rules: reading those takes milliseconds at the first text of every run.
 constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>

@@ -362,8 +362,7 @@ bool View::drawsNothingIn(const Rect& area) const {
     // The bounds hold the background, pattern and border; draw() stays within the drawing clip. A
     // point more on each side covers the antialiased edge of anything drawn up to them.
     const Rect content = bounds_.unionWith(drawingClip()).insetBy(-1, -1);
-    const Rect inSuperview = content.offsetBy(center_.x - bounds_.width() / 2 - bounds_.x(),
-                                              center_.y - bounds_.height() / 2 - bounds_.y());
+    const Rect inSuperview = content.offsetBy(frame().x() - bounds_.x(), frame().y() - bounds_.y());
     return !inSuperview.intersects(area);
 }
 
