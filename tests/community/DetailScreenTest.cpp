@@ -308,6 +308,30 @@ void expectReturnLineInside(const BuyCombineDetailHeaderView& header) {
     for (const auto& [from, to] : header.gridSegments()) EXPECT_LE(to.x, right + 1e-9);
 }
 
+// The investment page's one label holds the portfolio's statement, inside the header, and its text
+// reaches the screen's pixels.
+static void expectInvestmentShown(CorvessaCombineDetailViewController& page) {
+    auto info = page.detailViewModel()->detailInfoBean();
+    ASSERT_TRUE(info);
+    const Label* shown = nullptr;
+    for (const auto& sub : page.headerView->subviews())
+        if (auto* label = dynamic_cast<const Label*>(sub.get()); label && !label->isHidden()) shown = label;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), info->investment());
+    if (info->investment().empty()) return;
+    const Rect frame = shown->convertRect(shown->bounds(), nullptr);
+    const Rect header = page.headerView->convertRect(page.headerView->bounds(), nullptr);
+    EXPECT_TRUE(header.intersection(frame) == frame) << "the statement lies outside the header";
+    auto* window = page.view()->window();
+    ASSERT_TRUE(window);
+    const Bitmap& pixels = window->render();
+    int dark = 0;
+    for (double y = frame.minY(); y < frame.maxY(); y += 1)
+        for (double x = frame.minX(); x < frame.maxX(); x += 1)
+            if (const Color c = pixels.colorAt({x, y}); c.r < 0.6 && c.g < 0.6 && c.b < 0.6) ++dark;
+    EXPECT_GT(dark, 20) << "no text drawn for the statement";
+}
+
 TEST_F(DetailScreenTest, Pictures) {
     for (const auto& profile : kScreens) {
         ScopedDeviceProfile scoped(profile);
@@ -325,6 +349,7 @@ TEST_F(DetailScreenTest, Pictures) {
         writeWindowPNG(*window_, "portfolio-ring");
         page->combineContentSegment->setSelectedSegmentIndex(2);
         settleScreen();
+        expectInvestmentShown(*page);
         writeWindowPNG(*window_, "portfolio-investment");
         page->tableContentSegment->setSelectedSegmentIndex(1);
         ASSERT_TRUE(waitFor([&] { return !page->detailViewModel()->loadRecordCommand().isExecuting(); }));
