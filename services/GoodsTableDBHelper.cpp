@@ -111,10 +111,11 @@ void useWriteAheadLog(const std::string& copy) {
 // Inside the caller's transaction: the rows to add or replace, in batches.
 bool insertRows(SqliteDatabase& db, const std::vector<GoodsTableRow>& added) {
     return writeBatches(db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)", added.size(),
+                        // The rows outlive the statement: writeBatches finalizes it before it returns.
                         [&added](SqliteStatement& insert, std::size_t i) {
                             const GoodsTableRow& row = added[i];
-                            return insert.bind(1, std::int64_t{row.id}) && insert.bind(2, row.name) &&
-                                   insert.bind(3, row.spell) && insert.bind(4, row.code);
+                            return insert.bind(1, std::int64_t{row.id}) && insert.bindBorrowed(2, row.name) &&
+                                   insert.bindBorrowed(3, row.spell) && insert.bindBorrowed(4, row.code);
                         });
 }
 

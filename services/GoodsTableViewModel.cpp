@@ -77,7 +77,7 @@ Signal<Unit> GoodsTableViewModel::requestGoodsTable(std::uint32_t version) {
         }
         auto request = GoodsTable_Request::builder().setLastModDateVer(version).setRecvPos(self->goodsTableTotalAmount_).build();
         // Decoded on the reply's queue; applied on the main thread, where the sync is driven.
-        return self->sendPBHttpRequest(kServiceGoodsTable, messageBytes(request))
+        auto page = self->sendPBHttpRequest(kServiceGoodsTable, messageBytes(request))
             .flattenMap([](const Bytes& reply) { return decodeReply<GoodsTable_Reply>(reply); })
             .deliverOnMain()
             .flattenMap([weak](const GoodsTable_Reply& reply) {
@@ -91,6 +91,9 @@ Signal<Unit> GoodsTableViewModel::requestGoodsTable(std::uint32_t version) {
                            subscriber->sendError(error);
                        },
                        [subscriber] { subscriber->sendCompleted(); });
+        // The page before is made into rows while this one is on its way.
+        self->makePendingRows();
+        return page;
     });
 }
 
@@ -108,21 +111,30 @@ GoodsTableDBHelper::PagedWrite& GoodsTableViewModel::openWrite() {
     return *write_;
 }
 
+void GoodsTableViewModel::makePendingRows() {
+    for (const auto& items : pendingItems_) {
+        auto rows = std::make_shared<std::vector<GoodsTableRow>>();
+        appendRows(items, *rows);
+        // Opened before the page joins the kept ones, which a newly opened write takes first.
+        auto& write = openWrite();
+        pageRows_.push_back(rows);
+        write.append(std::move(rows));
+    }
+    pendingItems_.clear();
+}
+
 Signal<Unit> GoodsTableViewModel::applyPage(const GoodsTable_Reply& reply) {
     remain_ = reply.remainSize();
-    // The rows of each page are made as it arrives (a page's worth of pinyin at a time) and go to
-    // the store's queue at once, so that they are written while the next page is on its way.
-    if (!reply.itemMod().empty()) {
-        auto rows = std::make_shared<std::vector<GoodsTableRow>>();
-        appendRows(reply.itemMod(), *rows);
-        pageRows_.push_back(rows);
-        openWrite().append(std::move(rows));
-    }
+    // A page's items become rows (a page's worth of pinyin at a time) once the next page has been
+    // asked for, or at once on the last page; the rows go to the store's queue as they are made,
+    // so that they are written while later pages are on their way.
+    if (!reply.itemMod().empty()) pendingItems_.push_back(reply.itemMod());
     itemDeleted_.insert(itemDeleted_.end(), reply.itemDel().begin(), reply.itemDel().end());
     if (remain_ != 0) {
         goodsTableTotalAmount_ += static_cast<std::uint32_t>(reply.itemDel().size() + reply.itemMod().size());
         return Signal<Unit>::empty();
     }
+    makePendingRows();
     lastModDateVer_ = reply.curModDateVer();
     if (pageRows_.empty() && itemDeleted_.empty()) return Signal<Unit>::empty();
     return insertIntoDB();

@@ -1,10 +1,10 @@
 #pragma once
 // One page of the securities-table sync (service 20100) at a time: asks for the changes since the
-// table's version from the running count of items received, makes the rows of each page as it
-// arrives and writes them at once into a transaction of the local table that stays open across the
-// pages; the last page adds the deletions and the server's version and commits. A page that fails
-// (or a sync given up) rolls the transaction back: nothing of the sync is written. Create it with
-// std::make_shared: replies reach it through a weak reference.
+// table's version from the running count of items received, makes the rows of each page while the
+// next one is on its way and writes them at once into a transaction of the local table that stays
+// open across the pages; the last page adds the deletions and the server's version and commits. A
+// page that fails (or a sync given up) rolls the transaction back: nothing of the sync is written.
+// Create it with std::make_shared: replies reach it through a weak reference.
 
 #include "messages/GoodsTableReply.h"
 #include "services/BaseViewModel.h"
@@ -33,9 +33,9 @@ public:
     // that fails rolls back the rows written for the earlier ones.
     Signal<Unit> requestGoodsTable(std::uint32_t version);
 
-    // Handles one decoded reply page, as requestGoodsTable does on the main thread: makes the rows
-    // of its items and queues them into the open write and, on the last page, commits them with
-    // the deletions and the version (insertIntoDB).
+    // Handles one decoded reply page, as requestGoodsTable does on the main thread: keeps its items,
+    // which become rows queued into the open write when the next page is asked for; the last page
+    // makes them at once and commits them with the deletions and the version (insertIntoDB).
     Signal<Unit> applyPage(const GoodsTable_Reply& reply);
 
     // Commits the gathered rows (additions in order, then deletions) and, once every row is in,
@@ -54,7 +54,8 @@ public:
     std::uint32_t lastModDateVer() const;
     std::uint32_t remain() const { return remain_; }
     std::uint32_t goodsTableTotalAmount() const { return goodsTableTotalAmount_; }
-    // The rows made from the items added or changed so far, in order.
+    // The rows made so far from the items added or changed, in order (a page's rows are made when
+    // the next page is asked for, or on the last page).
     std::vector<GoodsTableRow> rowsAdded() const;
     const std::vector<GoodsTable_ReplyGoodsTable>& itemDeleted() const { return itemDeleted_; }
 
@@ -63,6 +64,8 @@ private:
     static void appendRows(const std::vector<GoodsTable_ReplyGoodsTable>& items, std::vector<GoodsTableRow>& rows);
     // The write of the gathered rows, opened with every page gathered so far when there is none.
     GoodsTableDBHelper::PagedWrite& openWrite();
+    // Makes the rows of the pages not yet made into rows and queues them into the write.
+    void makePendingRows();
 
     GoodsTableDBHelper& store() const;
 
@@ -72,6 +75,8 @@ private:
     std::uint32_t goodsTableTotalAmount_ = 0;
     // The rows of each page, shared with the write they went into; dropped once committed.
     std::vector<std::shared_ptr<const std::vector<GoodsTableRow>>> pageRows_;
+    // The added or changed items of pages handled but not yet made into rows.
+    std::vector<std::vector<GoodsTable_ReplyGoodsTable>> pendingItems_;
     std::unique_ptr<GoodsTableDBHelper::PagedWrite> write_;
     std::vector<GoodsTable_ReplyGoodsTable> itemDeleted_;
 };

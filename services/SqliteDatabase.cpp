@@ -32,6 +32,11 @@ bool SqliteStatement::bind(int index, std::string_view text) {
                SQLITE_OK;
 }
 
+bool SqliteStatement::bindBorrowed(int index, std::string_view text) {
+    return statement_ &&
+           sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
+}
+
 int SqliteStatement::step() { return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE; }
 
 bool SqliteStatement::execute() {

@@ -25,6 +25,9 @@ public:
     // Parameters count from 1. Each returns false when binding fails.
     bool bind(int index, std::int64_t value);
     bool bind(int index, std::string_view text);
+    // Binds text without copying it: the caller keeps it unchanged until the statement is bound
+    // anew, reset or destroyed.
+    bool bindBorrowed(int index, std::string_view text);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
