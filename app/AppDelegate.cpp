@@ -23,7 +23,6 @@
 #include "services/StandardUserDefaultsManager.h"
 #include "ui/ImageUtility.h"
 #include "graphics/FontPreload.h"
-#include "views/DeviceProfile.h"
 #include "ui/ViewUtility.h"
 #include "services/WifiStatus.h"
 #include "foundation/StringTable.h"
@@ -39,7 +38,8 @@ AppDelegate* runningDelegate = nullptr;
 // background threads while the launch builds those screens, instead of one after another on the
 // main thread.
 void preloadLaunchImages() {
-    preloadImagesNamed({"icon_message_hint", "icon_default_avatar", "img_launch_logo", "icon_back", "icon_back_selected",
+    // In the order the launch asks for them: the bars' back arrow, the splash, the menu, the tabs.
+    preloadImagesNamed({"icon_back", "icon_back_selected", "img_launch_logo", "icon_message_hint", "icon_default_avatar",
                         "img_menuitem_market_normal", "img_menuitem_market_selected", "img_menuitem_optional_normal",
                         "img_menuitem_optional_selected", "img_menuitem_event_normal", "img_menuitem_event_selected",
                         "img_menuitem_equipment_normal", "img_menuitem_equipment_selected", "icon_hint", "icon_search",
@@ -50,7 +50,7 @@ void preloadLaunchImages() {
 // launch builds those screens: every size of a face is laid out at one size, so one font of each
 // weight loads all the text needs; each further size would only hold the text lock longer.
 void preloadLaunchFonts() {
-    preloadFonts({Font::system(scaledSize(14)), Font::boldSystem(scaledSize(14))}, DeviceProfile::current().scale);
+    preloadFonts({Font::system(scaledSize(14)), Font::boldSystem(scaledSize(14))});
 }
 
 // The securities table's store opens (on a first launch: is copied from its template) on another

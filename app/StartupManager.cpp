@@ -48,20 +48,20 @@ void StartupManager::didReceiveNotification(const Notification& notification) {
     if (!socketService_ || notification.sender != socketService_.get()) return;
 
     auto& defaults = StandardUserDefaultsManager::sharedStandardUserDefaultsManager();
-    std::optional<Value> server;
-    if (notification.name == kDidUnGotLBHostAndIpNotification) {
-        server = defaults.getLastLBServer();
-    } else {
-        server = notification.userInfo;
-        defaults.setUserData(server, "lastLBServer");
-    }
-
+    const bool lookedUp = notification.name != kDidUnGotLBHostAndIpNotification;
+    std::optional<Value> server = lookedUp ? notification.userInfo : defaults.getLastLBServer();
     const bool usable = server && server->is_object() && server->contains("host") && server->contains("port");
+
+    // The looked-up server and the service server derived from it go to disk in one write.
+    std::vector<std::pair<std::string, std::optional<Value>>> entries;
+    if (lookedUp) entries.emplace_back("lastLBServer", server);
+    if (usable) entries.emplace_back("bs", Value{{"ip", (*server)["host"]}, {"port", (*server)["port"]}});
+    if (!entries.empty()) defaults.setUserData(entries);
+
     if (!usable) {
         startupFailedWithError(kRemoteServiceUnavailable);
         return;
     }
-    defaults.setUserData(Value{{"ip", (*server)["host"]}, {"port", (*server)["port"]}}, "bs");
     startServices();
 }
 

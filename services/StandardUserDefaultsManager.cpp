@@ -73,6 +73,15 @@ bool StandardUserDefaultsManager::setUserData(const std::optional<Value>& value,
     return write(value, key);
 }
 
+bool StandardUserDefaultsManager::setUserData(const std::vector<std::pair<std::string, std::optional<Value>>>& entries) {
+    if (!userSettings_) return false;
+    std::vector<std::pair<std::string, Value>> values;
+    values.reserve(entries.size());
+    for (const auto& [key, value] : entries) values.emplace_back(key, value ? *value : Value(nullptr));
+    std::lock_guard lock(mutex_);
+    return userSettings_->setValues(values);
+}
+
 std::optional<Value> StandardUserDefaultsManager::getBrowerServer() const { return read(kBrowerServerKey); }
 std::optional<Value> StandardUserDefaultsManager::getLastLBServer() const { return read(kLastLBServerKey); }
 std::optional<Value> StandardUserDefaultsManager::getViewedGoodsIds() const { return read(kHistoryGoodsIdsKey); }

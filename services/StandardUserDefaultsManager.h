@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zt {
 
@@ -30,6 +32,8 @@ public:
     // Stores `value` under `key` and writes it to disk at once; no value (or null) removes the key.
     // False when there are no preferences or the write failed.
     bool setUserData(const std::optional<Value>& value, const std::string& key);
+    // Stores several keys (no value removes its key) with one write of the file: all or none.
+    bool setUserData(const std::vector<std::pair<std::string, std::optional<Value>>>& entries);
 
     std::optional<Value> getBrowerServer() const;       // "bs": {"ip", "port"}
     std::optional<Value> getLastLBServer() const;       // "lastLBServer": {"host", "port"}

@@ -1,8 +1,6 @@
 #include "graphics/FontPreload.h"
 
 #include "foundation/DispatchQueue.h"
-#include "graphics/Bitmap.h"
-#include "graphics/GraphicsContext.h"
 #include "graphics/TextContext.h"
 #include "graphics/TextLayout.h"
 
@@ -59,25 +57,21 @@ void openFace(const Font& font) {
 
 }  // namespace
 
-void preloadFonts(std::vector<Font> fonts, double screenScale) {
+void preloadFonts(std::vector<Font> fonts) {
     // Each face opens on a thread of its own...
     std::set<std::pair<std::string, FontWeight>> faces;
     for (const Font& font : fonts)
         if (faces.emplace(font.installedFamilies(), font.weight()).second)
             DispatchQueue::global()->async([font] { openFace(font); });
-    // ...while one thread lays the sample out and draws it in each font, in order.
+    // ...while one thread lays the sample out in each font, in order. Its glyphs are not drawn: the
+    // screens draw at other sizes, and drawing here would only hold the text lock longer.
     static const auto queue = DispatchQueue::serial("FontPreload");
-    queue->async([fonts = std::move(fonts), screenScale] {
+    queue->async([fonts = std::move(fonts)] {
         for (const Font& font : fonts) {
             TextLayout layout;
             layout.setFont(font);
             layout.setText(kSample);
-            // Large enough to hold every glyph: glyphs outside a surface are not rendered.
-            const Size size = layout.size();
-            Bitmap canvas(static_cast<int>(size.width * screenScale) + 1, static_cast<int>(size.height * screenScale) + 1,
-                          screenScale);
-            GraphicsContext context(canvas);
-            layout.draw(context, {0, 0}, Color::black());
+            layout.size();
         }
     });
 }

@@ -7,10 +7,10 @@
 
 namespace zt {
 
-// Lays out and draws a sample text in each font on a background thread, at `screenScale` pixels
-// per point. What that loads is kept for every thread: the font configuration, the open faces and
-// the sample's glyphs at each size and that scale; the thread that draws the screens then finds
-// them ready instead of loading them itself.
-void preloadFonts(std::vector<Font> fonts, double screenScale);
+// Opens each font's face and lays a sample text out in each font, on background threads. What that
+// loads is kept for every thread: the font configuration, the open faces with their glyph outlines
+// and shaping tables; the thread that lays out the screens then finds them ready instead of loading
+// them itself.
+void preloadFonts(std::vector<Font> fonts);
 
 }  // namespace zt

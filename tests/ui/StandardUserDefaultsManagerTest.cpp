@@ -81,6 +81,7 @@ TEST_F(PreferencesStoreTest, DefaultsWhenNothingIsStored) {
 TEST_F(PreferencesStoreTest, WithoutPreferencesGettersAnswerDefaultsAndNothingIsWritten) {
     StandardUserDefaultsManager none(nullptr, accounts);
     EXPECT_FALSE(none.setUserData(Value(1), "isFirst"));
+    EXPECT_FALSE(none.setUserData({{"isFirst", Value(1)}, {"bs", std::nullopt}}));
     EXPECT_EQ(none.getDataUpdateTimeInterval(), 30);
     EXPECT_TRUE(none.getIsAppFirstLoaded());
     EXPECT_TRUE(none.getPraisedGroupIds().empty());
@@ -93,8 +94,7 @@ TEST_F(PreferencesStoreTest, WithoutPreferencesGettersAnswerDefaultsAndNothingIs
 TEST_F(PreferencesStoreTest, KeysAndTypesPersistAcrossANewStore) {
     Value bs{{"ip", "127.0.0.1"}, {"port", 8090}};
     Value lb{{"host", "lb.example"}, {"port", 8080}};
-    EXPECT_TRUE(store->setUserData(bs, "bs"));
-    EXPECT_TRUE(store->setUserData(lb, "lastLBServer"));
+    EXPECT_TRUE(store->setUserData({{"bs", bs}, {"lastLBServer", lb}}));  // several keys, one write
     EXPECT_TRUE(store->setUserData(false, "isFirst"));
     EXPECT_TRUE(store->setUserData(Value("{\"userName\":\"a\"}"), "account"));
     EXPECT_TRUE(store->setUserData(Value(ids({600000, 1})), "localOptionalStocks"));
@@ -122,6 +122,9 @@ TEST_F(PreferencesStoreTest, KeysAndTypesPersistAcrossANewStore) {
     // No value removes the key, on disk too.
     EXPECT_TRUE(store->setUserData(std::nullopt, "bs"));
     EXPECT_FALSE(reopened()->getBrowerServer());
+    EXPECT_TRUE(store->setUserData({{"lastLBServer", std::nullopt}, {"isFirst", Value(true)}}));
+    EXPECT_FALSE(reopened()->getLastLBServer());
+    EXPECT_TRUE(reopened()->getIsAppFirstLoaded());
 }
 
 TEST_F(PreferencesStoreTest, RefreshIntervalFollowsTheNetworkAndTheStoredSettings) {
