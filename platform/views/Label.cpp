@@ -116,10 +116,17 @@ Point Label::textOrigin() const {
 }
 
 Rect Label::drawingClip() const {
-    configure(bounds().width());
     // Whole points: a clip whose edges fall between device pixels makes every glyph a masked blend.
-    const double reach = std::ceil(std::max(bounds().height(), layout_.size().height)) + 100;
+    const double reach = std::ceil(std::max(bounds().height(), textHeightBound())) + 100;
     return {bounds().x(), bounds().y() - reach, bounds().width(), bounds().height() + 2 * reach};
+}
+
+double Label::textHeightBound() const {
+    // One line of plain text is less than twice its font's size tall: the bound needs no layout, so
+    // that a label out of sight is passed over without laying its text out.
+    if (lines_ == 1 && !attributed_) return 2 * font_.size();
+    configure(bounds().width());
+    return layout_.size().height;
 }
 
 Rect Label::textInkRect() const {

@@ -60,6 +60,8 @@ protected:
     Point textOrigin() const;
 
 private:
+    // At least the height of the laid-out text.
+    double textHeightBound() const;
 
     std::string text_;
     std::optional<AttributedString> attributed_;

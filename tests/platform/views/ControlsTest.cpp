@@ -430,6 +430,42 @@ TEST_F(ControlsTest, LabelCentresTextTallerThanItsFrame) {
     EXPECT_NEAR((top + bottom + 1) / 2.0, middle, 2 * scale);
 }
 
+// A label out of sight of a clipping box is not drawn; one whose frame lies outside but whose
+// text, taller than the frame, reaches into the box is.
+TEST_F(ControlsTest, LabelOutOfSightIsSkippedUnlessItsTextReachesIn) {
+    class CountedLabel : public Label {
+    public:
+        using Label::Label;
+        int draws = 0;
+        void draw(GraphicsContext& ctx, const Rect& rect) override {
+            ++draws;
+            Label::draw(ctx, rect);
+        }
+    };
+    root->setBackgroundColor(Color::white());
+    root->setFrame(Rect(0, 0, 320, 300));
+    auto box = makeView<View>(Rect(0, 100, 320, 100));
+    box->setClipsToBounds(true);
+    root->addSubview(box);
+    auto reaching = makeView<CountedLabel>(Rect(10, -7, 200, 2));  // 5 points above the box
+    reaching->setFont(Font::system(40));
+    reaching->setText("HHHH");
+    auto far = makeView<CountedLabel>(Rect(10, -400, 200, 20));
+    far->setFont(Font::system(17));
+    far->setText("HHHH");
+    box->addSubview(reaching);
+    box->addSubview(far);
+    const Bitmap& bitmap = window->render();
+    EXPECT_EQ(far->draws, 0);
+    EXPECT_GT(reaching->draws, 0);
+    const double scale = bitmap.scale();
+    bool inkInTheBox = false;
+    for (int y = static_cast<int>(100 * scale); y < static_cast<int>(110 * scale) && !inkInTheBox; ++y)
+        for (int x = static_cast<int>(10 * scale); x < static_cast<int>(210 * scale) && !inkInTheBox; ++x)
+            inkInTheBox = bitmap.pixel(x, y).r < 0.5;
+    EXPECT_TRUE(inkInTheBox);
+}
+
 TEST(LabelFit, ShrinksASingleLineToItsWidthDownToTheMinimumScale) {
     Label label(Rect{{0, 0}, {40, 20}});
     label.setFont(Font::system(20));
