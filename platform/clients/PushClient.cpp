@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace zt {
 
@@ -187,8 +189,15 @@ void PushClient::loadState() {
 }
 
 void PushClient::saveState() {
-    auto text = toJsonString(Value{{"deviceToken", channelToken_}, {"cursor", cursor_}});
-    if (!text || !writeFileAtomically(stateFile_, *text)) ZT_LOG_ERROR("push client state not written");
+    std::lock_guard saving(saveMutex_);
+    std::optional<std::string> text;
+    std::filesystem::path file;
+    {
+        std::lock_guard lock(mutex_);
+        text = toJsonString(Value{{"deviceToken", channelToken_}, {"cursor", cursor_}});
+        file = stateFile_;
+    }
+    if (!text || !writeFileAtomically(file, *text)) ZT_LOG_ERROR("push client state not written");
 }
 
 bool PushClient::pause(double seconds) {
@@ -212,16 +221,18 @@ bool PushClient::ensureRegistered(const std::string& endpoint) {
     auto answer = parseJson(reply.body);
     int64_t lastSeq = answer && answer->is_object() ? answer->value("seq", int64_t{0}) : 0;
     Callbacks callbacks;
+    bool restarted = false;
     {
         std::lock_guard lock(mutex_);
         // The service numbers from 1 again when it lost its queues: follow it, or nothing new shows.
         if (lastSeq < cursor_) {
             cursor_ = fetched_ = lastSeq;
-            saveState();
+            restarted = true;
         }
         registered_ = true;
         callbacks = callbacks_;
     }
+    if (restarted) saveState();
     if (callbacks.didRegister) MainLoop::shared().post([callbacks, token] { callbacks.didRegister(token); });
     return true;
 }
@@ -336,17 +347,18 @@ void PushClient::handled(int64_t seq, unsigned generation) {
         std::lock_guard lock(mutex_);
         if (generation != generation_ || seq <= cursor_) return;
         cursor_ = seq;
-        saveState();
     }
+    saveState();
     wake_.notify_all();
 }
 
 void PushClient::run(std::string endpoint) {
+    bool unsaved = false;
     {
         std::lock_guard lock(mutex_);
-        if (stateUnsaved_) saveState();
-        stateUnsaved_ = false;
+        unsaved = std::exchange(stateUnsaved_, false);
     }
+    if (unsaved) saveState();
     double backOff = 1;
     while (true) {
         {

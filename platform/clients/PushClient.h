@@ -82,12 +82,16 @@ private:
     bool sendTagsIfChanged(const std::string& endpoint);
     bool pollOnce(const std::string& endpoint);
     void handled(int64_t seq, unsigned generation);
+    // Writes the state as it is now; the caller holds neither lock. The file is written outside
+    // mutex_, so that the application's calls do not wait for the disk, and writes follow one
+    // another in the order their state was taken.
     void saveState();
     void loadState();
     // Waits `seconds` or until woken; false when the channel is stopping.
     bool pause(double seconds);
 
     mutable std::mutex mutex_;
+    std::mutex saveMutex_;  // taken before mutex_
     std::condition_variable wake_;
     bool setUp_ = false;
     unsigned types_ = 0;
