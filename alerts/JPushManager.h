@@ -22,6 +22,17 @@ public:
     static void updateTagAndAlias(const std::string& kind, const std::string& tag);
     // The tag stored for the kind, or nothing.
     static std::optional<std::string> getTag(const std::string& kind);
+
+    // The push set-up of a launch: defineDefaultTag, registerJPushWithOptions and
+    // updateTagAndAlias, in that order. Default switches made now are stored with the registration's
+    // tags and account id, in one write of the preferences.
+    static void setUpAtLaunch(const Value& launchOptions);
+
+private:
+    // Sends the tag set that `switches` and the login state make, with the alias, and stores the
+    // set under "JpushSetting" and the account id under "AccountID" (with `switches` under
+    // "DefaultTag" when `storeSwitches`), in one write.
+    static void registerTags(const Value& switches, bool storeSwitches);
 };
 
 }  // namespace zt

@@ -123,10 +123,8 @@ bool AppDelegate::willFinishLaunchingWithOptions(const Value&) {
 bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
     AnalyticsClient::shared().startWithAppkey(DeploymentProfile::current().analyticsKey, AnalyticsClient::Batch, "");
 
-    JPushManager::defineDefaultTag();
     connectPushClient();
-    JPushManager::registerJPushWithOptions(launchOptions);
-    JPushManager::updateTagAndAlias();
+    JPushManager::setUpAtLaunch(launchOptions);
 
     // The one line the application writes: to the console itself, not through the log sinks.
     writeToConsole("documents: " + AppDirectories::documentsDirectory().string());

@@ -84,6 +84,27 @@ TEST_F(FrameScreensTest, EveryNavigationBarTakesTheLookAndBackButtonsShowTheArro
     shoot("pushed-screen-bar");
 }
 
+// A first launch registers a guest with every switch on and stores the switches with the
+// registration; a later launch sends the registration again and keeps the switches as set.
+TEST_F(FrameScreensTest, LaunchPushSetUpStoresTheDefaultSwitchesWithTheFirstRegistration) {
+    ASSERT_TRUE(Preferences::standard().removeAll());
+    JPushManager::setUpAtLaunch(Value::object());
+    EXPECT_EQ(Preferences::standard().value("DefaultTag"),
+              (Value{{"msg", "MSG_ON"}, {"alarm", "ALARM_ON"}, {"group", "GROUP_ON"}}));
+    EXPECT_EQ(Preferences::standard().value("AccountID"), Value("0"));
+    const std::set<std::string> allOn{"GUEST", "MSG_ON", "ALARM_ON", "GROUP_ON"};
+    EXPECT_EQ(PushClient::shared().tags(), allOn);
+    EXPECT_EQ(Preferences::standard().value("JpushSetting"), Value(ValueArray(allOn.begin(), allOn.end())));
+    EXPECT_EQ(PushClient::shared().alias(), "");
+
+    JPushManager::updateTagAndAlias("alarm", "ALARM_OFF");
+    const int updates = PushClient::shared().tagUpdates();
+    JPushManager::setUpAtLaunch(Value::object());
+    EXPECT_EQ(JPushManager::getTag("alarm"), std::optional<std::string>("ALARM_OFF"));
+    EXPECT_EQ(PushClient::shared().tags(), (std::set<std::string>{"GUEST", "MSG_ON", "ALARM_OFF", "GROUP_ON"}));
+    EXPECT_GT(PushClient::shared().tagUpdates(), updates);
+}
+
 TEST_F(FrameScreensTest, PushSwitchesFollowTheStoredTagsAndSendTheirChange) {
     Preferences::standard().setValue("DefaultTag", Value{{"msg", "MSG_ON"}, {"alarm", "ALARM_ON"}});
     auto screen = show<PushSettingViewController>("PushSetting");
