@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 
@@ -62,19 +64,19 @@ std::string codeDigitsPattern(const std::string& text) {
     return pattern;
 }
 
-// Runs `count` rows through `sql` in batches of kBatchSize rows, inside the caller's transaction.
-// Each batch is all or nothing (a savepoint): a batch whose statement fails anywhere is rolled
-// back whole and the other batches are still written. The batches share one transaction, so that
-// the disk sees one commit rather than one per batch. The savepoint statements are prepared once
-// and run again for every batch. True when every row was written.
-template <class BindRow>
-bool writeBatches(SqliteDatabase& db, const char* sql, std::size_t count, BindRow bindRow) {
+// Writes `count` rows in batches of kBatchSize rows, inside the caller's transaction:
+// `writeBatch(begin, end)` writes rows [begin, end) and says whether every one went in. Each batch
+// is all or nothing (a savepoint): a batch that fails anywhere is rolled back whole and the other
+// batches are still written. The batches share one transaction, so that the disk sees one commit
+// rather than one per batch. The savepoint statements are prepared once and run again for every
+// batch. True when every row was written.
+template <class WriteBatch>
+bool writeBatches(SqliteDatabase& db, std::size_t count, WriteBatch writeBatch) {
     if (count == 0) return true;
-    SqliteStatement statement = db.prepare(sql);
     SqliteStatement savepoint = db.prepare("SAVEPOINT batch");
     SqliteStatement rollback = db.prepare("ROLLBACK TO batch");
     SqliteStatement release = db.prepare("RELEASE batch");
-    if (!statement.isValid() || !savepoint.isValid() || !rollback.isValid() || !release.isValid()) return false;
+    if (!savepoint.isValid() || !rollback.isValid() || !release.isValid()) return false;
     auto run = [](SqliteStatement& control) {
         const bool done = control.execute();
         control.rewind();
@@ -83,19 +85,20 @@ bool writeBatches(SqliteDatabase& db, const char* sql, std::size_t count, BindRo
     bool allWritten = true;
     for (std::size_t begin = 0; begin < count; begin += GoodsTableDBHelper::kBatchSize) {
         const std::size_t end = std::min(count, begin + GoodsTableDBHelper::kBatchSize);
-        bool batchWritten = run(savepoint);
-        // Every row binds every parameter, so the bindings are replaced rather than cleared.
-        for (std::size_t i = begin; batchWritten && i < end; ++i) {
-            batchWritten = bindRow(statement, i) && statement.execute();
-            statement.rewind();
-        }
-        if (!batchWritten) {
+        if (!(run(savepoint) && writeBatch(begin, end))) {
             run(rollback);
             allWritten = false;
         }
         run(release);
     }
     return allWritten;
+}
+
+// The statement that adds or replaces `rows` rows at once.
+std::string insertStatement(std::size_t rows) {
+    std::string sql = "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)";
+    for (std::size_t i = 1; i < rows; ++i) sql += ", (?, ?, ?, ?)";
+    return sql;
 }
 
 // The copy's journal becomes the write-ahead log, which the file keeps from then on: a commit then
@@ -108,15 +111,29 @@ void useWriteAheadLog(const std::string& copy) {
     db.execute("PRAGMA journal_mode = WAL");
 }
 
-// Inside the caller's transaction: the rows to add or replace, in batches.
+// Inside the caller's transaction: the rows to add or replace, in batches. A batch goes in with one
+// statement of all its rows: a statement per row would pay SQLite's work around each statement run
+// (its start, end and reset) for every row, about half of what a row costs.
 bool insertRows(SqliteDatabase& db, const std::vector<GoodsTableRow>& added) {
-    return writeBatches(db, "INSERT OR REPLACE INTO tbl_goods(id, name, spell, code) VALUES(?, ?, ?, ?)", added.size(),
-                        // The rows outlive the statement: writeBatches finalizes it before it returns.
-                        [&added](SqliteStatement& insert, std::size_t i) {
-                            const GoodsTableRow& row = added[i];
-                            return insert.bind(1, std::int64_t{row.id}) && insert.bindBorrowed(2, row.name) &&
-                                   insert.bindBorrowed(3, row.spell) && insert.bindBorrowed(4, row.code);
-                        });
+    // Full batches share one statement; a last, shorter batch has one of its own. The rows outlive
+    // both: they are finalized before this returns.
+    std::optional<SqliteStatement> fullBatch, lastBatch;
+    return writeBatches(db, added.size(), [&](std::size_t begin, std::size_t end) {
+        auto& slot = end - begin == GoodsTableDBHelper::kBatchSize ? fullBatch : lastBatch;
+        if (!slot) slot.emplace(db.prepare(insertStatement(end - begin)));
+        SqliteStatement& insert = *slot;
+        bool bound = insert.isValid();
+        for (std::size_t i = begin; bound && i < end; ++i) {
+            const GoodsTableRow& row = added[i];
+            const int first = static_cast<int>((i - begin) * 4) + 1;
+            bound = insert.bind(first, std::int64_t{row.id}) && insert.bindBorrowed(first + 1, row.name) &&
+                    insert.bindBorrowed(first + 2, row.spell) && insert.bindBorrowed(first + 3, row.code);
+        }
+        // Every run binds every parameter, so the bindings are replaced rather than cleared.
+        const bool written = bound && insert.execute();
+        insert.rewind();
+        return written;
+    });
 }
 
 // Inside the caller's transaction.
@@ -308,9 +325,15 @@ GoodsTableDBHelper::WriteResult GoodsTableDBHelper::commitWrite(SqliteDatabase& 
                                                                  const std::vector<std::uint32_t>& deleted,
                                                                  std::optional<std::uint32_t> version) {
     // Every addition is written before any deletion starts, so an id in both lists ends up deleted.
-    allWritten = writeBatches(db, "DELETE FROM tbl_goods WHERE id = ?", deleted.size(),
-                              [&deleted](SqliteStatement& remove, std::size_t i) {
-                                  return remove.bind(1, std::int64_t{deleted[i]});
+    SqliteStatement remove = db.prepare("DELETE FROM tbl_goods WHERE id = ?");
+    allWritten = writeBatches(db, deleted.size(),
+                              [&](std::size_t begin, std::size_t end) {
+                                  bool removed = remove.isValid();
+                                  for (std::size_t i = begin; removed && i < end; ++i) {
+                                      removed = remove.bind(1, std::int64_t{deleted[i]}) && remove.execute();
+                                      remove.rewind();
+                                  }
+                                  return removed;
                               }) &&
                  allWritten;
     // The version goes in last, in the same commit as the rows, and only when every row is in. A
