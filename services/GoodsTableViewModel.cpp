@@ -57,7 +57,7 @@ void GoodsTableViewModel::appendRows(const std::vector<GoodsTable_ReplyGoodsTabl
         GoodsTableRow& row = rows.emplace_back();
         row.id = item.goodsId();
         row.name = item.goodsName();
-        row.spell = PinyinUtil::getAllMultiFirstPinyinString(item.goodsName());
+        PinyinUtil::appendMultiFirstPinyin(item.goodsName(), row.spell);
         if (auto bk = getBKString(item.goodsId())) {
             for (char& c : *bk) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             row.spell += ',';

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace zt {
 
@@ -32,29 +33,36 @@ constexpr std::array<SecondReading, 7> kSecondReadings = {{
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Decodes UTF-8 made only of well-formed characters of the Basic Multilingual Plane (security
-// names are); false for anything else, which is left to ICU and its substitutions.
+// Decodes the character at `i` of UTF-8 and moves `i` past it, when it is a well-formed character of
+// the Basic Multilingual Plane (security names are made of them); false for anything else.
+bool decodeBmpCharacter(std::string_view text, std::size_t& i, char16_t& c) {
+    const auto byteAt = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const std::size_t n = text.size();
+    const unsigned char lead = byteAt(i);
+    if (lead < 0x80) {
+        c = lead;
+        i += 1;
+    } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < n && isContinuation(byteAt(i + 1))) {
+        c = static_cast<char16_t>(((lead & 0x1F) << 6) | (byteAt(i + 1) & 0x3F));
+        i += 2;
+    } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < n && isContinuation(byteAt(i + 1)) &&
+               isContinuation(byteAt(i + 2))) {
+        c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(i + 1) & 0x3F) << 6) | (byteAt(i + 2) & 0x3F));
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, or a lone surrogate
+        i += 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The whole text decoded as decodeBmpCharacter reads it; false leaves it to ICU and its substitutions.
 bool decodeBmpUtf8(const std::string& text, std::u16string& out) {
     out.clear();
-    const auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    for (std::size_t i = 0, n = text.size(); i < n;) {
-        const unsigned char lead = byteAt(i);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            i += 1;
-        } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < n && isContinuation(byteAt(i + 1))) {
-            out.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (byteAt(i + 1) & 0x3F)));
-            i += 2;
-        } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < n && isContinuation(byteAt(i + 1)) &&
-                   isContinuation(byteAt(i + 2))) {
-            const auto c = static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(i + 1) & 0x3F) << 6) |
-                                                 (byteAt(i + 2) & 0x3F));
-            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;  // overlong, or a lone surrogate
-            out.push_back(c);
-            i += 3;
-        } else {
-            return false;
-        }
+    char16_t c = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!decodeBmpCharacter(text, i, c)) return false;
+        out.push_back(c);
     }
     return true;
 }
@@ -132,6 +140,43 @@ std::optional<std::u16string> secondReadingInitials(const std::u16string& compac
     return std::nullopt;
 }
 
+// Appends the initials of `text` to `out` as getAllMultiFirstPinyin's first alternative, with where
+// the first character of a second reading falls among them, straight from UTF-8: true when every
+// character decodes and every initial is ASCII (as for security names). False leaves `out` to be
+// cut back by the caller, for the general reading.
+bool appendAsciiInitials(std::string_view text, std::string& out, std::optional<SecondReading>& second,
+                         std::size_t& secondAt) {
+    const std::size_t start = out.size();
+    char16_t c = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!decodeBmpCharacter(text, i, c)) return false;
+        if (isSpace(c)) continue;
+        const char16_t initial = lowerCase(initialOf(c));
+        if (initial >= 0x80) return false;
+        if (!second && isHan(c)) {
+            for (const auto& reading : kSecondReadings) {
+                if (c != reading.character) continue;
+                second = reading;
+                secondAt = out.size() - start;
+                break;
+            }
+        }
+        out.push_back(static_cast<char>(initial));
+    }
+    return true;
+}
+
+std::string generalMultiFirstPinyinString(const std::string& name) {
+    const std::u16string compact = withoutSpaces(toUtf16(name));
+    const std::u16string first = initials(compact);
+    std::string joined = toUtf8(first);
+    if (auto second = secondReadingInitials(compact, first)) {
+        joined += ',';
+        joined += toUtf8(*second);
+    }
+    return joined;
+}
+
 }  // namespace
 
 std::optional<std::string> PinyinUtil::getAllFirstPinyin(const std::optional<std::string>& text) {
@@ -148,15 +193,26 @@ std::vector<std::string> PinyinUtil::getAllMultiFirstPinyin(const std::optional<
 }
 
 std::string PinyinUtil::getAllMultiFirstPinyinString(const std::optional<std::string>& name) {
-    if (!name) return {};
-    const std::u16string compact = withoutSpaces(toUtf16(*name));
-    const std::u16string first = initials(compact);
-    std::string joined = toUtf8(first);
-    if (auto second = secondReadingInitials(compact, first)) {
-        joined += ',';
-        joined += toUtf8(*second);
-    }
+    std::string joined;
+    if (name) appendMultiFirstPinyin(*name, joined);
     return joined;
+}
+
+void PinyinUtil::appendMultiFirstPinyin(std::string_view name, std::string& out) {
+    const std::size_t start = out.size();
+    std::optional<SecondReading> second;
+    std::size_t secondAt = 0;
+    if (!appendAsciiInitials(name, out, second, secondAt)) {
+        out.resize(start);
+        out += generalMultiFirstPinyinString(std::string(name));
+        return;
+    }
+    if (!second) return;
+    const std::size_t length = out.size() - start;
+    out.reserve(out.size() + 1 + length);
+    out += ',';
+    out.append(out, start, length);
+    out[start + length + 1 + secondAt] = static_cast<char>(second->initial);
 }
 
 std::optional<std::string> PinyinUtil::getFirstPinyin(const std::optional<std::string>& text) {

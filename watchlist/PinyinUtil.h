@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zt {
@@ -12,6 +13,8 @@ class PinyinUtil {
 public:
     // The alternatives of getAllMultiFirstPinyin joined by ","; "" for no name.
     static std::string getAllMultiFirstPinyinString(const std::optional<std::string>& name);
+    // The same text appended to `out`: the securities table makes one for every row it stores.
+    static void appendMultiFirstPinyin(std::string_view name, std::string& out);
 
     // The initials of the name, and when it holds one of the characters with a second reading
     // (行 藏 圳 重 厦 调 长; the first one found counts) a second alternative with that reading.

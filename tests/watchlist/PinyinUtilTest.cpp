@@ -59,8 +59,13 @@ TEST(PinyinUtil, NamesGiveTheirInitialsAndTheSecondReading) {
         {"600000", "600000"},
         {"*ST长油", "*stzy,*stcy"},
     };
-    for (const auto& [name, expected] : cases)
+    for (const auto& [name, expected] : cases) {
         EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyinString(name), expected) << name.value_or("(none)");
+        // Appended after what the text holds already, as the securities table makes its rows.
+        std::string appended = "x,";
+        if (name) PinyinUtil::appendMultiFirstPinyin(*name, appended);
+        if (name) EXPECT_EQ(appended, "x," + std::string(expected)) << *name;
+    }
 }
 
 TEST(PinyinUtil, OtherCharactersAndBrokenTextPassThroughTheirLowByte) {
@@ -72,7 +77,12 @@ TEST(PinyinUtil, OtherCharactersAndBrokenTextPassThroughTheirLowByte) {
         {"\xED\xA0\x80", "\u00FD\u00FD\u00FD"},                   // an encoded surrogate
         {"x\xC0\xAF", "x\u00FD\u00FD"},                            // an overlong encoding
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyinString(name), expected);
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(PinyinUtil::getAllMultiFirstPinyinString(name), expected);
+        std::string appended = "x,";
+        PinyinUtil::appendMultiFirstPinyin(name, appended);
+        EXPECT_EQ(appended, "x," + expected);
+    }
 }
 
 TEST(PinyinUtil, AlternativesAndSingleOperations) {
