@@ -111,30 +111,56 @@ void useWriteAheadLog(const std::string& copy) {
     db.execute("PRAGMA journal_mode = WAL");
 }
 
-// Inside the caller's transaction: the rows to add or replace, in batches. A batch goes in with one
+}  // namespace
+
+// Adds or replaces rows in batches, inside the caller's transaction. A batch goes in with one
 // statement of all its rows: a statement per row would pay SQLite's work around each statement run
-// (its start, end and reset) for every row, about half of what a row costs.
-bool insertRows(SqliteDatabase& db, const std::vector<GoodsTableRow>& added) {
-    // Full batches share one statement; a last, shorter batch has one of its own. The rows outlive
-    // both: they are finalized before this returns.
-    std::optional<SqliteStatement> fullBatch, lastBatch;
-    return writeBatches(db, added.size(), [&](std::size_t begin, std::size_t end) {
-        auto& slot = end - begin == GoodsTableDBHelper::kBatchSize ? fullBatch : lastBatch;
-        if (!slot) slot.emplace(db.prepare(insertStatement(end - begin)));
-        SqliteStatement& insert = *slot;
-        bool bound = insert.isValid();
-        for (std::size_t i = begin; bound && i < end; ++i) {
-            const GoodsTableRow& row = added[i];
-            const int first = static_cast<int>((i - begin) * 4) + 1;
-            bound = insert.bind(first, std::int64_t{row.id}) && insert.bindBorrowed(first + 1, row.name) &&
-                    insert.bindBorrowed(first + 2, row.spell) && insert.bindBorrowed(first + 3, row.code);
+// (its start, end and reset) for every row, about half of what a row costs. The statements are
+// prepared once for all the pages of a write (preparing one of 400 parameters costs about as much as
+// running it) and bound afresh for every batch.
+class GoodsTableDBHelper::RowInserter {
+public:
+    explicit RowInserter(SqliteDatabase& db) : db_(db) {}
+
+    // True when every row was written. The rows need to last only until this returns: every run
+    // binds every parameter anew.
+    bool insert(const std::vector<GoodsTableRow>& added) {
+        return writeBatches(db_, added.size(), [&](std::size_t begin, std::size_t end) {
+            SqliteStatement& insert = statementFor(end - begin);
+            bool bound = insert.isValid();
+            for (std::size_t i = begin; bound && i < end; ++i) {
+                const GoodsTableRow& row = added[i];
+                const int first = static_cast<int>((i - begin) * 4) + 1;
+                bound = insert.bind(first, std::int64_t{row.id}) && insert.bindBorrowed(first + 1, row.name) &&
+                        insert.bindBorrowed(first + 2, row.spell) && insert.bindBorrowed(first + 3, row.code);
+            }
+            const bool written = bound && insert.execute();
+            insert.rewind();
+            return written;
+        });
+    }
+
+private:
+    // Full batches share one statement; a shorter batch (the last of a write) has one of its own.
+    SqliteStatement& statementFor(std::size_t rows) {
+        if (rows == kBatchSize) {
+            if (!fullBatch_) fullBatch_.emplace(db_.prepare(insertStatement(rows)));
+            return *fullBatch_;
         }
-        // Every run binds every parameter, so the bindings are replaced rather than cleared.
-        const bool written = bound && insert.execute();
-        insert.rewind();
-        return written;
-    });
-}
+        if (!shortBatch_ || shortBatchRows_ != rows) {
+            shortBatch_.reset();
+            shortBatch_.emplace(db_.prepare(insertStatement(rows)));
+            shortBatchRows_ = rows;
+        }
+        return *shortBatch_;
+    }
+
+    SqliteDatabase& db_;
+    std::optional<SqliteStatement> fullBatch_, shortBatch_;
+    std::size_t shortBatchRows_ = 0;
+};
+
+namespace {
 
 // Inside the caller's transaction.
 bool writeVersion(SqliteDatabase& db, std::uint32_t version) {
@@ -354,7 +380,7 @@ GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector
     auto lease = readConnections_->acquire();
     SqliteDatabase* db = lease.operator->();
     if (!db->execute("BEGIN IMMEDIATE")) return WriteResult::kBatchFailed;
-    const bool allWritten = insertRows(*db, added);
+    const bool allWritten = RowInserter(*db).insert(added);
     return commitWrite(*db, allWritten, deleted, version);
 }
 
@@ -373,6 +399,7 @@ std::optional<Error> GoodsTableDBHelper::writeError(WriteResult result) {
 // The transaction of a paged write, on a connection leased for its whole length (database queue).
 struct GoodsTableDBHelper::PagedWrite::Transaction {
     std::unique_ptr<ReadConnections::Lease> lease;
+    std::optional<RowInserter> inserter;
     bool begun = false;
     bool allWritten = true;
     bool ended = false;
@@ -388,6 +415,7 @@ struct GoodsTableDBHelper::PagedWrite::Transaction {
     }
     // Hands the connection back, undoing first whatever was not committed.
     void end(bool committed) {
+        inserter.reset();  // its statements go before the connection is handed back
         if (lease && begun && !committed) (*lease)->execute("ROLLBACK");
         lease.reset();
         ended = true;
@@ -408,7 +436,8 @@ void GoodsTableDBHelper::PagedWrite::append(std::shared_ptr<const std::vector<Go
     if (finished_ || !rows || rows->empty()) return;
     store_.databaseQueue_->async([&store = store_, transaction = transaction_, rows = std::move(rows)] {
         SqliteDatabase* db = transaction->open(*store.readConnections_);
-        if (!db || !insertRows(*db, *rows)) transaction->allWritten = false;
+        if (db && !transaction->inserter) transaction->inserter.emplace(*db);
+        if (!db || !transaction->inserter->insert(*rows)) transaction->allWritten = false;
     });
 }
 

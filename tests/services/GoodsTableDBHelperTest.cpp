@@ -337,13 +337,17 @@ TEST_F(GoodsTableStore, PagedWriteCommitsEveryPageAtFinishAndNothingWhenDropped)
         EXPECT_EQ(store.queryGoodsWithLimit(10, 0)->size(), 0u);  // readers go on, and see nothing yet
     }
     auto write = store.beginPagedWrite();
+    // Pages whose last batches are short, of different lengths, between full ones.
     write->append(page(600000, 150));
     write->append(page(600150, 150));
+    write->append(page(600300, 120));
+    write->append(page(600420, 100));
     waitForQueue();
     EXPECT_EQ(countRows(store.databasePath()), 0);
     EXPECT_EQ(store.getLatestVersion(), 0u);
     ASSERT_TRUE(finish(*write, {600001}, 20260301));
-    EXPECT_EQ(countRows(store.databasePath()), 299);
+    EXPECT_EQ(countRows(store.databasePath()), 519);
+    EXPECT_TRUE(store.getGoodsInfoWithGoodsId(600519).has_value());
     EXPECT_FALSE(store.getGoodsInfoWithGoodsId(600001).has_value());
     EXPECT_EQ(store.getLatestVersion(), 20260301u);
 
@@ -354,6 +358,6 @@ TEST_F(GoodsTableStore, PagedWriteCommitsEveryPageAtFinishAndNothingWhenDropped)
     failing->append(page(700000, 100));
     failing->append(page(700100, 100, "FAIL"));
     EXPECT_FALSE(finish(*failing, {}, 20260302));
-    EXPECT_EQ(countRows(store.databasePath()), 399);
+    EXPECT_EQ(countRows(store.databasePath()), 619);
     EXPECT_EQ(store.getLatestVersion(), 20260301u);
 }
