@@ -20,8 +20,10 @@ constexpr const char* kSample = "上证深成指数行情自选 0123456789.%+-";
 
 // Opens the face `font` draws with in the drawing library's face cache, which the text of every
 // thread shares: the layout that needs it next finds it open, or waits for it here instead of
-// opening it a second time. Takes no text lock, so faces open side by side while another thread
-// lays out text.
+// opening it a second time. The sample's glyphs are measured in the font that the text context
+// makes for that face at the layout size (the same face options and glyph options), so a layout
+// that comes later finds them measured. Takes no text lock, so faces open side by side while
+// another thread lays out text.
 void openFace(const Font& font) {
     useApplicationFontConfiguration();
     const std::string name = font.installedFamilies() + ":weight=" +
@@ -29,17 +31,21 @@ void openFace(const Font& font) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (!pattern) return;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    cairo_font_options_t* options = createTextFontOptions();
+    cairo_ft_font_options_substitute(options, pattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
-    if (!match) return;
+    if (!match) {
+        cairo_font_options_destroy(options);
+        return;
+    }
     cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
     FcPatternDestroy(match);
     cairo_matrix_t size, identity;
     cairo_matrix_init_scale(&size, Font::kLayoutSize, Font::kLayoutSize);
     cairo_matrix_init_identity(&identity);
-    cairo_font_options_t* options = cairo_font_options_create();
     cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
     // The sample's glyphs and their outlines: the face's tables are read, not only its header.
     cairo_glyph_t* glyphs = nullptr;

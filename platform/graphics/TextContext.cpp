@@ -10,6 +10,9 @@ namespace {
 // The system's font folders and caches, its hinting and antialiasing defaults, the generic families
 // that pages in the web view name and the generic family of a family that is not installed, without
 // the rest of the desktop's rules: reading those takes milliseconds at the first text of every run.
+// Of the CJK families only the Simplified Chinese ones are kept: the other regions' faces hold the
+// same characters, drawn in their own regional forms, and every face more makes each search for
+// fallback fonts (at the first text of each font) longer.
 constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -28,6 +31,22 @@ constexpr const char* kFontConfiguration = R"(<?xml version="1.0"?>
     <test qual="all" name="family" compare="not_eq"><string>monospace</string></test>
     <edit name="family" mode="append_last"><string>sans-serif</string></edit>
   </match>
+  <selectfont>
+    <rejectfont>
+      <pattern><patelt name="family"><string>Noto Sans CJK JP</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans CJK KR</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans CJK TC</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans CJK HK</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Serif CJK JP</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Serif CJK KR</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Serif CJK TC</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Serif CJK HK</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK JP</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK KR</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK TC</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Noto Sans Mono CJK HK</string></patelt></pattern>
+    </rejectfont>
+  </selectfont>
   <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family><family>Noto Sans CJK SC</family></prefer></alias>
   <alias><family>serif</family><prefer><family>DejaVu Serif</family><family>Noto Serif CJK SC</family></prefer></alias>
   <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family><family>Noto Sans Mono CJK SC</family></prefer></alias>
@@ -48,6 +67,14 @@ void useApplicationFontConfiguration() {
     });
 }
 
+cairo_font_options_t* createTextFontOptions() {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    return options;
+}
+
 std::recursive_mutex& textLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -61,10 +88,7 @@ PangoContext* sharedTextContext() {
         PangoContext* ctx = pango_font_map_create_context(fonts);
         g_object_unref(fonts);
         pango_cairo_context_set_resolution(ctx, 72);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_t* options = createTextFontOptions();
         pango_cairo_context_set_font_options(ctx, options);
         cairo_font_options_destroy(options);
         pango_context_set_round_glyph_positions(ctx, FALSE);

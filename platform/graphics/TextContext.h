@@ -5,6 +5,7 @@
 #include <mutex>
 
 typedef struct _PangoContext PangoContext;
+typedef struct _cairo_font_options cairo_font_options_t;
 
 namespace zt {
 
@@ -14,6 +15,10 @@ namespace zt {
 // made in it, holds textLock().
 PangoContext* sharedTextContext();
 std::recursive_mutex& textLock();
+
+// The glyph options of the context's fonts (unhinted, greyscale antialiasing), new for the caller to
+// destroy: a font made with them elsewhere shares its glyphs with the context's font of that face.
+cairo_font_options_t* createTextFontOptions();
 
 // Makes the application's font configuration current, once, before the first text of the run.
 void useApplicationFontConfiguration();
