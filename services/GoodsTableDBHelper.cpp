@@ -122,10 +122,10 @@ class GoodsTableDBHelper::RowInserter {
 public:
     explicit RowInserter(SqliteDatabase& db) : db_(db) {}
 
-    // True when every row was written. The rows need to last only until this returns: every run
-    // binds every parameter anew.
+    // True when every row was written. The rows are bound without copying them, and need to last
+    // only until this returns: the statements let go of them then.
     bool insert(const std::vector<GoodsTableRow>& added) {
-        return writeBatches(db_, added.size(), [&](std::size_t begin, std::size_t end) {
+        const bool allWritten = writeBatches(db_, added.size(), [&](std::size_t begin, std::size_t end) {
             SqliteStatement& insert = statementFor(end - begin);
             bool bound = insert.isValid();
             for (std::size_t i = begin; bound && i < end; ++i) {
@@ -134,10 +134,14 @@ public:
                 bound = insert.bind(first, std::int64_t{row.id}) && insert.bindBorrowed(first + 1, row.name) &&
                         insert.bindBorrowed(first + 2, row.spell) && insert.bindBorrowed(first + 3, row.code);
             }
+            // Every run binds every parameter, so the bindings are replaced rather than cleared.
             const bool written = bound && insert.execute();
             insert.rewind();
             return written;
         });
+        for (auto* statement : {&fullBatch_, &shortBatch_})
+            if (*statement) (*statement)->reset();
+        return allWritten;
     }
 
 private:

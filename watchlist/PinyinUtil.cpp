@@ -166,6 +166,7 @@ bool appendAsciiInitials(std::string_view text, std::string& out, std::optional<
     return true;
 }
 
+// getAllMultiFirstPinyinString's text through UTF-16, for any text.
 std::string generalMultiFirstPinyinString(const std::string& name) {
     const std::u16string compact = withoutSpaces(toUtf16(name));
     const std::u16string first = initials(compact);
