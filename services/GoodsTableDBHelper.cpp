@@ -111,14 +111,12 @@ void useWriteAheadLog(const std::string& copy) {
     db.execute("PRAGMA journal_mode = WAL");
 }
 
-}  // namespace
-
 // Adds or replaces rows in batches, inside the caller's transaction. A batch goes in with one
 // statement of all its rows: a statement per row would pay SQLite's work around each statement run
 // (its start, end and reset) for every row, about half of what a row costs. The statements are
 // prepared once for all the pages of a write (preparing one of 400 parameters costs about as much as
 // running it) and bound afresh for every batch.
-class GoodsTableDBHelper::RowInserter {
+class RowInserter {
 public:
     explicit RowInserter(SqliteDatabase& db) : db_(db) {}
 
@@ -147,12 +145,11 @@ public:
 private:
     // Full batches share one statement; a shorter batch (the last of a write) has one of its own.
     SqliteStatement& statementFor(std::size_t rows) {
-        if (rows == kBatchSize) {
+        if (rows == GoodsTableDBHelper::kBatchSize) {
             if (!fullBatch_) fullBatch_.emplace(db_.prepare(insertStatement(rows)));
             return *fullBatch_;
         }
         if (!shortBatch_ || shortBatchRows_ != rows) {
-            shortBatch_.reset();
             shortBatch_.emplace(db_.prepare(insertStatement(rows)));
             shortBatchRows_ = rows;
         }
@@ -163,8 +160,6 @@ private:
     std::optional<SqliteStatement> fullBatch_, shortBatch_;
     std::size_t shortBatchRows_ = 0;
 };
-
-namespace {
 
 // Inside the caller's transaction.
 bool writeVersion(SqliteDatabase& db, std::uint32_t version) {

@@ -133,7 +133,6 @@ public:
     void deleteGoodsTableWithQueue(std::vector<std::uint32_t> goodsIds, WriteCompletion completion);
 
 private:
-    class RowInserter;
     class ReadConnections;
 
     // The rows (at most 20) meeting `condition`, whose ?1 is `parameter` (and ?3 the text itself

@@ -166,18 +166,6 @@ bool appendAsciiInitials(std::string_view text, std::string& out, std::optional<
     return true;
 }
 
-// getAllMultiFirstPinyinString's text through UTF-16, for any text.
-std::string generalMultiFirstPinyinString(const std::string& name) {
-    const std::u16string compact = withoutSpaces(toUtf16(name));
-    const std::u16string first = initials(compact);
-    std::string joined = toUtf8(first);
-    if (auto second = secondReadingInitials(compact, first)) {
-        joined += ',';
-        joined += toUtf8(*second);
-    }
-    return joined;
-}
-
 }  // namespace
 
 std::optional<std::string> PinyinUtil::getAllFirstPinyin(const std::optional<std::string>& text) {
@@ -204,8 +192,13 @@ void PinyinUtil::appendMultiFirstPinyin(std::string_view name, std::string& out)
     std::optional<SecondReading> second;
     std::size_t secondAt = 0;
     if (!appendAsciiInitials(name, out, second, secondAt)) {
+        // Any other text: the alternatives through UTF-16.
         out.resize(start);
-        out += generalMultiFirstPinyinString(std::string(name));
+        const auto alternatives = getAllMultiFirstPinyin(std::string(name));
+        for (std::size_t i = 0; i < alternatives.size(); ++i) {
+            if (i > 0) out += ',';
+            out += alternatives[i];
+        }
         return;
     }
     if (!second) return;
