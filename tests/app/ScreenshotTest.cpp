@@ -10,6 +10,7 @@
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "screens/Overlay.h"
 
 namespace zt::test {
 namespace {
@@ -53,8 +54,12 @@ TEST_P(ScreenshotTest, FrameScreens) {
         {"RefreshSetting", "05-refresh-interval"}, {"PushSetting", "06-push-settings"}, {"ResetServerDebug", "08-server-debug"},
         {"AboutUs", "09-about"}, {"FeedBack", "10-feedback"}};
     for (const auto& [identifier, name] : screens) {
-        navigation->push(InterfaceFiles::instantiate("Menu", identifier), false);
+        auto screen = InterfaceFiles::instantiate("Menu", identifier);
+        navigation->push(screen, false);
         settle();
+        // Shot once it has loaded: the feedback page shows its progress overlay until its form is in.
+        EXPECT_TRUE(MainLoop::shared().runUntil([&] { return !Overlay::find(*screen->view()); }, std::chrono::seconds(5)))
+            << name;
         shootAs(name);
         navigation->pop(false);
         settle();
