@@ -111,6 +111,15 @@ void useWriteAheadLog(const std::string& copy) {
     db.execute("PRAGMA journal_mode = WAL");
 }
 
+// A write of the table runs with a page cache of a few pages, so that SQLite hands its changed
+// pages to the write-ahead log as it goes (each one once it falls out of the cache) rather than all
+// at the commit: a paged write then writes most of its pages while it waits for the next page from
+// the server, and its commit has little left to write. The pages handed over early are not part of
+// the table until the commit, and a rollback drops them. The connection gets the default cache back
+// afterwards, since it goes back to the readers.
+constexpr const char* kBeginBulkWrite = "PRAGMA cache_size = 50; BEGIN IMMEDIATE";
+constexpr const char* kEndBulkWrite = "PRAGMA cache_size = -2000";
+
 // Adds or replaces rows in batches, inside the caller's transaction. A batch goes in with one
 // statement of all its rows: a statement per row would pay SQLite's work around each statement run
 // (its start, end and reset) for every row, about half of what a row costs. The statements are
@@ -378,9 +387,14 @@ GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector
     // An idle connection of the readers' when there is one, instead of opening the file again.
     auto lease = readConnections_->acquire();
     SqliteDatabase* db = lease.operator->();
-    if (!db->execute("BEGIN IMMEDIATE")) return WriteResult::kBatchFailed;
+    if (!db->execute(kBeginBulkWrite)) {
+        db->execute(kEndBulkWrite);
+        return WriteResult::kBatchFailed;
+    }
     const bool allWritten = RowInserter(*db).insert(added);
-    return commitWrite(*db, allWritten, deleted, version);
+    const WriteResult result = commitWrite(*db, allWritten, deleted, version);
+    db->execute(kEndBulkWrite);
+    return result;
 }
 
 std::optional<Error> GoodsTableDBHelper::writeError(WriteResult result) {
@@ -408,7 +422,7 @@ struct GoodsTableDBHelper::PagedWrite::Transaction {
         if (ended) return nullptr;
         if (!lease) {
             lease.reset(new ReadConnections::Lease(connections.acquire()));
-            begun = (*lease)->execute("BEGIN IMMEDIATE");
+            begun = (*lease)->execute(kBeginBulkWrite);
         }
         return begun ? (*lease).operator->() : nullptr;
     }
@@ -416,6 +430,7 @@ struct GoodsTableDBHelper::PagedWrite::Transaction {
     void end(bool committed) {
         inserter.reset();  // its statements go before the connection is handed back
         if (lease && begun && !committed) (*lease)->execute("ROLLBACK");
+        if (lease) (*lease)->execute(kEndBulkWrite);
         lease.reset();
         ended = true;
     }

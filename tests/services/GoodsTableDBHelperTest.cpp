@@ -333,6 +333,8 @@ TEST_F(GoodsTableStore, PagedWriteCommitsEveryPageAtFinishAndNothingWhenDropped)
     {
         auto dropped = store.beginPagedWrite();
         dropped->append(page(600000, 150));
+        // Far more than the write keeps in memory: its pages go to the log before any commit.
+        dropped->append(page(800000, 6000, "一个长得足以让这一页的行占满许多数据库页的名字"));
         waitForQueue();
         EXPECT_EQ(store.queryGoodsWithLimit(10, 0)->size(), 0u);  // readers go on, and see nothing yet
     }
