@@ -6,6 +6,7 @@
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
+#include <pango/pango.h>
 
 #include <set>
 #include <string>
@@ -47,15 +48,21 @@ void openFace(const Font& font) {
     cairo_matrix_init_scale(&size, Font::kLayoutSize, Font::kLayoutSize);
     cairo_matrix_init_identity(&identity);
     cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
+    auto measure = [scaled](const char* text) {
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, text, -1, &glyphs, &count, nullptr, nullptr, nullptr) ==
+            CAIRO_STATUS_SUCCESS) {
+            cairo_text_extents_t extents;
+            cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+            cairo_glyph_free(glyphs);
+        }
+    };
     // The sample's glyphs and their outlines: the face's tables are read, not only its header.
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, kSample, -1, &glyphs, &count, nullptr, nullptr, nullptr) ==
-        CAIRO_STATUS_SUCCESS) {
-        cairo_text_extents_t extents;
-        cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
-        cairo_glyph_free(glyphs);
-    }
+    measure(kSample);
+    // At a font's first layout Pango takes its metrics from a layout of the language's sample
+    // sentence, under the text lock; measured here, outside it, that layout finds its glyphs ready.
+    measure(pango_language_get_sample_string(pango_language_get_default()));
     cairo_scaled_font_destroy(scaled);
     cairo_font_options_destroy(options);
     cairo_font_face_destroy(face);
