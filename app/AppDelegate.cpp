@@ -48,9 +48,12 @@ void preloadLaunchImages() {
 
 // The two faces of the first screens (regular and bold), loaded on background threads while the
 // launch builds those screens: every size of a face is laid out at one size, so one font of each
-// weight loads all the text needs; each further size would only hold the text lock longer.
+// weight loads all the text needs; each further size would only hold the text lock longer. With
+// each, the characters of the fixed text that the market tab and the tab bar show in it before any
+// quote arrives, so that building them measures no glyph of its own.
 void preloadLaunchFonts() {
-    preloadFonts({Font::system(scaledSize(14)), Font::boldSystem(scaledSize(14))});
+    preloadFonts({{Font::system(scaledSize(14)), "主要指数大市领涨个股热点板块最后更新：无记录下拉装备自选Corvessa"},
+                  {Font::boldSystem(scaledSize(14)), "行情热点市场资讯实盘解说"}});
 }
 
 // The securities table's store opens (on a first launch: is copied from its template) on another

@@ -8,7 +8,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -21,11 +21,11 @@ constexpr const char* kSample = "上证深成指数行情自选 0123456789.%+-";
 
 // Opens the face `font` draws with in the drawing library's face cache, which the text of every
 // thread shares: the layout that needs it next finds it open, or waits for it here instead of
-// opening it a second time. The sample's glyphs are measured in the font that the text context
-// makes for that face at the layout size (the same face options and glyph options), so a layout
-// that comes later finds them measured. Takes no text lock, so faces open side by side while
-// another thread lays out text.
-void openFace(const Font& font) {
+// opening it a second time. The glyphs of the sample, then of `firstScreensText`, are measured in
+// the font that the text context makes for that face at the layout size (the same face options and
+// glyph options), so a layout that comes later finds them measured. Takes no text lock, so faces
+// open side by side while another thread lays out text.
+void openFace(const Font& font, const std::string& firstScreensText) {
     useApplicationFontConfiguration();
     const std::string name = font.installedFamilies() + ":weight=" +
                              std::to_string(static_cast<int>(FcWeightFromOpenTypeDouble(font.openTypeWeight())));
@@ -63,6 +63,7 @@ void openFace(const Font& font) {
     // At a font's first layout Pango takes its metrics from a layout of the language's sample
     // sentence, under the text lock; measured here, outside it, that layout finds its glyphs ready.
     measure(pango_language_get_sample_string(pango_language_get_default()));
+    measure(firstScreensText.c_str());
     cairo_scaled_font_destroy(scaled);
     cairo_font_options_destroy(options);
     cairo_font_face_destroy(face);
@@ -70,19 +71,22 @@ void openFace(const Font& font) {
 
 }  // namespace
 
-void preloadFonts(std::vector<Font> fonts) {
-    // Each face opens on a thread of its own...
-    std::set<std::pair<std::string, FontWeight>> faces;
-    for (const Font& font : fonts)
-        if (faces.emplace(font.installedFamilies(), font.weight()).second)
-            DispatchQueue::global()->async([font] { openFace(font); });
+void preloadFonts(std::vector<FontToPreload> fonts) {
+    // Each face opens on a thread of its own, with the text of every font drawn in it...
+    std::map<std::pair<std::string, FontWeight>, std::pair<Font, std::string>> faces;
+    for (const FontToPreload& each : fonts) {
+        auto face = faces.try_emplace({each.font.installedFamilies(), each.font.weight()}, each.font, "").first;
+        face->second.second += each.firstScreensText;
+    }
+    for (auto& [key, face] : faces)
+        DispatchQueue::global()->async([face = std::move(face)] { openFace(face.first, face.second); });
     // ...while one thread lays the sample out in each font, in order. Its glyphs are not drawn: the
     // screens draw at other sizes, and drawing here would only hold the text lock longer.
     static const auto queue = DispatchQueue::serial("FontPreload");
     queue->async([fonts = std::move(fonts)] {
-        for (const Font& font : fonts) {
+        for (const FontToPreload& each : fonts) {
             TextLayout layout;
-            layout.setFont(font);
+            layout.setFont(each.font);
             layout.setText(kSample);
             layout.size();
         }

@@ -3,14 +3,21 @@
 
 #include "graphics/Font.h"
 
+#include <string>
 #include <vector>
 
 namespace zt {
 
+// A font to load ahead, with the text that the first screens show in it.
+struct FontToPreload {
+    Font font;
+    std::string firstScreensText;
+};
+
 // Opens each font's face and lays a sample text out in each font, on background threads. What that
 // loads is kept for every thread: the font configuration, the open faces with their glyph outlines
-// and shaping tables; the thread that lays out the screens then finds them ready instead of loading
-// them itself.
-void preloadFonts(std::vector<Font> fonts);
+// and shaping tables, and the measured glyphs of the sample and of the first screens' text; the
+// thread that lays out the screens then finds them ready instead of loading them itself.
+void preloadFonts(std::vector<FontToPreload> fonts);
 
 }  // namespace zt

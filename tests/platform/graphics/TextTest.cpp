@@ -214,7 +214,9 @@ TEST(Text, PreloadingFontsElsewhereChangesNoLayout) {
     std::vector<std::pair<Size, double>> before;
     for (const Font& font : fonts) before.push_back(render(font));
     for (int round = 0; round < 3; ++round) {
-        preloadFonts(fonts);
+        std::vector<FontToPreload> preloads;
+        for (const Font& font : fonts) preloads.push_back({font, "涨跌幅 Abc"});
+        preloadFonts(preloads);
         for (std::size_t i = 0; i < fonts.size(); ++i) EXPECT_EQ(render(fonts[i]), before[i]) << i;
     }
 }
