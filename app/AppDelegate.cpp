@@ -19,10 +19,12 @@
 #include "services/GoodsTableDBHelper.h"
 #include "foundation/DispatchQueue.h"
 #include "ui/ApplicationWindows.h"
+#include "ui/FontCustom.h"
 #include "ui/ScreenClass.h"
 #include "services/StandardUserDefaultsManager.h"
 #include "ui/ImageUtility.h"
 #include "graphics/FontPreload.h"
+#include "views/DeviceProfile.h"
 #include "ui/ViewUtility.h"
 #include "services/WifiStatus.h"
 #include "foundation/StringTable.h"
@@ -47,13 +49,23 @@ void preloadLaunchImages() {
 }
 
 // The two faces of the first screens (regular and bold), loaded on background threads while the
-// launch builds those screens: every size of a face is laid out at one size, so one font of each
-// weight loads all the text needs; each further size would only hold the text lock longer. With
-// each, the characters of the fixed text that the market tab and the tab bar show in it before any
-// quote arrives, so that building them measures no glyph of its own.
+// launch builds those screens: every size of a face is laid out at one size, so one layout of each
+// weight loads all the text needs; each further layout would only hold the text lock longer. With
+// them, the fixed text that the market tab and the tab bar show before any quote arrives, in the
+// fonts they show it in, so that building them measures no glyph and their first frame finds the
+// glyphs drawn.
 void preloadLaunchFonts() {
-    preloadFonts({{Font::system(scaledSize(14)), "主要指数大市领涨个股热点板块最后更新：无记录下拉装备自选Corvessa"},
-                  {Font::boldSystem(scaledSize(14)), "行情热点市场资讯实盘解说"}});
+    preloadFonts({{tabBarFont(), "大市自选Corvessa装备"},
+                  {S5BlodFont(), "行情热点市场资讯实盘解说"},
+                  {S5Font(), "大市"},
+                  {S8Font(), "主要指数--最后更新：无记录"},
+                  {S3Font(), "--"},
+                  {S9Font(), "-- --"},
+                  {S7Font(), "--领涨个股热点板块下拉更新"},
+                  {S6Font(), "--"},
+                  {S6BoldFont(), "--"},
+                  {S8BoldFont(), "--"}},
+                 DeviceProfile::current().scale);
 }
 
 // The securities table's store opens (on a first launch: is copied from its template) on another

@@ -1,6 +1,8 @@
 #include "graphics/FontPreload.h"
 
 #include "foundation/DispatchQueue.h"
+#include "graphics/Bitmap.h"
+#include "graphics/GraphicsContext.h"
 #include "graphics/TextContext.h"
 #include "graphics/TextLayout.h"
 
@@ -8,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,14 +22,38 @@ namespace {
 // Latin, digits and the common Chinese of the first screens.
 constexpr const char* kSample = "上证深成指数行情自选 0123456789.%+-";
 
-// Opens the face `font` draws with in the drawing library's face cache, which the text of every
-// thread shares: the layout that needs it next finds it open, or waits for it here instead of
-// opening it a second time. The glyphs of the sample, then of `firstScreensText`, are measured in
-// the font that the text context makes for that face at the layout size (the same face options and
-// glyph options), so a layout that comes later finds them measured. Takes no text lock, so faces
-// open side by side while another thread lays out text.
-void openFace(const Font& font, const std::string& firstScreensText) {
+// Draws `text` in `scaled` (a font at the layout size) as a screen at `screenScale` draws it in a
+// font of `pointSize` points: the layout size scaled down to the font's size, as TextLayout draws.
+// The drawing library keeps the glyphs it renders for that font, size and transformation; the first
+// frame that draws them finds them rendered. Every glyph goes on one spot of a scratch bitmap.
+void drawGlyphs(cairo_scaled_font_t* scaled, const std::string& text, double pointSize, double screenScale) {
+    if (text.empty() || pointSize <= 0 || screenScale <= 0) return;
+    const int pixels = static_cast<int>(std::ceil(2 * pointSize * screenScale));
+    Bitmap scratch(pixels, pixels, screenScale);
+    GraphicsContext context(scratch);
+    cairo_t* cr = context.cairo();
+    cairo_scale(cr, pointSize / Font::kLayoutSize, pointSize / Font::kLayoutSize);
+    cairo_set_scaled_font(cr, scaled);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, Font::kLayoutSize, text.c_str(), static_cast<int>(text.size()),
+                                         &glyphs, &count, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return;
+    for (int i = 0; i < count; ++i) glyphs[i].x = 0;
+    cairo_show_glyphs(cr, glyphs, count);
+    cairo_glyph_free(glyphs);
+}
+
+// Opens the face that `fonts` (all of one face) draw with in the drawing library's face cache,
+// which the text of every thread shares: the layout that needs it next finds it open, or waits for
+// it here instead of opening it a second time. The glyphs of the sample, then of the fonts' first
+// screens' text, are measured in the font that the text context makes for that face at the layout
+// size (the same face options and glyph options), so a layout that comes later finds them measured;
+// last, each font's text is drawn at its size. Takes no text lock, so faces open side by side while
+// another thread lays out text.
+void openFace(const std::vector<FontToPreload>& fonts, double screenScale) {
     useApplicationFontConfiguration();
+    const Font& font = fonts.front().font;
     const std::string name = font.installedFamilies() + ":weight=" +
                              std::to_string(static_cast<int>(FcWeightFromOpenTypeDouble(font.openTypeWeight())));
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -63,7 +90,8 @@ void openFace(const Font& font, const std::string& firstScreensText) {
     // At a font's first layout Pango takes its metrics from a layout of the language's sample
     // sentence, under the text lock; measured here, outside it, that layout finds its glyphs ready.
     measure(pango_language_get_sample_string(pango_language_get_default()));
-    measure(firstScreensText.c_str());
+    for (const FontToPreload& each : fonts) measure(each.firstScreensText.c_str());
+    for (const FontToPreload& each : fonts) drawGlyphs(scaled, each.firstScreensText, each.font.size(), screenScale);
     cairo_scaled_font_destroy(scaled);
     cairo_font_options_destroy(options);
     cairo_font_face_destroy(face);
@@ -71,22 +99,26 @@ void openFace(const Font& font, const std::string& firstScreensText) {
 
 }  // namespace
 
-void preloadFonts(std::vector<FontToPreload> fonts) {
-    // Each face opens on a thread of its own, with the text of every font drawn in it...
-    std::map<std::pair<std::string, FontWeight>, std::pair<Font, std::string>> faces;
-    for (const FontToPreload& each : fonts) {
-        auto face = faces.try_emplace({each.font.installedFamilies(), each.font.weight()}, each.font, "").first;
-        face->second.second += each.firstScreensText;
+void preloadFonts(std::vector<FontToPreload> fonts, double screenScale) {
+    // The fonts by face, each face in the order it first comes.
+    std::vector<std::vector<FontToPreload>> faces;
+    std::map<std::pair<std::string, FontWeight>, std::size_t> faceIndex;
+    for (FontToPreload& each : fonts) {
+        auto [found, added] = faceIndex.try_emplace({each.font.installedFamilies(), each.font.weight()}, faces.size());
+        if (added) faces.emplace_back();
+        faces[found->second].push_back(std::move(each));
     }
-    for (auto& [key, face] : faces)
-        DispatchQueue::global()->async([face = std::move(face)] { openFace(face.first, face.second); });
-    // ...while one thread lays the sample out in each font, in order. Its glyphs are not drawn: the
-    // screens draw at other sizes, and drawing here would only hold the text lock longer.
+    // Each face opens on a thread of its own...
+    for (const auto& face : faces) DispatchQueue::global()->async([face, screenScale] { openFace(face, screenScale); });
+    // ...while one thread lays the sample out in each face, in order. Its glyphs are not drawn: the
+    // face threads draw the first screens' text, and drawing here would only hold the text lock longer.
+    std::vector<Font> layoutFonts;
+    for (const auto& face : faces) layoutFonts.push_back(face.front().font);
     static const auto queue = DispatchQueue::serial("FontPreload");
-    queue->async([fonts = std::move(fonts)] {
-        for (const FontToPreload& each : fonts) {
+    queue->async([layoutFonts = std::move(layoutFonts)] {
+        for (const Font& font : layoutFonts) {
             TextLayout layout;
-            layout.setFont(each.font);
+            layout.setFont(font);
             layout.setText(kSample);
             layout.size();
         }

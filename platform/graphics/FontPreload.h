@@ -14,10 +14,11 @@ struct FontToPreload {
     std::string firstScreensText;
 };
 
-// Opens each font's face and lays a sample text out in each font, on background threads. What that
-// loads is kept for every thread: the font configuration, the open faces with their glyph outlines
-// and shaping tables, and the measured glyphs of the sample and of the first screens' text; the
-// thread that lays out the screens then finds them ready instead of loading them itself.
-void preloadFonts(std::vector<FontToPreload> fonts);
+// Opens each font's face and lays a sample text out in each face, on background threads, then
+// draws each font's text at its size on a screen of `screenScale`. What that loads is kept for every
+// thread: the font configuration, the open faces with their glyph outlines and shaping tables, the
+// measured glyphs of the sample and of the first screens' text and that text's rendered glyphs; the
+// thread that lays out and draws the screens then finds them ready instead of loading them itself.
+void preloadFonts(std::vector<FontToPreload> fonts, double screenScale);
 
 }  // namespace zt

@@ -215,8 +215,8 @@ TEST(Text, PreloadingFontsElsewhereChangesNoLayout) {
     for (const Font& font : fonts) before.push_back(render(font));
     for (int round = 0; round < 3; ++round) {
         std::vector<FontToPreload> preloads;
-        for (const Font& font : fonts) preloads.push_back({font, "涨跌幅 Abc"});
-        preloadFonts(preloads);
+        for (const Font& font : fonts) preloads.push_back({font, text});
+        preloadFonts(preloads, 2);
         for (std::size_t i = 0; i < fonts.size(); ++i) EXPECT_EQ(render(fonts[i]), before[i]) << i;
     }
 }
