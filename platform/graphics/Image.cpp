@@ -1,5 +1,6 @@
 #include "graphics/Image.h"
 
+#include "foundation/AtomicFile.h"
 #include "graphics/GraphicsContext.h"
 
 #include <cairo.h>
@@ -65,10 +66,10 @@ std::shared_ptr<Image> Image::fromSVGData(std::string_view svg, double scale, st
 }
 
 std::shared_ptr<Image> Image::fromSVGFile(const std::string& path, double scale, std::optional<Size> size) {
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
-    if (error) g_error_free(error);
-    return renderSVG(handle, scale, size);
+    // Read here rather than by librsvg: its file loading sets up GIO's virtual file system (a scan
+    // of the GIO modules) on first use, which costs a launch more than all its images take to draw.
+    auto svg = readFile(path);
+    return svg ? fromSVGData(*svg, scale, size) : nullptr;
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {

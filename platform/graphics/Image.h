@@ -24,6 +24,8 @@ public:
     // An SVG document rendered at `scale` pixels per point (its own size taken as points), or at
     // `size` points when given.
     static std::shared_ptr<Image> fromSVGData(std::string_view svg, double scale, std::optional<Size> size = {});
+    // The same for a file, read whole and parsed like data: references to other files (images,
+    // style sheets) are not followed.
     static std::shared_ptr<Image> fromSVGFile(const std::string& path, double scale, std::optional<Size> size = {});
     // A file by its extension (.png or .svg); `scale` applies to SVG only.
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <numbers>
 
 using namespace zt;
@@ -32,6 +33,24 @@ TEST(Drawing, FillsInPointsAtTheBitmapScale) {
     EXPECT_TRUE(near(c.bitmap.pixel(59, 59), Color::red()));   // point (29.5, 29.5)
     EXPECT_TRUE(near(c.bitmap.pixel(61, 61), Color::clear()));  // point (30.5, 30.5)
     EXPECT_EQ(c.bitmap.size(), (Size{100, 100}));
+}
+
+// Screen-sized bitmaps (megabytes of pixels) get memory of their own; they start transparent, draw
+// and write like small ones, up to their last pixel. One just over the size that takes that path
+// and one far over it.
+TEST(Drawing, ScreenSizedBitmapsStartClearAndDrawToTheirLastPixel) {
+    for (auto [width, height] : {std::pair{725, 724}, std::pair{1242, 2208}}) {
+        Bitmap bitmap(width, height, 3);
+        ASSERT_GE(static_cast<long>(bitmap.stride()) * height, 2L << 20);
+        EXPECT_TRUE(near(bitmap.pixel(width - 1, height - 1), Color::clear())) << width;
+        GraphicsContext ctx(bitmap);
+        ctx.setFillColor(Color::black());
+        ctx.fillRect({0, 0, width / 3.0, height / 3.0});
+        EXPECT_TRUE(near(bitmap.pixel(0, 0), Color::black())) << width;
+        EXPECT_TRUE(near(bitmap.pixel(width - 1, height - 1), Color::black())) << width;
+        bitmap.clear(Color::red());
+        EXPECT_TRUE(near(bitmap.pixel(width - 1, height - 1), Color::red())) << width;
+    }
 }
 
 TEST(Drawing, SaveAndRestoreKeepColoursTransformsAndClips) {
