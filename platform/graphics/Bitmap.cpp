@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -13,37 +14,23 @@ namespace zt {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-const cairo_user_data_key_t kMappedPixels{};
-
-struct MappedPixels {
-    void* base;
-    std::size_t length;
-};
+const cairo_user_data_key_t kOwnPixels{};
 
 // A buffer of a few megabytes is written page by page on its first frame, and each fresh 4 KiB
-// page stops the writer in the kernel. Mapped on a huge-page boundary and marked for huge pages,
-// the kernel supplies it in a few 2 MiB pages instead.
+// page stops the writer in the kernel. Aligned on a huge page and marked for huge pages, it comes
+// from the kernel in a few 2 MiB pages instead.
 cairo_surface_t* createSurface(int width, int height) {
     width = std::max(1, width), height = std::max(1, height);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    if (bytes < kHugePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    // Keep only the aligned part of the mapping.
-    auto* start = static_cast<unsigned char*>(mapped);
-    auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
-    if (aligned > start) munmap(start, static_cast<std::size_t>(aligned - start));
-    if (aligned + length < start + length + kHugePage) munmap(aligned + length, static_cast<std::size_t>(start + length + kHugePage - (aligned + length)));
-    madvise(aligned, length, MADV_HUGEPAGE);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(aligned, CAIRO_FORMAT_ARGB32, width, height, stride);
-    auto* pixels = new MappedPixels{aligned, length};
-    cairo_surface_set_user_data(surface, &kMappedPixels, pixels, [](void* data) {
-        auto* p = static_cast<MappedPixels*>(data);
-        munmap(p->base, p->length);
-        delete p;
-    });
+    void* pixels = bytes < kHugePage ? nullptr : std::aligned_alloc(kHugePage, length);
+    if (!pixels) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    madvise(pixels, length, MADV_HUGEPAGE);
+    std::memset(pixels, 0, bytes);  // transparent, as cairo's own surfaces start
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride);
+    cairo_surface_set_user_data(surface, &kOwnPixels, pixels, std::free);
     return surface;
 }
 

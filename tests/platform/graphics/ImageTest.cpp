@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace zt;
 
@@ -25,15 +26,19 @@ constexpr const char* kSquareSVG =
 }  // namespace
 
 TEST(Image, SVGRendersAtTheScreenScaleWithItsSizeInPoints) {
+    const auto file = tmpDir() / "square.svg";
+    std::ofstream(file) << kSquareSVG;
     for (double scale : {1.0, 2.0, 3.0}) {
-        auto image = Image::fromSVGData(kSquareSVG, scale);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->size(), (Size{20, 10}));
-        Bitmap out(static_cast<int>(20 * scale), static_cast<int>(10 * scale), scale);
-        GraphicsContext ctx(out);
-        image->draw(ctx, {0, 0, 20, 10});
-        EXPECT_GT(out.colorAt({5, 5}).r, 0.95) << scale;
-        EXPECT_GT(out.colorAt({15, 5}).b, 0.95) << scale;
+        // The same document as data and from a file.
+        for (auto image : {Image::fromSVGData(kSquareSVG, scale), Image::fromSVGFile(file.string(), scale)}) {
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->size(), (Size{20, 10}));
+            Bitmap out(static_cast<int>(20 * scale), static_cast<int>(10 * scale), scale);
+            GraphicsContext ctx(out);
+            image->draw(ctx, {0, 0, 20, 10});
+            EXPECT_GT(out.colorAt({5, 5}).r, 0.95) << scale;
+            EXPECT_GT(out.colorAt({15, 5}).b, 0.95) << scale;
+        }
     }
     auto sized = Image::fromSVGData(kSquareSVG, 2, Size{40, 20});
     ASSERT_TRUE(sized);
