@@ -3,10 +3,10 @@
 #include "equipment/OrvantisRound.h"
 #include "foundation/Preferences.h"
 #include "tests/charts/ChartFixtures.h"
+#include "tests/platform/foundation/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace zt {
 namespace {
@@ -156,9 +156,7 @@ TEST(OrvantisRound, ANewGameStartsAFreshTradeRecord) {
 }
 
 TEST(OrvantisRound, AGuestsRecordCountsTheRoundsPlayed) {
-    const auto file = std::filesystem::path(::testing::TempDir()) / "orvantis-guest.json";
-    std::filesystem::remove(file);
-    Preferences preferences(file);
+    Preferences preferences(scratchDir() / "orvantis-guest.json");
     OrvantisRound round;
     round.applyStatistics(stats(500000));
     round.setBars(gameModel({10000, 10000, 12000}), 2);
