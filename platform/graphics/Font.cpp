@@ -12,7 +12,10 @@
 namespace zt {
 
 namespace {
-constexpr const char* kSystemFamilies = "Noto Sans CJK SC,DejaVu Sans";
+// One family, as Pango describes the face it picks: the metrics Pango measures for that face then
+// find the same set of fonts as our text. DejaVu Sans still follows it, through the configuration's
+// "sans-serif", which every pattern ends with.
+constexpr const char* kSystemFamilies = "Noto Sans CJK SC";
 
 bool isSystemName(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });

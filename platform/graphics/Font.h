@@ -39,8 +39,8 @@ public:
     Font withWeight(FontWeight weight) const { return Font(family_, size_, weight); }
 
     // The installed family list Pango is asked for: the system names (empty, "system", the phone's
-    // UI faces) become Noto Sans CJK SC with DejaVu Sans behind it; other names are kept, with the
-    // system list as fallback.
+    // UI faces) become Noto Sans CJK SC (with DejaVu Sans behind it through the configuration's
+    // "sans-serif"); other names are kept, with Noto Sans CJK SC as fallback.
     std::string installedFamilies() const;
     // A new description; the caller frees it with pango_font_description_free.
     PangoFontDescription* makeDescription() const;

@@ -85,6 +85,10 @@ PangoContext* sharedTextContext() {
     static PangoContext* const context = [] {
         useApplicationFontConfiguration();
         PangoFontMap* fonts = pango_cairo_font_map_new();
+        // Pango measures a font's metrics (at a font's first layout) in a context of the font
+        // map's own, at the map's resolution; at ours, that context finds the fonts our layouts
+        // already hold instead of matching, sorting and loading another set of them.
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fonts), 72);
         PangoContext* ctx = pango_font_map_create_context(fonts);
         g_object_unref(fonts);
         pango_cairo_context_set_resolution(ctx, 72);
