@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 #include <numbers>
+#include <utility>
 
 using namespace zt;
 
