@@ -2,7 +2,9 @@
 
 #include "foundation/MainLoop.h"
 #include "foundation/TimerScheduler.h"
+#include "screens/ScreenHostCommands.h"
 #include "screens/ScrollView.h"
+#include "views/HostCommands.h"
 #include "views/Animator.h"
 #include "views/TextInput.h"
 #include "views/Window.h"
@@ -117,6 +119,16 @@ void TouchSynthesizer::pinch(Point centre, double fromSpan, double toSpan) {
     }
     wait(kRestSeconds);
     window_.sendTouches(TouchPhase::Ended, {{1, at(toSpan, -1)}, {2, at(toSpan, 1)}});
+    MainLoop::shared().drain();
+}
+
+void TouchSynthesizer::wheel(Point location, double notches) {
+    // As the desktop host maps it: a pinch over a view that takes pinches, else a scroll.
+    if (wheelPinchesAt(window_, location)) {
+        pinch(location, kWheelPinchSpread, kWheelPinchSpread * std::pow(kWheelPinchStep, notches));
+        return;
+    }
+    scrollUnder(window_, location, notches);
     MainLoop::shared().drain();
 }
 
