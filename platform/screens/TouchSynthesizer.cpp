@@ -35,6 +35,8 @@ bool anyScrollViewMoving(View& view) {
 
 }  // namespace
 
+bool TouchSynthesizer::isMoving(View& root) { return Animator::shared().isAnimating() || anyScrollViewMoving(root); }
+
 Point TouchSynthesizer::centreOf(const View& view) { return view.convertPointToWindow(view.bounds().center()); }
 
 void TouchSynthesizer::pass(Duration d) {
@@ -155,7 +157,7 @@ void TouchSynthesizer::settle() {
         pass(kFrame);
         elapsed += kFrameSeconds;
         window_.layoutIfNeeded();
-        bool still = !Animator::shared().isAnimating() && !anyScrollViewMoving(window_);
+        bool still = !isMoving(window_);
         stillFrames = still ? stillFrames + 1 : 0;
         if (elapsed >= kAtLeast && stillFrames >= 3) break;
     }

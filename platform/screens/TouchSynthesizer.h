@@ -43,6 +43,8 @@ public:
     void wait(double seconds);
 
     static Point centreOf(const View& view);
+    // Whether anything under `root` still moves: an animation, a scroll or a page slide.
+    static bool isMoving(View& root);
     static constexpr double kFrameSeconds = 1.0 / 60;
 
 private:
