@@ -370,15 +370,15 @@ void WarnSettingViewController::fitTableAboveKeyboard(const Value& userInfo, boo
     if (!isViewLoaded() || !view()->window()) return;
     const Rect keyboard = keyboardFrame(userInfo, kKeyboardFrameEndKey);
     const double keyboardTop = view()->convertPointFromWindow(keyboard.origin).y;
+    // The table takes its new height at once (the keyboard slides over or away from the rows it
+    // gains or loses), so that the scroll below measures the final height.
     Rect frame = dataTableView_->frame();
     frame.size.height = std::max(0.0, keyboardTop - frame.y());
-    const auto duration = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(keyboardAnimationDuration(userInfo)));
-    auto table = dataTableView_;
-    View::animate(duration, [table, frame] { table->setFrame(frame); });
-    table->layoutIfNeeded();
+    dataTableView_->setFrame(frame);
+    dataTableView_->layoutIfNeeded();
     if (!showing) return;
     if (auto field = tempShowView.lock(); field && field->window())
-        table->scrollToRow({1, static_cast<int>(field->tag())}, ScrollPosition::None, true);
+        dataTableView_->scrollToRow({1, static_cast<int>(field->tag())}, ScrollPosition::None, true);
 }
 
 void WarnSettingViewController::endEditing() {
