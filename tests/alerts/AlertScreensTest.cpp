@@ -4,6 +4,7 @@
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
 #include "alerts/MsgWarnCell.h"
@@ -284,10 +285,11 @@ TEST_F(AlertScreensTest, TheEditorKeepsTheEditedFieldAboveTheKeyboard) {
     auto& table = *editor->dataTableView();
     auto inWindow = [](const View& v) { return v.convertRect(v.bounds(), nullptr); };
     const double foot = inWindow(table).maxY();
-    auto tap = [&](View& v) {
+    TouchDriver finger(*window);
+    auto tap = [&](const View& v) {
         window->layoutIfNeeded();
-        window->tap(inWindow(v).center());
-        settle(std::chrono::milliseconds(600));  // the keyboard's slide and the table's scroll
+        finger.tap(v);
+        finger.settle();  // the keyboard's slide and the table's scroll
         window->layoutIfNeeded();
     };
 

@@ -2,6 +2,7 @@
 // tick and button sends, and what the page shows after.
 
 #include "DetailTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "alerts/WarnSettingManager.h"
 #include "alerts/WarnSettingViewController.h"
@@ -686,7 +687,7 @@ TEST_F(DetailPageTest, LandscapeFromATapOnTheChartHasItsIndicatorsAtTheRightEdge
         select(*page->kLineTypeControl, 1, *page);  // the day chart
         View& chart = *page->candleView;
         ASSERT_FALSE(chart.isHidden());
-        window->tap(chart.convertPointToWindow(chart.bounds().center()));
+        test::TouchDriver(*window).tap(chart);
         auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
         ASSERT_TRUE(landscape);
         for (int step = 0; step < 20; ++step) settle(std::chrono::milliseconds(50));

@@ -12,6 +12,7 @@
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
+#include "../ui/TouchDriver.h"
 
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
@@ -219,9 +220,9 @@ protected:
         return bodies;
     }
     // A finger's tap on the middle of a view.
-    void tap(View& view) {
+    void tap(const View& view) {
         window_->layoutIfNeeded();
-        window_->tap(view.convertPointToWindow(view.bounds().center()));
+        test::TouchDriver(*window_).tap(view);
         MainLoop::shared().drain();
     }
     // The ranking the hot-spot screen's more button of `section` opens, pushed as the app does.
