@@ -66,6 +66,11 @@ IndicatorSeriesNames indicatorSeriesNames(int64_t type) {
     }
 }
 
+Color priceColor(double price, double previous) {
+    const int c = comparePricesAsShown(price, previous);
+    return c > 0 ? C1Color() : c < 0 ? C2Color() : T2Color();
+}
+
 const std::vector<Color>& indicatorColors() {
     static const std::vector<Color> colors = {
         Indicator1Color(),  Indicator2Color(),  Indicator3Color(),  Indicator4Color(),  Indicator5Color(),
@@ -107,7 +112,7 @@ CandlePanes buildCandlePanes(const KLineModel& m, const CandleLayout& L) {
                       {x, panelY(r.value(kBarOpen), min, max, Hup)},
                       {x, panelY(r.value(kBarClose), min, max, Hup)},
                       &r,
-                      r.value(kBarClose) >= r.value(kBarPreviousClose)};
+                      comparePricesAsShown(r.value(kBarClose), r.value(kBarPreviousClose)) >= 0};
         if (!std::isfinite(e.high.y) || !std::isfinite(e.low.y) || !std::isfinite(e.open.y) || !std::isfinite(e.close.y)) {
             ++p.droppedPoints;
             e.high.y = e.low.y = e.open.y = e.close.y = Hup / 2;

@@ -119,6 +119,10 @@ struct IndicatorSeriesNames {
 };
 IndicatorSeriesNames indicatorSeriesNames(int64_t indicatorType);
 
+// The rise, fall or unchanged colour (C1Color, C2Color, T2Color) of a price against the previous
+// close, compared as the prices are shown.
+Color priceColor(double price, double previous);
+
 // Indicator1Color ... Indicator15Color.
 const std::vector<Color>& indicatorColors();
 

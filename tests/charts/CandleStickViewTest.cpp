@@ -454,9 +454,25 @@ TEST_F(CandleStickView, LongPressShowsTheBarAndEndsCleanly) {
             EXPECT_EQ(s->runs()[0].start + s->runs()[0].length, w.text.size());  // the value, not the prefix
         }
         v->touchLongAction(end, {1000, 50});
+        // A cancelled press changes nothing; only a lifted finger takes the crosshair away.
+        const bool cancelled = end == GestureRecognizer::State::Cancelled;
+        EXPECT_EQ(static_cast<bool>(v->crosshairLine()), cancelled);
+        EXPECT_EQ(v->valueBarView()->isHidden(), !cancelled);
+        v->touchLongAction(GestureRecognizer::State::Ended, {1000, 50});
         EXPECT_FALSE(v->crosshairLine());
         EXPECT_TRUE(v->valueBarView()->isHidden());
     }
+}
+
+// The in-page chart's press shows the crosshair and an empty value bar: its layout has no value labels.
+TEST_F(CandleStickView, InPagePressShowsNoValueLabels) {
+    auto v = chart(1);
+    v->drawKLine(model(candles(30)));
+    v->touchLongAction(GestureRecognizer::State::Began, {100, 50});
+    ASSERT_TRUE(v->crosshairLabel());
+    EXPECT_FALSE(v->valueBarView()->isHidden());
+    EXPECT_TRUE(v->valueBarLabels().empty());
+    EXPECT_TRUE(v->valueBarView()->subviews().empty());
 }
 
 TEST_F(CandleStickView, BuySellIconsAndTheirSwitch) {
