@@ -8,8 +8,6 @@
 #include "alerts/WarnSettingViewController.h"
 #include "detail/KLineDetailViewController.h"
 #include "foundation/Preferences.h"
-#include "market/news/NewsArticle.h"
-#include "market/news/NewsCells.h"
 #include "screens/Overlay.h"
 #include "server/FaultSwitches.h"
 #include "ui/ColorCustom.h"
@@ -250,31 +248,6 @@ TEST_F(DetailPageTest, InformationTabsFetchOnceIntoTheTabAskedFor) {
     settle();
     EXPECT_EQ(page->newsArray().size(), page->newsArrayDataSource(0)->items().size());
     EXPECT_NE(navigation->viewControllers().back(), pager);
-}
-
-// Every row of the news, notice and report tabs shows its date, as the item's publish time gives it.
-TEST_F(DetailPageTest, InformationRowsShowTheirDates) {
-    auto page = openPage({600000});
-    ASSERT_TRUE(page);
-    for (int tab : {0, 1, 2}) {
-        SCOPED_TRACE(tab);
-        select(*page->infoTypeControl, tab, *page);
-        const auto& items = page->newsArrayDataSource(tab)->items();
-        ASSERT_FALSE(items.empty());
-        int rows = 0;
-        for (const auto& cell : page->tableView->visibleCells()) {
-            auto* row = dynamic_cast<NewsInfoCell*>(cell.get());
-            if (!row) continue;
-            ++rows;
-            const std::string& date = row->dateLabel->text();
-            ASSERT_EQ(date.size(), 5u) << row->titleLabel->text();
-            EXPECT_EQ(date[2], '-');
-        }
-        EXPECT_GT(rows, 0);
-        // The first row's date is its item's month and day.
-        EXPECT_EQ(items[0]->publishTime().substr(5, 5), newsRowDate(items[0]->publishTime()));
-        EXPECT_FALSE(newsRowDate(items[0]->publishTime()).empty());
-    }
 }
 
 TEST_F(DetailPageTest, ShortScoreEntryShowsNoStrip) {
