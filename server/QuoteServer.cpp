@@ -87,7 +87,7 @@ void applyQuoteFaults(google::protobuf::Message& reply, const Fault& fault) {
 QuoteServer::QuoteServer(ServerOptions options)
     : options_(std::move(options)),
       market_(options_.seed),
-      quotes_(options_.seed, &market_),
+      quotes_(options_.seed, &market_, [this] { return clock_.moment().ordinal; }),
       stateStore_(options_.stateDir),
       users_(stateStore_, options_.passwordHashIterations) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);

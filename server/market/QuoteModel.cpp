@@ -75,8 +75,10 @@ uint32_t QuoteModel::walkCloseOf(const Security& security, int64_t ordinal) cons
     return toTick(security.basePrice * std::exp(logMove));
 }
 
+bool QuoteModel::followsMembers(int64_t ordinal) const { return currentDay_ && ordinal >= currentDay_(); }
+
 std::shared_ptr<const DayPath> QuoteModel::dayPath(const Security& security, int64_t ordinal) const {
-    return cachedPath(security, ordinal, true);
+    return cachedPath(security, ordinal, followsMembers(ordinal));
 }
 
 std::shared_ptr<const DayPath> QuoteModel::cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const {
@@ -153,9 +155,7 @@ std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security,
 
 DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int points) const {
     points = std::clamp(points, 1, kSlotsPerDay);
-    // A whole day of an index or sector (the bars of its history) runs between its weighted closes
-    // on a path of its own; a day in progress follows its members minute by minute.
-    auto path = cachedPath(security, ordinal, points < kSlotsPerDay);
+    auto path = dayPath(security, ordinal);
     DayQuote quote;
     quote.prevClose = path->prevClose;
     quote.open = path->price[0];
