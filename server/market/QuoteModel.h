@@ -14,6 +14,7 @@
 // the members.
 
 #include "MarketCalendar.h"
+#include "LruCache.h"
 #include "Security.h"
 
 #include <array>
@@ -49,6 +50,9 @@ struct DayQuote {
 
 class QuoteModel {
 public:
+    static constexpr size_t kMaxCachedPaths = 8000;       // about 5 kB each
+    static constexpr size_t kMaxCachedWholeDays = 400000;  // 48 bytes each
+
     explicit QuoteModel(uint64_t seed, const Market* market = nullptr) : seed_(seed), market_(market) {}
 
     // The close of a whole trading day.
@@ -64,6 +68,7 @@ private:
         double scale = 0;                                          // base level over base market value
     };
     double dailyReturn(const Security& security, int64_t ordinal) const;
+    DayQuote summedDayQuote(const Security& security, int64_t ordinal, int points) const;
     uint32_t walkCloseOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
     // A composite's path from its members' minute prices, or (fromMembers false) its own path
@@ -81,7 +86,8 @@ private:
     // Readers of the caches share the lock, so that a reader that is held up (the alert engine runs
     // at background priority) never holds up the services' readers; only filling a cache excludes.
     mutable std::shared_mutex mutex_;
-    mutable std::map<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_;
+    mutable LruCache<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_{kMaxCachedPaths};
+    mutable LruCache<std::pair<uint32_t, int64_t>, DayQuote> wholeDays_{kMaxCachedWholeDays};
 };
 
 }  // namespace zt::server
