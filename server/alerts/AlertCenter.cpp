@@ -108,9 +108,14 @@ json AlertCenter::writeEntry(const json& parameters) {
         auto parsed = parseClientJson(value);
         if (!parsed.is_object() || !parsed.contains("data") || !parsed["data"].is_array()) return failure("参数错误");
     }
-    store_.transaction([&](StateStore::Connection& db) {
+    if (key.size() > kMaxEntryKeyBytes) return failure("参数错误");
+    const bool stored = store_.with([&](StateStore::Connection& db) {
+        auto others = db.scalar("SELECT COUNT(*) FROM user_entry WHERE user_id = ? AND key <> ?", {*user, key});
+        if (others && std::get<int64_t>(*others) >= static_cast<int64_t>(kMaxEntriesPerUser)) return false;
         db.run("INSERT OR REPLACE INTO user_entry VALUES (?, ?, ?)", {*user, key, value});
+        return true;
     });
+    if (!stored) return failure("设置过多");
     if (key == kAlarmsSettingKey) {
         std::vector<AlertThresholds> list;
         const json parsed = parseClientJson(value);
