@@ -221,9 +221,9 @@ int AlertCenter::fire(std::vector<Holding> holding, const MarketMoment& now) {
     std::map<int64_t, int64_t> badges;
     for (const auto& [user, item] : pushes) {
         if (!badges.contains(user)) {
-            badges[user] = store_.with([&](StateStore::Connection& db) {
+            badges[user] = store_.with([&, userId = user](StateStore::Connection& db) {
                 return storeInteger(*db.scalar("SELECT COUNT(*) FROM alarm_item WHERE user_id = ? AND market_day = ?",
-                                               {user, int64_t{now.date}}));
+                                               {userId, int64_t{now.date}}));
             });
         }
         pushAlert(user, item, static_cast<int>(badges[user]));
