@@ -14,6 +14,7 @@
 // its closes (members' minute paths for every day of a long history would cost too much).
 
 #include "MarketCalendar.h"
+#include "LruCache.h"
 #include "Security.h"
 
 #include <array>
@@ -50,6 +51,9 @@ struct DayQuote {
 
 class QuoteModel {
 public:
+    static constexpr size_t kMaxCachedPaths = 8000;       // about 5 kB each
+    static constexpr size_t kMaxCachedWholeDays = 400000;  // 48 bytes each
+
     // `currentDay` gives the market's current trading day (an ordinal); without it every day of an
     // index or sector runs its own path.
     explicit QuoteModel(uint64_t seed, const Market* market = nullptr, std::function<int64_t()> currentDay = {})
@@ -67,6 +71,7 @@ private:
         double scale = 0;                                          // base level over base market value
     };
     double dailyReturn(const Security& security, int64_t ordinal) const;
+    DayQuote summedDayQuote(const Security& security, int64_t ordinal, int points) const;
     uint32_t walkCloseOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
     // A composite's path from its members' minute prices, or (fromMembers false) its own path
@@ -87,7 +92,8 @@ private:
     // Readers of the caches share the lock, so that a reader that is held up (the alert engine runs
     // at background priority) never holds up the services' readers; only filling a cache excludes.
     mutable std::shared_mutex mutex_;
-    mutable std::map<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_;
+    mutable LruCache<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_{kMaxCachedPaths};
+    mutable LruCache<std::pair<uint64_t, int64_t>, DayQuote> wholeDays_{kMaxCachedWholeDays};
 };
 
 }  // namespace zt::server
