@@ -5,6 +5,9 @@
 #include "foundation/MainLoop.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
+#include "screens/TouchSynthesizer.h"
+#include "ui/ViewControllerUtility.h"
+#include "views/Window.h"
 
 namespace zt {
 
@@ -30,8 +33,22 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     });
     shoot("market-tab");
 
+    // A finger drags the tab up by 200 points from the first hot-spot cell: the tiles leave the top.
+    if (auto* window = market->view()->window(); window && focus) {
+        if (auto cell = focus->collectionView()->cellForItem({0, 0})) {
+            TouchSynthesizer finger(*window);
+            const Point from = TouchSynthesizer::centreOf(*cell);
+            finger.drag(from, {from.x, from.y - 200});
+            finger.settle();
+            shoot("market-tab-dragged");
+            finger.drag({from.x, from.y - 200}, from);
+            finger.settle();
+        }
+    }
+
+    // Opened as the hot spots' "more" buttons open them.
     auto sectors = std::make_shared<GroupRankPagerViewController>();
-    navigation->push(sectors, true);
+    pushController(*market, sectors, true);
     auto page = std::static_pointer_cast<GroupRankListViewController>(sectors->tabs()[0].viewController);
     waitFor([&] { return !page->rankViewModel()->items().empty(); });
     shoot("sector-ranking");
@@ -44,7 +61,7 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     settleScreens();
 
     auto stocks = std::make_shared<GoodsRankPagerViewController>(true);
-    navigation->push(stocks, true);
+    pushController(*market, stocks, true);
     auto board = std::static_pointer_cast<GoodsRankListViewController>(stocks->tabs()[0].viewController);
     waitFor([&] { return board->arrayDataSource() && board->arrayDataSource()->items().size() >= 50; });
     shoot("stock-ranking");

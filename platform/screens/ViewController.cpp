@@ -3,6 +3,7 @@
 #include "screens/DrawerController.h"
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
+#include "screens/ScrollView.h"
 #include "screens/TabBarController.h"
 #include "views/DeviceProfile.h"
 
@@ -32,6 +33,8 @@ const std::shared_ptr<View>& ViewController::view() {
     }
     return view_;
 }
+
+ScrollView* ViewController::scrollingView() { return dynamic_cast<ScrollView*>(view().get()); }
 
 void ViewController::loadView() {
     auto v = makeView<ScreenView>(this);

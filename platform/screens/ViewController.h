@@ -22,6 +22,7 @@
 namespace zt {
 
 class DrawerController;
+class ScrollView;
 class NavigationController;
 class TabBarController;
 class ViewController;
@@ -49,6 +50,9 @@ public:
     const std::shared_ptr<View>& view();
     bool isViewLoaded() const { return view_ != nullptr; }
     void loadViewIfNeeded() { view(); }
+    // The view that scrolls the screen's content, for containers that scroll it themselves (and
+    // measure it by its content size); the default is the screen's view when that is a scroll view.
+    virtual ScrollView* scrollingView();
 
     // The title shows in the navigation bar and, until the tab-bar item has its own, in the tab bar.
     const std::string& title() const { return title_; }

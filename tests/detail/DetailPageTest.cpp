@@ -51,6 +51,8 @@ protected:
         for (std::size_t i = from; i < entries.size(); ++i) services.push_back(entries[i].service);
         return services;
     }
+    // A finger's tap at `p` in `view`'s coordinates.
+    void tapIn(View& view, Point p) { test::TouchDriver(*window).tap(view.convertPointToWindow(p)); }
     void tickAndWait(GoodsDetailDataViewController& page) {
         settle(kTick);
         ASSERT_TRUE(waitIdle(page));
@@ -161,11 +163,11 @@ TEST_F(DetailPageTest, MinutePeriodListAndTheStoredPeriod) {
     ASSERT_TRUE(page);
     // The last segment: a first tap selects it, a second opens the list under it.
     const double width = page->kLineTypeControl->bounds().width();
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     ASSERT_TRUE(waitIdle(*page));
     EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 4);
     EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 60"), std::string::npos);
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     settle();
     ASSERT_TRUE(page->typePopoverController()->isVisible());
     EXPECT_EQ(page->popoverAnchor().x(), page->kLineTypeControl->frame().maxX() - width / 5 + 10);
@@ -568,9 +570,9 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     for (int tab : {1, 2, 3, 4, 1}) select(*page->kLineTypeControl, tab, *page);
     EXPECT_EQ(periodsSince(from), (std::vector<std::string>{"100", "101", "102", "60"}));
     const double width = page->kLineTypeControl->bounds().width();
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     ASSERT_TRUE(waitIdle(*page));
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     settle();
     ASSERT_TRUE(page->typePopoverController()->isVisible());
     page->didSelectPeriodRow(1);
@@ -607,6 +609,10 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     page->present(landscape, false);
     settle(std::chrono::milliseconds(400));
     ASSERT_TRUE(landscape->didStartDrawing());
+    // The screen at the root of the page's tree presents it.
+    ViewController* presenter = landscape->presentingViewController();
+    ASSERT_TRUE(presenter);
+    ASSERT_EQ(presenter->presentedViewController(), landscape);
     auto& chart = *landscape->candleDetailView;
     auto labelOf = [&](const std::string& text) {
         for (const auto& label : landscape->typeArray())
@@ -624,7 +630,8 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     EXPECT_EQ(chart.indicatorType(), 1);
     landscape->closeDetailView();
     settle();
-    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_FALSE(presenter->presentedViewController());
+    EXPECT_FALSE(landscape->view()->window()) << "the landscape left the window";
 
     // Both buttons: the watchlist adds once; the alert button opens the editor.
     const auto adds = count(kServiceOptionalStockAdd);

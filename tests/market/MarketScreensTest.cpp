@@ -8,6 +8,7 @@
 #include "market/MarketFocusCells.h"
 #include "market/MarketFocusViewController.h"
 #include "market/MarketViewController.h"
+#include "market/news/MarketNewsViewController.h"
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
@@ -19,10 +20,14 @@
 #include "messages/MarketFocusRequest.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "screens/RefreshControl.h"
 #include "screens/ScreenWindow.h"
+#include "services/BaseViewModel.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
 #include "ui/ColorCustom.h"
+#include "ui/QVTabScrollView.h"
+#include "views/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -322,8 +327,10 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     auto pager = std::make_shared<GroupRankPagerViewController>();
     navigation_->push(pager, false);
     settle();
-    pager->selectTabbarIndex(1);  // "概念板块"
+    test::TouchDriver finger(*window_);
+    finger.tap(*pager->header()->tabViews().at(1));  // "概念板块"
     settle();
+    ASSERT_EQ(pager->selectedIndex(), 1);
     auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[1].viewController);
     auto model = page->rankViewModel();
     ASSERT_TRUE(waitFor([&] { return model->items().size() == 50; }));
@@ -331,9 +338,6 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     ASSERT_TRUE(waitFor([&] { return model->items().size() == 100; }));
     model->loadMore().subscribe([](const Unit&) {});
     ASSERT_TRUE(waitFor([&] { return model->isFinished(); }));
-    std::set<std::uint32_t> ids;
-    for (const auto& row : model->items()) EXPECT_TRUE(ids.insert(row->goodsId()).second) << row->goodsId();
-    EXPECT_GT(ids.size(), 100u);
     std::vector<std::string> begins;
     for (const auto& body : requestsOf(kServiceDynaValueData))
         if (body.find("classType: 0 ") != std::string::npos && body.find("groupType: 0 ") != std::string::npos)
@@ -345,6 +349,21 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     model->loadMore().subscribe([](const Unit&) {});  // the end: nothing more is asked
     settle();
     EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), asked);
+
+    // Joined, the pages are the server's whole list in its order: nothing lost, nothing repeated.
+    std::vector<std::uint32_t> shown, whole;
+    for (const auto& row : model->items()) shown.push_back(row->goodsId());
+    bool answered = false;
+    auto all = model->sendPBHttpRequest(kServiceDynaValueData, model->packParameters(true, 10000).data())
+                   .flattenMap([](const Bytes& bytes) { return decodeReply<DynaValueData_Reply>(bytes); })
+                   .deliverOnMain()
+                   .subscribe([&](const DynaValueData_Reply& reply) {
+                       for (const auto& quota : reply.quotaValue()) whole.push_back(quota.goodsId());
+                       answered = true;
+                   });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_GT(whole.size(), 100u);
+    EXPECT_EQ(shown, whole);
 
     // A sector's stocks: the page's timer stops; closing restarts it without a request.
     ASSERT_TRUE(model->updateTimer().timer());
@@ -359,6 +378,182 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     EXPECT_TRUE(model->updateTimer().timer());
     EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), beforeClose);
     EXPECT_EQ(overlay->rankViewModel()->numberOfItems(), 1u);  // forgot the sector
+}
+
+// ---- under the finger
+
+class MarketTabTouchTest : public MarketScreensTest {
+protected:
+    // The market tab with its tiles and hot spots in.
+    void open() {
+        market = showMarket(DeviceProfile::base());
+        focus = std::static_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
+        ASSERT_TRUE(waitFor([&] { return market->indexCellViews[3]->isUserInteractionEnabled() &&
+                                         focus->focusViewModel()->items()[1][0]->goodsId() != 0; }));
+        settle();
+        finger = std::make_unique<test::TouchDriver>(*window_);
+    }
+    ScrollView& scroll() { return *market->parentScrollView; }
+    Point centreOf(const View& view) { return test::TouchDriver::centreOf(view); }
+    Point hotSpotCell() { return centreOf(*focus->collectionView()->cellForItem({0, 0})); }
+    Point stockRow() { return centreOf(*focus->collectionView()->cellForItem({1, 0})); }
+    Point tab(long i) { return centreOf(*market->marketTabPagerViewcontroller()->header()->tabViews().at(i)); }
+    // Selects a page of the pager by a tap on its tab and lets the page load.
+    void selectPage(long i) {
+        finger->tap(tab(i));
+        finger->settle();
+    }
+    std::shared_ptr<MarketNewsViewController> newsPage() {
+        return std::static_pointer_cast<MarketNewsViewController>(market->marketTabPagerViewcontroller()->tabs()[0].viewController);
+    }
+    // The first button titled `title` under `view`, if shown.
+    static Button* button(View& view, const std::string& title) {
+        if (auto* b = dynamic_cast<Button*>(&view); b && b->titleForState(ControlState::Normal) == title && !b->isHidden()) return b;
+        for (auto& sub : view.subviews())
+            if (auto* found = button(*sub, title)) return found;
+        return nullptr;
+    }
+    bool onScreen(const View& view) {
+        Rect r = view.convertRect(view.bounds(), nullptr);
+        return r.maxY() <= window_->bounds().height() + 0.5 && r.minY() >= scroll().convertRect(scroll().bounds(), nullptr).minY() - 0.5;
+    }
+
+    std::shared_ptr<MarketViewController> market;
+    std::shared_ptr<MarketFocusViewController> focus;
+    std::unique_ptr<test::TouchDriver> finger;
+};
+
+TEST_F(MarketTabTouchTest, AnUpwardDragFromAnywhereScrollsTheTab) {
+    open();
+    struct Start {
+        const char* name;
+        std::function<Point()> at;
+    } starts[] = {
+        {"a tile", [&] { return centreOf(*market->indexCellViews[1]); }},
+        {"the tab strip", [&] { return tab(1); }},
+        {"a hot-spot cell", [&] { return hotSpotCell(); }},
+        {"a stock row", [&] { return stockRow(); }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        scroll().setContentOffset({0, 0});
+        Point p = start.at();
+        finger->drag(p, {p.x, p.y - 60});
+        finger->settle();
+        EXPECT_NEAR(scroll().contentOffset().y, 60, 0.5);
+    }
+    // A news row too, once the news page is chosen by its tab.
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() >= 15; }));
+    settle();
+    scroll().setContentOffset({0, 0});
+    window_->layoutIfNeeded();
+    auto rows = news->tableView()->visibleCells();
+    ASSERT_FALSE(rows.empty());
+    Point p = centreOf(*rows.front());
+    finger->drag(p, {p.x, p.y - 60});
+    finger->settle();
+    EXPECT_NEAR(scroll().contentOffset().y, 60, 0.5) << "a news row";
+}
+
+TEST_F(MarketTabTouchTest, AfterAFlickTheTabDragsBackAndPullsToRefreshFromItsPages) {
+    open();
+    const double H = MarketViewController::headHeight();
+    finger->flick(stockRow(), {stockRow().x, stockRow().y - 250});
+    finger->settle();
+    ASSERT_GT(scroll().contentOffset().y, H) << "the tiles are out of view";
+    // Back down from the middle of the page, where the hot spots show now.
+    Point middle{160, window_->bounds().height() / 2};
+    for (int i = 0; i < 20 && scroll().contentOffset().y > 0; ++i) {
+        // No further than the top: a longer pull would refresh.
+        const double by = std::max(12.0, std::min(250.0, scroll().contentOffset().y));
+        finger->drag({middle.x, middle.y - 100}, {middle.x, middle.y - 100 + by});
+        finger->settle();
+    }
+    EXPECT_EQ(scroll().contentOffset().y, 0);
+
+    NotificationLog pulls("refreshMarket");
+    finger->drag(stockRow(), {stockRow().x, stockRow().y + 200});
+    EXPECT_TRUE(market->refreshHeader()->isRefreshing());
+    EXPECT_EQ(pulls.notifications.size(), 1u);
+}
+
+TEST_F(MarketTabTouchTest, TheStripPinsOncePastTheHead) {
+    open();
+    const double H = MarketViewController::headHeight();
+    struct Case {
+        double dragged, stripY;
+    } cases[] = {{H - 20, 0}, {H, 0}, {H + 1, 1}, {H + 40, 40}};
+    auto& strip = *market->marketTabPagerViewcontroller()->header();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dragged);
+        scroll().setContentOffset({0, 0});
+        finger->drag(stockRow(), {stockRow().x, stockRow().y - c.dragged});
+        finger->settle();
+        ASSERT_NEAR(scroll().contentOffset().y, c.dragged, 0.01);
+        EXPECT_NEAR(strip.frame().minY(), c.stripY, 0.01);
+    }
+}
+
+TEST_F(MarketTabTouchTest, TheContentIsAsTallAsTheChosenPageAndNoTaller) {
+    open();
+    const double H = MarketViewController::headHeight(), M = MarketViewController::headMargin();
+    const double navigationBottom = navigation_->navigationBar().frame().maxY();
+    auto expected = [&](double pageHeight) {
+        return std::max(pageHeight + H + 2 * M + navigationBottom, window_->bounds().height() + H + 2 * M);
+    };
+    EXPECT_NEAR(scroll().contentSize().height, expected(focus->collectionView()->contentSize().height), 0.5);
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() >= 15; }));
+    finger->settle();
+    const double newsHeight = news->tableView()->contentSize().height;
+    EXPECT_GT(newsHeight, window_->bounds().height());
+    EXPECT_NEAR(scroll().contentSize().height, expected(newsHeight), 0.5);
+    EXPECT_FALSE(news->tableView()->isScrollEnabled()) << "the tab scrolls the page";
+    // Back and forth between news and commentary adds nothing.
+    for (int round = 0; round < 3; ++round) {
+        selectPage(2);
+        selectPage(0);
+        ASSERT_TRUE(waitFor([&] { return !news->newsViewModel()->isLoading(); }));
+        finger->settle();
+    }
+    EXPECT_NEAR(scroll().contentSize().height, expected(news->tableView()->contentSize().height), 0.5);
+}
+
+TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
+    open();
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15; }));
+    finger->settle();
+    // Flick until the foot shows, tap "点击加载更多", and again until the list holds 99 rows.
+    auto toTheFoot = [&] {
+        for (int i = 0; i < 40 && scroll().contentOffset().y < scroll().maximumContentOffset().y - 0.5; ++i) {
+            finger->flick({160, 500}, {160, 150});
+            finger->settle();
+        }
+        window_->layoutIfNeeded();
+    };
+    while (news->newsViewModel()->items().size() < 99) {
+        const auto before = news->newsViewModel()->items().size();
+        toTheFoot();
+        Button* more = button(*news->tableView(), "点击加载更多");
+        ASSERT_TRUE(more) << before;
+        ASSERT_TRUE(onScreen(*more)) << before;
+        finger->tap(*more);
+        ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == before + 14; })) << before;
+        finger->settle();
+    }
+    toTheFoot();
+    Button* more = button(*news->tableView(), "点击加载更多");
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(onScreen(*more));
+    // The last row sits just above the foot.
+    auto rows = news->tableView()->visibleCells();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
 }
 
 // A sort tapped while the ranking still loads is carried out once that load is in: the rows end in
