@@ -1,6 +1,7 @@
 #include "MarketTour.h"
 
 #include "MarketTabScreens.h"
+#include "TourSettle.h"
 #include "foundation/MainLoop.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
@@ -9,10 +10,10 @@ namespace zt {
 
 namespace {
 
-// Runs the main loop until `ready` holds (at most a few seconds), then lets animations settle.
+// Runs the main loop until `ready` holds (at most a few seconds), then until the screen is still.
 void waitFor(const std::function<bool()>& ready) {
     MainLoop::shared().runUntil(ready, std::chrono::seconds(8));
-    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    settleScreens();
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
         shoot("sector-stocks");
     }
     navigation->pop(true);
-    waitFor([] { return false; });
+    settleScreens();
 
     auto stocks = std::make_shared<GoodsRankPagerViewController>(true);
     navigation->push(stocks, true);
@@ -48,7 +49,7 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     waitFor([&] { return board->arrayDataSource() && board->arrayDataSource()->items().size() >= 50; });
     shoot("stock-ranking");
     navigation->pop(true);
-    waitFor([] { return false; });
+    settleScreens();
 }
 
 }  // namespace zt

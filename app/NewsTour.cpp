@@ -1,6 +1,7 @@
 #include "NewsTour.h"
 
 #include "MarketTabScreens.h"
+#include "TourSettle.h"
 #include "foundation/MainLoop.h"
 #include "market/news/MarketExplainViewController.h"
 #include "market/news/MarketNewsViewController.h"
@@ -18,9 +19,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return MainLoop::shared().runUntil(condition, timeout);
 }
 
-void pause(std::chrono::milliseconds time = std::chrono::milliseconds(700)) {
-    MainLoop::shared().runUntil([] { return false; }, time);
-}
+void pause() { settleScreens(); }
 
 }  // namespace
 

@@ -39,12 +39,18 @@ public:
     void setTintColor(const Color& color);
 
     Rect segmentRect(int segment) const;
+    // Whether the segment's title shows whole: one a little wider than its segment is drawn
+    // smaller to fit, a much wider one loses its end.
+    bool showsWholeTitle(int segment);
     void draw(GraphicsContext& ctx, const Rect& rect) override;
 
 protected:
     void endTracking(Point p, bool inside) override;
 
 private:
+    // The title of `segment` laid out as drawn, in the font of its state.
+    TextLayout& layoutTitle(int segment);
+
     std::vector<std::string> titles_;
     std::vector<std::unique_ptr<TextLayout>> layouts_;
     Observable<int> selected_{kNoSegment};

@@ -217,7 +217,7 @@ TEST_F(CandleStickView, CandleAndVolumeColours) {
         EXPECT_EQ(body->style.color, c.candle) << c.open << "/" << c.close << "/" << c.previous;
         EXPECT_EQ(wick->style.color, c.candle);
         EXPECT_EQ(body->style.width, v->kLineWidth());
-        if (c.open == c.close) EXPECT_NEAR(body->to.y - body->from.y, 0.45, 1e-9);
+        if (c.open == c.close) { EXPECT_NEAR(body->to.y - body->from.y, 0.45, 1e-9); }
         EXPECT_EQ(v->panes().volumes[1].color, c.volume);
     }
 }
@@ -265,7 +265,7 @@ TEST_F(CandleStickView, LowerPanelLabels) {
         auto texts = passTexts(*v);
         for (const auto& w : c.want) EXPECT_NE(std::find(texts.begin(), texts.end(), w), texts.end()) << w;
         for (const auto& a : c.absent) EXPECT_EQ(std::find(texts.begin(), texts.end(), a), texts.end()) << a;
-        if (!c.withReply) EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.0"), 3);
+        if (!c.withReply) { EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.0"), 3); }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "../../ui/TouchDriver.h"
 #include "ScreenLog.h"
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
@@ -5,6 +6,7 @@
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
 #include "screens/TabBarController.h"
+#include "views/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,38 @@ TEST_F(ContainerTest, DrawerOpensOnlyFromTheBezelAndClosesByTap) {
     EXPECT_TRUE(done);
     EXPECT_EQ(take(), (EventLog{"B load", "A will-disappear", "B will-appear", "A did-disappear", "B did-appear",
                                 "Menu will-appear", "Menu did-appear"}));
+}
+
+TEST_F(ContainerTest, ATitleViewWiderThanTheCentreKeepsItsWidthSoItsFieldsClearButtonTakesTaps) {
+    // A search screen pushed over another: the back button on the left, a search field as wide as
+    // the bar leaves room for in the middle (its container narrower on the left, as stock search
+    // lays it out).
+    auto a = screen("自选", log), search = screen("搜索", log);
+    auto field = makeView<TextField>(Rect(-16, 0, 250, 26));
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    auto container = makeView<View>(Rect(0, 0, 250, 26));
+    container->addSubview(field);
+    search->navigationItem().setTitleView(container);
+    auto nav = std::make_shared<NavigationController>(a);
+    window->setRootViewController(nav);
+    nav->push(search, false);
+    run();
+    std::vector<std::string> texts;
+    field->textProperty().core().lock()->observe([&](const std::string& t) { texts.push_back(t); }, false);
+    int changes = 0;
+    field->addTarget(ControlEvent::EditingChanged, [&](Control&) { ++changes; });
+
+    test::TouchDriver finger(*window);
+    finger.tap(*field);
+    finger.type("600");
+    ASSERT_EQ(field->text(), "600");
+    ASSERT_TRUE(field->isClearButtonVisible());
+    const Rect clear = field->convertRect(field->clearButtonRect(), nullptr);
+    finger.tap(clear.center());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(changes, 4);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "");
 }
 
 // A child screen removed while its parent goes on or off screen (by the parent's own did-event, as a

@@ -289,6 +289,26 @@ TEST_F(ControlsTest, SegmentedControlSelectsByTapAndTellsObservers) {
     segments->selectedSegmentIndexProperty().removeObserver(id);
 }
 
+TEST_F(ControlsTest, SegmentTitlesShowWholeSelectedOrNot) {
+    // A chart-period row with tight segments (51 points each) and small titles; the selected
+    // segment has no font of its own.
+    auto segments = makeView<SegmentedControl>(std::vector<std::string>{"分时", "日K", "周K", "月K", "分钟▽"});
+    segments->setFrame({10, 10, 255, 28});
+    segments->setTitleTextAttributes(TextAttributes(Font::system(11), Color::black()), ControlState::Normal);
+    root->addSubview(segments);
+    struct Case {
+        const char* title;
+        bool selected;
+        bool whole;
+    } cases[] = {{"60分钟▽", false, true}, {"60分钟▽", true, true}, {"15分钟▽", true, true},
+                 {"六十分钟走势▽", true, false}};
+    for (const auto& c : cases) {
+        segments->setTitle(c.title, 4);
+        segments->setSelectedSegmentIndex(c.selected ? 4 : 0);
+        EXPECT_EQ(segments->showsWholeTitle(4), c.whole) << c.title << (c.selected ? " selected" : "");
+    }
+}
+
 // Title attributes set for the normal state only: the segment the finger selects draws its title in
 // the same font (white on the tinted fill), as tall as the others'.
 TEST_F(ControlsTest, SelectedSegmentTakesTheNormalFont) {
