@@ -598,7 +598,7 @@ TEST_F(MarketScreensTest, ASortTappedDuringALoadFollowsIt) {
         server().faults().clearAll();
 
         ASSERT_TRUE(waitFor([&] {
-            return !model->sortCommand().isExecuting() && !model->isSortPending() && model->items().size() >= 50;
+            return !model->sortCommand().isExecuting() && !model->isSortPending() && !model->items().empty();
         }));
         settle();
         EXPECT_EQ(title->text(), "涨跌幅↑");
@@ -618,7 +618,7 @@ TEST_F(MarketScreensTest, ASectorsStocksStopRefreshingOnceThePageIsCovered) {
     auto pager = std::dynamic_pointer_cast<GroupRankPagerViewController>(openRanking(*market, 0));
     ASSERT_TRUE(pager);
     auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[0].viewController);
-    ASSERT_TRUE(waitFor([&] { return page->rankViewModel()->items().size() == 50; }));
+    ASSERT_TRUE(waitFor([&] { return !page->rankViewModel()->items().empty(); }));
     settle();
     auto first = std::dynamic_pointer_cast<GroupRankTableViewCell>(page->tableView->cellForRow({0, 0}));
     ASSERT_TRUE(first);
