@@ -13,7 +13,7 @@
 #include "TourMember.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
-#include "account/AccountTour.h"
+#include "AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
