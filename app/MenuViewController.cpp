@@ -122,7 +122,8 @@ void MenuViewController::downloadUserPhoto() {
             auto photo = Image::fromSurface(cairo_surface_reference(bitmap->surface()), scale);
             self->avatarImage->setImage(photo);
             self->avatarImage->setUserInteractionEnabled(false);
-            ImageManager::shared().cache()->storeImage(image, url);
+            // The cache keeps the photo as shown, not the download.
+            ImageManager::shared().cache()->storeImage(photo, url);
         });
 }
 

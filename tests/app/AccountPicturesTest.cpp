@@ -115,8 +115,9 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
         MainLoop::shared().drain();
         auto image = menu.avatarImage->image();
         const auto url = getUserPhotoURL(*UserAccountManager::sharedUserAccountManager().account());
-        return image && cairo_image_surface_get_width(image->surface()) == pixels &&
-               ImageManager::shared().cache()->imageFromMemory(url);
+        auto cached = ImageManager::shared().cache()->imageFromMemory(url);
+        return image && cairo_image_surface_get_width(image->surface()) == pixels && cached &&
+               cairo_image_surface_get_width(cached->surface()) == pixels;
     }));
     EXPECT_EQ(cairo_image_surface_get_height(menu.avatarImage->image()->surface()), pixels);
     EXPECT_EQ(menu.usernameLabel->text(), "138****8000");
