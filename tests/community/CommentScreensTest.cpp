@@ -199,6 +199,29 @@ TEST(FaceKeyboardTest, TextRules) {
     EXPECT_EQ(screen.receiver->sent.size(), 1u);
 }
 
+// A paste longer than the limit goes in cut to 99 characters, and the bar follows it: the
+// placeholder leaves the text, the send button is enabled.
+TEST(FaceKeyboardTest, ALongPasteIsCutToTheLimitAndClearsThePlaceholder) {
+    BarOnScreen screen(DeviceProfile::base());
+    auto& bar = *screen.bar;
+    std::string paste;
+    for (int i = 0; i < 150; ++i) paste += "长";
+    struct Case {
+        std::string before;
+        std::size_t after;  // characters
+    } cases[] = {{"", 99}, {std::string(50, 'a'), 99}};
+    for (const auto& c : cases) {
+        bar.textView()->setText("");
+        screen.type(" ");  // blank: the placeholder shows and sending is off
+        bar.textView()->setText(c.before);
+        screen.text().setSelectedRange({c.before.size(), 0});
+        screen.type(paste);
+        EXPECT_EQ(screen.units(), c.after) << c.before.size();
+        EXPECT_EQ(bar.placeLabel()->text(), "") << c.before.size();
+        EXPECT_TRUE(bar.sendBtn()->isEnabled()) << c.before.size();
+    }
+}
+
 TEST(FaceKeyboardTest, TheFaceGridOnEveryScreenClass) {
     for (const auto& profile : kScreens) {
         BarOnScreen screen(profile);
