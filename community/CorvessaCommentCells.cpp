@@ -95,7 +95,7 @@ void CorvessaCommentCell::layoutSubviews() {
         // n lines take n line heights and the n - 1 spacings between them.
         const double spacing = commentContent->lineSpacing();
         const double pitch = std::max(1.0, commentContent->font().lineHeight() + spacing);
-        int lines = std::max(1, static_cast<int>((room + spacing) / pitch));
+        int lines = std::max(1, static_cast<int>((room + spacing) / pitch + 1e-9));
         commentContent->setNumberOfLines(lines);
         commentContent->setLineBreakMode(LineBreakMode::TruncateTail);
         height = std::min(height, commentContent->sizeThatFits({width, 0}).height);
