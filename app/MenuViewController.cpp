@@ -123,7 +123,17 @@ void MenuViewController::downloadUserPhoto() {
             self->avatarImage->setImage(photo);
             self->avatarImage->setUserInteractionEnabled(false);
             // The cache keeps the photo as shown, not the download.
-            ImageManager::shared().cache()->storeImage(photo, url);
+            auto shown = std::make_shared<EncodedImage>();
+            cairo_surface_write_to_png_stream(
+                photo->surface(),
+                [](void* closure, const unsigned char* data, unsigned int length) {
+                    auto* bytes = static_cast<Bytes*>(closure);
+                    bytes->insert(bytes->end(), data, data + length);
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &shown->bytes);
+            shown->decoded = photo;
+            ImageManager::shared().cache()->storeImage(shown, url);
         });
 }
 
