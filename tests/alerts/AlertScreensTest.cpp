@@ -4,6 +4,7 @@
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
 #include "alerts/MsgWarnCell.h"
@@ -179,12 +180,7 @@ TEST_F(AlertScreensTest, AlertListRowsDrawADashedLineAndRevealAnImageDeleteButto
     // Swipe the first row open.
     const double y = table.convertPointToWindow({0, row.midY()}).y;
     const double right = table.convertPointToWindow({row.width() - 20, 0}).x;
-    window->sendTouch(TouchPhase::Began, 1, {right, y});
-    for (int i = 1; i <= 8; ++i) {
-        settle(std::chrono::milliseconds(16));
-        window->sendTouch(TouchPhase::Moved, 1, {right - 20.0 * i, y});
-    }
-    window->sendTouch(TouchPhase::Ended, 1, {right - 160, y});
+    TouchDriver(*window).drag({right, y}, {right - 160, y});
     settle(std::chrono::milliseconds(600));
     ASSERT_EQ(table.revealedRow(), (IndexPath{0, 0}));
     const Button* remove = nullptr;

@@ -2,6 +2,7 @@
 // in-process server: sign-up and reset pages drawn by litehtml, the password change and QQ login.
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
 #include "account/AccountWebViewController.h"
@@ -122,11 +123,11 @@ protected:
         for (const auto& field : page.fields()) {
             if (field.name != name) continue;
             auto& window = *delegate_->window();
-            const Rect frame = field.frame;
-            window.tap(page.convertPointToWindow({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}));
+            TouchDriver finger(window);
+            finger.tap(*field.editor);
             MainLoop::shared().drain();
             while (window.activeTextInput() && window.activeTextInput()->hasText()) window.deleteBackward();
-            window.insertText(text);
+            finger.type(text);
             return;
         }
         ADD_FAILURE() << "no field " << name;
@@ -135,7 +136,7 @@ protected:
         for (const auto& button : page.buttons()) {
             if (button.text != title) continue;
             const Rect frame = button.frame;
-            delegate_->window()->tap(page.convertPointToWindow({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}));
+            TouchDriver(*delegate_->window()).tap(page.convertPointToWindow({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}));
             MainLoop::shared().drain();
             return;
         }

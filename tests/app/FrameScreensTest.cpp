@@ -1,6 +1,7 @@
 // The small screens of the frame: push settings, about, feedback, server debug and the user guide.
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "app/AboutUsViewController.h"
 #include "account/AccountSession.h"
@@ -207,8 +208,9 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     settle();
     shoot("feedback");
     const Rect box = page->fields().front().frame;
+    TouchDriver finger(window);
     auto submit = [&] {
-        window.tap(screen->submitButton()->convertPointToWindow({4, 4}));
+        finger.tap(*screen->submitButton());
         loop.drain();
     };
 
@@ -220,9 +222,9 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
 
     // Written, but the server holds its answer: the overlay ends at the time-out with a toast.
     ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
-    window.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
+    finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
     loop.drain();
-    window.insertText("行情页的分时图希望能放大。");
+    finger.type("行情页的分时图希望能放大。");
     server_->faults().set(server::kSuggestionPages, server::Fault{.delay = std::chrono::milliseconds(1500)});
     submit();
     EXPECT_TRUE(Overlay::find(*screen->view()));
