@@ -243,8 +243,9 @@ TEST_F(AccountPagesTest, SignUpRegistersOnlyTheSubmittedFormAndLogsItIn) {
     ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && page->buttons().size() == 1; }));
     settle();
     shoot("account-sign-up");
-    // Loading the page registers nobody.
-    EXPECT_FALSE(server_->users().latestRegistered());
+    // Loading the page registers nobody: the newest member is still the fixture's.
+    ASSERT_TRUE(server_->users().latestRegistered());
+    EXPECT_EQ(server_->users().latestRegistered()->userName, "13800138000");
 
     struct Case {
         const char* mobile;

@@ -237,6 +237,7 @@ TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveANewGuest) {
     auto unwritable = std::make_shared<UnwritableStore>();
     unwritable->kept = manager.store();
     manager.setStore(unwritable);
+    const Value recordBefore = storedRecord();
     std::optional<Error> failure;
     bool ended = false;
     loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error& e) {
@@ -248,7 +249,7 @@ TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveANewGuest) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), -1000);
     EXPECT_EQ(failure->message(), "未知错误");
-    EXPECT_EQ(storedRecord(), Value());
+    EXPECT_EQ(storedRecord(), recordBefore);
 }
 
 TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
