@@ -5,6 +5,7 @@
 // deletes. Made from the interface file "WarnSetting", identifier "WarnSettingViewController".
 
 #include "WarnSettingViewModel.h"
+#include "foundation/NotificationCenter.h"
 #include "screens/TableView.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"
@@ -41,6 +42,7 @@ class WarnSettingViewController : public BaseViewController,
                                   public TableViewDelegate,
                                   public TextFieldDelegate {
 public:
+    ~WarnSettingViewController() override;
     std::uint32_t goodsId = 0;
 
     const std::shared_ptr<WarnSettingViewModel>& viewModel() const { return viewModel_; }
@@ -77,6 +79,10 @@ private:
     void finish(const std::string& toast);
     void configHeader(WarnSettingCell1& cell);
     void configValueRow(WarnSettingCell1& cell, int row);
+    // The keyboard: the table ends at its top, the field being edited in view; a tap on anything
+    // but a control ends editing.
+    void observeKeyboard();
+    void fitTableAboveKeyboard(const Value& userInfo, bool showing);
 
     std::shared_ptr<WarnSettingViewModel> viewModel_;
     std::shared_ptr<TableView> dataTableView_;
@@ -84,6 +90,7 @@ private:
     std::array<std::string, 4> valueTexts_;
     bool edited_ = false;
     std::weak_ptr<TextField> tempShowView;  // the value field being edited
+    std::vector<NotificationCenter::ObserverId> keyboardObservers_;
     std::vector<DisposablePtr> subscriptions_;
 };
 

@@ -84,7 +84,7 @@ void runCommunityTour(AppDelegate& delegate, const std::function<void(const std:
                 settle();
                 page->praiseBtn->sendActions(ControlEvent::TouchUpInside);
                 waitUntil([&] { return page->praiseBtn->isSelected(); });
-                MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(200));
+                settle();
                 shoot("portfolio-praised");
             }
             navigation->popToRoot(false);

@@ -11,6 +11,7 @@
 #include "MarketTour.h"
 #include "StockDetailTour.h"
 #include "TourMember.h"
+#include "TourSettle.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
 #include "AccountTour.h"
@@ -35,10 +36,7 @@ namespace zt {
 
 namespace {
 
-// Runs the main loop for a while of real time, so that animations and replies settle.
-void settle(std::chrono::milliseconds time = std::chrono::milliseconds(700)) {
-    MainLoop::shared().runUntil([] { return false; }, time);
-}
+void settle() { settleScreens(); }
 
 class Tour {
 public:
@@ -92,7 +90,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     // Start-up ends at the latest with its 5-second time-out.
     MainLoop::shared().runUntil([&] { return drawer->centerViewController() == delegate->mainViewController(); },
                                 std::chrono::seconds(8));
-    settle(std::chrono::milliseconds(1500));
+    settle();
     tour.shoot("main-tab-bar");
     if (auto alert = delegate->mainViewController()->updateAlert(); alert && alert->isVisible()) {
         alert->clickButton(1);  // "稍后再说"

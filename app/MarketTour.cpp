@@ -1,18 +1,22 @@
 #include "MarketTour.h"
 
 #include "MarketTabScreens.h"
+#include "TourSettle.h"
 #include "foundation/MainLoop.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
+#include "screens/TouchSynthesizer.h"
+#include "ui/ViewControllerUtility.h"
+#include "views/Window.h"
 
 namespace zt {
 
 namespace {
 
-// Runs the main loop until `ready` holds (at most a few seconds), then lets animations settle.
+// Runs the main loop until `ready` holds (at most a few seconds), then until the screen is still.
 void waitFor(const std::function<bool()>& ready) {
     MainLoop::shared().runUntil(ready, std::chrono::seconds(8));
-    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    settleScreens();
 }
 
 }  // namespace
@@ -29,8 +33,22 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     });
     shoot("market-tab");
 
+    // A finger drags the tab up by 200 points from the first hot-spot cell: the tiles leave the top.
+    if (auto* window = market->view()->window(); window && focus) {
+        if (auto cell = focus->collectionView()->cellForItem({0, 0})) {
+            TouchSynthesizer finger(*window);
+            const Point from = TouchSynthesizer::centreOf(*cell);
+            finger.drag(from, {from.x, from.y - 200});
+            finger.settle();
+            shoot("market-tab-dragged");
+            finger.drag({from.x, from.y - 200}, from);
+            finger.settle();
+        }
+    }
+
+    // Opened as the hot spots' "more" buttons open them.
     auto sectors = std::make_shared<GroupRankPagerViewController>();
-    navigation->push(sectors, true);
+    pushController(*market, sectors, true);
     auto page = std::static_pointer_cast<GroupRankListViewController>(sectors->tabs()[0].viewController);
     waitFor([&] { return !page->rankViewModel()->items().empty(); });
     shoot("sector-ranking");
@@ -40,15 +58,15 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
         shoot("sector-stocks");
     }
     navigation->pop(true);
-    waitFor([] { return false; });
+    settleScreens();
 
     auto stocks = std::make_shared<GoodsRankPagerViewController>(true);
-    navigation->push(stocks, true);
+    pushController(*market, stocks, true);
     auto board = std::static_pointer_cast<GoodsRankListViewController>(stocks->tabs()[0].viewController);
     waitFor([&] { return board->arrayDataSource() && board->arrayDataSource()->items().size() >= 50; });
     shoot("stock-ranking");
     navigation->pop(true);
-    waitFor([] { return false; });
+    settleScreens();
 }
 
 }  // namespace zt

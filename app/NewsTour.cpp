@@ -1,12 +1,17 @@
 #include "NewsTour.h"
 
 #include "MarketTabScreens.h"
+#include "TourSettle.h"
 #include "foundation/MainLoop.h"
 #include "market/news/MarketExplainViewController.h"
 #include "market/news/MarketNewsViewController.h"
 #include "market/news/NewsDetailViewController.h"
 #include "screens/NavigationController.h"
+#include "screens/ScrollView.h"
+#include "screens/TouchSynthesizer.h"
 #include "ui/ViewControllerUtility.h"
+#include "views/Button.h"
+#include "views/Window.h"
 
 #include <algorithm>
 
@@ -18,8 +23,45 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return MainLoop::shared().runUntil(condition, timeout);
 }
 
-void pause(std::chrono::milliseconds time = std::chrono::milliseconds(700)) {
-    MainLoop::shared().runUntil([] { return false; }, time);
+void pause() { settleScreens(); }
+
+// The first button under `view` titled `title`.
+Button* findButton(View& view, const std::string& title) {
+    if (auto* button = dynamic_cast<Button*>(&view); button && !button->isHidden() && button->titleForState(ControlState::Normal) == title)
+        return button;
+    for (auto& sub : view.subviews())
+        if (auto* found = findButton(*sub, title)) return found;
+    return nullptr;
+}
+
+// Flicks the market tab up until its foot is in view.
+void flickToTheFoot(TouchSynthesizer& finger, ScrollView& scroll, const Size& window) {
+    for (int i = 0; i < 60 && scroll.contentOffset().y < scroll.maximumContentOffset().y - 0.5; ++i) {
+        finger.flick({window.width / 2, window.height * 0.8}, {window.width / 2, window.height * 0.3});
+        finger.settle();
+    }
+}
+
+// The news list grown to its last rows by the foot's "点击加载更多", then shown at its end.
+void tourNewsEnd(MarketViewController& market, MarketNewsViewController& news, const std::function<bool(const std::string&)>& shoot) {
+    auto* window = market.view()->window();
+    if (!window || !market.parentScrollView) return;
+    TouchSynthesizer finger(*window);
+    auto& scroll = *market.parentScrollView;
+    const Size size = window->bounds().size;
+    for (int round = 0; round < 10 && news.newsViewModel()->items().size() < 99; ++round) {
+        const auto before = news.newsViewModel()->items().size();
+        flickToTheFoot(finger, scroll, size);
+        Button* more = findButton(*news.tableView(), "点击加载更多");
+        if (!more) break;
+        finger.tap(*more);
+        waitUntil([&] { return news.newsViewModel()->items().size() > before; }, std::chrono::seconds(5));
+        pause(std::chrono::milliseconds(300));
+    }
+    flickToTheFoot(finger, scroll, size);
+    pause(std::chrono::milliseconds(300));
+    shoot("market-news-end");
+    scroll.setContentOffset({0, 0}, false);
 }
 
 }  // namespace
@@ -65,6 +107,7 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
         }
     }
     shoot("market-news");
+    tourNewsEnd(*market, *news, shoot);
 
     select(2);
     waitUntil([&] { return !explain->explainViewModel()->items().empty(); }, std::chrono::seconds(5));

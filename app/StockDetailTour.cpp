@@ -2,6 +2,7 @@
 
 #include "MarketTabScreens.h"
 #include "detail/DetailTour.h"
+#include "TourSettle.h"
 #include "foundation/MainLoop.h"
 
 namespace zt {
@@ -17,7 +18,7 @@ void runStockDetailTour(AppDelegate& delegate, const std::function<void(const st
     if (ids.sector == 0) return;
     DetailTourHooks hooks;
     hooks.shoot = shoot;
-    hooks.pause = [](Duration time) { MainLoop::shared().runUntil([] { return false; }, time); };
+    hooks.pause = [](Duration time) { pauseOrSettle(time); };
     hooks.waitUntil = [](const std::function<bool()>& ready) { MainLoop::shared().runUntil(ready, std::chrono::seconds(8)); };
     runDetailTour(*screens->market, ids, hooks);
 }

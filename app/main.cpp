@@ -7,8 +7,10 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "HeadlessTour.h"
+#include "foundation/AppDirectories.h"
 #include "foundation/MainLoop.h"
 #include "resources/AppInterfaceFiles.h"
+#include "screens/ScreenHostCommands.h"
 #include "screens/ScreenWindow.h"
 #include "services/DeploymentProfile.h"
 #include "ui/DeviceUtility.h"
@@ -23,12 +25,29 @@
 
 namespace {
 
-// "tour" beside the folder of the executable (build/release/tour for build/release/app/zentar).
-std::filesystem::path defaultTourDirectory(const char* argv0) {
+// The build folder: the one above the executable's (build/release for build/release/app/zentar).
+std::filesystem::path buildDirectory(const char* argv0) {
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) exe = std::filesystem::absolute(argv0);
-    return exe.parent_path().parent_path() / "tour";
+    return exe.parent_path().parent_path();
+}
+
+std::filesystem::path defaultTourDirectory(const char* argv0) { return buildDirectory(argv0) / "tour"; }
+
+// The walk logs in and out and writes preferences, caches and the securities table: it does so in
+// a fresh folder of its own under the build folder, one per screen class, never in the user's.
+bool useTourDataFolder(const char* argv0) {
+    const auto folder = buildDirectory(argv0) / "tour-data" / zt::DeviceProfile::current().name;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (!error) std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "zentar: cannot make %s: %s\n", folder.string().c_str(), error.message().c_str());
+        return false;
+    }
+    zt::AppDirectories::setRoot(folder);
+    return true;
 }
 
 std::optional<zt::DeviceProfile> screenNamed(const std::string& name) {
@@ -66,9 +85,10 @@ int main(int argc, char** argv) {
         {"CFBundleDisplayName", "Zentar"}, {"CFBundleVersion", "1"}, {"CFBundleShortVersionString", "1.0.0"}});
     zt::registerAppInterfaceFiles();
 
-    // One class when asked for, else all three.
+    // One class when asked for (in a process of its own), else all three.
     auto tour = [&](const std::filesystem::path& directory) {
-        return screen ? zt::runHeadlessTour(directory) : zt::runHeadlessTourOnEveryScreenClass(directory);
+        if (!screen) return zt::runHeadlessTourOnEveryScreenClass(directory);
+        return useTourDataFolder(argv[0]) ? zt::runHeadlessTour(directory) : 1;
     };
     if (tourDirectory) return tour(*tourDirectory);
 
@@ -82,7 +102,8 @@ int main(int argc, char** argv) {
 
     auto delegate = std::make_shared<zt::AppDelegate>();
     delegate->willFinishLaunchingWithOptions(zt::Value::object());
-    zt::SdlHost host(delegate->window());
+    // The phone's screen, twice its size in points where the display has room.
+    zt::SdlHost host(delegate->window(), zt::SdlHost::kFitDisplay);
     if (!host.isOpen()) {
         delegate.reset();
         auto directory = defaultTourDirectory(argv[0]);
@@ -91,6 +112,7 @@ int main(int argc, char** argv) {
         return tour(directory);
     }
     host.attach();
+    host.setCommands(zt::screenHostCommands(delegate->window()));
     // The window's focus and minimise are the application's state; its title carries the badge.
     host.setStateHandler([&delegate](zt::HostState state) {
         delegate->applicationStateChanged(state == zt::HostState::Active     ? zt::ApplicationState::Active

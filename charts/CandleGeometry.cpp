@@ -33,9 +33,7 @@ int64_t CandleLayout::barCount() const {
 
 bool operator==(const CandleEntry& a, const CandleEntry& b) {
     if (a.high != b.high || a.low != b.low || a.open != b.open || a.close != b.close) return false;
-    if (a.open.y != a.close.y || a.row == b.row) return true;
-    auto rising = [](const BarRow* row) { return row && row->value(kBarClose) >= row->value(kBarPreviousClose); };
-    return rising(a.row) == rising(b.row);
+    return a.open.y != a.close.y || a.closeAtOrAbovePrevious == b.closeAtOrAbovePrevious;
 }
 
 bool sameGrid(const CandlePanes& a, const CandlePanes& b) {
@@ -66,6 +64,11 @@ IndicatorSeriesNames indicatorSeriesNames(int64_t type) {
     case kIndicatorNalvessa: return {{"现价", "顶部", "卖出", "买入", "底部"}, nullptr};
     default: return {};
     }
+}
+
+Color priceColor(double price, double previous) {
+    const int c = comparePricesAsShown(price, previous);
+    return c > 0 ? C1Color() : c < 0 ? C2Color() : T2Color();
 }
 
 const std::vector<Color>& indicatorColors() {
@@ -108,7 +111,8 @@ CandlePanes buildCandlePanes(const KLineModel& m, const CandleLayout& L) {
                       {x, panelY(r.value(kBarLow), min, max, Hup)},
                       {x, panelY(r.value(kBarOpen), min, max, Hup)},
                       {x, panelY(r.value(kBarClose), min, max, Hup)},
-                      &r};
+                      &r,
+                      comparePricesAsShown(r.value(kBarClose), r.value(kBarPreviousClose)) >= 0};
         if (!std::isfinite(e.high.y) || !std::isfinite(e.low.y) || !std::isfinite(e.open.y) || !std::isfinite(e.close.y)) {
             ++p.droppedPoints;
             e.high.y = e.low.y = e.open.y = e.close.y = Hup / 2;

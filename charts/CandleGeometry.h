@@ -58,6 +58,10 @@ struct CandleLayout {
 struct CandleEntry {
     Point high, low, open, close;
     const BarRow* row = nullptr;  // texts: time, close, averages, high, open, low, previous close
+    // The close at or above the previous close: the colour of a bar that opens at its close. Kept
+    // with the points, so entries compare without their rows (a copy outlives the model it was
+    // built from).
+    bool closeAtOrAbovePrevious = false;
     // Drawn alike: the same points and, for a bar opening at its close, the same colour.
     friend bool operator==(const CandleEntry& a, const CandleEntry& b);
 };
@@ -114,6 +118,10 @@ struct IndicatorSeriesNames {
     const char* bars = nullptr;
 };
 IndicatorSeriesNames indicatorSeriesNames(int64_t indicatorType);
+
+// The rise, fall or unchanged colour (C1Color, C2Color, T2Color) of a price against the previous
+// close, compared as the prices are shown.
+Color priceColor(double price, double previous);
 
 // Indicator1Color ... Indicator15Color.
 const std::vector<Color>& indicatorColors();

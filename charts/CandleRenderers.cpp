@@ -35,7 +35,7 @@ void drawCandles(ChartCanvas& canvas, const CandlePanes& panes, const CandleLayo
             fall = true;
         } else if (e.open.y == closeY) {
             closeY += 0.5;
-            fall = !(e.row && e.row->value(kBarClose) >= e.row->value(kBarPreviousClose));
+            fall = !e.closeAtOrAbovePrevious;
         }
         looks.emplace_back(fall, closeY);
     }

@@ -71,10 +71,10 @@ void CandleStickKLineView::touchLongAction(GestureRecognizer::State state, Point
     touchViewPoint_ = location;
     if (state == GestureRecognizer::State::Began || state == GestureRecognizer::State::Changed) {
         isKPointWithPoint(coordinateChangeToNumber());
-    } else if (state == GestureRecognizer::State::Ended || state == GestureRecognizer::State::Cancelled) {
-        // A cancelled press ends like a lifted finger: nothing of the crosshair stays.
+    } else if (state == GestureRecognizer::State::Ended) {
         removeCrosshair();
     }
+    // A cancelled press changes nothing: the crosshair stays until a later press ends.
 }
 
 void CandleStickKLineView::removeCrosshair() {
@@ -122,6 +122,8 @@ void CandleStickKLineView::isKPointWithPoint(int index) {
     movelineoneLable_->setText(date);
     if (!valueBarView_) return;
     valueBarView_->setHidden(false);
+    // Only the landscape layout has value labels; the in-page bar shows empty.
+    if (currentType_ != 2) return;
     if (valueLabels_.size() < 6) addContentInValueBarView();
     if (valueLabels_.size() < 6) return;
 
@@ -141,10 +143,10 @@ void CandleStickKLineView::isKPointWithPoint(int index) {
         size_t at = s.find(value);
         l.setAttributedText(at == std::string::npos ? s : attribute(all, c, {at, value.size()}));
     };
-    const Color closeColor = compareCurrentWithPrevious(r.value(kBarClose), prev);
-    coloured(*valueLabels_[1], "高:", high, compareCurrentWithPrevious(r.value(kBarHigh), prev));
-    coloured(*valueLabels_[2], "开:", open, compareCurrentWithPrevious(r.value(kBarOpen), prev));
-    coloured(*valueLabels_[3], "低:", low, compareCurrentWithPrevious(r.value(kBarLow), prev));
+    const Color closeColor = priceColor(r.value(kBarClose), prev);
+    coloured(*valueLabels_[1], "高:", high, priceColor(r.value(kBarHigh), prev));
+    coloured(*valueLabels_[2], "开:", open, priceColor(r.value(kBarOpen), prev));
+    coloured(*valueLabels_[3], "低:", low, priceColor(r.value(kBarLow), prev));
     coloured(*valueLabels_[4], "收:", close, closeColor);
     // In single precision from the two shown texts; a previous close of 0 has no change.
     const float c = readFloat(close), p = readFloat(previous);

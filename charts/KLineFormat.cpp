@@ -38,6 +38,19 @@ bool isMinuteBarTime(const std::string& t) {
 
 }  // namespace
 
+int comparePricesAsShown(double price, double previous) {
+    // Hundredths as whole numbers; beyond 10^15 a double has no hundredths left to round.
+    auto cents = [](double v) { return std::fabs(v) < 1e15 ? static_cast<double>(std::llround(v * 100)) : v; };
+    if (!std::isfinite(price) || !std::isfinite(previous)) return 0;
+    const double a = cents(price), b = cents(previous);
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+double changeRatio(double price, double previous) {
+    if (previous == 0 || comparePricesAsShown(price, previous) == 0) return 0;
+    return (price - previous) / previous;
+}
+
 float readFloat(const std::string& text) {
     float v = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);

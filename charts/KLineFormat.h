@@ -14,6 +14,13 @@ std::string getKLinePriceString(double yuan);
 std::string getFivePriceString(double thousandths);
 // "%.2f%%" of ratio x 100.
 std::string getRatio(double ratio);
+
+// Two prices in yuan compared as they are shown, at two decimals: -1, 0 or 1. Rows hold prices read
+// as floats and the previous close is a double, so the same price seldom compares equal bit for
+// bit. A value that is not a number compares equal (unchanged).
+int comparePricesAsShown(double price, double previous);
+// The change of `price` from `previous`: 0 when they are shown alike or there is no previous.
+double changeRatio(double price, double previous);
 // Shares at one bid/ask level: "%d万" of k / 1000000 above 1,000,000, else "%d" of k / 100.
 std::string getFiveAmountString(double shares);
 // A count: above 10^7 "%.1f亿" of v / 10^8, above 10^4 "%.1f万" of v / 10^4, else the whole count.

@@ -237,7 +237,9 @@ void KLineModel::updateMiniData() {
         // No points at all: a scale of the previous close alone, not one reaching the largest double.
         maxValue_ = minValue_ = previousValue_;
     }
-    double u = std::max(std::fabs(maxValue_ - previousValue_), std::fabs(minValue_ - previousValue_));
+    // A day whose prices all show as the previous close has no range: its line lies on the middle row.
+    const bool flat = comparePricesAsShown(maxValue_, previousValue_) == 0 && comparePricesAsShown(minValue_, previousValue_) == 0;
+    double u = flat ? 0 : std::max(std::fabs(maxValue_ - previousValue_), std::fabs(minValue_ - previousValue_));
     maxValue_ = previousValue_ + u;
     minValue_ = previousValue_ - u;
     miniData_ = std::move(rows);

@@ -49,7 +49,7 @@ void MiniKLineView::addBuySellFiveDate() {
     auto priceCell = [&](View& box, double top, std::optional<uint32_t> v) {
         std::string text = v ? getFivePriceString(*v) : "";
         if (text.empty() || text == "0.00") text = "--";
-        const Color color = text == "--" ? T3ColorNew() : compareCurrentWithPrevious(readFloat(text), previous);
+        const Color color = text == "--" ? T3ColorNew() : priceColor(readFloat(text), previous);
         auto l = label(box, text, color);
         l->setFrame({{scaledSize(32), top}, l->frame().size});
     };
@@ -84,12 +84,12 @@ void MiniKLineView::addBuySellFiveDate() {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(last));
     const double p = readFloat(buf);
-    const Color color = m ? compareCurrentWithPrevious(p, previous) : T2Color();
+    const Color color = m ? priceColor(p, previous) : T2Color();
     auto latest = label(*boxes[1], buf, color);
     centred(*latest, scaledSize(32));
 
     // No previous close, no change (rather than "inf%" or "nan%"); nothing before a model.
-    auto change = panelLabels_.take(!m ? "" : getRatio(previous != 0 ? (p - previous) / previous : 0), S3FontNew(), color);
+    auto change = panelLabels_.take(!m ? "" : getRatio(changeRatio(p, previous)), S3FontNew(), color);
     change->setTextAlignment(TextAlignment::Right);
     change->setAdjustsFontSizeToFitWidth(true);
     const double changeHeight = change->sizeThatFits({1e6, 1e6}).height;

@@ -98,6 +98,9 @@ void MiniKLineView::initViewWithType(int type) {
         setBackgroundColor(C7ColorNew());
     }
     layout_.viewSize = bounds().size;
+    // The grid and labels show before the first model.
+    panes_ = buildMiniPanes(currentModel_.get(), layout_);
+    setNeedsDisplay();
     if (valueBarView_) valueBarView_->setHidden(true);
 }
 
@@ -272,10 +275,10 @@ void MiniKLineView::touchLongAction(GestureRecognizer::State state, Point locati
     touchViewPoint_ = location;
     if (state == GestureRecognizer::State::Began || state == GestureRecognizer::State::Changed) {
         isKPointWithPoint(coordinateChangeToNumber());
-    } else if (state == GestureRecognizer::State::Ended || state == GestureRecognizer::State::Cancelled) {
-        // A cancelled press ends like a lifted finger: nothing of the crosshair stays.
+    } else if (state == GestureRecognizer::State::Ended) {
         removeCrosshair();
     }
+    // A cancelled press changes nothing: the crosshair stays until a later press ends.
 }
 
 void MiniKLineView::removeCrosshair() {
@@ -335,7 +338,7 @@ void MiniKLineView::isKPointWithPoint(int minute) {
 
     const double previous = currentModel_->previousValue();
     const float price = row.values[1];
-    const Color c = compareCurrentWithPrevious(price, previous);
+    const Color c = priceColor(price, previous);
     priceTag.setTextColor(c);
     changeTag.setTextColor(c);
     // Shown while the press lasts in every layout: empty in layouts 0 and 1, which build no labels.
@@ -344,7 +347,7 @@ void MiniKLineView::isKPointWithPoint(int minute) {
     const std::string time = getTapTime(row.texts[0]);
     const std::string priceText = getKLinePriceString(price);
     // No previous close, no change (rather than "inf%" or "nan%").
-    const std::string change = getRatio(previous != 0 ? (price - previous) / previous : 0);
+    const std::string change = getRatio(changeRatio(price, previous));
     const std::string volume = getVolume(row.values[3]);
     const std::string average = getKLinePriceString(row.values[2]);
     timeTag.setText(time);

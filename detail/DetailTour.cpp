@@ -3,6 +3,7 @@
 #include "detail/GoodsDetailPageViewController.h"
 #include "detail/KLineDetailViewController.h"
 #include "screens/NavigationController.h"
+#include "screens/TouchSynthesizer.h"
 #include "ui/ViewControllerUtility.h"
 #include "views/Window.h"
 
@@ -96,6 +97,23 @@ void runDetailTour(ViewController& from, const DetailTourIds& ids, const DetailT
     hooks.shoot("detail-landscape");
     landscape->closeDetailView();
     hooks.pause(std::chrono::milliseconds(400));
+
+    // The same, opened as a finger opens it: a tap on the day chart, the animated presentation.
+    if (window) {
+        TouchSynthesizer finger(*window);
+        finger.tap(*page->candleView);
+        finger.settle();
+        ViewController* root = page.get();
+        while (root->parent()) root = root->parent();
+        auto tapped = std::dynamic_pointer_cast<KLineDetailViewController>(root->presentedViewController());
+        if (tapped) {
+            hooks.waitUntil([&] { return tapped->didStartDrawing() && idle(*tapped->detailViewModel()); });
+            hooks.pause(std::chrono::milliseconds(400));
+            hooks.shoot("detail-landscape-tapped");
+            tapped->closeDetailView();
+            hooks.pause(std::chrono::milliseconds(400));
+        }
+    }
 
     if (navigation->viewControllers().size() > depth) navigation->popTo(navigation->viewControllers()[depth - 1].get(), false);
     hooks.pause(std::chrono::milliseconds(400));

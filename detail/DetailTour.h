@@ -2,7 +2,8 @@
 // A walk through the detail screens for the headless tour and the screen tests: a pager over a
 // stock, an index and a sector opened from `from` (inside a navigation controller), writing
 // "detail-stock", "detail-day", "detail-period" (with the minute-period list open),
-// "detail-assessment", "detail-index", "detail-sector" and "detail-landscape", then closed.
+// "detail-assessment", "detail-index", "detail-sector", "detail-landscape" and
+// "detail-landscape-tapped" (the landscape chart opened by a tap on the day chart), then closed.
 
 #include "screens/ViewController.h"
 #include "foundation/Clock.h"

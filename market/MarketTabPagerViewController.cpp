@@ -9,12 +9,6 @@
 
 namespace zt {
 
-ScrollView* scrollingViewOfPage(ViewController& page) {
-    if (auto* scroll = dynamic_cast<ScrollView*>(page.view().get())) return scroll;
-    if (auto* collection = dynamic_cast<CollectionScreen*>(&page)) return collection->collectionView().get();
-    return nullptr;
-}
-
 MarketTabPagerViewController::MarketTabPagerViewController() { setTabs(getTabArray(), 1); }
 
 MarketTabPagerViewController::~MarketTabPagerViewController() {
@@ -39,7 +33,7 @@ void MarketTabPagerViewController::addObservers() {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     const auto& pages = tabs();
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        ScrollView* scroll = scrollingViewOfPage(*pages[i].viewController);
+        ScrollView* scroll = pages[i].viewController->scrollingView();
         if (!scroll) continue;
         scroll->setScrollEnabled(false);
         const long index = static_cast<long>(i);
@@ -56,7 +50,7 @@ void MarketTabPagerViewController::tabPagerDidTransitionToTabAtIndex(QVTabPagerV
     auto& page = *tabs()[static_cast<std::size_t>(index)].viewController;
     // The news page refreshes each time it is selected.
     if (auto* news = dynamic_cast<MarketNewsViewController*>(&page)) news->updateMarketNews();
-    if (ScrollView* scroll = scrollingViewOfPage(page)) contentSize_.set(scroll->contentSize());
+    if (ScrollView* scroll = page.scrollingView()) contentSize_.set(scroll->contentSize());
     else contentSize_.set(page.view()->frame().size);
 }
 

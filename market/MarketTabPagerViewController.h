@@ -45,7 +45,4 @@ private:
     std::vector<DisposablePtr> observations_;
 };
 
-// The view of a page that scrolls its content (the page's own view or its collection), or none.
-ScrollView* scrollingViewOfPage(ViewController& page);
-
 }  // namespace zt

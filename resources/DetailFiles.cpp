@@ -150,11 +150,15 @@ void buildLandscape(KLineDetailViewController& screen) {
         return v;
     };
     const double column = scaledSize(11) + scaledSize(71) + scaledSize(6);
-    screen.candleDetailView = makeView<CandleStickKLineView>(Rect{margin, chartTop, W - margin - column, chartHeight});
+    const Rect candleFrame{margin, chartTop, W - margin - column, chartHeight};
+    screen.candleDetailView = makeView<CandleStickKLineView>(candleFrame);
     screen.candleDetailView->setBackgroundColor(Color::white());
-    screen.candleDetailView->setLandscapeInsets(margin, margin);
+    // The plot spans the view: the insets are what lies beside it, the indicator column included.
+    screen.candleDetailView->setLandscapeInsets(candleFrame.minX(), W - candleFrame.maxX());
     screen.candleDetailView->attachGestureRecognizers();
-    screen.minuteDetailView = makeView<MiniKLineView>(Rect{0, chartTop, W - scaledSize(24), chartHeight});
+    // The intraday layout's labels stand on its grid when the view is as high as its two panels.
+    const double minuteHeight = scaledSize(175) + scaledSize(65);
+    screen.minuteDetailView = makeView<MiniKLineView>(Rect{0, chartTop, W - scaledSize(24), minuteHeight});
     screen.minuteDetailView->setBackgroundColor(Color::white());
     screen.minuteDetailView->attachGestureRecognizers();
     root.addSubview(screen.candleDetailView);

@@ -10,6 +10,7 @@
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
+#include "services/ServiceCatalogue.h"
 #include "services/StockInfoServices.h"
 
 #include "DynaValueDataReply.pb.h"
@@ -88,7 +89,7 @@ void applyQuoteFaults(google::protobuf::Message& reply, const Fault& fault) {
 QuoteServer::QuoteServer(ServerOptions options)
     : options_(std::move(options)),
       market_(options_.seed),
-      quotes_(options_.seed, &market_),
+      quotes_(options_.seed, &market_, [this] { return clock_.moment().ordinal; }),
       stateStore_(options_.stateDir),
       users_(stateStore_, options_.passwordHashIterations),
       resetCodes_(options_.console ? options_.console
@@ -119,6 +120,7 @@ QuoteServer::QuoteServer(ServerOptions options)
             [this](std::string_view request) { return answerLookup(request); },
             [this](const HttpRequest& request) { return answerHttp(request); },
             [](int status) { return statusAnswer(status, nullptr, false); },
+            [this](const HttpRequest& request) { return isSlow(request); },
         },
         HttpLimits{}, options_.maxConnections);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
@@ -191,12 +193,27 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
         if (auto* page = services_.findPage(request.path)) return answerPage(*page, request);
     journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
     if (request.method != "GET") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
-    auto file = readStaticFile(options_.filesRoot, request.path);
+    auto file = openStaticFile(options_.filesRoot, request.path);
     if (!file) return statusAnswer(404, &request);
     HttpResponse response;
     response.contentType = file->contentType;
-    response.body = std::move(file->body);
-    return httpAnswer(std::move(response), &request);
+    response.keepAlive = request.keepAlive();
+    Answer answer;
+    answer.bytes = response.serializeHead(file->size);
+    answer.rest = std::move(file->body);
+    answer.closeAfterSend = !response.keepAlive;
+    return answer;
+}
+
+bool QuoteServer::isSlow(const HttpRequest& request) const {
+    // Password hashing: a login, a new password, a page that registers or re-passwords an account.
+    if (request.method == "POST" && request.path == "/") {
+        auto serviceId = parseServiceId(request.queryValue("protoID"));
+        return serviceId == kServiceLogin || serviceId == kServiceAlterPassword;
+    }
+    if (request.method != "GET" || request.path.starts_with(kPushPathPrefix)) return false;
+    auto* page = services_.findPage(request.path);
+    return page ? page->id == kAccountPages : true;  // files are read from disk
 }
 
 Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {

@@ -95,9 +95,13 @@ public:
     AccountOfToken accountOfToken() const;
     ServiceContext context() const { return {market_, quotes_, clock_, options_}; }
 
+    // The answer to one HTTP request, as the network thread gets it (the fuzzer calls it directly).
+    Answer answerHttp(const HttpRequest& request);
+
 private:
     Answer answerLookup(std::string_view request);
-    Answer answerHttp(const HttpRequest& request);
+    // Whether a request is answered on the pool for slow work.
+    bool isSlow(const HttpRequest& request) const;
     Answer answerService(int32_t serviceId, const HttpRequest& request);
     Answer answerPage(const PageRoute& page, const HttpRequest& request);
 

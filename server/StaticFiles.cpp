@@ -1,9 +1,9 @@
 #include "StaticFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace zt::server {
 
@@ -46,9 +46,37 @@ std::string contentTypeOf(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
+class FileSource : public BodySource {
+public:
+    FileSource(int fd, uint64_t size) : fd_(fd), left_(size) {}
+    ~FileSource() override { ::close(fd_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool read(std::string& out, size_t most) override {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(most, left_));
+        const size_t start = out.size();
+        out.resize(start + wanted);
+        ssize_t got = ::read(fd_, out.data() + start, wanted);
+        if (got <= 0) {
+            // The file shrank meanwhile: the length already sent cannot be kept, so the
+            // connection ends short and the client sees the answer cut off.
+            out.resize(start);
+            return false;
+        }
+        out.resize(start + static_cast<size_t>(got));
+        left_ -= static_cast<uint64_t>(got);
+        return left_ > 0;
+    }
+
+private:
+    int fd_;
+    uint64_t left_;
+};
+
 }  // namespace
 
-std::optional<StaticFile> readStaticFile(const std::filesystem::path& root, std::string_view path) {
+std::optional<StaticFile> openStaticFile(const std::filesystem::path& root, std::string_view path) {
     namespace fs = std::filesystem;
     if (root.empty() || path.empty() || path.front() != '/') return std::nullopt;
     auto decoded = percentDecoded(path.substr(1));
@@ -76,13 +104,13 @@ std::optional<StaticFile> readStaticFile(const std::filesystem::path& root, std:
     // Links may not lead out of the folder.
     auto [rootEnd, fileIt] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
     if (rootEnd != base.end()) return std::nullopt;
-    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > kMaxFileBytes || error) return std::nullopt;
+    if (!fs::is_regular_file(file, error) || error) return std::nullopt;
+    const uint64_t size = fs::file_size(file, error);
+    if (error || size > kMaxFileBytes) return std::nullopt;
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return StaticFile{contentTypeOf(file), content.str()};
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return StaticFile{contentTypeOf(file), size, std::make_shared<FileSource>(fd, size)};
 }
 
 }  // namespace zt::server

@@ -49,6 +49,7 @@ class BaseViewController : public BaseScreen<ViewController> {};
 class TableScreen : public ViewController {
 public:
     const std::shared_ptr<TableView>& tableView();
+    ScrollView* scrollingView() override { return tableView().get(); }
 
 protected:
     void loadView() override;
@@ -63,6 +64,7 @@ class BaseTableViewController : public BaseScreen<TableScreen> {};
 class CollectionScreen : public ViewController {
 public:
     const std::shared_ptr<CollectionView>& collectionView();
+    ScrollView* scrollingView() override { return collectionView().get(); }
 
 protected:
     void loadView() override;

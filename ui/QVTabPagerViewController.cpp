@@ -52,6 +52,8 @@ void QVTabPagerViewController::viewDidLoad() {
     });
     swipeGate_ = std::make_shared<SwipeGate>(this);
     pan->setDelegate(swipeGate_);
+    // Up and down belong to whatever scrolls the pages.
+    pan->setAllowedAxes(PanAxis::Horizontal);
     pageView_->addGestureRecognizer(pan);
 }
 

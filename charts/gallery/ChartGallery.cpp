@@ -239,9 +239,10 @@ std::shared_ptr<Window> makeMinuteWindow(const std::string& kind, const DevicePr
     Rect frame;
     auto bar = std::make_shared<View>();
     if (type == 2) {
-        // The plot runs from the left edge; the 24-point margin of the layout stays on the right.
+        // The plot runs from the left edge; the 24-point margin of the layout stays on the right. The
+        // view is as high as its two panels, so its labels stand on their grid lines.
         bar->setFrame({{0, 0}, {screen.width - scaledSize(24), barHeight}});
-        frame = {{0, barHeight + 4}, {screen.width - scaledSize(24), screen.height - barHeight - 4 - dateRoom}};
+        frame = {{0, barHeight + 4}, {screen.width - scaledSize(24), scaledSize(175) + scaledSize(65)}};
     } else if (type == 1) {
         frame = {{margin, scaledSize(80)}, {screen.width - 2 * margin, scaledSize(117) + scaledSize(44)}};
     } else {

@@ -1,8 +1,10 @@
 #include "HttpClient.h"
+#include "HttpActivity.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -84,6 +86,9 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 // completion and the cancelled flag are shared with the caller under `mutex`.
 class HttpWorker;
 
+// Requests sent whose completion has not yet run or been cancelled.
+std::atomic<int> requestsInFlight{0};
+
 class Transfer final : public HttpTask, public std::enable_shared_from_this<Transfer> {
 public:
     Transfer(HttpRequest request, HttpCompletion completion, std::shared_ptr<DispatchQueue> queue)
@@ -96,6 +101,15 @@ public:
 
     void cancel() override;
 
+    // Counted in flight from here until its completion has run or it is cancelled.
+    void countInFlight() {
+        counted_ = true;
+        ++requestsInFlight;
+    }
+    void endInFlight() {
+        if (counted_.exchange(false)) --requestsInFlight;
+    }
+
     // Builds the easy handle; an error when the request cannot be sent as it stands.
     std::optional<Error> prepare();
 
@@ -103,7 +117,8 @@ public:
 
     void finish(CURLcode code) {
         if (code != CURLE_OK) {
-            deliver(std::nullopt, errorForCurlCode(code));
+            // Stopped at the body cap: the server sent more than any reply asked for may hold.
+            deliver(std::nullopt, bodyTooLong_ ? networkError(NetworkErrorCode::BadServerResponse) : errorForCurlCode(code));
             return;
         }
         long status = 0;
@@ -121,7 +136,10 @@ public:
         std::shared_ptr<DispatchQueue> queue;
         {
             std::lock_guard lock(mutex_);
-            if (cancelled_ || !completion_) return;
+            if (cancelled_ || !completion_) {
+                endInFlight();
+                return;
+            }
             queue = queue_;
         }
         queue->async([self = shared_from_this(), response = std::move(response), error = std::move(error)]() mutable {
@@ -133,6 +151,8 @@ public:
                 self->completion_ = nullptr;
             }
             if (completion) completion(std::move(response), std::move(error));
+            // What the completion handed to the main queue is already posted.
+            self->endInFlight();
         });
     }
 
@@ -144,6 +164,7 @@ public:
         cancelled_ = true;
         dropped = std::move(completion_);
         completion_ = nullptr;
+        endInFlight();
         return true;
     }
 
@@ -154,7 +175,10 @@ private:
         auto* self = static_cast<Transfer*>(user);
         std::size_t limit = self->request_.maxBodyBytes;
         // Returning less than was given makes libcurl stop with a write error.
-        if (limit != 0 && self->response_.body.size() + size * count > limit) return 0;
+        if (limit != 0 && self->response_.body.size() + size * count > limit) {
+            self->bodyTooLong_ = true;
+            return 0;
+        }
         self->response_.body.insert(self->response_.body.end(), data, data + size * count);
         return size * count;
     }
@@ -179,6 +203,7 @@ private:
     HttpRequest request_;
     HttpResponse response_;
     bool headersComplete_ = false;
+    bool bodyTooLong_ = false;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
 
@@ -186,6 +211,7 @@ private:
     HttpCompletion completion_;
     std::shared_ptr<DispatchQueue> queue_;
     bool cancelled_ = false;
+    std::atomic<bool> counted_{false};
 };
 
 std::optional<Error> Transfer::prepare() {
@@ -331,6 +357,8 @@ HttpClient::HttpClient() : worker_(std::make_shared<HttpWorker>()) {}
 
 HttpClient::~HttpClient() { worker_->stop(); }
 
+int httpRequestsInFlight() { return requestsInFlight.load(); }
+
 HttpClient& HttpClient::shared() {
     static auto* client = new HttpClient();  // lives for the whole process
     return *client;
@@ -341,6 +369,7 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCompletion c
     if (!queue) queue = DispatchQueue::global();
     auto transfer = std::make_shared<Transfer>(std::move(request), std::move(completion), std::move(queue));
     transfer->worker = worker_;
+    transfer->countInFlight();
     if (auto error = transfer->prepare()) {
         transfer->deliver(std::nullopt, std::move(*error));
         return transfer;

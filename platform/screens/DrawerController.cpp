@@ -67,6 +67,7 @@ void DrawerController::loadView() {
         if (auto self = std::static_pointer_cast<DrawerController>(weak.lock())) self->closeDrawer(true);
     });
     pan_->setDelegate(gate_);
+    pan_->setAllowedAxes(PanAxis::Horizontal);
     tap_->setDelegate(gate_);
     view()->addGestureRecognizer(pan_);
     view()->addGestureRecognizer(tap_);

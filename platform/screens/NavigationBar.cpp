@@ -142,9 +142,14 @@ void NavigationBar::layoutSubviews() {
     // The title is centred on the bar as long as it clears the items on both sides.
     double room = 2 * std::min(w / 2 - leftEdge, rightEdge - w / 2);
     if (titleView_) {
+        // A title view keeps its width while it fits between the items, moving off the centre
+        // towards the roomier side: narrowed, the part of its content beyond its new edge (a
+        // search field's clear button) would still show but no longer take touches.
         Rect f = titleView_->frame();
-        double tw = std::min(f.width(), std::max(0.0, room));
-        titleView_->setFrame({(w - tw) / 2, top + (kRowHeight - f.height()) / 2, tw, f.height()});
+        const double space = std::max(0.0, rightEdge - leftEdge);
+        const double tw = std::min(f.width(), space);
+        const double x = std::clamp((w - tw) / 2, leftEdge, std::max(leftEdge, rightEdge - tw));
+        titleView_->setFrame({x, top + (kRowHeight - f.height()) / 2, tw, f.height()});
     } else {
         titleLabel_->setFrame({(w - std::max(0.0, room)) / 2, top, std::max(0.0, room), kRowHeight});
     }

@@ -13,13 +13,12 @@ double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 int indexOfSide(int side) { return side < 0 ? 0 : 1; }
 }  // namespace
 
-// Lets the container's pan start only on a mostly sideways move and never during a slide.
+// Lets the container's pan (sideways only) start only while no slide is under way.
 class PageViewController::PanGate : public GestureRecognizerDelegate {
 public:
     explicit PanGate(PageViewController* owner) : owner_(owner) {}
-    bool shouldBegin(GestureRecognizer& r) override {
-        Point t = static_cast<PanGestureRecognizer&>(r).translationInView(owner_->view().get());
-        return !owner_->moving_ && owner_->current_ && std::abs(t.x) > std::abs(t.y);
+    bool shouldBegin(GestureRecognizer&) override {
+        return !owner_->moving_ && owner_->current_;
     }
     PageViewController* owner_;
 };
@@ -40,6 +39,7 @@ void PageViewController::loadView() {
             self->handlePan(static_cast<PanGestureRecognizer&>(g));
     });
     pan_->setDelegate(gate_);
+    pan_->setAllowedAxes(PanAxis::Horizontal);
     view()->addGestureRecognizer(pan_);
     if (current_) view()->addSubview(current_->view());
 }

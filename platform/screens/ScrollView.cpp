@@ -33,6 +33,7 @@ void ScrollView::init() {
         handlePan(static_cast<PanGestureRecognizer&>(g));
     });
     pan_->setDelegate(gate_);
+    pan_->setAllowedAxes([this] { return scrollEnabled_ ? panAxes() : unsigned{PanAxis::None}; });
     addGestureRecognizer(pan_);
 }
 
@@ -75,10 +76,14 @@ Point ScrollView::rubberBanded(Point p) const {
 
 bool ScrollView::canScrollHorizontally() const { return contentSize_.width + inset_.left + inset_.right > bounds().width(); }
 
-bool ScrollView::panShouldBegin(Point t) {
-    if (std::abs(t.x) > std::abs(t.y)) return canScrollHorizontally();
-    return true;
+unsigned ScrollView::scrollableAxes() const {
+    unsigned axes = PanAxis::None;
+    if (canScrollHorizontally()) axes |= PanAxis::Horizontal;
+    if (alwaysBounceVertical_ || contentSize_.height + inset_.top + inset_.bottom > bounds().height()) axes |= PanAxis::Vertical;
+    return axes;
 }
+
+bool ScrollView::panShouldBegin(Point t) { return (PanGestureRecognizer::axisOf(t) & scrollableAxes()) != 0; }
 
 void ScrollView::removeScrollObserver(ScrollViewDelegate* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());

@@ -75,7 +75,13 @@ public:
     static constexpr Duration kScrollAnimation = std::chrono::milliseconds(300);
 
 protected:
-    // Whether a pan that has moved by `translation` scrolls (vertical content: mostly vertical moves).
+    // The axes the user can scroll: the ones the content overflows, and up and down where the view
+    // always bounces vertically.
+    unsigned scrollableAxes() const;
+    // The axes the view's pan takes (PanAxis); a drag that starts along another one is left to an
+    // enclosing scroller.
+    virtual unsigned panAxes() { return scrollableAxes(); }
+    // Whether a pan that has moved by `translation` scrolls.
     virtual bool panShouldBegin(Point translation);
     virtual void handlePan(PanGestureRecognizer& pan);
     // The offset changed (by a pan, deceleration, animation or a call).

@@ -417,6 +417,15 @@ void TableView::setSeparatorInset(const EdgeInsets& insets) {
 
 // ---- swiping rows
 
+unsigned TableView::panAxes() {
+    unsigned axes = ScrollView::panAxes();
+    if (revealed_) return axes | PanAxis::Horizontal;
+    auto d = delegate_.lock();
+    auto p = indexPathForRow(panGestureRecognizer().locationInView(this));
+    if (d && p && !d->editActionsForRow(*this, *p).empty()) axes |= PanAxis::Horizontal;
+    return axes;
+}
+
 bool TableView::panShouldBegin(Point t) {
     swiping_ = false;
     if (std::abs(t.x) > std::abs(t.y)) {

@@ -141,6 +141,8 @@ public:
 
 protected:
     bool panShouldBegin(Point translation) override;
+    // Sideways too where a row can be swiped open (or shut).
+    unsigned panAxes() override;
     void handlePan(PanGestureRecognizer& pan) override;
     void didChangeOffset() override { setNeedsLayout(); }
 

@@ -2,7 +2,9 @@
 
 #include "foundation/MainLoop.h"
 #include "foundation/TimerScheduler.h"
+#include "screens/ScreenHostCommands.h"
 #include "screens/ScrollView.h"
+#include "views/HostCommands.h"
 #include "views/Animator.h"
 #include "views/TextInput.h"
 #include "views/Window.h"
@@ -32,6 +34,8 @@ bool anyScrollViewMoving(View& view) {
 }
 
 }  // namespace
+
+bool TouchSynthesizer::isMoving(View& root) { return Animator::shared().isAnimating() || anyScrollViewMoving(root); }
 
 Point TouchSynthesizer::centreOf(const View& view) { return view.convertPointToWindow(view.bounds().center()); }
 
@@ -120,6 +124,16 @@ void TouchSynthesizer::pinch(Point centre, double fromSpan, double toSpan) {
     MainLoop::shared().drain();
 }
 
+void TouchSynthesizer::wheel(Point location, double notches) {
+    // As the desktop host maps it: a pinch over a view that takes pinches, else a scroll.
+    if (wheelPinchesAt(window_, location)) {
+        pinch(location, kWheelPinchSpread, kWheelPinchSpread * std::pow(kWheelPinchStep, notches));
+        return;
+    }
+    scrollUnder(window_, location, notches);
+    MainLoop::shared().drain();
+}
+
 void TouchSynthesizer::type(std::string_view text) {
     // One key (one UTF-8 character) at a time, as a keyboard sends them.
     std::size_t i = 0;
@@ -143,7 +157,7 @@ void TouchSynthesizer::settle() {
         pass(kFrame);
         elapsed += kFrameSeconds;
         window_.layoutIfNeeded();
-        bool still = !Animator::shared().isAnimating() && !anyScrollViewMoving(window_);
+        bool still = !isMoving(window_);
         stillFrames = still ? stillFrames + 1 : 0;
         if (elapsed >= kAtLeast && stillFrames >= 3) break;
     }

@@ -31,6 +31,10 @@ public:
     // Two fingers on a horizontal line through `centre`, spreading (or closing) from `fromSpan`
     // apart to `toSpan` apart.
     void pinch(Point centre, double fromSpan, double toSpan);
+    // The mouse wheel turned `notches` with the pointer at `location` (positive: away from the
+    // user), as the desktop host takes it: the scroll view under the pointer scrolls, or a view
+    // that takes pinches (a chart) is pinched. Never a touch elsewhere.
+    void wheel(Point location, double notches);
     // Types `text` into the first responder, one character at a time.
     void type(std::string_view text);
     // Lets time pass until animations, scrolling and page slides have come to rest.
@@ -39,6 +43,8 @@ public:
     void wait(double seconds);
 
     static Point centreOf(const View& view);
+    // Whether anything under `root` still moves: an animation, a scroll or a page slide.
+    static bool isMoving(View& root);
     static constexpr double kFrameSeconds = 1.0 / 60;
 
 private:

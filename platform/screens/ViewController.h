@@ -22,6 +22,7 @@
 namespace zt {
 
 class DrawerController;
+class ScrollView;
 class NavigationController;
 class TabBarController;
 class ViewController;
@@ -49,6 +50,9 @@ public:
     const std::shared_ptr<View>& view();
     bool isViewLoaded() const { return view_ != nullptr; }
     void loadViewIfNeeded() { view(); }
+    // The view that scrolls the screen's content, for containers that scroll it themselves (and
+    // measure it by its content size); the default is the screen's view when that is a scroll view.
+    virtual ScrollView* scrollingView();
 
     // The title shows in the navigation bar and, until the tab-bar item has its own, in the tab bar.
     const std::string& title() const { return title_; }
@@ -78,7 +82,9 @@ public:
     bool isOnScreen() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
     // Containers (and the window host) bracket every change of what is on screen with these; they
     // send the will- and did- events and pass them on to childrenForAppearance(). A call that
-    // would not change the state is ignored.
+    // would not change the state is ignored. A child that began a transition with this screen and
+    // is gone from its children by the end (removed meanwhile, even by this screen's own did-
+    // event) ends it as a disappearance: it is no longer on screen.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
@@ -132,6 +138,8 @@ private:
     std::shared_ptr<View> view_;
     Appearance appearance_ = Appearance::Disappeared;
     bool transitionAnimated_ = false;
+    // The children that began the transition in progress with this screen.
+    std::vector<std::weak_ptr<ViewController>> transitionChildren_;
     ViewController* parent_ = nullptr;
     std::vector<std::shared_ptr<ViewController>> children_;
     std::weak_ptr<ViewController> presenting_;

@@ -124,6 +124,15 @@ void LongPressGestureRecognizer::reset() {
 
 // ---- pan
 
+void PanGestureRecognizer::setAllowedAxes(unsigned axes) {
+    axes_ = [axes] { return axes; };
+}
+
+unsigned PanGestureRecognizer::axisOf(Point t) {
+    if (t.x == 0 && t.y == 0) return PanAxis::None;
+    return std::abs(t.x) > std::abs(t.y) ? PanAxis::Horizontal : PanAxis::Vertical;
+}
+
 Point PanGestureRecognizer::centroid() const {
     Point sum;
     int n = 0;
@@ -195,7 +204,8 @@ void PanGestureRecognizer::touchesMoved(const TouchSet&) {
     samples_.emplace_back(now, c);
     while (samples_.size() > 2 && now - samples_.front().first > std::chrono::milliseconds(50)) samples_.pop_front();
     if (state() == State::Possible) {
-        if (numberOfTouches() >= minTouches_ && c.distanceTo(start_) >= kHysteresis) setState(State::Began);
+        if (numberOfTouches() >= minTouches_ && c.distanceTo(start_) >= kHysteresis)
+            setState(axisOf(c - start_) & allowedAxes() ? State::Began : State::Failed);
     } else if (isActive()) {
         setState(State::Changed);
     }

@@ -70,11 +70,26 @@ private:
     std::shared_ptr<DispatchTimer> timer_;
 };
 
-// Continuous: begins when the fingers' centroid has moved 10 points; reports the translation from
-// the touch-down point and the velocity over the last 50 ms.
+// The axes a pan may take. Nested scrollers share touches by them: a pan whose first move (the
+// first 10 points) runs mostly along an axis it does not take fails at once, and the touch goes on
+// to an enclosing recognizer that takes that axis.
+namespace PanAxis {
+enum : unsigned { None = 0, Horizontal = 1 << 0, Vertical = 1 << 1, Both = Horizontal | Vertical };
+}
+
+// Continuous: begins when the fingers' centroid has moved 10 points along an axis it takes;
+// reports the translation from the touch-down point and the velocity over the last 50 ms.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
+    // Both by default. The function form is asked each time a pan is about to begin (a scroll
+    // view's axes follow its content).
+    void setAllowedAxes(unsigned axes);
+    void setAllowedAxes(std::function<unsigned()> axes) { axes_ = std::move(axes); }
+    unsigned allowedAxes() const { return axes_ ? axes_() : PanAxis::Both; }
+    // The axis a move runs along: Horizontal when it is more sideways than up or down, Vertical
+    // otherwise (straight diagonals included), None when it has not moved.
+    static unsigned axisOf(Point translation);
     int minimumNumberOfTouches() const { return minTouches_; }
     void setMinimumNumberOfTouches(int n) { minTouches_ = std::max(1, n); }
     int maximumNumberOfTouches() const { return maxTouches_; }
@@ -99,6 +114,7 @@ private:
     Point toView(Point windowVector, const View* view) const;
     int minTouches_ = 1;
     int maxTouches_ = 1000;
+    std::function<unsigned()> axes_;
     Point start_;  // window coordinates; moved so that translation stays continuous
     std::deque<std::pair<TimePoint, Point>> samples_;
 };

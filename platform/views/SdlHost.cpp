@@ -2,12 +2,14 @@
 
 #include "foundation/DispatchTimer.h"
 #include "foundation/MainLoop.h"
+#include "views/TextInput.h"
 
 #include <SDL.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zt {
 
@@ -15,12 +17,73 @@ namespace {
 constexpr int kMouseTouch = 1;
 constexpr int kPinchTouchA = 100;
 constexpr int kPinchTouchB = 101;
-constexpr double kPinchStartSpread = 100;
 constexpr Duration kPinchIdleEnd = std::chrono::milliseconds(250);
+
+constexpr double kLargestZoom = 2;
 
 Uint32 wakeEventType() {
     static Uint32 type = SDL_RegisterEvents(1);
     return type;
+}
+
+// Twice the screen's size where that fits the display, else as large as fits.
+double zoomFittingDisplay(Size points) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 1;
+    // Leave room for the window's title bar.
+    const double fit = std::min(usable.w / points.width, usable.h * 0.94 / points.height);
+    return std::clamp(std::floor(fit * 4) / 4, 0.5, kLargestZoom);
+}
+
+// Which way a screen shown in landscape has turned its content: the front-most view that covers
+// the window, turned a quarter clockwise (1) or anticlockwise (-1); 0 when upright.
+int landscapeTurn(Window& window) {
+    const Rect bounds = window.bounds();
+    const auto& views = window.subviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        const View& view = **it;
+        if (view.isHidden() || view.alpha() <= 0.01 || &view == window.keyboardView()) continue;
+        const Rect frame = view.frame();
+        const bool covers = frame.x() <= bounds.x() + 1 && frame.y() <= bounds.y() + 1 &&
+                            frame.maxX() >= bounds.maxX() - 1 && frame.maxY() >= bounds.maxY() - 1;
+        if (!covers) continue;
+        const double b = view.transform().b;
+        return b > 0.99 ? 1 : b < -0.99 ? -1 : 0;
+    }
+    return 0;
+}
+
+// The text fields the user can reach on screen, in reading order.
+void collectFields(Window& window, View& view, std::vector<View*>& fields) {
+    if (view.isHidden() || view.alpha() <= 0.01 || &view == window.keyboardView()) return;
+    if (dynamic_cast<TextInput*>(&view) && view.canBecomeFirstResponder() && view.isUserInteractionEnabled()) {
+        const Point centre = view.convertPointToWindow({view.bounds().midX(), view.bounds().midY()});
+        View* hit = window.hitTestWindow(centre);
+        if (hit && (hit == &view || hit->isDescendantOf(&view))) fields.push_back(&view);
+    }
+    for (const auto& subview : view.subviews()) collectFields(window, *subview, fields);
+}
+
+void moveFocus(Window& window, bool backwards) {
+    std::vector<View*> fields;
+    collectFields(window, window, fields);
+    if (fields.empty()) return;
+    std::stable_sort(fields.begin(), fields.end(), [](View* a, View* b) {
+        const Point pa = a->convertPointToWindow({}), pb = b->convertPointToWindow({});
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+    const auto n = static_cast<long>(fields.size());
+    const auto current = std::find(fields.begin(), fields.end(), window.firstResponder());
+    long next = backwards ? n - 1 : 0;
+    if (current != fields.end()) next = ((current - fields.begin()) + (backwards ? n - 1 : 1)) % n;
+    fields[static_cast<std::size_t>(next)]->becomeFirstResponder();
+}
+
+// SDL sends Tab, Return and the like as keys; any text they also bring is not typing.
+bool isTypedText(const char* text) {
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return false;
+    return *text != 0;
 }
 }  // namespace
 
@@ -32,9 +95,10 @@ SdlHost::SdlHost(std::shared_ptr<Window> window, double zoom, const char* title)
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     Size s = window_->bounds().size;
+    if (zoom <= kFitDisplay) zoom = zoomFittingDisplay(s);
     sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   static_cast<int>(std::lround(s.width * zoom)), static_cast<int>(std::lround(s.height * zoom)),
-                                  SDL_WINDOW_SHOWN);
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!sdlWindow_) return;
     renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
@@ -73,11 +137,31 @@ void SdlHost::attach() {
 
 std::uint32_t SdlHost::windowId() const { return sdlWindow_ ? SDL_GetWindowID(sdlWindow_) : 0; }
 
-Point SdlHost::toPoints(double x, double y) const {
+Size SdlHost::windowSize() const {
     int w = 1, h = 1;
-    SDL_GetWindowSize(sdlWindow_, &w, &h);
+    if (sdlWindow_) SDL_GetWindowSize(sdlWindow_, &w, &h);
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+SdlHost::Placement SdlHost::placement(double width, double height) const {
+    // The picture as the user sees it: the phone's screen, turned with it.
     Size s = window_->bounds().size;
-    return {x * s.width / w, y * s.height / h};
+    if (turn_ != 0) std::swap(s.width, s.height);
+    const double scale = std::min(width / s.width, height / s.height);
+    const double w = s.width * scale, h = s.height * scale;
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+Point SdlHost::toPoints(double x, double y) const {
+    const Size size = windowSize();
+    const Placement p = placement(size.width, size.height);
+    const Size s = window_->bounds().size;
+    // Where in the picture, in points of the picture as seen.
+    const double seenWidth = turn_ != 0 ? s.height : s.width, seenHeight = turn_ != 0 ? s.width : s.height;
+    const double u = (x - p.x) * seenWidth / p.width, v = (y - p.y) * seenHeight / p.height;
+    if (turn_ > 0) return {s.width - v, u};
+    if (turn_ < 0) return {v, s.height - u};
+    return {u, v};
 }
 
 void SdlHost::pump(Duration maxWait) {
@@ -94,8 +178,22 @@ void SdlHost::pump(Duration maxWait) {
     present();
 }
 
+void SdlHost::followOrientation() {
+    const int turn = landscapeTurn(*window_);
+    if (turn == turn_) return;
+    const bool wasTurned = turn_ != 0;
+    turn_ = turn;
+    if (wasTurned != (turn != 0)) {
+        const Size size = windowSize();
+        SDL_SetWindowSize(sdlWindow_, static_cast<int>(size.height), static_cast<int>(size.width));
+    }
+    window_->requestDisplay();
+}
+
 bool SdlHost::present() {
-    if (!isOpen() || !window_->needsDisplay()) return false;
+    if (!isOpen()) return false;
+    followOrientation();
+    if (!window_->needsDisplay()) return false;
     const Bitmap& bitmap = window_->render();
     if (!texture_ || textureWidth_ != bitmap.pixelWidth() || textureHeight_ != bitmap.pixelHeight()) {
         if (texture_) SDL_DestroyTexture(texture_);
@@ -106,8 +204,22 @@ bool SdlHost::present() {
                                      textureHeight_);
     }
     SDL_UpdateTexture(texture_, nullptr, const_cast<Bitmap&>(bitmap).data(), bitmap.stride());
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    int outputWidth = 1, outputHeight = 1;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const Placement p = placement(outputWidth, outputHeight);
+    if (turn_ == 0) {
+        const SDL_Rect target{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)),
+                              static_cast<int>(std::lround(p.width)), static_cast<int>(std::lround(p.height))};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    } else {
+        // The upright picture, turned about its centre into the landscape place.
+        const double cx = p.x + p.width / 2, cy = p.y + p.height / 2;
+        const SDL_Rect target{static_cast<int>(std::lround(cx - p.height / 2)), static_cast<int>(std::lround(cy - p.width / 2)),
+                              static_cast<int>(std::lround(p.height)), static_cast<int>(std::lround(p.width))};
+        SDL_RenderCopyEx(renderer_, texture_, nullptr, &target, turn_ > 0 ? -90 : 90, nullptr, SDL_FLIP_NONE);
+    }
     SDL_RenderPresent(renderer_);
     ++presents_;
     return true;
@@ -117,7 +229,8 @@ std::unique_ptr<Bitmap> SdlHost::readPixels() const {
     if (!isOpen()) return nullptr;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    auto bitmap = std::make_unique<Bitmap>(w, h, w / window_->bounds().width());
+    const Size s = window_->bounds().size;
+    auto bitmap = std::make_unique<Bitmap>(w, h, w / (turn_ != 0 ? s.height : s.width));
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, bitmap->data(), bitmap->stride()) != 0)
         return nullptr;
     // The window is opaque: make the alpha byte say so.
@@ -138,7 +251,7 @@ void SdlHost::pinchBy(double factor, Point around) {
     if (mouseDown_) return;
     if (!pinching_) {
         pinching_ = true;
-        pinchSpread_ = kPinchStartSpread;
+        pinchSpread_ = kWheelPinchSpread;
         pinchCenter_ = around;
         window_->sendTouches(TouchPhase::Began, {{kPinchTouchA, {around.x - pinchSpread_ / 2, around.y}},
                                                  {kPinchTouchB, {around.x + pinchSpread_ / 2, around.y}}});
@@ -207,10 +320,10 @@ void SdlHost::handle(const SDL_Event& e) {
             window_->sendTouch(TouchPhase::Ended, kMouseTouch, toPoints(e.button.x, e.button.y));
             break;
         case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            double ticks = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
-            if (ticks != 0) pinchBy(std::pow(1.1, ticks), toPoints(mx, my));
+            double notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            // The pointer where the wheel turned (SDL 2.26 and later carry it in the event).
+            if (notches != 0) wheel(notches, toPoints(e.wheel.mouseX, e.wheel.mouseY));
             break;
         }
         case SDL_MULTIGESTURE: {
@@ -218,17 +331,55 @@ void SdlHost::handle(const SDL_Event& e) {
             if (std::abs(e.mgesture.dDist) < 1e-4) break;
             int w = 1, h = 1;
             SDL_GetWindowSize(sdlWindow_, &w, &h);
-            pinchBy(1 + e.mgesture.dDist * 4, toPoints(e.mgesture.x * w, e.mgesture.y * h));
+            const Point at = toPoints(e.mgesture.x * w, e.mgesture.y * h);
+            // Only a view that takes pinches sees one: elsewhere two fingers down and up are a tap.
+            if (pinching_ || wheelPinchesAt(*window_, at)) pinchBy(1 + e.mgesture.dDist * 4, at);
             break;
         }
         case SDL_TEXTEDITING: window_->setMarkedText(e.edit.text); break;
-        case SDL_TEXTINPUT: window_->insertText(e.text.text); break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_BACKSPACE) window_->deleteBackward();
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) window_->pressReturn();
+        case SDL_TEXTINPUT:
+            if (isTypedText(e.text.text)) window_->insertText(e.text.text);
             break;
+        case SDL_KEYDOWN: handleKey(e); break;
         default: break;
     }
+}
+
+void SdlHost::handleKey(const SDL_Event& e) {
+    const SDL_Keycode key = e.key.keysym.sym;
+    const Uint16 mod = e.key.keysym.mod;
+    const bool ctrl = (mod & KMOD_CTRL) != 0, alt = (mod & KMOD_ALT) != 0, shift = (mod & KMOD_SHIFT) != 0;
+    if (ctrl && (key == SDLK_q || key == SDLK_w)) {
+        // As the window's close button.
+        MainLoop::shared().stop();
+    } else if (key == SDLK_ESCAPE || (alt && key == SDLK_LEFT)) {
+        back();
+    } else if (key == SDLK_TAB) {
+        moveFocus(*window_, shift);
+    } else if (key == SDLK_BACKSPACE) {
+        if (window_->activeTextInput())
+            window_->deleteBackward();
+        else
+            back();
+    } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        window_->pressReturn();
+    }
+}
+
+void SdlHost::back() {
+    // A finger on the screen holds it; the phone's back waits for the finger too.
+    if (mouseDown_ || pinching_) return;
+    if (commands_.back) commands_.back();
+}
+
+void SdlHost::wheel(double notches, Point location) {
+    if (mouseDown_) return;
+    // Over a chart the wheel zooms, as a pinch; elsewhere it scrolls, and touches nothing.
+    if (pinching_ || wheelPinchesAt(*window_, location)) {
+        pinchBy(std::pow(kWheelPinchStep, notches), location);
+        return;
+    }
+    if (commands_.scroll) commands_.scroll(location, notches);
 }
 
 }  // namespace zt

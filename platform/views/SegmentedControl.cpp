@@ -2,9 +2,14 @@
 
 #include "graphics/GraphicsContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zt {
+
+namespace {
+constexpr double kSmallestTitleScale = 0.75;
+}  // namespace
 
 SegmentedControl::SegmentedControl(const std::vector<std::string>& items) {
     setFrame({0, 0, 60.0 * std::max<std::size_t>(1, items.size()), 29});
@@ -96,18 +101,35 @@ void SegmentedControl::draw(GraphicsContext& ctx, const Rect&) {
     }
     for (int i = 0; i < numberOfSegments(); ++i) {
         const TextAttributes& a = i == selected ? selectedAttributes_ : normal_;
-        Font font = a.font.value_or(Font::system(13));
         Color color = a.color.value_or(i == selected ? Color::white() : tint);
-        TextLayout& layout = *layouts_[i];
-        layout.setFont(font);
-        layout.setText(titles_[i]);
+        TextLayout& layout = layoutTitle(i);
         Rect r = segmentRect(i);
-        layout.setWidth(r.width() - 4);
-        layout.setMaxLines(1);
-        layout.setLineBreakMode(LineBreakMode::TruncateTail);
         Size s = layout.size();
         layout.draw(ctx, {r.midX() - s.width / 2, r.midY() - s.height / 2}, color);
     }
+}
+
+TextLayout& SegmentedControl::layoutTitle(int segment) {
+    // The selected title takes the normal font unless it has one of its own.
+    const bool selected = segment == selectedSegmentIndex();
+    const Font font = (selected && selectedAttributes_.font ? selectedAttributes_.font : normal_.font).value_or(Font::system(13));
+    TextLayout& layout = *layouts_[static_cast<std::size_t>(segment)];
+    layout.setFont(font);
+    layout.setText(titles_[static_cast<std::size_t>(segment)]);
+    layout.setMaxLines(1);
+    layout.setLineBreakMode(LineBreakMode::TruncateTail);
+    // A title a little wider than its segment ("60分钟▽" on the narrowest screen) shrinks to fit
+    // rather than lose its end; a much wider one is still cut.
+    layout.setWidth(std::nullopt);
+    const double room = segmentRect(segment).width() - 4, natural = layout.size().width;
+    if (natural > room && room > 0) layout.setFont(font.withSize(font.size() * std::max(kSmallestTitleScale, room / natural)));
+    layout.setWidth(std::max(0.0, room));
+    return layout;
+}
+
+bool SegmentedControl::showsWholeTitle(int segment) {
+    if (segment < 0 || segment >= numberOfSegments()) return false;
+    return !layoutTitle(segment).isTruncated();
 }
 
 }  // namespace zt

@@ -30,19 +30,27 @@ public:
     // Told of every selection, by taps and by code.
     Observable<int>& selectedSegmentIndexProperty() { return selected_; }
 
-    // Title font and colour per state (ControlState::Normal or Selected).
+    // Title font and colour per state (ControlState::Normal or Selected). The selected segment's
+    // title takes the normal state's font where the selected state names none; its colour defaults
+    // to white on the tinted fill.
     void setTitleTextAttributes(const TextAttributes& attributes, unsigned state);
     TextAttributes titleTextAttributes(unsigned state) const;
     const Color& tintColor() const { return tint_; }
     void setTintColor(const Color& color);
 
     Rect segmentRect(int segment) const;
+    // Whether the segment's title shows whole: one a little wider than its segment is drawn
+    // smaller to fit, a much wider one loses its end.
+    bool showsWholeTitle(int segment);
     void draw(GraphicsContext& ctx, const Rect& rect) override;
 
 protected:
     void endTracking(Point p, bool inside) override;
 
 private:
+    // The title of `segment` laid out as drawn, in the font of its state.
+    TextLayout& layoutTitle(int segment);
+
     std::vector<std::string> titles_;
     std::vector<std::unique_ptr<TextLayout>> layouts_;
     Observable<int> selected_{kNoSegment};

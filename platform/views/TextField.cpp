@@ -154,6 +154,7 @@ void TextField::endTracking(Point p, bool inside) {
         if (delegate && !delegate->shouldClear(*this)) return;
         text_.clear();
         setNeedsDisplay();
+        textProperty_.set(text_);
         sendActions(ControlEvent::EditingChanged);
         return;
     }

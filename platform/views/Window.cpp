@@ -5,6 +5,7 @@
 #include "graphics/GraphicsContext.h"
 #include "views/GestureRecognizer.h"
 #include "views/Keyboard.h"
+#include "views/StandInKeyboard.h"
 #include "views/TextInput.h"
 
 #include <algorithm>
@@ -320,8 +321,7 @@ void Window::reloadInputViews() {
     if (!inputView) {
         if (!standardKeyboard_) {
             // The host's own keyboard types; this only stands for it on screen.
-            standardKeyboard_ = makeView<View>(Rect(0, 0, bounds().width(), kKeyboardHeight));
-            standardKeyboard_->setBackgroundColor(Color::rgb255(210, 213, 219));
+            standardKeyboard_ = makeView<StandInKeyboard>(Rect(0, 0, bounds().width(), kKeyboardHeight));
         }
         inputView = standardKeyboard_;
     }

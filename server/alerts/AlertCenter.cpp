@@ -108,9 +108,14 @@ json AlertCenter::writeEntry(const json& parameters) {
         auto parsed = parseClientJson(value);
         if (!parsed.is_object() || !parsed.contains("data") || !parsed["data"].is_array()) return failure("参数错误");
     }
-    store_.transaction([&](StateStore::Connection& db) {
+    if (key.size() > kMaxEntryKeyBytes) return failure("参数错误");
+    const bool stored = store_.with([&](StateStore::Connection& db) {
+        auto others = db.scalar("SELECT COUNT(*) FROM user_entry WHERE user_id = ? AND key <> ?", {*user, key});
+        if (others && std::get<int64_t>(*others) >= static_cast<int64_t>(kMaxEntriesPerUser)) return false;
         db.run("INSERT OR REPLACE INTO user_entry VALUES (?, ?, ?)", {*user, key, value});
+        return true;
     });
+    if (!stored) return failure("设置过多");
     if (key == kAlarmsSettingKey) {
         std::vector<AlertThresholds> list;
         const json parsed = parseClientJson(value);
@@ -216,9 +221,9 @@ int AlertCenter::fire(std::vector<Holding> holding, const MarketMoment& now) {
     std::map<int64_t, int64_t> badges;
     for (const auto& [user, item] : pushes) {
         if (!badges.contains(user)) {
-            badges[user] = store_.with([&](StateStore::Connection& db) {
+            badges[user] = store_.with([&, userId = user](StateStore::Connection& db) {
                 return storeInteger(*db.scalar("SELECT COUNT(*) FROM alarm_item WHERE user_id = ? AND market_day = ?",
-                                               {user, int64_t{now.date}}));
+                                               {userId, int64_t{now.date}}));
             });
         }
         pushAlert(user, item, static_cast<int>(badges[user]));

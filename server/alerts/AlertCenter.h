@@ -39,6 +39,8 @@ class ServiceDispatch;
 
 inline constexpr const char* kAlarmsSettingKey = "key_alarms_setting";
 inline constexpr size_t kMaxEntryBytes = 64 * 1024;
+inline constexpr size_t kMaxEntryKeyBytes = 64;
+inline constexpr size_t kMaxEntriesPerUser = 32;
 
 class AlertCenter {
 public:

@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kIndexIds[] = {1, 1399001, 300, 1399006};
 constexpr const char* kSources[] = {"证券时报", "上海证券报", "", "新华社", "中国证券网"};
+// Columnists whose pieces carry their name in the headline.
+constexpr const char* kColumns[] = {"名家", "老张看盘", "首席分析师"};
 constexpr const char* kAuthors[] = {"盘口观察", "首席分析师", "老张看盘", "早盘快评"};
 // Ids the market does not have: related stocks that the application's table leaves out.
 constexpr uint32_t kUnknownStock = 699990;
@@ -118,7 +120,7 @@ std::vector<NewsItem> NewsFeed::itemsOfDay(Days day) const {
         switch ((h >> 40) % 10) {
             case 0: item.title = stockName + "获机构增持 & 评级上调"; break;
             case 1: item.title = stockName + "：股价<" + priceText(stock.price) + "元>引关注"; break;
-            case 2: item.title = "%@专栏：" + stockName + "现报" + priceText(stock.price) + "元"; break;
+            case 2: item.title = std::string(kColumns[(h >> 44) % 3]) + "专栏：" + stockName + "现报" + priceText(stock.price) + "元"; break;
             default:
                 if (item.sortClass == kNewsClasses[0])
                     item.title = indexName + "报" + priceText(index.price) + "点，" + indexChange + "，" + stockName + stockChange;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int64_t kWindowDays = 60;
 constexpr double kMaxDailyMove = 0.045;
-constexpr size_t kMaxCachedPaths = 8000;
 constexpr uint32_t kTick = 10;
 constexpr uint64_t kNominalIndexSharePrice = 9000;  // thousandths: what a share of an index costs on average
 constexpr size_t kMaxCachedCloses = 200000;
@@ -75,24 +74,18 @@ uint32_t QuoteModel::walkCloseOf(const Security& security, int64_t ordinal) cons
     return toTick(security.basePrice * std::exp(logMove));
 }
 
+bool QuoteModel::followsMembers(int64_t ordinal) const { return currentDay_ && ordinal >= currentDay_(); }
+
 std::shared_ptr<const DayPath> QuoteModel::dayPath(const Security& security, int64_t ordinal) const {
-    return cachedPath(security, ordinal, true);
+    return cachedPath(security, ordinal, followsMembers(ordinal));
 }
 
 std::shared_ptr<const DayPath> QuoteModel::cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const {
     auto composite = compositeOf(security);
     fromMembers = fromMembers && composite;
     auto key = std::make_pair((static_cast<uint64_t>(fromMembers) << 32) | security.id, ordinal);
-    {
-        std::shared_lock lock(mutex_);
-        auto found = paths_.find(key);
-        if (found != paths_.end()) return found->second;
-    }
-    auto path = fromMembers ? computeCompositePath(security, *composite, ordinal) : computePath(security, ordinal);
-    std::unique_lock lock(mutex_);
-    if (paths_.size() >= kMaxCachedPaths) paths_.clear();
-    paths_.emplace(key, path);
-    return path;
+    if (auto found = paths_.find(key)) return *found;
+    return paths_.insert(key, fromMembers ? computeCompositePath(security, *composite, ordinal) : computePath(security, ordinal));
 }
 
 std::shared_ptr<const DayPath> QuoteModel::computeCompositePath(const Security& security, const Composite& composite,
@@ -153,9 +146,18 @@ std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security,
 
 DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int points) const {
     points = std::clamp(points, 1, kSlotsPerDay);
-    // A whole day of an index or sector (the bars of its history) runs between its weighted closes
-    // on a path of its own; a day in progress follows its members minute by minute.
-    auto path = cachedPath(security, ordinal, points < kSlotsPerDay);
+    // Whole days are what week and month bars read, hundreds at a time: each is summed once (apart
+    // for a composite's day while it follows its members, which is another path).
+    if (points == kSlotsPerDay) {
+        const auto key = std::make_pair((static_cast<uint64_t>(followsMembers(ordinal)) << 32) | security.id, ordinal);
+        if (auto found = wholeDays_.find(key)) return *found;
+        return wholeDays_.insert(key, summedDayQuote(security, ordinal, points));
+    }
+    return summedDayQuote(security, ordinal, points);
+}
+
+DayQuote QuoteModel::summedDayQuote(const Security& security, int64_t ordinal, int points) const {
+    auto path = dayPath(security, ordinal);
     DayQuote quote;
     quote.prevClose = path->prevClose;
     quote.open = path->price[0];

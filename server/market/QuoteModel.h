@@ -8,16 +8,18 @@
 // Given the market, indices and sectors are composites of their members: their closes are the sum
 // of the members' market values (total shares times close) scaled to the composite's base level, so
 // a day's change of an index or sector is its members' changes weighted by their market value at
-// the previous close. Within the day an index or sector runs its own minute path between those
-// closes, except the day in progress, which follows its members minute by minute (members' minute
-// paths for every day of a long history would cost too much). The minute line of any day follows
-// the members.
+// the previous close. Each security has one minute path per day, from which its minute line, its
+// minute-period bars and its day bar are all cut. An index's or sector's path for the market's
+// current day follows its members minute by minute; for earlier days it runs its own path between
+// its closes (members' minute paths for every day of a long history would cost too much).
 
 #include "MarketCalendar.h"
+#include "LruCache.h"
 #include "Security.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,13 +51,18 @@ struct DayQuote {
 
 class QuoteModel {
 public:
-    explicit QuoteModel(uint64_t seed, const Market* market = nullptr) : seed_(seed), market_(market) {}
+    static constexpr size_t kMaxCachedPaths = 8000;       // about 5 kB each
+    static constexpr size_t kMaxCachedWholeDays = 400000;  // 48 bytes each
+
+    // `currentDay` gives the market's current trading day (an ordinal); without it every day of an
+    // index or sector runs its own path.
+    explicit QuoteModel(uint64_t seed, const Market* market = nullptr, std::function<int64_t()> currentDay = {})
+        : seed_(seed), market_(market), currentDay_(std::move(currentDay)) {}
 
     // The close of a whole trading day.
     uint32_t closeOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> dayPath(const Security& security, int64_t ordinal) const;
-    // The day's values after its first `points` minutes (1 to 240); a whole day of an index or sector
-    // takes its open, high and low from its own path between its closes.
+    // The day's values after its first `points` minutes (1 to 240), cut from the day's path.
     DayQuote dayQuote(const Security& security, int64_t ordinal, int points = kSlotsPerDay) const;
 
 private:
@@ -64,11 +71,14 @@ private:
         double scale = 0;                                          // base level over base market value
     };
     double dailyReturn(const Security& security, int64_t ordinal) const;
+    DayQuote summedDayQuote(const Security& security, int64_t ordinal, int points) const;
     uint32_t walkCloseOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
     // A composite's path from its members' minute prices, or (fromMembers false) its own path
     // between its closes; other securities have the one path.
     std::shared_ptr<const DayPath> cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const;
+    // Whether a composite's path of that day follows its members (the market's current day).
+    bool followsMembers(int64_t ordinal) const;
     std::shared_ptr<const DayPath> computeCompositePath(const Security& security, const Composite& composite,
                                                        int64_t ordinal) const;
     // The composite of an index or sector with members, when the model knows the market.
@@ -76,12 +86,14 @@ private:
 
     uint64_t seed_;
     const Market* market_;
+    std::function<int64_t()> currentDay_;
     mutable std::map<uint32_t, std::shared_ptr<const Composite>> composites_;
     mutable std::map<std::pair<uint32_t, int64_t>, uint32_t> compositeCloses_;
     // Readers of the caches share the lock, so that a reader that is held up (the alert engine runs
     // at background priority) never holds up the services' readers; only filling a cache excludes.
     mutable std::shared_mutex mutex_;
-    mutable std::map<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_;
+    mutable LruCache<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_{kMaxCachedPaths};
+    mutable LruCache<std::pair<uint64_t, int64_t>, DayQuote> wholeDays_{kMaxCachedWholeDays};
 };
 
 }  // namespace zt::server

@@ -1,6 +1,7 @@
 #pragma once
 // HTTP/1.1 requests as the server reads them and responses as it writes them.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,8 @@ struct HttpResponse {
     bool keepAlive = true;
 
     std::string serialize() const;
+    // The status line and headers alone, for a body of `contentLength` bytes sent after them.
+    std::string serializeHead(uint64_t contentLength) const;
 };
 
 const char* reasonPhrase(int status);

@@ -1,6 +1,7 @@
 #include "HttpParser.h"
 
 #include <charconv>
+#include <optional>
 
 namespace zt::server {
 
@@ -67,9 +68,17 @@ HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limi
     if (request.hasHeader("Transfer-Encoding")) return failure(501);
     size_t bodyLength = 0;
     if (request.hasHeader("Content-Length")) {
-        auto text = request.header("Content-Length");
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bodyLength);
-        if (error != std::errc{} || end != text.data() + text.size()) return failure(400);
+        // Every Content-Length must say the same: a body framed two ways is a smuggled request.
+        std::optional<size_t> length;
+        for (const auto& [name, text] : request.headers) {
+            if (!equalsIgnoringCase(name, "Content-Length")) continue;
+            size_t value = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return failure(400);
+            if (length && *length != value) return failure(400);
+            length = value;
+        }
+        bodyLength = *length;
         if (bodyLength > limits.maxBodyBytes) return failure(413);
     } else if (request.method == "POST" || request.method == "PUT") {
         return failure(411);

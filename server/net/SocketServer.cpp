@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <list>
 #include <optional>
 #include <random>
@@ -23,6 +24,15 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
+// A request's head and body together, from its first byte: a client that trickles gets no longer.
+constexpr auto kRequestDeadline = std::chrono::seconds(30);
+// Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
+constexpr size_t kMaxHeldAnswers = 512;
+constexpr size_t kStreamPiece = 256 * 1024;
+constexpr size_t kSlowWorkers = 2;
+constexpr int kSlowWorkerNiceness = 10;
+
+size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
 
@@ -43,37 +53,70 @@ bool bindTo(int fd, const in_addr& address, uint16_t port) {
 struct SocketServer::Connection {
     enum class Mode { Unknown, Lookup, Http };
     int fd = -1;
+    uint64_t id = 0;
     Mode mode = Mode::Unknown;
     std::string in;
-    bool requestStarted() const { return !in.empty(); }
+    SteadyClock::time_point requestStarted{};  // when the first byte of the request in `in` came
     std::string out;
+    std::shared_ptr<BodySource> rest;  // more of the answer being written, read as `out` drains
     std::optional<Answer> pending;
     SteadyClock::time_point pendingDue{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
     bool closeAfterWrite = false;
     bool continueSent = false;
+    bool working = false;  // a worker is answering its request
     bool dead = false;
     bool fromLoopback = false;
 
     // Nothing in progress: no partial request, no answer waiting or being written.
-    bool idle() const { return !dead && in.empty() && out.empty() && !pending && !closeAfterWrite; }
+    bool idle() const { return !dead && in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
+    // A request still arriving: the client, not the server, is what it waits for.
+    bool unfinished() const { return !dead && !in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
+    bool holding() const { return !dead && pending && pending->held; }
 };
 
-bool SocketServer::hasIdle(const std::list<Connection>& connections) {
+size_t SocketServer::requestSlotsInUse(const std::list<Connection>& connections) {
+    size_t used = 0;
     for (const auto& connection : connections)
-        if (connection.idle()) return true;
+        if (!connection.holding()) ++used;
+    return used;
+}
+
+bool SocketServer::canMakeRoom(const std::list<Connection>& connections) {
+    for (const auto& connection : connections)
+        if (connection.idle() || connection.unfinished()) return true;
     return false;
 }
 
-bool SocketServer::closeOldestIdle(std::list<Connection>& connections) {
-    auto oldest = connections.end();
-    for (auto it = connections.begin(); it != connections.end(); ++it) {
-        if (it->idle() && (oldest == connections.end() || it->lastActivity < oldest->lastActivity)) oldest = it;
+bool SocketServer::makeRoom(std::list<Connection>& connections, std::unordered_map<uint64_t, Connection*>& byId) {
+    // The longest idle first; else the unfinished request that began first (the slowest client).
+    // The connection just accepted (the last) is the one room is made for.
+    if (connections.empty()) return false;
+    const auto newest = std::prev(connections.end());
+    auto chosen = connections.end();
+    for (auto it = connections.begin(); it != newest; ++it)
+        if (it->idle() && (chosen == connections.end() || it->lastActivity < chosen->lastActivity)) chosen = it;
+    if (chosen == connections.end()) {
+        for (auto it = connections.begin(); it != newest; ++it)
+            if (it->unfinished() && (chosen == connections.end() || it->requestStarted < chosen->requestStarted)) chosen = it;
     }
-    if (oldest == connections.end()) return false;
-    ::close(oldest->fd);
-    connections.erase(oldest);
+    if (chosen == connections.end()) return false;
+    ::close(chosen->fd);
+    byId.erase(chosen->id);
+    connections.erase(chosen);
     return true;
+}
+
+void SocketServer::answerOldestHeld(std::list<Connection>& connections) {
+    Connection* oldest = nullptr;
+    for (auto& connection : connections)
+        if (connection.holding() && (!oldest || connection.pendingDue < oldest->pendingDue)) oldest = &connection;
+    if (!oldest) return;
+    Answer answer = std::move(*oldest->pending);
+    oldest->pending.reset();
+    answer.held->abandon();
+    answer.held.reset();
+    apply(*oldest, std::move(answer));
 }
 
 bool HeldAnswer::complete(Answer answer) {
@@ -152,6 +195,8 @@ void SocketServer::start(const std::string& host, uint16_t port) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throwErrno("eventfd");
     stopping_ = false;
+    quickPool_ = std::make_unique<WorkerPool>(quickWorkers());
+    slowPool_ = std::make_unique<WorkerPool>(kSlowWorkers, kSlowWorkerNiceness);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -165,6 +210,10 @@ void SocketServer::stop() {
     stopping_ = true;
     wake();
     thread_.join();
+    // The workers wake the poll thread through the eventfd: they end before it closes.
+    quickPool_->stop();
+    slowPool_->stop();
+    finished_.clear();
     ::close(wakeFd_);
     ::close(listenFd_);
     wakeFd_ = listenFd_ = -1;
@@ -174,6 +223,7 @@ void SocketServer::apply(Connection& connection, Answer answer) {
     switch (answer.action) {
     case Answer::Action::Send:
         connection.out += answer.bytes;
+        connection.rest = std::move(answer.rest);
         connection.closeAfterWrite = connection.closeAfterWrite || answer.closeAfterSend;
         break;
     case Answer::Action::Reset: {
@@ -202,8 +252,37 @@ void SocketServer::schedule(Connection& connection, Answer answer) {
     }
 }
 
+void SocketServer::answerOnWorker(Connection& connection, HttpRequest request) {
+    connection.working = true;
+    const bool slow = handlers_.isSlow && handlers_.isSlow(request);
+    (slow ? slowPool_ : quickPool_)->post([this, id = connection.id, request = std::move(request)] {
+        Answer answer = handlers_.http(request);
+        if (!request.keepAlive()) answer.closeAfterSend = true;
+        {
+            std::lock_guard lock(finishedMutex_);
+            finished_.emplace_back(id, std::move(answer));
+        }
+        wake();
+    });
+}
+
+void SocketServer::takeFinished(const std::unordered_map<uint64_t, Connection*>& byId) {
+    std::vector<std::pair<uint64_t, Answer>> finished;
+    {
+        std::lock_guard lock(finishedMutex_);
+        finished.swap(finished_);
+    }
+    for (auto& [id, answer] : finished) {
+        auto found = byId.find(id);
+        if (found == byId.end()) continue;  // the client has gone
+        found->second->working = false;
+        schedule(*found->second, std::move(answer));
+    }
+}
+
 void SocketServer::process(Connection& connection) {
-    while (!connection.dead && !connection.pending && !connection.closeAfterWrite && !connection.in.empty()) {
+    while (!connection.dead && !connection.pending && !connection.working && !connection.rest &&
+           !connection.closeAfterWrite && !connection.in.empty()) {
         if (connection.mode == Connection::Mode::Unknown)
             connection.mode = static_cast<unsigned char>(connection.in[0]) == kLookupFirstByte ? Connection::Mode::Lookup
                                                                                                : Connection::Mode::Http;
@@ -231,15 +310,16 @@ void SocketServer::process(Connection& connection) {
             return;
         }
         connection.in.erase(0, parsed.consumed);
+        connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
-        Answer answer = handlers_.http(parsed.request);
-        if (!parsed.request.keepAlive()) answer.closeAfterSend = true;
-        schedule(connection, std::move(answer));
+        answerOnWorker(connection, std::move(parsed.request));
     }
 }
 
 void SocketServer::run() {
     std::list<Connection> connections;
+    std::unordered_map<uint64_t, Connection*> byId;
+    uint64_t nextId = 1;
     std::vector<pollfd> fds;
     std::vector<Connection*> polled;
     char chunk[64 * 1024];
@@ -250,15 +330,20 @@ void SocketServer::run() {
         fds.clear();
         polled.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        fds.push_back({listenFd_, static_cast<short>(connections.size() < maxConnections_ || hasIdle(connections) ? POLLIN : 0), 0});
+        const bool canAccept = requestSlotsInUse(connections) < maxConnections_ || canMakeRoom(connections);
+        fds.push_back({listenFd_, static_cast<short>(canAccept ? POLLIN : 0), 0});
         for (auto& connection : connections) {
             short events = 0;
-            if (!connection.pending && !connection.closeAfterWrite) events |= POLLIN;
-            if (!connection.out.empty()) events |= POLLOUT;
+            if (!connection.pending && !connection.working && !connection.closeAfterWrite) events |= POLLIN;
+            if (!connection.out.empty() || connection.rest) events |= POLLOUT;
             if (connection.pending && connection.pending->held && !connection.pending->held->isWaiting()) {
                 timeout = std::chrono::milliseconds(0);
             } else if (connection.pending) {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.pendingDue - now);
+                timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
+            }
+            if (connection.unfinished()) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.requestStarted + kRequestDeadline - now);
                 timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
             }
             fds.push_back({connection.fd, events, 0});
@@ -272,16 +357,18 @@ void SocketServer::run() {
             uint64_t value;
             [[maybe_unused]] auto got = ::read(wakeFd_, &value, sizeof value);
         }
+        takeFinished(byId);
         for (size_t i = 0; i < polled.size(); ++i) {
             Connection& connection = *polled[i];
             short revents = fds[i + 2].revents;
             if (revents & (POLLERR | POLLNVAL)) connection.dead = true;
             // The peer has gone: a delayed answer has no one to go to (and polling on would spin).
-            if ((revents & POLLHUP) && connection.pending) connection.dead = true;
-            if (!connection.dead && (revents & (POLLIN | POLLHUP)) && !connection.pending) {
+            if ((revents & POLLHUP) && (connection.pending || connection.working)) connection.dead = true;
+            if (!connection.dead && (revents & (POLLIN | POLLHUP)) && !connection.pending && !connection.working) {
                 ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
                 if (got > 0) {
                     connection.lastActivity = now;
+                    if (connection.in.empty()) connection.requestStarted = now;
                     // Bound what a connection may buffer before it makes a whole request.
                     if (connection.in.size() + got > limits_.maxHeaderBytes + limits_.maxBodyBytes) connection.dead = true;
                     else connection.in.append(chunk, static_cast<size_t>(got));
@@ -306,6 +393,16 @@ void SocketServer::run() {
                 apply(connection, std::move(answer));
             }
             if (!connection.dead) process(connection);
+            if (!connection.dead && connection.unfinished() && now - connection.requestStarted > kRequestDeadline) {
+                connection.in.clear();
+                Answer answer = handlers_.httpError(408);
+                answer.closeAfterSend = true;
+                apply(connection, std::move(answer));
+            }
+            // The next piece of a streamed body once what was read before has mostly gone out.
+            if (!connection.dead && connection.rest && connection.out.size() < kStreamPiece / 2 &&
+                !connection.rest->read(connection.out, kStreamPiece))
+                connection.rest.reset();
             if (!connection.dead && !connection.out.empty()) {
                 ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
                 if (sent > 0) {
@@ -315,19 +412,22 @@ void SocketServer::run() {
                     connection.dead = true;
                 }
             }
-            if (connection.out.empty() && connection.closeAfterWrite) connection.dead = true;
-            if (!connection.pending && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
+            if (connection.out.empty() && !connection.rest && connection.closeAfterWrite) connection.dead = true;
+            if (connection.idle() && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
         }
 
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->dead) {
                 if (it->pending && it->pending->held) it->pending->held->abandon();
                 ::close(it->fd);
+                byId.erase(it->id);
                 it = connections.erase(it);
             } else {
                 ++it;
             }
         }
+        for (size_t held = connections.size() - requestSlotsInUse(connections); held > kMaxHeldAnswers; --held)
+            answerOldestHeld(connections);
         // Accepted after the sweep: making room may close a connection, and nothing points at them now.
         if (fds[1].revents & POLLIN) {
             while (true) {
@@ -339,10 +439,13 @@ void SocketServer::run() {
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto& added = connections.emplace_back();
                 added.fd = fd;
+                added.id = nextId++;
+                byId[added.id] = &added;
                 added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
-                // Over the cap the longest idle one goes (the new one only when all others are busy).
-                if (connections.size() > maxConnections_) closeOldestIdle(connections);
-                if (connections.size() >= maxConnections_ && !hasIdle(connections)) break;
+                // Over the cap the longest idle one goes, else the slowest unfinished request (the new
+                // one only when all others are being answered).
+                if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
+                if (requestSlotsInUse(connections) >= maxConnections_ && !canMakeRoom(connections)) break;
             }
         }
 

@@ -2,9 +2,14 @@
 // The listening socket of the local server and its poll loop on a thread of its own. One port
 // serves both the load-balancer lookup (a request whose first byte is 0x88) and HTTP/1.1 (which
 // never starts with that byte). Answers may be delayed without holding up other connections.
+// The poll thread only moves bytes: HTTP requests are answered on worker threads, the quick ones
+// on one pool and the slow ones (password hashing, files) on a pool of their own, so that neither
+// the network nor cheap requests wait behind them. A connection has one request at a time in
+// hand, so its answers leave in the order its requests came.
 
 #include "HttpMessage.h"
 #include "HttpParser.h"
+#include "WorkerPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace zt::server {
 
@@ -24,6 +31,14 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 
 class HeldAnswer;
+
+// A body sent in pieces as the socket takes them (a file), so that no answer is read whole.
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+    // Appends up to `most` more bytes to `out`; false once everything has been given.
+    virtual bool read(std::string& out, size_t most) = 0;
+};
 
 struct Answer {
     enum class Action {
@@ -33,6 +48,7 @@ struct Answer {
     };
     Action action = Action::Send;
     std::string bytes;
+    std::shared_ptr<BodySource> rest;  // sent after `bytes`, when set
     std::chrono::milliseconds delay{0};
     bool closeAfterSend = false;
     // A held answer: the connection waits (reading nothing more) until `held` is completed from any
@@ -68,11 +84,16 @@ public:
         std::function<Answer(std::string_view request)> lookup;  // the 25 request bytes
         std::function<Answer(const HttpRequest&)> http;
         std::function<Answer(int status)> httpError;  // a request that could not be read
+        // Which pool answers a request; none: all go to the quick pool.
+        std::function<bool(const HttpRequest&)> isSlow;
     };
 
-    // At `maxConnections` open connections a new client closes the connection that has been idle
-    // longest (no request in progress, nothing to send, no held answer); only when none is idle does
-    // the server stop accepting until one closes.
+    // At `maxConnections` open connections (held answers have a budget of their own) a new client
+    // closes the connection that has been idle longest (no request in progress, nothing to send),
+    // else the one whose unfinished request began first; only when every connection is being
+    // answered does the server stop accepting until one closes. A request must arrive whole within
+    // a deadline, however its bytes trickle in. Past its budget, the oldest held answer is given
+    // its answer at once.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
@@ -92,8 +113,13 @@ private:
     void schedule(Connection& connection, Answer answer);
     void apply(Connection& connection, Answer answer);
     void wake();
-    static bool hasIdle(const std::list<Connection>& connections);
-    static bool closeOldestIdle(std::list<Connection>& connections);
+    void answerOnWorker(Connection& connection, HttpRequest request);
+    void takeFinished(const std::unordered_map<uint64_t, Connection*>& byId);
+    // Makes room for one more connection: false when every connection is being answered.
+    static bool makeRoom(std::list<Connection>& connections, std::unordered_map<uint64_t, Connection*>& byId);
+    static bool canMakeRoom(const std::list<Connection>& connections);
+    static size_t requestSlotsInUse(const std::list<Connection>& connections);
+    void answerOldestHeld(std::list<Connection>& connections);
 
     Handlers handlers_;
     HttpLimits limits_;
@@ -103,6 +129,10 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::unique_ptr<WorkerPool> quickPool_;
+    std::unique_ptr<WorkerPool> slowPool_;
+    std::mutex finishedMutex_;
+    std::vector<std::pair<uint64_t, Answer>> finished_;  // answers from the workers, by connection id
 };
 
 }  // namespace zt::server

@@ -41,11 +41,16 @@ std::string textOf(const json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::set<std::string> tagsOf(const json& value) {
+// The tags of a list; none when the list holds more tags, or longer ones, than a device may carry.
+std::optional<std::set<std::string>> tagsOf(const json& value) {
     std::set<std::string> tags;
-    if (value.is_array())
-        for (const auto& tag : value)
-            if (tag.is_string()) tags.insert(tag.get<std::string>());
+    if (!value.is_array()) return tags;
+    if (value.size() > kMaxTagsPerDevice) return std::nullopt;
+    for (const auto& tag : value) {
+        if (!tag.is_string()) continue;
+        if (tag.get_ref<const std::string&>().size() > kMaxTagBytes) return std::nullopt;
+        tags.insert(tag.get<std::string>());
+    }
     return tags;
 }
 
@@ -93,7 +98,9 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
             if (!who["alias"].is_string() || who["alias"].get<std::string>().empty()) return errorAnswer(400, "alias", request);
             audience.alias = who["alias"].get<std::string>();
         }
-        audience.tags = tagsOf(who.value("tags", json::array()));
+        auto tags = tagsOf(who.value("tags", json::array()));
+        if (!tags) return errorAnswer(400, "tags", request);
+        audience.tags = std::move(*tags);
         if (!audience.alias && audience.tags.empty()) return errorAnswer(400, "audience", request);
         auto sent = registry.send(audience, jsonText(body["payload"]));
         if (!sent) return errorAnswer(413, "payload too large", request);
@@ -105,11 +112,13 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
     if (action == "tags" && request.method == "PUT") {
         if (!body.is_object()) return errorAnswer(400, "body", request);
         std::string alias = textOf(body, "alias");
+        auto tags = tagsOf(body.value("tags", json::array()));
+        if (!tags || alias.size() > kMaxTagBytes) return errorAnswer(400, "tags", request);
         if (!alias.empty()) {
             auto account = accountOfToken ? accountOfToken(textOf(body, "token")) : std::nullopt;
             if (!account || std::to_string(*account) != alias) return errorAnswer(403, "alias", request);
         }
-        if (!registry.setTags(device, tagsOf(body.value("tags", json::array())), alias))
+        if (!registry.setTags(device, std::move(*tags), alias))
             return errorAnswer(404, "device", request);
         return jsonAnswer(200, json::object(), request);
     }

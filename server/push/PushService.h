@@ -19,6 +19,9 @@ namespace zt::server {
 
 inline constexpr const char* kPushPathPrefix = "/push/v1/";
 inline constexpr int kMaxPollWaitSeconds = 30;
+// What one device may carry: tags (and an alias) are short names, a handful of them.
+inline constexpr size_t kMaxTagsPerDevice = 32;
+inline constexpr size_t kMaxTagBytes = 64;
 
 // The account id of a login token, or none.
 using AccountOfToken = std::function<std::optional<int64_t>(const std::string& token)>;

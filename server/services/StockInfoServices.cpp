@@ -55,8 +55,9 @@ StockItem stockItem(const Security& security, int cls, int k, const MarketMoment
     const int64_t ordinal = moment.ordinal - k;
     const uint32_t date = dateNumber(dayOfOrdinal(ordinal));
     const int hour = 8 + (k * 5 + cls) % 9;
+    // The replies' publish-time pattern, milliseconds included ("yyyy-MM-dd HH:mm:ss.SSS").
     char time[32];
-    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02d:%02d:00", date / 10000, date / 100 % 100, date % 100, hour, (k * 17) % 60);
+    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02d:%02d:00.000", date / 10000, date / 100 % 100, date % 100, hour, (k * 17) % 60);
     item.publishTime = time;
     item.sortId = ordinal * 100 + hour;
     static const char* kSources[] = {"证券时报", "上海证券报", "公司公告", "研究所"};

@@ -85,7 +85,7 @@ bool WatchlistBook::isUserCategory(const std::string& name) const {
 }
 
 bool WatchlistBook::isFreeUserName(const std::string& name) const {
-    return !name.empty() && name != kAll && name != kHoldings && name != "所有自选" && find(name) == nullptr;
+    return !name.empty() && name.size() <= kMaxCategoryNameBytes && name != kAll && name != kHoldings && name != "所有自选" && find(name) == nullptr;
 }
 
 bool WatchlistBook::alterCategory(int operation, const std::string& name, const std::string& newName) {

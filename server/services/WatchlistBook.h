@@ -28,6 +28,7 @@ public:
     static constexpr const char* kHoldings = "持仓";
     // The fixed two and five of the member's own.
     static constexpr std::size_t kMaxCategories = 7;
+    static constexpr size_t kMaxCategoryNameBytes = 60;  // 20 Chinese characters
 
     WatchlistBook();
 

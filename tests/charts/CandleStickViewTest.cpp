@@ -217,7 +217,7 @@ TEST_F(CandleStickView, CandleAndVolumeColours) {
         EXPECT_EQ(body->style.color, c.candle) << c.open << "/" << c.close << "/" << c.previous;
         EXPECT_EQ(wick->style.color, c.candle);
         EXPECT_EQ(body->style.width, v->kLineWidth());
-        if (c.open == c.close) EXPECT_NEAR(body->to.y - body->from.y, 0.45, 1e-9);
+        if (c.open == c.close) { EXPECT_NEAR(body->to.y - body->from.y, 0.45, 1e-9); }
         EXPECT_EQ(v->panes().volumes[1].color, c.volume);
     }
 }
@@ -265,7 +265,7 @@ TEST_F(CandleStickView, LowerPanelLabels) {
         auto texts = passTexts(*v);
         for (const auto& w : c.want) EXPECT_NE(std::find(texts.begin(), texts.end(), w), texts.end()) << w;
         for (const auto& a : c.absent) EXPECT_EQ(std::find(texts.begin(), texts.end(), a), texts.end()) << a;
-        if (!c.withReply) EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.0"), 3);
+        if (!c.withReply) { EXPECT_EQ(std::count(texts.begin(), texts.end(), "0.0"), 3); }
     }
 }
 
@@ -357,6 +357,34 @@ TEST_F(CandleStickView, KeptLayersNeverShowStalePixels) {
     EXPECT_EQ(kept->seriesLayer()->drawingCache()->recordCount(), series);
 }
 
+// The detail page replaces the model on every reply and lets the old one go. The layers keep what
+// they drew to tell whether to draw again; that copy must not read the released model, and a bar
+// that opens at its close (same points) takes its new colour from the new previous close.
+TEST_F(CandleStickView, AReplyReplacingTheModelRedrawsFromTheNewOneAlone) {
+    auto v = chart(2, {568, 300});
+    auto shot = [&] {
+        auto b = std::make_unique<Bitmap>(568 * 3, 300 * 3, 3);
+        b->clear(Color::white());
+        GraphicsContext ctx(*b);
+        v->render(ctx);
+        return b;
+    };
+    // Bar 1 opens and closes at 10.00; its previous close decides its colour.
+    auto reply = [](uint32_t previous) {
+        return model({candle(20150528, 10000, 10100, 9900, 10000, previous), candle(20150527, 10000, 11000, 9000, 10000, 10000)});
+    };
+    v->drawKLine(reply(9900));
+    shot();
+    v->drawKLine(reply(10100));  // the first model is released here
+    auto picture = shot();
+    const CandleEntry& flat = v->panes().candles[1];
+    // The body of a flat bar is half a point high, under the open.
+    const Color body = picture->colorAt({flat.open.x + 0.5, flat.open.y + v->layout().upperTop() + 0.25});
+    EXPECT_NEAR(body.r, C2Color().r, 0.02);
+    EXPECT_NEAR(body.g, C2Color().g, 0.02);
+    EXPECT_NEAR(body.b, C2Color().b, 0.02);
+}
+
 TEST_F(CandleStickView, PanByWholeBarsAndPinch) {
     auto v = chart(2, {568, 320});
     v->setIsDetailView(true);
@@ -426,9 +454,25 @@ TEST_F(CandleStickView, LongPressShowsTheBarAndEndsCleanly) {
             EXPECT_EQ(s->runs()[0].start + s->runs()[0].length, w.text.size());  // the value, not the prefix
         }
         v->touchLongAction(end, {1000, 50});
+        // A cancelled press changes nothing; only a lifted finger takes the crosshair away.
+        const bool cancelled = end == GestureRecognizer::State::Cancelled;
+        EXPECT_EQ(static_cast<bool>(v->crosshairLine()), cancelled);
+        EXPECT_EQ(v->valueBarView()->isHidden(), !cancelled);
+        v->touchLongAction(GestureRecognizer::State::Ended, {1000, 50});
         EXPECT_FALSE(v->crosshairLine());
         EXPECT_TRUE(v->valueBarView()->isHidden());
     }
+}
+
+// The in-page chart's press shows the crosshair and an empty value bar: its layout has no value labels.
+TEST_F(CandleStickView, InPagePressShowsNoValueLabels) {
+    auto v = chart(1);
+    v->drawKLine(model(candles(30)));
+    v->touchLongAction(GestureRecognizer::State::Began, {100, 50});
+    ASSERT_TRUE(v->crosshairLabel());
+    EXPECT_FALSE(v->valueBarView()->isHidden());
+    EXPECT_TRUE(v->valueBarLabels().empty());
+    EXPECT_TRUE(v->valueBarView()->subviews().empty());
 }
 
 TEST_F(CandleStickView, BuySellIconsAndTheirSwitch) {

@@ -11,6 +11,8 @@
 #include "market/MarketCalendar.h"
 #include "services/DeploymentProfile.h"
 #include "screens/LayoutCheck.h"
+#include "graphics/Bitmap.h"
+#include "ui/ScreenClass.h"
 #include "views/Label.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,70 @@ std::vector<std::string> labelTexts(const CandleStickKLineView& v) {
     for (const auto& view : v.passViews())
         if (auto* l = dynamic_cast<Label*>(view.get())) out.push_back(l->attributedText() ? l->attributedText()->text() : l->text());
     return out;
+}
+
+MiniKLineView* findMinuteChart(View& v) {
+    if (auto* c = dynamic_cast<MiniKLineView*>(&v)) return c;
+    for (auto& sub : v.subviews())
+        if (auto* c = findMinuteChart(*sub)) return c;
+    return nullptr;
+}
+
+bool isWhite(const Color& c) { return c.r > 0.97 && c.g > 0.97 && c.b > 0.97; }
+
+// What a gallery picture must show: the newest candle at the right end of a plot that spans its
+// view, a flat day's line on the middle row, the grid before any model, and the intraday labels
+// on the levels they name.
+void expectWhatThePictureShows(const std::string& kind, Window& window, const Bitmap& picture) {
+    if (auto* chart = findChart(window)) {
+        const CandleLayout& L = chart->layout();
+        const double plotEnd = L.leftWidth + L.bottomWidth, width = chart->bounds().width();
+        EXPECT_NEAR(plotEnd, width, 0.5);
+        const auto& model = chart->currentModel();
+        if (kind == "candle-game" || !model || chart->panes().candles.empty()) return;
+        const CandleEntry& last = chart->panes().candles.back();
+        EXPECT_LE(last.close.x + L.kLineWidth / 2, plotEnd);
+        if (chart->sliderNumber() == 0) {
+            EXPECT_EQ(last.row->text(kBarTime), model->totalData().back().text(kBarTime));
+            if (model->totalData().size() > chart->panes().candles.size())
+                EXPECT_GE(last.close.x + L.kLineWidth / 2 + L.kLineWidth + L.kLinePadding, plotEnd);
+        }
+        return;
+    }
+    auto* chart = findMinuteChart(window);
+    ASSERT_TRUE(chart);
+    const MiniLayout& L = chart->layout();
+    if (L.type == 0) return;
+    // The grid: the line between the panels, drawn with or without a model.
+    const double gridY = L.upper();
+    EXPECT_FALSE(isWhite(picture.colorAt(chart->convertPointToWindow({L.leftWidth + L.bottomWidth * 0.37, gridY}))));
+    // Labels on their levels: the previous close just above the middle line, the lowest price and
+    // the lowest change just above the line between the panels.
+    EXPECT_NEAR(chart->bounds().height(), L.upHeight + L.downHeight, 0.01);
+    const auto& m = chart->currentModel();
+    if (!m) return;
+    auto labelOf = [&](const std::string& text) -> Label* {
+        for (const auto& v : chart->passLabels())
+            if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == text && l->frame().x() < L.bottomWidth / 2) return l;
+        return nullptr;
+    };
+    const double two = scaledSize(2);
+    if (auto* previous = labelOf(getKLinePriceString(m->previousValue())); previous && m->maxValue() != m->minValue())
+        EXPECT_NEAR(previous->frame().maxY() + two, L.upper() / 2, 1);
+    if (auto* lowest = labelOf(getKLinePriceString(m->minValue())); lowest && m->maxValue() != m->minValue())
+        EXPECT_NEAR(lowest->frame().maxY() + two, L.upper(), 1);
+    if (kind == "minute-page-flat") {
+        EXPECT_EQ(m->maxValue(), m->minValue());
+        const double middle = L.upHeight * (0.5 * (L.viewSize.height - 2)) / (L.upHeight + L.downHeight);
+        ASSERT_FALSE(chart->panes().series[1].points.empty());
+        for (const Point& p : chart->panes().series[1].points) EXPECT_DOUBLE_EQ(p.y, middle);
+        const Color line = picture.colorAt(chart->convertPointToWindow({chart->panes().series[1].points[30].x, middle}));
+        EXPECT_FALSE(isWhite(line));
+        int zero = 0;
+        for (const auto& v : chart->passLabels())
+            if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == "0.00%") ++zero;
+        EXPECT_EQ(zero, 2);
+    }
 }
 
 TEST_F(ChartGallery, EveryReplyFillsItsModel) {
@@ -188,7 +254,11 @@ TEST_F(ChartGallery, EveryKindOnThreeScreenClasses) {
     for (const auto& kind : chartgallery::chartKinds()) {
         for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
             auto window = chartgallery::makeChartWindow(kind, profile, **data_);
-            window->render();  // the display passes place their labels
+            const Bitmap& picture = window->render();  // the display passes place their labels
+            {
+                SCOPED_TRACE(kind + " on " + profile.name);
+                expectWhatThePictureShows(kind, *window, picture);
+            }
             auto problems = checkLayout(*window);
             EXPECT_TRUE(problems.empty()) << kind << " on " << profile.name << ":\n" << describeLayoutProblems(problems);
             const auto path = out / (kind + "-" + profile.name + ".png");

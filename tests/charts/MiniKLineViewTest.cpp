@@ -133,6 +133,14 @@ TEST(MiniChart, LabelsBeforeAndAfterAModel) {
     auto v = chart(2, {568, 300});
     RecordingCanvas canvas;
     v->displayPass(canvas);
+    // The grid is drawn before the first model, in every layout.
+    for (int type : {0, 1, 2}) {
+        RecordingCanvas grid;
+        auto empty = chart(type, {320, 200});
+        empty->displayPass(grid);
+        EXPECT_FALSE(empty->panes().fullLines.empty()) << type;
+        EXPECT_GE(grid.strokes().size(), empty->panes().fullLines.size() + empty->panes().dashedLines.size()) << type;
+    }
     auto before = texts(v->passLabels());
     EXPECT_EQ(std::count(before.begin(), before.end(), "0.00%"), 2);
     EXPECT_EQ(std::count(before.begin(), before.end(), ""), 3);
@@ -142,6 +150,51 @@ TEST(MiniChart, LabelsBeforeAndAfterAModel) {
     Label* latest = labelWithText(v->panelViews(), "0.00");
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->textColor(), T2Color());
+}
+
+// A day at the previous close, at prices a float cannot hold exactly (rows keep floats, the
+// previous close is a double): the line lies on the middle row and every price and change shows as
+// unchanged, traded or suspended.
+TEST(MiniChart, AFlatDayShowsUnchangedAtPricesFloatsCannotHold) {
+    struct Case {
+        uint32_t thousandths;
+        double previous;
+        uint64_t volume;
+        std::string price;
+    } cases[] = {{52490, 52.49, 300, "52.49"}, {10330, 10.33, 300, "10.33"}, {52490, 52.49, 0, "52.49"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price + (c.volume ? " traded" : " suspended"));
+        auto v = chart(2, {568, 240});
+        std::vector<MinuteLine_ReplyMinuteData> points;
+        for (int i = 0; i < 30; ++i) points.push_back(minute(93000 + i * 100, c.thousandths, c.thousandths, c.volume));
+        v->drawKLine(day(points, c.previous, std::vector<uint32_t>(20, c.thousandths)));
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        const auto& m = *v->currentModel();
+        EXPECT_EQ(m.maxValue(), m.minValue());
+        const MiniLayout& L = v->layout();
+        const double middle = L.upHeight * (0.5 * (L.viewSize.height - 2)) / (L.upHeight + L.downHeight);
+        for (const Point& p : v->panes().series[1].points) ASSERT_DOUBLE_EQ(p.y, middle);
+        auto axis = texts(v->passLabels());
+        EXPECT_EQ(std::count(axis.begin(), axis.end(), "0.00%"), 2);
+
+        Label* latest = nullptr;
+        for (const auto& view : v->panelViews())
+            if (auto* l = dynamic_cast<Label*>(view.get()); l && l->text() == c.price) {
+                EXPECT_EQ(l->textColor(), T2Color());  // the book's prices and the latest price
+                latest = l;
+            }
+        ASSERT_TRUE(latest);
+        Label* change = labelWithText(v->panelViews(), "0.00%");
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->textColor(), T2Color());
+
+        v->touchLongAction(GestureRecognizer::State::Began, {100, 50});
+        ASSERT_EQ(v->crosshair().size(), 5u);
+        EXPECT_EQ(static_cast<Label&>(*v->crosshair()[3]).textColor(), T2Color());
+        EXPECT_EQ(static_cast<Label&>(*v->crosshair()[4]).text(), "0.00%");
+        EXPECT_EQ(static_cast<Label&>(*v->crosshair()[4]).textColor(), T2Color());
+    }
 }
 
 TEST(MiniChart, PressShowsTheMinute) {
@@ -181,7 +234,11 @@ TEST(MiniChart, PressShowsTheMinute) {
         EXPECT_EQ(static_cast<Label&>(*v->crosshair()[2]).text(), "9:30");
         v->touchLongAction(GestureRecognizer::State::Changed, {v->layout().bottomWidth, 50});
         EXPECT_EQ(v->crosshair()[0]->frame().x(), v->panes().series[1].points[99].x);
+        // A cancelled press changes nothing; a lifted finger ends it.
         v->touchLongAction(GestureRecognizer::State::Cancelled, {0, 0});
+        EXPECT_EQ(v->crosshair().size(), 5u);
+        EXPECT_FALSE(v->valueBarView()->isHidden());
+        v->touchLongAction(GestureRecognizer::State::Ended, {0, 0});
         EXPECT_TRUE(v->crosshair().empty());
         EXPECT_TRUE(v->valueBarView()->isHidden());
     }

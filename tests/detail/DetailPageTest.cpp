@@ -2,6 +2,7 @@
 // tick and button sends, and what the page shows after.
 
 #include "DetailTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "alerts/WarnSettingManager.h"
 #include "alerts/WarnSettingViewController.h"
@@ -10,6 +11,7 @@
 #include "screens/Overlay.h"
 #include "server/FaultSwitches.h"
 #include "ui/ColorCustom.h"
+#include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 #include "watchlist/OptionalStockManager.h"
 
@@ -49,6 +51,8 @@ protected:
         for (std::size_t i = from; i < entries.size(); ++i) services.push_back(entries[i].service);
         return services;
     }
+    // A finger's tap at `p` in `view`'s coordinates.
+    void tapIn(View& view, Point p) { test::TouchDriver(*window).tap(view.convertPointToWindow(p)); }
     void tickAndWait(GoodsDetailDataViewController& page) {
         settle(kTick);
         ASSERT_TRUE(waitIdle(page));
@@ -159,11 +163,11 @@ TEST_F(DetailPageTest, MinutePeriodListAndTheStoredPeriod) {
     ASSERT_TRUE(page);
     // The last segment: a first tap selects it, a second opens the list under it.
     const double width = page->kLineTypeControl->bounds().width();
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     ASSERT_TRUE(waitIdle(*page));
     EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 4);
     EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 60"), std::string::npos);
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     settle();
     ASSERT_TRUE(page->typePopoverController()->isVisible());
     EXPECT_EQ(page->popoverAnchor().x(), page->kLineTypeControl->frame().maxX() - width / 5 + 10);
@@ -566,9 +570,9 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     for (int tab : {1, 2, 3, 4, 1}) select(*page->kLineTypeControl, tab, *page);
     EXPECT_EQ(periodsSince(from), (std::vector<std::string>{"100", "101", "102", "60"}));
     const double width = page->kLineTypeControl->bounds().width();
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     ASSERT_TRUE(waitIdle(*page));
-    page->tapSegment({width - 4, 4});
+    tapIn(*page->kLineTypeControl, {width - 4, 4});
     settle();
     ASSERT_TRUE(page->typePopoverController()->isVisible());
     page->didSelectPeriodRow(1);
@@ -605,6 +609,10 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     page->present(landscape, false);
     settle(std::chrono::milliseconds(400));
     ASSERT_TRUE(landscape->didStartDrawing());
+    // The screen at the root of the page's tree presents it.
+    ViewController* presenter = landscape->presentingViewController();
+    ASSERT_TRUE(presenter);
+    ASSERT_EQ(presenter->presentedViewController(), landscape);
     auto& chart = *landscape->candleDetailView;
     auto labelOf = [&](const std::string& text) {
         for (const auto& label : landscape->typeArray())
@@ -622,7 +630,8 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     EXPECT_EQ(chart.indicatorType(), 1);
     landscape->closeDetailView();
     settle();
-    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_FALSE(presenter->presentedViewController());
+    EXPECT_FALSE(landscape->view()->window()) << "the landscape left the window";
 
     // Both buttons: the watchlist adds once; the alert button opens the editor.
     const auto adds = count(kServiceOptionalStockAdd);
@@ -672,6 +681,33 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     const auto history = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getViewedGoodsIds();
     ASSERT_TRUE(history);
     for (std::uint32_t id : {600000u, 1000001u, 1u, sector}) EXPECT_NE(std::find(history->begin(), history->end(), Value(id)), history->end()) << id;
+}
+
+// The landscape chart opened as the user opens it, by a tap on the day chart that slides it up over
+// the page: once it has turned, its indicator column runs along the right edge, beside the candles.
+TEST_F(DetailPageTest, LandscapeFromATapOnTheChartHasItsIndicatorsAtTheRightEdge) {
+    for (const auto& profile : test::kScreens) {
+        SCOPED_TRACE(profile.name);
+        showRoot(profile);
+        auto page = openPage({600000});
+        ASSERT_TRUE(page);
+        select(*page->kLineTypeControl, 1, *page);  // the day chart
+        View& chart = *page->candleView;
+        ASSERT_FALSE(chart.isHidden());
+        test::TouchDriver(*window).tap(chart);
+        auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
+        ASSERT_TRUE(landscape);
+        for (int step = 0; step < 20; ++step) settle(std::chrono::milliseconds(50));
+        ASSERT_TRUE(landscape->didStartDrawing());
+        const Rect root = landscape->view()->bounds();
+        ASSERT_GT(root.width(), root.height());  // turned
+        const Rect column = landscape->typeView()->frame();
+        EXPECT_NEAR(column.maxX(), root.width() - scaledSize(11), 0.01);
+        EXPECT_GE(column.x(), landscape->candleDetailView->frame().maxX());
+        landscape->closeDetailView();
+        settle();
+        pager.reset();
+    }
 }
 
 }  // namespace

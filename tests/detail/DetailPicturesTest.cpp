@@ -27,7 +27,7 @@ TEST_P(DetailPicturesTest, TourWritesEachScreen) {
     hooks.waitUntil = [&](const std::function<bool()>& ready) { waitFor(ready); };
     runDetailTour(*root, {600000, 1, sectorId()}, hooks);
     EXPECT_EQ(shot, (std::set<std::string>{"detail-stock", "detail-day", "detail-period", "detail-assessment", "detail-index",
-                                           "detail-sector", "detail-landscape"}));
+                                           "detail-sector", "detail-landscape", "detail-landscape-tapped"}));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);  // closed again
 }
 

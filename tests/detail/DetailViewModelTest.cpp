@@ -299,7 +299,7 @@ TEST_F(DetailTest, AssessmentFixturesOfTheServer) {
         ASSERT_FALSE(run(vm->loadAssessStockCommand()));
         EXPECT_EQ(vm->assessArray().size(), e.sections) << found[e.fixture];
         EXPECT_EQ(vm->levelArray().size(), e.levels) << found[e.fixture];
-        if (!vm->assessArray().empty()) EXPECT_EQ(vm->assessArray()[1]->assessBean()->title(), "消息评测");
+        if (!vm->assessArray().empty()) { EXPECT_EQ(vm->assessArray()[1]->assessBean()->title(), "消息评测"); }
     }
     // An unknown security: empty answers, not failures.
     auto unknown = GoodsDetailDataViewModel::initWithModel(goods(699999));

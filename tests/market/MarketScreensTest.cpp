@@ -2,27 +2,36 @@
 // test clock, with their pictures on every screen class.
 
 #include "market/GoodsRankPagerViewController.h"
+#include "market/GoodsOfGroupRankListViewController.h"
 #include "market/GroupRankPagerViewController.h"
+#include "market/GroupRankTableViewCell.h"
 #include "market/MarketFocusCells.h"
 #include "market/MarketFocusViewController.h"
 #include "market/MarketViewController.h"
+#include "market/news/MarketNewsViewController.h"
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
+#include "../ui/TouchDriver.h"
 
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "messages/MarketFocusRequest.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "screens/RefreshControl.h"
 #include "screens/ScreenWindow.h"
+#include "services/BaseViewModel.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
 #include "ui/ColorCustom.h"
+#include "ui/QVTabScrollView.h"
+#include "views/Button.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace zt {
@@ -215,6 +224,19 @@ protected:
         for (const auto& entry : server().journal().entriesFor(service)) bodies.push_back(entry.body);
         return bodies;
     }
+    // A finger's tap on the middle of a view.
+    void tap(const View& view) {
+        window_->layoutIfNeeded();
+        test::TouchDriver(*window_).tap(view);
+        MainLoop::shared().drain();
+    }
+    // The ranking the hot-spot screen's more button of `section` opens, pushed as the app does.
+    ViewControllerPtr openRanking(MarketViewController& market, long section) {
+        auto focus = std::static_pointer_cast<MarketFocusViewController>(market.marketTabPagerViewcontroller()->tabs()[1].viewController);
+        focus->pushMoreRankPageViewController(section);
+        settle(std::chrono::seconds(1));  // the push's animation
+        return navigation_->viewControllers().back();
+    }
 
     TestClock clock_;
     std::shared_ptr<ScreenWindow> window_;
@@ -305,8 +327,10 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     auto pager = std::make_shared<GroupRankPagerViewController>();
     navigation_->push(pager, false);
     settle();
-    pager->selectTabbarIndex(1);  // "概念板块"
+    test::TouchDriver finger(*window_);
+    finger.tap(*pager->header()->tabViews().at(1));  // "概念板块"
     settle();
+    ASSERT_EQ(pager->selectedIndex(), 1);
     auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[1].viewController);
     auto model = page->rankViewModel();
     ASSERT_TRUE(waitFor([&] { return model->items().size() == 50; }));
@@ -314,9 +338,6 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     ASSERT_TRUE(waitFor([&] { return model->items().size() == 100; }));
     model->loadMore().subscribe([](const Unit&) {});
     ASSERT_TRUE(waitFor([&] { return model->isFinished(); }));
-    std::set<std::uint32_t> ids;
-    for (const auto& row : model->items()) EXPECT_TRUE(ids.insert(row->goodsId()).second) << row->goodsId();
-    EXPECT_GT(ids.size(), 100u);
     std::vector<std::string> begins;
     for (const auto& body : requestsOf(kServiceDynaValueData))
         if (body.find("classType: 0 ") != std::string::npos && body.find("groupType: 0 ") != std::string::npos)
@@ -328,6 +349,21 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     model->loadMore().subscribe([](const Unit&) {});  // the end: nothing more is asked
     settle();
     EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), asked);
+
+    // Joined, the pages are the server's whole list in its order: nothing lost, nothing repeated.
+    std::vector<std::uint32_t> shown, whole;
+    for (const auto& row : model->items()) shown.push_back(row->goodsId());
+    bool answered = false;
+    auto all = model->sendPBHttpRequest(kServiceDynaValueData, model->packParameters(true, 10000).data())
+                   .flattenMap([](const Bytes& bytes) { return decodeReply<DynaValueData_Reply>(bytes); })
+                   .deliverOnMain()
+                   .subscribe([&](const DynaValueData_Reply& reply) {
+                       for (const auto& quota : reply.quotaValue()) whole.push_back(quota.goodsId());
+                       answered = true;
+                   });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_GT(whole.size(), 100u);
+    EXPECT_EQ(shown, whole);
 
     // A sector's stocks: the page's timer stops; closing restarts it without a request.
     ASSERT_TRUE(model->updateTimer().timer());
@@ -342,6 +378,299 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     EXPECT_TRUE(model->updateTimer().timer());
     EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), beforeClose);
     EXPECT_EQ(overlay->rankViewModel()->numberOfItems(), 1u);  // forgot the sector
+}
+
+// ---- under the finger
+
+class MarketTabTouchTest : public MarketScreensTest {
+protected:
+    // The market tab with its tiles and hot spots in.
+    void open() {
+        market = showMarket(DeviceProfile::base());
+        focus = std::static_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
+        ASSERT_TRUE(waitFor([&] { return market->indexCellViews[3]->isUserInteractionEnabled() &&
+                                         focus->focusViewModel()->items()[1][0]->goodsId() != 0; }));
+        settle();
+        finger = std::make_unique<test::TouchDriver>(*window_);
+    }
+    ScrollView& scroll() { return *market->parentScrollView; }
+    Point centreOf(const View& view) { return test::TouchDriver::centreOf(view); }
+    Point hotSpotCell() { return centreOf(*focus->collectionView()->cellForItem({0, 0})); }
+    Point stockRow() { return centreOf(*focus->collectionView()->cellForItem({1, 0})); }
+    Point tab(long i) { return centreOf(*market->marketTabPagerViewcontroller()->header()->tabViews().at(i)); }
+    // Selects a page of the pager by a tap on its tab and lets the page load.
+    void selectPage(long i) {
+        finger->tap(tab(i));
+        finger->settle();
+    }
+    std::shared_ptr<MarketNewsViewController> newsPage() {
+        return std::static_pointer_cast<MarketNewsViewController>(market->marketTabPagerViewcontroller()->tabs()[0].viewController);
+    }
+    // The first button titled `title` under `view`, if shown.
+    static Button* button(View& view, const std::string& title) {
+        if (auto* b = dynamic_cast<Button*>(&view); b && b->titleForState(ControlState::Normal) == title && !b->isHidden()) return b;
+        for (auto& sub : view.subviews())
+            if (auto* found = button(*sub, title)) return found;
+        return nullptr;
+    }
+    bool onScreen(const View& view) {
+        Rect r = view.convertRect(view.bounds(), nullptr);
+        return r.maxY() <= window_->bounds().height() + 0.5 && r.minY() >= scroll().convertRect(scroll().bounds(), nullptr).minY() - 0.5;
+    }
+
+    std::shared_ptr<MarketViewController> market;
+    std::shared_ptr<MarketFocusViewController> focus;
+    std::unique_ptr<test::TouchDriver> finger;
+};
+
+TEST_F(MarketTabTouchTest, AnUpwardDragFromAnywhereScrollsTheTab) {
+    open();
+    struct Start {
+        const char* name;
+        std::function<Point()> at;
+    } starts[] = {
+        {"a tile", [&] { return centreOf(*market->indexCellViews[1]); }},
+        {"the tab strip", [&] { return tab(1); }},
+        {"a hot-spot cell", [&] { return hotSpotCell(); }},
+        {"a stock row", [&] { return stockRow(); }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        scroll().setContentOffset({0, 0});
+        Point p = start.at();
+        finger->drag(p, {p.x, p.y - 60});
+        finger->settle();
+        EXPECT_NEAR(scroll().contentOffset().y, 60, 0.5);
+    }
+    // A news row too, once the news page is chosen by its tab.
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() >= 15; }));
+    settle();
+    scroll().setContentOffset({0, 0});
+    window_->layoutIfNeeded();
+    auto rows = news->tableView()->visibleCells();
+    ASSERT_FALSE(rows.empty());
+    Point p = centreOf(*rows.front());
+    finger->drag(p, {p.x, p.y - 60});
+    finger->settle();
+    EXPECT_NEAR(scroll().contentOffset().y, 60, 0.5) << "a news row";
+}
+
+TEST_F(MarketTabTouchTest, AfterAFlickTheTabDragsBackAndPullsToRefreshFromItsPages) {
+    open();
+    const double H = MarketViewController::headHeight();
+    finger->flick(stockRow(), {stockRow().x, stockRow().y - 250});
+    finger->settle();
+    ASSERT_GT(scroll().contentOffset().y, H) << "the tiles are out of view";
+    // Back down from the middle of the page, where the hot spots show now.
+    Point middle{160, window_->bounds().height() / 2};
+    for (int i = 0; i < 20 && scroll().contentOffset().y > 0; ++i) {
+        // No further than the top: a longer pull would refresh.
+        const double by = std::max(12.0, std::min(250.0, scroll().contentOffset().y));
+        finger->drag({middle.x, middle.y - 100}, {middle.x, middle.y - 100 + by});
+        finger->settle();
+    }
+    EXPECT_EQ(scroll().contentOffset().y, 0);
+
+    NotificationLog pulls("refreshMarket");
+    finger->drag(stockRow(), {stockRow().x, stockRow().y + 200});
+    EXPECT_TRUE(market->refreshHeader()->isRefreshing());
+    EXPECT_EQ(pulls.notifications.size(), 1u);
+}
+
+TEST_F(MarketTabTouchTest, TheStripPinsOncePastTheHead) {
+    open();
+    const double H = MarketViewController::headHeight();
+    struct Case {
+        double dragged, stripY;
+    } cases[] = {{H - 20, 0}, {H, 0}, {H + 1, 1}, {H + 40, 40}};
+    auto& strip = *market->marketTabPagerViewcontroller()->header();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dragged);
+        scroll().setContentOffset({0, 0});
+        finger->drag(stockRow(), {stockRow().x, stockRow().y - c.dragged});
+        finger->settle();
+        ASSERT_NEAR(scroll().contentOffset().y, c.dragged, 0.01);
+        EXPECT_NEAR(strip.frame().minY(), c.stripY, 0.01);
+    }
+}
+
+TEST_F(MarketTabTouchTest, TheContentIsAsTallAsTheChosenPageAndNoTaller) {
+    open();
+    const double H = MarketViewController::headHeight(), M = MarketViewController::headMargin();
+    const double navigationBottom = navigation_->navigationBar().frame().maxY();
+    auto expected = [&](double pageHeight) {
+        return std::max(pageHeight + H + 2 * M + navigationBottom, window_->bounds().height() + H + 2 * M);
+    };
+    EXPECT_NEAR(scroll().contentSize().height, expected(focus->collectionView()->contentSize().height), 0.5);
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() >= 15; }));
+    finger->settle();
+    const double newsHeight = news->tableView()->contentSize().height;
+    EXPECT_GT(newsHeight, window_->bounds().height());
+    EXPECT_NEAR(scroll().contentSize().height, expected(newsHeight), 0.5);
+    EXPECT_FALSE(news->tableView()->isScrollEnabled()) << "the tab scrolls the page";
+    // Back and forth between news and commentary adds nothing.
+    for (int round = 0; round < 3; ++round) {
+        selectPage(2);
+        selectPage(0);
+        ASSERT_TRUE(waitFor([&] { return !news->newsViewModel()->isLoading(); }));
+        finger->settle();
+    }
+    EXPECT_NEAR(scroll().contentSize().height, expected(news->tableView()->contentSize().height), 0.5);
+}
+
+TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
+    open();
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15; }));
+    finger->settle();
+    // Flick until the foot shows, tap "点击加载更多", and again until the list holds 99 rows.
+    auto toTheFoot = [&] {
+        for (int i = 0; i < 40 && scroll().contentOffset().y < scroll().maximumContentOffset().y - 0.5; ++i) {
+            finger->flick({160, 500}, {160, 150});
+            finger->settle();
+        }
+        window_->layoutIfNeeded();
+    };
+    while (news->newsViewModel()->items().size() < 99) {
+        const auto before = news->newsViewModel()->items().size();
+        toTheFoot();
+        Button* more = button(*news->tableView(), "点击加载更多");
+        ASSERT_TRUE(more) << before;
+        ASSERT_TRUE(onScreen(*more)) << before;
+        finger->tap(*more);
+        ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == before + 14; })) << before;
+        finger->settle();
+    }
+    toTheFoot();
+    Button* more = button(*news->tableView(), "点击加载更多");
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(onScreen(*more));
+    // The last row sits just above the foot.
+    auto rows = news->tableView()->visibleCells();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
+}
+
+// A sort tapped while the ranking still loads is carried out once that load is in: the rows end in
+// the order the header's arrow shows.
+TEST_F(MarketScreensTest, ASortTappedDuringALoadFollowsIt) {
+    struct Case {
+        const char* name;
+        long moreButton;
+        std::function<std::shared_ptr<Label>(const ViewControllerPtr&)> percentTitle;
+        std::function<std::shared_ptr<BaseRankViewModel>(const ViewControllerPtr&)> rows;
+    } cases[] = {
+        {"stock ranking", 1,
+         [](const ViewControllerPtr& pager) {
+             auto page = std::static_pointer_cast<GoodsRankListViewController>(std::static_pointer_cast<GoodsRankPagerViewController>(pager)->tabs()[0].viewController);
+             return page->sortLabels[2];
+         },
+         [](const ViewControllerPtr& pager) -> std::shared_ptr<BaseRankViewModel> {
+             return std::static_pointer_cast<GoodsRankListViewController>(std::static_pointer_cast<GoodsRankPagerViewController>(pager)->tabs()[0].viewController)->rankViewModel();
+         }},
+        {"sector ranking", 0,
+         [](const ViewControllerPtr& pager) {
+             return std::static_pointer_cast<GroupRankListViewController>(std::static_pointer_cast<GroupRankPagerViewController>(pager)->tabs()[0].viewController)->sortLabel;
+         },
+         [](const ViewControllerPtr& pager) -> std::shared_ptr<BaseRankViewModel> {
+             return std::static_pointer_cast<GroupRankListViewController>(std::static_pointer_cast<GroupRankPagerViewController>(pager)->tabs()[0].viewController)->rankViewModel();
+         }},
+    };
+    auto market = showMarket(DeviceProfile::base());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The ranking's first load is held back while the user taps the change-percent title.
+        server::Fault held;
+        held.delay = std::chrono::milliseconds(1500);
+        server().faults().set(kServiceDynaValueData, held);
+        auto pager = openRanking(*market, c.moreButton);
+        auto title = c.percentTitle(pager);
+        auto model = c.rows(pager);
+        ASSERT_TRUE(model->sortCommand().isExecuting());
+        EXPECT_EQ(title->text(), "涨跌幅↓");
+        tap(*title);
+        EXPECT_EQ(title->text(), "涨跌幅↑");
+        server().faults().clearAll();
+
+        ASSERT_TRUE(waitFor([&] {
+            return !model->sortCommand().isExecuting() && !model->isSortPending() && model->items().size() >= 50;
+        }));
+        settle();
+        EXPECT_EQ(title->text(), "涨跌幅↑");
+        const auto bodies = requestsOf(kServiceDynaValueData);
+        EXPECT_NE(bodies.back().find("sortOrder: false"), std::string::npos) << bodies.back();
+        const auto rows = model->items();
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1]->ZDF(), rows[i]->ZDF()) << i;
+        navigation_->pop(false);
+        settle();
+    }
+}
+
+// A sector's stocks laid over the sector page leave with the page: once a stock opened from the
+// list covers it, the list asks the server for nothing more.
+TEST_F(MarketScreensTest, ASectorsStocksStopRefreshingOnceThePageIsCovered) {
+    auto market = showMarket(DeviceProfile::base());
+    auto pager = std::dynamic_pointer_cast<GroupRankPagerViewController>(openRanking(*market, 0));
+    ASSERT_TRUE(pager);
+    auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[0].viewController);
+    ASSERT_TRUE(waitFor([&] { return page->rankViewModel()->items().size() == 50; }));
+    settle();
+    auto first = std::dynamic_pointer_cast<GroupRankTableViewCell>(page->tableView->cellForRow({0, 0}));
+    ASSERT_TRUE(first);
+    const auto sector = page->rankViewModel()->items()[0]->goodsId();
+    tap(*first->explainButton);
+    auto overlay = page->goodsOfGroupController();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(waitFor([&] { return !overlay->rankViewModel()->items().empty(); }));
+    settle();
+    ASSERT_EQ(overlay->appearance(), ViewController::Appearance::Appeared);
+
+    // The header row (the sector) draws its dashed separator along its whole foot, under the
+    // sector's change percent as under its name.
+    {
+        auto header = std::dynamic_pointer_cast<GroupRankTableViewCell>(overlay->tableView->cellForRow({0, 0}));
+        ASSERT_TRUE(header);
+        ASSERT_FALSE(header->emptyLabel->isHidden());
+        const Bitmap& bitmap = window_->render();
+        const double scale = bitmap.scale();
+        // The upper half of the 1-point line along the cell's foot, which the row below leaves.
+        const int y = static_cast<int>(std::lround(header->convertPointToWindow({0, header->bounds().height()}).y * scale)) - 1;
+        auto dashPixels = [&](const View& over) {
+            const Rect r = over.convertRect(over.bounds(), nullptr);
+            int n = 0;
+            for (int x = static_cast<int>(r.x() * scale); x < static_cast<int>(r.maxX() * scale); ++x)
+                n += bitmap.pixel(x, y).r < 0.95;
+            return n;
+        };
+        const int underName = dashPixels(*header->groupNameLabel);
+        EXPECT_GT(underName, 0);
+        const double perPoint = underName / header->groupNameLabel->bounds().width();
+        EXPECT_NEAR(dashPixels(*header->emptyLabel) / header->emptyLabel->bounds().width(), perPoint, perPoint / 4);
+    }
+
+    auto stock = overlay->tableView->cellForRow({0, 1});
+    ASSERT_TRUE(stock);
+    tap(*stock);
+    settle(std::chrono::seconds(1));
+    ASSERT_NE(navigation_->viewControllers().back(), pager);
+    EXPECT_EQ(overlay->appearance(), ViewController::Appearance::Disappeared);
+
+    const std::string ofSector = "groupType: " + std::to_string(sector) + " ";
+    auto sectorRequests = [&] {
+        settledCount(kServiceDynaValueData);
+        std::size_t n = 0;
+        for (const auto& body : requestsOf(kServiceDynaValueData)) n += body.find(ofSector) != std::string::npos;
+        return n;
+    };
+    const auto before = sectorRequests();
+    EXPECT_GE(before, 1u);
+    for (int tick = 0; tick < 4; ++tick) settle(std::chrono::seconds(30));
+    EXPECT_EQ(sectorRequests(), before);
 }
 
 TEST_F(MarketScreensTest, Pictures) {

@@ -94,7 +94,7 @@ TEST(QuoteFieldsTest, OnlyElementsWithOneTextPerIdAreRead) {
         EXPECT_EQ(rows[0]->price(), c.price) << c.values.size();
         EXPECT_EQ(rows[0]->ZDF(), c.zdf) << c.values.size();
         EXPECT_EQ(QuoteRow(fields, elements[0]).isComplete(), c.complete);
-        if (!c.complete) EXPECT_FALSE(QuoteRow(fields, elements[0]).text(4));
+        if (!c.complete) { EXPECT_FALSE(QuoteRow(fields, elements[0]).text(4)); }
     }
 }
 

@@ -76,6 +76,14 @@ TEST_F(AlertServicesTest, WritesNeedAMemberOperationThreeAndASetOfData) {
         {"too large", {{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", std::string(70000, ' ') + valid}}},
     };
     for (const auto& each : refused) EXPECT_NE(callJson(4700, each.parameters)["result"], 0) << each.what;
+    // Keys are short names, and an account keeps a bounded number of them.
+    EXPECT_NE(callJson(4700, {{"token", token}, {"key", std::string(1 << 20, 'k')}, {"op", 3}, {"value", "v"}})["result"], 0);
+    int stored = 0;
+    while (stored < 1000 &&
+           callJson(4700, {{"token", token}, {"key", "k" + std::to_string(stored)}, {"op", 3}, {"value", "v"}})["result"] == 0)
+        ++stored;
+    EXPECT_EQ(stored, 32) << "an account's keys";
+    EXPECT_EQ(callJson(4700, {{"token", token}, {"key", "k0"}, {"op", 3}, {"value", "w"}})["result"], 0) << "a kept key changes";
     EXPECT_NE(callJson(4800, {{"token", "LMVJP_CHMIE"}, {"key", "key_alarms_setting"}})["result"], 0);
     auto empty = callJson(4800, {{"token", token}, {"key", "key_alarms_setting"}});
     EXPECT_EQ(empty["result"], 0);

@@ -15,6 +15,8 @@
 #include "ServerTestSupport.h"
 #include "services/ServiceCatalogue.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 
@@ -121,6 +123,49 @@ TEST_F(ChartServicesTest, ServicesAgreeAfterTheClockStepsIntoTheNextDay) {
     expectServicesAgree(stock());
     server.clock().step(std::chrono::hours(2));  // closed
     expectServicesAgree(stock());
+}
+
+// Each security has one price path a day: the day bar, the 60-minute bars and the minute line of
+// today and of finished days tell the same open, high, low and close, indices and sectors included,
+// during the session and after the close.
+TEST_F(ChartServicesTest, DayBarsHourBarsAndMinutesAreCutFromOnePath) {
+    const uint32_t ids[] = {stock(), 1u, 1399006u, server.market().sectorsOfKind(SectorKind::Region).front()};
+    for (int afterClose = 0; afterClose < 2; ++afterClose) {
+        if (afterClose) server.clock().step(std::chrono::hours(5));  // Monday 15:30
+        for (uint32_t id : ids) {
+            SCOPED_TRACE(std::to_string(id) + (afterClose ? " after the close" : " in the session"));
+            auto days = candles(id, 100, clockReply().curmarketdate(), 3);
+            auto hours = candles(id, 60, 0, 12);
+            ASSERT_EQ(days.klines_size(), 3);
+            for (const auto& day : days.klines()) {
+                auto line = minuteLine(id, day.datetime(), 0);
+                ASSERT_GT(line.trendline_size(), 0) << day.datetime();
+                uint32_t high = 0, low = UINT32_MAX;
+                for (const auto& point : line.trendline()) {
+                    high = std::max(high, point.price());
+                    low = std::min(low, point.price());
+                }
+                EXPECT_EQ(day.open(), line.trendline(0).price()) << day.datetime();
+                EXPECT_EQ(day.high(), high) << day.datetime();
+                EXPECT_EQ(day.low(), low) << day.datetime();
+                EXPECT_EQ(day.price(), line.trendline(line.trendline_size() - 1).price()) << day.datetime();
+                // The hour bars of that day reach the same high and low.
+                uint32_t hourHigh = 0, hourLow = UINT32_MAX;
+                int hourBars = 0;
+                for (const auto& hour : hours.klines())
+                    if (hour.datetime() / 10000 == day.datetime() % 1000000) {
+                        hourHigh = std::max(hourHigh, hour.high());
+                        hourLow = std::min(hourLow, hour.low());
+                        ++hourBars;
+                    }
+                // Today's bars so far, or a whole earlier day (the oldest may be cut off).
+                if (hourBars > 0 && (&day == &days.klines(0) || hourBars == 4)) {
+                    EXPECT_EQ(hourHigh, high) << day.datetime();
+                    EXPECT_EQ(hourLow, low) << day.datetime();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {

@@ -247,7 +247,7 @@ TEST_F(CommunityServicesTest, SeededThreadsOfEveryLength) {
             std::string avatar = reply["src_usr_pic"];
             EXPECT_EQ(avatar.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"), std::string::npos);
             // To the comment itself the addressee's name is empty, and the id is the comment's author.
-            if (reply["dst_usr_nick"] == "") EXPECT_EQ(std::to_string(reply["dst_usr_id"].get<int64_t>()), comment["src_usr_id"]);
+            if (reply["dst_usr_nick"] == "") { EXPECT_EQ(std::to_string(reply["dst_usr_id"].get<int64_t>()), comment["src_usr_id"]); }
         }
     }
     }
@@ -369,7 +369,7 @@ TEST_F(CommunityServicesTest, PraiseFollowAndDeleteRules) {
     for (const Case& c : cases) {
         json answer = relay(c.address, c.token, c.service);
         EXPECT_EQ(answer.value("retcode", -9), c.expectedCode) << c.what;
-        if (c.service == 8901) EXPECT_TRUE(answer.contains("praisecount")) << c.what;
+        if (c.service == 8901) { EXPECT_TRUE(answer.contains("praisecount")) << c.what; }
     }
     EXPECT_EQ(relay("mobilepraise?token=token-b&code=" + code, "token-b", 8901)["praisecount"], portfolio.seedPraises + 2);
     EXPECT_EQ(relationOf(other, "token-a"), "3");

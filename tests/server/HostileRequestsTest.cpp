@@ -100,8 +100,8 @@ TEST_F(HostileRequestsTest, AWrongTypeIsTheServicesRefusal) {
         zt_pb::MessageCommon reply;
         ASSERT_TRUE(reply.ParseFromString(result.body));
         auto answer = json::parse(reply.msgdata(), nullptr, false);
-        if (c.refusalKey == "result") EXPECT_EQ(answer.value("result", 0), 1) << reply.msgdata();
-        if (c.refusalKey == "retmsg") EXPECT_EQ(answer.value("retmsg", ""), "参数错误") << reply.msgdata();
+        if (c.refusalKey == "result") { EXPECT_EQ(answer.value("result", 0), 1) << reply.msgdata(); }
+        if (c.refusalKey == "retmsg") { EXPECT_EQ(answer.value("retmsg", ""), "参数错误") << reply.msgdata(); }
     }
     expectServing();
 }

@@ -57,8 +57,8 @@ TEST_F(NewsServicesTest, NewsPagesNewestFirstAndContinueFromTheAnchor) {
         const json& item = all[i];
         EXPECT_TRUE(std::regex_match(item["pt"].get<std::string>(), ptForm)) << item["pt"];
         EXPECT_LE(item["pt"].get<std::string>(), "2026-03-02 10:30:00.000");
-        if (i) EXPECT_LT(item["sortid"], all[i - 1]["sortid"]);
-        if (i) EXPECT_LE(item["pt"], all[i - 1]["pt"]);
+        if (i) { EXPECT_LT(item["sortid"], all[i - 1]["sortid"]); }
+        if (i) { EXPECT_LE(item["pt"], all[i - 1]["pt"]); }
         EXPECT_EQ(item["content_url"].get<std::string>().rfind(server.baseUrl() + "/news/content/", 0), 0u);
         classes.insert(item["sortcls"].get<std::string>());
         textId |= item["new_id"].is_string();
@@ -80,7 +80,7 @@ TEST_F(NewsServicesTest, NewsPagesNewestFirstAndContinueFromTheAnchor) {
 
 TEST_F(NewsServicesTest, HeadlinesNameTheMarketsSecuritiesAndSomeHoldMarkup) {
     json all = news(100, -1)["news"];
-    int known = 0, unknown = 0, tricky = 0, noSource = 0;
+    int known = 0, unknown = 0, tricky = 0, noSource = 0, columns = 0;
     for (auto& item : all) {
         std::string stocks = item["stocks"], title = item["title"];
         for (size_t at = 0; !stocks.empty() && at != std::string::npos;) {
@@ -89,13 +89,16 @@ TEST_F(NewsServicesTest, HeadlinesNameTheMarketsSecuritiesAndSomeHoldMarkup) {
             (server.market().find(id) ? known : unknown)++;
             at = comma == std::string::npos ? comma : comma + 1;
         }
-        tricky += title.find('&') != std::string::npos || title.find('<') != std::string::npos ||
-                  title.find("%@") != std::string::npos;
+        tricky += title.find('&') != std::string::npos || title.find('<') != std::string::npos;
+        columns += title.find("专栏：") != std::string::npos;
+        // A headline as a real feed writes it: no template placeholder left in.
+        EXPECT_EQ(title.find("%@"), std::string::npos) << title;
         noSource += item["from"] == "";
     }
     EXPECT_GT(known, 100);
     EXPECT_GT(unknown, 0);
     EXPECT_GT(tricky, 0);
+    EXPECT_GT(columns, 0);
     EXPECT_GT(noSource, 0);
 }
 
@@ -134,7 +137,7 @@ TEST_F(NewsServicesTest, CommentaryLatestFirstThenOlderPagesWithWhatRemains) {
         const json& item = latest["data"][i];
         ASSERT_EQ(item.size(), 5u);
         EXPECT_LE(item[1].get<int>(), 103000);
-        if (i) EXPECT_LT(item[0], latest["data"][i - 1][0]);
+        if (i) { EXPECT_LT(item[0], latest["data"][i - 1][0]); }
         EXPECT_NE(item[4].get<std::string>().find("<p>"), std::string::npos);
     }
     EXPECT_EQ(explain(5, json::array(), 20260302), latest);

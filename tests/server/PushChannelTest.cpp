@@ -132,6 +132,53 @@ TEST_F(PushChannelTest, SendReachesTheAudienceAndPollsTrimByCursor) {
     EXPECT_NE(answerPushRequest(remote, server.push(), {}).bytes.find("403"), std::string::npos);
 }
 
+int connectIdle(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+TEST_F(PushChannelTest, ADeviceCarriesAFewShortTags) {
+    registerDevice("tagged");
+    json many = json::array();
+    for (int i = 0; i < 100000; ++i) many.push_back("t" + std::to_string(i));
+    const struct {
+        const char* what;
+        json tags;
+        std::string alias;
+        long status;
+    } cases[] = {
+        {"a handful", {"GUEST", "MSG_ON"}, "", 200},
+        {"as many as a device carries", json(std::vector<std::string>(kMaxTagsPerDevice, "x")), "", 200},
+        {"100,000 tags", many, "", 400},
+        {"a tag of 1 kB", {std::string(1000, 't')}, "", 400},
+        {"an alias of 1 kB", {"GUEST"}, std::string(1000, '1'), 400},
+    };
+    for (const auto& c : cases) EXPECT_EQ(setTags("tagged", c.tags, c.alias, ""), c.status) << c.what;
+    EXPECT_EQ(server.push().tagsOf("tagged"), (std::set<std::string>{"x"}));
+    auto sent = request("POST", url("send"), json{{"audience", {{"tags", many}}}, {"payload", 1}}.dump());
+    EXPECT_EQ(sent.status, 400);
+}
+
+TEST_F(PushChannelTest, HeldPollsLeaveRequestsServed) {
+    registerDevice("many");
+    // Twice the connection cap of polls, each held until something is sent.
+    std::vector<int> polls;
+    for (int i = 0; i < 12; ++i) {
+        int fd = connectIdle(server.port());
+        const std::string poll = "GET /push/v1/devices/many/poll?after=100&wait=30 HTTP/1.1\r\nHost: x\r\n\r\n";
+        ASSERT_EQ(::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size()));
+        polls.push_back(fd);
+    }
+    RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 5000);
+    EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a request waited behind held polls";
+    for (int fd : polls) ::close(fd);
+}
+
 TEST_F(PushChannelTest, HeldPollIsAnsweredBySendWithoutHoldingUpOthers) {
     registerDevice("waiting");
     auto held = std::async(std::launch::async, [&] { return poll("waiting", 0, 20); });
@@ -147,16 +194,6 @@ TEST_F(PushChannelTest, HeldPollIsAnsweredBySendWithoutHoldingUpOthers) {
     // A wait that ends empty answers [].
     registerDevice("quiet");
     EXPECT_TRUE(poll("quiet", 0, 1).empty());
-}
-
-int connectIdle(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
 }
 
 TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {

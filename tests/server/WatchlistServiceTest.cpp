@@ -107,6 +107,7 @@ TEST_F(WatchlistServiceTest, RefusesWhatNoLongerFitsAndChangesNothing) {
         {"holdings elsewhere", 4400, {{"cls", "A"}, {"ids", pairs({{"1", "1#1"}})}}},
         {"a sort without positions", 4500, {{"cls", "."}, {"sort", {{{"id", "1"}}}}}},
         {"no operation", 4000, {{"cls", "F"}}},
+        {"a name longer than a category's", 4000, {{"op", 3}, {"cls", "A"}, {"recls", std::string(800000, 'n')}}},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);

@@ -4,6 +4,7 @@
 
 #include "Rendering.h"
 #include "ScreenProfile.h"
+#include "TouchDriver.h"
 
 #include "foundation/MainLoop.h"
 #include "screens/ScreenWindow.h"
@@ -131,17 +132,10 @@ TEST(TabPagerTest, TappingATabTurnsThePageAndSlidesTheStripOnTheTestClock) {
 
 TEST(TabPagerTest, SwipesTurnPagesOnlyWhenCompleted) {
     PagerOnScreen screen(DeviceProfile::base(), kThree, 0);
+    test::TouchDriver finger(*screen.window);
     auto swipe = [&](double fromX, double toX) {
-        screen.window->sendTouch(TouchPhase::Began, 1, {fromX, 300});
-        for (int step = 1; step <= 10; ++step) {
-            screen.clock.advance(std::chrono::milliseconds(16));
-            screen.window->sendTouch(TouchPhase::Moved, 1, {fromX + (toX - fromX) * step / 10, 300});
-        }
-        screen.clock.advance(std::chrono::milliseconds(200));
-        screen.window->sendTouch(TouchPhase::Moved, 1, {toX, 300});
-        screen.window->sendTouch(TouchPhase::Ended, 1, {toX, 300});
-        MainLoop::shared().drain();
-        screen.clock.advance(std::chrono::milliseconds(450));
+        finger.drag({fromX, 300}, {toX, 300});
+        finger.settle();
     };
     swipe(280, 40);
     EXPECT_EQ(screen.recorder.calls, (std::vector<std::string>{"will 1", "did 1"}));
@@ -152,6 +146,15 @@ TEST(TabPagerTest, SwipesTurnPagesOnlyWhenCompleted) {
     screen.recorder.calls.clear();
     swipe(200, 160);
     EXPECT_EQ(screen.recorder.calls, (std::vector<std::string>{"will 2"}));
+    EXPECT_EQ(screen.pager->selectedIndex(), 1);
+
+    // Up and down (even a little aslant) is not a swipe.
+    screen.recorder.calls.clear();
+    for (double dx : {0.0, 60.0, -60.0}) {
+        finger.drag({160, 350}, {160 + dx, 150});
+        finger.settle();
+    }
+    EXPECT_TRUE(screen.recorder.calls.empty());
     EXPECT_EQ(screen.pager->selectedIndex(), 1);
 
     // Nothing before the first page.

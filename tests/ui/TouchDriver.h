@@ -23,6 +23,8 @@ public:
     void flick(Point from, Point to) { finger_.flick(from, to); }
     void longPress(Point location, double seconds = 0.8) { finger_.longPress(location, seconds); }
     void pinch(Point centre, double fromSpan, double toSpan) { finger_.pinch(centre, fromSpan, toSpan); }
+    // The mouse wheel, as the desktop host takes it (positive `dy`: away from the user).
+    void wheel(Point location, double dy) { finger_.wheel(location, dy); }
     // Into the focused field.
     void type(std::string_view text) { finger_.type(text); }
     // Until animations, scrolling and page slides have stopped.

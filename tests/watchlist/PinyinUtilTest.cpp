@@ -64,7 +64,7 @@ TEST(PinyinUtil, NamesGiveTheirInitialsAndTheSecondReading) {
         // Appended after what the text holds already, as the securities table makes its rows.
         std::string appended = "x,";
         if (name) PinyinUtil::appendMultiFirstPinyin(*name, appended);
-        if (name) EXPECT_EQ(appended, "x," + std::string(expected)) << *name;
+        if (name) { EXPECT_EQ(appended, "x," + std::string(expected)) << *name; }
     }
 }
 

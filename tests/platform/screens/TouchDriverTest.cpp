@@ -32,6 +32,25 @@ struct Screen {
     int pressed = 0;
 };
 
+TEST(TouchDriverTest, TheWheelScrollsWhatIsUnderThePointerAndPressesNothing) {
+    Screen screen;
+    auto chart = makeView<View>(Rect(0, 200, 320, 100));
+    auto pinch = std::make_shared<PinchGestureRecognizer>();
+    chart->addGestureRecognizer(pinch);
+    screen.scroll->addSubview(chart);
+    TouchDriver finger(*screen.window);
+    finger.wheel(TouchDriver::centreOf(*screen.button), -2);
+    EXPECT_EQ(screen.scroll->contentOffset().y, 120);
+    EXPECT_EQ(screen.pressed, 0);
+    // Over the chart (now at 80 to 180 in the window) it zooms the chart instead.
+    double scale = 1;
+    pinch->addTarget([&](GestureRecognizer&) { scale = pinch->scale(); });
+    finger.wheel({160, 130}, 3);
+    EXPECT_GT(scale, 1.2);
+    EXPECT_EQ(screen.scroll->contentOffset().y, 120);
+    EXPECT_EQ(screen.pressed, 0);
+}
+
 TEST(TouchDriverTest, DragsLeaveContentWhereTheFingerStoppedAndFlicksCoastOn) {
     struct Case {
         const char* name;

@@ -289,6 +289,59 @@ TEST_F(ControlsTest, SegmentedControlSelectsByTapAndTellsObservers) {
     segments->selectedSegmentIndexProperty().removeObserver(id);
 }
 
+TEST_F(ControlsTest, SegmentTitlesShowWholeSelectedOrNot) {
+    // A chart-period row with tight segments (51 points each) and small titles; the selected
+    // segment has no font of its own.
+    auto segments = makeView<SegmentedControl>(std::vector<std::string>{"分时", "日K", "周K", "月K", "分钟▽"});
+    segments->setFrame({10, 10, 255, 28});
+    segments->setTitleTextAttributes(TextAttributes(Font::system(11), Color::black()), ControlState::Normal);
+    root->addSubview(segments);
+    struct Case {
+        const char* title;
+        bool selected;
+        bool whole;
+    } cases[] = {{"60分钟▽", false, true}, {"60分钟▽", true, true}, {"15分钟▽", true, true},
+                 {"六十分钟走势▽", true, false}};
+    for (const auto& c : cases) {
+        segments->setTitle(c.title, 4);
+        segments->setSelectedSegmentIndex(c.selected ? 4 : 0);
+        EXPECT_EQ(segments->showsWholeTitle(4), c.whole) << c.title << (c.selected ? " selected" : "");
+    }
+}
+
+// Title attributes set for the normal state only: the segment the finger selects draws its title in
+// the same font (white on the tinted fill), as tall as the others'.
+TEST_F(ControlsTest, SelectedSegmentTakesTheNormalFont) {
+    root->setBackgroundColor(Color::white());
+    root->setFrame(Rect(0, 0, 320, 200));
+    auto segments = makeView<SegmentedControl>(std::vector<std::string>{"HH", "HH"});
+    segments->setFrame({10, 10, 300, 60});
+    segments->setTintColor(Color::rgb255(0, 0, 200));
+    segments->setTitleTextAttributes(TextAttributes(Font::system(30), Color::black()), ControlState::Normal);
+    root->addSubview(segments);
+    window->tap(centerOf(*segments) + Point{75, 0});
+    ASSERT_EQ(segments->selectedSegmentIndex(), 1);
+
+    const Bitmap& bitmap = window->render();
+    const double scale = bitmap.scale();
+    // Rows holding title ink within a segment, away from the outline: black on white, white on blue.
+    auto inkRows = [&](double left, bool onTint) {
+        int rows = 0;
+        for (int y = static_cast<int>(14 * scale); y < static_cast<int>(66 * scale); ++y)
+            for (int x = static_cast<int>((left + 10) * scale); x < static_cast<int>((left + 140) * scale); ++x) {
+                const Color c = bitmap.pixel(x, y);
+                if (onTint ? c.r > 0.5 : c.b < 0.5) {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    const int normal = inkRows(10, false), selected = inkRows(160, true);
+    EXPECT_GT(normal, static_cast<int>(15 * scale));
+    EXPECT_NEAR(selected, normal, scale);
+}
+
 TEST_F(ControlsTest, SwitchAndPageControlFollowTaps) {
     auto toggle = makeView<Switch>(Rect(10, 10, 0, 0));
     root->addSubview(toggle);

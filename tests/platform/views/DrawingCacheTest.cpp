@@ -90,7 +90,7 @@ TEST(DrawingCache, StalePixelsAreNeverShown) {
         const char* name;
         std::function<void(InkView&)> change;
         double scale = 2;
-        Point offset;
+        Point offset{};
     };
     const Case cases[] = {
         {"content", [](InkView& v) { v.color = Color::fromHex(0xd02020); v.setNeedsDisplay(); }},

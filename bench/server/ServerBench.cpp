@@ -1,0 +1,222 @@
+// The local server in one run, on loopback, with plain keep-alive clients (each loop bounded):
+// - 32 clients sending a realistic mix (quotes, minute lines, day, week and month candles, JSON
+//   reads and writes) against 32 clients sending cheap quotes alone: p99 within 3 times;
+// - one client's quotes while 8 clients log in (password hashing) against the same client's
+//   quotes with the server idle: p99 within 2 times.
+// Each phase runs once unmeasured first: the week and month series are built once per market day.
+
+#include "QuoteServer.h"
+#include "market/MarketCalendar.h"
+#include "services/ServiceCatalogue.h"
+
+#include "CandleStickRequest.pb.h"
+#include "DynaValueDataRequest.pb.h"
+#include "GlobalMessage.pb.h"
+#include "MinuteLineRequest.pb.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace zt;
+using namespace zt::server;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMixClients = 32;
+constexpr int kRequestsPerClient = 150;
+constexpr int kLoginClients = 8;
+constexpr int kQuotesMeasured = 1500;
+
+struct Request {
+    std::string url;
+    std::string body;
+};
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// One keep-alive connection of one client.
+class Client {
+public:
+    Client() : curl_(curl_easy_init()) {
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    }
+    ~Client() { curl_easy_cleanup(curl_); }
+    // Microseconds from sending to the whole answer.
+    double send(const Request& request) {
+        curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+        auto start = Clock::now();
+        CURLcode code = curl_easy_perform(curl_);
+        long status = 0;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        if (code != CURLE_OK || status != 200) std::fprintf(stderr, "request failed: %s %ld\n", request.url.c_str(), status);
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    }
+
+private:
+    CURL* curl_;
+};
+
+double percentile99(std::vector<double> samples) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+}
+
+std::string jsonBody(const std::string& json) {
+    zt_pb::MessageCommon message;
+    message.set_msgdata(json);
+    return message.SerializeAsString();
+}
+
+class Load {
+public:
+    explicit Load(QuoteServer& server) : server_(server) {
+        for (const auto& security : server.market().securities())
+            if (security.isStock() && stocks_.size() < 400) stocks_.push_back(security.id);
+        server.users().addMember("13900000000", "bench123");
+        token_ = server.users().issueToken(server.users().findByName("13900000000")->id);
+    }
+
+    Request quote(size_t i) const {
+        zt_pb::DynaValueData_Request request;
+        request.set_classtype(4);
+        request.set_grouptype(0);
+        request.add_goodsid(stocks_[i % stocks_.size()]);
+        for (int32_t field : {4, 0, 1, 2, 3}) request.add_reqfields(field);
+        request.set_sortfield(-2);
+        request.set_sortorder(false);
+        request.set_reqbegin(0);
+        request.set_reqsize(1);
+        request.set_lastupdatemarkettime(0);
+        request.set_lastupdatemarketdate(0);
+        return {server_.serviceUrl(kServiceDynaValueData), request.SerializeAsString()};
+    }
+
+    // The requests a client sends in a session: mostly quotes, then charts, reads and writes.
+    Request mixed(size_t client, size_t i) const {
+        const size_t stock = client * 7 + i;
+        switch (i % 10) {
+        case 0: case 1: case 2: case 3: return quote(stock);
+        case 4: return minuteLine(stock);
+        case 5: return candles(stock, 100);
+        case 6: return candles(stock, i % 20 < 10 ? 101 : 102);
+        case 7: return {server_.serviceUrl(kServiceOptionalStocks), jsonBody(R"({"token":")" + token_ + R"("})")};
+        case 8: return {server_.serviceUrl(kServiceReadAlarms), jsonBody(R"({"token":")" + token_ + R"(","key":"bench"})")};
+        default:
+            return {server_.serviceUrl(kServiceStoreAlarms),
+                    jsonBody(R"({"token":")" + token_ + R"(","op":3,"key":"bench","value":"v)" + std::to_string(i) + R"("})")};
+        }
+    }
+
+    Request login() const {
+        return {server_.serviceUrl(kServiceLogin), jsonBody(R"({"t":1,"u":"13900000000","a":"bench123"})")};
+    }
+
+private:
+    Request minuteLine(size_t i) const {
+        zt_pb::MinuteLine_Request request;
+        request.set_goodsid(stocks_[i % stocks_.size()]);
+        request.set_lastupdatemarketdate(0);
+        request.set_lastrecvtime(0);
+        request.set_requestmmp(false);
+        return {server_.serviceUrl(kServiceMinuteLine), request.SerializeAsString()};
+    }
+    Request candles(size_t i, uint32_t period) const {
+        zt_pb::CandleStick_Request request;
+        request.set_goodsid(stocks_[i % stocks_.size()]);
+        request.set_reqbegin(0);
+        request.set_reqsize(200);
+        request.set_lastupdatemarkettime(0);
+        request.set_reqma(7);
+        request.set_reqperiod(period);
+        return {server_.serviceUrl(kServiceCandleStick), request.SerializeAsString()};
+    }
+
+    QuoteServer& server_;
+    std::vector<uint32_t> stocks_;
+    std::string token_;
+};
+
+// `clients` threads each sending `perClient` requests made by `make(client, i)`; all latencies.
+std::vector<double> run(int clients, int perClient, const std::function<Request(size_t, size_t)>& make) {
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            Client client;
+            for (int i = 0; i < perClient; ++i) latencies[c].push_back(client.send(make(c, i)));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::vector<double> all;
+    for (auto& each : latencies) all.insert(all.end(), each.begin(), each.end());
+    return all;
+}
+
+// One client's quote latencies while `background` runs on other threads until the quotes are done.
+std::vector<double> quotesWhile(const Load& load, int backgroundClients, const std::function<Request()>& background) {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < backgroundClients; ++c) {
+        threads.emplace_back([&] {
+            Client client;
+            for (int i = 0; i < 100000 && !done; ++i) client.send(background());
+        });
+    }
+    auto quotes = run(1, kQuotesMeasured, [&](size_t, size_t i) { return load.quote(i); });
+    done = true;
+    for (auto& thread : threads) thread.join();
+    return quotes;
+}
+
+}  // namespace
+
+int main() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(state);
+    double mixRatio = 0, loginRatio = 0;
+    {
+        ServerOptions options;
+        options.port = 0;
+        options.frozenAt = parseShanghaiTime("2026-03-02T10:30:00");
+        options.stateDir = state;
+        QuoteServer server(options);
+        server.start();
+        Load load(server);
+
+        auto mixed = [&](size_t c, size_t i) { return load.mixed(c, i); };
+        auto cheap = [&](size_t c, size_t i) { return load.quote(c * 7 + i); };
+        run(kMixClients, kRequestsPerClient, mixed);  // the day's series built once
+        const double cheapP99 = percentile99(run(kMixClients, kRequestsPerClient, cheap));
+        const double mixP99 = percentile99(run(kMixClients, kRequestsPerClient, mixed));
+        mixRatio = mixP99 / cheapP99;
+
+        quotesWhile(load, 0, nullptr);
+        const double idleP99 = percentile99(quotesWhile(load, 0, nullptr));
+        const double loginP99 = percentile99(quotesWhile(load, kLoginClients, [&] { return load.login(); }));
+        loginRatio = loginP99 / idleP99;
+        server.stop();
+    }
+    std::filesystem::remove_all(state);
+    std::printf("mix p99 / cheap-quote p99 = %.2f (goal: at most 3)\n", mixRatio);
+    std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,98 @@
+#include "screens/ScreenHostCommands.h"
+
+#include "screens/DrawerController.h"
+#include "screens/NavigationBar.h"
+#include "screens/ScreenWindow.h"
+#include "screens/ScrollView.h"
+#include "screens/ViewController.h"
+#include "views/Button.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace zt {
+
+namespace {
+
+// How far one wheel notch moves a list: about a row and a half.
+constexpr double kPointsPerNotch = 60;
+
+DrawerController* openDrawer(ViewController& screen) {
+    if (auto* drawer = dynamic_cast<DrawerController*>(&screen); drawer && drawer->openSide() != DrawerSide::None)
+        return drawer;
+    for (const auto& child : screen.children())
+        if (auto* drawer = openDrawer(*child)) return drawer;
+    return nullptr;
+}
+
+// The back button the user can reach now: shown, enabled, and the view a touch at its centre hits.
+Button* reachableBackButton(Window& window, View& view) {
+    if (view.isHidden() || view.alpha() <= 0.01) return nullptr;
+    if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
+        Button* back = bar->backButton();
+        if (!back || !back->isEnabled() || back->isHidden()) return nullptr;
+        const Point centre = back->convertPointToWindow({back->bounds().midX(), back->bounds().midY()});
+        View* hit = window.hitTestWindow(centre);
+        return hit && (hit == back || hit->isDescendantOf(back)) ? back : nullptr;
+    }
+    // Front-most first.
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (Button* back = reachableBackButton(window, **it)) return back;
+    return nullptr;
+}
+
+}  // namespace
+
+bool scrollUnder(Window& window, Point location, double notches) {
+    for (View* view = window.hitTestWindow(location); view; view = view->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(view);
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        const double top = scroll->minimumContentOffset().y, bottom = scroll->maximumContentOffset().y;
+        if (bottom <= top) continue;
+        Point offset = scroll->contentOffset();
+        const double y = std::clamp(offset.y - notches * kPointsPerNotch, top, bottom);
+        if (y == offset.y) return true;  // at its end: the outer views stay put too
+        offset.y = y;
+        scroll->setContentOffset(offset);
+        return true;
+    }
+    return false;
+}
+
+bool goBack(ScreenWindow& window) {
+    auto root = window.rootViewController();
+    if (!root) return false;
+    ViewController* top = root.get();
+    while (top->presentedViewController()) top = top->presentedViewController().get();
+    if (DrawerController* drawer = openDrawer(*top)) {
+        drawer->closeDrawer(true);
+        return true;
+    }
+    if (top->isViewLoaded()) {
+        if (Button* back = reachableBackButton(window, *top->view())) {
+            back->sendActions(ControlEvent::TouchUpInside);
+            return true;
+        }
+    }
+    if (top != root.get()) {
+        top->dismiss(true);
+        return true;
+    }
+    return false;
+}
+
+HostCommands screenHostCommands(const std::shared_ptr<ScreenWindow>& window) {
+    std::weak_ptr<ScreenWindow> weak = window;
+    HostCommands commands;
+    commands.scroll = [weak](Point location, double notches) {
+        auto w = weak.lock();
+        return w && scrollUnder(*w, location, notches);
+    };
+    commands.back = [weak] {
+        if (auto w = weak.lock()) goBack(*w);
+    };
+    return commands;
+}
+
+}  // namespace zt

@@ -1,0 +1,23 @@
+#pragma once
+// The desktop host's wheel and back keys for a window of screens: the wheel scrolls the scroll
+// view under the pointer, and back closes the side drawer, presses the back button of the top
+// navigation bar, or dismisses the screen presented on top.
+
+#include "views/HostCommands.h"
+
+#include <memory>
+
+namespace zt {
+
+class ScreenWindow;
+class Window;
+
+// Scrolls the innermost scroll view under `location` that can move vertically, `notches` wheel
+// notches; false when there is none.
+bool scrollUnder(Window& window, Point location, double notches);
+// One step back; false when there is nothing to go back from.
+bool goBack(ScreenWindow& window);
+
+HostCommands screenHostCommands(const std::shared_ptr<ScreenWindow>& window);
+
+}  // namespace zt

@@ -1,0 +1,122 @@
+// What keeps one client's load from reaching the others: answers worked out off the network
+// thread (a slow request never holds up a quick one), and caches that keep what is read most.
+
+#include "ServerTestSupport.h"
+
+#include "market/LruCache.h"
+#include "services/ServiceCatalogue.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace zt::server::test {
+namespace {
+
+using ServerCapacityTest = ServerTest;
+
+// A request whose handler cannot finish until the test lets it: every other request is answered
+// meanwhile, whichever pool it goes to.
+TEST_F(ServerCapacityTest, ASlowAnswerHoldsUpNoOtherRequest) {
+    std::promise<void> release, entered;
+    std::shared_future<void> released = release.get_future().share();
+    server.services().add(99002, ServiceHandler([released, &entered](const std::string&) {
+        entered.set_value();
+        released.wait();
+        ServiceOutcome outcome;
+        outcome.status = 204;
+        return outcome;
+    }));
+    std::thread held([&] {
+        HttpClient slow;
+        EXPECT_EQ(slow.post(server.serviceUrl(99002), "").status, 204);
+    });
+    entered.get_future().wait();
+    for (int32_t service : {kServiceMarketClock, kServiceMarketClock, kServiceLogin}) {
+        HttpClient other;
+        auto result = other.post(server.serviceUrl(service), "");
+        EXPECT_EQ(result.code, CURLE_OK) << service << " waited for the held request";
+    }
+    release.set_value();
+    held.join();
+}
+
+int connectTo(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+const std::string kQuoteRequest = "POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+
+class SmallServerTest : public ServerTest {
+protected:
+    static std::filesystem::path filesFolder() {
+        const char* tmp = std::getenv("ZT_TEST_TMPDIR");
+        return std::filesystem::path(tmp ? tmp : "/tmp") / "server-capacity-files";
+    }
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.maxConnections = 4;
+        std::filesystem::create_directories(filesFolder());
+        options.filesRoot = filesFolder();
+        return options;
+    }
+    SmallServerTest() : ServerTest(options()) {}
+};
+
+TEST_F(SmallServerTest, UnfinishedRequestsAtTheCapMakeRoomForANewClient) {
+    // Every slot holds a request that has begun and will never end.
+    std::vector<int> slow;
+    for (int i = 0; i < 4; ++i) {
+        int fd = connectTo(server.port());
+        const std::string begun = "POST / HTTP/1.1\r\n";
+        ASSERT_EQ(::send(fd, begun.data(), begun.size(), MSG_NOSIGNAL), static_cast<ssize_t>(begun.size()));
+        slow.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the first begins first
+    }
+    RawResult quote = exchangeRaw(server.port(), {kQuoteRequest}, 5000);
+    EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a new client waited behind unfinished requests";
+    char byte;
+    EXPECT_EQ(::recv(slow.front(), &byte, 1, 0), 0) << "the request that began first made room";
+    for (int fd : slow) ::close(fd);
+}
+
+TEST_F(SmallServerTest, AFileLargerThanOnePieceArrivesWholeAndInOrder) {
+    std::string content;
+    for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) content += std::to_string(i) + ",";
+    std::ofstream(filesFolder() / "large.txt", std::ios::binary) << content;
+    const std::string get = "GET /large.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+    RawResult result = exchangeRaw(server.port(), {get + kQuoteRequest}, 1000);
+    auto bodyStart = result.bytes.find("\r\n\r\n");
+    ASSERT_NE(bodyStart, std::string::npos);
+    EXPECT_NE(result.bytes.find("Content-Length: " + std::to_string(content.size())), std::string::npos);
+    EXPECT_EQ(result.bytes.compare(bodyStart + 4, content.size(), content), 0);
+    EXPECT_EQ(result.bytes.find("HTTP/1.1 200", bodyStart + 4 + content.size()), bodyStart + 4 + content.size())
+        << "the pipelined request is answered after the file";
+}
+
+TEST(LruCacheTest, TheLeastRecentlyUsedGoFirst) {
+    LruCache<int, int> cache(16);
+    for (int key = 0; key < 16; ++key) cache.insert(key, key * 10);
+    for (int key = 0; key < 4; ++key) EXPECT_EQ(cache.find(key), key * 10);  // read again: kept
+    cache.insert(100, 1000);  // full: room is made
+    EXPECT_LE(cache.size(), 16u);
+    for (int key = 0; key < 4; ++key) EXPECT_EQ(cache.find(key), key * 10) << key;
+    EXPECT_EQ(cache.find(100), 1000);
+    EXPECT_FALSE(cache.find(4).has_value());  // the oldest unread entry made the room
+    EXPECT_EQ(cache.insert(100, 5), 1000);    // the first value kept stays
+}
+
+}  // namespace
+}  // namespace zt::server::test
