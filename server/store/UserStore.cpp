@@ -219,8 +219,11 @@ std::optional<std::string> UserStore::issueQQAccess(const std::string& openId) {
 }
 
 std::optional<UserRecord> UserStore::qqUserForAccess(const std::string& openId, const std::string& accessToken) {
-    auto owner = store_.with([&](StateStore::Connection& db) {
-        return db.scalar("SELECT open_id FROM qq_access WHERE access_token = ?", {accessToken});
+    // An access token serves one login: it is gone once asked for.
+    std::optional<StoreValue> owner;
+    store_.transaction([&](StateStore::Connection& db) {
+        owner = db.scalar("SELECT open_id FROM qq_access WHERE access_token = ?", {accessToken});
+        if (owner) db.run("DELETE FROM qq_access WHERE access_token = ?", {accessToken});
     });
     if (!owner || storeText(*owner) != openId) return std::nullopt;
     auto user = findByName(openId);

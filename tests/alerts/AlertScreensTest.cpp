@@ -24,6 +24,7 @@
 #include "services/StockConstants.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
@@ -151,6 +152,44 @@ TEST_F(AlertScreensTest, EveryAlertScreenOnEveryScreenClass) {
         settle();
         writeWindowPNG(*window, "message-centre-hints");
     }
+}
+
+// The alert list's rows: a dashed B4Color line under each (no solid separator), and a swipe that
+// reveals the white "  删除" in S8Font beside the delete image on C1Color.
+TEST_F(AlertScreensTest, AlertListRowsDrawADashedLineAndRevealAnImageDeleteButton) {
+    auto& navigation = open(DeviceProfile::base());
+    auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+    navigation.setViewControllers({list}, false);
+    ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2; }));
+    settle();
+    auto& table = *list->tableView();
+    EXPECT_EQ(table.separatorStyle(), SeparatorStyle::None);
+    const Rect row = table.rectForRow({0, 0});
+    const Bitmap& shot = window->render();
+    // Along the row's last point: B4Color and the row's white in turns of 2 points.
+    const Color dash = B4Color();
+    int dashed = 0, white = 0;
+    for (double x = 1; x < row.width() - 1; x += 1) {
+        const Color c = shot.colorAt(table.convertPointToWindow({x + 0.5, row.maxY() - 0.5}));
+        if (std::abs(c.r - dash.r) < 0.03 && std::abs(c.g - dash.g) < 0.03 && std::abs(c.b - dash.b) < 0.03) ++dashed;
+        else if (c.r > 0.97 && c.g > 0.97 && c.b > 0.97) ++white;
+    }
+    EXPECT_GT(dashed, row.width() / 3) << "dashes";
+    EXPECT_GT(white, row.width() / 3) << "gaps";
+
+    // Swipe the first row open.
+    const double y = table.convertPointToWindow({0, row.midY()}).y;
+    const double right = table.convertPointToWindow({row.width() - 20, 0}).x;
+    TouchDriver(*window).drag({right, y}, {right - 160, y});
+    settle(std::chrono::milliseconds(600));
+    ASSERT_EQ(table.revealedRow(), (IndexPath{0, 0}));
+    const Button* remove = nullptr;
+    for (const auto& sub : table.cellForRow({0, 0})->subviews())
+        if (auto* button = dynamic_cast<const Button*>(sub.get()); button && button->currentTitle() == "  删除") remove = button;
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->currentImage());
+    EXPECT_EQ(remove->titleFont().size(), S8Font().size());
+    writeWindowPNG(*window, "alert-list-delete");
 }
 
 TEST_F(AlertScreensTest, SystemMessagesByDayWithReadRowsInGreyAndTheViewerAtTheTappedMessage) {
