@@ -87,14 +87,14 @@ QuoteServer::QuoteServer(ServerOptions options)
       market_(options_.seed),
       quotes_(options_.seed, &market_),
       stateStore_(options_.stateDir),
-      users_(stateStore_, options_.passwordHashIterations) {
+      users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
-    registerAccountServices(services_, users_);
-    registerAccountPages(services_, users_);
+    registerAccountServices(services_, users_, loginBackOff_);
+    registerAccountPages(services_, users_, signUps_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);
@@ -173,7 +173,7 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     if (request.path.starts_with(kPushPathPrefix)) {
         journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
         try {
-            return answerPushRequest(request, *push_, accountOfToken());
+            return answerPushRequest(request, *push_, {options_.pushOperatorKey, accountOfToken()});
         } catch (const std::exception&) {
             return statusAnswer(500, &request);  // the state file could not be written
         }

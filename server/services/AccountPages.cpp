@@ -1,5 +1,7 @@
 #include "AccountPages.h"
 
+#include "LoginLimits.h"
+
 #include "net/HtmlPages.h"
 #include "store/UserStore.h"
 
@@ -102,14 +104,19 @@ PageAnswer avatar(const std::string& path) {
 
 }  // namespace
 
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users) {
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, SignUpRate& signUps) {
     dispatch.addPages("/qq/authorize", kQQPages, [&users](const std::string&) {
         auto qq = users.firstQQUser();
         auto access = qq ? users.issueQQAccess(qq->userName) : std::nullopt;
         if (!access) return PageAnswer{404, "application/json; charset=utf-8", R"({"error":"no QQ user"})"};
         return PageAnswer{200, "application/json; charset=utf-8", json{{"openid", qq->userName}, {"access_token", *access}}.dump()};
     });
-    dispatch.addPages("/zentar/Account/regmobilewhite", kAccountPages, [&users](const std::string&) { return accountPage(users, false); });
+    dispatch.addPages("/zentar/Account/regmobilewhite", kAccountPages, [&users, &signUps](const std::string&) {
+        if (!signUps.admit())
+            return accountHtmlPage("用户注册", "<p>注册过于频繁，请稍后再试。</p>" +
+                                                  htmlLink(jscallLink("OnCallLocalFunction", {"2", "", ""}), "返回"));
+        return accountPage(users, false);
+    });
     dispatch.addPages("/zentar/Account/resetmobilewhite", kAccountPages, [&users](const std::string&) { return accountPage(users, true); });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const std::string&) {
         return accountHtmlPage("问题反馈", "<p>感谢您的反馈。</p>" + htmlLink(jscallLink("SuggestCallBack", {"1"}), "提交"));

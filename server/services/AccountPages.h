@@ -16,6 +16,7 @@
 
 namespace zt::server {
 
+class SignUpRate;
 class UserStore;
 
 inline constexpr int32_t kQQPages = 90001;
@@ -23,6 +24,7 @@ inline constexpr int32_t kAccountPages = 90002;
 inline constexpr int32_t kSuggestionPages = 90003;
 inline constexpr int32_t kAvatarPages = 90004;
 
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users);
+// Sign-ups beyond `signUps` get a page with the failure link alone.
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, SignUpRate& signUps);
 
 }  // namespace zt::server
