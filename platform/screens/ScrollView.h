@@ -63,6 +63,8 @@ public:
 
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
+    // Dragged, coasting or animating towards an offset.
+    bool isInMotion() const { return dragging_ || timer_ != nullptr; }
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
     // Extra listeners (refresh header and footer).
     void addScrollObserver(ScrollViewDelegate* observer) { observers_.push_back(observer); }

@@ -1,5 +1,6 @@
 #include "AccountServices.h"
 
+#include "JsonParameters.h"
 #include "JsonService.h"
 #include "LoginLimits.h"
 #include "store/UserStore.h"
@@ -12,28 +13,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* kGuestToken = "LMVJP_CHMIE";
-
-std::string textParameter(const json& parameters, const char* key) {
-    auto found = parameters.find(key);
-    if (found == parameters.end()) return {};
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_number()) return found->dump();
-    return {};
-}
-
-long long integerParameter(const json& parameters, const char* key) {
-    auto found = parameters.find(key);
-    if (found == parameters.end()) return 0;
-    if (found->is_number_integer()) return found->get<long long>();
-    if (found->is_string()) {
-        try {
-            return std::stoll(found->get<std::string>());
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-    return 0;
-}
 
 json failure(const std::string& message) { return {{"result", 1}, {"message", message}}; }
 
