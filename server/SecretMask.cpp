@@ -1,5 +1,6 @@
 #include "SecretMask.h"
 
+#include "services/JsonParameters.h"
 #include "store/Secrets.h"
 
 #include <nlohmann/json.hpp>
@@ -83,7 +84,8 @@ std::string maskedSecret(std::string_view secret) {
 std::string maskSecretsInText(std::string text) {
     if (text.empty()) return text;
     if (text.front() == '{' || text.front() == '[') {
-        auto parsed = nlohmann::json::parse(text, nullptr, false);
+        // Parsed with the nesting bound, so that a hostile body cannot exhaust the stack here.
+        auto parsed = parseClientJson(text);
         if (!parsed.is_discarded()) {
             maskJson(parsed);
             return parsed.dump();

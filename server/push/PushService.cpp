@@ -101,6 +101,7 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         return jsonAnswer(200, answer, request);
     }
     if (rest == "send" && request.method == "POST") {
+        if (!body.is_object()) return errorAnswer(400, "body", request);
         if (access.operatorKey.empty() || !sameSecret(bearerOf(request), access.operatorKey))
             return errorAnswer(403, "operator key", request);
         if (!body.is_object() || !body.contains("payload") || !body["audience"].is_object())
