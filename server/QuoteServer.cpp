@@ -91,7 +91,7 @@ QuoteServer::QuoteServer(ServerOptions options)
       market_(options_.seed),
       quotes_(options_.seed, &market_, [this] { return clock_.moment().ordinal; }),
       stateStore_(options_.stateDir),
-      users_(stateStore_, options_.passwordHashIterations),
+      users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}),
       resetCodes_(options_.console ? options_.console
                                    : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); }) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
@@ -99,8 +99,8 @@ QuoteServer::QuoteServer(ServerOptions options)
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
-    registerAccountServices(services_, users_);
-    registerAccountPages(services_, users_, resetCodes_);
+    registerAccountServices(services_, users_, loginBackOff_);
+    registerAccountPages(services_, users_, resetCodes_, signUps_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);
@@ -180,7 +180,7 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     if (request.path.starts_with(kPushPathPrefix)) {
         journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
         try {
-            return answerPushRequest(request, *push_, accountOfToken());
+            return answerPushRequest(request, *push_, {options_.pushOperatorKey, accountOfToken()});
         } catch (const std::exception&) {
             return statusAnswer(500, &request);  // the state file could not be written
         }

@@ -1,6 +1,8 @@
 #include "AccountPages.h"
 
 #include "foundation/PercentEncoding.h"
+#include "LoginLimits.h"
+
 #include "net/HtmlPages.h"
 #include "store/UserStore.h"
 
@@ -239,15 +241,18 @@ PageAnswer avatar(const std::string& path) {
 
 }  // namespace
 
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes) {
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps) {
     dispatch.addPages("/qq/authorize", kQQPages, [&users](const std::string&) {
         auto qq = users.firstQQUser();
         auto access = qq ? users.issueQQAccess(qq->userName) : std::nullopt;
         if (!access) return PageAnswer{404, "application/json; charset=utf-8", R"({"error":"no QQ user"})"};
         return PageAnswer{200, "application/json; charset=utf-8", json{{"openid", qq->userName}, {"access_token", *access}}.dump()};
     });
-    dispatch.addPages(kSignUpPath, kAccountPages, [&users](const HttpRequest& request) {
-        return request.method == "POST" ? signUp(users, FormValues::parse(request.body)) : signUpForm();
+    dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
+        if (request.method != "POST") return signUpForm();
+        const auto values = FormValues::parse(request.body);
+        if (!signUps.admit()) return signUpForm(values.value("mobile"), "注册过于频繁，请稍后再试", true);
+        return signUp(users, values);
     });
     dispatch.addPages(kResetPath, kAccountPages, [&users, &codes](const HttpRequest& request) {
         return request.method == "POST" ? reset(users, codes, FormValues::parse(request.body)) : resetMobileForm();

@@ -11,6 +11,7 @@
 // "jscall:OnCallLocalFunction:<percent-encoded {"0","1","2"}>" ([status, user name, password]:
 // 0 done, 2 failed), the feedback page to "jscall:SuggestCallBack:..." (["1"] sent, ["0"] empty).
 
+#include "LoginLimits.h"
 #include "ServiceDispatch.h"
 
 #include <functional>
@@ -22,6 +23,7 @@
 
 namespace zt::server {
 
+class SignUpRate;
 class UserStore;
 
 inline constexpr int32_t kQQPages = 90001;
@@ -62,6 +64,7 @@ private:
     std::map<std::string, Pending> pending_;
 };
 
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes);
+// Sign-ups beyond `signUps` are answered with the form and a refusal.
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps);
 
 }  // namespace zt::server

@@ -3,6 +3,8 @@
 
 #include "AppTestSupport.h"
 
+#include "SecretMask.h"
+
 #include "account/AccountSession.h"
 #include "account/LoginViewController.h"
 #include "account/LoginViewModel.h"
@@ -155,7 +157,8 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     EXPECT_EQ(toastText(), std::optional<std::string>("登录成功"));
 
     Value sent = lastJsonSent(kServiceLogin);
-    EXPECT_EQ(sent["a"], "754e2728297c061d360ba58d04fad850");
+    // The journal keeps the digest as its mark only (the server keeps no secret it was sent).
+    EXPECT_EQ(sent["a"], server::maskedSecret("754e2728297c061d360ba58d04fad850"));
     EXPECT_EQ(sent["t"], 2);
     EXPECT_EQ(sent["u"], "13800138000");
     EXPECT_FALSE(sent.contains("token"));
@@ -267,7 +270,7 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     auto entries = server_->journal().entriesFor(kServiceRelogin);
     ASSERT_EQ(entries.size(), 1u);
     Value sent = parseJson(entries[0].body).value_or(Value());
-    EXPECT_EQ(sent["n"], first);
+    EXPECT_EQ(sent["n"], server::maskedSecret(first));
     EXPECT_EQ(sent["token"], "LMVJP_CHMIE");
     EXPECT_EQ(sent["c"], 2);
     EXPECT_EQ(sent["p"], 99);
