@@ -11,6 +11,8 @@
 #include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
+#include "views/Gestures.h"
+#include "views/Keyboard.h"
 
 namespace zt {
 
@@ -122,6 +124,10 @@ void WarnSettingCell2::onButtonEvent(Button& button) {
     screen->didToggle(tag() - 100, index);
 }
 
+WarnSettingViewController::~WarnSettingViewController() {
+    for (auto id : keyboardObservers_) NotificationCenter::defaultCenter().removeObserver(id);
+}
+
 void WarnSettingViewController::loadView() {
     BaseViewController::loadView();
     view()->setBackgroundColor(B2Color());
@@ -141,6 +147,7 @@ void WarnSettingViewController::viewDidLoad() {
     dataTableView_->registerCell("WarnSettingCell4", [](const std::string& id) { return std::make_shared<WarnSettingCell2>(id); });
     dataTableView_->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
     dataTableView_->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
+    observeKeyboard();
 
     viewModel_ = WarnSettingViewModel::initWithStockCode(goodsId);
     setViewModel(viewModel_);
@@ -379,6 +386,48 @@ std::shared_ptr<TableViewCell> WarnSettingViewController::cellForRow(TableView& 
 void WarnSettingViewController::didBeginEditing(TextField& field) {
     field.setBackgroundColor(Color::white());
     tempShowView = std::static_pointer_cast<TextField>(field.shared_from_this());
+}
+
+void WarnSettingViewController::observeKeyboard() {
+    std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+    auto follow = [weakSelf](bool showing) {
+        return [weakSelf, showing](const Notification& note) {
+            runOnMain([weakSelf, showing, info = note.userInfo] {
+                if (auto self = weakSelf.lock()) self->fitTableAboveKeyboard(info, showing);
+            });
+        };
+    };
+    auto& center = NotificationCenter::defaultCenter();
+    keyboardObservers_.push_back(center.addObserver(kKeyboardWillShowNotification, follow(true)));
+    keyboardObservers_.push_back(center.addObserver(kKeyboardWillHideNotification, follow(false)));
+
+    // A touch that ends on the background (not on a field or a button) puts the keyboard away.
+    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
+        auto self = weakSelf.lock();
+        if (!self || recognizer.state() != GestureRecognizer::State::Recognized) return;
+        View& root = *self->view();
+        View* hit = root.hitTest(recognizer.locationInView(&root));
+        for (View* v = hit; v && v != &root; v = v->superview())
+            if (dynamic_cast<Control*>(v)) return;
+        self->endEditing();
+    });
+    tap->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(tap);
+}
+
+void WarnSettingViewController::fitTableAboveKeyboard(const Value& userInfo, bool showing) {
+    if (!isViewLoaded() || !view()->window()) return;
+    const Rect keyboard = keyboardFrame(userInfo, kKeyboardFrameEndKey);
+    const double keyboardTop = view()->convertPointFromWindow(keyboard.origin).y;
+    // The table takes its new height at once (the keyboard slides over or away from the rows it
+    // gains or loses), so that the scroll below measures the final height.
+    Rect frame = dataTableView_->frame();
+    frame.size.height = std::max(0.0, keyboardTop - frame.y());
+    dataTableView_->setFrame(frame);
+    dataTableView_->layoutIfNeeded();
+    if (!showing) return;
+    if (auto field = tempShowView.lock(); field && field->window())
+        dataTableView_->scrollToRow({1, static_cast<int>(field->tag())}, ScrollPosition::None, true);
 }
 
 void WarnSettingViewController::endEditing() {

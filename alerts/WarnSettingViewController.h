@@ -5,6 +5,7 @@
 // deletes. Made from the interface file "WarnSetting", identifier "WarnSettingViewController".
 
 #include "WarnSettingViewModel.h"
+#include "foundation/NotificationCenter.h"
 #include "screens/TableView.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"
@@ -42,6 +43,7 @@ class WarnSettingViewController : public BaseViewController,
                                   public TableViewDelegate,
                                   public TextFieldDelegate {
 public:
+    ~WarnSettingViewController() override;
     std::uint32_t goodsId = 0;
 
     const std::shared_ptr<WarnSettingViewModel>& viewModel() const { return viewModel_; }
@@ -85,6 +87,10 @@ private:
     void finish(const std::string& toast);
     void configHeader(WarnSettingCell1& cell);
     void configValueRow(WarnSettingCell1& cell, int row);
+    // The keyboard: the table ends at its top, the field being edited in view; a tap on anything
+    // but a control ends editing.
+    void observeKeyboard();
+    void fitTableAboveKeyboard(const Value& userInfo, bool showing);
 
     std::shared_ptr<WarnSettingViewModel> viewModel_;
     std::shared_ptr<TableView> dataTableView_;
@@ -96,6 +102,7 @@ private:
     // The back or delete button tapped while the settings were loading.
     void (WarnSettingViewController::*leaveAfterLoad_)() = nullptr;
     std::weak_ptr<TextField> tempShowView;  // the value field being edited
+    std::vector<NotificationCenter::ObserverId> keyboardObservers_;
     std::vector<DisposablePtr> subscriptions_;
 };
 

@@ -33,6 +33,8 @@ void KLineDetailViewController::addIndexView() {
     const double H = chart.height(), rowA = H * 202 / 466 / 3, rowB = H * 264 / 466 / 4;
     const double width = scaledSize(71);
     typeView_ = std::make_shared<View>(Rect{view()->bounds().width() - scaledSize(11) - width, chart.y(), width, H});
+    // Set up before or after the screen has turned: the column keeps to the root view's right edge.
+    typeView_->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
     typeView_->setBackgroundColor(B3ColorNew());
     typeView_->setBorderWidth(0.5);
     typeView_->setBorderColor(B5ColorNew());

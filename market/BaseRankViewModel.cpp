@@ -1,11 +1,14 @@
 #include "BaseRankViewModel.h"
 
+#include "foundation/DispatchQueue.h"
+
 namespace zt {
 
 BaseRankViewModel::~BaseRankViewModel() {
     stopTimer();
     if (activeObservation_) activeObservation_->dispose();
     if (inactiveObservation_) inactiveObservation_->dispose();
+    if (loadEndObservation_) loadEndObservation_->dispose();
 }
 
 void BaseRankViewModel::setUp(std::function<Signal<Unit>(RankLoad)> load) {
@@ -17,6 +20,25 @@ void BaseRankViewModel::setUp(std::function<Signal<Unit>(RankLoad)> load) {
     inactiveObservation_ = didBecomeInactiveSignal().subscribe([weak](const Unit&) {
         if (auto self = weak.lock()) self->stopTimer();
     });
+    // A load has ended: a sort asked for meanwhile runs on the next turn, once the command is free.
+    loadEndObservation_ = sortCommand_->executing().subscribe([weak](bool running) {
+        if (running) return;
+        dispatchMain([weak] {
+            if (auto self = weak.lock()) self->runPendingSort();
+        });
+    });
+}
+
+void BaseRankViewModel::executeSort() {
+    sortPending_ = true;
+    runPendingSort();
+}
+
+void BaseRankViewModel::runPendingSort() {
+    // Another load that took the command first keeps the sort waiting for its end.
+    if (!sortPending_ || sortCommand_->isExecuting()) return;
+    sortPending_ = false;
+    sortCommand_->execute(RankLoad::Sort);
 }
 
 void BaseRankViewModel::startTimer() {

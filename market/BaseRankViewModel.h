@@ -29,6 +29,10 @@ public:
 
     // One execution at a time; its errors arrive on errors() (main thread).
     Command<RankLoad, Unit>& sortCommand() { return *sortCommand_; }
+    // A sort the user asked for: it runs at once, or, while a load runs, as soon as that load ends;
+    // the rows of that load, asked in the old order, are not shown. Main thread.
+    void executeSort();
+    bool isSortPending() const { return sortPending_; }
 
     // The rows shown, in the server's order; changed on the main thread only.
     std::vector<GoodsModelPtr> items() const { return items_.value(); }
@@ -54,7 +58,10 @@ private:
     std::unique_ptr<Command<RankLoad, Unit>> sortCommand_;
     Observable<std::vector<GoodsModelPtr>> items_{{}};
     RefreshTimer updateTimer_;
-    DisposablePtr activeObservation_, inactiveObservation_;
+    DisposablePtr activeObservation_, inactiveObservation_, loadEndObservation_;
+    bool sortPending_ = false;
+
+    void runPendingSort();
 };
 
 template <class Read, class Apply>
@@ -66,7 +73,8 @@ Signal<Unit> BaseRankViewModel::request(const DynaValueRequest& parameters, Read
         .map([read](const DynaValueData_Reply& reply) { return read(reply); })
         .deliverOnMain()
         .flattenMap([weak, apply](const Result& result) {
-            if (weak.lock()) apply(result);
+            auto self = weak.lock();
+            if (self && !self->sortPending_) apply(result);
             return Signal<Unit>::just(Unit{});
         });
 }

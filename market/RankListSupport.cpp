@@ -25,7 +25,7 @@ void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sor
     if (sortType == 1) viewModel.setIsDescend(false);
     else if (sortType == 2) viewModel.setIsDescend(true);
     viewModel.setSortField(static_cast<std::int32_t>(tag));
-    viewModel.sortCommand().execute(RankLoad::Sort);
+    viewModel.executeSort();
 }
 
 DisposablePtr showRankRows(BaseRankViewModel& viewModel, std::weak_ptr<ArrayDataSource<GoodsModelPtr>> dataSource,

@@ -18,7 +18,8 @@ std::shared_ptr<SortHelper> makeRankSortHelper(std::weak_ptr<SortHelperDelegate>
 // No separators, the rankings' background, rows of 58 points (scaled).
 void styleRankTable(TableView& table);
 
-// A title tapped: sort type 1 ascending, 2 descending (anything else keeps the order), by `tag`.
+// A title tapped: sort type 1 ascending, 2 descending (anything else keeps the order), by `tag`;
+// tapped while a load runs, the sort follows that load.
 void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sortType);
 
 // Each list of items the view model publishes shown in `table` (on the main thread).

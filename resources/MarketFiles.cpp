@@ -99,7 +99,7 @@ std::shared_ptr<View> makeGroupRankCell() {
     cell->emptyLabel = std::make_shared<Label>(Rect{{side + 2 * column, 0}, {column, h}});
     cell->emptyLabel->setTextAlignment(TextAlignment::Center);
     cell->emptyLabel->setText(localizedString("--"));
-    cell->emptyLabel->setBackgroundColor(Color::white());
+    // Clear, over the cell's white: the dashed separator along the row's foot runs on under it.
     cell->explainButton = std::make_shared<Button>(Rect{{W - side - button, (h - button) / 2}, {button, button}});
     cell->explainButton->setImage(imageNamed("icon_explain_normal"));
     cell->explainButton->setImage(imageNamed("icon_explain_selected"), ControlState::Selected);

@@ -16,6 +16,8 @@
 #include "GlobalMessage.pb.h"
 #include "MarketFocusReply.pb.h"
 
+#include "foundation/Log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -197,7 +199,17 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
     Fault fault = faults_.get(serviceId);
     const RequestHandler* handler = services_.find(serviceId);
     ServiceOutcome outcome;
-    if (handler) outcome = (*handler)(request);
+    if (handler) {
+        try {
+            outcome = (*handler)(request);
+        } catch (const std::exception& error) {
+            // One request's failure is its own: it is answered 500 and the server serves on.
+            ZT_LOG_ERROR("service " << serviceId << " failed: " << error.what());
+            outcome = ServiceOutcome{};
+            outcome.requestDecoded = false;
+            outcome.status = 500;
+        }
+    }
     if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(request.body);
     journal_.record({serviceId, request.method, request.target, request.headers, outcome.requestText,
                      handler && outcome.requestDecoded});
@@ -238,7 +250,13 @@ Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request
     } else if (fault.refuse || fault.notFound) {
         answer = statusAnswer(fault.notFound ? 404 : 503, &request);
     } else {
-        PageAnswer page_ = page.handler(request);
+        PageAnswer page_;
+        try {
+            page_ = page.handler(request);
+        } catch (const std::exception& error) {
+            ZT_LOG_ERROR("page " << page.id << " failed: " << error.what());
+            page_.status = 500;
+        }
         if (page_.status != 200) {
             answer = statusAnswer(page_.status, &request);
         } else {

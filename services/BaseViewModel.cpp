@@ -111,8 +111,8 @@ Signal<MessageCommon> BaseViewModel::sendJsonHttpRequest(std::int32_t protoId, c
         .flattenMap([](const Bytes& reply) { return decodeReply<MessageCommon>(reply); });
 }
 
-Signal<Bytes> BaseViewModel::sendHttpRequestWithAbsoluteURLString(const std::string& url) {
-    return tracked([url](NetworkHelper& helper) { return helper.requestDataWithAbsoluteURLString(url); }, false);
+Signal<Bytes> BaseViewModel::sendHttpRequestWithAbsoluteURLString(const std::string& url, std::size_t maxBodyBytes) {
+    return tracked([url, maxBodyBytes](NetworkHelper& helper) { return helper.requestDataWithAbsoluteURLString(url, maxBodyBytes); }, false);
 }
 
 }  // namespace zt

@@ -73,7 +73,8 @@ public:
     Signal<MessageCommon> sendJsonHttpRequest(std::int32_t protoId, const Value& parameters) {
         return sendJsonHttpRequest(protoId, parameters, std::nullopt);
     }
-    Signal<Bytes> sendHttpRequestWithAbsoluteURLString(const std::string& url);
+    // `maxBodyBytes` as NetworkHelper's GET takes it (0: no limit).
+    Signal<Bytes> sendHttpRequestWithAbsoluteURLString(const std::string& url, std::size_t maxBodyBytes = 0);
 
     void cacelAll();
 

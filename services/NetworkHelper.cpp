@@ -94,9 +94,10 @@ Signal<Bytes> NetworkHelper::postMessage(std::int32_t protoId, Bytes body, int r
     return sendAsynchronousRequest(std::move(request));
 }
 
-Signal<Bytes> NetworkHelper::requestDataWithAbsoluteURLString(const std::string& url) {
+Signal<Bytes> NetworkHelper::requestDataWithAbsoluteURLString(const std::string& url, std::size_t maxBodyBytes) {
     HttpRequest request = HttpRequest::get(url);
     request.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kRequestTimeout);
+    request.maxBodyBytes = maxBodyBytes;
     return sendAsynchronousRequest(std::move(request));
 }
 

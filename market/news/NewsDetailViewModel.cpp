@@ -20,7 +20,8 @@ Signal<Unit> NewsDetailViewModel::requestContent() {
 Signal<Unit> NewsDetailViewModel::requestJsonContent() {
     NewsModelPtr news = newsModel_;
     return Signal<Unit>::create([this, news](const SubscriberPtr<Unit>& subscriber) {
-        return sendHttpRequestWithAbsoluteURLString(news->contentUrl())
+        // A body past the cap is not read on: the transfer stops there and fails.
+        return sendHttpRequestWithAbsoluteURLString(news->contentUrl(), kMostBodyBytes)
             .map([](const Bytes& body) { return parseJsonData(body); })
             .deliverOnMain()
             .map([news](const std::optional<std::string>& content) {

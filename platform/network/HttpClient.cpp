@@ -103,7 +103,8 @@ public:
 
     void finish(CURLcode code) {
         if (code != CURLE_OK) {
-            deliver(std::nullopt, errorForCurlCode(code));
+            // Stopped at the body cap: the server sent more than any reply asked for may hold.
+            deliver(std::nullopt, bodyTooLong_ ? networkError(NetworkErrorCode::BadServerResponse) : errorForCurlCode(code));
             return;
         }
         long status = 0;
@@ -154,7 +155,10 @@ private:
         auto* self = static_cast<Transfer*>(user);
         std::size_t limit = self->request_.maxBodyBytes;
         // Returning less than was given makes libcurl stop with a write error.
-        if (limit != 0 && self->response_.body.size() + size * count > limit) return 0;
+        if (limit != 0 && self->response_.body.size() + size * count > limit) {
+            self->bodyTooLong_ = true;
+            return 0;
+        }
         self->response_.body.insert(self->response_.body.end(), data, data + size * count);
         return size * count;
     }
@@ -179,6 +183,7 @@ private:
     HttpRequest request_;
     HttpResponse response_;
     bool headersComplete_ = false;
+    bool bodyTooLong_ = false;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
 

@@ -30,7 +30,8 @@ struct HttpRequest {
     HttpHeaders headers;         // sent as given; a POST without "Content-Type" sends none
     Bytes body;
     std::chrono::milliseconds timeout = std::chrono::seconds(60);  // for the whole exchange
-    std::size_t maxBodyBytes = 0;  // a longer reply body fails the request (0: no limit)
+    std::size_t maxBodyBytes = 0;  // a longer reply body stops the transfer there and fails the
+                                   // request as a bad server response (0: no limit)
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, Bytes body, HttpHeaders headers = {});

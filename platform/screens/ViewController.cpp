@@ -70,7 +70,11 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
         transitionAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    for (auto* c : childrenForAppearance()) c->beginAppearanceTransition(appearing, animated);
+    transitionChildren_.clear();
+    for (auto* c : childrenForAppearance()) {
+        transitionChildren_.push_back(c->weak_from_this());
+        c->beginAppearanceTransition(appearing, animated);
+    }
 }
 
 void ViewController::endAppearanceTransition() {
@@ -84,7 +88,17 @@ void ViewController::endAppearanceTransition() {
     } else {
         return;
     }
-    for (auto* c : childrenForAppearance()) c->endAppearanceTransition();
+    auto began = std::move(transitionChildren_);
+    transitionChildren_.clear();
+    const auto current = childrenForAppearance();
+    for (auto* c : current) c->endAppearanceTransition();
+    // Those that went away meanwhile are off screen: an appearance is turned into a disappearance.
+    for (auto& weak : began) {
+        auto child = weak.lock();
+        if (!child || std::find(current.begin(), current.end(), child.get()) != current.end()) continue;
+        if (child->appearance_ == Appearance::Appearing) child->beginAppearanceTransition(false, child->transitionAnimated_);
+        child->endAppearanceTransition();
+    }
 }
 
 // ---- children

@@ -78,7 +78,9 @@ public:
     bool isOnScreen() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
     // Containers (and the window host) bracket every change of what is on screen with these; they
     // send the will- and did- events and pass them on to childrenForAppearance(). A call that
-    // would not change the state is ignored.
+    // would not change the state is ignored. A child that began a transition with this screen and
+    // is gone from its children by the end (removed meanwhile, even by this screen's own did-
+    // event) ends it as a disappearance: it is no longer on screen.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
@@ -132,6 +134,8 @@ private:
     std::shared_ptr<View> view_;
     Appearance appearance_ = Appearance::Disappeared;
     bool transitionAnimated_ = false;
+    // The children that began the transition in progress with this screen.
+    std::vector<std::weak_ptr<ViewController>> transitionChildren_;
     ViewController* parent_ = nullptr;
     std::vector<std::shared_ptr<ViewController>> children_;
     std::weak_ptr<ViewController> presenting_;

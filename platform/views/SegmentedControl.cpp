@@ -96,7 +96,7 @@ void SegmentedControl::draw(GraphicsContext& ctx, const Rect&) {
     }
     for (int i = 0; i < numberOfSegments(); ++i) {
         const TextAttributes& a = i == selected ? selectedAttributes_ : normal_;
-        Font font = a.font.value_or(Font::system(13));
+        Font font = a.font ? *a.font : normal_.font.value_or(Font::system(13));
         Color color = a.color.value_or(i == selected ? Color::white() : tint);
         TextLayout& layout = *layouts_[i];
         layout.setFont(font);

@@ -30,7 +30,9 @@ public:
     // Told of every selection, by taps and by code.
     Observable<int>& selectedSegmentIndexProperty() { return selected_; }
 
-    // Title font and colour per state (ControlState::Normal or Selected).
+    // Title font and colour per state (ControlState::Normal or Selected). The selected segment's
+    // title takes the normal state's font where the selected state names none; its colour defaults
+    // to white on the tinted fill.
     void setTitleTextAttributes(const TextAttributes& attributes, unsigned state);
     TextAttributes titleTextAttributes(unsigned state) const;
     const Color& tintColor() const { return tint_; }

@@ -2,6 +2,7 @@
 
 #include "AlertConditions.h"
 #include "ServiceDispatch.h"
+#include "services/JsonParameters.h"
 #include "services/JsonService.h"
 
 #include <sched.h>
@@ -24,15 +25,6 @@ constexpr size_t kMaxMessagesPerReply = 25;
 
 json failure(const char* message) { return json{{"result", 1}, {"message", message}}; }
 
-int64_t integerOf(const json& parameters, const char* key, int64_t fallback) {
-    auto found = parameters.find(key);
-    if (found == parameters.end()) return fallback;
-    if (found->is_number_integer()) return found->get<int64_t>();
-    if (found->is_number()) return static_cast<int64_t>(found->get<double>());
-    if (found->is_string()) return std::strtoll(found->get<std::string>().c_str(), nullptr, 10);
-    if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
-    return fallback;
-}
 
 std::string dateText(Days day) {
     std::chrono::year_month_day ymd{day};
@@ -94,7 +86,7 @@ std::optional<int64_t> AlertCenter::userOf(const json& parameters) {
 json AlertCenter::readEntry(const json& parameters) {
     auto user = userOf(parameters);
     if (!user) return failure("请先登录");
-    std::string key = parameters.value("key", "");
+    std::string key = textParameter(parameters, "key");
     auto value = store_.with([&](StateStore::Connection& db) {
         return db.scalar("SELECT value FROM user_entry WHERE user_id = ? AND key = ?", {*user, key});
     });
@@ -106,14 +98,14 @@ json AlertCenter::readEntry(const json& parameters) {
 json AlertCenter::writeEntry(const json& parameters) {
     auto user = userOf(parameters);
     if (!user) return failure("请先登录");
-    if (integerOf(parameters, "op", 0) != 3) return failure("不支持的操作");
-    std::string key = parameters.value("key", "");
+    if (integerParameter(parameters, "op", 0) != 3) return failure("不支持的操作");
+    std::string key = textParameter(parameters, "key");
     auto valueField = parameters.find("value");
     if (key.empty() || valueField == parameters.end() || !valueField->is_string()) return failure("参数错误");
     const std::string& value = valueField->get_ref<const std::string&>();
     if (value.size() > kMaxEntryBytes) return failure("设置过多");
     if (key == kAlarmsSettingKey) {
-        auto parsed = json::parse(value, nullptr, false);
+        auto parsed = parseClientJson(value);
         if (!parsed.is_object() || !parsed.contains("data") || !parsed["data"].is_array()) return failure("参数错误");
     }
     store_.transaction([&](StateStore::Connection& db) {
@@ -121,7 +113,7 @@ json AlertCenter::writeEntry(const json& parameters) {
     });
     if (key == kAlarmsSettingKey) {
         std::vector<AlertThresholds> list;
-        const json parsed = json::parse(value);
+        const json parsed = parseClientJson(value);
         for (const auto& item : parsed["data"]) list.push_back(AlertThresholds::fromItem(item));
         {
             std::lock_guard lock(settingsMutex_);
@@ -139,7 +131,7 @@ void AlertCenter::loadSettings() {
         return db.query("SELECT user_id, value FROM user_entry WHERE key = ?", {std::string(kAlarmsSettingKey)});
     });
     for (const auto& row : rows) {
-        auto parsed = json::parse(storeText(row[1]), nullptr, false);
+        auto parsed = parseClientJson(storeText(row[1]));
         std::vector<AlertThresholds> list;
         if (parsed.is_object() && parsed["data"].is_array())
             for (const auto& item : parsed["data"]) list.push_back(AlertThresholds::fromItem(item));
@@ -253,7 +245,7 @@ void AlertCenter::pushAlert(int64_t userId, const json& item, int badge) {
                           {"sound", "default"}}},
                  {"type", "alarm"},
                  {"stock", id}};
-    push_.send({std::to_string(userId), {"ALARM_ON"}}, payload.dump());
+    push_.send({std::to_string(userId), {"ALARM_ON"}}, jsonText(payload));
 }
 
 void AlertCenter::startMinuteClock() {
@@ -323,7 +315,7 @@ void AlertCenter::stopMinuteClock() {
 json AlertCenter::todaysAlerts(const json& parameters) {
     auto user = userOf(parameters);
     if (!user) return json{{"result", 0}, {"data", json::array()}};
-    int64_t size = std::clamp<int64_t>(integerOf(parameters, "size", 10), 1, 100);
+    int64_t size = std::clamp<int64_t>(integerParameter(parameters, "size", 10), 1, 100);
     auto rows = store_.with([&](StateStore::Connection& db) {
         return db.query(
             "SELECT id, stock, stock_name, date, time, cond, name, param FROM alarm_item WHERE user_id = ? AND market_day = ?"
@@ -383,9 +375,9 @@ json AlertCenter::hints(const json& parameters) {
 
 json AlertCenter::systemMessages(const json& parameters, const std::string& articleBase) {
     bool member = false;
-    if (auto type = parameters.find("type"); type != parameters.end()) member = type->is_boolean() ? type->get<bool>() : integerOf(parameters, "type", 0) != 0;
-    int64_t from = std::max<int64_t>(0, integerOf(parameters, "from", 0));
-    size_t size = static_cast<size_t>(std::clamp<int64_t>(integerOf(parameters, "size", 25), 0, kMaxMessagesPerReply));
+    if (auto type = parameters.find("type"); type != parameters.end()) member = type->is_boolean() ? type->get<bool>() : integerParameter(parameters, "type", 0) != 0;
+    int64_t from = std::max<int64_t>(0, integerParameter(parameters, "from", 0));
+    size_t size = static_cast<size_t>(std::clamp<int64_t>(integerParameter(parameters, "size", 25), 0, kMaxMessagesPerReply));
     auto messages = messagesUpTo(toShanghai(clock_.now()).day, member);
     std::vector<SystemMessage> chosen;
     if (from == 0) {

@@ -7,6 +7,7 @@
 #include "GlobalMessage.pb.h"
 #include "GroupTrendReply.pb.h"
 #include "GroupTrendRequest.pb.h"
+#include "services/JsonParameters.h"
 #include "store/UserStore.h"
 
 #include <algorithm>
@@ -105,10 +106,15 @@ RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answ
             return outcome;
         }
         outcome.requestText = redactTokens(envelope.msgdata());
-        json parameters = json::parse(envelope.msgdata(), nullptr, false);
-        json reply = parameters.is_object() ? answer(parameters) : json::object();
+        json parameters = parseClientJson(envelope.msgdata());
+        json reply = json::object();
+        try {
+            if (parameters.is_object()) reply = answer(parameters);
+        } catch (const ParameterError&) {
+            reply = refusal("参数错误");
+        }
         auto message = std::make_unique<zt_pb::MessageCommon>();
-        message->set_msgdata(faults.get(serviceId).nonJsonText ? "<html>busy</html>" : reply.dump());
+        message->set_msgdata(faults.get(serviceId).nonJsonText ? "<html>busy</html>" : jsonText(reply));
         outcome.reply = std::move(message);
         return outcome;
     };
@@ -264,7 +270,7 @@ ServiceOutcome CommunityService::answerList(const HttpRequest& request) const {
 }
 
 json CommunityService::answerDetail(const json& parameters) const {
-    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(parameters.value("groupCode", json()))));
+    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerParameter(parameters, "groupCode")));
     if (!portfolio) return json::object();
     auto now = context_.clock.moment();
     PortfolioReturns returns = book_.returns(*portfolio, now);
@@ -287,12 +293,12 @@ json CommunityService::answerDetail(const json& parameters) const {
 }
 
 json CommunityService::answerRecords(const json& parameters) const {
-    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(parameters.value("groupCode", json()))));
+    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerParameter(parameters, "groupCode")));
     json records = json::array();
     if (!portfolio) return {{"count", 0}, {"records", records}};
     auto now = context_.clock.moment();
-    int64_t cursor = integerOf(parameters.value("id", json()));
-    size_t size = static_cast<size_t>(std::clamp<int64_t>(integerOf(parameters.value("size", json()), 10), 0, kMaxRecords));
+    int64_t cursor = integerParameter(parameters, "id");
+    size_t size = static_cast<size_t>(std::clamp<int64_t>(integerParameter(parameters, "size", 10), 0, kMaxRecords));
     int64_t newer = 0;
     for (auto trade = portfolio->trades.rbegin(); trade != portfolio->trades.rend(); ++trade) {
         if (trade->ordinal > now.ordinal) continue;
@@ -338,8 +344,8 @@ ServiceOutcome CommunityService::answerReturnLine(const std::string& body) const
 
 json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
     Fault fault = faults_.get(serviceId);
-    std::string token = parameters.value("token", "");
-    const json& url = parameters.value("url", json());
+    std::string token = textParameter(parameters, "token");
+    const json url = parameters.value("url", json());
     json answer;
     // Only addresses of this comment service are answered, and never fetched.
     auto call = url.is_string() ? parseCommentCall(url.get_ref<const std::string&>(), commentBase_()) : std::nullopt;
@@ -352,7 +358,7 @@ json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
     }
     if (fault.relayWithoutRetcode) answer.erase("retcode");
     if (fault.listRetcodeNumber && answer.contains("retcode") && answer["retcode"] == "0") answer["retcode"] = 0;
-    return {{"body", fault.relayBodyNotJson ? std::string("<html>busy</html>") : answer.dump()}};
+    return {{"body", fault.relayBodyNotJson ? std::string("<html>busy</html>") : jsonText(answer)}};
 }
 
 json CommunityService::answerCommentCall(std::string_view operation, const std::map<std::string, std::string>& query,

@@ -1,5 +1,7 @@
 #include "PushService.h"
 
+#include "services/JsonParameters.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -15,7 +17,7 @@ Answer jsonAnswer(int status, const json& body, const HttpRequest& request) {
     HttpResponse response;
     response.status = status;
     response.contentType = "application/json";
-    response.body = body.dump();
+    response.body = jsonText(body);
     response.keepAlive = request.keepAlive();
     Answer answer;
     answer.bytes = response.serialize();
@@ -64,16 +66,16 @@ bool splitDevicePath(std::string_view rest, std::string& device, std::string& ac
 std::string pushItemsText(const std::vector<PushItem>& items) {
     json list = json::array();
     for (const auto& item : items) {
-        auto payload = json::parse(item.payload, nullptr, false);
+        auto payload = parseClientJson(item.payload);
         list.push_back({{"seq", item.seq}, {"payload", payload.is_discarded() ? json(item.payload) : payload}});
     }
-    return list.dump();
+    return jsonText(list);
 }
 
 Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, const AccountOfToken& accountOfToken) {
     std::string_view rest = request.path;
     rest.remove_prefix(std::string_view(kPushPathPrefix).size());
-    json body = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
+    json body = request.body.empty() ? json::object() : parseClientJson(request.body);
 
     if (rest == "devices" && request.method == "POST") {
         std::string token = body.is_object() ? textOf(body, "deviceToken") : std::string();
@@ -93,7 +95,7 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         }
         audience.tags = tagsOf(who.value("tags", json::array()));
         if (!audience.alias && audience.tags.empty()) return errorAnswer(400, "audience", request);
-        auto sent = registry.send(audience, body["payload"].dump());
+        auto sent = registry.send(audience, jsonText(body["payload"]));
         if (!sent) return errorAnswer(413, "payload too large", request);
         return jsonAnswer(200, json{{"sent", *sent}}, request);
     }
@@ -136,7 +138,7 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         if (!items) return errorAnswer(404, "device", request);
         if (!items->empty() || *wait == 0) {
             held->complete({});  // nobody waits on it
-            return jsonAnswer(200, json::parse(pushItemsText(*items)), request);
+            return jsonAnswer(200, parseClientJson(pushItemsText(*items)), request);
         }
         Answer answer = jsonAnswer(200, json::array(), request);  // when the wait ends empty
         answer.held = held;

@@ -1,5 +1,6 @@
 #include "AccountServices.h"
 
+#include "JsonParameters.h"
 #include "JsonService.h"
 #include "store/UserStore.h"
 #include "foundation/Utf8.h"
@@ -11,28 +12,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* kGuestToken = "LMVJP_CHMIE";
-
-std::string textParameter(const json& parameters, const char* key) {
-    auto found = parameters.find(key);
-    if (found == parameters.end()) return {};
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_number()) return found->dump();
-    return {};
-}
-
-long long integerParameter(const json& parameters, const char* key) {
-    auto found = parameters.find(key);
-    if (found == parameters.end()) return 0;
-    if (found->is_number_integer()) return found->get<long long>();
-    if (found->is_string()) {
-        try {
-            return std::stoll(found->get<std::string>());
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-    return 0;
-}
 
 json failure(const std::string& message) { return {{"result", 1}, {"message", message}}; }
 
@@ -73,7 +52,7 @@ json alterPassword(UserStore& users, const json& parameters, std::string& journa
     for (const char* key : {"passwdold", "passwdnew"}) {
         if (masked.contains(key)) masked[key] = "***";
     }
-    journalText = masked.dump();
+    journalText = jsonText(masked);
     auto refuse = [](const std::string& message) { return json{{"retCode", 1}, {"retMsg", message}}; };
     auto account = users.userForToken(textParameter(parameters, "token"));
     if (!account || textParameter(parameters, "uid") != std::to_string(account->id)) return refuse("未登录");

@@ -1,5 +1,6 @@
 #include "EquipmentServices.h"
 
+#include "JsonParameters.h"
 #include "JsonService.h"
 #include "OrvantisData.pb.h"
 #include "OrvantisFiles.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -25,25 +27,23 @@ using nlohmann::json;
 constexpr const char* kGuestToken = "LMVJP_CHMIE";
 constexpr double kReferenceMoney = 500000;
 
-// A number, or a text holding one.
-double numberOf(const json& object, const char* key, double fallback = 0) {
-    if (!object.is_object()) return fallback;
-    auto found = object.find(key);
-    if (found == object.end()) return fallback;
-    if (found->is_number()) return found->get<double>();
-    if (found->is_string()) {
-        const auto text = found->get<std::string>();
-        double value = fallback;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-    return fallback;
+// The request's id as the reply names it: a number or a short text; anything else is not echoed.
+json echoedId(const json& request) {
+    constexpr size_t kMaxIdBytes = 64;
+    auto id = request.find("id");
+    if (id == request.end()) return nullptr;
+    if (id->is_number() || (id->is_string() && id->get_ref<const std::string&>().size() <= kMaxIdBytes)) return *id;
+    return nullptr;
 }
 
-std::string textOf(const json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+// A Host header that names a host (and port): letters, digits and ".-:[]" only, so that the
+// address built from it is a plain address.
+bool isHostName(std::string_view host) {
+    constexpr size_t kMaxHostBytes = 255;
+    if (host.empty() || host.size() > kMaxHostBytes) return false;
+    for (unsigned char c : host)
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return false;
+    return true;
 }
 
 std::string codeOf(uint32_t goodsId) {
@@ -68,7 +68,7 @@ const std::map<int64_t, uint64_t> kPools = {{21, 1}, {24, 2}, {11, 3}, {25, 4}};
 ServiceHandler makeStockPoolService(ServiceContext context, const FaultSwitches& faults) {
     return jsonService([context, &faults](const json& request, std::string&) -> json {
         if (faults.get(kServiceStockPool).nullList) return {{"stocks", nullptr}};
-        return {{"stocks", stockPoolCodes(context, static_cast<int64_t>(numberOf(request, "clid")), context.clock.moment())}};
+        return {{"stocks", stockPoolCodes(context, static_cast<int64_t>(numberParameter(request, "clid")), context.clock.moment())}};
     });
 }
 
@@ -111,7 +111,7 @@ json goodNewsItem(const GoodNews& item) {
 ServiceHandler makeGoodNewsService(ServiceContext context) {
     return jsonService([context](const json& request, std::string&) -> json {
         const MarketMoment moment = context.clock.moment();
-        const auto day = static_cast<int64_t>(numberOf(request, "day"));
+        const auto day = static_cast<int64_t>(numberParameter(request, "day"));
         const int64_t ordinal = ordinalForRequestedDate(day > 0 ? static_cast<uint32_t>(day) : 0, moment);
         auto items = goodNewsOfDay(context, ordinal);
         // Today's items appear through the trading hours; an earlier day's are all there.
@@ -120,7 +120,7 @@ ServiceHandler makeGoodNewsService(ServiceContext context) {
             const int64_t shown = std::clamp<int64_t>((total * moment.points + 239) / 240, std::min<int64_t>(total, 3), total);
             items.resize(static_cast<size_t>(shown));
         }
-        const auto begin = static_cast<int64_t>(numberOf(request, "begin"));
+        const auto begin = static_cast<int64_t>(numberParameter(request, "begin"));
         json news = json::array();
         for (const GoodNews& item : items)
             if (item.newsId > begin) news.push_back(goodNewsItem(item));
@@ -140,11 +140,11 @@ public:
     }
 
     json answer(const json& request, const std::string& host) {
-        const std::string method = textOf(request, "method");
+        const std::string method = textParameter(request, "method");
         const json params = request.contains("params") ? request["params"] : json::object();
-        std::string token = textOf(params, "token");
-        if (token.empty()) token = textOf(request, "token");
-        json reply{{"jsonrpc", "jsonrpc_server"}, {"id", request.contains("id") ? request["id"] : json()}};
+        std::string token = textParameter(params, "token");
+        if (token.empty()) token = textParameter(request, "token");
+        json reply{{"jsonrpc", "jsonrpc_server"}, {"id", echoedId(request)}};
         if (method == "quickStartNewGame") reply["result"] = newGame(token, host);
         else if (method == "qryUserInfo") reply["result"] = {{"accountInfo", stats(token)}};
         else if (method == "commitMobileGameResult") reply["result"] = commit(token, params);
@@ -272,9 +272,9 @@ private:
     }
 
     json commit(const std::string& token, const json& params) {
-        const bool final = numberOf(params, "flag") == 1;
+        const bool final = numberParameter(params, "flag") == 1;
         if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
-        const double earn = numberOf(params, "earn");
+        const double earn = numberParameter(params, "earn");
         Game game;
         {
             std::lock_guard lock(mutex_);
@@ -341,8 +341,8 @@ void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context
     dispatch.add(kServiceYRWN, makeGoodNewsService(context));
     auto game = std::make_shared<GameService>(context, faults, store, users);
     // The candle file's address names the host the request was sent to.
-    dispatch.add(kServiceGame, [game](const HttpRequest& request) {
-        const std::string host(request.header("Host"));
+    dispatch.add(kServiceGame, [game, context](const HttpRequest& request) {
+        const std::string host(isHostName(request.header("Host")) ? request.header("Host") : context.options.host);
         return jsonService([game, host](const json& parameters, std::string&) { return game->answer(parameters, host); })(request.body);
     });
     dispatch.addPages("/orvantis/", kGameFilePages, [game](const std::string& path) { return game->file(path); });

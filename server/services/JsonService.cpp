@@ -1,12 +1,14 @@
 #include "JsonService.h"
 
+#include "JsonParameters.h"
+
 #include "GlobalMessage.pb.h"
 
 namespace zt::server {
 
 ServiceHandler jsonService(JsonAnswer answer) {
     return jsonTextService([answer = std::move(answer)](const nlohmann::json& parameters, std::string& journalText) {
-        return answer(parameters, journalText).dump();
+        return jsonText(answer(parameters, journalText));
     });
 }
 
@@ -20,12 +22,33 @@ ServiceHandler jsonTextService(JsonTextAnswer answer) {
             return outcome;
         }
         outcome.requestText = request.msgdata();
-        auto parameters = nlohmann::json::parse(request.msgdata(), nullptr, false);
+        auto parameters = parseClientJson(request.msgdata());
         if (!parameters.is_object()) parameters = nlohmann::json::object();
         auto reply = std::make_unique<zt_pb::MessageCommon>();
-        reply->set_msgdata(answer(parameters, outcome.requestText));
+        try {
+            reply->set_msgdata(answer(parameters, outcome.requestText));
+        } catch (const ParameterError&) {
+            reply->set_msgdata(jsonText(kParameterRefusal));
+        }
         outcome.reply = std::move(reply);
         return outcome;
+    };
+}
+
+ServiceHandler refusingWrongTypes(ServiceHandler handler) {
+    return [handler = std::move(handler)](const std::string& body) {
+        try {
+            return handler(body);
+        } catch (const ParameterError&) {
+            ServiceOutcome outcome;
+            zt_pb::MessageCommon request;
+            request.ParseFromString(body);
+            outcome.requestText = request.msgdata();
+            auto reply = std::make_unique<zt_pb::MessageCommon>();
+            reply->set_msgdata(jsonText(kParameterRefusal));
+            outcome.reply = std::move(reply);
+            return outcome;
+        }
     };
 }
 

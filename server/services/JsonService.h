@@ -2,6 +2,8 @@
 // A handler for a JSON service: the request is a MessageCommon whose msgData holds a JSON object
 // of parameters, and so is the reply. `answer` gets the parameters and returns the reply object;
 // it may replace the journal text (which is the request's msgData) to keep secrets out of it.
+// Parameters are read with the readers of JsonParameters.h; a ParameterError they throw is
+// answered with kParameterRefusal.
 
 #include "ServiceDispatch.h"
 
@@ -12,6 +14,9 @@
 
 namespace zt::server {
 
+// What a service answers to a parameter of the wrong type (ParameterError), unless it says otherwise.
+inline const nlohmann::json kParameterRefusal = {{"result", 1}, {"message", "参数错误"}};
+
 using JsonAnswer = std::function<nlohmann::json(const nlohmann::json& parameters, std::string& journalText)>;
 
 ServiceHandler jsonService(JsonAnswer answer);
@@ -19,5 +24,9 @@ ServiceHandler jsonService(JsonAnswer answer);
 // The same for an answer given as JSON text (a reply whose key order matters).
 using JsonTextAnswer = std::function<std::string(const nlohmann::json& parameters, std::string& journalText)>;
 ServiceHandler jsonTextService(JsonTextAnswer answer);
+
+// A JSON service that decodes its own request: a ParameterError it throws is answered with
+// kParameterRefusal.
+ServiceHandler refusingWrongTypes(ServiceHandler handler);
 
 }  // namespace zt::server

@@ -1,5 +1,8 @@
 #include "NewsServices.h"
 
+#include "JsonParameters.h"
+#include "JsonService.h"
+
 #include "GlobalMessage.pb.h"
 #include "services/ServiceCatalogue.h"
 
@@ -25,33 +28,14 @@ std::optional<json> readRequest(const std::string& body, ServiceOutcome& outcome
         return std::nullopt;
     }
     outcome.requestText = request.msgdata();
-    auto parameters = json::parse(request.msgdata(), nullptr, false);
+    auto parameters = parseClientJson(request.msgdata());
     if (!parameters.is_object()) return std::nullopt;
     return parameters;
 }
 
-// A number, or a text holding one, as the clients send them; `fallback` otherwise.
-int64_t integerOf(const json& object, const char* key, int64_t fallback = 0) {
-    auto found = object.find(key);
-    if (found == object.end()) return fallback;
-    if (found->is_number()) return found->get<int64_t>();
-    if (found->is_string()) {
-        auto text = found->get<std::string>();
-        int64_t value = fallback;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-    return fallback;
-}
-
-std::string textOf(const json& object, const char* key) {
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 ServiceOutcome replyWith(ServiceOutcome outcome, const json& answer) {
     auto reply = std::make_unique<zt_pb::MessageCommon>();
-    reply->set_msgdata(answer.dump());
+    reply->set_msgdata(jsonText(answer));
     outcome.reply = std::move(reply);
     return outcome;
 }
@@ -84,19 +68,19 @@ ServiceHandler makeNewsService(ServiceContext context, const NewsFeed& feed, con
         std::set<std::string> classes;
         if (auto cls = request->find("cls"); cls != request->end() && cls->is_array())
             for (auto& entry : *cls)
-                if (entry.is_object()) classes.insert(textOf(entry, "cls2"));
+                if (entry.is_object()) classes.insert(textParameter(entry, "cls2"));
         std::vector<NewsItem> items;
         for (auto& item : feed.latestItems(context.clock.now()))
             if (classes.empty() || classes.count(item.sortClass)) items.push_back(std::move(item));
 
         // Direction 1: the anchor item (by its sort id) and the items older than it; otherwise the newest.
         size_t start = 0;
-        if (integerOf(*request, "direction") == 1) {
-            int64_t anchor = integerOf(*request, "sortid");
+        if (integerParameter(*request, "direction") == 1) {
+            int64_t anchor = integerParameter(*request, "sortid");
             if (anchor > 0)
                 while (start < items.size() && items[start].sortId > anchor) ++start;
         }
-        int64_t count = std::clamp<int64_t>(integerOf(*request, "count"), 0, kMostPerRequest);
+        int64_t count = std::clamp<int64_t>(integerParameter(*request, "count"), 0, kMostPerRequest);
         json news = json::array();
         std::string base = baseUrl();
         for (size_t i = start; i < items.size() && static_cast<int64_t>(i - start) < count; ++i) {
@@ -126,17 +110,17 @@ ServiceHandler makeExplainService(ServiceContext context, const NewsFeed& feed, 
         if (!request) return replyWith(std::move(outcome), {{"result", 1}, {"message", "参数错误"}});
 
         auto moment = context.clock.moment();
-        int64_t tradeday = integerOf(*request, "tradeday");
+        int64_t tradeday = integerParameter(*request, "tradeday");
         int64_t ordinal = ordinalForRequestedDate(tradeday > 0 ? static_cast<uint32_t>(tradeday) : 0, moment);
         // Today's commentary runs up to the present; an earlier day's is complete.
         uint32_t until = ordinal == moment.ordinal && moment.sysDate == moment.date ? moment.sysTime : 150000;
         auto items = feed.commentary(ordinal, until);  // oldest first
 
-        int64_t size = std::clamp<int64_t>(integerOf(*request, "size"), -kMostPerRequest, kMostPerRequest);
+        int64_t size = std::clamp<int64_t>(integerParameter(*request, "size"), -kMostPerRequest, kMostPerRequest);
         // [first, last) of the items to send, newest of them first.
         size_t last = items.size();
         if (size < 0) {
-            int64_t begin = integerOf(*request, "begin");
+            int64_t begin = integerParameter(*request, "begin");
             last = 0;
             while (last < items.size() && items[last].id < begin) ++last;
         }
@@ -185,15 +169,15 @@ PageHandler makeNewsPages(ServiceContext context, const NewsFeed& feed, const Fa
             if (item->newsId % 13 == 0) answer["data"] = json::array();
             else answer["data"] = json::array({json{{"content", feed.articleHtml(*item)}}});
         }
-        page.body = answer.dump();
+        page.body = jsonText(answer);
         return page;
     };
 }
 
 void registerNewsServices(ServiceDispatch& dispatch, ServiceContext context, const NewsFeed& feed,
                           const FaultSwitches& faults, std::function<std::string()> baseUrl) {
-    dispatch.add(kServiceNews, makeNewsService(context, feed, faults, std::move(baseUrl)));
-    dispatch.add(kServiceExplain, makeExplainService(context, feed, faults));
+    dispatch.add(kServiceNews, refusingWrongTypes(makeNewsService(context, feed, faults, std::move(baseUrl))));
+    dispatch.add(kServiceExplain, refusingWrongTypes(makeExplainService(context, feed, faults)));
     dispatch.addPages("/news/", kNewsPages, makeNewsPages(context, feed, faults));
 }
 

@@ -1,5 +1,6 @@
 #include "StockInfoServices.h"
 
+#include "JsonParameters.h"
 #include "JsonService.h"
 #include "services/ServiceCatalogue.h"
 
@@ -28,29 +29,10 @@ std::string codeOf(const Security& security) {
     return text;
 }
 
-// A number, or a text holding one.
-int64_t integerOf(const json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end()) return 0;
-    if (found->is_number_integer()) return found->get<int64_t>();
-    if (found->is_string()) {
-        const auto text = found->get<std::string>();
-        int64_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-    return 0;
-}
-
-std::string textOf(const json& object, const char* key) {
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // What the journal keeps of the parameters: everything but the token.
 std::string withoutToken(json parameters) {
     if (parameters.is_object() && parameters.contains("token")) parameters["token"] = "***";
-    return parameters.dump();
+    return jsonText(parameters);
 }
 
 struct StockItem {
@@ -84,13 +66,13 @@ StockItem stockItem(const Security& security, int cls, int k, const MarketMoment
 
 json stockNews(const ServiceContext& context, const json& parameters, const std::string& base) {
     json news = json::array();
-    const Security* security = context.market.find(static_cast<uint32_t>(integerOf(parameters, "stock")));
+    const Security* security = context.market.find(static_cast<uint32_t>(integerParameter(parameters, "stock")));
     int cls = -1;
     for (int c = 0; c < 3; ++c)
-        if (textOf(parameters, "cls") == kClasses[c]) cls = c;
+        if (textParameter(parameters, "cls") == kClasses[c]) cls = c;
     if (security && cls >= 0) {
         const auto moment = context.clock.moment();
-        const int64_t anchor = integerOf(parameters, "direction") == 1 ? integerOf(parameters, "sortid") : 0;
+        const int64_t anchor = integerParameter(parameters, "direction") == 1 ? integerParameter(parameters, "sortid") : 0;
         // Indices and sectors have news and reports but no notices.
         const int count = security->isStock() || cls != 1 ? kItemsPerClass[cls] : 0;
         for (int k = 0; k < count && static_cast<int>(news.size()) < kMostPerReply; ++k) {
@@ -125,7 +107,7 @@ PageAnswer stockNewsPage(const ServiceContext& context, const std::string& path)
     const std::string html = "<p>&nbsp;&nbsp;" + item.title + "。</p><p>" + security->name + "（" + codeOf(*security) +
                              "）近期走势与所属板块大体一致，" + item.from + "整理了相关信息，供投资者参考。</p>" +
                              "<p>以上内容不构成投资建议。</p>";
-    page.body = json{{"data", json::array({json{{"content", html}}})}}.dump();
+    page.body = json{{"data", json::array({json{{"content", html}}})}}.dump(-1, ' ', false, json::error_handler_t::replace);
     return page;
 }
 
@@ -148,7 +130,7 @@ json assessment(const ServiceContext& context, const json& parameters) {
     auto requests = parameters.find("info");
     if (requests == parameters.end() || !requests->is_array() || requests->empty() || !(*requests)[0].is_object())
         return {{"result", 0}, {"info", info}};
-    const std::string code = textOf((*requests)[0], "goodsid");
+    const std::string code = textParameter((*requests)[0], "goodsid");
     const Security* security = securityOfCode(context.market, code);
     if (!security) return {{"result", 0}, {"info", info}};
     const auto fixture = assessmentFixtureOf(security->id);

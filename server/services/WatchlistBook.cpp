@@ -1,5 +1,7 @@
 #include "WatchlistBook.h"
 
+#include "JsonParameters.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ std::string shortest(double value) {
 WatchlistBook::WatchlistBook() : categories_{{kAll, {}}, {kHoldings, {}}} {}
 
 std::optional<WatchlistBook> WatchlistBook::fromText(const std::string& text) {
-    auto stored = nlohmann::json::parse(text, nullptr, false);
+    auto stored = parseClientJson(text);
     if (!stored.is_array()) return std::nullopt;
     WatchlistBook book;
     book.categories_.clear();
@@ -49,7 +51,7 @@ std::string WatchlistBook::toText() const {
         for (const auto& e : category.entries) entries.push_back({e.goodsId, e.vol, e.cost});
         stored.push_back({{"name", category.name}, {"entries", entries}});
     }
-    return stored.dump();
+    return jsonText(stored);
 }
 
 std::string WatchlistBook::replyText() const {
@@ -63,7 +65,7 @@ std::string WatchlistBook::replyText() const {
         }
         reply[category.name] = text;
     }
-    return reply.dump();
+    return jsonText(reply);
 }
 
 const WatchlistCategory* WatchlistBook::find(const std::string& name) const {

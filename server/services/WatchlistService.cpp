@@ -1,5 +1,6 @@
 #include "WatchlistService.h"
 
+#include "JsonParameters.h"
 #include "JsonService.h"
 #include "WatchlistBook.h"
 
@@ -48,18 +49,13 @@ bool readHolding(const Json& value, WatchlistEntry& entry) {
            std::isfinite(entry.cost) && entry.cost >= 0;
 }
 
-std::string textOf(const Json& parameters, const char* key) {
-    auto found = parameters.find(key);
-    return found != parameters.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 class WatchlistServices {
 public:
     WatchlistServices(const Market& market, WatchlistStorage storage) : market_(market), storage_(std::move(storage)) {}
 
     // The load reply as text: the categories in the order the member made them.
     std::string load(const Json& parameters) {
-        auto account = storage_.accountForToken(textOf(parameters, "token"));
+        auto account = storage_.accountForToken(textParameter(parameters, "token"));
         if (!account) return "{}";
         std::lock_guard lock(mutex_);
         auto book = read(*account);
@@ -68,7 +64,7 @@ public:
 
     // Applies `change` to the account's stored book and stores the result.
     bool change(const Json& parameters, const std::function<bool(WatchlistBook&)>& change) {
-        auto account = storage_.accountForToken(textOf(parameters, "token"));
+        auto account = storage_.accountForToken(textParameter(parameters, "token"));
         if (!account) return false;
         std::lock_guard lock(mutex_);
         auto book = read(*account);
@@ -156,29 +152,29 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
         auto op = p.find("op");
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
-        const auto name = textOf(p, "cls"), newName = textOf(p, "recls");
+        const auto name = textParameter(p, "cls"), newName = textParameter(p, "recls");
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
     }));
     dispatch.add(4200, watchlistService([services](const Json& p) {
-        const auto name = textOf(p, "cls");
+        const auto name = textParameter(p, "cls");
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.add(name, *entries); }));
     }));
     dispatch.add(4300, watchlistService([services](const Json& p) {
-        const auto name = textOf(p, "cls");
+        const auto name = textParameter(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
     }));
     dispatch.add(4400, watchlistService([services](const Json& p) {
-        if (textOf(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
+        if (textParameter(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
     }));
     dispatch.add(4500, watchlistService([services](const Json& p) {
-        const auto name = textOf(p, "cls");
+        const auto name = textParameter(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));

@@ -423,5 +423,46 @@ TEST_F(AlertScreensTest, TwoQuickSegmentTapsLeaveOnePage) {
     ASSERT_TRUE(waitFor([&] { return centre->corvessaMessageController->msgModel()->warnArray().size() == 3; }));
 }
 
+// The keyboard over the editor: the table ends at the keyboard's top with the field being edited in
+// view above it, and a tap on the background puts the keyboard away and gives the table its foot back.
+TEST_F(AlertScreensTest, TheEditorKeepsTheEditedFieldAboveTheKeyboard) {
+    auto& navigation = open(DeviceProfile::base());
+    showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+    auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty() && editor->valueText(0) == "0.01"; }));
+    settle(std::chrono::milliseconds(700));  // the push's animation ends
+    auto& table = *editor->dataTableView();
+    auto inWindow = [](const View& v) { return v.convertRect(v.bounds(), nullptr); };
+    const double foot = inWindow(table).maxY();
+    TouchDriver finger(*window);
+    auto tap = [&](const View& v) {
+        window->layoutIfNeeded();
+        finger.tap(v);
+        finger.settle();  // the keyboard's slide and the table's scroll
+        window->layoutIfNeeded();
+    };
+
+    auto turnover = std::dynamic_pointer_cast<WarnSettingCell1>(table.cellForRow({1, 3}));  // "换手大于"
+    ASSERT_TRUE(turnover);
+    auto field = turnover->textField;
+    tap(*field);
+    ASSERT_TRUE(field->isEditing());
+    ASSERT_TRUE(window->keyboardView());
+    const double keyboardTop = window->keyboardView()->frame().y();
+    ASSERT_LT(keyboardTop, foot);
+    EXPECT_NEAR(inWindow(table).maxY(), keyboardTop, 0.5);
+    EXPECT_LE(inWindow(*field).maxY(), keyboardTop);
+    EXPECT_GE(inWindow(*field).y(), inWindow(table).y());
+
+    // A tap on a row's title (the background, not a field or a button) ends editing.
+    auto price = std::dynamic_pointer_cast<WarnSettingCell1>(table.cellForRow({1, 0}));
+    ASSERT_TRUE(price);
+    tap(*price->label0);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_FALSE(window->keyboardView());
+    EXPECT_NEAR(inWindow(table).maxY(), foot, 0.5);
+}
+
 }  // namespace
 }  // namespace zt::test

@@ -2,6 +2,7 @@
 // tick and button sends, and what the page shows after.
 
 #include "DetailTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "alerts/WarnSettingManager.h"
 #include "alerts/WarnSettingViewController.h"
@@ -10,6 +11,7 @@
 #include "screens/Overlay.h"
 #include "server/FaultSwitches.h"
 #include "ui/ColorCustom.h"
+#include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 #include "watchlist/OptionalStockManager.h"
 
@@ -672,6 +674,33 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     const auto history = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getViewedGoodsIds();
     ASSERT_TRUE(history);
     for (std::uint32_t id : {600000u, 1000001u, 1u, sector}) EXPECT_NE(std::find(history->begin(), history->end(), Value(id)), history->end()) << id;
+}
+
+// The landscape chart opened as the user opens it, by a tap on the day chart that slides it up over
+// the page: once it has turned, its indicator column runs along the right edge, beside the candles.
+TEST_F(DetailPageTest, LandscapeFromATapOnTheChartHasItsIndicatorsAtTheRightEdge) {
+    for (const auto& profile : test::kScreens) {
+        SCOPED_TRACE(profile.name);
+        showRoot(profile);
+        auto page = openPage({600000});
+        ASSERT_TRUE(page);
+        select(*page->kLineTypeControl, 1, *page);  // the day chart
+        View& chart = *page->candleView;
+        ASSERT_FALSE(chart.isHidden());
+        test::TouchDriver(*window).tap(chart);
+        auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
+        ASSERT_TRUE(landscape);
+        for (int step = 0; step < 20; ++step) settle(std::chrono::milliseconds(50));
+        ASSERT_TRUE(landscape->didStartDrawing());
+        const Rect root = landscape->view()->bounds();
+        ASSERT_GT(root.width(), root.height());  // turned
+        const Rect column = landscape->typeView()->frame();
+        EXPECT_NEAR(column.maxX(), root.width() - scaledSize(11), 0.01);
+        EXPECT_GE(column.x(), landscape->candleDetailView->frame().maxX());
+        landscape->closeDetailView();
+        settle();
+        pager.reset();
+    }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "../services/TestStore.h"
 #include "foundation/Digest.h"
 #include "market/news/NewsDetailViewController.h"
+#include "market/news/NewsDetailViewModel.h"
 #include "market/news/NewsModelViewModel.h"
 #include "screens/NavigationController.h"
 #include "server/net/HtmlPages.h"
 #include "web/LiteHtmlWebView.h"
 #include "ui/StandardUserDefaultsManager.h"
+
+#include <fstream>
 
 namespace zt::test {
 namespace {
@@ -22,8 +25,21 @@ NewsModelPtr item(const std::string& url, const std::string& stocks = "", const 
     return news;
 }
 
+// A scratch folder of files the server serves (bodies of any size), emptied once per run.
+const std::filesystem::path& articleFiles() {
+    static const auto folder = scratchDirectory("article-files");
+    return folder;
+}
+
+server::ServerOptions serverWithFiles() {
+    auto options = mondayMorningServer();
+    options.filesRoot = articleFiles();
+    return options;
+}
+
 class ArticleViewerTest : public NewsTest {
 protected:
+    ArticleViewerTest() : NewsTest(serverWithFiles()) {}
     void SetUp() override {
         NewsTest::SetUp();
         std::vector<GoodsTableRow> rows;
@@ -210,6 +226,36 @@ TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
         EXPECT_TRUE(fresh->htmlDetail().empty());
     }
     server().faults().clear(server::kNewsPages);
+}
+
+// An article body past the cap is not read on: the transfer stops at the cap, the page stays blank
+// and says the server's answer was wrong; a body just under the cap shows.
+TEST_F(ArticleViewerTest, ABodyPastTheCapStopsThere) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool shown;
+    } cases[] = {
+        {"just under the cap", NewsDetailViewModel::kMostBodyBytes - 64, true},
+        {"eight times the cap", 8 * NewsDetailViewModel::kMostBodyBytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A short article padded with white space (which JSON allows) to the size.
+        const std::string document = R"({"data":[{"content":"<p>正文</p>"}])";
+        const std::string name = std::string("body-") + std::to_string(c.size) + ".json";
+        {
+            std::ofstream file(articleFiles() / name, std::ios::binary);
+            file << document << std::string(c.size - document.size() - 1, ' ') << '}';
+        }
+        auto body = item(server().baseUrl() + "/" + name);
+        open({body}, 0);
+        ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2 || toastText(*window).has_value(); }));
+        settle();
+        EXPECT_EQ(!body->htmlDetail().empty(), c.shown);
+        if (c.shown) EXPECT_FALSE(toastText(*window));
+        else EXPECT_EQ(toastText(*window), std::optional<std::string>("服务器返回的数据有误"));
+    }
 }
 
 }  // namespace

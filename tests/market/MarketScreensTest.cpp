@@ -2,7 +2,9 @@
 // test clock, with their pictures on every screen class.
 
 #include "market/GoodsRankPagerViewController.h"
+#include "market/GoodsOfGroupRankListViewController.h"
 #include "market/GroupRankPagerViewController.h"
+#include "market/GroupRankTableViewCell.h"
 #include "market/MarketFocusCells.h"
 #include "market/MarketFocusViewController.h"
 #include "market/MarketViewController.h"
@@ -10,6 +12,7 @@
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
+#include "../ui/TouchDriver.h"
 
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace zt {
@@ -215,6 +219,19 @@ protected:
         for (const auto& entry : server().journal().entriesFor(service)) bodies.push_back(entry.body);
         return bodies;
     }
+    // A finger's tap on the middle of a view.
+    void tap(const View& view) {
+        window_->layoutIfNeeded();
+        test::TouchDriver(*window_).tap(view);
+        MainLoop::shared().drain();
+    }
+    // The ranking the hot-spot screen's more button of `section` opens, pushed as the app does.
+    ViewControllerPtr openRanking(MarketViewController& market, long section) {
+        auto focus = std::static_pointer_cast<MarketFocusViewController>(market.marketTabPagerViewcontroller()->tabs()[1].viewController);
+        focus->pushMoreRankPageViewController(section);
+        settle(std::chrono::seconds(1));  // the push's animation
+        return navigation_->viewControllers().back();
+    }
 
     TestClock clock_;
     std::shared_ptr<ScreenWindow> window_;
@@ -342,6 +359,123 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
     EXPECT_TRUE(model->updateTimer().timer());
     EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), beforeClose);
     EXPECT_EQ(overlay->rankViewModel()->numberOfItems(), 1u);  // forgot the sector
+}
+
+// A sort tapped while the ranking still loads is carried out once that load is in: the rows end in
+// the order the header's arrow shows.
+TEST_F(MarketScreensTest, ASortTappedDuringALoadFollowsIt) {
+    struct Case {
+        const char* name;
+        long moreButton;
+        std::function<std::shared_ptr<Label>(const ViewControllerPtr&)> percentTitle;
+        std::function<std::shared_ptr<BaseRankViewModel>(const ViewControllerPtr&)> rows;
+    } cases[] = {
+        {"stock ranking", 1,
+         [](const ViewControllerPtr& pager) {
+             auto page = std::static_pointer_cast<GoodsRankListViewController>(std::static_pointer_cast<GoodsRankPagerViewController>(pager)->tabs()[0].viewController);
+             return page->sortLabels[2];
+         },
+         [](const ViewControllerPtr& pager) -> std::shared_ptr<BaseRankViewModel> {
+             return std::static_pointer_cast<GoodsRankListViewController>(std::static_pointer_cast<GoodsRankPagerViewController>(pager)->tabs()[0].viewController)->rankViewModel();
+         }},
+        {"sector ranking", 0,
+         [](const ViewControllerPtr& pager) {
+             return std::static_pointer_cast<GroupRankListViewController>(std::static_pointer_cast<GroupRankPagerViewController>(pager)->tabs()[0].viewController)->sortLabel;
+         },
+         [](const ViewControllerPtr& pager) -> std::shared_ptr<BaseRankViewModel> {
+             return std::static_pointer_cast<GroupRankListViewController>(std::static_pointer_cast<GroupRankPagerViewController>(pager)->tabs()[0].viewController)->rankViewModel();
+         }},
+    };
+    auto market = showMarket(DeviceProfile::base());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The ranking's first load is held back while the user taps the change-percent title.
+        server::Fault held;
+        held.delay = std::chrono::milliseconds(1500);
+        server().faults().set(kServiceDynaValueData, held);
+        auto pager = openRanking(*market, c.moreButton);
+        auto title = c.percentTitle(pager);
+        auto model = c.rows(pager);
+        ASSERT_TRUE(model->sortCommand().isExecuting());
+        EXPECT_EQ(title->text(), "涨跌幅↓");
+        tap(*title);
+        EXPECT_EQ(title->text(), "涨跌幅↑");
+        server().faults().clearAll();
+
+        ASSERT_TRUE(waitFor([&] {
+            return !model->sortCommand().isExecuting() && !model->isSortPending() && model->items().size() >= 50;
+        }));
+        settle();
+        EXPECT_EQ(title->text(), "涨跌幅↑");
+        const auto bodies = requestsOf(kServiceDynaValueData);
+        EXPECT_NE(bodies.back().find("sortOrder: false"), std::string::npos) << bodies.back();
+        const auto rows = model->items();
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1]->ZDF(), rows[i]->ZDF()) << i;
+        navigation_->pop(false);
+        settle();
+    }
+}
+
+// A sector's stocks laid over the sector page leave with the page: once a stock opened from the
+// list covers it, the list asks the server for nothing more.
+TEST_F(MarketScreensTest, ASectorsStocksStopRefreshingOnceThePageIsCovered) {
+    auto market = showMarket(DeviceProfile::base());
+    auto pager = std::dynamic_pointer_cast<GroupRankPagerViewController>(openRanking(*market, 0));
+    ASSERT_TRUE(pager);
+    auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[0].viewController);
+    ASSERT_TRUE(waitFor([&] { return page->rankViewModel()->items().size() == 50; }));
+    settle();
+    auto first = std::dynamic_pointer_cast<GroupRankTableViewCell>(page->tableView->cellForRow({0, 0}));
+    ASSERT_TRUE(first);
+    const auto sector = page->rankViewModel()->items()[0]->goodsId();
+    tap(*first->explainButton);
+    auto overlay = page->goodsOfGroupController();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(waitFor([&] { return !overlay->rankViewModel()->items().empty(); }));
+    settle();
+    ASSERT_EQ(overlay->appearance(), ViewController::Appearance::Appeared);
+
+    // The header row (the sector) draws its dashed separator along its whole foot, under the
+    // sector's change percent as under its name.
+    {
+        auto header = std::dynamic_pointer_cast<GroupRankTableViewCell>(overlay->tableView->cellForRow({0, 0}));
+        ASSERT_TRUE(header);
+        ASSERT_FALSE(header->emptyLabel->isHidden());
+        const Bitmap& bitmap = window_->render();
+        const double scale = bitmap.scale();
+        // The upper half of the 1-point line along the cell's foot, which the row below leaves.
+        const int y = static_cast<int>(std::lround(header->convertPointToWindow({0, header->bounds().height()}).y * scale)) - 1;
+        auto dashPixels = [&](const View& over) {
+            const Rect r = over.convertRect(over.bounds(), nullptr);
+            int n = 0;
+            for (int x = static_cast<int>(r.x() * scale); x < static_cast<int>(r.maxX() * scale); ++x)
+                n += bitmap.pixel(x, y).r < 0.95;
+            return n;
+        };
+        const int underName = dashPixels(*header->groupNameLabel);
+        EXPECT_GT(underName, 0);
+        const double perPoint = underName / header->groupNameLabel->bounds().width();
+        EXPECT_NEAR(dashPixels(*header->emptyLabel) / header->emptyLabel->bounds().width(), perPoint, perPoint / 4);
+    }
+
+    auto stock = overlay->tableView->cellForRow({0, 1});
+    ASSERT_TRUE(stock);
+    tap(*stock);
+    settle(std::chrono::seconds(1));
+    ASSERT_NE(navigation_->viewControllers().back(), pager);
+    EXPECT_EQ(overlay->appearance(), ViewController::Appearance::Disappeared);
+
+    const std::string ofSector = "groupType: " + std::to_string(sector) + " ";
+    auto sectorRequests = [&] {
+        settledCount(kServiceDynaValueData);
+        std::size_t n = 0;
+        for (const auto& body : requestsOf(kServiceDynaValueData)) n += body.find(ofSector) != std::string::npos;
+        return n;
+    };
+    const auto before = sectorRequests();
+    EXPECT_GE(before, 1u);
+    for (int tick = 0; tick < 4; ++tick) settle(std::chrono::seconds(30));
+    EXPECT_EQ(sectorRequests(), before);
 }
 
 TEST_F(MarketScreensTest, Pictures) {

@@ -30,6 +30,7 @@ inline void tapView(Window& window, View& view) {
 
 class NewsTest : public MarketMorningTest {
 protected:
+    using MarketMorningTest::MarketMorningTest;
     // The JSON requests of a service so far, "token" left out.
     std::vector<nlohmann::json> requestsOf(int32_t service) {
         std::vector<nlohmann::json> bodies;

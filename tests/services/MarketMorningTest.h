@@ -15,7 +15,7 @@ inline server::ServerOptions mondayMorningServer() { return serverFrozenAt("2026
 
 class MarketMorningTest : public NetTest {
 protected:
-    MarketMorningTest() : NetTest(mondayMorningServer()) {}
+    explicit MarketMorningTest(server::ServerOptions options = mondayMorningServer()) : NetTest(std::move(options)) {}
     void SetUp() override {
         NetTest::SetUp();
         registerAppInterfaceFiles();

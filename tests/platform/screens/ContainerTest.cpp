@@ -158,3 +158,63 @@ TEST_F(ContainerTest, DrawerOpensOnlyFromTheBezelAndClosesByTap) {
     EXPECT_EQ(take(), (EventLog{"B load", "A will-disappear", "B will-appear", "A did-disappear", "B did-appear",
                                 "Menu will-appear", "Menu did-appear"}));
 }
+
+// A child screen removed while its parent goes on or off screen (by the parent's own did-event, as a
+// page that drops its overlay when it disappears, or while the transition animates) is off screen:
+// it hears its disappearance instead of staying half-way.
+TEST_F(ContainerTest, AChildRemovedDuringATransitionHearsItsDisappearance) {
+    class Parent : public LoggingScreen {
+    public:
+        using LoggingScreen::LoggingScreen;
+        std::function<void()> onDidDisappear;
+        void viewDidDisappear(bool animated) override {
+            LoggingScreen::viewDidDisappear(animated);
+            if (onDidDisappear) onDidDisappear();
+        }
+    };
+    enum class When { InTheParentsDidEvent, WhileAnimating };
+    struct Case {
+        const char* name;
+        bool parentAppears;
+        When when;
+        EventLog childEvents;
+    } cases[] = {
+        {"pushed over, dropped in did-disappear", false, When::InTheParentsDidEvent, {"C will-disappear", "C did-disappear"}},
+        {"pushed over, dropped meanwhile", false, When::WhileAnimating, {"C will-disappear", "C did-disappear"}},
+        {"shown again, dropped meanwhile", true, When::WhileAnimating, {"C will-appear", "C will-disappear", "C did-disappear"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = std::make_shared<Parent>("A", log);
+        auto b = screen("B", log);
+        auto child = screen("C", log);
+        auto nav = std::make_shared<NavigationController>(a);
+        window->setRootViewController(nav);
+        a->addChild(child);
+        a->view()->addSubview(child->view());
+        child->beginAppearanceTransition(true, false);
+        child->endAppearanceTransition();
+        auto drop = [&] {
+            child->removeFromParent();
+            child->view()->removeFromSuperview();
+        };
+        if (c.parentAppears) {
+            nav->push(b, false);
+            ASSERT_EQ(child->appearance(), ViewController::Appearance::Disappeared);
+            take();
+            nav->pop(true);
+        } else {
+            if (c.when == When::InTheParentsDidEvent) a->onDidDisappear = drop;
+            take();
+            nav->push(b, true);
+        }
+        if (c.when == When::WhileAnimating) drop();
+        run();
+        EventLog childEvents;
+        for (const auto& event : take())
+            if (event.rfind("C ", 0) == 0) childEvents.push_back(event);
+        EXPECT_EQ(childEvents, c.childEvents);
+        EXPECT_EQ(child->appearance(), ViewController::Appearance::Disappeared);
+        window->setRootViewController(nullptr);
+    }
+}

@@ -289,6 +289,39 @@ TEST_F(ControlsTest, SegmentedControlSelectsByTapAndTellsObservers) {
     segments->selectedSegmentIndexProperty().removeObserver(id);
 }
 
+// Title attributes set for the normal state only: the segment the finger selects draws its title in
+// the same font (white on the tinted fill), as tall as the others'.
+TEST_F(ControlsTest, SelectedSegmentTakesTheNormalFont) {
+    root->setBackgroundColor(Color::white());
+    root->setFrame(Rect(0, 0, 320, 200));
+    auto segments = makeView<SegmentedControl>(std::vector<std::string>{"HH", "HH"});
+    segments->setFrame({10, 10, 300, 60});
+    segments->setTintColor(Color::rgb255(0, 0, 200));
+    segments->setTitleTextAttributes(TextAttributes(Font::system(30), Color::black()), ControlState::Normal);
+    root->addSubview(segments);
+    window->tap(centerOf(*segments) + Point{75, 0});
+    ASSERT_EQ(segments->selectedSegmentIndex(), 1);
+
+    const Bitmap& bitmap = window->render();
+    const double scale = bitmap.scale();
+    // Rows holding title ink within a segment, away from the outline: black on white, white on blue.
+    auto inkRows = [&](double left, bool onTint) {
+        int rows = 0;
+        for (int y = static_cast<int>(14 * scale); y < static_cast<int>(66 * scale); ++y)
+            for (int x = static_cast<int>((left + 10) * scale); x < static_cast<int>((left + 140) * scale); ++x) {
+                const Color c = bitmap.pixel(x, y);
+                if (onTint ? c.r > 0.5 : c.b < 0.5) {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    const int normal = inkRows(10, false), selected = inkRows(160, true);
+    EXPECT_GT(normal, static_cast<int>(15 * scale));
+    EXPECT_NEAR(selected, normal, scale);
+}
+
 TEST_F(ControlsTest, SwitchAndPageControlFollowTaps) {
     auto toggle = makeView<Switch>(Rect(10, 10, 0, 0));
     root->addSubview(toggle);

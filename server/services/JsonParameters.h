@@ -1,0 +1,40 @@
+#pragma once
+// JSON from clients, read safely: parsed with a bound on nesting, read by type, and written back
+// with any invalid UTF-8 replaced. The parameters come from outside, so a value of the wrong type
+// is the client's mistake and never the server's: the readers throw ParameterError, which every
+// JSON service answers as its refusal.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zt::server {
+
+// Deeper than any request or stored value of ours: the bound keeps recursion (dump, compare) shallow.
+inline constexpr size_t kMaxJsonDepth = 32;
+
+// `text` parsed; a discarded value when it is not JSON or nests deeper than `maxDepth`.
+nlohmann::json parseClientJson(std::string_view text, size_t maxDepth = kMaxJsonDepth);
+
+// The value as JSON text; invalid UTF-8 in its strings becomes U+FFFD instead of an exception.
+std::string jsonText(const nlohmann::json& value);
+
+// A parameter present with a type its reader cannot take.
+class ParameterError : public std::runtime_error {
+public:
+    explicit ParameterError(const std::string& key) : std::runtime_error("parameter " + key + " has the wrong type") {}
+};
+
+// The readers of one parameter of a JSON object. A missing key (or a parameters value that is not
+// an object) gives the fallback.
+// A text; a number is read as its decimal text.
+std::string textParameter(const nlohmann::json& parameters, const char* key, std::string fallback = {});
+// An integer; a text holding one whole integer is read as that integer, an empty text as missing.
+int64_t integerParameter(const nlohmann::json& parameters, const char* key, int64_t fallback = 0);
+// A finite number; a text holding one is read as that number, an empty text as missing.
+double numberParameter(const nlohmann::json& parameters, const char* key, double fallback = 0);
+
+}  // namespace zt::server

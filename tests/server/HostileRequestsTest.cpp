@@ -1,0 +1,159 @@
+// Requests a careless or hostile client may send: parameters of the wrong type, invalid UTF-8 and
+// deep nesting in what the server reads. Each is answered (a refusal where the service refuses),
+// and the server goes on serving everyone.
+
+#include "ServerTestSupport.h"
+
+#include "GlobalMessage.pb.h"
+#include "MarketDateTimeRep.pb.h"
+#include "services/ServiceCatalogue.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zt::server::test {
+namespace {
+
+using nlohmann::json;
+
+// Every key the JSON services read.
+const char* const kKeys[] = {"key", "token", "t", "u", "a", "n", "uid", "op", "value", "cls", "recls", "ids", "sort",
+                             "stock", "direction", "sortid", "count", "tradeday", "size", "begin", "groupCode", "id",
+                             "url", "method", "params", "flag", "earn", "type", "from", "info", "passwdold",
+                             "passwdnew", "clid", "date"};
+
+// (The news list, slow to build under the sanitizers, has its own case below.)
+const int32_t kJsonServices[] = {
+    kServiceLogin, kServiceRelogin, kServiceMoreUserInfo, kServiceAlterPassword, kServiceOptionalStockType,
+    kServiceOptionalStockAdd, kServiceOptionalStockDelete, kServiceHoldings, kServiceOptionalStockReorder,
+    kServiceOptionalStocks, kServiceStoreAlarms, kServiceReadAlarms, kServiceAppVersion, kServiceStockNews,
+    kServicePushMessages, kServiceTodayAlarms, kServiceBadge, kServiceTodayHints, kServiceStockPool,
+    kServiceCombineDetail, kServiceCombineRecord, kServiceCommunityRelay, kServiceCombinePraise, kServiceYRWN,
+    kServiceAssessStock, kServiceExplain, kServiceGame};
+
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+bool isValidUtf8(const std::string& text) {
+    try {
+        (void)json(text).dump();  // the strict dump refuses invalid UTF-8
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
+}
+
+class HostileRequestsTest : public ServerTest {
+protected:
+    HttpResult postJson(int32_t service, const std::string& msgData, const std::vector<std::string>& headers = {}) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(msgData);
+        return client.post(server.serviceUrl(service), request.SerializeAsString(), headers);
+    }
+    // The server still answers a plain request.
+    void expectServing() {
+        HttpClient other;
+        auto result = other.post(server.serviceUrl(kServiceMarketClock), "");
+        ASSERT_EQ(result.code, CURLE_OK);
+        EXPECT_EQ(result.status, 200);
+    }
+};
+
+TEST_F(HostileRequestsTest, ParametersOfEveryTypeAreAnsweredByEveryJsonService) {
+    const json values[] = {5, -1.5e308, json::array({1, "a"}), json::object({{"k", 1}}), nullptr, true, "text", ""};
+    for (int32_t service : kJsonServices) {
+        for (const json& value : values) {
+            json parameters = json::object();
+            for (const char* key : kKeys) parameters[key] = value;
+            SCOPED_TRACE(std::to_string(service) + " " + parameters.dump().substr(0, 40));
+            auto result = postJson(service, parameters.dump());
+            ASSERT_EQ(result.code, CURLE_OK) << "the server has gone";
+            EXPECT_EQ(result.status, 200);
+            zt_pb::MessageCommon reply;
+            ASSERT_TRUE(reply.ParseFromString(result.body));
+            EXPECT_FALSE(json::parse(reply.msgdata(), nullptr, false).is_discarded()) << reply.msgdata();
+        }
+    }
+    expectServing();
+}
+
+TEST_F(HostileRequestsTest, AWrongTypeIsTheServicesRefusal) {
+    server.users().addMember("13800138000", "abc123");
+    const std::string token = server.users().issueToken(server.users().findByName("13800138000")->id);
+    struct Case {
+        int32_t service;
+        json parameters;
+        std::string refusalKey;  // the field that says "refused"; empty: any answer will do
+    } cases[] = {
+        {kServiceAppVersion, {{"key", json::array()}}, "result"},
+        {kServiceReadAlarms, {{"token", token}, {"key", json::array({"a"})}}, "result"},
+        {kServiceStoreAlarms, {{"token", token}, {"key", json::object()}, {"op", 3}, {"value", "{}"}}, "result"},
+        {kServiceStoreAlarms, {{"token", token}, {"key", "k"}, {"op", json::array()}, {"value", "{}"}}, "result"},
+        {kServiceLogin, {{"t", "one"}, {"u", json::array()}, {"a", "x"}}, "result"},
+        {kServiceCommunityRelay, {{"token", 7.5}, {"url", "x"}}, ""},
+        {kServiceCommunityRelay, {{"token", nullptr}, {"url", "x"}}, "retmsg"},
+        {kServiceCombinePraise, {{"token", json::object()}, {"url", "x"}}, "retmsg"},
+        {kServiceNews, {{"count", "many"}}, "result"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters.dump());
+        auto result = postJson(c.service, c.parameters.dump());
+        ASSERT_EQ(result.code, CURLE_OK) << "the server has gone";
+        zt_pb::MessageCommon reply;
+        ASSERT_TRUE(reply.ParseFromString(result.body));
+        auto answer = json::parse(reply.msgdata(), nullptr, false);
+        if (c.refusalKey == "result") EXPECT_EQ(answer.value("result", 0), 1) << reply.msgdata();
+        if (c.refusalKey == "retmsg") EXPECT_EQ(answer.value("retmsg", ""), "参数错误") << reply.msgdata();
+    }
+    expectServing();
+}
+
+TEST_F(HostileRequestsTest, AHandlerThatFailsIsAnswered500AndTheServerServesOn) {
+    server.services().add(99001, ServiceHandler([](const std::string&) -> ServiceOutcome {
+        throw std::runtime_error("the disk is full");
+    }));
+    EXPECT_EQ(client.post(server.serviceUrl(99001), "").status, 500);
+    EXPECT_EQ(client.post(server.serviceUrl(99001), "").status, 500);
+    expectServing();
+}
+
+TEST_F(HostileRequestsTest, WhatTheClientSentIsNeverTrustedInTheReply) {
+    struct Case {
+        const char* what;
+        std::string msgData;
+        std::vector<std::string> headers;
+    } cases[] = {
+        {"host of invalid UTF-8", R"({"method":"quickStartNewGame","id":1})", {"Host: \xff\xfe"}},
+        {"host with a path", R"({"method":"quickStartNewGame","id":1})", {"Host: evil.example/x?"}},
+        {"id of invalid UTF-8", "{\"method\":\"qryUserInfo\",\"id\":\"\xc3\x28\"}", {}},
+        {"id nested deep", R"({"method":"qryUserInfo","id":)" + nested(100000) + "}", {}},
+        {"id as a long text", R"({"method":"qryUserInfo","id":")" + std::string(100000, 'x') + R"("})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = postJson(kServiceGame, c.msgData, c.headers);
+        ASSERT_EQ(result.code, CURLE_OK) << "the server has gone";
+        zt_pb::MessageCommon reply;
+        ASSERT_TRUE(reply.ParseFromString(result.body));
+        EXPECT_TRUE(isValidUtf8(reply.msgdata()));
+        EXPECT_LT(reply.msgdata().size(), 1000u);
+        EXPECT_EQ(reply.msgdata().find("evil"), std::string::npos);
+    }
+    expectServing();
+}
+
+TEST_F(HostileRequestsTest, DeepNestingIsRefusedWhereverJsonIsRead) {
+    const std::string deep = nested(100000);
+    HttpClient push;
+    auto sent = push.post(server.baseUrl() + "/push/v1/send",
+                          R"({"audience":{"tags":["MSG_ON"]},"payload":)" + deep + "}");
+    ASSERT_EQ(sent.code, CURLE_OK) << "the server has gone";
+    EXPECT_EQ(sent.status, 400);
+    for (int32_t service : {kServiceAppVersion, kServiceCommunityRelay, kServiceNews}) {
+        auto result = postJson(service, R"({"key":)" + deep + "}");
+        ASSERT_EQ(result.code, CURLE_OK) << "the server has gone";
+        EXPECT_EQ(result.status, 200);
+    }
+    expectServing();
+}
+
+}  // namespace
+}  // namespace zt::server::test
