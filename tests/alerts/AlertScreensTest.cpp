@@ -366,6 +366,8 @@ TEST_F(AlertScreensTest, AFieldChangedDuringTheEditorsLoadKeepsTheLoadedOthers) 
         c.change(*editor, *window);
 
         ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->loadWarnInfoCommand().isExecuting(); }));
+        editor->endEditing();  // the keyboard goes and the table has its foot back
+        settle(std::chrono::milliseconds(400));
         window->render();
         c.check(*editor);
         auto day = std::dynamic_pointer_cast<WarnSettingCell2>(editor->dataTableView()->cellForRow({3, 0}));
