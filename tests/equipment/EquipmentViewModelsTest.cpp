@@ -217,10 +217,15 @@ TEST_F(EquipmentViewModelTest, SortingAsksTheServerAndOnlyTheNewestReplyCounts) 
     auto list = EquipGoodsViewModel::initWithModel(EquipSupportHelper::getEquipArray()[1][0]);
     list->setActive(true);
     ASSERT_TRUE(waitFor([&] { return list->goodsStocks().has_value(); }));
+    // The first sort's reply is held back, so it comes after the second one's.
+    server().faults().set(kServiceDynaValueData, server::Fault{.delay = std::chrono::milliseconds(600)});
     list->sort(QuoteField::kPrice, false);
+    ASSERT_TRUE(waitFor([&] { return quoteRequests(server()).size() == 2; }));
+    server().faults().clear(kServiceDynaValueData);
+    const auto shownBefore = list->goodsStocks();
     list->sort(QuoteField::kPrice, true);
-    ASSERT_TRUE(waitFor([&] { return quoteRequests(server()).size() == 3; }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return quoteRequests(server()).size() == 3 && list->goodsStocks() != shownBefore; }));
+    settle(std::chrono::milliseconds(900));  // the held reply arrives meanwhile, and is passed over
     const auto requests = quoteRequests(server());
     EXPECT_EQ(requests[1].sortfield(), 4);
     EXPECT_TRUE(requests[1].sortorder());
