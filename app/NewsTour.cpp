@@ -56,10 +56,10 @@ void tourNewsEnd(MarketViewController& market, MarketNewsViewController& news, c
         if (!more) break;
         finger.tap(*more);
         waitUntil([&] { return news.newsViewModel()->items().size() > before; }, std::chrono::seconds(5));
-        pause(std::chrono::milliseconds(300));
+        pauseOrSettle(std::chrono::milliseconds(300));
     }
     flickToTheFoot(finger, scroll, size);
-    pause(std::chrono::milliseconds(300));
+    pauseOrSettle(std::chrono::milliseconds(300));
     shoot("market-news-end");
     scroll.setContentOffset({0, 0}, false);
 }
