@@ -6,12 +6,11 @@
 #include "screens/AlertView.h"
 #include "screens/TableView.h"
 #include "ui/BaseScreens.h"
-#include "ui/DashSeparatorCells.h"
 #include "views/Label.h"
 
 namespace zt {
 
-class WarningTableViewCell : public DashSeparatorTableViewCell {
+class WarningTableViewCell : public TableViewCell {
 public:
     explicit WarningTableViewCell(std::string reuseIdentifier);
     void layoutSubviews() override;

@@ -4,7 +4,6 @@
 #include "foundation/DispatchTimer.h"
 #include "screens/InterfaceFiles.h"
 #include "ui/ViewUtility.h"
-#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -25,7 +24,7 @@ void SplashViewController::viewDidLoad() {
     std::weak_ptr<SplashViewController> weakSelf = self;
     timer_ = DispatchTimer::scheduleOnMain(kStartupTimeout, false, [weakSelf] {
         auto splash = weakSelf.lock();
-        if (splash && splash->wasIntroductionViewLoaded_) splash->startupFailedWithError(localizedString(kStartupTimeoutMessage));
+        if (splash && splash->wasIntroductionViewLoaded_) splash->startupFailedWithError(kStartupTimeoutMessage);
     });
 
     startupManager_->doStartupSequence();

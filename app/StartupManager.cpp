@@ -8,7 +8,6 @@
 #include "services/SocketService.h"
 #include "services/StandardUserDefaultsManager.h"
 #include "watchlist/OptionalStockManager.h"
-#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -60,7 +59,7 @@ void StartupManager::didReceiveNotification(const Notification& notification) {
     if (!entries.empty()) defaults.setUserData(entries);
 
     if (!usable) {
-        startupFailedWithError(localizedString(kRemoteServiceUnavailable));
+        startupFailedWithError(kRemoteServiceUnavailable);
         return;
     }
     startServices();

@@ -48,6 +48,7 @@ public:
     static double leftMargin();
     static double topMargin();
     static double bottomMargin();
+    static double rightMargin();
 
 private:
     void drawBoxLine();

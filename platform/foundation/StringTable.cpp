@@ -1,5 +1,4 @@
 #include "StringTable.h"
-#include "StringTableMark.h"
 
 #include "AppDirectories.h"
 #include "Json.h"
@@ -17,7 +16,6 @@ namespace {
 struct Table {
     std::mutex mutex;
     std::optional<std::map<std::string, std::string, std::less<>>> texts;
-    std::string mark;
 };
 
 Table& table() {
@@ -51,13 +49,7 @@ std::string localizedString(std::string_view key) {
     std::lock_guard lock(t.mutex);
     if (!t.texts) t.texts = loadResource();
     auto found = t.texts->find(key);
-    return t.mark + (found == t.texts->end() ? std::string(key) : found->second);
-}
-
-void setStringTableMark(std::string mark) {
-    auto& t = table();
-    std::lock_guard lock(t.mutex);
-    t.mark = std::move(mark);
+    return found == t.texts->end() ? std::string(key) : found->second;
 }
 
 void setStringTable(const ValueObject& object) {

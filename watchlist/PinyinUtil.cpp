@@ -1,6 +1,6 @@
-#include "services/PinyinUtil.h"
+#include "watchlist/PinyinUtil.h"
 
-#include "services/PinyinInitialsTable.h"
+#include "watchlist/PinyinInitialsTable.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
