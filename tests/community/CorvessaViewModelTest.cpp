@@ -5,6 +5,8 @@
 
 #include "community/CorvessaViewModel.h"
 
+#include <algorithm>
+
 namespace zt::test {
 namespace {
 
@@ -63,7 +65,11 @@ TEST_F(CorvessaViewModelTest, TabsChooseTheListAndStartItAfresh) {
         ASSERT_TRUE(waitFor([&] { return !viewModel->loadLastestCommand().isExecuting() && !viewModel->loadHeadCommand().isExecuting(); }));
         auto requests = listRequests();
         ASSERT_GT(requests.size(), before) << c.tag;
-        const auto& list = requests[before];  // the list goes first, the header cards after it
+        // The header cards (class 3) are answered beside the list, so either may be journalled first.
+        auto page = std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                 [](const auto& request) { return request.classtype() != 3; });
+        ASSERT_NE(page, requests.end()) << c.tag;
+        const auto& list = *page;
         EXPECT_EQ(list.classtype(), c.classType) << c.tag;
         EXPECT_EQ(list.sortfield(), c.sortField) << c.tag;
         EXPECT_EQ(list.reqbegin(), 0u) << c.tag;
