@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -294,34 +295,6 @@ TEST_F(MarketScreensTest, TimersFollowTheIntervalAndTheScreen) {
     EXPECT_EQ(requestsOf(kServiceDynaValueData).size(), before);  // never in practice
 }
 
-TEST_F(MarketScreensTest, MoreButtonsOpenBothRankings) {
-    auto market = showMarket(DeviceProfile::base());
-    auto focus = std::static_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
-    focus->pushMoreRankPageViewController(0);
-    settle();
-    EXPECT_TRUE(std::dynamic_pointer_cast<GroupRankPagerViewController>(navigation_->viewControllers().back()));
-    navigation_->pop(false);
-    focus->pushMoreRankPageViewController(2);
-    settle();
-    auto fallers = std::dynamic_pointer_cast<GoodsRankPagerViewController>(navigation_->viewControllers().back());
-    ASSERT_TRUE(fallers);
-    EXPECT_FALSE(fallers->isDescend());
-    // Every board's page asks ascending and shows "↑" on the change percent.
-    for (std::size_t i = 0; i < fallers->tabs().size(); ++i) {
-        auto page = std::static_pointer_cast<GoodsRankListViewController>(fallers->tabs()[i].viewController);
-        fallers->selectTabbarIndex(static_cast<long>(i));
-        settle();
-        ASSERT_TRUE(waitFor([&] { return page->arrayDataSource() && page->arrayDataSource()->items().size() == 50; })) << i;
-        EXPECT_EQ(page->sortLabels[2]->text(), "涨跌幅↑");
-        const auto bodies = requestsOf(kServiceDynaValueData);
-        EXPECT_NE(bodies.back().find("sortOrder: false"), std::string::npos) << bodies.back();
-    }
-    std::set<std::string> boards;
-    for (const auto& body : requestsOf(kServiceDynaValueData))
-        if (body.find("classType: 3") != std::string::npos) boards.insert(body.substr(body.find("groupType:"), 20));
-    EXPECT_EQ(boards.size(), 4u);
-}
-
 TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsStocks) {
     auto market = showMarket(DeviceProfile::base());
     auto pager = std::make_shared<GroupRankPagerViewController>();
@@ -422,6 +395,54 @@ protected:
     std::shared_ptr<MarketFocusViewController> focus;
     std::unique_ptr<test::TouchDriver> finger;
 };
+
+// The hot spots' more buttons, tapped by a finger once dragged into view, open both rankings.
+TEST_F(MarketTabTouchTest, MoreButtonsOpenBothRankings) {
+    open();
+    selectPage(1);
+    // Drags the page up until the header of `section` is on screen, then taps its more button.
+    auto tapMore = [&](int section) {
+        for (int i = 0; i < 20; ++i) {
+            window_->layoutIfNeeded();
+            auto header = std::dynamic_pointer_cast<FocusCollectionHeaderView>(
+                focus->collectionView()->supplementaryView(SupplementaryKind::Header, section));
+            if (header && onScreen(*header->moreButton)) {
+                finger->tap(*header->moreButton);
+                finger->settle();
+                return true;
+            }
+            finger->drag({160, 450}, {160, 350});
+            finger->settle();
+        }
+        return false;
+    };
+    ASSERT_TRUE(tapMore(0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<GroupRankPagerViewController>(navigation_->viewControllers().back()));
+    navigation_->pop(false);
+    finger->settle();
+    ASSERT_TRUE(tapMore(2));
+    auto fallers = std::dynamic_pointer_cast<GoodsRankPagerViewController>(navigation_->viewControllers().back());
+    ASSERT_TRUE(fallers);
+    EXPECT_FALSE(fallers->isDescend());
+    // Every board's page asks ascending and shows "↑" on the change percent. The market's own
+    // refresh may be journalled after a page's request, so the page's is the last of class 3.
+    for (std::size_t i = 0; i < fallers->tabs().size(); ++i) {
+        auto page = std::static_pointer_cast<GoodsRankListViewController>(fallers->tabs()[i].viewController);
+        window_->layoutIfNeeded();
+        finger->tap(*fallers->header()->tabViews().at(i));
+        finger->settle();
+        ASSERT_TRUE(waitFor([&] { return page->arrayDataSource() && page->arrayDataSource()->items().size() == 50; })) << i;
+        EXPECT_EQ(page->sortLabels[2]->text(), "涨跌幅↑");
+        const auto bodies = requestsOf(kServiceDynaValueData);
+        auto board = std::find_if(bodies.rbegin(), bodies.rend(), [](const std::string& body) { return body.find("classType: 3") != std::string::npos; });
+        ASSERT_NE(board, bodies.rend()) << i;
+        EXPECT_NE(board->find("sortOrder: false"), std::string::npos) << *board;
+    }
+    std::set<std::string> boards;
+    for (const auto& body : requestsOf(kServiceDynaValueData))
+        if (body.find("classType: 3") != std::string::npos) boards.insert(body.substr(body.find("groupType:"), 20));
+    EXPECT_EQ(boards.size(), 4u);
+}
 
 TEST_F(MarketTabTouchTest, AnUpwardDragFromAnywhereScrollsTheTab) {
     open();
