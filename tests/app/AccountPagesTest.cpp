@@ -2,6 +2,7 @@
 // in-process server: sign-up and reset pages drawn by litehtml, the password change and QQ login.
 
 #include "AppTestSupport.h"
+#include "SecretMask.h"
 #include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
@@ -26,6 +27,7 @@
 #include "services/ZTWebViewJSBridge.h"
 #include "screens/Overlay.h"
 #include "views/TextField.h"
+#include "views/StandInKeyboard.h"
 #include "web/LiteHtmlWebView.h"
 
 namespace zt::test {
@@ -170,6 +172,7 @@ void collectTexts(const View& view, std::vector<std::string>& texts) {
     }
     if (auto* field = dynamic_cast<const TextField*>(&view)) texts.push_back(field->placeholder());
     if (dynamic_cast<const WebView*>(&view)) return;  // the page's own text is the server's
+    if (dynamic_cast<const StandInKeyboard*>(&view)) return;  // the system keyboard's, not the app's
     for (const auto& sub : view.subviews()) collectTexts(*sub, texts);
 }
 
@@ -399,7 +402,7 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
     ASSERT_TRUE(changed) << toastText().value_or("(none)") << " after " << server_->journal().entriesFor(kServiceAlterPassword).size();
     Value sent = parseJson(server_->journal().entriesFor(kServiceAlterPassword).back().body).value_or(Value());
     EXPECT_TRUE(sent["uid"].is_string());
-    EXPECT_EQ(sent["passwdnew"], "***");  // masked in the journal
+    EXPECT_EQ(sent["passwdnew"], server::maskedSecret("123456789012"));  // masked in the journal
 
     struct Login {
         const char* password;

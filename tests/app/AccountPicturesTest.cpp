@@ -91,7 +91,7 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
         settle();
         auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
         ASSERT_TRUE(page);
-        ASSERT_TRUE(waitFor([&] { return page->links().size() == 3; })) << name;
+        ASSERT_TRUE(waitFor([&] { return !page->fields().empty() && !page->buttons().empty(); })) << name;  // the form is in
         settle();
         shootAs(name);
         navigation->pop(false);

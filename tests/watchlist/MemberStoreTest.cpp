@@ -4,6 +4,7 @@
 #include "watchlist/OptionalStockManager.h"
 
 #include "NetTestSupport.h"
+#include "SecretMask.h"
 #include "market/Security.h"
 #include "WatchlistTestSupport.h"
 
@@ -105,7 +106,8 @@ TEST_F(MemberStoreTest, ChangesGoOutAsTheServerReadsThemAndAFreshLoadEqualsTheSt
     EXPECT_EQ(lastSent(4200)["ids"], Value::array({Value::array({idText(0)}), Value::array({idText(1)})}));
     EXPECT_EQ(lastSent(4200)["cls"], ".");
     EXPECT_EQ(answer(store->alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
-    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":"device-a"})"));
+    // The journal keeps the token masked, as it keeps every secret.
+    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":")" + server::maskedSecret("device-a") + "\"}"));
     EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[2]), "科技")), "已添加到\"科技\"分类中");
     EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[0], 1000, 12.5f), "持仓")), "已添加到\"持仓\"分类中");
     EXPECT_EQ(lastSent(4200)["ids"], Value::array({Value::array({idText(0), "1000#12.500000"})}));

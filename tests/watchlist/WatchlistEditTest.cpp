@@ -9,6 +9,7 @@
 #include "watchlist/OptionalStockViewController.h"
 
 #include "Rendering.h"
+#include "SecretMask.h"
 #include "WatchlistMemberFixture.h"
 
 #include "foundation/Json.h"
@@ -327,7 +328,7 @@ TEST_F(WatchlistEditTest, TheCategoryManagerAddsRenamesDeletesAndChooses) {
     shown.chip(2)->typeTextField()->setText("科技");
     manager.onAddBtnPressed();  // commits instead of opening another
     ASSERT_TRUE(test::waitFor([&] { return shown.types().size() == 3; }));
-    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":"device-a"})"));
+    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":")" + server::maskedSecret("device-a") + "\"}"));  // masked in the journal
     EXPECT_EQ(manager.itemCount(), 4);
 
     // A taken name keeps the chip open; its delete button discards it.
