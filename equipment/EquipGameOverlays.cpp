@@ -51,6 +51,11 @@ void EquipWebView::layoutSubviews() {
     closeButton_->setFrame({webView_->frame().maxX() - close / 2, webView_->frame().minY() - close / 2, close, close});
 }
 
+bool EquipWebView::shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType) {
+    const std::string home = originOf(rankingURL());
+    return !home.empty() && originOf(url) == home;
+}
+
 void EquipWebView::webViewDidFinishLoad(WebView& webView) {
     webView.stringByEvaluatingJavaScriptFromString("document.documentElement.style.webkitTouchCallout='none';");
 }

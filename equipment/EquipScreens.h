@@ -158,6 +158,8 @@ public:
     Button& closeButton() { return *closeButton_; }
     // The base address of the ranking page followed by "&uid=" and the account id.
     static std::string rankingURL();
+    // The page stays on the ranking's origin: nothing it links to elsewhere is opened.
+    bool shouldStartLoadWithRequest(WebView& webView, const std::string& url, WebNavigationType type) override;
     void webViewDidFinishLoad(WebView& webView) override;
     void layoutSubviews() override;
     explicit EquipWebView(const Rect& frame) : View(frame) {}

@@ -11,18 +11,6 @@
 
 namespace zt {
 
-namespace {
-
-// "scheme://host[:port]" of an address; empty when it has none.
-std::string originOf(const std::string& url) {
-    auto scheme = url.find("://");
-    if (scheme == std::string::npos) return {};
-    auto end = url.find_first_of("/?#", scheme + 3);
-    return url.substr(0, end);
-}
-
-}  // namespace
-
 // --- WebViewJsBridge ---
 
 WebViewJsBridge::~WebViewJsBridge() {
@@ -62,9 +50,11 @@ std::optional<WebViewJsBridge::Call> WebViewJsBridge::parseCall(const std::strin
     return call;
 }
 
+// The page that asks is the one shown, wherever redirects took the load: not the address asked for.
 bool WebViewJsBridge::pageMayCall() const {
     const std::string allowed = originOf(allowedOrigin_.empty() ? DeploymentProfile::current().webBase : allowedOrigin_);
-    return !allowed.empty() && originOf(pageURL_) == allowed;
+    auto view = webView_.lock();
+    return view && !allowed.empty() && originOf(view->pageURL()) == allowed;
 }
 
 bool WebViewJsBridge::shouldStartLoadWithRequest(WebView& webView, const std::string& url, WebNavigationType type) {
@@ -79,9 +69,7 @@ bool WebViewJsBridge::shouldStartLoadWithRequest(WebView& webView, const std::st
         return false;
     }
     auto forward = webViewDelegate_.lock();
-    bool allowed = forward ? forward->shouldStartLoadWithRequest(webView, url, type) : true;
-    if (allowed) pageURL_ = url;
-    return allowed;
+    return forward ? forward->shouldStartLoadWithRequest(webView, url, type) : true;
 }
 
 void WebViewJsBridge::webViewDidStartLoad(WebView& webView) {

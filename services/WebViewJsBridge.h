@@ -7,7 +7,8 @@
 // script runs on this platform, so that script does nothing here.
 //
 // Only the operations a subclass offers (pageOperations()) can be called, and only by a page of
-// the allowed origin (the deployment's web server) or by HTML the application loaded itself.
+// the allowed origin (the deployment's web server) or by HTML the application loaded itself; the
+// origin is that of the page shown, after redirects, not of the address the application asked for.
 // Everything else goes to the web-view delegate it was made with.
 
 #include "foundation/Value.h"
@@ -66,7 +67,6 @@ private:
     std::weak_ptr<WebView> webView_;
     std::weak_ptr<WebViewNavigationDelegate> webViewDelegate_;
     std::string allowedOrigin_;
-    std::string pageURL_;  // the page the application loaded last
 };
 
 }  // namespace zt

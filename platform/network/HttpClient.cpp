@@ -129,6 +129,9 @@ public:
             return;
         }
         response_.status = status;
+        const char* effective = nullptr;
+        curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
+        response_.url = effective ? effective : request_.url;
         deliver(std::move(response_), std::nullopt);
     }
 

@@ -39,6 +39,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     long status = 0;
+    std::string url;      // where the final response came from, after any redirects
     HttpHeaders headers;  // of the final response, in arrival order, names as sent
     Bytes body;
 

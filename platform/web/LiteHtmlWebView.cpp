@@ -160,7 +160,9 @@ void LiteHtmlWebView::fetch(HttpRequest request, const std::string& url) {
                 self->didFail(Error("zt.web", response.status, "网页加载失败"));
                 return;
             }
-            self->baseURL_ = url;
+            // Relative addresses and the page's origin follow where the page came from.
+            self->baseURL_ = response.url.empty() ? url : response.url;
+            self->setPageURL(self->baseURL_);
             self->showDocument(std::string(response.body.begin(), response.body.end()));
             self->didFinish();
             self->followRefresh();
@@ -174,6 +176,7 @@ void LiteHtmlWebView::loadHTMLString(const std::string& html, const std::string&
     if (!shouldStart(baseURL, WebNavigationType::Other)) return;
     didStart();
     baseURL_ = baseURL;
+    setPageURL(baseURL);
     showDocument(html);
     didFinish();
     followRefresh();

@@ -1,6 +1,17 @@
 #include "web/WebView.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace zt {
+
+std::string originOf(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    std::string origin = url.substr(0, url.find_first_of("/?#", scheme + 3));
+    std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+    return origin;
+}
 
 bool WebView::shouldStart(const std::string& url, WebNavigationType type) {
     auto current = delegate();
@@ -22,12 +33,14 @@ void WebView::didFail(const Error& error) {
 void FakeWebView::loadRequest(const std::string& url) {
     if (!shouldStart(url, WebNavigationType::Other)) return;
     loadedURLs_.push_back(url);
+    setPageURL(url);  // the page as asked for, unless the test says it ended elsewhere
     didStart();
 }
 
 void FakeWebView::loadHTMLString(const std::string&, const std::string& baseURL) {
     if (!shouldStart(baseURL, WebNavigationType::Other)) return;
     loadedURLs_.push_back(baseURL);
+    setPageURL(baseURL);
     didStart();
 }
 

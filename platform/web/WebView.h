@@ -16,6 +16,10 @@
 
 namespace zt {
 
+// "scheme://host[:port]" of an address, in lower case: what decides whether two pages share an
+// origin. Empty for an address without one.
+std::string originOf(const std::string& url);
+
 enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
 class WebView;
@@ -43,8 +47,12 @@ public:
     virtual void loadHTMLString(const std::string& html, const std::string& baseURL) = 0;
     // No script runs here: always "".
     virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+    // The address of the page shown: where it came from after any redirects, not the one asked
+    // for; empty until a page has arrived.
+    const std::string& pageURL() const { return pageURL_; }
 
 protected:
+    void setPageURL(std::string url) { pageURL_ = std::move(url); }
     // Asks the delegate; true when the navigation may go on.
     bool shouldStart(const std::string& url, WebNavigationType type);
     void didStart();
@@ -53,6 +61,7 @@ protected:
 
 private:
     std::weak_ptr<WebViewNavigationDelegate> delegate_;
+    std::string pageURL_;
 };
 
 // For tests: records the loads and the scripts, and lets a test inject navigations and outcomes.
@@ -67,6 +76,11 @@ public:
     // A navigation as the page would start it; returns whether the delegate let it go.
     bool navigate(const std::string& url, WebNavigationType type = WebNavigationType::LinkClicked);
     void finishLoad() { didFinish(); }
+    // The load ends on another address, as after a redirect.
+    void finishLoadAt(const std::string& finalURL) {
+        setPageURL(finalURL);
+        didFinish();
+    }
     void failLoad(const Error& error) { didFail(error); }
 
     const std::vector<std::string>& loadedURLs() const { return loadedURLs_; }

@@ -70,7 +70,19 @@ AlertCenter::AlertCenter(StateStore& store, UserStore& users, const Market& mark
         "CREATE TABLE IF NOT EXISTS user_entry (user_id INTEGER, key TEXT, value TEXT, PRIMARY KEY (user_id, key));"
         "CREATE TABLE IF NOT EXISTS alarm_item (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, stock INTEGER,"
         " stock_name TEXT, market_day INTEGER, date INTEGER, time INTEGER, cond INTEGER, name TEXT, param REAL,"
-        " UNIQUE (user_id, stock, cond, market_day));");
+        " UNIQUE (user_id, stock, cond, param, market_day));");
+    // A store from before thresholds counted: its table let a condition fire once a day whatever
+    // its threshold. The rows move to a table that lets each threshold fire once a day.
+    store_.transaction([](StateStore::Connection& db) {
+        auto sql = db.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'alarm_item'");
+        if (!sql || storeText(*sql).find("cond, param, market_day") != std::string::npos) return;
+        db.run("ALTER TABLE alarm_item RENAME TO alarm_item_before");
+        db.run("CREATE TABLE alarm_item (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, stock INTEGER,"
+               " stock_name TEXT, market_day INTEGER, date INTEGER, time INTEGER, cond INTEGER, name TEXT, param REAL,"
+               " UNIQUE (user_id, stock, cond, param, market_day))");
+        db.run("INSERT INTO alarm_item SELECT * FROM alarm_item_before");
+        db.run("DROP TABLE alarm_item_before");
+    });
 }
 
 AlertCenter::~AlertCenter() { stopMinuteClock(); }
@@ -169,9 +181,9 @@ int AlertCenter::evaluateAll() {
 
 std::vector<AlertCenter::Holding> AlertCenter::holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,
                                                                  const MarketMoment& now) {
-    auto hasFired = [&](int64_t user, uint32_t stock, int cond) {
+    auto hasFired = [&](int64_t user, uint32_t stock, const FiredCondition& fired) {
         std::shared_lock lock(firedMutex_);
-        return firedDay_ == now.date && firedToday_.contains({user, stock, cond});
+        return firedDay_ == now.date && firedToday_.contains({user, stock, fired.cond, fired.param});
     };
     PassMemo memo;
     std::vector<Holding> holding;
@@ -180,7 +192,7 @@ std::vector<AlertCenter::Holding> AlertCenter::holdingConditions(const std::vect
             const Security* security = market_.find(settings.goodsId);
             if (!security || !security->isStock()) continue;
             for (auto& fired : firedConditions(settings, *security, quotes_, now, memo))
-                if (!hasFired(user, security->id, fired.cond)) holding.push_back({user, security, std::move(fired)});
+                if (!hasFired(user, security->id, fired)) holding.push_back({user, security, std::move(fired)});
         }
     }
     return holding;
@@ -194,15 +206,19 @@ int AlertCenter::fire(std::vector<Holding> holding, const MarketMoment& now) {
         // What fired earlier on this market day (also before a restart) fires no more.
         firedToday_.clear();
         auto rows = store_.with([&](StateStore::Connection& db) {
-            return db.query("SELECT user_id, stock, cond FROM alarm_item WHERE market_day = ?", {int64_t{now.date}});
+            return db.query("SELECT user_id, stock, cond, param FROM alarm_item WHERE market_day = ?", {int64_t{now.date}});
         });
-        for (const auto& row : rows)
-            firedToday_.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])), static_cast<int>(storeInteger(row[2])));
+        for (const auto& row : rows) {
+            const double* param = std::get_if<double>(&row[3]);
+            firedToday_.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])),
+                                static_cast<int>(storeInteger(row[2])), param ? *param : static_cast<double>(storeInteger(row[3])));
+        }
         firedDay_ = now.date;
     }
     std::vector<Holding> fresh;
     for (auto& each : holding)
-        if (firedToday_.emplace(each.user, each.security->id, each.condition.cond).second) fresh.push_back(std::move(each));
+        if (firedToday_.emplace(each.user, each.security->id, each.condition.cond, each.condition.param).second)
+            fresh.push_back(std::move(each));
     if (fresh.empty()) return 0;
     std::vector<std::pair<int64_t, json>> pushes;
     store_.transaction([&](StateStore::Connection& db) {

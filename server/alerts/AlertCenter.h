@@ -6,8 +6,8 @@
 //   7001         system messages, one stream for members and one for guests, one a day;
 //   7400         today's community hints (a few fixed position changes on market stocks).
 // The alert engine evaluates an account's settings when they are stored and every market minute.
-// A condition fires once per market day: it becomes an alert item with a higher id and a push to
-// the account's alias with the tag "ALARM_ON".
+// A condition fires once per market day and threshold: it becomes an alert item with a higher id
+// and a push to the account's alias with the tag "ALARM_ON".
 
 #include "market/Market.h"
 #include "market/QuoteModel.h"
@@ -105,7 +105,8 @@ private:
     // Held exclusively to fire, one firing at a time, so that an alert fires once; guards the two below.
     std::shared_mutex firedMutex_;
     uint32_t firedDay_ = 0;
-    std::set<std::tuple<int64_t, uint32_t, int>> firedToday_;  // user, stock, condition
+    // user, stock, condition, threshold: a new threshold of a condition that fired fires again.
+    std::set<std::tuple<int64_t, uint32_t, int, double>> firedToday_;
 
     std::thread minuteThread_;
     std::mutex minuteMutex_;

@@ -84,11 +84,25 @@ TEST(PageBridge, CallsOnlyItsOperationsFromItsOwnPagesAndKeepsThePage) {
     EXPECT_FALSE(page->navigate("http://elsewhere.example/", WebNavigationType::LinkClicked));
     EXPECT_TRUE(page->navigate("http://pages.example:8080/other", WebNavigationType::Other));
 
-    // A page of another origin cannot call.
-    page->loadRequest("http://elsewhere.example/page");
-    screen->calls.clear();
-    EXPECT_FALSE(page->navigate(callLink("OnCallLocalFunction", R"({"0":"a"})")));
-    EXPECT_TRUE(screen->calls.empty());
+    // A page of another origin cannot call, neither asked for nor reached by a redirect.
+    struct Load {
+        std::string asked;
+        std::string shown;
+        bool mayCall;
+    } loads[] = {
+        {"http://elsewhere.example/page", "http://elsewhere.example/page", false},
+        {"http://pages.example:8080/zentar/Account/regmobilewhite", "http://elsewhere.example/landing", false},
+        {"http://pages.example:8080/zentar/Account/regmobilewhite", "http://pages.example:8081/x", false},
+        {"http://elsewhere.example/page", "http://pages.example:8080/zentar/Account/regmobilewhite", true},
+        {"http://pages.example:8080/a", "http://PAGES.example:8080/b", true},
+    };
+    for (const auto& load : loads) {
+        page->loadRequest(load.asked);
+        page->finishLoadAt(load.shown);
+        screen->calls.clear();
+        EXPECT_FALSE(page->navigate(callLink("OnCallLocalFunction", R"({"0":"a"})")));
+        EXPECT_EQ(screen->calls.size(), load.mayCall ? 1u : 0u) << load.asked << " -> " << load.shown;
+    }
 
     // The page script is injected unless the page has its own "external" object; none runs here,
     // so every finished load asks again.

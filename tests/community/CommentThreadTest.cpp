@@ -12,6 +12,9 @@
 #include "foundation/Base64.h"
 #include "foundation/NumberValue.h"
 
+#include <algorithm>
+#include <regex>
+
 namespace zt::test {
 namespace {
 
@@ -149,6 +152,31 @@ TEST(FaceTagTest, ImageTagsBecomeFaces) {
     // A tag that makes the pattern backtrack hard ends under the time limit, the text unchanged.
     std::string hostile = "<img " + std::string(20000, 's') + "src='x";
     EXPECT_EQ(convertFaceTags(hostile, faces), hostile);
+}
+
+// Every face the seeded discussion writes is one of the face list's, as a code or as the image tag
+// of a face that shows (1 to 30), so the application shows each of them as a face.
+TEST(SeededDiscussionTest, UsesOnlyFacesTheFaceListShows) {
+    server::QuoteServer server(communityServer(20));
+    server::CommentSeeds seeds(server.community().book(), {});
+    const auto& faces = emojiKeyList();
+    const std::regex code("\\[[^\\]]*\\]"), tag("<img[^>]*/([0-9]+)\\.png", std::regex::icase);
+    size_t checked = 0;
+    for (const auto& portfolio : server.community().book().portfolios()) {
+        for (const auto& comment : seeds.comments(portfolio)) {
+            std::vector<std::string> texts{comment.text};
+            for (const auto& reply : seeds.replies(comment)) texts.push_back(reply.text);
+            for (const auto& text : texts) {
+                for (std::sregex_iterator it(text.begin(), text.end(), code), end; it != end; ++it, ++checked)
+                    EXPECT_NE(std::find(faces.begin(), faces.end(), it->str()), faces.end()) << text;
+                for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end; ++it, ++checked) {
+                    const int number = std::stoi((*it)[1]);
+                    EXPECT_TRUE(number >= 1 && number <= 30) << text;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

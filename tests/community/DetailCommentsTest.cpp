@@ -121,14 +121,16 @@ TEST_F(DetailCommentsTest, APortfolioWithoutCommentsAndTheFirstOneSentWithAFace)
     EXPECT_EQ(footerText(*page), "暂无评论");
     EXPECT_EQ(page->commentBtn->currentTitle(), "评论 (0)");
 
-    // A comment the service refuses comes back into the bar, ready to send again.
+    // A comment the service refuses (word joiners only: the bar sends them, the service finds
+    // nothing visible) comes back into the bar, ready to send again.
+    const std::string invisible = "\u2060\u2060\u2060";
     page->commentBtn->sendActions(ControlEvent::TouchUpInside);
-    page->keyboardView->textView()->insertText(std::string(150, 'a'));
+    page->keyboardView->textView()->insertText(invisible);
     page->keyboardView->tapSendBtn();
     ASSERT_TRUE(commentsLoaded(*page));
     settleScreen();
     EXPECT_NE(toast(), "评论成功");
-    EXPECT_EQ(page->keyboardView->textView()->text(), std::string(150, 'a'));
+    EXPECT_EQ(page->keyboardView->textView()->text(), invisible);
     EXPECT_EQ(commentRows(*page), 0);
 }
 

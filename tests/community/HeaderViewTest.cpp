@@ -85,7 +85,7 @@ TEST(HeaderViewTest, ThreeDayReturnLine) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(header->pointArray()[0][i].y, portfolio[i] * P, 1e-6);
         EXPECT_NEAR(header->pointArray()[1][i].y, index[i] * P, 1e-6);
-        EXPECT_NEAR(header->pointArray()[0][i].x, i * (320 - 50 - 15) / 3.0, 1e-9);
+        EXPECT_NEAR(header->pointArray()[0][i].x, i * (320 - 50) / 3.0, 1e-9);  // (W - L) / n apart, to the right edge
     }
     EXPECT_EQ(header->colorArray()[0], C3Color());
     auto texts = labelTexts(*header);

@@ -3,6 +3,7 @@
 // to its end by a guest and by a member. Each screen is rendered on the three screen classes.
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
+#include "SecretMask.h"
 
 #include "account/UserAccountManager.h"
 #include "app/AppAppearance.h"
@@ -471,7 +472,7 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         EXPECT_EQ(calls[1]["id"], 20002);
         EXPECT_EQ(calls.back()["id"], 10002);
         EXPECT_EQ(calls.back()["params"]["flag"], 1);
-        EXPECT_EQ(calls.back()["params"]["token"], "member-token");
+        EXPECT_EQ(calls.back()["params"]["token"], server::maskedSecret("member-token"));  // masked in the journal
         const std::string msg = game->popup()->messageLabel().text();
         EXPECT_NE(msg.find("本局"), std::string::npos) << msg;
         // "name(code)" of the round's security.
@@ -487,6 +488,12 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         auto* fake = dynamic_cast<FakeWebView*>(&game->rankingPage()->webView());
         ASSERT_TRUE(fake);
         EXPECT_EQ(fake->loadedURLs().back(), server().baseUrl() + "/tovs/appranking?color=white&uid=123456");
+        // The page goes nowhere off its origin, whether a link is tapped or the page loads it.
+        for (auto type : {WebNavigationType::LinkClicked, WebNavigationType::Other}) {
+            EXPECT_FALSE(fake->navigate("http://elsewhere.example/", type));
+            EXPECT_FALSE(fake->navigate("jscall:OnCallLocalFunction:%7B%7D", type));
+            EXPECT_TRUE(fake->navigate(server().baseUrl() + "/tovs/appranking?color=white&uid=1", type));
+        }
         game->rankingPage()->layoutIfNeeded();
         if (profile.name == DeviceProfile::medium().name) {
             EXPECT_EQ(game->rankingPage()->webView().frame().size, (Size{431, 233}));

@@ -127,6 +127,19 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
     auto badges = callJson(7300, {{"token", token}, {"types", {"msg", "alarm", "zuhe"}}})["rep"];
     EXPECT_EQ(badges["alarm"], today[0]["id"]);
     EXPECT_GT(badges["msg"].get<int64_t>(), 0);
+    // Once a day per condition and threshold: a new threshold that already holds fires at once.
+    char lower[32];
+    std::snprintf(lower, sizeof lower, "%.2f", latestOf(stock) - 0.55);
+    struct Case {
+        std::string threshold;
+        size_t alertsToday;
+    } cases[] = {{lower, 2}, {below, 2}, {lower, 2}};
+    for (const auto& each : cases) {
+        json changed = item;
+        changed["fp"] = each.threshold;
+        ASSERT_EQ(writeSet(json::array({changed}), token)["result"], 0);
+        EXPECT_EQ(callJson(7200, {{"token", token}, {"size", 10}})["data"].size(), each.alertsToday) << each.threshold;
+    }
 }
 
 TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {

@@ -193,6 +193,7 @@ TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
     Outcome followed = roundTrip(HttpRequest::get(server.url("/to-http")));
     ASSERT_TRUE(followed.response);
     EXPECT_EQ(textOf(followed.response->body), "target");
+    EXPECT_EQ(followed.response->url, server.url("/target")) << "the address the answer came from";
 
     Outcome refused = roundTrip(HttpRequest::get(server.url("/to-file")));
     EXPECT_FALSE(refused.response);
