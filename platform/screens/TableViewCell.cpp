@@ -104,6 +104,7 @@ void TableViewCell::setSeparator(bool visible, const Color& color, const EdgeIns
 void TableViewCell::setSwipeOffset(double offset) {
     swipeOffset_ = offset;
     content_->setFrame(bounds().offsetBy(-offset, 0));
+    content_->setAllowsOverflow(offset != 0);  // slid aside for the row's buttons, clipped by the cell
 }
 
 }  // namespace zt

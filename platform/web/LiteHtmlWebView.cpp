@@ -80,13 +80,6 @@ std::string resolve(const std::string& url, const std::string& base) {
     return (lastSlash == std::string::npos || lastSlash < scheme + 3 ? root + "/" : base.substr(0, lastSlash + 1)) + url;
 }
 
-// "scheme://host[:port]" of an address; empty when it has none.
-std::string originOf(const std::string& url) {
-    auto scheme = url.find("://");
-    if (scheme == std::string::npos) return {};
-    return url.substr(0, url.find_first_of("/?#", scheme + 3));
-}
-
 std::string lowercase(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;

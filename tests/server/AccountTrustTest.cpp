@@ -128,7 +128,7 @@ TEST(AccountStoreTest, TheStoreIsTheOwnersAloneAndHoldsNoSecretInTheClear) {
         qqAccess = server.users().issueQQAccess("OPEN1").value_or("");
         deviceSecret = server.push().registerDevice("device-1", "k", "c")->secret;
         ASSERT_TRUE(server.users().userForToken(loginToken));
-        ASSERT_TRUE(server.users().qqUserForAccess("OPEN1", qqAccess));
+        ASSERT_FALSE(qqAccess.empty());  // not used here: an access token serves one login
         ASSERT_TRUE(server.push().checkSecret("device-1", deviceSecret));
 
         auto modeOf = [](const std::filesystem::path& path) {
@@ -152,6 +152,7 @@ TEST(AccountStoreTest, TheStoreIsTheOwnersAloneAndHoldsNoSecretInTheClear) {
     QuoteServer restarted(trustOptions(state));
     EXPECT_TRUE(restarted.users().userForToken(loginToken));
     EXPECT_TRUE(restarted.users().qqUserForAccess("OPEN1", qqAccess));
+    EXPECT_FALSE(restarted.users().qqUserForAccess("OPEN1", qqAccess));  // and only once
     EXPECT_TRUE(restarted.push().checkSecret("device-1", deviceSecret));
 }
 

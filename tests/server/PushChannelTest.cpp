@@ -267,8 +267,8 @@ TEST_F(PushChannelTest, ADeviceCarriesAFewShortTags) {
         {"an alias of 1 kB", {"GUEST"}, std::string(1000, '1'), 400},
     };
     for (const auto& c : cases) EXPECT_EQ(setTags("tagged", c.tags, c.alias, ""), c.status) << c.what;
-    EXPECT_EQ(server.push().tagsOf("tagged"), (std::set<std::string>{"x"}));
-    auto sent = request("POST", url("send"), json{{"audience", {{"tags", many}}}, {"payload", 1}}.dump());
+    EXPECT_EQ(server.push().tagsOf("tagged"), (std::set<std::string>{"GUEST", "x"}));  // the login tag follows the alias
+    auto sent = request("POST", url("send"), json{{"audience", {{"tags", many}}}, {"payload", 1}}.dump(), kOperatorKey);
     EXPECT_EQ(sent.status, 400);
 }
 
