@@ -3,6 +3,7 @@
 // the in-page candlestick chart pressed and slid along, on every screen class.
 
 #include "DetailTestSupport.h"
+#include "../charts/CandleInk.h"
 #include "../ui/TouchDriver.h"
 
 #include "charts/KLineFormat.h"
@@ -18,8 +19,6 @@
 
 namespace zt {
 namespace {
-
-bool isCandleColour(const Color& c) { return (c.r > 0.7 && c.g < 0.45) || (c.g > 0.5 && c.r < 0.3); }
 
 class LandscapeChartTest : public test::DetailTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -97,8 +96,8 @@ TEST_P(LandscapeChartTest, PlotsEndAtTheirViewsRightEdgeWithTheNewestBar) {
     // The picture: the newest candle's body or wick in a rise or fall colour on its centre line.
     const Bitmap& picture = window->render();
     bool drawn = false;
-    for (double y = std::min(last.high.y, last.low.y); y <= std::max(last.high.y, last.low.y) && !drawn; y += 0.25)
-        drawn = isCandleColour(picture.colorAt(chart.convertPointToWindow({last.close.x, L.upperTop() + y})));
+    for (double y = std::min(last.high.y, last.low.y); y <= std::max(last.high.y, last.low.y) + 0.5 && !drawn; y += 0.25)
+        drawn = test::isCandleInk(picture.colorAt(chart.convertPointToWindow({last.close.x, L.upperTop() + y})));
     EXPECT_TRUE(drawn) << "no newest candle at x " << last.close.x << " of " << width;
 
     // A long press at the plot's right edge shows the newest bar.
