@@ -149,7 +149,7 @@ const std::vector<std::string>& chartKinds() {
         "candle-landscape-dumorel",  "candle-landscape-selmoria", "candle-landscape-kestrane",
         "candle-landscape-nalvessa", "candle-landscape-crosshair", "candle-landscape-width1",
         "candle-landscape-width20",  "candle-game",               "minute-page",
-        "minute-page-suspended",     "minute-page-flat",          "minute-landscape",
+        "minute-page-suspended",     "minute-page-flat",          "minute-landscape-flat",     "minute-landscape",
         "minute-landscape-index",    "minute-landscape-crosshair", "minute-landscape-empty",
         "minute-mini",
     };
@@ -258,7 +258,7 @@ std::shared_ptr<Window> makeMinuteWindow(const std::string& kind, const DevicePr
     std::shared_ptr<KLineModel> model = data.minuteStock;
     if (kind == "minute-landscape-index") model = data.minuteIndex;
     if (kind == "minute-page-suspended") model = data.minuteSuspended;
-    if (kind == "minute-page-flat") model = data.minuteFlat;
+    if (kind == "minute-page-flat" || kind == "minute-landscape-flat") model = data.minuteFlat;
     if (type == 2) {
         chart->setIsBKorZS(kind == "minute-landscape-index");
         chart->setIsDetailView(true);

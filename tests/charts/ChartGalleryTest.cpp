@@ -1,5 +1,6 @@
 // The charts loaded from the local quote server through the request layer, as the detail page and
 // the game load them, and the gallery of every kind on the three screen classes.
+#include "CandleInk.h"
 #include "QuoteServer.h"
 #include "charts/CandleStickKLineView.h"
 #include "charts/KLineFormat.h"
@@ -12,12 +13,14 @@
 #include "services/DeploymentProfile.h"
 #include "screens/LayoutCheck.h"
 #include "graphics/Bitmap.h"
+#include "ui/ColorCustom.h"
 #include "ui/ScreenClass.h"
 #include "views/Label.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,59 +88,132 @@ MiniKLineView* findMinuteChart(View& v) {
 
 bool isWhite(const Color& c) { return c.r > 0.97 && c.g > 0.97 && c.b > 0.97; }
 
-// What a gallery picture must show: the newest candle at the right end of a plot that spans its
-// view, a flat day's line on the middle row, the grid before any model, and the intraday labels
-// on the levels they name.
-void expectWhatThePictureShows(const std::string& kind, Window& window, const Bitmap& picture) {
-    if (auto* chart = findChart(window)) {
-        const CandleLayout& L = chart->layout();
-        const double plotEnd = L.leftWidth + L.bottomWidth, width = chart->bounds().width();
-        EXPECT_NEAR(plotEnd, width, 0.5);
-        const auto& model = chart->currentModel();
-        if (kind == "candle-game" || !model || chart->panes().candles.empty()) return;
-        const CandleEntry& last = chart->panes().candles.back();
-        EXPECT_LE(last.close.x + L.kLineWidth / 2, plotEnd);
-        if (chart->sliderNumber() == 0) {
-            EXPECT_EQ(last.row->text(kBarTime), model->totalData().back().text(kBarTime));
-            if (model->totalData().size() > chart->panes().candles.size())
-                EXPECT_GE(last.close.x + L.kLineWidth / 2 + L.kLineWidth + L.kLinePadding, plotEnd);
-        }
-        return;
+// Every label under `root` (the bid/ask panel's rows sit in boxes).
+void collectLabels(const View& root, std::vector<const Label*>& out) {
+    for (const auto& sub : root.subviews()) {
+        if (auto* l = dynamic_cast<const Label*>(sub.get())) out.push_back(l);
+        collectLabels(*sub, out);
     }
+}
+
+// Whether a horizontal grid line of the intraday chart lies at `y`.
+bool gridLineAt(const MiniPanes& panes, double y) {
+    for (const auto* lines : {&panes.fullLines, &panes.dashedLines})
+        for (const Segment& s : *lines)
+            if (s.from.y == s.to.y && std::abs(s.from.y - y) < 0.01) return true;
+    return false;
+}
+
+// The candlestick pictures: the plot spans its view, and the newest candle (the reply's newest bar
+// when the chart has not been panned) is drawn inside it, at its right end.
+void expectTheNewestCandle(const std::string& kind, CandleStickKLineView& chart, const Bitmap& picture) {
+    const CandleLayout& L = chart.layout();
+    const double plotEnd = L.leftWidth + L.bottomWidth, width = chart.bounds().width();
+    EXPECT_NEAR(plotEnd, width, 0.5);
+    const auto& model = chart.currentModel();
+    if (kind == "candle-game" || !model || chart.panes().candles.empty()) return;
+    const CandleEntry& last = chart.panes().candles.back();
+    EXPECT_LE(last.close.x + L.kLineWidth / 2, plotEnd);
+    if (chart.sliderNumber() == 0) {
+        EXPECT_EQ(last.row->text(kBarTime), model->totalData().back().text(kBarTime));
+        if (model->totalData().size() > chart.panes().candles.size())
+            EXPECT_GE(last.close.x + L.kLineWidth / 2 + L.kLineWidth + L.kLinePadding, plotEnd);
+    }
+    // Its wick or body in a rise or fall colour somewhere on its centre line (a bar that opens at
+    // its close is a body half a point high under its price).
+    bool drawn = false;
+    for (double y = std::min(last.high.y, last.low.y); y <= std::max(last.high.y, last.low.y) + 0.5 && !drawn; y += 0.25)
+        drawn = test::isCandleInk(picture.colorAt(chart.convertPointToWindow({last.close.x, L.upperTop() + y})));
+    EXPECT_TRUE(drawn) << "no newest candle at x " << last.close.x;
+}
+
+// The intraday pictures: the grid with or without a model, each axis label on the level it names
+// (a grid line), and a flat day's line on the middle row with its prices and changes unchanged.
+void expectTheIntradayPicture(const std::string& kind, Window& window, MiniKLineView& chart, const Bitmap& picture) {
+    const MiniLayout& L = chart.layout();
+    const auto& m = chart.currentModel();
+    if (kind == "minute-landscape-empty") EXPECT_FALSE(m);
+    // The grid: a point of the line between the panels a third of the way along, model or none.
+    EXPECT_FALSE(isWhite(picture.colorAt(chart.convertPointToWindow({L.leftWidth + L.bottomWidth * 0.37, L.upper()}))));
+    EXPECT_NEAR(chart.bounds().height(), L.upHeight + L.downHeight, 0.01);
+    if (!m) return;
+
+    // Labels on their levels: each anchored edge (top or bottom) within a point of where its level
+    // and its gap put it; the middle line and the line between the panels are grid lines.
+    const double two = scaledSize(2);
+    struct Anchor {
+        std::string text;
+        bool rightSide;  // the changes at the plot's right, the prices at its left
+        bool bottomEdge;
+        double level, gap;
+    };
+    const std::vector<Anchor> anchors = {
+        {m->getMaxRatio(), true, false, 0, two},
+        {m->getMinRatio(), true, true, L.upper(), 0},
+        {getKLinePriceString(m->maxValue()), false, false, 0, two},
+        {getKLinePriceString(m->previousValue()), false, true, L.upper() / 2, -two},
+        {getKLinePriceString(m->minValue()), false, true, L.upper(), -two},
+    };
+    EXPECT_TRUE(gridLineAt(chart.panes(), L.upper() / 2));
+    EXPECT_TRUE(gridLineAt(chart.panes(), L.upper()));
+    if (m->maxValue() != m->minValue()) {
+        for (const Anchor& a : anchors) {
+            SCOPED_TRACE(a.text);
+            const Label* found = nullptr;
+            for (const auto& v : chart.passLabels())
+                if (auto* l = dynamic_cast<const Label*>(v.get()); l && l->text() == a.text && (l->frame().midX() > L.bottomWidth / 2) == a.rightSide)
+                    found = l;
+            ASSERT_TRUE(found);
+            const double edge = a.bottomEdge ? found->frame().maxY() : found->frame().minY();
+            EXPECT_NEAR(edge, a.level + a.gap, 1);
+        }
+    }
+
+    if (kind != "minute-page-flat" && kind != "minute-landscape-flat") return;
+    // A flat day: the price line on the middle row, drawn there; the changes read "0.00%".
+    EXPECT_EQ(m->maxValue(), m->minValue());
+    const double middle = L.upHeight * (0.5 * (L.viewSize.height - 2)) / (L.upHeight + L.downHeight);
+    const auto& prices = chart.panes().series[1].points;
+    ASSERT_GT(prices.size(), 30u);
+    for (const Point& p : prices) EXPECT_DOUBLE_EQ(p.y, middle);
+    EXPECT_FALSE(isWhite(picture.colorAt(chart.convertPointToWindow({prices[30].x, middle}))));
+    int zero = 0;
+    for (const auto& v : chart.passLabels())
+        if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == "0.00%") ++zero;
+    EXPECT_EQ(zero, 2);
+    // Unchanged prices in the unchanged colour: the bid/ask panel's latest price, its change and
+    // every level at the previous close; then the crosshair's price and change tags.
+    const std::string previous = getKLinePriceString(m->previousValue());
+    std::vector<const Label*> panel;
+    for (const auto& v : chart.panelViews()) {
+        if (auto* l = dynamic_cast<const Label*>(v.get())) panel.push_back(l);
+        collectLabels(*v, panel);
+    }
+    int unchanged = 0;
+    for (const Label* l : panel)
+        if (l->text() == previous || l->text() == "0.00%" || l->text() == "-0.00%") {
+            EXPECT_EQ(l->textColor(), T2Color()) << l->text();
+            EXPECT_NE(l->text(), "-0.00%");
+            ++unchanged;
+        }
+    if (L.type == 2) EXPECT_GE(unchanged, 2);  // the latest price and its change at least
+    chart.touchLongAction(GestureRecognizer::State::Began, prices[30]);
+    window.render();
+    ASSERT_EQ(chart.crosshair().size(), 5u);
+    for (int tag : {3, 4}) {
+        const auto& label = static_cast<const Label&>(*chart.crosshair()[tag]);
+        EXPECT_EQ(label.textColor(), T2Color()) << label.text();
+        EXPECT_EQ(label.text(), tag == 3 ? previous : "0.00%");
+    }
+    chart.touchLongAction(GestureRecognizer::State::Ended, prices[30]);
+}
+
+// What a gallery picture must show.
+void expectWhatThePictureShows(const std::string& kind, Window& window, const Bitmap& picture) {
+    if (auto* chart = findChart(window)) return expectTheNewestCandle(kind, *chart, picture);
     auto* chart = findMinuteChart(window);
     ASSERT_TRUE(chart);
-    const MiniLayout& L = chart->layout();
-    if (L.type == 0) return;
-    // The grid: the line between the panels, drawn with or without a model.
-    const double gridY = L.upper();
-    EXPECT_FALSE(isWhite(picture.colorAt(chart->convertPointToWindow({L.leftWidth + L.bottomWidth * 0.37, gridY}))));
-    // Labels on their levels: the previous close just above the middle line, the lowest price and
-    // the lowest change just above the line between the panels.
-    EXPECT_NEAR(chart->bounds().height(), L.upHeight + L.downHeight, 0.01);
-    const auto& m = chart->currentModel();
-    if (!m) return;
-    auto labelOf = [&](const std::string& text) -> Label* {
-        for (const auto& v : chart->passLabels())
-            if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == text && l->frame().x() < L.bottomWidth / 2) return l;
-        return nullptr;
-    };
-    const double two = scaledSize(2);
-    if (auto* previous = labelOf(getKLinePriceString(m->previousValue())); previous && m->maxValue() != m->minValue())
-        EXPECT_NEAR(previous->frame().maxY() + two, L.upper() / 2, 1);
-    if (auto* lowest = labelOf(getKLinePriceString(m->minValue())); lowest && m->maxValue() != m->minValue())
-        EXPECT_NEAR(lowest->frame().maxY() + two, L.upper(), 1);
-    if (kind == "minute-page-flat") {
-        EXPECT_EQ(m->maxValue(), m->minValue());
-        const double middle = L.upHeight * (0.5 * (L.viewSize.height - 2)) / (L.upHeight + L.downHeight);
-        ASSERT_FALSE(chart->panes().series[1].points.empty());
-        for (const Point& p : chart->panes().series[1].points) EXPECT_DOUBLE_EQ(p.y, middle);
-        const Color line = picture.colorAt(chart->convertPointToWindow({chart->panes().series[1].points[30].x, middle}));
-        EXPECT_FALSE(isWhite(line));
-        int zero = 0;
-        for (const auto& v : chart->passLabels())
-            if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == "0.00%") ++zero;
-        EXPECT_EQ(zero, 2);
-    }
+    if (chart->layout().type != 0) expectTheIntradayPicture(kind, window, *chart, picture);
 }
 
 TEST_F(ChartGallery, EveryReplyFillsItsModel) {

@@ -8,6 +8,8 @@
 #include "alerts/WarnSettingViewController.h"
 #include "detail/KLineDetailViewController.h"
 #include "foundation/Preferences.h"
+#include "market/news/NewsArticle.h"
+#include "market/news/NewsCells.h"
 #include "screens/Overlay.h"
 #include "server/FaultSwitches.h"
 #include "ui/ColorCustom.h"
@@ -250,6 +252,38 @@ TEST_F(DetailPageTest, InformationTabsFetchOnceIntoTheTabAskedFor) {
     settle();
     EXPECT_EQ(page->newsArray().size(), page->newsArrayDataSource(0)->items().size());
     EXPECT_NE(navigation->viewControllers().back(), pager);
+}
+
+// Every row of the news, notice and report tabs shows its date: the month and day of the item's
+// publish time as the server wrote it.
+TEST_F(DetailPageTest, InformationRowsShowTheirDates) {
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    auto& tabs = *page->infoTypeControl;
+    for (int tab : {0, 1, 2}) {
+        SCOPED_TRACE(tab);
+        window->layoutIfNeeded();
+        test::TouchDriver(*window).tap(tabs.convertPointToWindow(tabs.segmentRect(tab).center()));
+        ASSERT_TRUE(waitIdle(*page));
+        settle();
+        ASSERT_EQ(tabs.selectedSegmentIndex(), tab);
+        const auto& items = page->newsArrayDataSource(tab)->items();
+        ASSERT_FALSE(items.empty());
+        int rows = 0;
+        for (const auto& cell : page->tableView->visibleCells()) {
+            auto* row = dynamic_cast<NewsInfoCell*>(cell.get());
+            if (!row) continue;
+            ++rows;
+            const std::string& date = row->dateLabel->text();
+            ASSERT_EQ(date.size(), 5u) << row->titleLabel->text();
+            EXPECT_EQ(date[2], '-') << date;
+        }
+        EXPECT_GT(rows, 0);
+        // The first item's row date is the month and day its publish time names.
+        const std::string& published = items[0]->publishTime();
+        ASSERT_GE(published.size(), 10u);
+        EXPECT_EQ(newsRowDate(published), published.substr(5, 5)) << published;
+    }
 }
 
 TEST_F(DetailPageTest, ShortScoreEntryShowsNoStrip) {
