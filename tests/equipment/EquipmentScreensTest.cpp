@@ -3,6 +3,7 @@
 // to its end by a guest and by a member. Each screen is rendered on the three screen classes.
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/UserAccountManager.h"
 #include "app/AppAppearance.h"
@@ -96,12 +97,23 @@ protected:
         window->layoutIfNeeded();
         settle();
     }
-    // The game as the tab shows it: presented over a screen in a navigation controller.
-    void presentGame(const std::shared_ptr<EquipOrvantisViewController>& game, const DeviceProfile& profile = DeviceProfile::base()) {
-        show(std::make_shared<ViewController>(), profile);
-        navigation->viewControllers().front()->present(game, false);
+    // The game as the user opens it: the equipment tab shown, a finger taps the game's tile and
+    // the tab presents the game over itself.
+    std::shared_ptr<EquipOrvantisViewController> openGameFromTheGrid(const DeviceProfile& profile = DeviceProfile::base()) {
+        DeviceProfile::setCurrent(profile);
+        if (window) removeApplicationWindow(window.get());
+        window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);
+        navigation = std::dynamic_pointer_cast<NavigationController>(InterfaceFiles::instantiateInitial("EquipMain"));
+        if (!navigation) return nullptr;
+        window->setRootViewController(navigation);
         window->layoutIfNeeded();
         settle();
+        auto grid = std::dynamic_pointer_cast<EquipViewController>(navigation->viewControllers().front());
+        auto tile = grid ? grid->collectionView()->cellForItem({0, 0}) : nullptr;
+        if (!tile) return nullptr;
+        TouchDriver(*window).tap(*tile);
+        return std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
     }
     void settle(Duration time = std::chrono::milliseconds(500)) {
         MainLoop::shared().drain();
@@ -408,17 +420,9 @@ void expectMarksOnTheCandles(CandleStickKLineView& chart) {
     }
 }
 
-std::shared_ptr<EquipOrvantisViewController> openGame(EquipScreenTest&, int idx) {
-    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(
-        InterfaceFiles::instantiate("EquipMain", "EquipOrvantisViewController"));
-    game->setIdx(idx);
-    return game;
-}
-
 TEST_F(EquipScreenTest, AGuestPlaysARoundToItsEndAndKeepsTheRecordLocally) {
-    auto game = openGame(*this, 0);
-    show(std::make_shared<ViewController>());
-    navigation->viewControllers().front()->present(game, false);
+    auto game = openGameFromTheGrid();
+    ASSERT_TRUE(game);
     // The view turns a quarter turn over 0.3 s once shown, in landscape bounds from the start.
     const auto turned = [&] { return game->view()->transform().b; };  // the sine of the angle
     settle(std::chrono::milliseconds(150));
@@ -449,8 +453,12 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
     loginMember();
     for (const auto& profile : kScreens) {
         server().journal().clear();
-        auto game = openGame(*this, 2);
-        presentGame(game, profile);
+        auto game = openGameFromTheGrid(profile);
+        ASSERT_TRUE(game);
+        window->layoutIfNeeded();
+        settle();
+        // The tab's first appearance numbers the game 1.
+        ASSERT_EQ(game->idx(), 1);
         expectFullScreen(*window, *game);
         // The interface file's layout for the screen class: the chart beside the button column.
         EXPECT_NEAR(game->kLineView().frame().maxX() + scaledSize(100), game->stage().bounds().width(), 0.5);
@@ -467,9 +475,9 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
 
         const auto calls = gameCalls();
         ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(calls[0]["id"], 30002);
-        EXPECT_EQ(calls[1]["id"], 20002);
-        EXPECT_EQ(calls.back()["id"], 10002);
+        EXPECT_EQ(calls[0]["id"], 30001);
+        EXPECT_EQ(calls[1]["id"], 20001);
+        EXPECT_EQ(calls.back()["id"], 10001);
         EXPECT_EQ(calls.back()["params"]["flag"], 1);
         EXPECT_EQ(calls.back()["params"]["token"], "member-token");
         const std::string msg = game->popup()->messageLabel().text();

@@ -5,6 +5,7 @@
 #include "watchlist/OptionalStockViewController.h"
 
 #include "Rendering.h"
+#include "TouchDriver.h"
 #include "WatchlistMemberFixture.h"
 
 #include "foundation/Clock.h"
@@ -91,12 +92,35 @@ TEST_F(WatchlistScreenTest, AMemberSeesQuotesHoldingsAndTheEmptyPrompt) {
         screen.window->render();
         test::writeWindowPNG(*screen.window, "watchlist-member");
 
-        // Sorting: descending, ascending, then the store's order.
+        // Taps on "最新价" sort descending, ascending, then back to the store's order.
         auto& model = *screen.tab->optionalStockViewModel();
-        screen.tab->doSortTitle(-100, 2);
+        auto rows = [&] {
+            std::vector<std::pair<double, std::uint32_t>> shown;  // price, id
+            for (const auto& row : screen.tab->multiSortTableView()->goodsModels()) shown.emplace_back(row->price(), row->goodsId());
+            return shown;
+        };
+        const auto stored = rows();
+        const auto sortedByPrice = [&](bool ascending) {
+            const auto shown = rows();
+            const auto byPrice = [](const auto& a, const auto& b) { return a.first < b.first; };
+            return ascending ? std::is_sorted(shown.begin(), shown.end(), byPrice) : std::is_sorted(shown.rbegin(), shown.rend(), byPrice);
+        };
+        auto priceTitle = screen.tab->multiSortTableView()->getSortLabel(-100);
+        ASSERT_TRUE(priceTitle);
+        test::TouchDriver finger(*screen.window);
+        finger.tap(*priceTitle);
+        finger.settle();
         EXPECT_EQ(model.sortPropertyName(), std::optional<std::string>("price"));
-        screen.tab->doSortTitle(-100, 0);
+        EXPECT_TRUE(sortedByPrice(false)) << "descending";
+        EXPECT_NE(priceTitle->text().find("↓"), std::string::npos) << priceTitle->text();
+        finger.tap(*priceTitle);
+        finger.settle();
+        EXPECT_TRUE(sortedByPrice(true)) << "ascending";
+        EXPECT_NE(priceTitle->text().find("↑"), std::string::npos) << priceTitle->text();
+        finger.tap(*priceTitle);
+        finger.settle();
         EXPECT_FALSE(model.sortPropertyName());
+        EXPECT_EQ(rows(), stored);
 
         screen.tab->setTypeName("持仓");
         ASSERT_TRUE(screen.waitForQuotes());
