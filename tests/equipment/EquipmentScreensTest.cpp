@@ -172,7 +172,13 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
     EXPECT_EQ(collection.numberOfSections(), 2);
     EXPECT_EQ(grid->numberOfItems(collection, 1), 6);
 
-    grid->didSelectItem(collection, {1, 0});  // Quillon
+    TouchDriver finger(*window);
+    auto tapTile = [&](IndexPath path) {
+        auto tile = collection.cellForItem(path);
+        ASSERT_TRUE(tile);
+        finger.tap(*tile);
+    };
+    tapTile({1, 0});  // Quillon
     ASSERT_TRUE(grid->loginPrompt());
     EXPECT_EQ(grid->loginPrompt()->message(), "请先登录后使用相关利器");
     grid->loginPrompt()->clickButton(grid->loginPrompt()->cancelButtonIndex());  // "立即登录"
@@ -181,7 +187,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
     tab->pop(false);
     settle();
 
-    grid->didSelectItem(collection, {0, 0});
+    tapTile({0, 0});
     settle();
     auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
     ASSERT_TRUE(game);
@@ -195,7 +201,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
     EXPECT_EQ(latest->goodsId(), 1u);
     EXPECT_EQ(latest->goodsName(), std::optional<std::string>("上证指数"));
     loginMember();
-    grid->didSelectItem(collection, {1, 2});  // Pellaric
+    tapTile({1, 2});  // Pellaric
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<GoodsDetailDataViewController>(tab->viewControllers().back()));
 }
