@@ -32,6 +32,8 @@
 #include "ui/ApplicationWindows.h"
 #include "watchlist/OptionalStockManager.h"
 
+#include "SecretMask.h"
+
 #include "DynaValueDataRequest.pb.h"
 #include <google/protobuf/text_format.h>
 
@@ -485,7 +487,7 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         EXPECT_EQ(calls[1]["id"], 20001);
         EXPECT_EQ(calls.back()["id"], 10001);
         EXPECT_EQ(calls.back()["params"]["flag"], 1);
-        EXPECT_EQ(calls.back()["params"]["token"], "member-token");
+        EXPECT_EQ(calls.back()["params"]["token"], server::maskedSecret("member-token"));  // as the journal keeps it
         const std::string msg = game->popup()->messageLabel().text();
         EXPECT_NE(msg.find("本局"), std::string::npos) << msg;
         // "name(code)" of the round's security.
