@@ -21,8 +21,13 @@ void settleScreens(Duration limit) {
     auto window = AppDelegate::sharedDelegate().window();
     MainLoop::shared().runUntil(
         [&] {
+            // Laid out as a shown window is before each frame, so sizes that follow a reload (a
+            // list's content, the market tab's height) are current when the walk reads them; what
+            // the layout passes on through the main queue keeps the walk waiting a spell longer.
+            if (window) window->layoutIfNeeded();
+            const bool passedOn = MainLoop::shared().drain() > 0;
             const auto now = Steady::now();
-            if (httpRequestsInFlight() > 0 || (window && TouchSynthesizer::isMoving(*window))) stillSince = now;
+            if (passedOn || httpRequestsInFlight() > 0 || (window && TouchSynthesizer::isMoving(*window))) stillSince = now;
             return now - stillSince >= kStillSpell;
         },
         limit);

@@ -98,12 +98,18 @@ void runDetailTour(ViewController& from, const DetailTourIds& ids, const DetailT
     landscape->closeDetailView();
     hooks.pause(std::chrono::milliseconds(400));
 
-    // The same, opened as a finger opens it: a tap on the day chart, the animated presentation.
+    // The same, opened as a finger opens it: a tap on the day chart, the animated presentation. The
+    // pager went off screen under the landscape, which takes the pages back to the minute chart:
+    // the finger picks the day tab first.
     if (window) {
         TouchSynthesizer finger(*window);
+        auto& tabs = *page->kLineTypeControl;
+        finger.tap(tabs.convertPointToWindow(tabs.segmentRect(1).center()));
+        settled(page);
         finger.tap(*page->candleView);
         finger.settle();
-        ViewController* root = page.get();
+        // The screen at the root of the pager's tree presents it.
+        ViewController* root = pager.get();
         while (root->parent()) root = root->parent();
         auto tapped = std::dynamic_pointer_cast<KLineDetailViewController>(root->presentedViewController());
         if (tapped) {

@@ -6,6 +6,7 @@
 
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
+#include "../ui/TouchDriver.h"
 
 #include "community/BuyCombineHeaderView.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
@@ -162,7 +163,7 @@ TEST_F(CommunityTabTest, AGuestsMineTabOnlyAsksToLogIn) {
     auto& sort = *tab->buyHeaderView()->sortHelper();
     auto mine = sort.titleArray().back();
     ASSERT_EQ(mine->text(), "我的组合");
-    tab->corvessaViewModel()->doSortTitle(kTabMineLoggedOut, 2);
+    TouchDriver(*window_).tap(*mine);
     auto overlay = Overlay::find(*window_);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(overlay->detailLabel().text(), "请先登录,获取我的组合");

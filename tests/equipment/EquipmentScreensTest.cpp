@@ -3,6 +3,7 @@
 // to its end by a guest and by a member. Each screen is rendered on the three screen classes.
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
+#include "../ui/TouchDriver.h"
 #include "SecretMask.h"
 
 #include "account/UserAccountManager.h"
@@ -31,6 +32,8 @@
 #include "ui/ViewUtility.h"
 #include "ui/ApplicationWindows.h"
 #include "watchlist/OptionalStockManager.h"
+
+#include "SecretMask.h"
 
 #include "DynaValueDataRequest.pb.h"
 #include <google/protobuf/text_format.h>
@@ -97,12 +100,23 @@ protected:
         window->layoutIfNeeded();
         settle();
     }
-    // The game as the tab shows it: presented over a screen in a navigation controller.
-    void presentGame(const std::shared_ptr<EquipOrvantisViewController>& game, const DeviceProfile& profile = DeviceProfile::base()) {
-        show(std::make_shared<ViewController>(), profile);
-        navigation->viewControllers().front()->present(game, false);
+    // The game as the user opens it: the equipment tab shown, a finger taps the game's tile and
+    // the tab presents the game over itself.
+    std::shared_ptr<EquipOrvantisViewController> openGameFromTheGrid(const DeviceProfile& profile = DeviceProfile::base()) {
+        DeviceProfile::setCurrent(profile);
+        if (window) removeApplicationWindow(window.get());
+        window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);
+        navigation = std::dynamic_pointer_cast<NavigationController>(InterfaceFiles::instantiateInitial("EquipMain"));
+        if (!navigation) return nullptr;
+        window->setRootViewController(navigation);
         window->layoutIfNeeded();
         settle();
+        auto grid = std::dynamic_pointer_cast<EquipViewController>(navigation->viewControllers().front());
+        auto tile = grid ? grid->collectionView()->cellForItem({0, 0}) : nullptr;
+        if (!tile) return nullptr;
+        TouchDriver(*window).tap(*tile);
+        return std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
     }
     void settle(Duration time = std::chrono::milliseconds(500)) {
         MainLoop::shared().drain();
@@ -161,7 +175,13 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
     EXPECT_EQ(collection.numberOfSections(), 2);
     EXPECT_EQ(grid->numberOfItems(collection, 1), 6);
 
-    grid->didSelectItem(collection, {1, 0});  // Quillon
+    TouchDriver finger(*window);
+    auto tapTile = [&](IndexPath path) {
+        auto tile = collection.cellForItem(path);
+        ASSERT_TRUE(tile);
+        finger.tap(*tile);
+    };
+    tapTile({1, 0});  // Quillon
     ASSERT_TRUE(grid->loginPrompt());
     EXPECT_EQ(grid->loginPrompt()->message(), "请先登录后使用相关利器");
     grid->loginPrompt()->clickButton(grid->loginPrompt()->cancelButtonIndex());  // "立即登录"
@@ -170,7 +190,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
     tab->pop(false);
     settle();
 
-    grid->didSelectItem(collection, {0, 0});
+    tapTile({0, 0});
     settle();
     auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
     ASSERT_TRUE(game);
@@ -184,7 +204,7 @@ TEST_F(EquipScreenTest, TheGridOpensTheGameForAnyoneAndAsksGuestsToLogInForTheTo
     EXPECT_EQ(latest->goodsId(), 1u);
     EXPECT_EQ(latest->goodsName(), std::optional<std::string>("上证指数"));
     loginMember();
-    grid->didSelectItem(collection, {1, 2});  // Pellaric
+    tapTile({1, 2});  // Pellaric
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<GoodsDetailDataViewController>(tab->viewControllers().back()));
 }
@@ -409,17 +429,9 @@ void expectMarksOnTheCandles(CandleStickKLineView& chart) {
     }
 }
 
-std::shared_ptr<EquipOrvantisViewController> openGame(EquipScreenTest&, int idx) {
-    auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(
-        InterfaceFiles::instantiate("EquipMain", "EquipOrvantisViewController"));
-    game->setIdx(idx);
-    return game;
-}
-
 TEST_F(EquipScreenTest, AGuestPlaysARoundToItsEndAndKeepsTheRecordLocally) {
-    auto game = openGame(*this, 0);
-    show(std::make_shared<ViewController>());
-    navigation->viewControllers().front()->present(game, false);
+    auto game = openGameFromTheGrid();
+    ASSERT_TRUE(game);
     // The view turns a quarter turn over 0.3 s once shown, in landscape bounds from the start.
     const auto turned = [&] { return game->view()->transform().b; };  // the sine of the angle
     settle(std::chrono::milliseconds(150));
@@ -450,8 +462,12 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
     loginMember();
     for (const auto& profile : kScreens) {
         server().journal().clear();
-        auto game = openGame(*this, 2);
-        presentGame(game, profile);
+        auto game = openGameFromTheGrid(profile);
+        ASSERT_TRUE(game);
+        window->layoutIfNeeded();
+        settle();
+        // The tab's first appearance numbers the game 1.
+        ASSERT_EQ(game->idx(), 1);
         expectFullScreen(*window, *game);
         // The interface file's layout for the screen class: the chart beside the button column.
         EXPECT_NEAR(game->kLineView().frame().maxX() + scaledSize(100), game->stage().bounds().width(), 0.5);
@@ -468,9 +484,9 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
 
         const auto calls = gameCalls();
         ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(calls[0]["id"], 30002);
-        EXPECT_EQ(calls[1]["id"], 20002);
-        EXPECT_EQ(calls.back()["id"], 10002);
+        EXPECT_EQ(calls[0]["id"], 30001);
+        EXPECT_EQ(calls[1]["id"], 20001);
+        EXPECT_EQ(calls.back()["id"], 10001);
         EXPECT_EQ(calls.back()["params"]["flag"], 1);
         EXPECT_EQ(calls.back()["params"]["token"], server::maskedSecret("member-token"));  // masked in the journal
         const std::string msg = game->popup()->messageLabel().text();

@@ -1,6 +1,7 @@
 // The market tab, the hot spots and the rankings end to end against the local quote server on the
 // test clock, with their pictures on every screen class.
 
+#include "app/MainViewController.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GoodsOfGroupRankListViewController.h"
 #include "market/GroupRankPagerViewController.h"
@@ -9,6 +10,7 @@
 #include "market/MarketFocusViewController.h"
 #include "market/MarketViewController.h"
 #include "market/news/MarketNewsViewController.h"
+#include "market/news/NewsDetailViewController.h"
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
@@ -26,6 +28,7 @@
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
 #include "ui/ColorCustom.h"
+#include "ui/DeviceUtility.h"
 #include "ui/QVTabScrollView.h"
 #include "views/Button.h"
 
@@ -188,6 +191,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
+        tabBar_.reset();
         MainLoop::shared().drain();
         NetTest::TearDown();
     }
@@ -200,6 +204,19 @@ protected:
         window_->setRootViewController(navigation_);
         MainLoop::shared().drain();
         return market;
+    }
+    // The market tab as the application shows it: the first tab of the main tab bar, its navigation
+    // bar above and the tab bar below.
+    std::shared_ptr<MarketViewController> showMarketInTheTabBar(const DeviceProfile& profile) {
+        // The program's own version, which the server offers as the latest: no update alert.
+        setMainBundleInfo(Value{{"CFBundleDisplayName", "Zentar"}, {"CFBundleVersion", "1"}, {"CFBundleShortVersionString", "1.0.0"}});
+        window_ = std::make_shared<ScreenWindow>(profile);
+        tabBar_ = std::make_shared<MainViewController>();
+        window_->setRootViewController(tabBar_);
+        MainLoop::shared().drain();
+        navigation_ = std::dynamic_pointer_cast<NavigationController>(tabBar_->viewControllers().front());
+        if (!navigation_) return nullptr;
+        return std::dynamic_pointer_cast<MarketViewController>(navigation_->viewControllers().front());
     }
     bool waitFor(const std::function<bool()>& condition) { return test::waitFor(condition, std::chrono::seconds(20)); }
     void settle(Duration time = std::chrono::milliseconds(500)) {
@@ -241,6 +258,7 @@ protected:
 
     TestClock clock_;
     std::shared_ptr<ScreenWindow> window_;
+    std::shared_ptr<MainViewController> tabBar_;
     std::shared_ptr<NavigationController> navigation_;
 };
 
@@ -357,9 +375,10 @@ TEST_F(MarketScreensTest, SectorRankingPagesWithoutLosingRowsAndOpensASectorsSto
 
 class MarketTabTouchTest : public MarketScreensTest {
 protected:
-    // The market tab with its tiles and hot spots in.
-    void open() {
-        market = showMarket(DeviceProfile::base());
+    // The market tab with its tiles and hot spots in, on the application's tab bar.
+    void open(const DeviceProfile& profile = DeviceProfile::base()) {
+        market = showMarketInTheTabBar(profile);
+        ASSERT_TRUE(market);
         focus = std::static_pointer_cast<MarketFocusViewController>(market->marketTabPagerViewcontroller()->tabs()[1].viewController);
         ASSERT_TRUE(waitFor([&] { return market->indexCellViews[3]->isUserInteractionEnabled() &&
                                          focus->focusViewModel()->items()[1][0]->goodsId() != 0; }));
@@ -386,10 +405,12 @@ protected:
             if (auto* found = button(*sub, title)) return found;
         return nullptr;
     }
+    // Wholly between the top of the market's scroll view and the top of the tab bar.
     bool onScreen(const View& view) {
         Rect r = view.convertRect(view.bounds(), nullptr);
-        return r.maxY() <= window_->bounds().height() + 0.5 && r.minY() >= scroll().convertRect(scroll().bounds(), nullptr).minY() - 0.5;
+        return r.maxY() <= tabBarTop() + 0.5 && r.minY() >= scroll().convertRect(scroll().bounds(), nullptr).minY() - 0.5;
     }
+    double tabBarTop() { return tabBar_->tabBar().convertRect(tabBar_->tabBar().bounds(), nullptr).minY(); }
 
     std::shared_ptr<MarketViewController> market;
     std::shared_ptr<MarketFocusViewController> focus;
@@ -575,6 +596,42 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     auto rows = news->tableView()->visibleCells();
     ASSERT_FALSE(rows.empty());
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
+}
+
+// Dragged to its end on the tab bar, the news list shows its last row and its foot above the bar.
+TEST_F(MarketTabTouchTest, TheNewsFootDraggedToTheEndClearsTheTabBar) {
+    for (const auto& profile : test::kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        open(profile);
+        selectPage(0);
+        auto news = newsPage();
+        ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15; }));
+        finger->settle();
+        // An article opened from the first row and closed again.
+        window_->layoutIfNeeded();
+        finger->tap(*news->tableView()->visibleCells().front());
+        finger->settle();
+        auto* viewer = dynamic_cast<NewsDetailPageViewController*>(navigation_->topViewController());
+        ASSERT_TRUE(viewer);
+        finger->tap(*viewer->closeButton());
+        finger->settle();
+        ASSERT_EQ(navigation_->topViewController(), market.get());
+        const Size size = window_->bounds().size;
+        for (int i = 0; i < 40 && scroll().contentOffset().y < scroll().maximumContentOffset().y - 0.5; ++i) {
+            finger->drag({size.width / 2, size.height * 0.7}, {size.width / 2, size.height * 0.3});
+            finger->settle();
+        }
+        window_->layoutIfNeeded();
+        Button* more = button(*news->tableView(), "点击加载更多");
+        ASSERT_TRUE(more);
+        EXPECT_TRUE(onScreen(*more)) << "the foot ends at " << more->convertRect(more->bounds(), nullptr).maxY()
+                                     << ", the tab bar starts at " << tabBarTop();
+        auto last = news->tableView()->cellForRow({0, 14});
+        ASSERT_TRUE(last);
+        EXPECT_TRUE(onScreen(*last));
+        test::writeWindowPNG(*window_, "market-news-foot");
+    }
 }
 
 // A sort tapped while the ranking still loads is carried out once that load is in: the rows end in

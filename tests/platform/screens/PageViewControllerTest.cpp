@@ -2,6 +2,7 @@
 #include "foundation/Clock.h"
 #include "screens/PageViewController.h"
 #include "screens/ScreenWindow.h"
+#include "screens/TouchSynthesizer.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,23 @@ TEST_F(PageViewControllerTest, CompletedSwipeTurnsThePageInNavigationOrder) {
     EXPECT_EQ(first->view()->superview(), nullptr);
     EXPECT_EQ(pager->viewControllers().at(0)->view()->frame(), window->bounds());
     EXPECT_EQ(pager->children().size(), 1u);
+}
+
+// A page sliding in counts as movement for whoever waits for the screen to come to rest (the touch
+// kit's settle, the headless tour), whether a swipe or a call started it.
+TEST_F(PageViewControllerTest, ASlideKeepsTheWindowMovingUntilItsEnd) {
+    drag(260, 60);
+    EXPECT_TRUE(TouchSynthesizer::isMoving(*window));
+    run(PageViewController::kPageDuration / 2);
+    EXPECT_TRUE(TouchSynthesizer::isMoving(*window));
+    run(PageViewController::kPageDuration);
+    EXPECT_FALSE(TouchSynthesizer::isMoving(*window));
+    EXPECT_EQ(shown(), "B");
+
+    pager->setViewControllers({pages->page(2)}, PageDirection::Forward, true);
+    EXPECT_TRUE(TouchSynthesizer::isMoving(*window));
+    run();
+    EXPECT_FALSE(TouchSynthesizer::isMoving(*window));
 }
 
 TEST_F(PageViewControllerTest, ReleaseDecidesBetweenTurningAndSpringingBack) {
