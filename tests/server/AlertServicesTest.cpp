@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace zt::server::test {
 namespace {
@@ -191,6 +194,98 @@ TEST_F(AlertServicesTest, SetsAlertsAndQueuesSurviveARestart) {
     EXPECT_EQ(restarted.alerts().todaysAlerts({{"token", token}})["data"].size(), 1u);
     EXPECT_EQ(restarted.alerts().evaluateAll(), 0) << "fired before the restart: not again that day";
     EXPECT_EQ(restarted.push().poll("d", 0)->size(), 1u);
+}
+
+TEST_F(AlertServicesTest, MessagesHintsAndAlertsArePushedOnceToTheDevicesThatTakeThem) {
+    // A device of a member or a guest with each of the three switches on or off.
+    struct Device {
+        std::string id;
+        bool member, msg, alarm, group;
+    };
+    std::vector<Device> devices;
+    for (int bits = 0; bits < 16; ++bits) {
+        Device each{"device-" + std::to_string(bits), (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+        device(each.id,
+               {each.member ? "MEMBER" : "GUEST", each.msg ? "MSG_ON" : "MSG_OFF", each.alarm ? "ALARM_ON" : "ALARM_OFF",
+                each.group ? "GROUP_ON" : "GROUP_OFF"},
+               each.member ? std::to_string(memberId) : "");
+        devices.push_back(each);
+    }
+    EXPECT_EQ(server.alerts().pushNotices(), 0) << "what had appeared by the start was pushed then";
+
+    // The next day at 10:30: each stream's message of the day and the hint of 10:00 have appeared,
+    // and an alert fires; at 10:36 the hint of 10:35:20 has come too.
+    server.clock().step(std::chrono::hours(24));
+    server.alerts().pushNotices();
+    const uint32_t stock = firstStock();
+    char below[32];
+    std::snprintf(below, sizeof below, "%.2f", latestOf(stock) - 0.5);
+    ASSERT_EQ(writeSet(json::array({json{{"id", std::to_string(stock)}, {"fp", below}, {"bp", "1"}}}), token)["result"], 0);
+    server.clock().step(std::chrono::minutes(6));
+    server.alerts().pushNotices();
+    EXPECT_EQ(server.alerts().pushNotices(), 0) << "each once";
+
+    auto received = [](PushRegistry& push, const std::string& id) {
+        std::map<std::string, std::vector<json>> kinds;
+        const auto items = push.poll(id, 0);
+        for (const auto& item : items.value()) {
+            auto payload = json::parse(item.payload);
+            kinds[payload["type"].get<std::string>()].push_back(payload);
+        }
+        return kinds;
+    };
+    auto expectedKinds = [](const Device& each) {
+        std::map<std::string, size_t> kinds;
+        if (each.msg) kinds["msg"] = 1;
+        if (each.member && each.alarm) kinds["alarm"] = 1;
+        if (each.group) kinds["zuhe"] = 2;
+        return kinds;
+    };
+    auto countsOf = [](const std::map<std::string, std::vector<json>>& kinds) {
+        std::map<std::string, size_t> counts;
+        for (const auto& [kind, payloads] : kinds) counts[kind] = payloads.size();
+        return counts;
+    };
+    for (const auto& each : devices)
+        EXPECT_EQ(countsOf(received(server.push(), each.id)), expectedKinds(each))
+            << each.id << (each.member ? " member" : " guest") << " msg " << each.msg << " alarm " << each.alarm << " group " << each.group;
+
+    // What a device is sent names what the services list, as the application shows it.
+    for (const bool member : {true, false}) {
+        auto kinds = received(server.push(), member ? "device-15" : "device-14");
+        ASSERT_EQ(kinds["msg"].size(), 1u);
+        const json& message = kinds["msg"][0];
+        auto newest = callJson(7001, {{"type", member}, {"from", 0}, {"size", 1}});
+        ASSERT_EQ(newest.size(), 1u);
+        EXPECT_EQ(message["id"], newest[0][0]);
+        EXPECT_EQ(message["aps"]["alert"], newest[0][1].get<std::string>() + "：" + newest[0][4].get<std::string>());
+        EXPECT_EQ(message["aps"]["badge"], 1);
+        ASSERT_EQ(kinds["zuhe"].size(), 2u);
+        auto hints = callJson(7400, {{"size", 10}})["data"];
+        ASSERT_EQ(hints.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const json& hint = hints[1 - i];  // the list is newest first
+            EXPECT_EQ(kinds["zuhe"][i]["id"], hint["id"]);
+            EXPECT_EQ(kinds["zuhe"][i]["aps"]["badge"], i + 1);
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "%06u", hints[1]["stock_id"].get<uint32_t>() % kShenzhenOffset);
+        EXPECT_EQ(kinds["zuhe"][0]["aps"]["alert"],
+                  "稳健成长 组合 买入 " + hints[1]["stock_name"].get<std::string>() + "(" + code + ")，仓位：0%->25%");
+        auto badges = callJson(7300, {{"token", member ? token : ""}, {"types", {"msg", "alarm", "zuhe"}}})["rep"];
+        EXPECT_EQ(badges["msg"], message["id"]);
+        EXPECT_EQ(badges["zuhe"], kinds["zuhe"][1]["id"]);
+    }
+
+    // A server started again on the same store pushes none of them again.
+    auto options = optionsWithState();
+    options.frozenAt = server.clock().now();
+    QuoteServer restarted(options);
+    restarted.start();
+    EXPECT_EQ(restarted.alerts().pushNotices(), 0);
+    EXPECT_EQ(restarted.alerts().evaluateAll(), 0);
+    for (const auto& each : devices) EXPECT_EQ(countsOf(received(restarted.push(), each.id)), expectedKinds(each)) << each.id;
+    restarted.stop();
 }
 
 }  // namespace
