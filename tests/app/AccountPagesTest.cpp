@@ -515,6 +515,23 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     auto page = openPage();
     ASSERT_TRUE(page);
     shoot("account-qq-login");
+    // Its hidden fields draw nothing: above the first field no box stands (a border running down
+    // more than a line of text at the fields' right edge).
+    {
+        const Bitmap& shot = window.render();
+        const Rect first = page->fields().front().editor->convertRect(page->fields().front().editor->bounds(), nullptr);
+        const Rect area = page->convertRect(page->bounds(), nullptr);
+        double longest = 0;
+        for (double x = first.origin.x + first.size.width - 2; x <= first.origin.x + first.size.width + 3; x += 0.5) {
+            double run = 0;
+            for (double y = area.origin.y; y < first.origin.y - 4; y += 0.5) {
+                const Color c = shot.colorAt({x, y});
+                run = c.r + c.g + c.b < 2.7 ? run + 0.5 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        EXPECT_LT(longest, 20) << "a box above the first field";
+    }
     // A finger on the QQ button's place now lands on QQ's screen.
     View* hit = window.hitTestWindow(qq->convertPointToWindow(qq->bounds().center()));
     ASSERT_TRUE(hit);
