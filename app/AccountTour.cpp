@@ -5,13 +5,21 @@
 #include "account/AccountWebViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
+#include "clients/QQLoginClient.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "views/TextField.h"
 #include "web/LiteHtmlWebView.h"
 
 namespace zt {
+
+namespace {
+// The demo QQ member of the server's accounts file.
+constexpr const char* kTourQQNumber = "20261001";
+constexpr const char* kTourQQPassword = "qq2026";
+}  // namespace
 
 void runAccountTour(AppDelegate& delegate, const std::function<void(const std::string&)>& shoot,
                     const std::function<void()>& settle) {
@@ -40,10 +48,25 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
                 settle();
             }
         }
-        // The stand-in QQ platform answers as its script says (success unless told otherwise).
+        // QQ login: QQ's sign-in page comes over the window and the demo QQ member signs in on it
+        // (a run whose QQ script answers by itself shows no page).
         auto login = std::make_shared<LoginViewModel>();
         bool ended = false;
         login->loginQQWithAuthorize().subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+        waitFor([&] {
+            auto page = QQLoginClient::shownPage();
+            return ended || (page && !page->fields().empty());
+        });
+        if (auto page = QQLoginClient::shownPage(); page && !ended) {
+            settle();
+            shoot("qq-login");
+            for (const auto& field : page->fields()) {
+                auto* text = dynamic_cast<TextField*>(field.editor.get());
+                if (text && field.name == "number") text->setText(kTourQQNumber);
+                if (text && field.name == "password") text->setText(kTourQQPassword);
+            }
+            if (!page->buttons().empty()) page->tapAt(page->buttons().front().frame.center());
+        }
         waitFor([&] { return ended; });
         delegate.resetCenterViewController(false);
         settle();

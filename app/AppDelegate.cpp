@@ -141,6 +141,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
     AnalyticsClient::shared().startWithAppkey(DeploymentProfile::current().analyticsKey, AnalyticsClient::Batch, "");
 
     connectPushClient();
+    connectQQClient();
     JPushManager::setUpAtLaunch(launchOptions);
 
     // The one line the application writes: to the console itself, not through the log sinks.
@@ -165,6 +166,20 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
 
     StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(false), "isFirst");
     return true;
+}
+
+void AppDelegate::connectQQClient() {
+    std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
+    QQLoginClient::setHost({
+        [weakSelf]() -> View* {
+            auto self = weakSelf.lock();
+            return self ? self->window_.get() : nullptr;
+        },
+        [weakSelf](const std::string& url) {
+            auto self = weakSelf.lock();
+            return self && self->openURL(url, "com.tencent.mqq", Value());
+        },
+    });
 }
 
 void AppDelegate::connectPushClient() {
@@ -270,7 +285,7 @@ void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::st
 
 bool AppDelegate::openURL(const std::string& url, const std::string&, const Value&) { return handleOpenURL(url); }
 
-bool AppDelegate::handleOpenURL(const std::string& url) { return QQLoginClient::shared().handleOpenURL(url); }
+bool AppDelegate::handleOpenURL(const std::string& url) { return QQLoginClient::handleOpenURL(url); }
 
 void AppDelegate::handleRemoteNotification(const Value& payload) {
     PushClient::shared().handleRemoteNotification(payload);

@@ -88,6 +88,8 @@ private:
     void checkBadge();
     // The push client hands the device token and received payloads to this delegate.
     void connectPushClient();
+    // The QQ login client comes over the window and returns through openURL, as QQ would.
+    void connectQQClient();
 
     std::shared_ptr<StartupManager> startupManager_;
     std::shared_ptr<ScreenWindow> window_;

@@ -100,7 +100,7 @@ QuoteServer::QuoteServer(ServerOptions options)
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
     registerAccountServices(services_, users_, loginBackOff_);
-    registerAccountPages(services_, users_, resetCodes_, signUps_);
+    registerAccountPages(services_, users_, resetCodes_, signUps_, loginBackOff_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);

@@ -7,7 +7,6 @@
 #include "store/UserStore.h"
 
 #include <cairo.h>
-#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@ namespace zt::server {
 
 namespace {
 
-using json = nlohmann::json;
 
 unsigned randomNumber() {
     unsigned value = 0;
@@ -35,7 +33,7 @@ constexpr const char* kPageStyle =
     "textarea{display:block;width:280px;height:120px}"
     "button{display:block;margin:18px 0;padding:8px 0;width:260px;text-align:center;color:#FFFFFF;"
     "background-color:#1E9BE8;border:1px solid #1E9BE8}"
-    "p{color:#828282}p.error{color:#E03C3C}";
+    "p{color:#828282}p.error{color:#E03C3C}input[type=hidden]{display:none}";
 
 PageAnswer accountHtmlPage(const std::string& title, const std::string& body, const std::string& call = {}) {
     // A page that reports to the application refreshes to its call at once.
@@ -186,6 +184,48 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, const FormValues& values) 
     return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
 }
 
+// The stand-in QQ platform's authorisation page: the QQ member signs in with number and password
+// and the page answers the application by opening its return address "tencent<appid>://...".
+constexpr const char* kQQPath = "/qq/authorize";
+
+// Application ids are decimal; anything else cannot name a return address.
+bool validAppId(const std::string& appId) {
+    return !appId.empty() && appId.size() <= 12 && std::all_of(appId.begin(), appId.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+PageAnswer qqForm(const std::string& appId, const std::string& number = {}, const std::string& error = {}) {
+    std::string body = error.empty() ? paragraph("请输入QQ号码和密码，授权后将以QQ帐号登录。") : paragraph(error, true);
+    body += form(kQQPath, hidden("appid", appId) + field("QQ号码", "number", "tel", number) + field("密码", "password", "password"),
+                 "授权并登录");
+    return accountHtmlPage("QQ帐号登录", body);
+}
+
+PageAnswer qqAuthorize(UserStore& users, LoginBackOff& backOff, const HttpRequest& request) {
+    if (request.method != "POST") {
+        const std::string appId(request.queryValue("appid"));
+        if (!validAppId(appId)) return {400, "text/plain; charset=utf-8", "bad appid"};
+        return qqForm(appId);
+    }
+    const auto values = FormValues::parse(request.body);
+    const std::string appId = values.value("appid");
+    if (!validAppId(appId)) return {400, "text/plain; charset=utf-8", "bad appid"};
+    const std::string number = values.value("number");
+    const std::string account = "qq:" + number;
+    // Checked before the hash is computed, as for the members' logins.
+    if (backOff.pauseLeft(account).count() > 0) return qqForm(appId, number, "登录失败次数过多，请稍后再试");
+    auto openId = users.qqOpenIdFor(number, values.value("password"));
+    auto access = openId ? users.issueQQAccess(*openId) : std::nullopt;
+    if (!access) {
+        backOff.failed(account);
+        return qqForm(appId, number, "QQ号码或密码错误");
+    }
+    backOff.succeeded(account);
+    auto encode = [](const std::string& text) { return percentEncode(text, "-_.~"); };
+    const std::string answer = "tencent" + appId + "://qzapp/authorize?result=success&openid=" + encode(*openId) +
+                               "&access_token=" + encode(*access);
+    return accountHtmlPage("QQ帐号登录", paragraph("授权成功，正在返回应用。"), answer);
+}
+
 PageAnswer feedback(const HttpRequest& request) {
     const std::string script = "vmSuggestion.SubmitSuggestion()";
     auto page = [&](const std::string& text, const std::string& note, bool error, const std::string& call) {
@@ -241,13 +281,9 @@ PageAnswer avatar(const std::string& path) {
 
 }  // namespace
 
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps) {
-    dispatch.addPages("/qq/authorize", kQQPages, [&users](const std::string&) {
-        auto qq = users.firstQQUser();
-        auto access = qq ? users.issueQQAccess(qq->userName) : std::nullopt;
-        if (!access) return PageAnswer{404, "application/json; charset=utf-8", R"({"error":"no QQ user"})"};
-        return PageAnswer{200, "application/json; charset=utf-8", json{{"openid", qq->userName}, {"access_token", *access}}.dump()};
-    });
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
+                          LoginBackOff& qqSignIns) {
+    dispatch.addPages(kQQPath, kQQPages, [&users, &qqSignIns](const HttpRequest& request) { return qqAuthorize(users, qqSignIns, request); });
     dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
         if (request.method != "POST") return signUpForm();
         const auto values = FormValues::parse(request.body);

@@ -1,6 +1,8 @@
 #pragma once
 // The account's web pages and the stand-in QQ platform:
-//   /qq/authorize?appid=<id>           a fresh {"openid","access_token"} for the first QQ user
+//   /qq/authorize?appid=<id>           the stand-in QQ platform's sign-in form (QQ number, password);
+//                                      its POST answers by refreshing to "tencent<id>://qzapp/authorize?
+//                                      result=success&openid=...&access_token=..." (a token for one login)
 //   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers
 //   /zentar/Account/resetmobilewhite   the reset form: a mobile number, for which a code goes to
 //                                      the server's console, then the code and the new password
@@ -64,7 +66,9 @@ private:
     std::map<std::string, Pending> pending_;
 };
 
-// Sign-ups beyond `signUps` are answered with the form and a refusal.
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps);
+// Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins that guess
+// passwords wait as `qqSignIns` says.
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
+                          LoginBackOff& qqSignIns);
 
 }  // namespace zt::server

@@ -31,6 +31,10 @@ CREATE INDEX IF NOT EXISTS login_tokens_user ON login_tokens(user_id);
 CREATE TABLE IF NOT EXISTS qq_access(
   access_digest TEXT PRIMARY KEY,
   open_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS qq_logins(
+  number TEXT PRIMARY KEY,
+  open_id TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL);
 )";
 
 // Tables of a store from before secrets were kept as digests: their tokens held in the clear are
@@ -140,9 +144,18 @@ void UserStore::seed(const nlohmann::json& accounts) {
     for (const auto& qq : accounts.value("qq", nlohmann::json::array())) {
         std::string openId = qq.value("openId", "");
         if (openId.empty()) throw StoreError("accounts: a QQ user without openId");
+        const std::string number = qq.value("number", "");
+        const std::string password = qq.value("password", "");
+        if (number.empty() != password.empty()) throw StoreError("accounts: a QQ user with a number but no password, or the other way");
+        // The QQ platform's own sign-in: the member's QQ number and password, hashed like a member's.
+        const bool known = number.empty() || store_.with([&](StateStore::Connection& db) {
+            return db.scalar("SELECT 1 FROM qq_logins WHERE number = ?", {number}).has_value();
+        });
+        const std::string record = known ? std::string() : newHashRecord(loginDigest(number, password));
         store_.transaction([&](StateStore::Connection& db) {
             db.run("INSERT OR IGNORE INTO users(user_name, nick, head_id, type, seeded) VALUES(?, ?, ?, 100, 1)",
                    {openId, qq.value("nick", std::string()), std::int64_t(qq.value("headId", 0))});
+            if (!known) db.run("INSERT OR IGNORE INTO qq_logins VALUES(?, ?, ?)", {number, openId, record});
         });
     }
 }
@@ -241,10 +254,15 @@ std::optional<UserRecord> UserStore::qqUserForAccess(const std::string& openId, 
     return user;
 }
 
-std::optional<UserRecord> UserStore::firstQQUser() {
-    return store_.with([&](StateStore::Connection& db) {
-        return firstUser(db.query(std::string(kUserColumns) + "WHERE type = 100 ORDER BY id LIMIT 1"));
+std::optional<std::string> UserStore::qqOpenIdFor(const std::string& number, const std::string& password) {
+    auto rows = store_.with([&](StateStore::Connection& db) {
+        return db.query("SELECT open_id, password_hash FROM qq_logins WHERE number = ?", {number});
     });
+    if (rows.empty() || !matches(storeText(rows.front()[1]), loginDigest(number, password))) return std::nullopt;
+    const std::string openId = storeText(rows.front()[0]);
+    auto user = findByName(openId);
+    if (!user || user->type != 100) return std::nullopt;
+    return openId;
 }
 
 std::string UserStore::issueToken(std::int64_t userId) {

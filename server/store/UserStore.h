@@ -40,7 +40,9 @@ public:
     UserStore(StateStore& store, int iterations = 100000, TokenPolicy tokens = {});
 
     // Adds the users of an accounts file that the store does not hold yet:
-    // {"users": [{"user", "password", "nick", "headId"}], "qq": [{"openId", "nick", "headId"}]}.
+    // {"users": [{"user", "password", "nick", "headId"}],
+    //  "qq": [{"openId", "number", "password", "nick", "headId"}]} (a QQ user's number and password,
+    //  with which the stand-in QQ platform signs the member in, may be left out together).
     // Users already stored keep their (possibly changed) passwords. Throws StoreError on a bad file.
     void seed(const nlohmann::json& accounts);
     void seedFile(const std::filesystem::path& file);
@@ -67,8 +69,8 @@ public:
     // user an access token belongs to.
     std::optional<std::string> issueQQAccess(const std::string& openId);
     std::optional<UserRecord> qqUserForAccess(const std::string& openId, const std::string& accessToken);
-    // The first QQ user of the store, if any.
-    std::optional<UserRecord> firstQQUser();
+    // The stand-in QQ platform's sign-in: the open id of the QQ user whose number and password these are.
+    std::optional<std::string> qqOpenIdFor(const std::string& number, const std::string& password);
 
     // Login tokens: several may be valid for one user (several devices), each for the lifetime.
     std::string issueToken(std::int64_t userId);

@@ -13,6 +13,8 @@
 #include "account/LoginViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/QQLoginManager.h"
+#include "clients/QQLoginClient.h"
+#include "clients/QQLoginPage.h"
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
 #include "foundation/Json.h"
@@ -120,7 +122,7 @@ protected:
     void SetUp() override {
         AccountAppTest::SetUp();
         auto& server = *server_;
-        server.users().seed(Value::parse(R"({"qq":[{"openId":"QQOPEN","nick":"QQ股友","headId":7}]})"));
+        server.users().seed(Value::parse(R"({"qq":[{"openId":"QQOPEN","number":"10001","password":"qqpass","nick":"QQ股友","headId":7}]})"));
         auto profile = DeploymentProfile::current();
         profile.webBase = server.baseUrl();
         profile.staticContentBase = server.baseUrl();
@@ -130,7 +132,7 @@ protected:
         settle();
     }
     void TearDown() override {
-        QQLoginManager::setScript("success");
+        QQLoginClient::setScript("installed");
         AppTest::TearDown();
     }
 
@@ -175,20 +177,6 @@ protected:
         return screen;
     }
 };
-
-// The texts a screen shows: labels, button titles, field placeholders, of visible views.
-void collectTexts(const View& view, std::vector<std::string>& texts) {
-    if (view.isHidden() || view.alpha() <= 0) return;
-    if (auto* label = dynamic_cast<const Label*>(&view)) texts.push_back(label->attributedText() ? label->attributedText()->text() : label->text());
-    if (auto* button = dynamic_cast<const Button*>(&view)) {
-        const auto title = button->attributedTitleForState(button->state());
-        texts.push_back(title ? title->text() : button->currentTitle());
-    }
-    if (auto* field = dynamic_cast<const TextField*>(&view)) texts.push_back(field->placeholder());
-    if (dynamic_cast<const WebView*>(&view)) return;  // the page's own text is the server's
-    if (dynamic_cast<const StandInKeyboard*>(&view)) return;  // the system keyboard's, not the app's
-    for (const auto& sub : view.subviews()) collectTexts(*sub, texts);
-}
 
 // With a string table that marks every text it gives, the account's screens and their checks
 // show nothing unmarked: every text goes through the table.
@@ -458,20 +446,27 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
 
 TEST_F(AccountPagesTest, QQLoginIsType100AndItsFailuresAreSilent) {
     for (const char* script : {"cancel", "fail", "no-network"}) {
-        QQLoginManager::setScript(script);
+        QQLoginClient::setScript(script);
         auto viewModel = std::make_shared<LoginViewModel>();
         std::optional<Error> failure;
         viewModel->loginQQWithAuthorize().subscribe([](const std::string&) {}, [&](const Error& e) { failure = e; });
         ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
         EXPECT_EQ(failure->message(), "") << script;
     }
-    QQLoginManager::setScript("not-installed");
+    QQLoginClient::setScript("not-installed");
     EXPECT_FALSE(QQLoginManager::installed());
-    QQLoginManager::setScript("success");
+    QQLoginClient::setScript("no-sso");
+    EXPECT_FALSE(QQLoginManager::installed());
+    QQLoginClient::setScript("installed");
     EXPECT_TRUE(QQLoginManager::installed());
     auto viewModel = std::make_shared<LoginViewModel>();
     bool done = false;
     viewModel->loginQQWithAuthorize().subscribe([&](const std::string&) { done = true; }, [&](const Error&) { done = true; });
+    std::shared_ptr<LiteHtmlWebView> page;
+    ASSERT_TRUE(waitFor([&] { return (page = QQLoginClient::shownPage()) && page->fields().size() == 2; }));
+    fillField(*page, "number", "10001");
+    fillField(*page, "password", "qqpass");
+    tapButton(*page, "授权并登录");
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_TRUE(loggedIn());
     auto account = UserAccountManager::sharedUserAccountManager().account();
@@ -479,6 +474,119 @@ TEST_F(AccountPagesTest, QQLoginIsType100AndItsFailuresAreSilent) {
     EXPECT_EQ(account->userName(), "QQOPEN");
     Value sent = parseJson(server_->journal().entriesFor(kServiceLogin).back().body).value_or(Value());
     EXPECT_EQ(sent["t"], 100);
+}
+
+// Whether some pixel of `area` (window coordinates) is the page's error red.
+bool showsErrorText(Window& window, const Rect& area) {
+    const Bitmap& shot = window.render();
+    for (double y = area.origin.y; y < area.origin.y + area.size.height; y += 1)
+        for (double x = area.origin.x; x < area.origin.x + area.size.width; x += 1) {
+            const Color c = shot.colorAt({x, y});
+            if (c.r > 0.75 && c.g < 0.4 && c.b < 0.4) return true;
+        }
+    return false;
+}
+
+// QQ login as the user does it: the QQ button brings QQ's sign-in page over the window. Cancel
+// takes it away and a wrong password keeps it up with its error, both leaving the account as it
+// was and showing nothing; the member's own password comes back through the application's
+// URL handler and logs in as a QQ member.
+TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
+    auto drawer = delegate_->drawerController();
+    PresentingSegue::perform(*drawer->leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
+    settle();
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer->centerViewController());
+    ASSERT_TRUE(navigation);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(login);
+    auto qq = login->qqLoginButton();
+    ASSERT_TRUE(qq->superview());
+    auto& window = *delegate_->window();
+    TouchDriver finger(window);
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    const auto guest = accounts.account();
+    settle(std::chrono::seconds(3));  // the screen's own toasts are gone
+
+    auto openPage = [&]() -> std::shared_ptr<LiteHtmlWebView> {
+        finger.tap(*qq);
+        MainLoop::shared().drain();
+        EXPECT_FALSE(qq->isEnabled());  // while the login runs
+        std::shared_ptr<LiteHtmlWebView> page;
+        if (!waitFor([&] { return (page = QQLoginClient::shownPage()) && page->fields().size() == 2; })) return nullptr;
+        settle();
+        return page;
+    };
+    auto expectUnchanged = [&](const char* where) {
+        EXPECT_FALSE(QQLoginClient::shownScreen()) << where;
+        EXPECT_TRUE(qq->isEnabled()) << where;
+        EXPECT_EQ(toastText(), std::nullopt) << where;
+        EXPECT_EQ(accounts.account(), guest) << where;
+        EXPECT_FALSE(loggedIn()) << where;
+        EXPECT_TRUE(server_->journal().entriesFor(kServiceLogin).empty()) << where;
+    };
+
+    // The page covers the login screen; cancel.
+    auto page = openPage();
+    ASSERT_TRUE(page);
+    shoot("account-qq-login");
+    // Its hidden fields draw nothing: above the first field no box stands (a border running down
+    // more than a line of text at the fields' right edge).
+    {
+        const Bitmap& shot = window.render();
+        const Rect first = page->fields().front().editor->convertRect(page->fields().front().editor->bounds(), nullptr);
+        const Rect area = page->convertRect(page->bounds(), nullptr);
+        double longest = 0;
+        for (double x = first.origin.x + first.size.width - 2; x <= first.origin.x + first.size.width + 3; x += 0.5) {
+            double run = 0;
+            for (double y = area.origin.y; y < first.origin.y - 4; y += 0.5) {
+                const Color c = shot.colorAt({x, y});
+                run = c.r + c.g + c.b < 2.7 ? run + 0.5 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        EXPECT_LT(longest, 20) << "a box above the first field";
+    }
+    // A finger on the QQ button's place now lands on QQ's screen.
+    View* hit = window.hitTestWindow(qq->convertPointToWindow(qq->bounds().center()));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOf(QQLoginClient::shownScreen().get()));
+    finger.tap(QQLoginClient::shownScreen()->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return qq->isEnabled(); }));
+    settle();
+    expectUnchanged("cancel");
+
+    // A wrong password: the page says so in red and stays; then cancel.
+    page = openPage();
+    ASSERT_TRUE(page);
+    const Rect pageArea = page->convertRect(page->bounds(), nullptr);
+    EXPECT_FALSE(showsErrorText(window, pageArea));
+    fillField(*page, "number", "10001");
+    fillField(*page, "password", "wrong");
+    tapButton(*page, "授权并登录");
+    ASSERT_TRUE(waitFor([&] { return showsErrorText(window, pageArea); }));
+    EXPECT_EQ(QQLoginClient::shownPage(), page);
+    EXPECT_FALSE(qq->isEnabled());
+    settle();
+    shoot("account-qq-login-refused");
+    finger.tap(QQLoginClient::shownScreen()->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return qq->isEnabled(); }));
+    settle();
+    expectUnchanged("wrong password");
+
+    // The member's own password.
+    page = openPage();
+    ASSERT_TRUE(page);
+    fillField(*page, "number", "10001");
+    fillField(*page, "password", "qqpass");
+    tapButton(*page, "授权并登录");
+    ASSERT_TRUE(waitFor(loggedIn));
+    MainLoop::shared().drain();
+    EXPECT_FALSE(QQLoginClient::shownScreen());
+    EXPECT_EQ(toastText(), std::optional<std::string>("登录成功"));
+    EXPECT_EQ(accounts.account()->accountType(), 100);
+    EXPECT_EQ(accounts.account()->userName(), "QQOPEN");
+    // The password stays out of the journal.
+    for (const auto& entry : server_->journal().entriesFor(server::kQQPages)) EXPECT_EQ(entry.body.find("qqpass"), std::string::npos);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // change and the member's side menu with the photo of its class.
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
 #include "account/AccountWebViewController.h"
 #include "account/LoginViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/QQLoginManager.h"
+#include "clients/QQLoginClient.h"
+#include "clients/QQLoginPage.h"
 #include "account/UserAccountManager.h"
 #include "app/DrawerNavigationController.h"
 #include "app/MenuViewController.h"
@@ -42,7 +45,7 @@ protected:
         DeploymentProfile::setCurrent(profile);
     }
     void TearDown() override {
-        QQLoginManager::setScript("success");
+        QQLoginClient::setScript("installed");
         AccountAppTest::TearDown();
     }
     void shootAs(const std::string& screen) { shoot(std::string(GetParam()) + "-" + screen); }
@@ -72,8 +75,20 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
     EXPECT_EQ(registerTitle->runs().front().attributes.underline, UnderlineStyle::Single);
     shootAs("login-qq");
 
+    // Its tap brings QQ's sign-in page over the window; its cancel takes it away.
+    TouchDriver(*delegate_->window()).tap(*login->qqLoginButton());
+    ASSERT_TRUE(waitFor([] {
+        auto page = QQLoginClient::shownPage();
+        return page && page->fields().size() == 2;
+    }));
+    settle();
+    shootAs("qq-login");
+    TouchDriver(*delegate_->window()).tap(QQLoginClient::shownScreen()->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return login->qqLoginButton()->isEnabled(); }));
+    EXPECT_FALSE(QQLoginClient::shownScreen());
+
     // Without QQ installed there is no button.
-    QQLoginManager::setScript("not-installed");
+    QQLoginClient::setScript("not-installed");
     delegate_->resetCenterViewController(false);
     settle();
     login = openLogin();

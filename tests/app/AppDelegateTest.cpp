@@ -164,13 +164,31 @@ TEST_F(AppDelegateTest, EnteringTheForegroundPostsTheBadgeOnlyWithUnreadRecords)
     EXPECT_EQ(badges, before + 1);
 }
 
+// Whether an opened address is taken is the QQ client's answer: only the answer of an
+// authorisation that waits for one, in the client's own return scheme.
 TEST_F(AppDelegateTest, OpenedURLsGoToTheQQClientAlone) {
     auto& delegate = launch();
-    QQLoginClient::shared().setAcceptsURLs(false);
-    EXPECT_FALSE(delegate.handleOpenURL("tencent386027514://qzapp/mqzone/0"));
-    QQLoginClient::shared().setAcceptsURLs(true);
-    EXPECT_TRUE(delegate.openURL("tencent386027514://qzapp/mqzone/0", "com.tencent.mqq", Value()));
-    QQLoginClient::shared().setAcceptsURLs(false);
+    struct Recorder : QQLoginClientDelegate {
+        void tencentDidLogin() override { calls.push_back("login"); }
+        void tencentDidNotLogin(bool cancelled) override { calls.push_back(cancelled ? "cancelled" : "failed"); }
+        void tencentDidNotNetWork() override { calls.push_back("no network"); }
+        std::vector<std::string> calls;
+    } recorder;
+    QQLoginClient client("386027514", &recorder);
+    const std::string answer = "tencent386027514://qzapp/authorize?result=success&openid=OPEN%201&access_token=T";
+    EXPECT_FALSE(delegate.handleOpenURL(answer));  // nobody waits
+    // The script's answer waits on the main queue, so the test's answer comes first.
+    QQLoginClient::setScript("no-network");
+    ASSERT_TRUE(client.authorize({"get_user_info"}, true));
+    EXPECT_FALSE(delegate.openURL("https://example.com/", "com.apple.mobilesafari", Value()));
+    EXPECT_FALSE(delegate.openURL("tencent123456789://qzapp/authorize?result=success", "com.tencent.mqq", Value()));
+    EXPECT_TRUE(delegate.openURL(answer, "com.tencent.mqq", Value()));
+    EXPECT_EQ(client.openId(), std::optional<std::string>("OPEN 1"));
+    EXPECT_EQ(client.accessToken(), std::optional<std::string>("T"));
+    EXPECT_FALSE(delegate.handleOpenURL(answer));  // answered once
+    MainLoop::shared().drain();
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"login"});
+    QQLoginClient::setScript("installed");
 }
 
 }  // namespace

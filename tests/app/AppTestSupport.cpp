@@ -12,6 +12,12 @@
 #include "app/MainViewController.h"
 #include "clients/PushClient.h"
 #include "foundation/AppDirectories.h"
+#include "foundation/StringTableMark.h"
+#include "views/Button.h"
+#include "views/Label.h"
+#include "views/StandInKeyboard.h"
+#include "views/TextField.h"
+#include "web/WebView.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Preferences.h"
 #include "network/Reachability.h"
@@ -24,6 +30,42 @@
 #include <cstdlib>
 
 namespace zt::test {
+
+void collectTexts(const View& view, std::vector<std::string>& texts) {
+    if (view.isHidden() || view.alpha() <= 0) return;
+    if (auto* label = dynamic_cast<const Label*>(&view)) texts.push_back(label->attributedText() ? label->attributedText()->text() : label->text());
+    if (auto* button = dynamic_cast<const Button*>(&view)) {
+        const auto title = button->attributedTitleForState(button->state());
+        texts.push_back(title ? title->text() : button->currentTitle());
+    }
+    if (auto* field = dynamic_cast<const TextField*>(&view)) texts.push_back(field->placeholder());
+    if (dynamic_cast<const WebView*>(&view)) return;  // the page's own text is the server's
+    if (dynamic_cast<const StandInKeyboard*>(&view)) return;  // the system keyboard's, not the app's
+    for (const auto& sub : view.subviews()) collectTexts(*sub, texts);
+}
+
+StringTableMarking::StringTableMarking() { setStringTableMark(kMark); }
+
+StringTableMarking::~StringTableMarking() { setStringTableMark(""); }
+
+std::vector<std::string> StringTableMarking::unmarked(const std::vector<std::string>& texts, const std::string& where) const {
+    std::vector<std::string> found;
+    for (const auto& text : texts)
+        if (!text.empty() && text.rfind(kMark, 0) != 0) found.push_back(where + ": " + text);
+    return found;
+}
+
+std::vector<std::string> StringTableMarking::unmarkedIn(const View& view, const std::string& where) const {
+    std::vector<std::string> texts;
+    collectTexts(view, texts);
+    return unmarked(texts, where);
+}
+
+std::string StringTableMarking::join(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const auto& text : texts) all += text + "\n";
+    return all;
+}
 
 std::filesystem::path scratchDirectory(const std::string& name) {
     const char* base = std::getenv("ZT_TEST_TMPDIR");

@@ -25,6 +25,24 @@ namespace zt::test {
 // A scratch folder of the test program (ZT_TEST_TMPDIR), made on first use.
 std::filesystem::path scratchDirectory(const std::string& name);
 
+// The texts `view` and its visible subviews show (labels, button titles, field placeholders),
+// leaving out web pages' own text (the server's) and the system keyboard's.
+void collectTexts(const View& view, std::vector<std::string>& texts);
+// Marks every text the string table gives for the life of the object (StringTableMark.h), and
+// tells the texts that do not carry the mark.
+class StringTableMarking {
+public:
+    StringTableMarking();
+    ~StringTableMarking();
+    // The non-empty texts of `texts` without the mark, each after "`where`: ".
+    std::vector<std::string> unmarked(const std::vector<std::string>& texts, const std::string& where) const;
+    // The same for what `view` shows.
+    std::vector<std::string> unmarkedIn(const View& view, const std::string& where) const;
+    static std::string join(const std::vector<std::string>& texts);
+
+    static constexpr const char* kMark = "\u2063";  // invisible, so the layout stays as it is
+};
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override;

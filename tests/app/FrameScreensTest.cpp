@@ -170,6 +170,18 @@ TEST_F(FrameScreensTest, FeedbackPageAddressCarriesTheUsersContact) {
     }
 }
 
+// The feedback screen's bar (its title and "提交") shows texts of the string table only.
+TEST_F(FrameScreensTest, TheFeedbackBarsTextsGoThroughTheStringTable) {
+    StringTableMarking marking;
+    show<FeedBackViewController>("FeedBack");
+    settle();
+    std::vector<std::string> texts;
+    collectTexts(navigation->navigationBar(), texts);
+    EXPECT_GE(texts.size(), 2u);
+    const auto unmarked = marking.unmarked(texts, "feedback bar");
+    EXPECT_TRUE(unmarked.empty()) << StringTableMarking::join(unmarked);
+}
+
 TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSuccess) {
     startServer();  // the main tab bar it returns to asks for quotes
     auto screen = show<FeedBackViewController>("FeedBack");

@@ -107,6 +107,33 @@ TEST_F(StartupTest, NoLookupAndNoStoredServerFailsAtOnce) {
     EXPECT_EQ(delegate.mainViewController()->selectedIndex(), 0);
 }
 
+// Both start-up toasts come from the string table: the lookup's failure and the time-out.
+TEST_F(StartupTest, TheLookupFailureToastGoesThroughTheStringTable) {
+    StringTableMarking marking;
+    startServer();
+    pointLookupNowhere();
+    launch();
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(toastText());
+    const auto unmarked = marking.unmarked({*toastText()}, "no lookup");
+    EXPECT_TRUE(unmarked.empty()) << StringTableMarking::join(unmarked);
+}
+
+TEST_F(StartupTest, TheTimeOutToastGoesThroughTheStringTable) {
+    StringTableMarking marking;
+    auto& server = startServer();
+    server.faults().set(server::kLookupService, server::Fault{.wrongLookupLength = true});
+    launch();
+    ASSERT_TRUE(MainLoop::shared().runUntil(
+        [&] { return !server.journal().entriesFor(server::kLookupService).empty(); }, std::chrono::seconds(10)));
+    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    clock_.advance(SplashViewController::kStartupTimeout);
+    MainLoop::shared().drain();
+    ASSERT_TRUE(toastText());
+    const auto unmarked = marking.unmarked({*toastText()}, "time-out");
+    EXPECT_TRUE(unmarked.empty()) << StringTableMarking::join(unmarked);
+}
+
 TEST_F(StartupTest, NoLookupFallsBackToTheLastServer) {
     auto& server = startServer();
     auto& defaults = StandardUserDefaultsManager::sharedStandardUserDefaultsManager();

@@ -99,6 +99,21 @@ TEST_F(VersionCheckTest, NewerVersionShowsTheAlertAndOpensTheDownloadPage) {
     EXPECT_EQ(Application::sharedApplication().openedURLs(), std::vector<std::string>{"https://apps.example.com/zentar"});
 }
 
+// The update alert's texts come from the string table.
+TEST_F(VersionCheckTest, TheUpdateAlertsTextsGoThroughTheStringTable) {
+    StringTableMarking marking;
+    startServer();
+    offer("1.0.1");
+    auto& main = launchAndCheck();
+    ASSERT_TRUE(main.updateAlert());
+    auto& alert = *main.updateAlert();
+    std::vector<std::string> texts{alert.message()};
+    for (int i = 0; i < alert.numberOfButtons(); ++i) texts.push_back(alert.buttonTitleAtIndex(i));
+    auto unmarked = marking.unmarked(texts, "alert");
+    for (auto& text : marking.unmarkedIn(alert, "alert on screen")) unmarked.push_back(text);
+    EXPECT_TRUE(unmarked.empty()) << StringTableMarking::join(unmarked);
+}
+
 TEST_F(VersionCheckTest, SameVersionWrittenShorterShowsNoAlert) {
     startServer();
     offer("1.0");

@@ -1,0 +1,113 @@
+#include "QQLoginPage.h"
+
+#include "foundation/DispatchQueue.h"
+#include "views/Button.h"
+#include "views/Label.h"
+#include "web/LiteHtmlWebView.h"
+
+namespace zt {
+
+namespace {
+
+// "scheme://host[:port]" of an address; empty when it has none.
+std::string originOf(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    return url.substr(0, url.find_first_of("/?#", scheme + 3));
+}
+
+std::string lowercase(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What the page may do: load its own server's pages, and answer once.
+class PageNavigation : public WebViewNavigationDelegate {
+public:
+    PageNavigation(std::string returnScheme, QQLoginPage::Handlers handlers)
+        : returnPrefix_(lowercase(returnScheme) + "://"), handlers_(std::move(handlers)) {}
+
+    void setOrigin(std::string origin) { origin_ = std::move(origin); }
+
+    bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType) override {
+        if (lowercase(url.substr(0, returnPrefix_.size())) == returnPrefix_) {
+            if (!answered_) {
+                answered_ = true;
+                DispatchQueue::main()->async([answer = handlers_.answer, url] {
+                    if (answer) answer(url);
+                });
+            }
+            return false;
+        }
+        return !answered_ && !origin_.empty() && originOf(url) == origin_;
+    }
+
+    void didFailLoadWithError(WebView&, const Error& error) override {
+        if (answered_) return;
+        answered_ = true;
+        // The web view names its own failures (an error page); any other is the network's.
+        const bool noNetwork = error.domain() != "zt.web";
+        DispatchQueue::main()->async([failed = handlers_.failed, noNetwork] {
+            if (failed) failed(noNetwork);
+        });
+    }
+
+private:
+    std::string returnPrefix_;
+    QQLoginPage::Handlers handlers_;
+    std::string origin_;
+    bool answered_ = false;
+};
+
+}  // namespace
+
+QQLoginPage::QQLoginPage(std::string returnScheme, Handlers handlers) {
+    setBackgroundColor(Color::white());
+    setAutoresizingMask(Autoresizing::FlexibleSize);
+
+    bar_ = std::make_shared<View>();
+    bar_->setBackgroundColor(Color::rgb255(0x12, 0xB7, 0xF5));
+    addSubview(bar_);
+    title_ = std::make_shared<Label>();
+    title_->setText("QQ登录");
+    title_->setFont(Font::boldSystem(17));
+    title_->setTextColor(Color::white());
+    title_->setTextAlignment(TextAlignment::Center);
+    bar_->addSubview(title_);
+    cancel_ = std::make_shared<Button>();
+    cancel_->setTitle("取消");
+    cancel_->setTitleFont(Font::system(16));
+    cancel_->setTitleColor(Color::white());
+    cancel_->addTarget(ControlEvent::TouchUpInside, [cancelled = handlers.cancelled](Control&) {
+        DispatchQueue::main()->async([cancelled] {
+            if (cancelled) cancelled();
+        });
+    });
+    bar_->addSubview(cancel_);
+
+    webView_ = std::make_shared<LiteHtmlWebView>();
+    addSubview(webView_);
+    navigation_ = std::make_shared<PageNavigation>(std::move(returnScheme), std::move(handlers));
+    webView_->setDelegate(navigation_);
+}
+
+QQLoginPage::~QQLoginPage() = default;
+
+void QQLoginPage::show(View& window, const std::string& url) {
+    setFrame(window.bounds());
+    window.addSubview(shared_from_this());
+    layoutIfNeeded();
+    static_cast<PageNavigation&>(*navigation_).setOrigin(originOf(url));
+    webView_->loadRequest(url);
+}
+
+void QQLoginPage::layoutSubviews() {
+    const Rect area = bounds();
+    bar_->setFrame({{0, 0}, {area.size.width, kBarHeight}});
+    const double row = kBarHeight - 20;
+    cancel_->setFrame({{8, 20}, {52, row}});
+    title_->setFrame({{68, 20}, {std::max(0.0, area.size.width - 136), row}});
+    webView_->setFrame({{0, kBarHeight}, {area.size.width, std::max(0.0, area.size.height - kBarHeight)}});
+}
+
+}  // namespace zt
