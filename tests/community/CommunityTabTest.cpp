@@ -130,8 +130,16 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
     EXPECT_EQ(tab->loadMoreFooter()->stateLabel().text(), "已经全部加载完毕");
     EXPECT_EQ(listRequests().size(), 4u + 1u) << "three pages, the cards and the relation codes";
 
-    // A row opens the pager over the list at its row; the fourth card over the cards at 3.
-    tab->didSelectRow(table, {0, 41});
+    // A row opens the pager over the list at its row: a finger flicks to the end and taps row 41.
+    TouchDriver finger(*window_);
+    const Point middle = TouchDriver::centreOf(table);
+    for (int i = 0; i < 30 && table.contentOffset().y < table.maximumContentOffset().y - 0.5; ++i) {
+        finger.flick({middle.x, middle.y + 100}, {middle.x, middle.y - 100});
+        finger.settle();
+    }
+    auto row = table.cellForRow({0, 41});
+    ASSERT_TRUE(row);
+    finger.tap(*row);
     settleScreen();
     auto pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation_->viewControllers().back());
     ASSERT_TRUE(pager);
@@ -139,8 +147,15 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
     EXPECT_EQ(pager->currentPage()->combineBean()->groupId(), (*model.tableItems())[41]);
     navigation_->pop(false);
     settleScreen();
+    // The fourth card opens the pager over the cards at 3: back at the top, a finger swipes the
+    // cards to their second page and taps its first card.
     const auto& cards = *model.headerItems();
-    tab->tapView(cards[3]);
+    table.setContentOffset({0, 0});
+    settleScreen();
+    const Point header = TouchDriver::centreOf(*tab->buyHeaderView());
+    finger.drag({header.x + 100, header.y}, {header.x - 100, header.y});
+    finger.settle();
+    finger.tap(*tab->buyHeaderView()->cards()[3]);
     settleScreen();
     pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation_->viewControllers().back());
     ASSERT_TRUE(pager);
