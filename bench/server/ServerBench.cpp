@@ -6,13 +6,10 @@
 // Each phase runs once unmeasured first: the week and month series are built once per market day.
 
 #include "QuoteServer.h"
-#include "market/MarketCalendar.h"
+#include "ServerRequests.h"
 #include "services/ServiceCatalogue.h"
 
-#include "CandleStickRequest.pb.h"
-#include "DynaValueDataRequest.pb.h"
 #include "GlobalMessage.pb.h"
-#include "MinuteLineRequest.pb.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -94,18 +91,8 @@ public:
     }
 
     Request quote(size_t i) const {
-        zt_pb::DynaValueData_Request request;
-        request.set_classtype(4);
-        request.set_grouptype(0);
-        request.add_goodsid(stocks_[i % stocks_.size()]);
-        for (int32_t field : {4, 0, 1, 2, 3}) request.add_reqfields(field);
-        request.set_sortfield(-2);
-        request.set_sortorder(false);
-        request.set_reqbegin(0);
-        request.set_reqsize(1);
-        request.set_lastupdatemarkettime(0);
-        request.set_lastupdatemarketdate(0);
-        return {server_.serviceUrl(kServiceDynaValueData), request.SerializeAsString()};
+        return {server_.serviceUrl(kServiceDynaValueData),
+                test::quoteRequest(stocks_[i % stocks_.size()], {4, 0, 1, 2, 3}).SerializeAsString()};
     }
 
     // The requests a client sends in a session: mostly quotes, then charts, reads and writes.
@@ -130,22 +117,11 @@ public:
 
 private:
     Request minuteLine(size_t i) const {
-        zt_pb::MinuteLine_Request request;
-        request.set_goodsid(stocks_[i % stocks_.size()]);
-        request.set_lastupdatemarketdate(0);
-        request.set_lastrecvtime(0);
-        request.set_requestmmp(false);
-        return {server_.serviceUrl(kServiceMinuteLine), request.SerializeAsString()};
+        return {server_.serviceUrl(kServiceMinuteLine), test::minuteLineRequest(stocks_[i % stocks_.size()]).SerializeAsString()};
     }
     Request candles(size_t i, uint32_t period) const {
-        zt_pb::CandleStick_Request request;
-        request.set_goodsid(stocks_[i % stocks_.size()]);
-        request.set_reqbegin(0);
-        request.set_reqsize(200);
-        request.set_lastupdatemarkettime(0);
-        request.set_reqma(7);
-        request.set_reqperiod(period);
-        return {server_.serviceUrl(kServiceCandleStick), request.SerializeAsString()};
+        return {server_.serviceUrl(kServiceCandleStick),
+                test::candleRequest(stocks_[i % stocks_.size()], period).SerializeAsString()};
     }
 
     QuoteServer& server_;
@@ -193,9 +169,7 @@ int main() {
     std::filesystem::remove_all(state);
     double mixRatio = 0, loginRatio = 0;
     {
-        ServerOptions options;
-        options.port = 0;
-        options.frozenAt = parseShanghaiTime("2026-03-02T10:30:00");
+        ServerOptions options = test::inProcessOptions();
         options.stateDir = state;
         QuoteServer server(options);
         server.start();
