@@ -3,7 +3,8 @@
 //   reads and writes) against 32 clients sending cheap quotes alone: p99 within 3 times;
 // - one client's quotes while 8 clients log in (password hashing) against the same client's
 //   quotes with the server idle: p99 within 2 times.
-// Each phase runs once unmeasured first: the week and month series are built once per market day.
+// Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
+// two phases of each line in alternating rounds.
 
 #include "QuoteServer.h"
 #include "ServerRequests.h"
@@ -34,6 +35,7 @@ constexpr int kMixClients = 32;
 constexpr int kRequestsPerClient = 150;
 constexpr int kLoginClients = 8;
 constexpr int kQuotesMeasured = 1500;
+constexpr int kRounds = 5;
 
 struct Request {
     std::string url;
@@ -129,14 +131,17 @@ private:
     std::string token_;
 };
 
-// `clients` threads each sending `perClient` requests made by `make(client, i)`; all latencies.
-std::vector<double> run(int clients, int perClient, const std::function<Request(size_t, size_t)>& make) {
+// `clients` threads each sending the requests `first` to `first + perClient` made by
+// `make(client, i)`; all latencies. A client's connection is opened by one request not counted:
+// connecting is not what is measured.
+std::vector<double> run(int clients, int perClient, const std::function<Request(size_t, size_t)>& make, int first = 0) {
     std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             Client client;
-            for (int i = 0; i < perClient; ++i) latencies[c].push_back(client.send(make(c, i)));
+            client.send(make(c, first));
+            for (int i = first; i < first + perClient; ++i) latencies[c].push_back(client.send(make(c, i)));
         });
     }
     for (auto& thread : threads) thread.join();
@@ -145,8 +150,9 @@ std::vector<double> run(int clients, int perClient, const std::function<Request(
     return all;
 }
 
-// One client's quote latencies while `background` runs on other threads until the quotes are done.
-std::vector<double> quotesWhile(const Load& load, int backgroundClients, const std::function<Request()>& background) {
+// One client's `count` quote latencies while `background` runs on other threads until the quotes
+// are done.
+std::vector<double> quotesWhile(const Load& load, int count, int backgroundClients, const std::function<Request()>& background) {
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
     for (int c = 0; c < backgroundClients; ++c) {
@@ -155,7 +161,7 @@ std::vector<double> quotesWhile(const Load& load, int backgroundClients, const s
             for (int i = 0; i < 100000 && !done; ++i) client.send(background());
         });
     }
-    auto quotes = run(1, kQuotesMeasured, [&](size_t, size_t i) { return load.quote(i); });
+    auto quotes = run(1, count, [&](size_t, size_t i) { return load.quote(i); });
     done = true;
     for (auto& thread : threads) thread.join();
     return quotes;
@@ -178,14 +184,22 @@ int main() {
         auto mixed = [&](size_t c, size_t i) { return load.mixed(c, i); };
         auto cheap = [&](size_t c, size_t i) { return load.quote(c * 7 + i); };
         run(kMixClients, kRequestsPerClient, mixed);  // the day's series built once
-        const double cheapP99 = percentile99(run(kMixClients, kRequestsPerClient, cheap));
-        const double mixP99 = percentile99(run(kMixClients, kRequestsPerClient, mixed));
-        mixRatio = mixP99 / cheapP99;
-
-        quotesWhile(load, 0, nullptr);
-        const double idleP99 = percentile99(quotesWhile(load, 0, nullptr));
-        const double loginP99 = percentile99(quotesWhile(load, kLoginClients, [&] { return load.login(); }));
-        loginRatio = loginP99 / idleP99;
+        quotesWhile(load, kQuotesMeasured, 0, nullptr);
+        // Each pair of phases is measured in alternating rounds, so that both see the machine alike
+        // when the rest of its load comes and goes.
+        std::vector<double> cheapLatencies, mixLatencies, idleLatencies, loginLatencies;
+        auto append = [](std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); };
+        for (int round = 0; round < kRounds; ++round) {
+            const int perRound = kRequestsPerClient / kRounds;
+            append(cheapLatencies, run(kMixClients, perRound, cheap, round * perRound));
+            append(mixLatencies, run(kMixClients, perRound, mixed, round * perRound));
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            append(idleLatencies, quotesWhile(load, kQuotesMeasured / kRounds, 0, nullptr));
+            append(loginLatencies, quotesWhile(load, kQuotesMeasured / kRounds, kLoginClients, [&] { return load.login(); }));
+        }
+        mixRatio = percentile99(mixLatencies) / percentile99(cheapLatencies);
+        loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         server.stop();
     }
     std::filesystem::remove_all(state);
