@@ -30,7 +30,7 @@ constexpr size_t kStreamPiece = 256 * 1024;
 constexpr size_t kSlowWorkers = 2;
 constexpr int kSlowWorkerNiceness = 10;
 
-size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
+size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
 
