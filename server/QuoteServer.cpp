@@ -122,7 +122,7 @@ QuoteServer::QuoteServer(ServerOptions options)
             [](int status) { return statusAnswer(status, nullptr, false); },
             [this](const HttpRequest& request) { return isSlow(request); },
         },
-        HttpLimits{}, options_.maxConnections);
+        HttpLimits{}, options_.maxConnections, options_.requestDeadline);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
     std::shared_ptr<const CommunityMembers> members = options_.communityMembers;
     if (!members) members = std::make_shared<UserStoreMembers>(users_);

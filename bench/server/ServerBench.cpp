@@ -3,16 +3,14 @@
 //   reads and writes) against 32 clients sending cheap quotes alone: p99 within 3 times;
 // - one client's quotes while 8 clients log in (password hashing) against the same client's
 //   quotes with the server idle: p99 within 2 times.
-// Each phase runs once unmeasured first: the week and month series are built once per market day.
+// Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
+// two phases of each line in alternating rounds.
 
 #include "QuoteServer.h"
-#include "market/MarketCalendar.h"
+#include "ServerRequests.h"
 #include "services/ServiceCatalogue.h"
 
-#include "CandleStickRequest.pb.h"
-#include "DynaValueDataRequest.pb.h"
 #include "GlobalMessage.pb.h"
-#include "MinuteLineRequest.pb.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -37,6 +35,7 @@ constexpr int kMixClients = 32;
 constexpr int kRequestsPerClient = 150;
 constexpr int kLoginClients = 8;
 constexpr int kQuotesMeasured = 1500;
+constexpr int kRounds = 5;
 
 struct Request {
     std::string url;
@@ -94,18 +93,8 @@ public:
     }
 
     Request quote(size_t i) const {
-        zt_pb::DynaValueData_Request request;
-        request.set_classtype(4);
-        request.set_grouptype(0);
-        request.add_goodsid(stocks_[i % stocks_.size()]);
-        for (int32_t field : {4, 0, 1, 2, 3}) request.add_reqfields(field);
-        request.set_sortfield(-2);
-        request.set_sortorder(false);
-        request.set_reqbegin(0);
-        request.set_reqsize(1);
-        request.set_lastupdatemarkettime(0);
-        request.set_lastupdatemarketdate(0);
-        return {server_.serviceUrl(kServiceDynaValueData), request.SerializeAsString()};
+        return {server_.serviceUrl(kServiceDynaValueData),
+                test::quoteRequest(stocks_[i % stocks_.size()], {4, 0, 1, 2, 3}).SerializeAsString()};
     }
 
     // The requests a client sends in a session: mostly quotes, then charts, reads and writes.
@@ -130,22 +119,11 @@ public:
 
 private:
     Request minuteLine(size_t i) const {
-        zt_pb::MinuteLine_Request request;
-        request.set_goodsid(stocks_[i % stocks_.size()]);
-        request.set_lastupdatemarketdate(0);
-        request.set_lastrecvtime(0);
-        request.set_requestmmp(false);
-        return {server_.serviceUrl(kServiceMinuteLine), request.SerializeAsString()};
+        return {server_.serviceUrl(kServiceMinuteLine), test::minuteLineRequest(stocks_[i % stocks_.size()]).SerializeAsString()};
     }
     Request candles(size_t i, uint32_t period) const {
-        zt_pb::CandleStick_Request request;
-        request.set_goodsid(stocks_[i % stocks_.size()]);
-        request.set_reqbegin(0);
-        request.set_reqsize(200);
-        request.set_lastupdatemarkettime(0);
-        request.set_reqma(7);
-        request.set_reqperiod(period);
-        return {server_.serviceUrl(kServiceCandleStick), request.SerializeAsString()};
+        return {server_.serviceUrl(kServiceCandleStick),
+                test::candleRequest(stocks_[i % stocks_.size()], period).SerializeAsString()};
     }
 
     QuoteServer& server_;
@@ -153,14 +131,17 @@ private:
     std::string token_;
 };
 
-// `clients` threads each sending `perClient` requests made by `make(client, i)`; all latencies.
-std::vector<double> run(int clients, int perClient, const std::function<Request(size_t, size_t)>& make) {
+// `clients` threads each sending the requests `first` to `first + perClient` made by
+// `make(client, i)`; all latencies. A client's connection is opened by one request not counted:
+// connecting is not what is measured.
+std::vector<double> run(int clients, int perClient, const std::function<Request(size_t, size_t)>& make, int first = 0) {
     std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             Client client;
-            for (int i = 0; i < perClient; ++i) latencies[c].push_back(client.send(make(c, i)));
+            client.send(make(c, first));
+            for (int i = first; i < first + perClient; ++i) latencies[c].push_back(client.send(make(c, i)));
         });
     }
     for (auto& thread : threads) thread.join();
@@ -169,8 +150,9 @@ std::vector<double> run(int clients, int perClient, const std::function<Request(
     return all;
 }
 
-// One client's quote latencies while `background` runs on other threads until the quotes are done.
-std::vector<double> quotesWhile(const Load& load, int backgroundClients, const std::function<Request()>& background) {
+// One client's `count` quote latencies while `background` runs on other threads until the quotes
+// are done.
+std::vector<double> quotesWhile(const Load& load, int count, int backgroundClients, const std::function<Request()>& background) {
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
     for (int c = 0; c < backgroundClients; ++c) {
@@ -179,7 +161,7 @@ std::vector<double> quotesWhile(const Load& load, int backgroundClients, const s
             for (int i = 0; i < 100000 && !done; ++i) client.send(background());
         });
     }
-    auto quotes = run(1, kQuotesMeasured, [&](size_t, size_t i) { return load.quote(i); });
+    auto quotes = run(1, count, [&](size_t, size_t i) { return load.quote(i); });
     done = true;
     for (auto& thread : threads) thread.join();
     return quotes;
@@ -193,9 +175,7 @@ int main() {
     std::filesystem::remove_all(state);
     double mixRatio = 0, loginRatio = 0;
     {
-        ServerOptions options;
-        options.port = 0;
-        options.frozenAt = parseShanghaiTime("2026-03-02T10:30:00");
+        ServerOptions options = test::inProcessOptions();
         options.stateDir = state;
         QuoteServer server(options);
         server.start();
@@ -204,14 +184,22 @@ int main() {
         auto mixed = [&](size_t c, size_t i) { return load.mixed(c, i); };
         auto cheap = [&](size_t c, size_t i) { return load.quote(c * 7 + i); };
         run(kMixClients, kRequestsPerClient, mixed);  // the day's series built once
-        const double cheapP99 = percentile99(run(kMixClients, kRequestsPerClient, cheap));
-        const double mixP99 = percentile99(run(kMixClients, kRequestsPerClient, mixed));
-        mixRatio = mixP99 / cheapP99;
-
-        quotesWhile(load, 0, nullptr);
-        const double idleP99 = percentile99(quotesWhile(load, 0, nullptr));
-        const double loginP99 = percentile99(quotesWhile(load, kLoginClients, [&] { return load.login(); }));
-        loginRatio = loginP99 / idleP99;
+        quotesWhile(load, kQuotesMeasured, 0, nullptr);
+        // Each pair of phases is measured in alternating rounds, so that both see the machine alike
+        // when the rest of its load comes and goes.
+        std::vector<double> cheapLatencies, mixLatencies, idleLatencies, loginLatencies;
+        auto append = [](std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); };
+        for (int round = 0; round < kRounds; ++round) {
+            const int perRound = kRequestsPerClient / kRounds;
+            append(cheapLatencies, run(kMixClients, perRound, cheap, round * perRound));
+            append(mixLatencies, run(kMixClients, perRound, mixed, round * perRound));
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            append(idleLatencies, quotesWhile(load, kQuotesMeasured / kRounds, 0, nullptr));
+            append(loginLatencies, quotesWhile(load, kQuotesMeasured / kRounds, kLoginClients, [&] { return load.login(); }));
+        }
+        mixRatio = percentile99(mixLatencies) / percentile99(cheapLatencies);
+        loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         server.stop();
     }
     std::filesystem::remove_all(state);

@@ -29,7 +29,7 @@ json AlertEntries::readEntry(const json& parameters) {
     auto user = requestAccount(users_, parameters);
     if (!user) return failure("请先登录");
     std::string key = textParameter(parameters, "key");
-    auto value = store_.with([&](StateStore::Connection& db) {
+    auto value = store_.read([&](StateStore::Connection& db) {
         return db.scalar("SELECT value FROM user_entry WHERE user_id = ? AND key = ?", {*user, key});
     });
     std::string text = value ? storeText(*value) : std::string();

@@ -108,8 +108,7 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
         for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
             Bar bar;
             bool first = true;
-            for (auto ordinal = group->rbegin(); ordinal != group->rend(); ++ordinal) {
-                DayQuote day = quotes.dayQuote(security, *ordinal, pointsOn(now, *ordinal));
+            auto add = [&](const DayQuote& day) {
                 if (first) {
                     bar.open = day.open;
                     bar.high = day.high;
@@ -122,6 +121,13 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
                 bar.price = day.price;
                 bar.volume += day.volume;
                 bar.amount += day.amount;
+            };
+            // A bar of finished days is read as one span; the bar of today adds its days one by one.
+            if (group->front() < now.ordinal) {
+                add(quotes.spanQuote(security, group->back(), group->front()));
+            } else {
+                for (auto ordinal = group->rbegin(); ordinal != group->rend(); ++ordinal)
+                    add(quotes.dayQuote(security, *ordinal, pointsOn(now, *ordinal)));
             }
             bar.datetime = dateNumber(dayOfOrdinal(group->front()));
             if (!bars.empty()) bar.prevPrice = bars.back().price;

@@ -156,19 +156,52 @@ DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int poi
     return summedDayQuote(security, ordinal, points);
 }
 
-DayQuote QuoteModel::summedDayQuote(const Security& security, int64_t ordinal, int points) const {
-    auto path = dayPath(security, ordinal);
-    DayQuote quote;
-    quote.prevClose = path->prevClose;
-    quote.open = path->price[0];
-    quote.high = quote.low = path->price[0];
-    for (int i = 0; i < points; ++i) {
-        quote.high = std::max(quote.high, path->price[i]);
-        quote.low = std::min(quote.low, path->price[i]);
-        quote.volume += path->volume[i];
-        quote.amount += path->amount[i];
+DayQuote QuoteModel::spanQuote(const Security& security, int64_t first, int64_t last) const {
+    // Keyed as the whole days are: a composite's days that follow its members are other values.
+    const auto key = std::make_tuple((static_cast<uint64_t>(followsMembers(last)) << 32) | security.id, first, last);
+    if (auto found = spans_.find(key)) return *found;
+    DayQuote span = wholeDayInPassing(security, first);
+    for (int64_t ordinal = first + 1; ordinal <= last; ++ordinal) {
+        const DayQuote day = wholeDayInPassing(security, ordinal);
+        span.high = std::max(span.high, day.high);
+        span.low = std::min(span.low, day.low);
+        span.price = day.price;
+        span.volume += day.volume;
+        span.amount += day.amount;
     }
-    quote.price = path->price[points - 1];
+    return spans_.insert(key, span);
+}
+
+DayQuote QuoteModel::wholeDayInPassing(const Security& security, int64_t ordinal) const {
+    const bool follows = followsMembers(ordinal);
+    if (auto found = wholeDays_.find(std::make_pair((static_cast<uint64_t>(follows) << 32) | security.id, ordinal)))
+        return *found;
+    auto composite = compositeOf(security);
+    const bool fromMembers = follows && composite;
+    std::shared_ptr<const DayPath> path;
+    if (auto found = paths_.find(std::make_pair((static_cast<uint64_t>(fromMembers) << 32) | security.id, ordinal)))
+        path = *found;
+    else
+        path = fromMembers ? computeCompositePath(security, *composite, ordinal) : computePath(security, ordinal);
+    return quoteOfPath(*path, kSlotsPerDay);
+}
+
+DayQuote QuoteModel::summedDayQuote(const Security& security, int64_t ordinal, int points) const {
+    return quoteOfPath(*dayPath(security, ordinal), points);
+}
+
+DayQuote QuoteModel::quoteOfPath(const DayPath& path, int points) {
+    DayQuote quote;
+    quote.prevClose = path.prevClose;
+    quote.open = path.price[0];
+    quote.high = quote.low = path.price[0];
+    for (int i = 0; i < points; ++i) {
+        quote.high = std::max(quote.high, path.price[i]);
+        quote.low = std::min(quote.low, path.price[i]);
+        quote.volume += path.volume[i];
+        quote.amount += path.amount[i];
+    }
+    quote.price = path.price[points - 1];
     return quote;
 }
 

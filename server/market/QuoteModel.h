@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@ class QuoteModel {
 public:
     static constexpr size_t kMaxCachedPaths = 8000;       // about 5 kB each
     static constexpr size_t kMaxCachedWholeDays = 400000;  // 48 bytes each
+    static constexpr size_t kMaxCachedSpans = 400000;      // 48 bytes each
 
     // `currentDay` gives the market's current trading day (an ordinal); without it every day of an
     // index or sector runs its own path.
@@ -64,6 +66,11 @@ public:
     std::shared_ptr<const DayPath> dayPath(const Security& security, int64_t ordinal) const;
     // The day's values after its first `points` minutes (1 to 240), cut from the day's path.
     DayQuote dayQuote(const Security& security, int64_t ordinal, int points = kSlotsPerDay) const;
+    // The whole days `first` to `last` together, as one bar: the first day's previous close and open,
+    // the last day's price, the highest high, the lowest low, the summed volume and amount. A finished
+    // week or month never changes, so each span is summed once: a month chart reads a few hundred
+    // spans instead of thousands of days.
+    DayQuote spanQuote(const Security& security, int64_t first, int64_t last) const;
 
 private:
     struct Composite {
@@ -72,6 +79,10 @@ private:
     };
     double dailyReturn(const Security& security, int64_t ordinal) const;
     DayQuote summedDayQuote(const Security& security, int64_t ordinal, int points) const;
+    static DayQuote quoteOfPath(const DayPath& path, int points);
+    // A whole day read in passing by a span: what is kept is used, what is not is computed and not
+    // kept, so that a long chart passing through leaves the days and paths every client reads.
+    DayQuote wholeDayInPassing(const Security& security, int64_t ordinal) const;
     uint32_t walkCloseOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
     // A composite's path from its members' minute prices, or (fromMembers false) its own path
@@ -94,6 +105,7 @@ private:
     mutable std::shared_mutex mutex_;
     mutable LruCache<std::pair<uint64_t, int64_t>, std::shared_ptr<const DayPath>> paths_{kMaxCachedPaths};
     mutable LruCache<std::pair<uint64_t, int64_t>, DayQuote> wholeDays_{kMaxCachedWholeDays};
+    mutable LruCache<std::tuple<uint64_t, int64_t, int64_t>, DayQuote> spans_{kMaxCachedSpans};
 };
 
 }  // namespace zt::server

@@ -24,15 +24,13 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
-// A request's head and body together, from its first byte: a client that trickles gets no longer.
-constexpr auto kRequestDeadline = std::chrono::seconds(30);
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
 constexpr size_t kStreamPiece = 256 * 1024;
 constexpr size_t kSlowWorkers = 2;
 constexpr int kSlowWorkerNiceness = 10;
 
-size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4); }
+size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
 
@@ -159,8 +157,12 @@ void HeldAnswer::abandon() {
     wake_ = nullptr;
 }
 
-SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections)
-    : handlers_(std::move(handlers)), limits_(limits), maxConnections_(std::max<size_t>(1, maxConnections)) {}
+SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections,
+                           std::chrono::milliseconds requestDeadline)
+    : handlers_(std::move(handlers)),
+      limits_(limits),
+      maxConnections_(std::max<size_t>(1, maxConnections)),
+      requestDeadline_(requestDeadline) {}
 
 SocketServer::~SocketServer() { stop(); }
 
@@ -343,7 +345,7 @@ void SocketServer::run() {
                 timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
             }
             if (connection.unfinished()) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.requestStarted + kRequestDeadline - now);
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.requestStarted + requestDeadline_ - now);
                 timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
             }
             fds.push_back({connection.fd, events, 0});
@@ -393,7 +395,7 @@ void SocketServer::run() {
                 apply(connection, std::move(answer));
             }
             if (!connection.dead) process(connection);
-            if (!connection.dead && connection.unfinished() && now - connection.requestStarted > kRequestDeadline) {
+            if (!connection.dead && connection.unfinished() && now - connection.requestStarted > requestDeadline_) {
                 connection.in.clear();
                 Answer answer = handlers_.httpError(408);
                 answer.closeAfterSend = true;

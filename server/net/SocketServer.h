@@ -29,6 +29,8 @@ namespace zt::server {
 
 inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
+// A request's head and body together, from its first byte: a client that trickles gets no longer.
+inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
 
 class HeldAnswer;
 
@@ -92,9 +94,10 @@ public:
     // closes the connection that has been idle longest (no request in progress, nothing to send),
     // else the one whose unfinished request began first; only when every connection is being
     // answered does the server stop accepting until one closes. A request must arrive whole within
-    // a deadline, however its bytes trickle in. Past its budget, the oldest held answer is given
-    // its answer at once.
-    explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256);
+    // `requestDeadline` of its first byte, however its bytes trickle in (else 408 and the connection
+    // closes). Past its budget, the oldest held answer is given its answer at once.
+    explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
+                          std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
@@ -124,6 +127,7 @@ private:
     Handlers handlers_;
     HttpLimits limits_;
     size_t maxConnections_;
+    std::chrono::milliseconds requestDeadline_;
     int listenFd_ = -1;
     int wakeFd_ = -1;
     uint16_t port_ = 0;

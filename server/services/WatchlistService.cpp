@@ -187,7 +187,7 @@ WatchlistStorage makeWatchlistStorage(StateStore& store,
     WatchlistStorage storage;
     storage.accountForToken = std::move(accountForToken);
     storage.load = [&store](int64_t account) -> std::optional<std::string> {
-        auto text = store.with([&](StateStore::Connection& db) {
+        auto text = store.read([&](StateStore::Connection& db) {
             return db.scalar("SELECT categories FROM watchlist WHERE account = ?", {account});
         });
         if (!text) return std::nullopt;

@@ -125,28 +125,132 @@ StateStore::StateStore(const std::filesystem::path& folder) {
         sqlite3_close(db_);
         throw StoreError("store: cannot open " + path + ": " + message);
     }
+    path_ = path;
     sqlite3_busy_timeout(db_, 5000);
     execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
 }
 
-StateStore::~StateStore() { sqlite3_close(db_); }
+StateStore::~StateStore() {
+    for (sqlite3* reader : readers_) sqlite3_close(reader);
+    sqlite3_close(db_);
+}
 
 void StateStore::ensureSchema(const std::string& sql) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(writerMutex_);
     execute(db_, sql);
 }
 
+struct StateStore::Pending {
+    const std::function<void(Connection&)>* work;
+    std::exception_ptr error;
+    bool done = false;
+};
+
 void StateStore::transaction(const std::function<void(Connection&)>& work) {
-    std::lock_guard lock(mutex_);
-    execute(db_, "BEGIN IMMEDIATE");
+    Pending pending{&work, nullptr};
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&pending);
+    // Whoever finds no commit in progress commits what has gathered, its own work among it; the
+    // others wait for that commit, or for the next one when they came too late for it.
+    while (!pending.done) {
+        if (committing_) {
+            committed_.wait(lock);
+            continue;
+        }
+        committing_ = true;
+        std::vector<Pending*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        commitTogether(batch);
+        lock.lock();
+        for (Pending* each : batch) each->done = true;
+        committing_ = false;
+        committed_.notify_all();
+    }
+    if (pending.error) std::rethrow_exception(pending.error);
+}
+
+void StateStore::commitTogether(const std::vector<Pending*>& batch) {
+    std::lock_guard lock(writerMutex_);
+    Connection connection(db_);
+    auto failAll = [&](size_t from, size_t to, std::exception_ptr error) {
+        for (size_t i = from; i < to; ++i)
+            if (!batch[i]->error) batch[i]->error = error;
+    };
+    size_t next = 0;
+    while (next < batch.size()) {
+        const size_t first = next;
+        try {
+            execute(db_, "BEGIN IMMEDIATE");
+        } catch (...) {
+            failAll(first, batch.size(), std::current_exception());
+            return;
+        }
+        bool lost = false;
+        for (; next < batch.size() && !lost; ++next) {
+            try {
+                execute(db_, "SAVEPOINT work");
+                (*batch[next]->work)(connection);
+                execute(db_, "RELEASE work");
+            } catch (...) {
+                batch[next]->error = std::current_exception();
+                sqlite3_exec(db_, "ROLLBACK TO work; RELEASE work", nullptr, nullptr, nullptr);
+            }
+            // Some failures (a full disk, an I/O error) roll the whole transaction back: what the
+            // batch had done so far is gone, and the rest begins a transaction of its own.
+            lost = sqlite3_get_autocommit(db_) != 0;
+        }
+        if (lost) {
+            failAll(first, next, std::make_exception_ptr(StoreError("store: the transaction was rolled back")));
+            continue;
+        }
+        try {
+            execute(db_, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            failAll(first, next, std::current_exception());
+        }
+    }
+}
+
+sqlite3* StateStore::takeReader() {
+    {
+        std::lock_guard lock(readersMutex_);
+        if (!readers_.empty()) {
+            sqlite3* reader = readers_.back();
+            readers_.pop_back();
+            return reader;
+        }
+    }
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::string message = reader ? sqlite3_errmsg(reader) : "out of memory";
+        sqlite3_close(reader);
+        throw StoreError("store: cannot open " + path_ + " to read: " + message);
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    return reader;
+}
+
+void StateStore::snapshot(const std::function<void(Connection&)>& work) {
+    // A temporary database is private to its one connection.
+    if (!persistent_) return transaction(work);
+    sqlite3* reader = takeReader();
+    auto giveBack = [&] {
+        std::lock_guard lock(readersMutex_);
+        readers_.push_back(reader);
+    };
     try {
-        Connection connection(db_);
+        execute(reader, "BEGIN");
+        Connection connection(reader);
         work(connection);
-        execute(db_, "COMMIT");
+        execute(reader, "COMMIT");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        giveBack();
         throw;
     }
+    giveBack();
 }
 
 std::int64_t storeInteger(const StoreValue& value) {

@@ -2,8 +2,11 @@
 // The server's store of what users write (accounts, tokens, and the tables later services add),
 // in one SQLite database: <state folder>/state.sqlite, or a private temporary database when no
 // folder is given. Every write is committed (synchronous=FULL) before the call returns, so a reply
-// sent after it is never lost by a restart or a kill. Safe from any thread: one connection behind
-// a lock.
+// sent after it is never lost by a restart or a kill. Safe from any thread: one writing connection,
+// on which the transactions that arrive while one commits are committed together after it (each in a
+// savepoint of its own, so one that fails leaves the others), so that a burst of writes waits for one
+// sync of the disk instead of one each. Reads that write nothing go through read(), on connections of
+// their own that see the last commit and wait for no write.
 //
 // A service that keeps data of its own adds its tables once with ensureSchema() and then reads
 // and writes inside transaction():
@@ -16,7 +19,9 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -78,9 +83,33 @@ public:
         return std::move(*result);
     }
 
+    // Runs `work`, whose statements only read, on what was last committed, beside writes and other
+    // reads (a statement that writes fails with StoreError). A store without a folder reads in a
+    // transaction.
+    void snapshot(const std::function<void(Connection&)>& work);
+
+    // One read that produces a value.
+    template <class F>
+    auto read(F work) -> decltype(work(std::declval<Connection&>())) {
+        std::optional<decltype(work(std::declval<Connection&>()))> result;
+        snapshot([&](Connection& db) { result.emplace(work(db)); });
+        return std::move(*result);
+    }
+
 private:
-    std::mutex mutex_;
+    struct Pending;  // one caller's transaction waiting for its commit
+    void commitTogether(const std::vector<Pending*>& batch);
+    sqlite3* takeReader();
+
+    std::mutex writerMutex_;  // the writing connection
     sqlite3* db_ = nullptr;
+    std::mutex queueMutex_;
+    std::condition_variable committed_;
+    std::vector<Pending*> queue_;  // transactions for the next commit
+    bool committing_ = false;      // a caller is committing a batch
+    std::mutex readersMutex_;
+    std::vector<sqlite3*> readers_;  // read connections not in use
+    std::string path_;
     bool persistent_ = false;
 };
 

@@ -196,11 +196,11 @@ bool UserStore::changePassword(const std::string& userName, const std::string& p
 }
 
 std::optional<UserRecord> UserStore::findByName(const std::string& userName) {
-    return store_.with([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE user_name = ?", {userName})); });
+    return store_.read([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE user_name = ?", {userName})); });
 }
 
 std::optional<UserRecord> UserStore::findById(std::int64_t id) {
-    return store_.with([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE id = ?", {id})); });
+    return store_.read([&](StateStore::Connection& db) { return firstUser(db.query(std::string(kUserColumns) + "WHERE id = ?", {id})); });
 }
 
 std::vector<UserRecord> UserStore::seededUsers() {
@@ -213,7 +213,7 @@ std::vector<UserRecord> UserStore::seededUsers() {
 }
 
 std::optional<UserRecord> UserStore::checkDigest(const std::string& userName, const std::string& digest) {
-    auto row = store_.with([&](StateStore::Connection& db) {
+    auto row = store_.read([&](StateStore::Connection& db) {
         return db.query(std::string(kUserColumns).replace(0, 6, "SELECT password_hash, ") + "WHERE user_name = ? AND type != 100", {userName});
     });
     if (row.empty()) return std::nullopt;
@@ -276,7 +276,7 @@ std::string UserStore::issueToken(std::int64_t userId) {
 
 std::optional<UserRecord> UserStore::userForToken(const std::string& token) {
     if (token.empty()) return std::nullopt;
-    return store_.with([&](StateStore::Connection& db) {
+    return store_.read([&](StateStore::Connection& db) {
         return firstUser(db.query("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded FROM login_tokens t "
                                   "JOIN users u ON u.id = t.user_id WHERE t.token_digest = ? AND t.issued_at > ?",
                                   {secretDigest(token), expiredBefore()}));

@@ -30,38 +30,15 @@ protected:
     zt_pb::MarketDateTimeRep clockReply() { return call<zt_pb::MarketDateTimeRep>(kServiceMarketClock, nullptr); }
 
     zt_pb::MinuteLine_Reply minuteLine(uint32_t id, uint32_t date, uint32_t lastTime, bool book = false) {
-        zt_pb::MinuteLine_Request request;
-        request.set_goodsid(id);
-        request.set_lastupdatemarketdate(date);
-        request.set_lastrecvtime(lastTime);
-        request.set_requestmmp(book);
-        return call<zt_pb::MinuteLine_Reply>(kServiceMinuteLine, request);
+        return call<zt_pb::MinuteLine_Reply>(kServiceMinuteLine, minuteLineRequest(id, date, lastTime, book));
     }
 
     zt_pb::CandleStick_Reply candles(uint32_t id, uint32_t period, uint32_t begin, int32_t size = 200) {
-        zt_pb::CandleStick_Request request;
-        request.set_goodsid(id);
-        request.set_reqbegin(begin);
-        request.set_reqsize(size);
-        request.set_lastupdatemarkettime(0);
-        request.set_reqma(7);
-        request.set_reqperiod(period);
-        return call<zt_pb::CandleStick_Reply>(kServiceCandleStick, request);
+        return call<zt_pb::CandleStick_Reply>(kServiceCandleStick, candleRequest(id, period, begin, size));
     }
 
     std::vector<std::string> quote(uint32_t id, std::vector<int32_t> fields) {
-        zt_pb::DynaValueData_Request request;
-        request.set_classtype(4);
-        request.set_grouptype(0);
-        request.add_goodsid(id);
-        for (int32_t field : fields) request.add_reqfields(field);
-        request.set_sortfield(-2);
-        request.set_sortorder(false);
-        request.set_reqbegin(0);
-        request.set_reqsize(1);
-        request.set_lastupdatemarkettime(0);
-        request.set_lastupdatemarketdate(0);
-        auto reply = call<zt_pb::DynaValueData_Reply>(kServiceDynaValueData, request);
+        auto reply = call<zt_pb::DynaValueData_Reply>(kServiceDynaValueData, quoteRequest(id, fields));
         if (reply.quotavalue_size() != 1) return {};
         return {reply.quotavalue(0).repfieldvalue().begin(), reply.quotavalue(0).repfieldvalue().end()};
     }

@@ -85,16 +85,7 @@ TEST_F(FaultsTest, LookupFaults) {
 }
 
 TEST_F(FaultsTest, JournalKeepsServiceHeadersAndDecodedBody) {
-    zt_pb::DynaValueData_Request request;
-    request.set_classtype(4);
-    request.add_goodsid(1);
-    request.add_reqfields(-140);
-    request.set_sortfield(-2);
-    request.set_sortorder(false);
-    request.set_reqbegin(0);
-    request.set_reqsize(1);
-    request.set_lastupdatemarkettime(0);
-    request.set_lastupdatemarketdate(0);
+    auto request = quoteRequest(1, {-140});
     client.post(server.serviceUrl(kServiceDynaValueData), request.SerializeAsString(), {"Authorization: LMVJP_CHMIE"});
     client.post(server.serviceUrl(kServiceDynaValueData), "\xFF\x01");
 

@@ -211,5 +211,37 @@ TEST(Bars, WeekAndMonthBarsGroupTheirDays) {
     EXPECT_EQ(weeks.back().prevPrice, weeks[3].price);
 }
 
+TEST(Bars, AFinishedMonthIsItsDaysTogetherOnEveryRead) {
+    const Market& market = sharedMarket();
+    QuoteModel quotes(20160301);
+    const Security& stock = *market.find(market.stocksOfBoards(kBoardSME).front());
+    auto moment = marketMomentAt(*parseShanghaiTime("2026-03-04T10:30"));
+    auto days = barsOf(quotes, stock, kPeriodDay, moment, moment.ordinal, 60);
+    for (int read = 0; read < 2; ++read) {  // the second read finds the month kept
+        auto february = barsOf(quotes, stock, kPeriodMonth, moment, moment.ordinal, 2).front();
+        Bar summed;
+        for (const Bar& day : days) {
+            if (day.datetime / 100 != 202602) continue;
+            if (summed.volume == 0) {
+                summed.open = day.open;
+                summed.low = day.low;
+            }
+            summed.high = std::max(summed.high, day.high);
+            summed.low = std::min(summed.low, day.low);
+            summed.price = day.price;
+            summed.volume += day.volume;
+            summed.amount += day.amount;
+        }
+        ASSERT_GT(summed.volume, 0u);
+        EXPECT_EQ(february.datetime, 20260227u);
+        EXPECT_EQ(february.open, summed.open);
+        EXPECT_EQ(february.high, summed.high);
+        EXPECT_EQ(february.low, summed.low);
+        EXPECT_EQ(february.price, summed.price);
+        EXPECT_EQ(february.volume, summed.volume);
+        EXPECT_EQ(february.amount, summed.amount);
+    }
+}
+
 }  // namespace
 }  // namespace zt::server

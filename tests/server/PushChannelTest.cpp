@@ -240,16 +240,6 @@ TEST_F(PushChannelTest, SendReachesTheAudienceAndPollsTrimByCursor) {
     EXPECT_EQ(tooLarge.status, 413);
 }
 
-int connectIdle(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
-}
-
 TEST_F(PushChannelTest, ADeviceCarriesAFewShortTags) {
     registerDevice("tagged");
     json many = json::array();
@@ -277,7 +267,8 @@ TEST_F(PushChannelTest, HeldPollsLeaveRequestsServed) {
     // Twice the connection cap of polls, each held until something is sent.
     std::vector<int> polls;
     for (int i = 0; i < 12; ++i) {
-        int fd = connectIdle(server.port());
+        int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
         const std::string poll = "GET /push/v1/devices/many/poll?after=100&wait=30 HTTP/1.1\r\nHost: x\r\n\r\n";
         ASSERT_EQ(::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size()));
         polls.push_back(fd);
@@ -306,7 +297,7 @@ TEST_F(PushChannelTest, HeldPollIsAnsweredBySendWithoutHoldingUpOthers) {
 
 TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
     std::vector<int> idle;
-    for (int i = 0; i < 12; ++i) idle.push_back(connectIdle(server.port()));
+    for (int i = 0; i < 12; ++i) idle.push_back(connectLoopback(server.port()));
     std::this_thread::sleep_for(100ms);  // let the server accept them
     auto result = registration("late");
     EXPECT_EQ(result.status, 200) << "a new client is served although idle sockets fill the cap";

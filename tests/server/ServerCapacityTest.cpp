@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,16 +48,6 @@ TEST_F(ServerCapacityTest, ASlowAnswerHoldsUpNoOtherRequest) {
     held.join();
 }
 
-int connectTo(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
-}
-
 const std::string kQuoteRequest = "POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
 
 class SmallServerTest : public ServerTest {
@@ -79,7 +70,8 @@ TEST_F(SmallServerTest, UnfinishedRequestsAtTheCapMakeRoomForANewClient) {
     // Every slot holds a request that has begun and will never end.
     std::vector<int> slow;
     for (int i = 0; i < 4; ++i) {
-        int fd = connectTo(server.port());
+        int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
         const std::string begun = "POST / HTTP/1.1\r\n";
         ASSERT_EQ(::send(fd, begun.data(), begun.size(), MSG_NOSIGNAL), static_cast<ssize_t>(begun.size()));
         slow.push_back(fd);
@@ -90,6 +82,54 @@ TEST_F(SmallServerTest, UnfinishedRequestsAtTheCapMakeRoomForANewClient) {
     char byte;
     EXPECT_EQ(::recv(slow.front(), &byte, 1, 0), 0) << "the request that began first made room";
     for (int fd : slow) ::close(fd);
+}
+
+class RequestDeadlineTest : public ServerTest {
+protected:
+    static constexpr auto kDeadline = std::chrono::milliseconds(400);
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.requestDeadline = kDeadline;
+        return options;
+    }
+    RequestDeadlineTest() : ServerTest(options()) {}
+};
+
+// Each byte comes well within the deadline, but the head as a whole would take a minute: the
+// deadline runs from the request's first byte, not from the latest.
+TEST_F(RequestDeadlineTest, ARequestTricklingInIsClosedAtTheDeadlineWhileAFreshClientIsServed) {
+    using SteadyClock = std::chrono::steady_clock;
+    const std::string head = "POST /?protoID=20000 HTTP/1.1\r\nX-Padding: " + std::string(6000, 'x') +
+                             "\r\nContent-Length: 0\r\n\r\n";
+    int fd = connectLoopback(server.port());
+    ASSERT_GE(fd, 0);
+    const auto start = SteadyClock::now();
+    std::string answer;
+    bool closed = false;
+    size_t sent = 0;
+    std::future<RawResult> fresh;
+    while (!closed && sent < head.size() && SteadyClock::now() - start < std::chrono::seconds(10)) {
+        if (::send(fd, &head[sent], 1, MSG_NOSIGNAL) == 1) ++sent;
+        else closed = true;  // the server has closed the connection (reset)
+        // A fresh client while the bytes keep coming.
+        if (sent == 5) fresh = std::async(std::launch::async, [&] {
+            return exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}, 5000);
+        });
+        pollfd readable{fd, POLLIN, 0};
+        while (!closed && ::poll(&readable, 1, 10) > 0) {
+            char buffer[512];
+            ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) closed = true;
+            else answer.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    const auto lasted = SteadyClock::now() - start;
+    ::close(fd);
+    ASSERT_TRUE(fresh.valid());
+    EXPECT_EQ(fresh.get().bytes.rfind("HTTP/1.1 200", 0), 0u) << "a fresh client waited behind the trickling one";
+    ASSERT_TRUE(closed) << "still open after " << sent << " of " << head.size() << " bytes";
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+    EXPECT_GE(lasted, kDeadline) << "closed before its deadline";
 }
 
 TEST_F(SmallServerTest, AFileLargerThanOnePieceArrivesWholeAndInOrder) {

@@ -62,15 +62,26 @@ HttpResult HttpClient::get(const std::string& url) {
     return perform();
 }
 
-RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs) {
-    RawResult result;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in loopbackAddress(uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int connectLoopback(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopbackAddress(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs) {
+    RawResult result;
+    int fd = connectLoopback(port);
+    if (fd < 0) {
         result.reset = true;
         return result;
     }
@@ -92,14 +103,7 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int
     return result;
 }
 
-WallTime mondayMorning() { return *parseShanghaiTime("2026-03-02T10:30:00"); }
-
-ServerOptions ServerTest::defaultOptions() {
-    ServerOptions options;
-    options.port = 0;
-    options.frozenAt = mondayMorning();
-    return options;
-}
+ServerOptions ServerTest::defaultOptions() { return inProcessOptions(); }
 
 ServerTest::ServerTest(ServerOptions options) : server(std::move(options)) { server.start(); }
 

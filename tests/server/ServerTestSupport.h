@@ -1,12 +1,15 @@
 #pragma once
 // A small blocking client for the local server in tests: HTTP through libcurl's easy interface,
-// raw bytes over a plain TCP socket for the lookup, and a fixture that runs the server in-process.
+// raw bytes over a plain TCP socket for the lookup and for clients that misbehave, and a fixture
+// that runs the server in-process.
 
 #include "QuoteServer.h"
+#include "ServerRequests.h"
 
 #include <curl/curl.h>
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <string>
 #include <utility>
@@ -43,12 +46,14 @@ struct RawResult {
     bool closed = false;  // the server closed the connection
 };
 
+// 127.0.0.1:`port` as a socket address (port 0: any free port, for a listener to bind).
+sockaddr_in loopbackAddress(uint16_t port = 0);
+// A blocking TCP socket connected to 127.0.0.1:`port`; -1 when the connection fails.
+int connectLoopback(uint16_t port);
+
 // Connects to 127.0.0.1:`port`, sends the chunks (pausing between them) and reads until the server
 // closes or nothing has come for `quiet` milliseconds.
 RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs = 300);
-
-// 2026-03-02 10:30:00 in Shanghai: a Monday, an hour into trading.
-WallTime mondayMorning();
 
 class ServerTest : public ::testing::Test {
 protected:

@@ -1,15 +1,33 @@
 // libFuzzer target: arbitrary bytes read as HTTP requests, as the network thread reads them, and
 // each request answered by the server in process (every service id, the JSON services, the push
 // routes, pages and files). Whatever the bytes, every request gets an answer and nothing aborts.
+//
+// Mutations keep a request well framed, since one byte more in a body breaks its Content-Length
+// and the JSON's protobuf envelope and the request never reaches a service: after libFuzzer's own
+// mutation of the first request's head, its body or its body's JSON text, or one value of that JSON
+// swapped for a value of another type (a number, null, a list, an object, text that is not UTF-8,
+// deep nesting), its envelope length and Content-Length are made true again. A quarter of the
+// mutations change the bytes as they are, framing and all.
 
 #include "QuoteServer.h"
 #include "market/MarketCalendar.h"
 #include "net/HttpParser.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
 #include <string_view>
+#include <vector>
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
 
@@ -26,7 +44,126 @@ zt::server::QuoteServer& server() {
     return *server;
 }
 
+using json = nlohmann::json;
+
+constexpr std::string_view kNotUtf8Mark = "\x01not-utf8\x01";
+
+// A body as the services read it: JSON inside a MessageCommon (field 1, length-delimited), or JSON
+// alone (the push routes).
+struct JsonBody {
+    bool enveloped = false;
+    std::string text;
+};
+
+std::optional<JsonBody> jsonBodyOf(std::string_view body) {
+    if (!body.empty() && (body[0] == '{' || body[0] == '[')) return JsonBody{false, std::string(body)};
+    if (body.size() < 2 || body[0] != '\x0a') return std::nullopt;
+    size_t at = 1, length = 0;
+    for (int shift = 0; at < body.size() && shift < 35; shift += 7) {
+        const auto byte = static_cast<unsigned char>(body[at++]);
+        length |= static_cast<size_t>(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return JsonBody{true, std::string(body.substr(at, length))};
+    }
+    return std::nullopt;
+}
+
+std::string bodyOf(const JsonBody& body) {
+    if (!body.enveloped) return body.text;
+    std::string out = "\x0a";
+    for (size_t length = body.text.size(); ; length >>= 7) {
+        out += static_cast<char>((length & 0x7f) | (length > 0x7f ? 0x80 : 0));
+        if (length <= 0x7f) break;
+    }
+    return out + body.text;
+}
+
+// The head with its Content-Length (any case) set to `length`, when it has one.
+std::string withContentLength(std::string head, size_t length) {
+    std::string lower = head;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto name = lower.find("\ncontent-length:");
+    if (name == std::string::npos) return head;
+    const auto value = name + std::strlen("\ncontent-length:");
+    const auto end = head.find('\r', value);
+    if (end == std::string::npos) return head;
+    return head.replace(value, end - value, " " + std::to_string(length));
+}
+
+json valueOfAnotherType(std::minstd_rand& random) {
+    switch (random() % 12) {
+    case 0: return 5;
+    case 1: return -1;
+    case 2: return 1e308;
+    case 3: return nullptr;
+    case 4: return true;
+    case 5: return json::array();
+    case 6: return json::object();
+    case 7: return "";
+    case 8: return std::string(kNotUtf8Mark);
+    case 9: return json::array({"a", 1});
+    case 10: return json{{"k", "v"}};
+    default: {
+        json deep = 1;
+        for (int i = 0; i < 300; ++i) deep = json::array({deep});
+        return deep;
+    }
+    }
+}
+
+// One value somewhere in `document` (or the document itself) swapped for a value of another type.
+void swapOneValue(json& document, std::minstd_rand& random) {
+    std::vector<json*> values{&document};
+    for (size_t i = 0; i < values.size() && values.size() < 4096; ++i)
+        if (values[i]->is_structured())
+            for (auto& child : *values[i]) values.push_back(&child);
+    *values[random() % values.size()] = valueOfAnotherType(random);
+}
+
+// libFuzzer's own mutation of `part`, in at most `most` bytes.
+std::string mutatedBytes(const std::string& part, size_t most) {
+    if (most == 0) return part;
+    std::vector<uint8_t> buffer(part.begin(), part.end());
+    buffer.resize(std::max(part.size(), most));
+    buffer.resize(LLVMFuzzerMutate(buffer.data(), part.size(), most));
+    return {buffer.begin(), buffer.end()};
+}
+
 }  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    std::minstd_rand random(seed);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    auto first = zt::server::parseHttpRequest(input);
+    const unsigned choice = random() % 4;
+    // The bytes as they are, framing and all, a quarter of the time (and when no request is whole).
+    if (first.state != zt::server::HttpParseResult::State::Complete || choice == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    std::string body = first.request.body;
+    std::string head = input.substr(0, first.consumed - body.size());
+    const std::string pipelined = input.substr(first.consumed);
+    const size_t room = maxSize > size ? maxSize - size : 0;
+    auto json = jsonBodyOf(body);
+    if (choice == 1) {
+        head = mutatedBytes(head, head.size() + room);
+    } else if (choice == 2 && json) {
+        json->text = mutatedBytes(json->text, json->text.size() + room);
+        body = bodyOf(*json);
+    } else if (json) {
+        nlohmann::json document = nlohmann::json::parse(json->text, nullptr, false);
+        if (document.is_discarded()) return LLVMFuzzerMutate(data, size, maxSize);
+        swapOneValue(document, random);
+        json->text = document.dump();
+        // Text that is not UTF-8, which dump() does not write.
+        const std::string mark = nlohmann::json(std::string(kNotUtf8Mark)).dump();
+        if (auto at = json->text.find(mark); at != std::string::npos) json->text.replace(at, mark.size(), "\"\xff\xfe\xc3\"");
+        body = bodyOf(*json);
+    } else {
+        body = mutatedBytes(body, body.size() + room);
+    }
+    const std::string mutated = withContentLength(head, body.size()) + body + pipelined;
+    if (mutated.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+    std::memcpy(data, mutated.data(), mutated.size());
+    return mutated.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view buffer(reinterpret_cast<const char*>(data), size);

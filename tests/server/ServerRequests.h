@@ -1,0 +1,67 @@
+#pragma once
+// Requests as the application sends them, and the options of a server run in process with its
+// clock on a Monday morning: shared by the server's tests and its bench.
+
+#include "QuoteServer.h"
+#include "market/MarketCalendar.h"
+
+#include "CandleStickRequest.pb.h"
+#include "DynaValueDataRequest.pb.h"
+#include "MinuteLineRequest.pb.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zt::server::test {
+
+// 2026-03-02 10:30:00 in Shanghai: a Monday, an hour into trading.
+inline WallTime mondayMorning() { return *parseShanghaiTime("2026-03-02T10:30:00"); }
+
+// A server on a free port whose clock stands still at mondayMorning().
+inline ServerOptions inProcessOptions() {
+    ServerOptions options;
+    options.port = 0;
+    options.frozenAt = mondayMorning();
+    return options;
+}
+
+// The values `fields` of one security, as a quote screen asks for them.
+inline zt_pb::DynaValueData_Request quoteRequest(uint32_t goodsId, const std::vector<int32_t>& fields) {
+    zt_pb::DynaValueData_Request request;
+    request.set_classtype(4);
+    request.set_grouptype(0);
+    request.add_goodsid(goodsId);
+    for (int32_t field : fields) request.add_reqfields(field);
+    request.set_sortfield(-2);
+    request.set_sortorder(false);
+    request.set_reqbegin(0);
+    request.set_reqsize(1);
+    request.set_lastupdatemarkettime(0);
+    request.set_lastupdatemarketdate(0);
+    return request;
+}
+
+// The minute line of `date` (0: today) after the minute `lastTime`.
+inline zt_pb::MinuteLine_Request minuteLineRequest(uint32_t goodsId, uint32_t date = 0, uint32_t lastTime = 0,
+                                                   bool book = false) {
+    zt_pb::MinuteLine_Request request;
+    request.set_goodsid(goodsId);
+    request.set_lastupdatemarketdate(date);
+    request.set_lastrecvtime(lastTime);
+    request.set_requestmmp(book);
+    return request;
+}
+
+// `size` bars of `period` ending at `begin` (0: today), with every moving average.
+inline zt_pb::CandleStick_Request candleRequest(uint32_t goodsId, uint32_t period, uint32_t begin = 0, int32_t size = 200) {
+    zt_pb::CandleStick_Request request;
+    request.set_goodsid(goodsId);
+    request.set_reqbegin(begin);
+    request.set_reqsize(size);
+    request.set_lastupdatemarkettime(0);
+    request.set_reqma(7);
+    request.set_reqperiod(period);
+    return request;
+}
+
+}  // namespace zt::server::test
