@@ -101,10 +101,12 @@ void runDetailTour(ViewController& from, const DetailTourIds& ids, const DetailT
     // The same, opened as a finger opens it: a tap on the day chart, the animated presentation.
     if (window) {
         TouchSynthesizer finger(*window);
-        finger.tap(*page->candleView);
-        finger.settle();
         ViewController* root = page.get();
         while (root->parent()) root = root->parent();
+        finger.tap(*page->candleView);
+        // The tap's recognizer ends after the finger lifts; the presentation starts then.
+        hooks.waitUntil([&] { return root->presentedViewController() != nullptr; });
+        finger.settle();
         auto tapped = std::dynamic_pointer_cast<KLineDetailViewController>(root->presentedViewController());
         if (tapped) {
             hooks.waitUntil([&] { return tapped->didStartDrawing() && idle(*tapped->detailViewModel()); });

@@ -2,6 +2,7 @@
 
 #include "foundation/MainLoop.h"
 #include "foundation/TimerScheduler.h"
+#include "screens/PageViewController.h"
 #include "screens/ScreenHostCommands.h"
 #include "screens/ScrollView.h"
 #include "views/HostCommands.h"
@@ -26,16 +27,19 @@ Duration toDuration(double seconds) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
 }
 
-bool anyScrollViewMoving(View& view) {
+// A scroll view scrolling or coasting, or a page container mid-swipe or mid-slide.
+bool anythingSliding(View& view) {
     if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->isInMotion()) return true;
+    if (auto* screen = dynamic_cast<ScreenView*>(&view))
+        if (auto* pages = dynamic_cast<PageViewController*>(screen->owner()); pages && pages->isTransitioning()) return true;
     for (auto& sub : view.subviews())
-        if (anyScrollViewMoving(*sub)) return true;
+        if (anythingSliding(*sub)) return true;
     return false;
 }
 
 }  // namespace
 
-bool TouchSynthesizer::isMoving(View& root) { return Animator::shared().isAnimating() || anyScrollViewMoving(root); }
+bool TouchSynthesizer::isMoving(View& root) { return Animator::shared().isAnimating() || anythingSliding(root); }
 
 Point TouchSynthesizer::centreOf(const View& view) { return view.convertPointToWindow(view.bounds().center()); }
 
