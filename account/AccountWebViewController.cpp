@@ -1,17 +1,18 @@
 #include "account/AccountWebViewController.h"
 
-#include "app/AppDelegate.h"
-#include "app/DrawerNavigationController.h"
+#include "account/AccountNavigation.h"
 #include "foundation/NumberValue.h"
 #include "screens/NavigationController.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
 void AccountWebViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, isSignUp() ? "用户注册" : "找回密码", "");
+    if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
+    configTitleViewForNavigationBar(*this, isSignUp() ? localizedString("用户注册") : localizedString("找回密码"), "");
     if (isSignUp()) viewModel_ = std::make_shared<SignUpViewModel>();
     else viewModel_ = std::make_shared<PasswordViewModel>();
     setViewModel(viewModel_);
@@ -28,6 +29,20 @@ void AccountWebViewController::viewWillAppear(bool animated) {
     else webView->loadRequest(std::static_pointer_cast<PasswordViewModel>(viewModel_)->forgotPasswordRequest());
 }
 
+void AccountWebViewController::viewWillDisappear(bool animated) {
+    endBusy();
+    BaseViewController::viewWillDisappear(animated);
+}
+
+std::string AccountWebViewController::failureText() const { return localizedString(isSignUp() ? "注册失败" : "请求失败"); }
+
+void AccountWebViewController::endBusy() {
+    if (!busyTimer_) return;
+    busyTimer_->invalidate();
+    busyTimer_.reset();
+    hideHubOnWindow();
+}
+
 void AccountWebViewController::bindLoginCommandHandler() {
     std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
     const bool signUp = isSignUp();
@@ -35,9 +50,10 @@ void AccountWebViewController::bindLoginCommandHandler() {
         alertMessageOnWindow(message);
         auto self = weakSelf.lock();
         if (!self) return;
-        const bool inDrawer = dynamic_cast<DrawerNavigationController*>(self->navigationController()) != nullptr;
-        if ((!signUp || inDrawer) && AppDelegate::hasSharedDelegate()) {
-            AppDelegate::sharedDelegate().resetCenterViewController();
+        const auto& navigation = AccountNavigation::installed();
+        const bool inDrawer = navigation.inDrawer && navigation.inDrawer(*self);
+        if ((!signUp || inDrawer) && navigation.resetCenter) {
+            navigation.resetCenter();
         } else if (self->navigationController()) {
             self->navigationController()->pop(true);
         }
@@ -48,19 +64,30 @@ void AccountWebViewController::bindLoginCommandHandler() {
 
 void AccountWebViewController::webviewJsBridge(ZTWebViewJSBridge&, const std::string&, const ValueArray& arguments) {
     if (arguments.size() != 3) return;
-    switch (integerValue(arguments[0])) {
-    case 1:
+    const auto status = integerValue(arguments[0]);
+    if (status != 1) endBusy();
+    switch (status) {
+    case 1: {
         showLoadingHubOnWindow();
+        if (busyTimer_) busyTimer_->invalidate();
+        std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
+        busyTimer_ = DispatchTimer::scheduleOnMain(kPageAnswerTimeout, false, [weakSelf] {
+            auto self = weakSelf.lock();
+            if (!self || !self->busyTimer_) return;
+            self->endBusy();
+            alertMessageOnWindow(self->failureText());
+        });
         break;
+    }
     case 0:
-        if (isSignUp()) alertMessageOnWindow("注册成功");
+        if (isSignUp()) alertMessageOnWindow(localizedString("注册成功"));
         else hideHubOnWindow();
         viewModel_->setUserName(arguments[1].is_string() ? arguments[1].get<std::string>() : "");
         viewModel_->setPassword(arguments[2].is_string() ? arguments[2].get<std::string>() : "");
         viewModel_->loginCommand()->execute().subscribe([](const std::string&) {}, [](const Error&) {});
         break;
     default:
-        alertMessageOnWindow(isSignUp() ? "注册失败" : "请求失败");
+        alertMessageOnWindow(failureText());
     }
 }
 

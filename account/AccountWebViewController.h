@@ -2,9 +2,12 @@
 // The sign-up ("Menu" / "SignUpViewController") and password-reset ("Menu" /
 // "ForgotPasswordViewController") screens: a page of the account web server in a web view, which
 // reports [status, user name, password] through the bridge; status 0 logs that account in.
+// Status 1 blocks the window while the page works; that overlay always ends: at the page's next
+// answer, when the screen goes away, or after kPageAnswerTimeout with the failure toast.
 
 #include "account/PasswordViewModel.h"
-#include "services/WebViewDelegate.h"
+#include "foundation/DispatchTimer.h"
+#include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
 #include "ui/BaseScreens.h"
 #include "web/WebView.h"
@@ -15,6 +18,9 @@ class AccountWebViewController : public BaseViewController, public ZTWebViewJSBr
 public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    static constexpr Duration kPageAnswerTimeout = std::chrono::seconds(20);
 
     void webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string& method, const ValueArray& arguments) override;
 
@@ -29,11 +35,14 @@ protected:
 
 private:
     void bindLoginCommandHandler();
+    void endBusy();
+    std::string failureText() const;
 
     std::shared_ptr<LoginViewModel> viewModel_;
     std::shared_ptr<WebViewDelegate> webViewDelegate_;
     std::shared_ptr<ZTWebViewJSBridge> bridge_;
     std::vector<DisposablePtr> bindings_;
+    std::shared_ptr<DispatchTimer> busyTimer_;  // while the window's overlay shows for the page
 };
 
 class SignUpViewController : public AccountWebViewController {

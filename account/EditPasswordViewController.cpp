@@ -5,6 +5,7 @@
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 #include "foundation/Utf8.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -15,7 +16,8 @@ namespace {
 
 void EditPasswordViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, "修改密码", "");
+    if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
+    configTitleViewForNavigationBar(*this, localizedString("修改密码"), "");
     for (auto& box : containerViews) {
         box->setBorderWidth(0.5);
         box->setBorderColor(B5Color());
@@ -43,18 +45,18 @@ void EditPasswordViewController::onSureBtnPressed() {
     const std::string oldPassword = oldPWDTextField ? oldPWDTextField->text() : "";
     const std::string newPassword = passwordTextField ? passwordTextField->text() : "";
     if (oldPassword.empty()) {
-        alertMessageOnWindow("请输入旧密码");
+        alertMessageOnWindow(localizedString("请输入旧密码"));
         if (oldPWDTextField) oldPWDTextField->becomeFirstResponder();
         return;
     }
     if (newPassword.empty()) {
-        alertMessageOnWindow("请输入新密码");
+        alertMessageOnWindow(localizedString("请输入新密码"));
         if (passwordTextField) passwordTextField->becomeFirstResponder();
         return;
     }
     const std::size_t length = utf8CharacterCount(newPassword);
     if (length < 3 || length > 12) {
-        alertMessageOnWindow("密码长度应在3~12位");
+        alertMessageOnWindow(localizedString("密码长度应在3~12位"));
         return;
     }
     std::weak_ptr<EditPasswordViewController> weakSelf = std::static_pointer_cast<EditPasswordViewController>(shared_from_this());

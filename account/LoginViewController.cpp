@@ -1,8 +1,7 @@
 #include "account/LoginViewController.h"
 
 #include "account/UserAccountManager.h"
-#include "app/AppDelegate.h"
-#include "app/DrawerNavigationController.h"
+#include "account/AccountNavigation.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "services/StringUtility.h"
@@ -13,6 +12,7 @@
 #include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -35,7 +35,8 @@ std::string firstCharacters(const std::string& text, std::size_t limit) {
 
 void LoginViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
-    configTitleViewForNavigationBar(*this, "登录", "");
+    configTitleViewForNavigationBar(*this, localizedString("登录"), "");
+    if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
     viewModel_ = std::make_shared<LoginViewModel>();
     setViewModel(viewModel_);
     for (auto& box : containerViews) {
@@ -49,15 +50,16 @@ void LoginViewController::viewDidLoad() {
     bindLoginButtonCommand(loginButton, viewModel_->loginCommand());
     if (registerButton) {
         registerButton->setAttributedTitle(AttributedString(
-            "立即注册", TextAttributes(registerButton->titleFont(), registerButton->titleColorForState(ControlState::Normal),
+            localizedString("立即注册"), TextAttributes(registerButton->titleFont(), registerButton->titleColorForState(ControlState::Normal),
                                    UnderlineStyle::Single)));
         registerButton->onTap([weakSelf] {
             if (auto self = weakSelf.lock()) self->toLoginView();
         });
     }
     auto signUp = std::make_shared<Button>(Rect{{0, 0}, {44, 44}});
-    signUp->setTitle("注册");
+    signUp->setTitle(localizedString("注册"));
     signUp->setTitleFont(S6Font());
+    signUp->setContentHorizontalAlignment(Button::ContentAlignment::Right);
     signUp->onTap([weakSelf] {
         if (auto self = weakSelf.lock()) self->toLoginView();
     });
@@ -116,12 +118,12 @@ void LoginViewController::loginByMobileOrEmail() {
     const std::string userName = userNameTextField ? userNameTextField->text() : "";
     const std::string password = passwordTextField ? passwordTextField->text() : "";
     if (userName.empty()) {
-        alertMessageOnWindow("请输入手机号码或邮箱");
+        alertMessageOnWindow(localizedString("请输入手机号码或邮箱"));
         if (userNameTextField) userNameTextField->becomeFirstResponder();
         return;
     }
     if (password.empty()) {
-        alertMessageOnWindow("请输入密码");
+        alertMessageOnWindow(localizedString("请输入密码"));
         if (passwordTextField) passwordTextField->becomeFirstResponder();
         return;
     }
@@ -135,14 +137,15 @@ void LoginViewController::loginByMobileOrEmail() {
         didLoginSuccess();
         return;
     }
-    alertMessageOnWindow("手机号码或邮箱错误");
+    alertMessageOnWindow(localizedString("手机号码或邮箱错误"));
     if (userNameTextField) userNameTextField->becomeFirstResponder();
 }
 
 void LoginViewController::didLoginSuccess() {
-    alertMessageOnWindow("登录成功");
-    if (dynamic_cast<DrawerNavigationController*>(navigationController()) && AppDelegate::hasSharedDelegate()) {
-        AppDelegate::sharedDelegate().resetCenterViewController();
+    alertMessageOnWindow(localizedString("登录成功"));
+    const auto& navigation = AccountNavigation::installed();
+    if (navigation.inDrawer && navigation.resetCenter && navigation.inDrawer(*this)) {
+        navigation.resetCenter();
     } else if (auto* navigation = navigationController()) {
         navigation->pop(true);
     }
@@ -179,7 +182,7 @@ const std::shared_ptr<Button>& LoginViewController::qqLoginButton() {
     if (!qqLoginButton_) {
         qqLoginButton_ = std::make_shared<Button>();
         qqLoginButton_->setImage(imageNamed("icon_login_qq"));
-        qqLoginButton_->setTitle("使用QQ登录");
+        qqLoginButton_->setTitle(localizedString("使用QQ登录"));
         qqLoginButton_->setTitleColor(C8Color());
         qqLoginButton_->setTitleFont(S7Font());
         qqLoginButton_->setBorderWidth(0.5);

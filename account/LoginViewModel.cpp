@@ -10,6 +10,7 @@
 #include "services/ServiceCatalogue.h"
 #include "services/StringUtility.h"
 #include "ui/DeviceUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -73,26 +74,40 @@ Signal<std::string> LoginViewModel::requestLogin(const std::string& userName, co
     Value parameters{{"a", a},  {"c", 2}, {"dn", getDeviceModel()}, {"h", ""}, {"os", getSystemVersion()},
                      {"s", 1233}, {"t", accountType}, {"u", userName}, {"v", 20150527}};
     auto self = this;
-    // Handled on the main thread, where the account changes.
-    return sendJsonHttpRequest(kServiceLogin, parameters).deliverOnMain().flattenMap([self](const MessageCommon& reply) {
+    // Handled on the main thread, where the account changes. A request that fails leaves a new
+    // guest current, as a refused login does.
+    auto request = sendJsonHttpRequest(kServiceLogin, parameters).deliverOnMain();
+    auto guarded = Signal<MessageCommon>::create([request](const SubscriberPtr<MessageCommon>& out) {
+        return request.subscribe([out](const MessageCommon& reply) { out->sendNext(reply); },
+                                 [out](const Error& error) {
+                                     UserAccountManager::sharedUserAccountManager().login(nullptr);
+                                     out->sendError(error);
+                                 },
+                                 [out] { out->sendCompleted(); });
+    });
+    return guarded.flattenMap([self](const MessageCommon& reply) {
         try {
             return self->handleLoginReply(reply);
         } catch (const std::exception&) {
             // Nothing here is written to throw; should anything, the account stays as it was.
-            return Signal<std::string>::error(errorWithCode(-1000, "未知错误"));
+            return Signal<std::string>::error(errorWithCode(-1000, localizedString("未知错误")));
         }
     });
 }
 
 Signal<std::string> LoginViewModel::handleLoginReply(const MessageCommon& reply) {
+    auto& manager = UserAccountManager::sharedUserAccountManager();
     auto parsed = JSONParser::parseLoginAccount(reply.msgData());
-    if (!parsed) return Signal<std::string>::error(errorWithCode(-3000, "登录失败"));
+    if (!parsed) {
+        manager.login(nullptr);
+        return Signal<std::string>::error(errorWithCode(-3000, localizedString("登录失败")));
+    }
     if (integerValue(parsed->result) != 0) {
+        manager.login(nullptr);
         std::string message = messageText(parsed->message);
-        return Signal<std::string>::error(errorWithCode(-3000, message.empty() ? "登录失败" : message));
+        return Signal<std::string>::error(errorWithCode(-3000, message.empty() ? localizedString("登录失败") : message));
     }
     model_ = parsed->account;
-    auto& manager = UserAccountManager::sharedUserAccountManager();
     manager.login(parsed->account);
     manager.requestMoreUserInfo();
     return Signal<std::string>::just(messageText(parsed->message));

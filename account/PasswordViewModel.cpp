@@ -6,6 +6,7 @@
 #include "services/DeploymentProfile.h"
 #include "services/JSONParser.h"
 #include "services/ServiceCatalogue.h"
+#include "foundation/StringTable.h"
 
 #include <chrono>
 
@@ -31,11 +32,11 @@ Signal<std::string> PasswordViewModel::alterPassword(const std::string& newPassw
         auto result = JSONParser::parseAlterPassword(reply.msgData());
         // A reply without a result code is no success.
         if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
-            return Signal<std::string>::error(errorWithCode(-3000, "未知错误"));
+            return Signal<std::string>::error(errorWithCode(-3000, localizedString("未知错误")));
         }
-        if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just("密码修改成功");
+        if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just(localizedString("密码修改成功"));
         const Value message = result->value("retMsg", Value());
-        return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : "未知错误"));
+        return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : localizedString("未知错误")));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "MsgWarnCell.h"
 
+#include "foundation/DateFormat.h"
 #include "foundation/NumberValue.h"
+#include "services/MarketTimeZone.h"
 #include "services/StockConstants.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
@@ -58,12 +60,8 @@ std::string MsgWarnCell::timeStringForGoodsWarn(long long time) {
 }
 
 std::string MsgWarnCell::timeStringForCorvessa(long long seconds) {
-    std::time_t at = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
+    const WallTime at = WallTime(std::chrono::seconds(seconds));
+    return formatDate(at, "HH:mm:ss", kMarketTimeZone, "en_US_POSIX");
 }
 
 void MsgWarnCell::configGoodsWarnCell(const Value& item) {

@@ -206,7 +206,9 @@ void PushMessageViewController::didClickSegmentAction(SegmentedControl& control)
             break;
         default: return;
     }
-    if (next == currentVC_) return;
+    // One change of page at a time, each from the page on show: a second one started from the same
+    // page would leave the first one's page behind, stacked under the second.
+    if (replacing_ || next == currentVC_) return;
     replaceController(currentVC_, next);
 }
 
@@ -215,12 +217,17 @@ void PushMessageViewController::replaceController(const std::shared_ptr<ViewCont
     addChild(newController);
     newController->view()->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     std::weak_ptr<PushMessageViewController> weakSelf = std::static_pointer_cast<PushMessageViewController>(shared_from_this());
+    replacing_ = true;
     transition(*oldController, *newController, std::chrono::milliseconds(100), TransitionOption::CrossDissolve, {},
                [weakSelf, newController](bool finished) {
                    auto self = weakSelf.lock();
-                   if (!self || !finished) return;
+                   if (!self) return;
+                   self->replacing_ = false;
+                   if (!finished) return;
                    self->currentVC_ = newController;
                    newController->view()->setFrame(self->pageFrame());
+                   // The segment chosen last, when a tap came while this change ran.
+                   if (self->segmentedControl) self->didClickSegmentAction(*self->segmentedControl);
                });
 }
 

@@ -64,6 +64,8 @@ private:
 
     std::shared_ptr<BaseViewModel> pushViewModel_;
     std::shared_ptr<ViewController> currentVC_;
+    // A page change is under way: a segment chosen meanwhile is followed once it has ended.
+    bool replacing_ = false;
 };
 
 // Registers the message centre and its list pages in the interface file "Menu" ("PushMessage",

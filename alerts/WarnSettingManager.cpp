@@ -26,6 +26,21 @@ std::optional<Value> resultReply(const std::string& text) {
 
 std::string currentToken() { return UserAccountManager::sharedUserAccountManager().account()->token(); }
 
+// `work`, running `ended` (on the thread it ends on) once it has ended either way.
+Signal<Unit> whenEnded(Signal<Unit> work, std::function<void()> ended) {
+    return Signal<Unit>::create([work, ended](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        return work.subscribe([subscriber](const Unit& value) { subscriber->sendNext(value); },
+                              [subscriber, ended](const Error& error) {
+                                  ended();
+                                  subscriber->sendError(error);
+                              },
+                              [subscriber, ended] {
+                                  ended();
+                                  subscriber->sendCompleted();
+                              });
+    });
+}
+
 // Runs `apply` on the main thread, then ends `subscriber` with it.
 void onMain(const SubscriberPtr<Unit>& subscriber, std::function<std::optional<Error>()> apply) {
     DispatchQueue::main()->async([subscriber, apply = std::move(apply)] {
@@ -56,12 +71,27 @@ void WarnSettingManager::loadWarnTime() {
 }
 
 Signal<Unit> WarnSettingManager::getWarnList() {
-    Value parameters{{"token", currentToken()}, {"key", kAlarmsKey}};
-    auto request = sendJsonHttpRequest(4800, parameters);
-    return Signal<Unit>::create([this, request](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        const std::uint64_t changesAtSend = localChanges_;
+    return Signal<Unit>::create([this](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        // Changes made from here on are not in what this load brings: the writes that carry them
+        // go out after it.
+        const std::uint64_t changesAtRequest = changeCount_;
+        const std::uint64_t generation = accountGeneration_;
+        ++loadsPending_;
+        auto load = requests_.enqueue<Unit>([this, changesAtRequest, generation]() -> Signal<Unit> {
+            return whenEnded(loadInTurn(changesAtRequest, generation), [this] {
+                if (--loadsPending_ == 0) localChanges_.clear();
+            });
+        });
+        return load.subscribeWith(subscriber);
+    });
+}
+
+Signal<Unit> WarnSettingManager::loadInTurn(std::uint64_t changesAtRequest, std::uint64_t generation) {
+    if (generation != accountGeneration_) return Signal<Unit>::error(unknownReplyError());
+    auto request = sendJsonHttpRequest(4800, Value{{"token", currentToken()}, {"key", kAlarmsKey}});
+    return Signal<Unit>::create([this, request, changesAtRequest, generation](const SubscriberPtr<Unit>& loaded) -> DisposablePtr {
         return request.subscribe(
-            [this, subscriber, changesAtSend](const MessageCommon& reply) {
+            [this, loaded, changesAtRequest, generation](const MessageCommon& reply) {
                 // Parsed here, on the reply queue; applied on the main thread.
                 auto parsed = resultReply(reply.msgData());
                 std::optional<std::vector<WarningDetailModel>> models;
@@ -73,31 +103,48 @@ Signal<Unit> WarnSettingManager::getWarnList() {
                         for (const auto& item : (*set)["data"])
                             if (item.is_object()) models->push_back(WarningDetailModel::fromItem(item));
                 }
-                onMain(subscriber, [this, parsed, models, changesAtSend]() -> std::optional<Error> {
+                onMain(loaded, [this, parsed, models, changesAtRequest, generation]() -> std::optional<Error> {
                     if (!parsed) return unknownReplyError();
                     if (!models) return replyError(*parsed);
-                    if (localChanges_ != changesAtSend) return std::nullopt;  // the set changed since: it is newer
-                    dataDic_.clear();
-                    for (const auto& model : *models) dataDic_[model.goodsId] = std::make_shared<WarningDetailModel>(model);
+                    if (generation == accountGeneration_) applyLoaded(*models, changesAtRequest);
                     return std::nullopt;
                 });
             },
-            [subscriber](const Error& error) {
-                DispatchQueue::main()->async([subscriber, error] { subscriber->sendError(error); });
+            [loaded](const Error& error) {
+                DispatchQueue::main()->async([loaded, error] { loaded->sendError(error); });
             });
     });
 }
 
+void WarnSettingManager::applyLoaded(const std::vector<WarningDetailModel>& models, std::uint64_t changesAtRequest) {
+    dataDic_.clear();
+    for (const auto& model : models) dataDic_[model.goodsId] = std::make_shared<WarningDetailModel>(model);
+    for (const auto& change : localChanges_) {
+        if (change.number <= changesAtRequest) continue;
+        if (change.model) dataDic_[change.goodsId] = change.model;
+        else dataDic_.erase(change.goodsId);
+    }
+    // Loads go out in order: the ones still to come were asked for after this one.
+    std::erase_if(localChanges_, [changesAtRequest](const LocalChange& change) { return change.number <= changesAtRequest; });
+}
+
+void WarnSettingManager::recordChange(std::uint32_t goodsId, std::shared_ptr<WarningDetailModel> model) {
+    ++changeCount_;
+    if (loadsPending_ == 0) return;  // no load in flight to make it again on
+    localChanges_.push_back({changeCount_, goodsId, std::move(model)});
+}
+
 Signal<Unit> WarnSettingManager::addWarn(std::shared_ptr<WarningDetailModel> model) {
     if (!model) return Signal<Unit>::empty();
-    dataDic_[model->goodsId] = std::move(model);
-    ++localChanges_;
+    const auto goodsId = model->goodsId;
+    dataDic_[goodsId] = model;
+    recordChange(goodsId, std::move(model));
     return commitData(3);
 }
 
 Signal<Unit> WarnSettingManager::delWarn(std::uint32_t goodsId) {
     if (!dataDic_.erase(goodsId)) return Signal<Unit>::empty();
-    ++localChanges_;
+    recordChange(goodsId, nullptr);
     return commitData(3);
 }
 
@@ -127,20 +174,29 @@ Value WarnSettingManager::warnSettingPramDic(int op) {
 }
 
 Signal<Unit> WarnSettingManager::commitData(int op) {
-    auto request = sendJsonHttpRequest(4700, warnSettingPramDic(op));
-    return Signal<Unit>::create([request](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        return request.subscribe(
-            [subscriber](const MessageCommon& reply) {
-                auto parsed = resultReply(reply.msgData());
-                onMain(subscriber, [parsed]() -> std::optional<Error> {
-                    if (!parsed) return unknownReplyError();
-                    if (integerValue((*parsed)["result"]) != 0) return replyError(*parsed);
-                    return std::nullopt;
-                });
-            },
-            [subscriber](const Error& error) {
-                DispatchQueue::main()->async([subscriber, error] { subscriber->sendError(error); });
+    return Signal<Unit>::create([this, op](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        const std::uint64_t generation = accountGeneration_;
+        auto write = requests_.enqueue<Unit>([this, op, generation]() -> Signal<Unit> {
+            // The set is another account's now: this one's change is gone with its set.
+            if (generation != accountGeneration_) return Signal<Unit>::error(unknownReplyError());
+            // The set as it is now, with every change made so far.
+            auto request = sendJsonHttpRequest(4700, warnSettingPramDic(op));
+            return Signal<Unit>::create([request](const SubscriberPtr<Unit>& written) -> DisposablePtr {
+                return request.subscribe(
+                    [written](const MessageCommon& reply) {
+                        auto parsed = resultReply(reply.msgData());
+                        onMain(written, [parsed]() -> std::optional<Error> {
+                            if (!parsed) return unknownReplyError();
+                            if (integerValue((*parsed)["result"]) != 0) return replyError(*parsed);
+                            return std::nullopt;
+                        });
+                    },
+                    [written](const Error& error) {
+                        DispatchQueue::main()->async([written, error] { written->sendError(error); });
+                    });
             });
+        });
+        return write.subscribeWith(subscriber);
     });
 }
 
@@ -160,7 +216,8 @@ void WarnSettingManager::setTime(const std::string& time, std::uint32_t goodsId)
 
 void WarnSettingManager::resetWarnData() {
     dataDic_.clear();
-    ++localChanges_;
+    localChanges_.clear();
+    ++accountGeneration_;
     warnTimeDic_.clear();
     Preferences::standard().removeValue(kWarnTimeKey);
 }

@@ -6,9 +6,16 @@
 // Main thread only: replies are parsed on the request layer's queue but applied on the main
 // thread, so a screen editing a model in place never sees the map change under it, and the
 // signals' values and errors arrive on the main thread.
+//
+// Replies that cross: the loads and the writes go out one at a time, in the order they were asked
+// for, each once the one before it has been answered; a write carries the set as it is when it goes
+// out. A load answers with the server's set as the writes before it left it; the changes made here
+// since that load was asked for are made again on what it brings, so neither the load nor the
+// next write loses them. A logout drops what is still waiting for the account that left.
 
 #include "WarningDetailModel.h"
 #include "services/BaseViewModel.h"
+#include "signals/SignalQueue.h"
 
 #include <map>
 #include <memory>
@@ -48,14 +55,30 @@ public:
 private:
     WarnSettingManager();
     Signal<Unit> commitData(int op);
+    // The load itself, when its turn has come.
+    Signal<Unit> loadInTurn(std::uint64_t changesAtRequest, std::uint64_t generation);
     Value warnSettingPramDic(int op);
     void loadWarnTime();
+    // Records a local change of one security (null: its settings removed) for the loads in flight.
+    void recordChange(std::uint32_t goodsId, std::shared_ptr<WarningDetailModel> model);
+    // Replaces the set with a load's and makes again the changes made since `changesAtRequest`.
+    void applyLoaded(const std::vector<WarningDetailModel>& models, std::uint64_t changesAtRequest);
+
+    struct LocalChange {
+        std::uint64_t number;
+        std::uint32_t goodsId;
+        std::shared_ptr<WarningDetailModel> model;  // null: removed
+    };
 
     std::map<std::uint32_t, std::shared_ptr<WarningDetailModel>> dataDic_;
     std::map<std::string, std::string> warnTimeDic_;
-    // Bumped by every local change of the set; a load sent before the latest change is older than
-    // the set (each change writes the whole set) and must not replace it.
-    std::uint64_t localChanges_ = 0;
+    // The local changes a load still in flight has not seen, numbered in the order they were made.
+    std::vector<LocalChange> localChanges_;
+    std::uint64_t changeCount_ = 0;
+    std::size_t loadsPending_ = 0;
+    // Bumped by resetWarnData: work asked for before it belongs to an account that has gone.
+    std::uint64_t accountGeneration_ = 0;
+    SignalQueue requests_;
 };
 
 }  // namespace zt

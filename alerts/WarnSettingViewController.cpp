@@ -121,7 +121,7 @@ void WarnSettingCell2::onButtonEvent(Button& button) {
     const PointRow& row = kPointRows[tag() - 100];
     int index = &button == dayButton.get() ? 0 : &button == weekButton.get() ? 1 : 2;
     (*screen->viewModel()->model()).*row.flags[index] = button.isSelected() ? "1" : "0";
-    screen->didToggle();
+    screen->didToggle(tag() - 100, index);
 }
 
 WarnSettingViewController::~WarnSettingViewController() {
@@ -191,9 +191,14 @@ void WarnSettingViewController::bindCommands() {
     subscriptions_.push_back(model.loadWarnInfoCommand().values().subscribe([weakSelf](const Unit&) {
         auto self = weakSelf.lock();
         if (!self) return;
-        auto stored = WarnSettingManager::sharedManager().warnModel(self->goodsId);
-        // A load that ends after the user began editing does not take the edits away.
-        if (stored && !self->edited_) self->takeModel(stored);
+        if (auto stored = WarnSettingManager::sharedManager().warnModel(self->goodsId)) self->takeLoaded(*stored);
+    }));
+    // A leave asked for during the load runs once it has ended, on the settings it brought.
+    subscriptions_.push_back(model.loadWarnInfoCommand().executing().subscribe([weakSelf](bool running) {
+        auto self = weakSelf.lock();
+        if (!self || running || !self->leaveAfterLoad_) return;
+        auto leave = std::exchange(self->leaveAfterLoad_, nullptr);
+        ((*self).*leave)();
     }));
     auto outcome = [weakSelf](const char* text) {
         return [weakSelf, text](const auto&) {
@@ -211,12 +216,51 @@ void WarnSettingViewController::finish(const std::string& toast) {
     if (auto* navigation = navigationController()) navigation->pop(true);
 }
 
-void WarnSettingViewController::setValueText(int row, const std::string& text) {
-    valueTexts_.at(static_cast<size_t>(row)) = text;
-    edited_ = true;
+void WarnSettingViewController::takeLoaded(const WarningDetailModel& stored) {
+    auto merged = std::make_shared<WarningDetailModel>(stored);
+    const WarningDetailModel& shown = *viewModel_->model();
+    for (int row = 0; row < 4; ++row)
+        if (editedFields_[static_cast<size_t>(row)]) {
+            (*merged).*kValueRows[row].value = shown.*kValueRows[row].value;
+            (*merged).*kValueRows[row].flag = shown.*kValueRows[row].flag;
+        } else {
+            const auto& value = stored.*kValueRows[row].value;
+            valueTexts_[static_cast<size_t>(row)] = isOn(stored.*kValueRows[row].flag) && value ? *value : "";
+        }
+    for (int row = 0; row < 2; ++row)
+        for (int index = 0; index < 3; ++index)
+            if (editedFields_[static_cast<size_t>(4 + row * 3 + index)])
+                (*merged).*kPointRows[row].flags[index] = shown.*kPointRows[row].flags[index];
+    // What is stored is what leaving unchanged compares with.
+    orignalString_ = stored.identiferString();
+    viewModel_->setModel(std::move(merged));
+    showModelInVisibleRows();
 }
 
-void WarnSettingViewController::didToggle() { edited_ = true; }
+void WarnSettingViewController::showModelInVisibleRows() {
+    for (const auto& path : dataTableView_->indexPathsForVisibleRows()) {
+        auto cell = dataTableView_->cellForRow(path);
+        if (!cell) continue;
+        if (path.section == 1 && !editedFields_[static_cast<size_t>(path.row)])
+            configValueRow(static_cast<WarnSettingCell1&>(*cell), path.row);
+        else if (path.section == 3)
+            configPointRow(static_cast<WarnSettingCell2&>(*cell), path.row);
+    }
+}
+
+void WarnSettingViewController::setValueText(int row, const std::string& text) {
+    valueTexts_.at(static_cast<size_t>(row)) = text;
+    editedFields_.set(static_cast<size_t>(row));
+}
+
+void WarnSettingViewController::didToggle(int row, int index) { editedFields_.set(static_cast<size_t>(4 + row * 3 + index)); }
+
+bool WarnSettingViewController::waitForLoad(void (WarnSettingViewController::*leave)()) {
+    // A save or delete builds on the stored settings, which the load still running brings.
+    if (!viewModel_->loadWarnInfoCommand().isExecuting()) return false;
+    leaveAfterLoad_ = leave;
+    return true;
+}
 
 void WarnSettingViewController::getViewData() {
     auto& model = *viewModel_->model();
@@ -232,6 +276,7 @@ void WarnSettingViewController::getViewData() {
 
 void WarnSettingViewController::onBackEvent() {
     endEditing();
+    if (waitForLoad(&WarnSettingViewController::onBackEvent)) return;
     getViewData();
     const std::string key = viewModel_->model()->identiferString();
     const bool stored = WarnSettingManager::sharedManager().warnModel(goodsId) != nullptr;
@@ -246,6 +291,7 @@ void WarnSettingViewController::onBackEvent() {
 
 void WarnSettingViewController::onDeleteEvent() {
     endEditing();
+    if (waitForLoad(&WarnSettingViewController::onDeleteEvent)) return;
     if (WarnSettingManager::sharedManager().warnModel(goodsId)) {
         getViewData();
         viewModel_->deleteCommand().execute();
@@ -305,20 +351,23 @@ void WarnSettingViewController::configValueRow(WarnSettingCell1& cell, int row) 
     });
 }
 
+void WarnSettingViewController::configPointRow(WarnSettingCell2& points, int rowIndex) {
+    points.setTag(100 + rowIndex);
+    points.viewController = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
+    const PointRow& row = kPointRows[std::clamp(rowIndex, 0, 1)];
+    Button* buttons[] = {points.dayButton.get(), points.weekButton.get(), points.hourButton.get()};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->setTitle(row.titles[i]);
+        buttons[i]->setSelected(isOn((*viewModel_->model()).*row.flags[i]));
+        buttons[i]->setBackgroundColor(buttons[i]->isSelected() ? C3Color() : Color::white());
+    }
+}
+
 std::shared_ptr<TableViewCell> WarnSettingViewController::cellForRow(TableView& table, IndexPath path) {
     static const char* kIdentifiers[] = {"WarnSettingCell1", "WarnSettingCell2", "WarnSettingCell3", "WarnSettingCell4"};
     auto cell = table.dequeueReusableCell(kIdentifiers[std::clamp(path.section, 0, 3)]);
     if (path.section == 3) {
-        auto& points = static_cast<WarnSettingCell2&>(*cell);
-        points.setTag(100 + path.row);
-        points.viewController = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
-        const PointRow& row = kPointRows[std::clamp(path.row, 0, 1)];
-        Button* buttons[] = {points.dayButton.get(), points.weekButton.get(), points.hourButton.get()};
-        for (int i = 0; i < 3; ++i) {
-            buttons[i]->setTitle(row.titles[i]);
-            buttons[i]->setSelected(isOn((*viewModel_->model()).*row.flags[i]));
-            buttons[i]->setBackgroundColor(buttons[i]->isSelected() ? C3Color() : Color::white());
-        }
+        configPointRow(static_cast<WarnSettingCell2&>(*cell), path.row);
         return cell;
     }
     auto& text = static_cast<WarnSettingCell1&>(*cell);

@@ -13,6 +13,7 @@
 #include "views/TextField.h"
 
 #include <array>
+#include <bitset>
 
 namespace zt {
 
@@ -56,8 +57,8 @@ public:
     // The text of a value field (row 0 to 3 of section 1), as the user left it.
     const std::string& valueText(int row) const { return valueTexts_.at(static_cast<size_t>(row)); }
     void setValueText(int row, const std::string& text);
-    // A B/S switch changed by its button.
-    void didToggle();
+    // A B/S switch changed by its button: `row` 0 for B, 1 for S; `index` 0 day, 1 week, 2 hour.
+    void didToggle(int row, int index);
     // The keyboard goes.
     void endEditing();
 
@@ -76,6 +77,13 @@ private:
     void configTitleView();
     void bindCommands();
     void takeModel(std::shared_ptr<WarningDetailModel> model);
+    // The loaded settings, but for the fields the user has changed meanwhile.
+    void takeLoaded(const WarningDetailModel& stored);
+    // Shows the model in the rows on screen without reloading them, so a field being typed in stays.
+    void showModelInVisibleRows();
+    // Runs `leave` now, or once the settings' load has ended when it is still running.
+    bool waitForLoad(void (WarnSettingViewController::*leave)());
+    void configPointRow(WarnSettingCell2& cell, int row);
     void finish(const std::string& toast);
     void configHeader(WarnSettingCell1& cell);
     void configValueRow(WarnSettingCell1& cell, int row);
@@ -88,7 +96,11 @@ private:
     std::shared_ptr<TableView> dataTableView_;
     std::string orignalString_;
     std::array<std::string, 4> valueTexts_;
-    bool edited_ = false;
+    // The fields the user has changed: the four value rows, then the six B/S switches (B day, week,
+    // hour, S day, week, hour).
+    std::bitset<10> editedFields_;
+    // The back or delete button tapped while the settings were loading.
+    void (WarnSettingViewController::*leaveAfterLoad_)() = nullptr;
     std::weak_ptr<TextField> tempShowView;  // the value field being edited
     std::vector<NotificationCenter::ObserverId> keyboardObservers_;
     std::vector<DisposablePtr> subscriptions_;

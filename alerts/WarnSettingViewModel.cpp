@@ -14,8 +14,11 @@ const std::vector<std::int32_t> kQuoteFields = {-1, 4, -140};  // name, latest p
 }  // namespace
 
 WarnSettingViewModel::WarnSettingViewModel(std::uint32_t goodsId) : goodsId_(goodsId) {
-    model_ = WarnSettingManager::sharedManager().warnModel(goodsId);
-    if (!model_) {
+    // A copy of the store's settings: the edits reach the store when they are saved, not before,
+    // so a load or another security's write in between neither loses nor sends them.
+    if (auto stored = WarnSettingManager::sharedManager().warnModel(goodsId)) {
+        model_ = std::make_shared<WarningDetailModel>(*stored);
+    } else {
         model_ = std::make_shared<WarningDetailModel>();
         model_->goodsId = goodsId;
     }

@@ -19,6 +19,7 @@ public:
     }
 
     std::uint32_t goodsId() const { return goodsId_; }
+    // The settings being edited: a copy of the store's, or new ones.
     const std::shared_ptr<WarningDetailModel>& model() const { return model_; }
     void setModel(std::shared_ptr<WarningDetailModel> model) { model_ = std::move(model); }
 

@@ -4,12 +4,14 @@
 #include "screens/NavigationController.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
+#include "ui/ImageUtility.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewControllerUtility.h"
 
 namespace zt {
 
-WarningTableViewCell::WarningTableViewCell(std::string reuseIdentifier) : TableViewCell(std::move(reuseIdentifier)) {
+// A dashed separator and a B3Color selected background, from the dashed-separator cell.
+WarningTableViewCell::WarningTableViewCell(std::string reuseIdentifier) : DashSeparatorTableViewCell(std::move(reuseIdentifier)) {
     numberLabel = makeLabel({}, "--", S6Font(), T1Color(), TextAlignment::Center);
     goodsNameLabel = makeLabel({}, "--", S6Font(), T1Color());
     goodsCodeLabel = makeLabel({}, "--", S8Font(), T2Color());
@@ -23,7 +25,7 @@ WarningTableViewCell::WarningTableViewCell(std::string reuseIdentifier) : TableV
 }
 
 void WarningTableViewCell::layoutSubviews() {
-    TableViewCell::layoutSubviews();
+    DashSeparatorTableViewCell::layoutSubviews();
     auto bounds = contentView().bounds();
     const double w = bounds.size.width, h = bounds.size.height;
     numberLabel->setFrame({{scaledSize(20), 0}, {scaledSize(30), h}});
@@ -57,6 +59,7 @@ void WarningListViewController::loadView() {
     tableView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     tableView_->setBackgroundColor(B2Color());
     tableView_->setRowHeight(scaledSize(50));
+    tableView_->setSeparatorStyle(SeparatorStyle::None);  // the rows draw their own dashed line
     root.addSubview(tableView_);
 }
 
@@ -127,9 +130,11 @@ void WarningListViewController::didSelectRow(TableView&, IndexPath path) {
 
 std::vector<RowAction> WarningListViewController::editActionsForRow(TableView&, IndexPath) {
     std::weak_ptr<WarningListViewController> weakSelf = std::static_pointer_cast<WarningListViewController>(shared_from_this());
-    return {RowAction{"  删除", C1Color(), [weakSelf](IndexPath path) {
+    return {RowAction{"  删除", C1Color(),
+                      [weakSelf](IndexPath path) {
                           if (auto screen = weakSelf.lock()) screen->showAlertViewWithIndexPath(path);
-                      }}};
+                      },
+                      imageNamed("icon_warning_delete"), S8Font()}};
 }
 
 void WarningListViewController::showAlertViewWithIndexPath(IndexPath path) {

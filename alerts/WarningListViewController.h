@@ -6,11 +6,12 @@
 #include "screens/AlertView.h"
 #include "screens/TableView.h"
 #include "ui/BaseScreens.h"
+#include "ui/DashSeparatorCells.h"
 #include "views/Label.h"
 
 namespace zt {
 
-class WarningTableViewCell : public TableViewCell {
+class WarningTableViewCell : public DashSeparatorTableViewCell {
 public:
     explicit WarningTableViewCell(std::string reuseIdentifier);
     void layoutSubviews() override;

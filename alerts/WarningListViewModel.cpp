@@ -1,8 +1,10 @@
 #include "WarningListViewModel.h"
 
+#include "foundation/DateFormat.h"
 #include "foundation/Clock.h"
 #include "foundation/NumberValue.h"
 #include "services/GoodsTableDBHelper.h"
+#include "services/MarketTimeZone.h"
 #include "services/StockConstants.h"
 
 #include <algorithm>
@@ -36,11 +38,7 @@ std::vector<std::shared_ptr<WarningDetailModel>> WarningListViewModel::sortArray
 
 std::string WarningListViewModel::timeString(const std::string& time) {
     if (time.size() < 14) return "--";
-    std::time_t now = std::chrono::system_clock::to_time_t(Clock::wallNow());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char today[16];
-    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    const std::string today = formatDate(Clock::wallNow(), "yyyyMMdd", kMarketTimeZone, "en_US_POSIX");
     std::string clock = time.substr(8, 2) + ":" + time.substr(10, 2) + ":" + time.substr(12, 2);
     if (time.compare(0, 8, today) == 0) return "今天 " + clock;
     return time.substr(0, 4) + "-" + time.substr(4, 2) + "-" + time.substr(6, 2) + " " + clock;

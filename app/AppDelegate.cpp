@@ -1,8 +1,10 @@
 #include "AppDelegate.h"
 
+#include "DrawerNavigationController.h"
 #include "MainViewController.h"
 #include "SplashViewController.h"
 #include "ZTLogFormatter.h"
+#include "account/AccountNavigation.h"
 #include "alerts/BadgeManager.h"
 #include "alerts/JPushManager.h"
 #include "clients/AnalyticsClient.h"
@@ -143,6 +145,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Value& launchOptions) {
 
     // The one line the application writes: to the console itself, not through the log sinks.
     writeToConsole("documents: " + AppDirectories::documentsDirectory().string());
+
+    // The account's screens leave for the main tab bar through the drawer, which is ours.
+    AccountNavigation::install({[](const ViewController& screen) {
+                                    return dynamic_cast<const DrawerNavigationController*>(screen.navigationController()) != nullptr;
+                                },
+                                [] {
+                                    if (hasSharedDelegate()) sharedDelegate().resetCenterViewController();
+                                }});
 
     // Showing the window loads the splash screen, which starts everything else.
     window_->setRootViewController(drawerController_);

@@ -38,13 +38,30 @@ void FeedBackViewController::viewDidLoad() {
     if (webView) webView->loadRequest(feedBackViewModel_->feedBackRequest());
 }
 
+void FeedBackViewController::viewWillDisappear(bool animated) {
+    if (answerTimer_) answerTimer_->invalidate();
+    answerTimer_.reset();
+    BaseViewController::viewWillDisappear(animated);
+}
+
 void FeedBackViewController::submit() {
     showLoadingHubOnView(*view());
+    if (answerTimer_) answerTimer_->invalidate();
+    std::weak_ptr<FeedBackViewController> weakSelf = std::static_pointer_cast<FeedBackViewController>(shared_from_this());
+    answerTimer_ = DispatchTimer::scheduleOnMain(kAnswerTimeout, false, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self || !self->answerTimer_) return;
+        self->answerTimer_.reset();
+        hideHubForView(*self->view());
+        alertMessageOnWindow(localizedString("请求失败"));
+    });
     bridge_->excuteJSWithObj("", kSubmitScript);
 }
 
 void FeedBackViewController::webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string&, const ValueArray& arguments) {
     if (&bridge != bridge_.get() || arguments.size() != 1) return;
+    if (answerTimer_) answerTimer_->invalidate();
+    answerTimer_.reset();
     hideHubForView(*view());
     const auto& result = arguments.front();
     if (!result.is_string()) return;

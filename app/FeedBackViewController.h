@@ -1,10 +1,11 @@
 #pragma once
 // The feedback screen ("问题反馈"): the feedback form, a web page, with a "提交" button that submits
-// it through the page's own script; the page reports the result back through the bridge. No page
-// script runs on this platform, so the form cannot submit here; the page's own link can report.
+// it through the page's own script; the page reports the result back through the bridge. The
+// overlay over the page always ends: at the page's answer, or after kAnswerTimeout with a toast.
 
 #include "FeedBackViewModel.h"
-#include "services/WebViewDelegate.h"
+#include "foundation/DispatchTimer.h"
+#include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"
@@ -14,8 +15,10 @@ namespace zt {
 class FeedBackViewController : public BaseViewController, public ZTWebViewJSBridgeDelegate {
 public:
     static constexpr const char* kSubmitScript = "javascript:vmSuggestion.SubmitSuggestion()";
+    static constexpr Duration kAnswerTimeout = std::chrono::seconds(20);
 
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
     void submit();
     // ZTWebViewJSBridgeDelegate: one text argument "1" means the feedback was received.
@@ -32,6 +35,7 @@ private:
     std::shared_ptr<ZTWebViewJSBridge> bridge_;
     std::shared_ptr<FeedBackViewModel> feedBackViewModel_;
     std::shared_ptr<Button> submitButton_;
+    std::shared_ptr<DispatchTimer> answerTimer_;  // while the overlay waits for the page's answer
 };
 
 }  // namespace zt

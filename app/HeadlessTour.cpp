@@ -14,7 +14,7 @@
 #include "TourSettle.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
-#include "account/AccountTour.h"
+#include "AccountTour.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "screens/InterfaceFiles.h"
 #include "ui/DeviceUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -44,8 +45,8 @@ void MainViewController::checkAppVersionInfo() {
             auto self = weakSelf.lock();
             if (!self) return;
             self->versionInfo_ = info;
-            self->updateAlert_ = std::make_shared<AlertView>("", kUpdateMessage, kUpdateButton,
-                                                             std::vector<std::string>{kLaterButton});
+            self->updateAlert_ = std::make_shared<AlertView>("", localizedString(kUpdateMessage), localizedString(kUpdateButton),
+                                                             std::vector<std::string>{localizedString(kLaterButton)});
             self->updateAlert_->setDelegate(std::static_pointer_cast<AlertViewDelegate>(self));
             self->updateAlert_->show(*self->view());
         },

@@ -122,7 +122,18 @@ void MenuViewController::downloadUserPhoto() {
             auto photo = Image::fromSurface(cairo_surface_reference(bitmap->surface()), scale);
             self->avatarImage->setImage(photo);
             self->avatarImage->setUserInteractionEnabled(false);
-            ImageManager::shared().cache()->storeImage(image, url);
+            // The cache keeps the photo as shown, not the download.
+            auto shown = std::make_shared<EncodedImage>();
+            cairo_surface_write_to_png_stream(
+                photo->surface(),
+                [](void* closure, const unsigned char* data, unsigned int length) {
+                    auto* bytes = static_cast<Bytes*>(closure);
+                    bytes->insert(bytes->end(), data, data + length);
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &shown->bytes);
+            shown->decoded = photo;
+            ImageManager::shared().cache()->storeImage(shown, url);
         });
 }
 

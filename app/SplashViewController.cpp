@@ -4,6 +4,7 @@
 #include "foundation/DispatchTimer.h"
 #include "screens/InterfaceFiles.h"
 #include "ui/ViewUtility.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -24,7 +25,7 @@ void SplashViewController::viewDidLoad() {
     std::weak_ptr<SplashViewController> weakSelf = self;
     timer_ = DispatchTimer::scheduleOnMain(kStartupTimeout, false, [weakSelf] {
         auto splash = weakSelf.lock();
-        if (splash && splash->wasIntroductionViewLoaded_) splash->startupFailedWithError(kStartupTimeoutMessage);
+        if (splash && splash->wasIntroductionViewLoaded_) splash->startupFailedWithError(localizedString(kStartupTimeoutMessage));
     });
 
     startupManager_->doStartupSequence();

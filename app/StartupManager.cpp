@@ -8,6 +8,7 @@
 #include "services/SocketService.h"
 #include "services/StandardUserDefaultsManager.h"
 #include "watchlist/OptionalStockManager.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -59,7 +60,7 @@ void StartupManager::didReceiveNotification(const Notification& notification) {
     if (!entries.empty()) defaults.setUserData(entries);
 
     if (!usable) {
-        startupFailedWithError(kRemoteServiceUnavailable);
+        startupFailedWithError(localizedString(kRemoteServiceUnavailable));
         return;
     }
     startServices();

@@ -37,9 +37,6 @@ std::string dayText(const std::string& text) {
 double BuyCombineDetailHeaderView::leftMargin() { return scaledSize(50); }
 double BuyCombineDetailHeaderView::topMargin() { return scaledSize(39); }
 double BuyCombineDetailHeaderView::bottomMargin() { return scaledSize(37); }
-// The page's side inset, so the right end of the plot, the last date and the legend keep clear of
-// the screen's edge as the page's other content does.
-double BuyCombineDetailHeaderView::rightMargin() { return scaledSize(15); }
 
 void BuyCombineDetailHeaderView::initWithData(const std::shared_ptr<CorvessaCombineDetailViewModel>& viewModel) {
     corvessaViewModel_ = viewModel;
@@ -56,11 +53,11 @@ void BuyCombineDetailHeaderView::initWithData(const std::shared_ptr<CorvessaComb
 
 void BuyCombineDetailHeaderView::drawBoxLine() {
     const double W = frame().size.width, H = frame().size.height;
-    const double L = leftMargin(), T = topMargin(), B = bottomMargin(), P = H - T - B, right = W - rightMargin();
-    kBoxFillLineArray_ = {{{L, 19}, {L, H - B}}, {{0, H - B}, {right, H - B}}};
+    const double L = leftMargin(), T = topMargin(), B = bottomMargin(), P = H - T - B;
+    kBoxFillLineArray_ = {{{L, 19}, {L, H - B}}, {{0, H - B}, {W, H - B}}};
     for (int k = 1; k <= 4; ++k) {
         double y = (H - B) - P * 0.25 * k;
-        kBoxLineArray_.push_back({{L, y}, {right, y}});
+        kBoxLineArray_.push_back({{L, y}, {W, y}});
     }
 }
 
@@ -72,7 +69,7 @@ void BuyCombineDetailHeaderView::changePointWithData(const std::vector<std::arra
     std::vector<Point> points;
     points.reserve(rows.size());
     double x = 0;
-    const double step = rows.empty() ? 0 : (W - leftMargin() - rightMargin()) / static_cast<double>(rows.size());
+    const double step = rows.empty() ? 0 : (W - leftMargin()) / static_cast<double>(rows.size());
     for (const auto& row : rows) {
         float value = static_cast<float>(doubleValue(row[static_cast<std::size_t>(column)]));
         double y = (maxValue - value) / (maxValue - minValue) * P;
@@ -114,7 +111,7 @@ void BuyCombineDetailHeaderView::addBottomLabel() {
     if (!lineData_ || lineData_->data().empty()) return;
     const double W = bounds().size.width, H = bounds().size.height, B = bottomMargin();
     addTextLabel({{0, H - B}, {80, 20}}, dayText(lineData_->data().front()[0]), S11Font(), T2Color(), TextAlignment::Center);
-    addTextLabel({{W - rightMargin() - 80, H - B}, {80, 20}}, dayText(lineData_->data().back()[0]), S11Font(), T2Color(), TextAlignment::Right);
+    addTextLabel({{W - 80, H - B}, {80, 20}}, dayText(lineData_->data().back()[0]), S11Font(), T2Color(), TextAlignment::Right);
 }
 
 void BuyCombineDetailHeaderView::addLabel() {
@@ -123,8 +120,8 @@ void BuyCombineDetailHeaderView::addLabel() {
     auto label = addTextLabel({}, text, S11Font(), T3Color(), TextAlignment::Right);
     // At least as wide as its text, so neither name is cut.
     const double height = scaledSize(30);
-    const double width = std::min(W - rightMargin(), std::max(scaledSize(125), std::ceil(label->sizeThatFits({10000, height}).width)));
-    label->setFrame({{W - rightMargin() - width, scaledSize(10)}, {width, height}});
+    const double width = std::min(W, std::max(scaledSize(125), std::ceil(label->sizeThatFits({10000, height}).width)));
+    label->setFrame({{W - width, scaledSize(10)}, {width, height}});
     // Each dash in its line's colour: the first dash, then the second with the space after it.
     AttributedString legend = attribute(text, C1Color(), {0, std::string("—").size()});
     std::size_t second = text.find("—", 1);

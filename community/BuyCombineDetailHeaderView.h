@@ -48,7 +48,6 @@ public:
     static double leftMargin();
     static double topMargin();
     static double bottomMargin();
-    static double rightMargin();
 
 private:
     void drawBoxLine();

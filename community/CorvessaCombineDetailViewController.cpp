@@ -468,18 +468,15 @@ void CorvessaCombineDetailViewController::praiseTapped() {
                 const Value value = reply.value(key, Value());
                 return value.is_string() ? value.get<std::string>() : value.is_null() ? std::string() : value.dump();
             };
-            // Only a praise the service took counts: another answer leaves the button usable.
-            if (integerValue(reply.value("RetCode", Value())) != 1) {
-                alertMessageOnWindow(text("RetMsg"));
-                self->praiseBtn->setUserInteractionEnabled(true);
-                return;
-            }
+            // Any answer marks the portfolio praised (a refusal such as "您已经赞过了" means it was
+            // already); only code 1 shows the heart, another code its message. The button stays off.
             self->praiseBtn->setSelected(!self->praiseBtn->isSelected());
             if (!reply.value("praisecount", Value()).is_null()) self->combineBean_->setPraise(text("praisecount"));
             self->setPraiseTitle();
             StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setPraiseGroupIds(
                 ValueArray{Value(self->combineBean_->groupId())});
-            self->showPraisedOverlay();
+            if (integerValue(reply.value("RetCode", Value())) == 1) self->showPraisedOverlay();
+            else alertMessageOnWindow(text("RetMsg"));
         },
         [weak](const Error&) {
             // A failed request shows nothing; the next tap sends again.

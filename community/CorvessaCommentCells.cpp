@@ -92,7 +92,10 @@ void CorvessaCommentCell::layoutSubviews() {
     const double buttons = commentBtn->isHidden() ? 0 : commentBtn->frame().height() + 4;
     const double room = bounds().height() - content.y() - buttons - bottomMargin;
     if (room > 0 && height > room && bounds().height() > 0 && !fitting_) {
-        int lines = std::max(1, static_cast<int>(room / std::max(1.0, commentContent->font().lineHeight() + commentContent->lineSpacing())));
+        // n lines take n line heights and the n - 1 spacings between them.
+        const double spacing = commentContent->lineSpacing();
+        const double pitch = std::max(1.0, commentContent->font().lineHeight() + spacing);
+        int lines = std::max(1, static_cast<int>((room + spacing) / pitch + 1e-9));
         commentContent->setNumberOfLines(lines);
         commentContent->setLineBreakMode(LineBreakMode::TruncateTail);
         height = std::min(height, commentContent->sizeThatFits({width, 0}).height);

@@ -250,13 +250,26 @@ bool CorvessaKeyboardView::shouldChangeText(TextView& view, TextRange range, con
         else alertMessageOnWindow("评论内容不能为空");
         return false;
     }
+    // A paste that would take the text past the limit goes in cut to it.
+    const std::size_t kept = units(view.text()) - units(view.text().substr(range.location, range.length));
+    if (units(replacement) > 1 && kept + units(replacement) > kMaxFaceLength) {
+        const std::size_t room = kept < kMaxFaceLength ? kMaxFaceLength - kept : 0;
+        std::size_t bytes = 0;
+        while (bytes < replacement.size()) {
+            const std::size_t length = decode(replacement, bytes).second;
+            if (units(replacement, bytes + length) > room) break;
+            bytes += length;
+        }
+        if (bytes > 0) view.replaceSelection(replacement.substr(0, bytes));
+        return false;
+    }
     return true;
 }
 
 void CorvessaKeyboardView::didChange(TextView& view) {
-    if (units(view.text()) > kMaxFaceLength) return;
-    // Strips the whole text, blanks and all, so typing never rewrites what the user wrote.
-    disable_emoji(view.text());
+    // Strips the whole text, blanks and all, so typing never rewrites what the user wrote; a text
+    // over the limit is left as it is, but the placeholder and the send button always follow it.
+    if (units(view.text()) <= kMaxFaceLength) disable_emoji(view.text());
     bool empty = trimmedText(textView_->text()).empty();
     sendBtn_->setEnabled(!empty);
     showPlaceholder(empty);

@@ -105,6 +105,7 @@ OrvantisRound::Press OrvantisRound::pressWatchOrSell(bool loggedIn) {
     press.roundOver = hidden_ == 0;
     if (!press.roundOver && watchTag_ == OrvantisTag::Holding) {
         buyOrSellTag_ = watchTag_ = OrvantisTag::Open;
+        positionOpen_ = false;
         record("_S|");
     }
     press.commitFlag = press.roundOver ? "1" : "0";
@@ -116,9 +117,16 @@ void OrvantisRound::updateLabel() {
     const int64_t row = lastShownRow();
     if (!model_ || row < 1) return;  // no bar before the revealed one
     const auto& rows = model_->totalData();
-    const float d = rows[static_cast<size_t>(row)].value(kBarClose);
-    const float p = rows[static_cast<size_t>(row - 1)].value(kBarClose);
-    if (p > 0) totalMoney_ *= static_cast<double>(d / p);
+    const double d = rows[static_cast<size_t>(row)].value(kBarClose);
+    const double p = rows[static_cast<size_t>(row - 1)].value(kBarClose);
+    // The capital follows d / p from bar to bar; it is worked out from the position's opening
+    // capital and close, so a close equal to the opening one gives exactly that capital back.
+    if (!positionOpen_) {
+        positionOpen_ = true;
+        positionCapital_ = totalMoney_;
+        positionClose_ = p;
+    }
+    if (positionClose_ > 0) totalMoney_ = positionCapital_ * (d / positionClose_);
     totalAssetText_ = totalAssetTextOf(totalMoney_);
     const double c = static_cast<double>((static_cast<float>(totalMoney_) - static_cast<float>(kReferenceMoney)) /
                                          static_cast<float>(kReferenceMoney)) * 100;

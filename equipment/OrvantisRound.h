@@ -96,6 +96,9 @@ private:
     OrvantisTag buyOrSellTag_ = OrvantisTag::Open, watchTag_ = OrvantisTag::Open;
     float money_ = 0;
     double totalMoney_ = 0, totalValue_ = 0, maxAllValue_ = 0;
+    // The position held: the capital and the close it opened with.
+    bool positionOpen_ = false;
+    double positionCapital_ = 0, positionClose_ = 0;
     std::string bsRecord_;
     int64_t requestTime_ = 0;
     std::string valueString_ = "本局收益: --%", valueNumberText_;

@@ -8,6 +8,7 @@
 #include "screens/NavigationController.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
+#include "foundation/StringTable.h"
 
 namespace zt {
 
@@ -55,17 +56,19 @@ protected:
         root.setBackgroundColor(B1Color());
         const double width = root.bounds().size.width;
         const double side = scaledSize(20);
-        userNameTextField = addFieldBox(root, containerViews, 30, "手机号码或邮箱", false);
-        passwordTextField = addFieldBox(root, containerViews, 82, "密码", true);
-        loginButton = addWideButton(root, 146, "登录");
-        registerButton = std::make_shared<Button>(Rect{{width - side - scaledSize(80), scaledSize(240)}, {scaledSize(80), scaledSize(24)}});
+        userNameTextField = addFieldBox(root, containerViews, 30, localizedString("手机号码或邮箱"), false);
+        passwordTextField = addFieldBox(root, containerViews, 82, localizedString("密码"), true);
+        loginButton = addWideButton(root, 146, localizedString("登录"));
+        // The links' row sits 15 below the QQ button (which ends at 239) when that shows.
+        const double linksTop = scaledSize(254);
+        registerButton = std::make_shared<Button>(Rect{{width - side - scaledSize(80), linksTop}, {scaledSize(80), scaledSize(24)}});
         registerButton->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
         registerButton->setTitleColor(C8Color());
         registerButton->setTitleFont(S7Font());
         root.addSubview(registerButton);
         // The link to the password reset.
-        auto forgot = std::make_shared<Button>(Rect{{side, scaledSize(240)}, {scaledSize(80), scaledSize(24)}});
-        forgot->setTitle("忘记密码");
+        auto forgot = std::make_shared<Button>(Rect{{side, linksTop}, {scaledSize(80), scaledSize(24)}});
+        forgot->setTitle(localizedString("忘记密码"));
         forgot->setTitleColor(T3Color());
         forgot->setTitleFont(S7Font());
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
@@ -84,9 +87,9 @@ protected:
         ViewController::loadView();
         auto& root = *view();
         root.setBackgroundColor(B1Color());
-        oldPWDTextField = addFieldBox(root, containerViews, 30, "旧密码", true);
-        passwordTextField = addFieldBox(root, containerViews, 82, "新密码（3~12位）", true);
-        sureButton = addWideButton(root, 146, "确定");
+        oldPWDTextField = addFieldBox(root, containerViews, 30, localizedString("旧密码"), true);
+        passwordTextField = addFieldBox(root, containerViews, 82, localizedString("新密码（3~12位）"), true);
+        sureButton = addWideButton(root, 146, localizedString("确定"));
     }
 };
 

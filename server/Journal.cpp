@@ -1,8 +1,14 @@
 #include "Journal.h"
 
+#include "SecretMask.h"
+
 namespace zt::server {
 
 void Journal::record(JournalEntry entry) {
+    // The one place where secrets leave what is kept: nothing recorded holds one.
+    entry.target = maskSecretsInTarget(std::move(entry.target));
+    entry.headers = maskSecretsInHeaders(std::move(entry.headers));
+    if (entry.bodyDecoded) entry.body = maskSecretsInText(std::move(entry.body));
     {
         std::lock_guard lock(mutex_);
         entries_.push_back(std::move(entry));

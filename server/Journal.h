@@ -1,5 +1,6 @@
 #pragma once
-// A record of every request the server received, for tests to read. Safe from any thread.
+// A record of every request the server received, for tests to read, with its secrets masked
+// (SecretMask.h). Safe from any thread.
 
 #include "net/HttpMessage.h"
 

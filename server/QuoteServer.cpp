@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdio>
 
 namespace zt::server {
 
@@ -90,14 +91,16 @@ QuoteServer::QuoteServer(ServerOptions options)
       market_(options_.seed),
       quotes_(options_.seed, &market_, [this] { return clock_.moment().ordinal; }),
       stateStore_(options_.stateDir),
-      users_(stateStore_, options_.passwordHashIterations) {
+      users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}),
+      resetCodes_(options_.console ? options_.console
+                                   : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); }) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
-    registerAccountServices(services_, users_);
-    registerAccountPages(services_, users_);
+    registerAccountServices(services_, users_, loginBackOff_);
+    registerAccountPages(services_, users_, resetCodes_, signUps_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);
@@ -177,7 +180,7 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     if (request.path.starts_with(kPushPathPrefix)) {
         journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
         try {
-            return answerPushRequest(request, *push_, accountOfToken());
+            return answerPushRequest(request, *push_, {options_.pushOperatorKey, accountOfToken()});
         } catch (const std::exception&) {
             return statusAnswer(500, &request);  // the state file could not be written
         }
@@ -185,7 +188,8 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     if (request.method == "POST" && request.path == "/") {
         if (auto serviceId = parseServiceId(request.queryValue("protoID"))) return answerService(*serviceId, request);
     }
-    if (request.method == "GET")
+    // Pages take GETs, and the POSTs of their forms.
+    if (request.method == "GET" || request.method == "POST")
         if (auto* page = services_.findPage(request.path)) return answerPage(*page, request);
     journal_.record({kNoService, request.method, request.target, request.headers, request.body, true});
     if (request.method != "GET") return statusAnswer(request.method == "POST" ? 404 : 405, &request);
@@ -260,7 +264,8 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
 
 Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request) {
     Fault fault = faults_.get(page.id);
-    journal_.record({page.id, request.method, request.target, request.headers, request.body, true});
+    // A form's passwords and codes stay out of the journal.
+    journal_.record({page.id, request.method, request.target, request.headers, FormValues::masked(request.body), true});
     Answer answer;
     if (fault.closeWithoutAnswer) {
         answer.action = Answer::Action::Close;

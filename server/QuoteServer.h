@@ -14,11 +14,15 @@
 #include "alerts/AlertCenter.h"
 #include "push/PushRegistry.h"
 #include "push/PushService.h"
+#include "services/AccountPages.h"
+#include "services/LoginLimits.h"
 #include "store/StateStore.h"
 #include "store/UserStore.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +47,9 @@ struct ServerOptions {
     uint32_t portfolios = 150;          // model portfolios of the community
     std::string commentBase;            // the comment service's base address; empty: own address + "/motif/"
     std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: the user store
+    std::function<void(const std::string& line)> console;      // the server's console; none: standard error
+    std::string pushOperatorKey;        // the key that lets an operator send pushes over HTTP; empty: none may
+    std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);  // of a login token, from its issue
 };
 
 // What the services read.
@@ -112,6 +119,9 @@ private:
     ServiceDispatch services_;
     StateStore stateStore_;
     UserStore users_;
+    ResetCodes resetCodes_;
+    LoginBackOff loginBackOff_{[this] { return clock_.now(); }};
+    SignUpRate signUps_{[this] { return clock_.now(); }};
     std::unique_ptr<PushRegistry> push_;
     std::unique_ptr<AlertCenter> alerts_;
     mutable std::mutex accountsMutex_;

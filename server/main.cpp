@@ -15,7 +15,7 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: zentar-server [--port N] [--seed N] [--freeze-clock YYYY-MM-DDTHH:MM[:SS]] [--files DIR]\n"
                  "                     [--table-page-size N] [--portfolios N] [--comment-base URL] [--accounts FILE]\n"
-                 "                     [--state DIR]\n"
+                 "                     [--state DIR] [--push-key KEY] [--token-days N]\n"
                  "  --port N             serve the lookup and the services on 127.0.0.1:N (default 8080; 0: a free port)\n"
                  "  --seed N             the seed of the generated market (default 20160301)\n"
                  "  --freeze-clock TIME  stop the market clock at TIME, Shanghai time\n"
@@ -25,7 +25,12 @@ void printUsage() {
                  "  --comment-base URL   the comment service's base address (default: own address + /motif/)\n"
                  "  --accounts FILE      add the demo accounts of FILE to the user store\n"
                  "  --state DIR          keep what users write (accounts, tokens, push devices and queues,\n"
-                 "                       comments, ...) in DIR (default: a temporary store)\n");
+                 "                       comments, ...) in DIR (default: a temporary store)\n"
+                 "  --push-key KEY       let an operator send pushes over HTTP with \"Authorization: Bearer KEY\"\n"
+                 "                       (at least 16 characters; default: none, and the server's own alerts and\n"
+                 "                       messages are sent in process)\n"
+                 "  --token-days N       a login token is valid for N days from its issue (default 30; the\n"
+                 "                       application renews its token at every launch)\n");
 }
 
 bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
@@ -66,6 +71,10 @@ int main(int argc, char** argv) {
             options.commentBase = value;
         } else if (option == "--state" && value) {
             options.stateDir = value;
+        } else if (option == "--push-key" && value && std::strlen(value) >= 16) {
+            options.pushOperatorKey = value;
+        } else if (option == "--token-days" && readUnsigned(value, 3650, number) && number > 0) {
+            options.tokenLifetime = std::chrono::hours(24 * number);
         } else if (option == "--files" && value) {
             options.filesRoot = value;
         } else {

@@ -3,7 +3,7 @@
 #include "messages/GoodsTableRequest.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
-#include "watchlist/PinyinUtil.h"
+#include "services/PinyinUtil.h"
 
 #include <algorithm>
 #include <cctype>

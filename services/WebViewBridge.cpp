@@ -1,13 +1,11 @@
-// The page bridge, its account-screen subclass and the screens' web-view delegate.
+// The page bridge and its account-screen subclass.
 
 #include "foundation/AppDirectories.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/PercentEncoding.h"
 #include "services/DeploymentProfile.h"
 #include "services/StringUtility.h"
-#include "services/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
-#include "ui/ViewUtility.h"
 
 #include <algorithm>
 
@@ -122,21 +120,5 @@ void ZTWebViewJSBridge::callOperation(const std::string& operation, const ValueA
 void ZTWebViewJSBridge::tell(const std::string& operation, const ValueArray& arguments) {
     if (auto delegate = delegate_.lock()) delegate->webviewJsBridge(*this, operation, arguments);
 }
-
-// --- WebViewDelegate ---
-
-bool WebViewDelegate::shouldStartLoadWithRequest(WebView&, const std::string&, WebNavigationType type) {
-    return type == WebNavigationType::Other;
-}
-
-void WebViewDelegate::webViewDidStartLoad(WebView&) {
-    if (auto view = view_.lock()) showLoadingHubOnView(*view);
-}
-
-void WebViewDelegate::webViewDidFinishLoad(WebView&) {
-    if (auto view = view_.lock()) hideHubForView(*view);
-}
-
-void WebViewDelegate::didFailLoadWithError(WebView&, const Error& error) { alertMessageOnWindow(error.message()); }
 
 }  // namespace zt

@@ -38,7 +38,12 @@ void EditOptionalStockViewModel::update() {
     otherTypeList_.clear();
     for (const auto& type : manager_->getAllOptionalStockTypes())
         if (type != name && type != kAllOptionalStocksTypeName) otherTypeList_.push_back(type);
-    items_.set(manager_->getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
+    // Holdings are edited on what the last holdings change made of them, answered or not, so that an
+    // editor opened again at once shows, and sends back, the values just saved rather than older ones.
+    if (name == kChiCangTypeName && manager_->viewModel()->optionalStockTypes().contains(name))
+        items_.set(manager_->getChiCangStocksAsEdited());
+    else
+        items_.set(manager_->getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
 }
 
 bool EditOptionalStockViewModel::isExistInOtherTypes(const GoodsModelList& records) const {

@@ -29,6 +29,8 @@ public:
     std::optional<GoodsModelList> getOptionalStocksByTypeName(const std::string& name) const {
         return viewModel_->getOptionalStocksByTypeName(name);
     }
+    // 持仓 with the holdings changes still on their way applied: what a holdings editor shows.
+    GoodsModelList getChiCangStocksAsEdited() const { return viewModel_->getChiCangStocksAsEdited(); }
     bool isExistInAllOptionalStocks(const GoodsModelPtr& stock, const std::string& type) const;
 
     Signal<std::string> addOptionalStock(const GoodsModelPtr& stock);

@@ -40,6 +40,19 @@ void removeFirstOfEach(GoodsModelList& list, const GoodsModelList& stocks) {
     }
 }
 
+std::vector<std::uint32_t> goodsIds(const GoodsModelList& stocks) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& stock : stocks) ids.push_back(stock->goodsId());
+    return ids;
+}
+
+// Copies of the records: the caller's may still change after the request is made.
+GoodsModelList copies(const GoodsModelList& stocks) {
+    GoodsModelList result;
+    for (const auto& stock : stocks) result.push_back(std::make_shared<GoodsModel>(*stock));
+    return result;
+}
+
 std::string addedText(const std::string& name) {
     return name == kAllOptionalStocksTypeName ? "添加自选成功" : "已添加到\"" + name + "\"分类中";
 }
@@ -81,20 +94,19 @@ void OptionalStockManagerViewModel::start() {
 
 OptionalStockManagerViewModel::~OptionalStockManagerViewModel() {
     if (accountObservation_) accountObservation_->dispose();
-    if (loadSubscription_) loadSubscription_->dispose();
 }
 
 bool OptionalStockManagerViewModel::isMember() const { return UserAccountManager::sharedUserAccountManager().didLogin(); }
 
 void OptionalStockManagerViewModel::accountChanged() {
     ++accountGeneration_;
+    pendingHoldings_.clear();
     localOptionalStocks_.clear();
     optionalStockTypes_.clear();
     loadOptionalStocks();
 }
 
 void OptionalStockManagerViewModel::loadOptionalStocks() {
-    if (loadSubscription_) loadSubscription_->dispose();
     loadFailed_ = false;
     if (!isMember()) {
         getLocalOptionalStocks();
@@ -102,26 +114,34 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
     }
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
     const auto generation = accountGeneration_;
-    loadSubscription_ = sendJsonHttpRequest(kLoadService, Value::object(), std::string())
-                            .deliverOnMain()
-                            .subscribe(
-                                [weakSelf, generation](const MessageCommon& reply) {
-                                    auto self = weakSelf.lock();
-                                    if (!self || generation != self->accountGeneration_) return;
-                                    self->optionalStockTypes_.clear();
-                                    auto types = readOptionalStockTypes(reply.msgData());
-                                    if (!types) {
-                                        self->loadFailed_ = true;
-                                        return;
-                                    }
-                                    if (types->empty()) return;
-                                    self->optionalStockTypes_ = std::move(*types);
-                                    NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
-                                },
-                                [weakSelf, generation](const Error&) {
-                                    auto self = weakSelf.lock();
-                                    if (self && generation == self->accountGeneration_) self->loadFailed_ = true;
-                                });
+    const auto ticket = ++loadRequests_;
+    requests_
+        .enqueue<Unit>([weakSelf, generation, ticket]() -> Signal<Unit> {
+            auto self = weakSelf.lock();
+            // Asked for an account that has gone, or a later load is waiting behind this one.
+            if (!self || generation != self->accountGeneration_ || ticket != self->loadRequests_) return Signal<Unit>::empty();
+            return self->sendJsonHttpRequest(kLoadService, Value::object(), std::string())
+                .deliverOnMain()
+                .map([weakSelf, generation](const MessageCommon& reply) {
+                    auto self = weakSelf.lock();
+                    if (!self || generation != self->accountGeneration_) return Unit{};
+                    self->optionalStockTypes_.clear();
+                    auto types = readOptionalStockTypes(reply.msgData());
+                    if (!types) {
+                        self->loadFailed_ = true;
+                        return Unit{};
+                    }
+                    if (types->empty()) return Unit{};
+                    self->optionalStockTypes_ = std::move(*types);
+                    NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
+                    return Unit{};
+                });
+        })
+        .subscribe([](const Unit&) {},
+                   [weakSelf, generation](const Error&) {
+                       auto self = weakSelf.lock();
+                       if (self && generation == self->accountGeneration_) self->loadFailed_ = true;
+                   });
 }
 
 void OptionalStockManagerViewModel::reloadIfLoadFailed() {
@@ -164,6 +184,19 @@ std::optional<GoodsModelList> OptionalStockManagerViewModel::getOptionalStocksBy
     return std::nullopt;
 }
 
+GoodsModelList OptionalStockManagerViewModel::getChiCangStocksAsEdited() const {
+    GoodsModelList list;
+    if (const auto* held = optionalStockTypes_.find(kChiCangTypeName)) list = copies(*held);
+    for (const auto& [ticket, holdings] : pendingHoldings_)
+        for (const auto& holding : holdings)
+            for (const auto& record : list)
+                if (record->goodsId() == holding->goodsId()) {
+                    record->setVol(holding->vol());
+                    record->setChiCangCostPrice(holding->chiCangCostPrice());
+                }
+    return list;
+}
+
 GoodsModelList OptionalStockManagerViewModel::removeRepeatedFromArray(const GoodsModelList& stocks, const GoodsModelList& target) {
     GoodsModelList result;
     for (const auto& stock : stocks)
@@ -195,15 +228,17 @@ Signal<std::string> OptionalStockManagerViewModel::onSubscription(bool membersOn
 
 Signal<std::string> OptionalStockManagerViewModel::addOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
     return onSubscription(false, [stocks, name](OptionalStockManagerViewModel& self) {
-        if (self.isMember()) {
-            auto fresh = removeRepeatedFromArray(stocks, self.getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
-            if (!fresh.empty()) return self.requestAddOptionalStocks(fresh, name);
-        } else {
-            auto fresh = removeRepeatedFromArray(stocks, self.localOptionalStocks_);
-            if (!fresh.empty()) {
-                self.localOptionalStocks_.insert(self.localOptionalStocks_.end(), fresh.begin(), fresh.end());
-                self.saveLocalOptionlStocks();
-            }
+        if (self.isMember())
+            return self.inTurn(errorWithCode(kOptionalStockErrorCode, "添加自选失败"), [stocks, name](OptionalStockManagerViewModel& self) {
+                // Against the category as it is now, after every change asked for before this one.
+                auto fresh = removeRepeatedFromArray(stocks, self.getOptionalStocksByTypeName(name).value_or(GoodsModelList{}));
+                if (fresh.empty()) return Signal<std::string>::just(addedText(name));
+                return self.requestAddOptionalStocks(fresh, name);
+            });
+        auto fresh = removeRepeatedFromArray(stocks, self.localOptionalStocks_);
+        if (!fresh.empty()) {
+            self.localOptionalStocks_.insert(self.localOptionalStocks_.end(), fresh.begin(), fresh.end());
+            self.saveLocalOptionlStocks();
         }
         return Signal<std::string>::just(addedText(name));
     });
@@ -211,15 +246,29 @@ Signal<std::string> OptionalStockManagerViewModel::addOptionalStocks(const Goods
 
 Signal<std::string> OptionalStockManagerViewModel::deleteOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
     return onSubscription(false, [stocks, name](OptionalStockManagerViewModel& self) {
-        if (self.isMember()) return self.requestDeleteOptionalStocks(stocks, name);
+        if (self.isMember())
+            return self.inTurn(errorWithCode(kOptionalStockErrorCode, "删除自选失败"), [stocks, name](OptionalStockManagerViewModel& self) {
+                return self.requestDeleteOptionalStocks(stocks, name);
+            });
         removeFirstOfEach(self.localOptionalStocks_, stocks);
         self.saveLocalOptionlStocks();
         return Signal<std::string>::just(deletedText(name));
     });
 }
 
+Signal<std::string> OptionalStockManagerViewModel::inTurn(Error refusal, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work) {
+    std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
+    const auto generation = accountGeneration_;
+    return requests_.enqueue<std::string>([weakSelf, generation, refusal, work]() {
+        auto self = weakSelf.lock();
+        // The account changed while this waited: its lists are gone, and nothing was sent for it.
+        if (!self || generation != self->accountGeneration_) return Signal<std::string>::error(refusal);
+        return work(*self);
+    });
+}
+
 Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t service, const Value& parameters, Error refusal,
-                                                                 std::string answer, std::function<void(OptionalStockTypeMap&)> apply) {
+                                                                 std::string answer, std::function<bool(OptionalStockTypeMap&)> apply) {
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
     const auto generation = accountGeneration_;
     return sendJsonHttpRequest(service, parameters, std::string())
@@ -230,7 +279,10 @@ Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t se
             if (!result || result->result != 0) return Signal<std::string>::error(refusal);
             // Accepted for an account that is no longer the current one: its lists are gone.
             auto self = weakSelf.lock();
-            if (self && generation == self->accountGeneration_) apply(self->optionalStockTypes_);
+            if (self && generation == self->accountGeneration_ && !apply(self->optionalStockTypes_)) {
+                // The server changed what this map does not hold: it is out of step, so it loads.
+                self->loadOptionalStocks();
+            }
             return Signal<std::string>::just(answer);
         });
 }
@@ -245,15 +297,7 @@ Signal<std::string> OptionalStockManagerViewModel::requestAddOptionalStocks(cons
     }
     Value parameters{{"cls", serverTypeName(name)}, {"ids", ids}};
     return requestChange(kAddService, parameters, errorWithCode(kOptionalStockErrorCode, "添加自选失败"), addedText(name),
-                         [stocks, name](OptionalStockTypeMap& types) {
-        GoodsModelList category = types.find(name) ? *types.find(name) : GoodsModelList{};
-        category.insert(category.end(), stocks.begin(), stocks.end());
-        GoodsModelList all = types.find(kAllOptionalStocksTypeName) ? *types.find(kAllOptionalStocksTypeName) : GoodsModelList{};
-        for (const auto& stock : stocks)
-            if (!holdsGoodsId(all, stock->goodsId())) all.push_back(stock);
-        types.set(kAllOptionalStocksTypeName, all);
-        if (name != kAllOptionalStocksTypeName) types.set(name, category);
-    });
+                         [sent = copies(stocks), name](OptionalStockTypeMap& types) { return types.add(name, sent); });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::requestDeleteOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
@@ -261,15 +305,7 @@ Signal<std::string> OptionalStockManagerViewModel::requestDeleteOptionalStocks(c
     for (const auto& stock : stocks) ids += idText(stock->goodsId()) + ";";
     Value parameters{{"cls", serverTypeName(name)}, {"ids", ids}};
     return requestChange(kDeleteService, parameters, errorWithCode(kOptionalStockErrorCode, "删除自选失败"), deletedText(name),
-                         [stocks, name](OptionalStockTypeMap& types) {
-        if (name == kAllOptionalStocksTypeName) {
-            for (auto& [category, list] : types.entries()) removeFirstOfEach(list, stocks);
-        } else {
-            GoodsModelList list = types.find(name) ? *types.find(name) : GoodsModelList{};
-            removeFirstOfEach(list, stocks);
-            types.set(name, list);
-        }
-    });
+                         [sent = goodsIds(stocks), name](OptionalStockTypeMap& types) { return types.remove(name, sent); });
 }
 
 std::optional<std::string> OptionalStockManagerViewModel::validateOptionalStockTypeOparation(const std::string& name, int operation,
@@ -287,67 +323,69 @@ std::optional<std::string> OptionalStockManagerViewModel::validateOptionalStockT
 
 Signal<std::string> OptionalStockManagerViewModel::requestOperationForOptionalStockType(const std::string& name, int operation,
                                                                                           const std::optional<std::string>& newName) {
-    return onSubscription(true, [name, operation, newName = newName.value_or("")](OptionalStockManagerViewModel& self) {
-        if (auto refusal = self.validateOptionalStockTypeOparation(name, operation, newName))
-            return Signal<std::string>::error(errorWithCode(kOptionalStockTypeErrorCode, *refusal));
-        Value parameters{{"op", operation}, {"cls", name}, {"recls", newName}};
-        return self.requestChange(kTypeService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "分类修改失败"),
-                            operation == kTypeOperationAdd      ? "分类添加成功"
-                            : operation == kTypeOperationDelete ? "分类删除成功"
-                                                                : "分类修改成功",
-                            [name, operation, newName](OptionalStockTypeMap& types) {
-                                if (operation == kTypeOperationAdd)
-                                    types.set(name, {});
-                                else if (operation == kTypeOperationDelete)
-                                    types.erase(name);
-                                else
-                                    types.rename(name, newName);
-                            });
+    const Error refusal = errorWithCode(kOptionalStockTypeErrorCode, "分类修改失败");
+    return onSubscription(true, [name, operation, newName = newName.value_or(""), refusal](OptionalStockManagerViewModel& self) {
+        return self.inTurn(refusal, [name, operation, newName, refusal](OptionalStockManagerViewModel& self) {
+            // Against the names as they are now, after every change asked for before this one.
+            if (auto refused = self.validateOptionalStockTypeOparation(name, operation, newName))
+                return Signal<std::string>::error(errorWithCode(kOptionalStockTypeErrorCode, *refused));
+            Value parameters{{"op", operation}, {"cls", name}, {"recls", newName}};
+            return self.requestChange(kTypeService, parameters, refusal,
+                                      operation == kTypeOperationAdd      ? "分类添加成功"
+                                      : operation == kTypeOperationDelete ? "分类删除成功"
+                                                                          : "分类修改成功",
+                                      [name, operation, newName](OptionalStockTypeMap& types) {
+                                          if (operation == kTypeOperationAdd) return types.addCategory(name);
+                                          if (operation == kTypeOperationDelete) return types.removeCategory(name);
+                                          return types.renameCategory(name, newName);
+                                      });
+        });
     });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::alterChiCangStocks(const GoodsModelList& stocks) {
     return onSubscription(true, [stocks](OptionalStockManagerViewModel& self) {
-        ValueArray ids;
-        for (const auto& stock : stocks) ids.push_back(ValueArray{idText(stock->goodsId()), holdingText(stock->vol(), stock->chiCangCostPrice())});
-        Value parameters{{"cls", kChiCangTypeName}, {"ids", ids}};
-        // The values as sent, not the caller's records, which may still change.
-        std::vector<std::tuple<std::uint32_t, std::int64_t, float>> sent;
-        for (const auto& stock : stocks) sent.emplace_back(stock->goodsId(), stock->vol(), stock->chiCangCostPrice());
-        return self.requestChange(kChiCangService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
-                            [sent](OptionalStockTypeMap& types) {
-                                if (auto* list = types.find(kChiCangTypeName))
-                                    for (const auto& [goodsId, vol, cost] : sent)
-                                        for (const auto& record : *list)
-                                            if (record->goodsId() == goodsId) {
-                                                record->setVol(vol);
-                                                record->setChiCangCostPrice(cost);
-                                                break;
-                                            }
-                            });
+        // The values as asked for, not the caller's records, which may still change; a holdings
+        // editor opened before the answer shows them (getChiCangStocksAsEdited).
+        const auto sent = copies(stocks);
+        const auto ticket = ++self.holdingTickets_;
+        self.pendingHoldings_.emplace_back(ticket, sent);
+        return self.inTurn(errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), [sent, ticket](OptionalStockManagerViewModel& self) {
+            ValueArray ids;
+            for (const auto& stock : sent) ids.push_back(ValueArray{idText(stock->goodsId()), holdingText(stock->vol(), stock->chiCangCostPrice())});
+            Value parameters{{"cls", kChiCangTypeName}, {"ids", ids}};
+            auto change = self.requestChange(kChiCangService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
+                                             [sent](OptionalStockTypeMap& types) { return types.alterHoldings(sent); });
+            // Answered either way: from now on the map holds what the server holds.
+            std::weak_ptr<OptionalStockManagerViewModel> weakSelf = self.weak_from_this();
+            auto settled = [weakSelf, ticket] {
+                if (auto self = weakSelf.lock())
+                    std::erase_if(self->pendingHoldings_, [ticket](const auto& pending) { return pending.first == ticket; });
+            };
+            return Signal<std::string>::create([change, settled](const SubscriberPtr<std::string>& subscriber) -> DisposablePtr {
+                return change.subscribe([subscriber](const std::string& text) { subscriber->sendNext(text); },
+                                        [subscriber, settled](const Error& error) {
+                                            settled();
+                                            subscriber->sendError(error);
+                                        },
+                                        [subscriber, settled] {
+                                            settled();
+                                            subscriber->sendCompleted();
+                                        });
+            });
+        });
     });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::reorderOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
     return onSubscription(true, [stocks, name](OptionalStockManagerViewModel& self) {
-        ValueArray sort;
-        for (std::size_t i = 0; i < stocks.size(); ++i) sort.push_back(Value{{"id", idText(stocks[i]->goodsId())}, {"to", static_cast<int>(i)}});
-        Value parameters{{"cls", serverTypeName(name)}, {"sort", sort}};
-        return self.requestChange(kReorderService, parameters, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
-                            [stocks, name](OptionalStockTypeMap& types) {
-                                GoodsModelList list = types.find(name) ? *types.find(name) : GoodsModelList{};
-                                // Matched by goods id: the caller's records may be copies of the store's.
-                                GoodsModelList front;
-                                for (const auto& stock : stocks) {
-                                    auto found = std::find_if(list.begin(), list.end(),
-                                                              [&](const GoodsModelPtr& r) { return r->goodsId() == stock->goodsId(); });
-                                    if (found == list.end()) continue;
-                                    front.push_back(*found);
-                                    list.erase(found);
-                                }
-                                front.insert(front.end(), list.begin(), list.end());
-                                types.set(name, front);
-                            });
+        return self.inTurn(errorWithCode(kOptionalStockErrorCode, "修改失败"), [stocks, name](OptionalStockManagerViewModel& self) {
+            ValueArray sort;
+            for (std::size_t i = 0; i < stocks.size(); ++i) sort.push_back(Value{{"id", idText(stocks[i]->goodsId())}, {"to", static_cast<int>(i)}});
+            Value parameters{{"cls", serverTypeName(name)}, {"sort", sort}};
+            return self.requestChange(kReorderService, parameters, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
+                                      [sent = goodsIds(stocks), name](OptionalStockTypeMap& types) { return types.moveToFront(name, sent); });
+        });
     });
 }
 

@@ -6,12 +6,20 @@
 // Threads: the lists are read and changed on the main thread only. Replies of the change services
 // are taken to the main thread before they touch the map, and a reply that arrives after the
 // account changed leaves the new account's lists alone. Subscribe to the signals on the main thread.
+//
+// Replies that cross: a member's requests (the load and every change) go out one at a time, in the
+// order they were asked for, each once the one before it has been answered. So a load answers with
+// every change accepted before it and none after, each change's reply applies to the map the server
+// changed, and what a change sends (which stocks are new to a category, whether a category name is
+// free) is decided against the lists as they are when it goes out. The store itself sees every
+// request to its end, whether or not the caller still listens, so an accepted change is never lost.
 
 #include "OptionalStockNames.h"
 
 #include "account/UserModel.h"
 #include "services/BaseViewModel.h"
 #include "signals/Disposable.h"
+#include "signals/SignalQueue.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +41,8 @@ public:
     // Loads again when the member's last load failed (a screen that shows the watchlist calls it).
     void reloadIfLoadFailed();
     bool lastLoadFailed() const { return loadFailed_; }
+    // Whether a member's request is still out or waiting its turn.
+    bool hasRequestsInFlight() const { return !requests_.isIdle(); }
 
     std::vector<std::string> getAllOptionalStockTypes() const;
     // The category's list, or none; a guest gets the guest list for any name.
@@ -48,6 +58,10 @@ public:
     // The refusal text of a category operation, or none when it may be sent.
     std::optional<std::string> validateOptionalStockTypeOparation(const std::string& name, int operation,
                                                                    const std::string& newName) const;
+    // The 持仓 list as it will be once the holdings changes still on their way have been accepted:
+    // copies of its records with those changes applied. A holdings editor shows and builds on it.
+    GoodsModelList getChiCangStocksAsEdited() const;
+
     // `stocks` without those whose goods id is in `target`, and without repeats among themselves.
     static GoodsModelList removeRepeatedFromArray(const GoodsModelList& stocks, const GoodsModelList& target);
 
@@ -66,10 +80,14 @@ private:
     // A cold signal that runs `work` on each subscription while the store is alive; with
     // `membersOnly` a guest gets the login hint instead.
     Signal<std::string> onSubscription(bool membersOnly, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work);
+    // `work` in its turn among the member's requests; when the account changed while it waited it
+    // answers `refusal` instead (nothing was sent).
+    Signal<std::string> inTurn(Error refusal, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work);
     // Sends a change service. An accepted reply runs `apply` on the main thread, unless the account
-    // changed meanwhile, and answers `answer`; anything else answers `refusal`.
+    // changed meanwhile, and answers `answer`; anything else answers `refusal`. When `apply` finds
+    // the map without what the server changed, the store loads again.
     Signal<std::string> requestChange(std::int32_t service, const Value& parameters, Error refusal, std::string answer,
-                                      std::function<void(OptionalStockTypeMap&)> apply);
+                                      std::function<bool(OptionalStockTypeMap&)> apply);
     Signal<std::string> requestAddOptionalStocks(const GoodsModelList& stocks, const std::string& name);
     Signal<std::string> requestDeleteOptionalStocks(const GoodsModelList& stocks, const std::string& name);
 
@@ -78,8 +96,13 @@ private:
     // Counts account changes; a reply for an older account is not applied.
     std::uint64_t accountGeneration_ = 0;
     bool loadFailed_ = false;
+    // Counts loads asked for; a load still waiting when a later one is asked for is not sent.
+    std::uint64_t loadRequests_ = 0;
+    // The holdings changes sent or waiting, by ticket, in the order asked for.
+    std::vector<std::pair<std::uint64_t, GoodsModelList>> pendingHoldings_;
+    std::uint64_t holdingTickets_ = 0;
+    SignalQueue requests_;
     DisposablePtr accountObservation_;
-    DisposablePtr loadSubscription_;
 };
 
 }  // namespace zt

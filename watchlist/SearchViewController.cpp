@@ -113,11 +113,19 @@ void SearchViewController::onRowButton(const std::shared_ptr<Button>& button, co
     auto& manager = OptionalStockManager::sharedOptionalStockManager();
     const std::string type = type_.value_or(kAllOptionalStocksTypeName);
     auto answer = button->isSelected() ? manager.deleteOptionalStock(goods, type) : manager.addOptionalStock(goods, type);
-    std::weak_ptr<Button> weakButton = button;
+    std::weak_ptr<SearchViewController> weakSelf = std::static_pointer_cast<SearchViewController>(shared_from_this());
     answer.deliverOnMain().subscribe(
-        [weakButton](const std::string& message) {
+        [weakSelf, goods, type](const std::string& message) {
             alertMessageOnWindow(message);
-            if (auto b = weakButton.lock()) b->setSelected(!b->isSelected());
+            auto self = weakSelf.lock();
+            if (!self) return;
+            // The row shows what the store now holds rather than flipping: a second tap made before
+            // the first one's answer asked for the same change again, and two flips would undo it.
+            const bool held = OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(goods, type);
+            for (const auto& cell : self->tableView()->visibleCells())
+                if (auto row = std::dynamic_pointer_cast<SearchResultTableViewCell>(cell);
+                    row && row->stockCodeLabel()->text() == goods->getGoodsCodeString())
+                    row->button()->setSelected(held);
         },
         [](const Error& error) { alertMessageOnWindow(error.message()); });
 }

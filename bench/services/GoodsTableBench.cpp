@@ -7,7 +7,7 @@
 #include "foundation/MainLoop.h"
 #include "services/GoodsTableDBHelper.h"
 #include "services/StockConstants.h"
-#include "watchlist/PinyinUtil.h"
+#include "services/PinyinUtil.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -10,7 +10,7 @@
 #include "market/news/NewsDetailViewModel.h"
 #include "screens/LayoutConstraint.h"
 #include "screens/PageViewController.h"
-#include "services/WebViewDelegate.h"
+#include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
 #include "ui/BaseScreens.h"
 #include "views/Button.h"

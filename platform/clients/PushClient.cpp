@@ -37,13 +37,15 @@ int keepGoing(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
+// `secret`, when given, goes as the request's bearer credential.
 Reply exchange(const std::string& method, const std::string& url, const std::string& body, long timeoutSeconds,
-               std::atomic<bool>& stop) {
+               std::atomic<bool>& stop, const std::string& secret = {}) {
     Reply reply;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return reply;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     headers = curl_slist_append(headers, "Expect:");
+    if (!secret.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + secret).c_str());
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method != "GET") {
@@ -174,10 +176,12 @@ bool PushClient::isConnected() const {
 
 void PushClient::loadState() {
     channelToken_.clear();
+    channelSecret_.clear();
     cursor_ = fetched_ = 0;
     if (auto text = readFile(stateFile_)) {
         if (auto state = parseJson(*text); state && state->is_object()) {
             channelToken_ = state->value("deviceToken", "");
+            channelSecret_ = state->value("secret", "");
             cursor_ = fetched_ = state->value("cursor", int64_t{0});
         }
     }
@@ -194,7 +198,7 @@ void PushClient::saveState() {
     std::filesystem::path file;
     {
         std::lock_guard lock(mutex_);
-        text = toJsonString(Value{{"deviceToken", channelToken_}, {"cursor", cursor_}});
+        text = toJsonString(Value{{"deviceToken", channelToken_}, {"secret", channelSecret_}, {"cursor", cursor_}});
         file = stateFile_;
     }
     if (!text || !writeFileAtomically(file, *text)) ZT_LOG_ERROR("push client state not written");
@@ -207,67 +211,99 @@ bool PushClient::pause(double seconds) {
     return !stopping_;
 }
 
+void PushClient::startOver() {
+    {
+        std::lock_guard lock(mutex_);
+        channelToken_ = randomToken();
+        channelSecret_.clear();
+        cursor_ = fetched_ = 0;
+        registered_ = false;
+        tagsSent_ = false;
+    }
+    saveState();
+}
+
 bool PushClient::ensureRegistered(const std::string& endpoint) {
-    std::string token;
+    std::string token, secret;
     {
         std::lock_guard lock(mutex_);
         if (registered_) return true;
         token = channelToken_;
+        secret = channelSecret_;
     }
     Value config = pushConfig();
     Value body{{"deviceToken", token}, {"appKey", config.value("appKey", "")}, {"channel", config.value("channel", "")}};
-    Reply reply = exchange("POST", endpoint + "/push/v1/devices", body.dump(), 10, abort_);
+    Reply reply = exchange("POST", endpoint + "/push/v1/devices", body.dump(), 10, abort_, secret);
+    if (reply.status == 403) {
+        // The service knows the token under a secret this device does not hold: take a new one.
+        startOver();
+        return false;
+    }
     if (!reply.ok) return false;
     auto answer = parseJson(reply.body);
-    int64_t lastSeq = answer && answer->is_object() ? answer->value("seq", int64_t{0}) : 0;
+    const bool isObject = answer && answer->is_object();
+    int64_t lastSeq = isObject ? answer->value("seq", int64_t{0}) : 0;
+    std::string issued = isObject ? answer->value("secret", "") : "";
     Callbacks callbacks;
-    bool restarted = false;
+    bool changed = !issued.empty();
     {
         std::lock_guard lock(mutex_);
+        if (!issued.empty()) channelSecret_ = issued;
         // The service numbers from 1 again when it lost its queues: follow it, or nothing new shows.
         if (lastSeq < cursor_) {
             cursor_ = fetched_ = lastSeq;
-            restarted = true;
+            changed = true;
         }
         registered_ = true;
         callbacks = callbacks_;
     }
-    if (restarted) saveState();
+    // The secret is on disk before the channel uses it, or a crash would lose the device.
+    if (changed) saveState();
     if (callbacks.didRegister) MainLoop::shared().post([callbacks, token] { callbacks.didRegister(token); });
     return true;
 }
 
 bool PushClient::sendTagsIfChanged(const std::string& endpoint) {
     Value body;
-    std::string token;
+    std::string token, secret, proof, alias;
     int version;
     {
         std::lock_guard lock(mutex_);
         if (tagsSent_ || tagUpdates_ == 0) return true;
-        body = Value{{"tags", Value(std::vector<std::string>(tags_.begin(), tags_.end()))}, {"alias", alias_}, {"token", proof_}};
+        // Leaving an alias takes the token that proved it.
+        alias = alias_;
+        proof = alias.empty() ? aliasProof_ : proof_;
+        body = Value{{"tags", Value(std::vector<std::string>(tags_.begin(), tags_.end()))}, {"alias", alias_}, {"token", proof}};
         token = channelToken_;
+        secret = channelSecret_;
         version = tagsVersion_;
     }
-    Reply reply = exchange("PUT", endpoint + "/push/v1/devices/" + token + "/tags", body.dump(), 10, abort_);
+    Reply reply = exchange("PUT", endpoint + "/push/v1/devices/" + token + "/tags", body.dump(), 10, abort_, secret);
     if (reply.status == 404) {
         std::lock_guard lock(mutex_);
         registered_ = false;  // the service forgot the device
         return false;
     }
+    if (reply.status == 403 && reply.body.find("device secret") != std::string::npos) {
+        startOver();
+        return false;
+    }
     // A refused alias is not retried until the tags change again.
     if (!reply.ok && reply.status != 403 && reply.status != 400) return false;
     std::lock_guard lock(mutex_);
+    if (reply.ok) aliasProof_ = alias.empty() ? std::string() : proof;
     if (version == tagsVersion_) tagsSent_ = true;
     return true;
 }
 
 bool PushClient::pollOnce(const std::string& endpoint) {
-    std::string token;
+    std::string token, secret;
     int64_t after;
     unsigned generation;
     {
         std::lock_guard lock(mutex_);
         token = channelToken_;
+        secret = channelSecret_;
         after = cursor_;
         generation = generation_;
         if (!tagsSent_ && tagUpdates_ > 0) return true;  // the tags go first
@@ -293,7 +329,7 @@ bool PushClient::pollOnce(const std::string& endpoint) {
         });
         reply = exchange("GET", endpoint + "/push/v1/devices/" + token + "/poll?after=" + std::to_string(after) +
                                     "&wait=" + std::to_string(kPollWaitSeconds),
-                         "", kPollWaitSeconds + 15, stopPoll);
+                         "", kPollWaitSeconds + 15, stopPoll, secret);
         {
             std::lock_guard lock(watchMutex);
             watching = false;
@@ -302,6 +338,10 @@ bool PushClient::pollOnce(const std::string& endpoint) {
         watcher.join();
     }
     if (stopPoll && !abort_) return true;
+    if (reply.status == 403) {
+        startOver();
+        return false;
+    }
     if (reply.status == 404) {
         std::lock_guard lock(mutex_);
         registered_ = false;
@@ -430,6 +470,7 @@ void PushClient::reset() {
     tags_.clear();
     alias_.clear();
     proof_.clear();
+    aliasProof_.clear();
     tagUpdates_ = 0;
     tagsVersion_ = 0;
     tagsSent_ = false;

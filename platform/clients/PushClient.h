@@ -4,9 +4,11 @@
 // of the device) so that the rest of the system and its tests can see it, and, once connected to an
 // endpoint, runs the channel on a thread of its own:
 //   - a random device token, made once and kept on disk, is registered with the service and
-//     reported through `didRegister`;
+//     reported through `didRegister`; the secret the service issues for it is kept on disk with it
+//     and shown with every later request of the device (a token the service knows under another
+//     secret is given up for a new one);
 //   - the tags and alias are sent whenever they change (with the account's token as proof of the
-//     alias);
+//     alias, and the token that proved it when the alias is left);
 //   - a long poll fetches what is queued after the cursor; each payload goes to `didReceive` on the
 //     main loop, and the cursor (on disk) moves past it only once that has returned, so a payload
 //     that was fetched but not handled before a crash comes again, and a handled one never does;
@@ -87,6 +89,8 @@ private:
     // another in the order their state was taken.
     void saveState();
     void loadState();
+    // A new device token without a secret, registered afresh.
+    void startOver();
     // Waits `seconds` or until woken; false when the channel is stopping.
     bool pause(double seconds);
 
@@ -100,6 +104,7 @@ private:
     std::set<std::string> tags_;
     std::string alias_;
     std::string proof_;
+    std::string aliasProof_;  // the token that proved the alias the service holds
     int tagUpdates_ = 0;
     Callbacks callbacks_;
 
@@ -109,6 +114,7 @@ private:
     std::string endpoint_;
     std::filesystem::path stateFile_;
     std::string channelToken_;  // the device token the channel registered
+    std::string channelSecret_;  // the secret the service issued for it
     bool stateUnsaved_ = false;  // a token made by connect(), for the channel's thread to write
     int64_t cursor_ = 0;        // handled
     int64_t fetched_ = 0;       // handed to the main loop

@@ -1,4 +1,5 @@
 #include "StringTable.h"
+#include "StringTableMark.h"
 
 #include "AppDirectories.h"
 #include "Json.h"
@@ -16,6 +17,7 @@ namespace {
 struct Table {
     std::mutex mutex;
     std::optional<std::map<std::string, std::string, std::less<>>> texts;
+    std::string mark;
 };
 
 Table& table() {
@@ -49,7 +51,13 @@ std::string localizedString(std::string_view key) {
     std::lock_guard lock(t.mutex);
     if (!t.texts) t.texts = loadResource();
     auto found = t.texts->find(key);
-    return found == t.texts->end() ? std::string(key) : found->second;
+    return t.mark + (found == t.texts->end() ? std::string(key) : found->second);
+}
+
+void setStringTableMark(std::string mark) {
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    t.mark = std::move(mark);
 }
 
 void setStringTable(const ValueObject& object) {

@@ -124,6 +124,18 @@ void Image::draw(GraphicsContext& ctx, const Rect& rect, double alpha) const {
     double sy[4] = {0, c.top, size_.height - c.bottom, size_.height};
     double dx[4] = {rect.minX(), rect.minX() + c.left, rect.maxX() - c.right, rect.maxX()};
     double dy[4] = {rect.minY(), rect.minY() + c.top, rect.maxY() - c.bottom, rect.maxY()};
+    // The slices meet on whole device pixels: an edge inside a pixel is covered partly by each of
+    // two slices, and the two partial coverages leave a faint line through the image.
+    cairo_t* cr = ctx.cairo();
+    for (int i = 0; i < 4; ++i) {
+        double x = dx[i], y = dy[i];
+        cairo_user_to_device(cr, &x, &y);
+        x = std::round(x);
+        y = std::round(y);
+        cairo_device_to_user(cr, &x, &y);
+        dx[i] = x;
+        dy[i] = y;
+    }
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             Rect src(sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]);

@@ -463,6 +463,8 @@ void TableView::placeActionButtons(TableViewCell& cell, double) {
         button->setBackgroundColor(it->color);
         button->setTitle(it->title);
         button->setTitleColor(Color::white());
+        if (it->titleFont) button->setTitleFont(*it->titleFont);
+        if (it->image) button->setImage(it->image);
         auto handler = it->handler;
         button->onTap([this, handler, path] {
             closeRevealedRow();

@@ -3,6 +3,8 @@
 // gives its cell back to the pool of its reuse identifier, and the data source takes cells from
 // there (dequeueReusableCell) for the rows that scroll in.
 
+#include "graphics/Font.h"
+#include "graphics/Image.h"
 #include "screens/IndexPath.h"
 #include "screens/ReusePool.h"
 #include "screens/ScrollView.h"
@@ -26,11 +28,14 @@ public:
     virtual std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) = 0;
 };
 
-// A button revealed by swiping a row to the left.
+// A button revealed by swiping a row to the left: its title in white (in `titleFont`, or the
+// button's own font), with `image` before it when there is one.
 struct RowAction {
     std::string title;
     Color color = Color::rgb255(255, 59, 48);
     std::function<void(IndexPath)> handler;
+    std::shared_ptr<Image> image;
+    std::optional<Font> titleFont;
 };
 
 class TableViewDelegate : public ScrollViewDelegate {

@@ -134,10 +134,22 @@ void Button::draw(GraphicsContext& ctx, const Rect&) {
     if (!isEnabled() && !images_.count(state())) imageAlpha = 0.4;
     if (auto img = currentImage()) img->draw(ctx, image, imageAlpha);
     if (layout_.text().empty()) return;
+    // A title too long for its room shows its start and an ellipsis.
+    const bool cut = layout_.size().width > title.width() + 0.5;
+    if (cut) {
+        layout_.setWidth(title.width());
+        layout_.setMaxLines(1);
+        layout_.setLineBreakMode(LineBreakMode::TruncateTail);
+    }
     ctx.save();
     ctx.clipToRect(title.insetBy(0, -2));
     layout_.draw(ctx, title.origin, currentTitleColor());
     ctx.restore();
+    if (cut) {
+        layout_.setWidth(std::nullopt);
+        layout_.setMaxLines(0);
+        layout_.setLineBreakMode(LineBreakMode::WordWrap);
+    }
 }
 
 }  // namespace zt

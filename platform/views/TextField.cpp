@@ -217,12 +217,23 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         }
         layout_.setAttributedText(shown);
     }
+    layout_.setWidth(std::nullopt);
+    layout_.setMaxLines(0);
+    layout_.setLineBreakMode(LineBreakMode::WordWrap);
     Size s = layout_.size();
+    // Long text shows its end, where typing happens, while editing; otherwise its start and an
+    // ellipsis.
+    const bool tooLong = s.width > area.width();
+    if (tooLong && !editing_) {
+        layout_.setWidth(area.width());
+        layout_.setMaxLines(1);
+        layout_.setLineBreakMode(LineBreakMode::TruncateTail);
+        s = layout_.size();
+    }
     double x = area.x();
     if (alignment_ == TextAlignment::Center) x += std::max(0.0, (area.width() - s.width) / 2);
     if (alignment_ == TextAlignment::Right) x += std::max(0.0, area.width() - s.width);
-    // Long text shows its end, where typing happens.
-    if (!placeholder && s.width > area.width()) x = area.maxX() - s.width - 2;
+    if (!placeholder && tooLong && editing_) x = area.maxX() - s.width - 2;
     double y = area.midY() - s.height / 2;
     ctx.save();
     ctx.clipToRect(area);

@@ -3,7 +3,11 @@
 #include "graphics/GraphicsContext.h"
 #include "graphics/TextLayout.h"
 #include "network/HttpSignal.h"
+#include "foundation/PercentEncoding.h"
+#include "views/TextField.h"
+#include "views/TextView.h"
 #include "views/Touch.h"
+#include "views/Window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,6 +46,11 @@ img { display: inline-block; }
 hr { border: 1px inset; margin: 0.5em 0; }
 pre { white-space: pre; }
 center { text-align: center; }
+input, textarea, button { display: inline-block; }
+input { width: 180px; height: 22px; border: 1px solid #A0A0A0; }
+input[type="hidden"] { display: none; }
+textarea { width: 240px; height: 80px; border: 1px solid #A0A0A0; }
+button { padding: 4px 10px; border: 1px solid #A0A0A0; }
 )";
 
 litehtml::context& sharedContext() {
@@ -71,6 +80,60 @@ std::string resolve(const std::string& url, const std::string& base) {
     return (lastSlash == std::string::npos || lastSlash < scheme + 3 ? root + "/" : base.substr(0, lastSlash + 1)) + url;
 }
 
+// "scheme://host[:port]" of an address; empty when it has none.
+std::string originOf(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    return url.substr(0, url.find_first_of("/?#", scheme + 3));
+}
+
+std::string lowercase(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string attribute(const litehtml::element::ptr& element, const char* name) {
+    const char* value = element->get_attr(name);
+    return value ? value : "";
+}
+
+std::string tagOf(const litehtml::element::ptr& element) {
+    const char* tag = element->get_tagName();
+    return tag ? lowercase(tag) : "";
+}
+
+bool isEditField(const litehtml::element::ptr& element) {
+    const std::string tag = tagOf(element);
+    if (tag == "textarea") return true;
+    if (tag != "input") return false;
+    const std::string type = lowercase(attribute(element, "type"));
+    return type.empty() || type == "text" || type == "tel" || type == "email" || type == "password" || type == "number";
+}
+
+bool isHiddenField(const litehtml::element::ptr& element) {
+    return tagOf(element) == "input" && lowercase(attribute(element, "type")) == "hidden";
+}
+
+// The elements under `parent` in document order that `wanted` picks.
+void collect(const litehtml::element::ptr& parent, const std::function<bool(const litehtml::element::ptr&)>& wanted,
+             std::vector<litehtml::element::ptr>& found) {
+    if (!parent) return;
+    const size_t count = parent->get_children_count();
+    for (size_t i = 0; i < count; ++i) {
+        auto child = parent->get_child(static_cast<int>(i));
+        if (!child) continue;
+        if (wanted(child)) found.push_back(child);
+        collect(child, wanted, found);
+    }
+}
+
+litehtml::element::ptr enclosingForm(litehtml::element::ptr element) {
+    while (element && tagOf(element) != "form") element = element->parent();
+    return element;
+}
+
+std::string formEncode(const std::string& text) { return percentEncode(text, "-_.~"); }
+
 }  // namespace
 
 LiteHtmlWebView::LiteHtmlWebView(const Rect& frame) : WebView(frame) { setClipsToBounds(true); }
@@ -82,10 +145,14 @@ LiteHtmlWebView::~LiteHtmlWebView() {
 
 void LiteHtmlWebView::loadRequest(const std::string& url) {
     if (!shouldStart(url, WebNavigationType::Other)) return;
+    fetch(HttpRequest::get(url), url);
+}
+
+void LiteHtmlWebView::fetch(HttpRequest request, const std::string& url) {
     if (load_) load_->dispose();
     didStart();
     std::weak_ptr<View> weakSelf = shared_from_this();
-    load_ = httpSignal(HttpRequest::get(url)).deliverOnMain().subscribe(
+    load_ = httpSignal(std::move(request)).deliverOnMain().subscribe(
         [weakSelf, url](const HttpResponse& response) {
             auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock());
             if (!self) return;
@@ -96,6 +163,7 @@ void LiteHtmlWebView::loadRequest(const std::string& url) {
             self->baseURL_ = url;
             self->showDocument(std::string(response.body.begin(), response.body.end()));
             self->didFinish();
+            self->followRefresh();
         },
         [weakSelf](const Error& error) {
             if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->didFail(error);
@@ -108,14 +176,136 @@ void LiteHtmlWebView::loadHTMLString(const std::string& html, const std::string&
     baseURL_ = baseURL;
     showDocument(html);
     didFinish();
+    followRefresh();
 }
 
 void LiteHtmlWebView::showDocument(const std::string& html) {
     document_ = litehtml::document::createFromUTF8(html.c_str(), this, &sharedContext());
     offsetY_ = 0;
     renderedWidth_ = -1;
+    makeFields();
     renderDocument();
+    placeFields();
     setNeedsDisplay();
+}
+
+void LiteHtmlWebView::makeFields() {
+    for (auto& field : fields_)
+        if (field.editor) field.editor->removeFromSuperview();
+    fields_.clear();
+    if (!document_) return;
+    std::vector<litehtml::element::ptr> found;
+    collect(document_->root(), [](const auto& element) { return isEditField(element) || isHiddenField(element); }, found);
+    for (auto& element : found) {
+        FormField field{element, nullptr};
+        const std::string value = attribute(element, "value");
+        if (tagOf(element) == "textarea") {
+            auto editor = std::make_shared<TextView>();
+            litehtml::tstring text;
+            element->get_text(text);
+            editor->setText(text);
+            editor->setFont(Font::system(15));
+            field.editor = editor;
+        } else if (isEditField(element)) {
+            auto editor = std::make_shared<TextField>();
+            editor->setText(value);
+            editor->setPlaceholder(attribute(element, "placeholder"));
+            editor->setSecureTextEntry(lowercase(attribute(element, "type")) == "password");
+            editor->setFont(Font::system(15));
+            field.editor = editor;
+        }
+        if (field.editor) addSubview(field.editor);
+        fields_.push_back(std::move(field));
+    }
+}
+
+void LiteHtmlWebView::placeFields() {
+    for (auto& field : fields_) {
+        if (!field.editor) continue;
+        Rect frame = rectOf(field.element->get_placement());
+        frame.origin.y -= offsetY_;
+        field.editor->setFrame(frame);
+        field.editor->setHidden(frame.size.width <= 0 || frame.size.height <= 0);
+    }
+}
+
+std::vector<LiteHtmlWebView::Field> LiteHtmlWebView::fields() const {
+    std::vector<Field> found;
+    for (const auto& field : fields_)
+        if (field.editor) found.push_back({attribute(field.element, "name"), field.editor->frame(), field.editor});
+    return found;
+}
+
+std::string LiteHtmlWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    std::string call = script;
+    if (call.rfind("javascript:", 0) == 0) call.erase(0, 11);
+    if (!document_ || call.empty()) return "";
+    std::vector<litehtml::element::ptr> forms;
+    collect(document_->root(), [&](const auto& element) { return tagOf(element) == "form" && attribute(element, "data-script") == call; }, forms);
+    if (!forms.empty()) submitForm(forms.front());
+    return "";
+}
+
+bool LiteHtmlWebView::submitAt(Point point) {
+    if (!document_) return false;
+    std::vector<litehtml::element::ptr> buttons;
+    collect(document_->root(), [](const auto& element) { return tagOf(element) == "button"; }, buttons);
+    for (auto& button : buttons) {
+        if (lowercase(attribute(button, "type")) == "button") continue;
+        Rect frame = rectOf(button->get_placement());
+        frame.origin.y -= offsetY_;
+        // The placement is the content box; the padding and border around it belong to the button.
+        if (!frame.insetBy(-12, -8).contains(point)) continue;
+        if (auto form = enclosingForm(button)) {
+            submitForm(form);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LiteHtmlWebView::submitForm(const litehtml::element::ptr& form) {
+    const std::string action = resolve(attribute(form, "action").empty() ? baseURL_ : attribute(form, "action"), baseURL_);
+    // A page sends its forms to its own server only.
+    if (originOf(action).empty() || originOf(action) != originOf(baseURL_)) return;
+    std::string encoded;
+    for (const auto& field : fields_) {
+        if (enclosingForm(field.element) != form) continue;
+        const std::string name = attribute(field.element, "name");
+        if (name.empty()) continue;
+        std::string value = attribute(field.element, "value");
+        if (auto* line = dynamic_cast<TextField*>(field.editor.get())) value = line->text();
+        else if (auto* area = dynamic_cast<TextView*>(field.editor.get())) value = area->text();
+        encoded += (encoded.empty() ? "" : "&") + formEncode(name) + "=" + formEncode(value);
+    }
+    if (auto* window = this->window(); window && window->firstResponder() && window->firstResponder()->isDescendantOf(this))
+        window->makeFirstResponder(nullptr);
+    if (lowercase(attribute(form, "method")) == "post") {
+        fetch(HttpRequest::post(action, Bytes(encoded.begin(), encoded.end()),
+                                {{"Content-Type", "application/x-www-form-urlencoded"}}),
+              action);
+    } else {
+        const std::string target = action.substr(0, action.find('?')) + "?" + encoded;
+        fetch(HttpRequest::get(target), target);
+    }
+}
+
+void LiteHtmlWebView::followRefresh() {
+    if (!document_) return;
+    std::vector<litehtml::element::ptr> metas;
+    collect(document_->root(), [](const auto& element) {
+        return tagOf(element) == "meta" && lowercase(attribute(element, "http-equiv")) == "refresh";
+    }, metas);
+    if (metas.empty()) return;
+    const std::string content = attribute(metas.front(), "content");
+    const auto at = lowercase(content).find("url=");
+    if (at == std::string::npos) return;
+    std::string url = content.substr(at + 4);
+    while (!url.empty() && (url.front() == '\'' || url.front() == ' ')) url.erase(0, 1);
+    while (!url.empty() && (url.back() == '\'' || url.back() == ' ')) url.pop_back();
+    if (url.empty() || !shouldStart(url, WebNavigationType::Other)) return;
+    const std::string target = resolve(url, baseURL_);
+    if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) fetch(HttpRequest::get(target), target);
 }
 
 void LiteHtmlWebView::renderDocument() {
@@ -135,6 +325,7 @@ double LiteHtmlWebView::contentHeight() const { return document_ ? document_->he
 void LiteHtmlWebView::setContentOffsetY(double offset) {
     const double limit = std::max(0.0, contentHeight() - bounds().size.height);
     offsetY_ = std::clamp(offset, 0.0, limit);
+    placeFields();
     setNeedsDisplay();
 }
 
@@ -217,8 +408,23 @@ std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::links() const {
     return found;
 }
 
+std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::buttons() const {
+    std::vector<Link> found;
+    if (!document_) return found;
+    std::vector<litehtml::element::ptr> buttons;
+    collect(document_->root(), [](const auto& element) { return tagOf(element) == "button"; }, buttons);
+    for (auto& button : buttons) {
+        litehtml::tstring text;
+        button->get_text(text);
+        Rect frame = rectOf(button->get_placement());
+        frame.origin.y -= offsetY_;
+        found.push_back({"", text, frame});
+    }
+    return found;
+}
+
 void LiteHtmlWebView::tapAt(Point point) {
-    if (!document_) return;
+    if (!document_ || submitAt(point)) return;
     litehtml::position::vector redraw;
     const int x = static_cast<int>(point.x), y = static_cast<int>(point.y + offsetY_);
     document_->on_lbutton_down(x, y, static_cast<int>(point.x), static_cast<int>(point.y), redraw);
@@ -367,22 +573,7 @@ void LiteHtmlWebView::on_anchor_click(const litehtml::tchar_t* url, const liteht
     if (!shouldStart(written, WebNavigationType::LinkClicked)) return;
     // Followed links load as the application's own load would.
     const std::string target = resolve(written, baseURL_);
-    if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) {
-        if (load_) load_->dispose();
-        didStart();
-        std::weak_ptr<View> weakSelf = shared_from_this();
-        load_ = httpSignal(HttpRequest::get(target)).deliverOnMain().subscribe(
-            [weakSelf, target](const HttpResponse& response) {
-                auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock());
-                if (!self) return;
-                self->baseURL_ = target;
-                self->showDocument(std::string(response.body.begin(), response.body.end()));
-                self->didFinish();
-            },
-            [weakSelf](const Error& error) {
-                if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->didFail(error);
-            });
-    }
+    if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0) fetch(HttpRequest::get(target), target);
 }
 
 void LiteHtmlWebView::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {

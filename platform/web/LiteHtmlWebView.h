@@ -4,11 +4,21 @@
 // vertically by dragging; a tap on a link asks the delegate ("link clicked", the address as the
 // page wrote it) and, when allowed, loads it. Images are not fetched (they keep their box); no
 // script runs.
+//
+// Forms: each <input> (text, tel, email, password) and <textarea> is edited in a native field laid
+// over its box. A form is sent the way a page's own script sends one, without leaving the page
+// (so the delegate is not asked): by a tap on one of its buttons (any <button> but type "button"),
+// or by evaluating the script text the form names in its "data-script" attribute. It goes to its
+// "action" on the page's own origin only (GET with a query, or POST with a form-encoded body),
+// with load start and finish reported as for a load, and the answer takes the page's place. A
+// page's <meta http-equiv="refresh" content="0; url=..."> is followed at once, as a navigation the
+// page starts itself ("other"): this is how a page that ran no script reports back.
 
 #include "web/WebView.h"
 
 #include "graphics/Font.h"
 #include "graphics/TextLayout.h"
+#include "network/HttpClient.h"
 #include "signals/Disposable.h"
 
 #include <litehtml/litehtml.h>
@@ -31,7 +41,8 @@ public:
 
     void loadRequest(const std::string& url) override;
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
-    std::string stringByEvaluatingJavaScriptFromString(const std::string&) override { return ""; }
+    // Sends the form whose "data-script" is `script` (a leading "javascript:" aside); always "".
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
 
     // Scrolling: the offset of the page's top, within 0 and contentHeight() - height.
     double contentOffsetY() const { return offsetY_; }
@@ -45,6 +56,15 @@ public:
         Rect frame;
     };
     std::vector<Link> links() const;
+    // The page's buttons (href empty), the same way.
+    std::vector<Link> buttons() const;
+    // The page's edit fields by their "name", with their frames in this view's coordinates.
+    struct Field {
+        std::string name;
+        Rect frame;
+        std::shared_ptr<View> editor;  // a TextField, or a TextView for a <textarea>
+    };
+    std::vector<Field> fields() const;
     // What a tap at `point` (view coordinates) does.
     void tapAt(Point point);
 
@@ -57,6 +77,15 @@ public:
 private:
     void showDocument(const std::string& html);
     void renderDocument();
+    // GETs or POSTs `request`, then shows its answer as the page at `url`.
+    void fetch(HttpRequest request, const std::string& url);
+    // Native editors for the page's fields, made once per document, placed after each layout.
+    void makeFields();
+    void placeFields();
+    void submitForm(const litehtml::element::ptr& form);
+    // The submit button under `point` (view coordinates), with its form; false when none.
+    bool submitAt(Point point);
+    void followRefresh();
 
     // litehtml::document_container
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -121,6 +150,11 @@ private:
     std::vector<litehtml::position> clips_;
     GraphicsContext* drawing_ = nullptr;  // only during draw()
     DisposablePtr load_;
+    struct FormField {
+        litehtml::element::ptr element;
+        std::shared_ptr<View> editor;  // none for a hidden field
+    };
+    std::vector<FormField> fields_;
     std::optional<Point> touchStart_;
     double offsetAtTouch_ = 0;
     bool dragged_ = false;

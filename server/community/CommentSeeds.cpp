@@ -9,20 +9,20 @@ namespace zt::server {
 
 namespace {
 
-constexpr const char* kSeedCommentTexts[] = {"这个组合选股思路很清晰[赞]", "请问什么时候调仓？", "收益稳定，已关注",
+constexpr const char* kSeedCommentTexts[] = {"这个组合选股思路很清晰[强]", "请问什么时候调仓？", "收益稳定，已关注",
                                              "回撤控制得不错[大笑]", "这只票还能拿吗", "学习了，谢谢分享"};
 constexpr const char* kSeedCommenters[] = {"路过的散户", "韭菜小白", "稳稳的幸福", "K线研究员", "价值发现者"};
 constexpr int64_t kFirstSeedCommenter = 90001;
-// Replies carry faces as codes and, as older clients wrote them, as image tags: 13 is a face,
-// 31 to 35 are blank faces, 0 and 36 name none.
+// Replies carry faces as codes of the face list and, as older clients wrote them, as image tags
+// of its faces (1 to 30); nothing the application cannot show.
 constexpr const char* kSeedReplyTexts[] = {
     "说得对[强]",
     "<img src='http://faces.example/emoji/13.png'>同意",
-    "我也这么看<img src=\"/faces/31.png\">",
-    "<IMG SRC='/faces/0.png'>什么意思",
-    "看好后市<img src='/faces/36.png'>",
+    "我也这么看<img src=\"/faces/26.png\">",
+    "<IMG SRC='/faces/16.png'>什么意思",
+    "看好后市<img src='/faces/29.png'>",
     "[爱心][玫瑰]支持一下",
-    "[不存在]的表情也要显示",
+    "[握手]欢迎交流",
     "持有待涨[胜利]，仓位还可以再加一点，等回调",
 };
 constexpr int kThreadSizes[] = {0, 1, 4, 0};

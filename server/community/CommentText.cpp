@@ -3,6 +3,8 @@
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -42,12 +44,32 @@ bool isControl(char32_t c) {
     return (c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
-bool isBidiControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// Whether the character leaves a mark on screen: not a space or separator, not a format or other
+// invisible character (joiners, word joiner, the Mongolian vowel separator, fillers), not a mark
+// that has nothing to sit on.
+bool isVisible(char32_t c) {
+    const auto point = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(point, UCHAR_WHITE_SPACE) || u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return false;
+    switch (u_charType(point)) {
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE:
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+        return false;
+    default:
+        return c != 0x2800;  // the blank Braille pattern draws nothing
+    }
 }
 
-bool isBlank(char32_t c) {
-    return c == ' ' || c == '\n' || c == 0x3000 || c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0xFEFF;
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool holdsImageMarkup(std::string_view text) {
@@ -90,10 +112,12 @@ CommentTextCheck checkCommentText(std::string_view base64) {
     auto points = decodeUtf8(*bytes);
     if (!points) {
         check.refusal = "评论内容无法识别";
-    } else if (std::all_of(points->begin(), points->end(), isBlank)) {
+    } else if (std::none_of(points->begin(), points->end(), isVisible)) {
         check.refusal = "评论内容不能为空";
     } else if (points->size() > kMaxCommentCharacters) {
         check.refusal = "评论不能超过140个字";
+    } else if (static_cast<size_t>(std::count(points->begin(), points->end(), U'\n')) >= kMaxCommentLines) {
+        check.refusal = "评论不能超过" + std::to_string(kMaxCommentLines) + "行";
     } else if (std::any_of(points->begin(), points->end(), [](char32_t c) { return isControl(c) || isBidiControl(c); }) ||
                holdsImageMarkup(*bytes)) {
         check.refusal = "评论含有不允许的内容";

@@ -11,6 +11,7 @@ namespace zt::server {
 
 inline constexpr size_t kMaxCommentAddress = 8 * 1024;
 inline constexpr size_t kMaxCommentCharacters = 140;
+inline constexpr size_t kMaxCommentLines = 5;
 
 struct CommentCall {
     std::string operation;                     // "mobilecommentlist", ...
@@ -26,8 +27,9 @@ struct CommentTextCheck {
     std::string refusal;              // why not, for the user
 };
 
-// Decodes and checks a posted text: Base64 of valid UTF-8, not blank, at most 140 characters, no
-// control characters (C0 but line feed, DEL, C1), no bidirectional controls, no image markup.
+// Decodes and checks a posted text: Base64 of valid UTF-8, with at least one visible character, at
+// most 140 characters in at most 5 lines, no control characters (C0 but line feed, DEL, C1), no
+// bidirectional controls, no image markup.
 CommentTextCheck checkCommentText(std::string_view base64);
 
 }  // namespace zt::server

@@ -1,7 +1,10 @@
 #include "CommunityServices.h"
 
+#include "PortfolioIcons.h"
+
 #include "CommentSeeds.h"
 #include "CommentText.h"
+#include "PortfolioIcons.h"
 #include "CorvessaListReply.pb.h"
 #include "CorvessaListRequest.pb.h"
 #include "GlobalMessage.pb.h"
@@ -72,21 +75,6 @@ std::string timeText(int64_t secondsSinceEpoch) {
     return text;
 }
 
-// The journal keeps no token: the value of "token" and of every "token=" of an address are masked.
-std::string redactTokens(std::string text) {
-    auto mask = [&text](std::string_view marker, std::string_view stops) {
-        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-            size_t begin = at + marker.size();
-            size_t end = text.find_first_of(stops, begin);
-            if (end == std::string::npos) end = text.size();
-            text.replace(begin, end - begin, "***");
-        }
-    };
-    mask("\"token\":\"", "\"");
-    mask("token=", "&\"");
-    return text;
-}
-
 json commentObject(const StoredComment& comment, int64_t replies) {
     return {{"src_usr_pic", avatarOf(comment.userId)},         {"reply_count", replies},        {"code", comment.code},
             {"create_datetimeshow", timeText(comment.createdAt)}, {"idx", comment.idx},
@@ -105,7 +93,7 @@ RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answ
             outcome.status = 400;
             return outcome;
         }
-        outcome.requestText = redactTokens(envelope.msgdata());
+        outcome.requestText = envelope.msgdata();
         json parameters = parseClientJson(envelope.msgdata());
         json reply = json::object();
         try {
@@ -122,15 +110,28 @@ RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answ
 
 }  // namespace
 
+std::string publicNameOf(const UserRecord& user) {
+    if (!user.nick.empty()) return user.nick;
+    const std::string& name = user.userName;
+    // A login name is a credential half: only a masked form is shown.
+    if (user.type == 2 && name.size() == 11) return name.substr(0, 3) + "****" + name.substr(7);
+    if (user.type == 3) {
+        auto at = name.find('@');
+        if (at != std::string::npos && at > 0) return name.substr(0, 1) + "***" + name.substr(at);
+    }
+    if (user.type == 100) return "QQ用户";
+    return name.empty() ? std::string("用户") : name.substr(0, 1) + "***";
+}
+
 std::optional<CommunityMember> UserStoreMembers::memberWithToken(std::string_view token) const {
     auto user = users_.userForToken(std::string(token));
     if (!user) return std::nullopt;
-    return CommunityMember{user->id, user->nick.empty() ? user->userName : user->nick};
+    return CommunityMember{user->id, publicNameOf(*user)};
 }
 
 std::vector<CommunityMember> UserStoreMembers::members() const {
     std::vector<CommunityMember> members;
-    for (const auto& user : users_.seededUsers()) members.push_back({user.id, user.nick.empty() ? user.userName : user.nick});
+    for (const auto& user : users_.seededUsers()) members.push_back({user.id, publicNameOf(user)});
     return members;
 }
 
@@ -148,6 +149,12 @@ CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults
       ownBase_(std::move(ownBase)) {}
 
 void CommunityService::registerServices(ServiceDispatch& dispatch) {
+    // The icons the list's template names.
+    dispatch.addPages(kPortfolioIconPrefix, kPortfolioIconPages, [this](const std::string& path) {
+        const int64_t number = portfolioIconNumber(path);
+        if (number < 0 || !book_.find(static_cast<uint32_t>(kFirstPortfolioId + number))) return PageAnswer{404, "text/plain", "not found"};
+        return PageAnswer{200, "image/png", portfolioIconPng(static_cast<uint32_t>(number))};
+    });
     dispatch.add(8500, [this](const HttpRequest& request) { return answerList(request); });
     dispatch.add(8600, jsonService(faults_, 8600, [this](const json& p) { return answerDetail(p); }));
     dispatch.add(8700, jsonService(faults_, 8700, [this](const json& p) { return answerRecords(p); }));

@@ -24,9 +24,14 @@ public:
 };
 
 class UserStore;
+struct UserRecord;
+
+// The name others see of a member: the nick, else a masked form of the login name ("138****8000",
+// "a***@b.cn"); a login name is never shown to others.
+std::string publicNameOf(const UserRecord& user);
 
 // Members as the user store knows them: a login token's account, and the accounts-file accounts
-// as creators of portfolios (named by their nick, else their user name).
+// as creators of portfolios (named by publicNameOf).
 class UserStoreMembers : public CommunityMembers {
 public:
     explicit UserStoreMembers(UserStore& users) : users_(users) {}

@@ -19,6 +19,7 @@ CREATE TABLE IF NOT EXISTS community_comments(
   created_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS community_comments_code ON community_comments(code, reply_to);
 CREATE TABLE IF NOT EXISTS community_removed(idx INTEGER PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS community_last_idx(id INTEGER PRIMARY KEY CHECK (id = 0), idx INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS community_praises(code INTEGER NOT NULL, user_id INTEGER NOT NULL, PRIMARY KEY (code, user_id));
 CREATE TABLE IF NOT EXISTS community_follows(code INTEGER NOT NULL, user_id INTEGER NOT NULL, PRIMARY KEY (code, user_id));
 )";
@@ -55,8 +56,13 @@ int64_t CommunityStore::addComment(const StoredComment& comment) {
                       ? comment.createdAt
                       : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return store_.with([&](StateStore::Connection& db) {
-        int64_t last = storeInteger(db.scalar("SELECT COALESCE(MAX(idx), 0) FROM community_comments").value_or(int64_t{0}));
+        // The highest id ever given, not the highest still stored: a deleted comment's id is never
+        // given again, so a screen that still shows it cannot reply under someone else's comment.
+        int64_t last = storeInteger(db.scalar("SELECT MAX(COALESCE((SELECT MAX(idx) FROM community_comments), 0),"
+                                              " COALESCE((SELECT idx FROM community_last_idx WHERE id = 0), 0))")
+                                        .value_or(int64_t{0}));
         int64_t idx = std::max(last + 1, kFirstStoredIdx);
+        db.run("INSERT OR REPLACE INTO community_last_idx VALUES(0, ?)", {idx});
         db.run("INSERT INTO community_comments VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {idx, int64_t{comment.code}, comment.userId, comment.userName, comment.text, comment.replyTo,
                 comment.dstUserId, comment.dstUserName, now});

@@ -1,6 +1,9 @@
 #pragma once
 // The push channel's registry: devices with their tags and alias, and per device a queue of
-// payloads numbered from 1. A payload stays queued until a poll says it has seen it (its `after`
+// payloads numbered from 1. A device is registered once; the registry then hands it a secret that
+// it must show to register again, change its tags or poll (only the secret's digest is kept).
+// The "MEMBER" or "GUEST" tag follows whether the device has an alias, and a device whose alias
+// changes loses what was queued for the account it had. A payload stays queued until a poll says it has seen it (its `after`
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
 // is queued next. The registry keeps its tables in the user store's database: every change is on the
 // disk before the call returns. Safe from any thread.
@@ -41,10 +44,19 @@ public:
     // Reads the devices and queues `store` holds. Throws StoreError when it cannot be used.
     explicit PushRegistry(StateStore& store);
 
-    // Adds the device or updates its key and channel. Returns the highest number given out to it
-    // so far (0 for a new device), so a client whose cursor is beyond it knows the queue restarted.
-    int64_t registerDevice(const std::string& device, const std::string& appKey, const std::string& channel);
+    struct Registration {
+        int64_t seq = 0;     // the highest number given out to the device so far (0 for a new one)
+        std::string secret;  // the device's secret, for a new device only (empty otherwise)
+    };
+    // Adds the device with a new secret, or updates the key and channel of a known one whose
+    // `secret` is shown. None when a known device's secret is wrong. A client whose cursor is
+    // beyond `seq` knows the queue restarted.
+    std::optional<Registration> registerDevice(const std::string& device, const std::string& appKey,
+                                               const std::string& channel, const std::string& secret = {});
     bool hasDevice(const std::string& device) const;
+    // Whether `secret` is the device's secret (false for an unknown device).
+    bool checkSecret(const std::string& device, const std::string& secret) const;
+    // Sets the tags and alias; the member tag follows the alias. A changed alias empties the queue.
     bool setTags(const std::string& device, std::set<std::string> tags, std::string alias);
     std::set<std::string> tagsOf(const std::string& device) const;
     std::string aliasOf(const std::string& device) const;
@@ -61,6 +73,7 @@ private:
     struct Device {
         std::string appKey;
         std::string channel;
+        std::string secretDigest;
         std::set<std::string> tags;
         std::string alias;
         int64_t lastSeq = 0;

@@ -1,5 +1,6 @@
 #include "PushService.h"
 
+#include "store/Secrets.h"
 #include "services/JsonParameters.h"
 
 #include <nlohmann/json.hpp>
@@ -66,7 +67,20 @@ bool splitDevicePath(std::string_view rest, std::string& device, std::string& ac
     return true;
 }
 
+// Whether `token` is a valid login token of the account `alias` names.
+bool provesAlias(const AccountOfToken& accountOfToken, const std::string& token, const std::string& alias) {
+    auto account = accountOfToken && !token.empty() ? accountOfToken(token) : std::nullopt;
+    return account && std::to_string(*account) == alias;
+}
+
 }  // namespace
+
+std::string bearerOf(const HttpRequest& request) {
+    constexpr std::string_view kScheme = "Bearer ";
+    std::string_view value = request.header("Authorization");
+    if (value.size() <= kScheme.size() || !equalsIgnoringCase(value.substr(0, kScheme.size()), kScheme)) return {};
+    return std::string(value.substr(kScheme.size()));
+}
 
 std::string pushItemsText(const std::vector<PushItem>& items) {
     json list = json::array();
@@ -77,7 +91,7 @@ std::string pushItemsText(const std::vector<PushItem>& items) {
     return jsonText(list);
 }
 
-Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, const AccountOfToken& accountOfToken) {
+Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, const PushAccess& access) {
     std::string_view rest = request.path;
     rest.remove_prefix(std::string_view(kPushPathPrefix).size());
     json body = request.body.empty() ? json::object() : parseClientJson(request.body);
@@ -85,11 +99,16 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
     if (rest == "devices" && request.method == "POST") {
         std::string token = body.is_object() ? textOf(body, "deviceToken") : std::string();
         if (token.empty() || token.size() > 128) return errorAnswer(400, "deviceToken", request);
-        int64_t seq = registry.registerDevice(token, textOf(body, "appKey"), textOf(body, "channel"));
-        return jsonAnswer(200, json{{"device", token}, {"seq", seq}}, request);
+        auto registration = registry.registerDevice(token, textOf(body, "appKey"), textOf(body, "channel"), bearerOf(request));
+        if (!registration) return errorAnswer(403, "device secret", request);
+        json answer{{"device", token}, {"seq", registration->seq}};
+        if (!registration->secret.empty()) answer["secret"] = registration->secret;
+        return jsonAnswer(200, answer, request);
     }
     if (rest == "send" && request.method == "POST") {
-        if (!request.fromLoopback) return errorAnswer(403, "loopback only", request);
+        if (!body.is_object()) return errorAnswer(400, "body", request);
+        if (access.operatorKey.empty() || !sameSecret(bearerOf(request), access.operatorKey))
+            return errorAnswer(403, "operator key", request);
         if (!body.is_object() || !body.contains("payload") || !body["audience"].is_object())
             return errorAnswer(400, "audience and payload", request);
         PushAudience audience;
@@ -109,14 +128,20 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
 
     std::string device, action;
     if (!splitDevicePath(rest, device, action)) return errorAnswer(404, "not found", request);
+    if (!registry.hasDevice(device)) return errorAnswer(404, "device", request);
+    if (!registry.checkSecret(device, bearerOf(request))) return errorAnswer(403, "device secret", request);
     if (action == "tags" && request.method == "PUT") {
         if (!body.is_object()) return errorAnswer(400, "body", request);
-        std::string alias = textOf(body, "alias");
+        const std::string alias = textOf(body, "alias");
         auto tags = tagsOf(body.value("tags", json::array()));
         if (!tags || alias.size() > kMaxTagBytes) return errorAnswer(400, "tags", request);
-        if (!alias.empty()) {
-            auto account = accountOfToken ? accountOfToken(textOf(body, "token")) : std::nullopt;
-            if (!account || std::to_string(*account) != alias) return errorAnswer(403, "alias", request);
+        const std::string held = registry.aliasOf(device);
+        const std::string token = textOf(body, "token");
+        if (alias != held) {
+            // Taking an account's alias needs its token; so does leaving it, so that nobody but
+            // the account's own session stops its alerts.
+            if (!alias.empty() && !provesAlias(access.accountOfToken, token, alias)) return errorAnswer(403, "alias", request);
+            if (alias.empty() && !provesAlias(access.accountOfToken, token, held)) return errorAnswer(403, "alias", request);
         }
         if (!registry.setTags(device, std::move(*tags), alias))
             return errorAnswer(404, "device", request);

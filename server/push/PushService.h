@@ -1,11 +1,17 @@
 #pragma once
 // The push channel over HTTP (JSON bodies):
-//   POST /push/v1/devices                       {"deviceToken","appKey","channel"} -> {"device","seq"}
+//   POST /push/v1/devices                       {"deviceToken","appKey","channel"} -> {"device","seq"[,"secret"]}
 //   PUT  /push/v1/devices/<device>/tags         {"tags":[...],"alias","token"}     -> {}
 //   GET  /push/v1/devices/<device>/poll?after=<seq>&wait=<seconds, at most 30>   -> [{"seq","payload"}]
-//   POST /push/v1/send (loopback only)           {"audience":{"alias"|"tags"},"payload"} -> {"sent": n}
+//   POST /push/v1/send                          {"audience":{"alias"|"tags"},"payload"} -> {"sent": n}
+// Credentials travel as "Authorization: Bearer <secret>":
+//   - a new device gets its secret in the registration's answer; registering it again, its tags
+//     and its polls (which also acknowledge) need that secret (else 403);
+//   - an alias is taken only with the token of the account it names, and left (changed or
+//     cleared) only with a token of the account it named (else 403);
+//   - sending is the server's own act: over HTTP only with the operator key the server was
+//     started with, and never when it has none (403).
 // A poll that finds nothing is held until a payload is queued for the device or `wait` ends ([]).
-// An alias is taken only with the token of the account it names (else 403).
 
 #include "PushRegistry.h"
 #include "net/SocketServer.h"
@@ -26,8 +32,16 @@ inline constexpr size_t kMaxTagBytes = 64;
 // The account id of a login token, or none.
 using AccountOfToken = std::function<std::optional<int64_t>(const std::string& token)>;
 
+struct PushAccess {
+    std::string operatorKey;  // empty: no send over HTTP
+    AccountOfToken accountOfToken;
+};
+
 // The answer to a request under kPushPathPrefix.
-Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, const AccountOfToken& accountOfToken);
+Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, const PushAccess& access);
+
+// The credential of "Authorization: Bearer <credential>", or empty.
+std::string bearerOf(const HttpRequest& request);
 
 // The JSON text of a list of items as a poll answers it.
 std::string pushItemsText(const std::vector<PushItem>& items);

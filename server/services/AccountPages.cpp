@@ -1,5 +1,8 @@
 #include "AccountPages.h"
 
+#include "foundation/PercentEncoding.h"
+#include "LoginLimits.h"
+
 #include "net/HtmlPages.h"
 #include "store/UserStore.h"
 
@@ -7,7 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 
 namespace zt::server {
@@ -22,46 +28,179 @@ unsigned randomNumber() {
     return value;
 }
 
-std::string randomPassword() {
-    static const char* alphabet = "abcdefghijkmnpqrstuvwxyz23456789";
-    std::string password;
-    for (int i = 0; i < 8; ++i) password += alphabet[randomNumber() % 32];
-    return password;
-}
-
-// The account pages' look: plain text and full-width link buttons.
+// The account pages' look: labelled fields, a full-width button, notes in grey, errors in red.
 constexpr const char* kPageStyle =
     "body{font-size:15px;color:#353535;margin:12px}h3{font-size:18px}"
-    "a{display:block;margin:14px 0;padding:10px;border:1px solid #DADADA;color:#1E9BE8;text-decoration:none}"
-    "p{color:#828282}";
+    "label{display:block;margin:12px 0 4px 0}input{display:block;width:260px;height:26px}"
+    "textarea{display:block;width:280px;height:120px}"
+    "button{display:block;margin:18px 0;padding:8px 0;width:260px;text-align:center;color:#FFFFFF;"
+    "background-color:#1E9BE8;border:1px solid #1E9BE8}"
+    "p{color:#828282}p.error{color:#E03C3C}";
 
-PageAnswer accountHtmlPage(const std::string& title, const std::string& body) {
-    return {200, "text/html; charset=utf-8", htmlPage(title, kPageStyle, "<h3>" + escapeHtml(title) + "</h3>" + body)};
+PageAnswer accountHtmlPage(const std::string& title, const std::string& body, const std::string& call = {}) {
+    // A page that reports to the application refreshes to its call at once.
+    const std::string refresh = call.empty() ? "" : "<meta http-equiv=\"refresh\" content=\"0; url=" + escapeHtml(call) + "\">";
+    return {200, "text/html; charset=utf-8", htmlPage(title, kPageStyle, refresh + "<h3>" + escapeHtml(title) + "</h3>" + body)};
 }
 
-PageAnswer accountPage(UserStore& users, bool reset) {
-    std::string name;
-    const std::string password = randomPassword();
-    if (reset) {
-        auto registered = users.latestRegistered();
-        if (!registered) {
-            // Nobody registered here yet: one account to re-password.
-            do name = "139" + std::to_string(10000000 + randomNumber() % 90000000);
-            while (!users.addMember(name, randomPassword()));
-        } else {
-            name = registered->userName;
-        }
-        users.setPassword(name, password);
-    } else {
-        do name = "139" + std::to_string(10000000 + randomNumber() % 90000000);
-        while (!users.addMember(name, password));
+std::string paragraph(const std::string& text, bool error = false) {
+    return (error ? "<p class=\"error\">" : "<p>") + escapeHtml(text) + "</p>";
+}
+
+std::string field(const std::string& label, const std::string& name, const std::string& type, const std::string& value = {}) {
+    return "<label>" + escapeHtml(label) + "</label><input type=\"" + type + "\" name=\"" + name + "\" value=\"" +
+           escapeHtml(value) + "\">";
+}
+
+std::string hidden(const std::string& name, const std::string& value) {
+    return "<input type=\"hidden\" name=\"" + name + "\" value=\"" + escapeHtml(value) + "\">";
+}
+
+std::string form(const std::string& action, const std::string& fields, const std::string& button) {
+    return "<form method=\"post\" action=\"" + action + "\">" + fields + "<button type=\"submit\">" + escapeHtml(button) +
+           "</button></form>";
+}
+
+std::string accountCall(const std::string& status, const std::string& name = {}, const std::string& password = {}) {
+    return jscallLink("OnCallLocalFunction", {status, name, password});
+}
+
+// A password as the application's screens allow it: 3 to 12 characters.
+bool acceptablePassword(const std::string& password) {
+    const auto characters = static_cast<size_t>(std::count_if(password.begin(), password.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return characters >= 3 && characters <= 12;
+}
+
+constexpr const char* kSignUpPath = "/zentar/Account/regmobilewhite";
+constexpr const char* kResetPath = "/zentar/Account/resetmobilewhite";
+
+PageAnswer signUpForm(const std::string& mobile = {}, const std::string& error = {}, bool failed = false) {
+    std::string body = error.empty() ? paragraph("请输入手机号码并设置登录密码（3~12位）。") : paragraph(error, true);
+    body += form(kSignUpPath, field("手机号码", "mobile", "tel", mobile) + field("密码", "password", "password"), "注册");
+    return accountHtmlPage("用户注册", body, failed ? accountCall("2") : "");
+}
+
+PageAnswer signUp(UserStore& users, const FormValues& values) {
+    const std::string mobile = values.value("mobile");
+    const std::string password = values.value("password");
+    if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
+    if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
+    if (!users.addMember(mobile, password)) return signUpForm(mobile, "该手机号码已注册", true);
+    return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
+}
+
+PageAnswer resetMobileForm(const std::string& error = {}, bool failed = false) {
+    std::string body = error.empty() ? paragraph("请输入注册时的手机号码，我们将发送验证码。") : paragraph(error, true);
+    body += form(kResetPath, hidden("step", "code") + field("手机号码", "mobile", "tel"), "获取验证码");
+    return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
+}
+
+PageAnswer resetCodeForm(const std::string& mobile, const std::string& error = {}, bool failed = false) {
+    std::string body = error.empty() ? paragraph("验证码已发送至 " + mobile + "，请输入验证码和新密码。") : paragraph(error, true);
+    body += form(kResetPath,
+                 hidden("step", "reset") + hidden("mobile", mobile) + field("验证码", "code", "tel") +
+                     field("新密码", "password", "password"),
+                 "重置密码");
+    return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
+}
+
+}  // namespace
+
+std::string FormValues::value(const std::string& name) const {
+    auto found = values_.find(name);
+    return found == values_.end() ? std::string() : found->second;
+}
+
+FormValues FormValues::parse(std::string_view body) {
+    FormValues form;
+    while (!body.empty()) {
+        auto amp = body.find('&');
+        std::string pair(body.substr(0, amp));
+        std::replace(pair.begin(), pair.end(), '+', ' ');
+        auto eq = pair.find('=');
+        auto name = percentDecode(pair.substr(0, eq));
+        auto value = percentDecode(eq == std::string::npos ? std::string() : pair.substr(eq + 1));
+        if (name && value && !form.values_.count(*name)) form.values_[*name] = *value;
+        if (amp == std::string_view::npos) break;
+        body.remove_prefix(amp + 1);
     }
-    const std::string title = reset ? "找回密码" : "用户注册";
-    std::string body = "<p>" + std::string(reset ? "账号 " + name + " 的新密码已设置。" : "已为您注册账号 " + name + "。") + "</p>";
-    body += htmlLink(jscallLink("OnCallLocalFunction", {"1", "", ""}), "提交中");
-    body += htmlLink(jscallLink("OnCallLocalFunction", {"0", name, password}), reset ? "完成并登录" : "注册并登录");
-    body += htmlLink(jscallLink("OnCallLocalFunction", {"2", "", ""}), "模拟失败");
-    return accountHtmlPage(title, body);
+    return form;
+}
+
+std::string FormValues::masked(std::string_view body) {
+    static const std::set<std::string> secrets{"password", "code"};
+    std::string out;
+    while (!body.empty()) {
+        auto amp = body.find('&');
+        std::string_view pair = body.substr(0, amp);
+        auto eq = pair.find('=');
+        const auto name = percentDecode(std::string(pair.substr(0, eq)));
+        out += out.empty() ? "" : "&";
+        out += name && secrets.count(*name) && eq != std::string_view::npos ? std::string(pair.substr(0, eq)) + "=***" : std::string(pair);
+        if (amp == std::string_view::npos) break;
+        body.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+ResetCodes::ResetCodes(std::function<void(const std::string&)> console) : console_(std::move(console)) {}
+
+void ResetCodes::send(const std::string& mobile) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
+    {
+        std::lock_guard lock(mutex_);
+        pending_[mobile] = {code, 0};
+    }
+    // The stand-in for the text message: the server's console, never the page.
+    if (console_) console_("reset code for " + mobile + ": " + code);
+}
+
+bool ResetCodes::take(const std::string& mobile, const std::string& code) {
+    std::lock_guard lock(mutex_);
+    auto found = pending_.find(mobile);
+    if (found == pending_.end()) return false;
+    if (found->second.code == code) {
+        pending_.erase(found);
+        return true;
+    }
+    if (++found->second.misses >= kMaxMisses) pending_.erase(found);
+    return false;
+}
+
+namespace {
+
+PageAnswer reset(UserStore& users, ResetCodes& codes, const FormValues& values) {
+    const std::string mobile = values.value("mobile");
+    if (values.value("step") == "code") {
+        if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
+        // Whether the number has an account is not told: only its owner gets a code.
+        if (users.findByName(mobile)) codes.send(mobile);
+        return resetCodeForm(mobile);
+    }
+    const std::string password = values.value("password");
+    if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
+    if (!acceptablePassword(password)) return resetCodeForm(mobile, "密码长度应在3~12位", true);
+    if (!codes.take(mobile, values.value("code")) || !users.setPassword(mobile, password))
+        return resetCodeForm(mobile, "验证码错误", true);
+    return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
+}
+
+PageAnswer feedback(const HttpRequest& request) {
+    const std::string script = "vmSuggestion.SubmitSuggestion()";
+    auto page = [&](const std::string& text, const std::string& note, bool error, const std::string& call) {
+        std::string body = note.empty() ? paragraph("请写下您的问题或建议。") : paragraph(note, error);
+        body += "<form method=\"post\" data-script=\"" + script + "\" action=\"/zentar/Suggestion/index\">" +
+                hidden("mobile", std::string(request.queryValue("mobile"))) + hidden("mail", std::string(request.queryValue("mail"))) +
+                "<textarea name=\"content\">" + escapeHtml(text) + "</textarea></form>";
+        return accountHtmlPage("问题反馈", body, call);
+    };
+    if (request.method != "POST") return page({}, {}, false, {});
+    const auto values = FormValues::parse(request.body);
+    const std::string content = values.value("content");
+    const bool blank = content.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank) return page(content, "请填写反馈内容", true, jscallLink("SuggestCallBack", {"0"}));
+    return page({}, "感谢您的反馈。", false, jscallLink("SuggestCallBack", {"1"}));
 }
 
 // A 128 x 128 picture of its own per number: a coloured disc with a lighter head and shoulders.
@@ -102,18 +241,23 @@ PageAnswer avatar(const std::string& path) {
 
 }  // namespace
 
-void registerAccountPages(ServiceDispatch& dispatch, UserStore& users) {
+void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps) {
     dispatch.addPages("/qq/authorize", kQQPages, [&users](const std::string&) {
         auto qq = users.firstQQUser();
         auto access = qq ? users.issueQQAccess(qq->userName) : std::nullopt;
         if (!access) return PageAnswer{404, "application/json; charset=utf-8", R"({"error":"no QQ user"})"};
         return PageAnswer{200, "application/json; charset=utf-8", json{{"openid", qq->userName}, {"access_token", *access}}.dump()};
     });
-    dispatch.addPages("/zentar/Account/regmobilewhite", kAccountPages, [&users](const std::string&) { return accountPage(users, false); });
-    dispatch.addPages("/zentar/Account/resetmobilewhite", kAccountPages, [&users](const std::string&) { return accountPage(users, true); });
-    dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const std::string&) {
-        return accountHtmlPage("问题反馈", "<p>感谢您的反馈。</p>" + htmlLink(jscallLink("SuggestCallBack", {"1"}), "提交"));
+    dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
+        if (request.method != "POST") return signUpForm();
+        const auto values = FormValues::parse(request.body);
+        if (!signUps.admit()) return signUpForm(values.value("mobile"), "注册过于频繁，请稍后再试", true);
+        return signUp(users, values);
     });
+    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes](const HttpRequest& request) {
+        return request.method == "POST" ? reset(users, codes, FormValues::parse(request.body)) : resetMobileForm();
+    });
+    dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const HttpRequest& request) { return feedback(request); });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });
 }
 

@@ -5,14 +5,18 @@
 #include "OrvantisData.pb.h"
 #include "OrvantisFiles.h"
 #include "market/Random.h"
+#include "net/HtmlPages.h"
 #include "services/ServiceCatalogue.h"
+#include "store/Secrets.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <atomic>
 #include <mutex>
@@ -186,13 +190,15 @@ public:
             const auto* player = std::get_if<std::string>(&row[0]);
             const auto* best = std::get_if<double>(&row[1]);
             if (!player) continue;
+            if (best && !std::isfinite(*best)) continue;  // a record from before results were checked
             const int64_t id = std::atoll(player->c_str() + 5);
             std::string name = "用户" + std::to_string(id);
             if (auto user = users_.findById(id); user && !user->nick.empty()) name = user->nick;
-            char cells[512];
-            std::snprintf(cells, sizeof cells, "<tr%s><td>%d</td><td>%s</td><td>%.2f%%</td></tr>",
-                          id == uid ? " class=\"me\"" : "", ++place, name.c_str(), best ? *best : 0.0);
-            html += cells;
+            char result[64];
+            std::snprintf(result, sizeof result, "%.2f%%", best ? *best : 0.0);
+            // Every value goes into the page escaped: a nick is the member's own text.
+            html += std::string("<tr") + (id == uid ? " class=\"me\"" : "") + "><td>" + std::to_string(++place) + "</td><td>" +
+                    escapeHtml(name) + "</td><td>" + escapeHtml(result) + "</td></tr>";
         }
         if (place == 0) html += "<tr><td>暂无排名</td></tr>";
         html += "</table></body></html>";
@@ -203,7 +209,22 @@ private:
     struct Game {
         uint32_t goodsId = 0;
         uint32_t begin = 0;
+        // What perfect trading on the file's closes could make of one yuan: no commit claims more.
+        double bestGrowth = 1;
+        // The highest cumulative return (percent) the round's commits have shown.
+        double peak = -std::numeric_limits<double>::infinity();
     };
+
+    // The product of every rise from one close to the next: holding through each rise and
+    // through no fall is the most a round on the file can earn.
+    static double bestGrowthOf(const zt_pb::Orvantis_Data& file) {
+        double growth = 1;
+        for (int i = 1; i < file.klines_size(); ++i) {
+            const double before = file.klines(i - 1).price(), after = file.klines(i).price();
+            if (before > 0 && after > before) growth *= after / before;
+        }
+        return growth;
+    }
 
     std::optional<std::string> makeFile(uint32_t goodsId, uint32_t bars, const Fault& fault) const {
         auto encoded = makeOrvantisFile(context_, goodsId, bars);
@@ -223,7 +244,7 @@ private:
     std::optional<std::string> playerOf(const std::string& token) {
         if (token.empty() || token == kGuestToken) return std::nullopt;
         if (auto user = users_.userForToken(token)) return "user:" + std::to_string(user->id);
-        return "token:" + token;
+        return "token:" + secretDigest(token);  // the store keeps no token in the clear
     }
 
     json stats(const std::string& token) {
@@ -258,7 +279,10 @@ private:
         Game game{stock.id, 0};
         if (auto encoded = makeOrvantisFile(context_, stock.id, bars)) {
             zt_pb::Orvantis_Data file;
-            if (file.ParseFromString(*encoded) && file.klines_size() > 0) game.begin = file.klines(0).datetime();
+            if (file.ParseFromString(*encoded) && file.klines_size() > 0) {
+                game.begin = file.klines(0).datetime();
+                game.bestGrowth = bestGrowthOf(file);
+            }
         }
         {
             std::lock_guard lock(mutex_);
@@ -271,27 +295,43 @@ private:
         return result;
     }
 
+    // A result counts only for the round the token started, as finite money the round's file
+    // allows; a round ends with its final commit. The best result kept is the round's peak, as the
+    // player saw it, not only where the round ended.
     json commit(const std::string& token, const json& params) {
         const bool final = numberParameter(params, "flag") == 1;
-        if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
-        const double earn = numberParameter(params, "earn");
+        const double earn = numberParameter(params, "earn", std::numeric_limits<double>::quiet_NaN());
+        const auto player = playerOf(token);
+        const json now = player ? stats(token) : json{{"maxProfit", 0}, {"money", kReferenceMoney}, {"total", 0}, {"win", 0}};
+        const double money = now["money"].get<double>();
+        // The application sends single-precision sums: a yuan either way is rounding, not gain.
+        constexpr double kRounding = 1;
         Game game;
         {
             std::lock_guard lock(mutex_);
-            if (auto found = lastGame_.find(token); found != lastGame_.end()) game = found->second;
-        }
-        if (final) {
-            if (auto player = playerOf(token)) {
-                json now = stats(token);
-                const double money = now["money"].get<double>() + earn;
-                const double best = std::max(now["maxProfit"].get<double>(), (money - kReferenceMoney) / kReferenceMoney * 100);
-                store_.transaction([&](StateStore::Connection& db) {
-                    db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
-                           {*player, best, money, now["total"].get<int64_t>() + 1,
-                            now["win"].get<int64_t>() + (earn > 0 ? 1 : 0)});
-                });
+            auto found = lastGame_.find(token);
+            if (found == lastGame_.end() || !std::isfinite(earn) || earn < -money - kRounding ||
+                earn > money * (found->second.bestGrowth - 1) + kRounding) {
+                return nullptr;
             }
+            found->second.peak = std::max(found->second.peak, (money + earn - kReferenceMoney) / kReferenceMoney * 100);
+            game = found->second;
+            if (final) lastGame_.erase(found);
         }
+        if (player) {
+            const double best = std::max(now["maxProfit"].get<double>(), game.peak);
+            store_.transaction([&](StateStore::Connection& db) {
+                if (final) {
+                    db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+                           {*player, best, money + earn, now["total"].get<int64_t>() + 1,
+                            now["win"].get<int64_t>() + (earn > 0 ? 1 : 0)});
+                } else {
+                    db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+                           {*player, best, money, now["total"].get<int64_t>(), now["win"].get<int64_t>()});
+                }
+            });
+        }
+        if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
         char msg[96];
         if (earn > 0) std::snprintf(msg, sizeof msg, "恭喜您，本局盈利%.0f元", earn);
         else if (earn < 0) std::snprintf(msg, sizeof msg, "本局亏损%.0f元，再接再厉", -earn);

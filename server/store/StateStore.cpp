@@ -1,5 +1,9 @@
 #include "StateStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zt::server {
 
 namespace {
@@ -63,6 +67,25 @@ void execute(sqlite3* db, const std::string& sql) {
     }
 }
 
+// The folder and the database files are the server's alone: the folder 0700, the files 0600 (SQLite
+// gives its -wal and -shm files the database file's mode). A store made before is tightened too;
+// a folder of someone else's (a shared one named by mistake) is left as it is, its files are not.
+void makePrivate(const std::filesystem::path& folder, const std::filesystem::path& database) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0 && status.st_uid == ::geteuid()) ::chmod(folder.c_str(), S_IRWXU);
+    int fd = ::open(database.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) throw StoreError("store: cannot create " + database.string());
+    const bool tightened = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    if (!tightened) throw StoreError("store: cannot make " + database.string() + " private");
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        auto companion = database.string() + suffix;
+        if (std::filesystem::exists(companion, error)) ::chmod(companion.c_str(), S_IRUSR | S_IWUSR);
+    }
+}
+
 }  // namespace
 
 int StateStore::Connection::run(const std::string& sql, const std::vector<StoreValue>& parameters) {
@@ -92,9 +115,8 @@ std::int64_t StateStore::Connection::lastInsertId() const { return sqlite3_last_
 StateStore::StateStore(const std::filesystem::path& folder) {
     std::string path;
     if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
         path = (folder / "state.sqlite").string();
+        makePrivate(folder, path);
         persistent_ = true;
     }
     // An empty name is SQLite's private temporary database, removed when it is closed.

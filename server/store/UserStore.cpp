@@ -1,5 +1,7 @@
 #include "UserStore.h"
 
+#include "Secrets.h"
+
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 #include <openssl/rand.h>
@@ -22,37 +24,36 @@ CREATE TABLE IF NOT EXISTS users(
   password_hash TEXT,
   seeded INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS login_tokens(
-  token TEXT PRIMARY KEY,
+  token_digest TEXT PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),
-  valid INTEGER NOT NULL DEFAULT 1);
+  issued_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS login_tokens_user ON login_tokens(user_id);
 CREATE TABLE IF NOT EXISTS qq_access(
-  access_token TEXT PRIMARY KEY,
+  access_digest TEXT PRIMARY KEY,
   open_id TEXT NOT NULL);
 )";
 
-constexpr const char* kUserColumns = "SELECT id, user_name, nick, head_id, type, seeded FROM users ";
-
-std::string hex(const unsigned char* bytes, size_t size) {
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
+// Tables of a store from before secrets were kept as digests: their tokens held in the clear are
+// dropped (their holders log in again).
+void dropClearSecrets(StateStore& store) {
+    store.transaction([](StateStore::Connection& db) {
+        auto hasColumn = [&](const char* table, const char* column) {
+            for (const auto& row : db.query(std::string("PRAGMA table_info(") + table + ")"))
+                if (storeText(row[1]) == column) return true;
+            return false;
+        };
+        if (hasColumn("login_tokens", "token")) db.run("DROP TABLE login_tokens");
+        if (hasColumn("qq_access", "access_token")) db.run("DROP TABLE qq_access");
+    });
 }
+
+constexpr const char* kUserColumns = "SELECT id, user_name, nick, head_id, type, seeded FROM users ";
 
 std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    return hex(digest, size);
-}
-
-std::string randomHex(size_t bytes) {
-    std::vector<unsigned char> buffer(bytes);
-    if (RAND_bytes(buffer.data(), static_cast<int>(bytes)) != 1) throw StoreError("store: no random bytes");
-    return hex(buffer.data(), bytes);
+    return hexOf(digest, size);
 }
 
 UserRecord userOf(const StoreRow& row) {
@@ -71,19 +72,19 @@ std::optional<UserRecord> firstUser(const std::vector<StoreRow>& rows) {
     return userOf(rows.front());
 }
 
-// Compares without stopping at the first difference.
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
-
 }  // namespace
 
-UserStore::UserStore(StateStore& store, int iterations) : store_(store), iterations_(iterations) {
+UserStore::UserStore(StateStore& store, int iterations, TokenPolicy tokens)
+    : store_(store), iterations_(iterations), tokens_(std::move(tokens)) {
+    dropClearSecrets(store_);
     store_.ensureSchema(kSchema);
 }
+
+std::int64_t UserStore::nowSeconds() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(tokens_.now().time_since_epoch()).count();
+}
+
+std::int64_t UserStore::expiredBefore() const { return nowSeconds() - tokens_.lifetime.count(); }
 
 std::string UserStore::loginDigest(const std::string& userName, const std::string& password) {
     return md5Hex(userName + md5Hex(password));
@@ -103,12 +104,12 @@ std::string UserStore::hash(const std::string& digest, const std::string& salt, 
                           static_cast<int>(salt.size()), iterations, EVP_sha256(), sizeof out, out) != 1) {
         throw StoreError("store: hashing failed");
     }
-    return hex(out, sizeof out);
+    return hexOf(out, sizeof out);
 }
 
 // "pbkdf2-sha256$<iterations>$<salt>$<hash>"
 std::string UserStore::newHashRecord(const std::string& digest) const {
-    std::string salt = randomHex(16);
+    std::string salt = randomSecret(16);
     return "pbkdf2-sha256$" + std::to_string(iterations_) + "$" + salt + "$" + hash(digest, salt, iterations_);
 }
 
@@ -125,7 +126,7 @@ bool UserStore::matches(const std::string& record, const std::string& digest) co
     } catch (const std::exception&) {
         return false;
     }
-    return count > 0 && sameText(hash(digest, salt, count), expected);
+    return count > 0 && sameSecret(hash(digest, salt, count), expected);
 }
 
 void UserStore::seed(const nlohmann::json& accounts) {
@@ -167,9 +168,17 @@ bool UserStore::addMember(const std::string& userName, const std::string& passwo
 }
 
 bool UserStore::setPassword(const std::string& userName, const std::string& password) {
+    return changePassword(userName, password, {});
+}
+
+bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept) {
     std::string record = newHashRecord(loginDigest(userName, password));
     return store_.with([&](StateStore::Connection& db) {
-        return db.run("UPDATE users SET password_hash = ? WHERE user_name = ? AND type != 100", {record, userName}) == 1;
+        if (db.run("UPDATE users SET password_hash = ? WHERE user_name = ? AND type != 100", {record, userName}) != 1) return false;
+        // Whoever knew the old password is logged out everywhere but where the change was made.
+        db.run("DELETE FROM login_tokens WHERE user_id = (SELECT id FROM users WHERE user_name = ?) AND token_digest != ?",
+               {userName, kept.empty() ? std::string() : secretDigest(kept)});
+        return true;
     });
 }
 
@@ -213,14 +222,18 @@ std::optional<UserRecord> UserStore::latestRegistered() {
 std::optional<std::string> UserStore::issueQQAccess(const std::string& openId) {
     auto user = findByName(openId);
     if (!user || user->type != 100) return std::nullopt;
-    std::string access = randomHex(16);
-    store_.transaction([&](StateStore::Connection& db) { db.run("INSERT INTO qq_access VALUES(?, ?)", {access, openId}); });
+    std::string access = randomSecret(16);
+    store_.transaction([&](StateStore::Connection& db) { db.run("INSERT INTO qq_access VALUES(?, ?)", {secretDigest(access), openId}); });
     return access;
 }
 
 std::optional<UserRecord> UserStore::qqUserForAccess(const std::string& openId, const std::string& accessToken) {
-    auto owner = store_.with([&](StateStore::Connection& db) {
-        return db.scalar("SELECT open_id FROM qq_access WHERE access_token = ?", {accessToken});
+    // An access token serves one login: it is gone once asked for.
+    std::optional<StoreValue> owner;
+    store_.transaction([&](StateStore::Connection& db) {
+        const std::string digest = secretDigest(accessToken);
+        owner = db.scalar("SELECT open_id FROM qq_access WHERE access_digest = ?", {digest});
+        if (owner) db.run("DELETE FROM qq_access WHERE access_digest = ?", {digest});
     });
     if (!owner || storeText(*owner) != openId) return std::nullopt;
     auto user = findByName(openId);
@@ -235,30 +248,42 @@ std::optional<UserRecord> UserStore::firstQQUser() {
 }
 
 std::string UserStore::issueToken(std::int64_t userId) {
-    std::string token = randomHex(20);
-    store_.transaction([&](StateStore::Connection& db) { db.run("INSERT INTO login_tokens VALUES(?, ?, 1)", {token, userId}); });
+    std::string token = randomSecret(20);
+    store_.transaction([&](StateStore::Connection& db) {
+        db.run("DELETE FROM login_tokens WHERE issued_at <= ?", {expiredBefore()});
+        db.run("INSERT INTO login_tokens VALUES(?, ?, ?)", {secretDigest(token), userId, nowSeconds()});
+    });
     return token;
 }
 
 std::optional<UserRecord> UserStore::userForToken(const std::string& token) {
+    if (token.empty()) return std::nullopt;
     return store_.with([&](StateStore::Connection& db) {
         return firstUser(db.query("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded FROM login_tokens t "
-                                  "JOIN users u ON u.id = t.user_id WHERE t.token = ? AND t.valid = 1",
-                                  {token}));
+                                  "JOIN users u ON u.id = t.user_id WHERE t.token_digest = ? AND t.issued_at > ?",
+                                  {secretDigest(token), expiredBefore()}));
     });
 }
 
 std::optional<std::string> UserStore::renewToken(const std::string& token) {
-    std::string fresh = randomHex(20);
+    if (token.empty()) return std::nullopt;
+    std::string fresh = randomSecret(20);
     bool renewed = store_.with([&](StateStore::Connection& db) {
-        auto owner = db.scalar("SELECT user_id FROM login_tokens WHERE token = ? AND valid = 1", {token});
+        const std::string digest = secretDigest(token);
+        auto owner = db.scalar("SELECT user_id FROM login_tokens WHERE token_digest = ? AND issued_at > ?", {digest, expiredBefore()});
         if (!owner) return false;
-        db.run("UPDATE login_tokens SET valid = 0 WHERE token = ?", {token});
-        db.run("INSERT INTO login_tokens VALUES(?, ?, 1)", {fresh, *owner});
+        db.run("DELETE FROM login_tokens WHERE token_digest = ?", {digest});
+        db.run("INSERT INTO login_tokens VALUES(?, ?, ?)", {secretDigest(fresh), *owner, nowSeconds()});
         return true;
     });
     if (!renewed) return std::nullopt;
     return fresh;
+}
+
+int UserStore::tokenCount(std::int64_t userId) {
+    return static_cast<int>(store_.with([&](StateStore::Connection& db) {
+        return storeInteger(db.scalar("SELECT COUNT(*) FROM login_tokens WHERE user_id = ?", {userId}).value_or(std::int64_t{0}));
+    }));
 }
 
 }  // namespace zt::server

@@ -2,14 +2,18 @@
 // The accounts of the local server: members who log in with a user name and password, QQ users,
 // and the login tokens issued to them. Kept in the state store. No password is kept in the
 // clear: a member's login digest (MD5hex(user + MD5hex(password)), what the application sends) is
-// stored only as a salted PBKDF2-HMAC-SHA256 hash.
+// stored only as a salted PBKDF2-HMAC-SHA256 hash. Login tokens and QQ access tokens are kept only
+// as digests (store/Secrets.h). A login token lives for the token lifetime from its issue; the
+// application renews it at every launch.
 
 #include "StateStore.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,10 +28,16 @@ struct UserRecord {
     bool seeded = false;   // came from the accounts file
 };
 
+struct TokenPolicy {
+    std::chrono::seconds lifetime = std::chrono::hours(24 * 30);
+    // The time tokens are issued and checked at.
+    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+};
+
 class UserStore {
 public:
     // `iterations` of PBKDF2 for new hashes (each hash keeps its own count).
-    UserStore(StateStore& store, int iterations = 100000);
+    UserStore(StateStore& store, int iterations = 100000, TokenPolicy tokens = {});
 
     // Adds the users of an accounts file that the store does not hold yet:
     // {"users": [{"user", "password", "nick", "headId"}], "qq": [{"openId", "nick", "headId"}]}.
@@ -38,8 +48,10 @@ public:
     // A member with a password; false when the name is taken.
     bool addMember(const std::string& userName, const std::string& password, const std::string& nick = {},
                    std::int64_t headId = 0, bool seeded = false);
-    // Sets a new password for an existing member.
+    // Sets a new password for an existing member (a reset): every token of the member stops being valid.
     bool setPassword(const std::string& userName, const std::string& password);
+    // The same for a change made with the login token `kept`, which alone stays valid.
+    bool changePassword(const std::string& userName, const std::string& password, const std::string& kept);
 
     std::optional<UserRecord> findByName(const std::string& userName);
     std::optional<UserRecord> findById(std::int64_t id);
@@ -58,11 +70,14 @@ public:
     // The first QQ user of the store, if any.
     std::optional<UserRecord> firstQQUser();
 
-    // Login tokens: several may be valid for one user (several devices).
+    // Login tokens: several may be valid for one user (several devices), each for the lifetime.
     std::string issueToken(std::int64_t userId);
     std::optional<UserRecord> userForToken(const std::string& token);
-    // A new token in place of a valid one (which stops being valid); none for an unknown token.
+    // A new token in place of a valid one (which stops being valid); none for an unknown or
+    // expired token.
     std::optional<std::string> renewToken(const std::string& token);
+    // How many tokens of the user are kept (expired ones are removed as new ones are issued).
+    int tokenCount(std::int64_t userId);
 
     // The login digest the application sends for a password.
     static std::string loginDigest(const std::string& userName, const std::string& password);
@@ -73,9 +88,13 @@ private:
     std::string hash(const std::string& digest, const std::string& salt, int iterations) const;
     std::string newHashRecord(const std::string& digest) const;
     bool matches(const std::string& record, const std::string& digest) const;
+    std::int64_t nowSeconds() const;
+    // Issue times at or before this have expired.
+    std::int64_t expiredBefore() const;
 
     StateStore& store_;
     int iterations_;
+    TokenPolicy tokens_;
 };
 
 }  // namespace zt::server

@@ -7,6 +7,7 @@
 #include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
+#include "account/UserAccountManager.h"
 #include "alerts/MsgWarnCell.h"
 #include "app/AppAppearance.h"
 #include "alerts/PushMessageViewController.h"
@@ -24,6 +25,7 @@
 #include "services/StockConstants.h"
 #include "ui/ApplicationWindows.h"
 #include "ui/ColorCustom.h"
+#include "ui/FontCustom.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
@@ -110,6 +112,39 @@ protected:
         settle();
     }
 
+    // A tap on segment `segment` of the centre's control.
+    void tapSegment(PushMessageViewController& centre, int segment) {
+        auto& control = *centre.segmentedControl;
+        const Rect rect = control.segmentRect(segment);
+        TouchDriver(*window).tap(control.convertPointToWindow({rect.midX(), rect.midY()}));
+    }
+    // Every security's settings by their change key: as the store holds them, and as a fresh load
+    // from the server gives them.
+    static std::map<std::uint32_t, std::string> storeSet() {
+        std::map<std::uint32_t, std::string> set;
+        for (const auto& model : WarnSettingManager::sharedManager().warnModelArray()) set[model->goodsId] = model->identiferString();
+        return set;
+    }
+    std::map<std::uint32_t, std::string> loadedSet() {
+        auto reply = server().alerts().readEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
+                                                  {"key", "key_alarms_setting"}});
+        std::map<std::uint32_t, std::string> set;
+        auto value = json::parse(reply.value("value", std::string("{}")), nullptr, false);
+        if (value.is_object() && value["data"].is_array())
+            for (const auto& item : value["data"]) {
+                auto model = WarningDetailModel::fromItem(item);
+                set[model.goodsId] = model.identiferString();
+            }
+        return set;
+    }
+    // Writes the server's set as another device would, without the store knowing.
+    void writeOnServer(const json& data) {
+        server().alerts().writeEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
+                                      {"key", "key_alarms_setting"},
+                                      {"op", 3},
+                                      {"value", json{{"ver", 3}, {"data", data}}.dump()}});
+    }
+
     std::vector<const server::Security*> stocks;
     std::shared_ptr<ScreenWindow> window;
 };
@@ -151,6 +186,44 @@ TEST_F(AlertScreensTest, EveryAlertScreenOnEveryScreenClass) {
         settle();
         writeWindowPNG(*window, "message-centre-hints");
     }
+}
+
+// The alert list's rows: a dashed B4Color line under each (no solid separator), and a swipe that
+// reveals the white "  删除" in S8Font beside the delete image on C1Color.
+TEST_F(AlertScreensTest, AlertListRowsDrawADashedLineAndRevealAnImageDeleteButton) {
+    auto& navigation = open(DeviceProfile::base());
+    auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+    navigation.setViewControllers({list}, false);
+    ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2; }));
+    settle();
+    auto& table = *list->tableView();
+    EXPECT_EQ(table.separatorStyle(), SeparatorStyle::None);
+    const Rect row = table.rectForRow({0, 0});
+    const Bitmap& shot = window->render();
+    // Along the row's last point: B4Color and the row's white in turns of 2 points.
+    const Color dash = B4Color();
+    int dashed = 0, white = 0;
+    for (double x = 1; x < row.width() - 1; x += 1) {
+        const Color c = shot.colorAt(table.convertPointToWindow({x + 0.5, row.maxY() - 0.5}));
+        if (std::abs(c.r - dash.r) < 0.03 && std::abs(c.g - dash.g) < 0.03 && std::abs(c.b - dash.b) < 0.03) ++dashed;
+        else if (c.r > 0.97 && c.g > 0.97 && c.b > 0.97) ++white;
+    }
+    EXPECT_GT(dashed, row.width() / 3) << "dashes";
+    EXPECT_GT(white, row.width() / 3) << "gaps";
+
+    // Swipe the first row open.
+    const double y = table.convertPointToWindow({0, row.midY()}).y;
+    const double right = table.convertPointToWindow({row.width() - 20, 0}).x;
+    TouchDriver(*window).drag({right, y}, {right - 160, y});
+    settle(std::chrono::milliseconds(600));
+    ASSERT_EQ(table.revealedRow(), (IndexPath{0, 0}));
+    const Button* remove = nullptr;
+    for (const auto& sub : table.cellForRow({0, 0})->subviews())
+        if (auto* button = dynamic_cast<const Button*>(sub.get()); button && button->currentTitle() == "  删除") remove = button;
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->currentImage());
+    EXPECT_EQ(remove->titleFont().size(), S8Font().size());
+    writeWindowPNG(*window, "alert-list-delete");
 }
 
 TEST_F(AlertScreensTest, SystemMessagesByDayWithReadRowsInGreyAndTheViewerAtTheTappedMessage) {
@@ -271,6 +344,124 @@ TEST_F(AlertScreensTest, ALoadAnsweredAfterASaveLeavesTheNewerSet) {
     store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
     ASSERT_TRUE(waitFor([&] { return loaded; }));
     EXPECT_EQ(store.count(), 3u);
+}
+
+// The editor is opened while its load is held back, and the user changes one field before the load
+// answers: the loaded settings show in every other field, the user's change stays, and the save
+// writes both, so the store ends equal to a fresh load.
+TEST_F(AlertScreensTest, AFieldChangedDuringTheEditorsLoadKeepsTheLoadedOthers) {
+    const std::string id0 = std::to_string(stocks[0]->id), id1 = std::to_string(stocks[1]->id);
+    const struct {
+        const char* what;
+        std::function<void(WarnSettingViewController&, ScreenWindow&)> change;
+        std::function<void(WarnSettingViewController&)> check;  // after the load
+        json saved;                                               // the first stock's item as the server then holds it
+    } cases[] = {
+        {"typing a rise",
+         [](WarnSettingViewController& editor, ScreenWindow& window) {
+             auto cell = std::dynamic_pointer_cast<WarnSettingCell1>(editor.dataTableView()->cellForRow({1, 1}));
+             ASSERT_TRUE(cell);
+             TouchDriver finger(window);
+             finger.tap(*cell->textField);
+             ASSERT_TRUE(cell->textField->isFirstResponder());
+             finger.type("3");
+         },
+         [](WarnSettingViewController& editor) {
+             EXPECT_EQ(editor.valueText(0), "999.00");
+             EXPECT_EQ(editor.valueText(1), "3");
+         },
+         {{"fp", "999.00"}, {"bp", "1"}, {"zf", "0.0300"}, {"bzf", "1"}, {"b_day", "1"}, {"s_week", "0"}}},
+        {"tapping a B/S switch",
+         [](WarnSettingViewController& editor, ScreenWindow& window) {
+             auto cell = std::dynamic_pointer_cast<WarnSettingCell2>(editor.dataTableView()->cellForRow({3, 1}));
+             ASSERT_TRUE(cell);
+             TouchDriver(window).tap(*cell->weekButton);
+             EXPECT_NE(WarnSettingManager::sharedManager().warnModel(editor.goodsId)->s_week, std::optional<std::string>("1"))
+                 << "the store changes when the settings are saved";
+         },
+         [](WarnSettingViewController& editor) { EXPECT_EQ(editor.valueText(0), "999.00"); },
+         {{"fp", "999.00"}, {"bp", "1"}, {"zf", "0.0000"}, {"bzf", "0"}, {"b_day", "1"}, {"s_week", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The store holds the older settings; then another device sets the first stock's alerts.
+        writeOnServer(json::array({{{"id", id0}, {"fp", "0.01"}, {"bp", "1"}}, {{"id", id1}, {"fp", "0.01"}, {"bp", "1"}}}));
+        bool loaded = false;
+        WarnSettingManager::sharedManager().getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        writeOnServer(json::array({{{"id", id0}, {"fp", "999.00"}, {"bp", "1"}, {"b_day", "1"}},
+                                   {{"id", id1}, {"fp", "0.01"}, {"bp", "1"}}}));
+        auto& navigation = open(DeviceProfile::base());
+        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(1500)});
+        const auto loads = server().journal().entriesFor(4800).size();
+        showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+        settle(std::chrono::milliseconds(400));
+        window->render();
+        auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads; }));
+        server().faults().clear(4800);
+        ASSERT_EQ(editor->valueText(0), "0.01") << "the store's settings until the load answers";
+        c.change(*editor, *window);
+
+        ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->loadWarnInfoCommand().isExecuting(); }));
+        editor->endEditing();  // the keyboard goes and the table has its foot back
+        settle(std::chrono::milliseconds(400));
+        window->render();
+        c.check(*editor);
+        auto day = std::dynamic_pointer_cast<WarnSettingCell2>(editor->dataTableView()->cellForRow({3, 0}));
+        ASSERT_TRUE(day);
+        EXPECT_TRUE(day->dayButton->isSelected()) << "the loaded B point on the day chart shows";
+
+        editor->onBackEvent();  // the back button's action
+        ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return storeSet() == loadedSet(); })) << "the store and a fresh load differ";
+        auto saved = WarnSettingManager::sharedManager().warnModel(stocks[0]->id);
+        ASSERT_TRUE(saved);
+        const json item = saved->toItem();
+        for (const auto& [key, value] : c.saved.items()) EXPECT_EQ(item.value(key, std::string()), value) << key;
+        EXPECT_EQ(loadedSet().size(), 2u) << "the other stock's settings stay";
+    }
+}
+
+// A save made while a load is still held: the load brings the set from before the save, the save
+// goes out after it with both, and the store ends equal to a fresh load.
+TEST_F(AlertScreensTest, ASaveDuringALoadGoesOutAfterItWithTheLoadedSet) {
+    auto& store = WarnSettingManager::sharedManager();
+    const std::string id0 = std::to_string(stocks[0]->id), id1 = std::to_string(stocks[1]->id);
+    store.resetWarnData();  // as after a login: the set not loaded yet
+    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(400)});
+    bool loaded = false, saved = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    auto added = std::make_shared<WarningDetailModel>();
+    added->goodsId = 1;
+    added->fp = "1.00";
+    added->bp = "1";
+    store.addWarn(added).subscribe([&](const Unit&) { saved = true; }, [&](const Error&) { saved = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded && saved; }));
+    server().faults().clear(4800);
+    EXPECT_EQ(storeSet().size(), 3u);
+    EXPECT_EQ(storeSet(), loadedSet()) << "the two stocks loaded and the one saved";
+}
+
+// Two quick taps on the centre's segments: the second page replaces the first once the first
+// change has ended, and only the page of the last tap is left on screen.
+TEST_F(AlertScreensTest, TwoQuickSegmentTapsLeaveOnePage) {
+    auto& navigation = open(DeviceProfile::base());
+    auto centre = openCentre(navigation);
+    tapSegment(*centre, 1);
+    tapSegment(*centre, 2);  // before the first change of page has ended
+    settle();
+    std::vector<View*> pages;
+    for (const auto& page : {std::static_pointer_cast<ViewController>(centre->systemMessageController),
+                             std::static_pointer_cast<ViewController>(centre->warningMessageController),
+                             std::static_pointer_cast<ViewController>(centre->corvessaMessageController)})
+        if (page->isViewLoaded() && page->view()->superview()) pages.push_back(page->view().get());
+    ASSERT_EQ(pages.size(), 1u) << "one page on screen";
+    EXPECT_EQ(pages.front(), centre->corvessaMessageController->view().get());
+    EXPECT_EQ(centre->currentVC(), centre->corvessaMessageController);
+    EXPECT_EQ(centre->segmentedControl->selectedSegmentIndex(), 2);
+    ASSERT_TRUE(waitFor([&] { return centre->corvessaMessageController->msgModel()->warnArray().size() == 3; }));
 }
 
 // The keyboard over the editor: the table ends at the keyboard's top with the field being edited in

@@ -5,10 +5,13 @@
 #include "alerts/MsgWarnCell.h"
 #include "alerts/WarningListViewModel.h"
 #include "foundation/Clock.h"
+#include "foundation/DateFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace zt {
 namespace {
@@ -50,15 +53,15 @@ TEST(MsgWarnCellTest, AlertRowsByConditionCode) {
 
 TEST(MsgWarnCellTest, HintRowsCutPositionsToWholePercent) {
     MsgWarnCell cell("MsgWarnCell");
-    std::tm local{};
-    local.tm_year = 126;
-    local.tm_mon = 2;
-    local.tm_mday = 2;
-    local.tm_hour = 14;
-    local.tm_min = 5;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
-    long long at = static_cast<long long>(std::mktime(&local));
+    // 2026-03-02 14:05:09 in Shanghai.
+    std::tm utc{};
+    utc.tm_year = 126;
+    utc.tm_mon = 2;
+    utc.tm_mday = 2;
+    utc.tm_hour = 6;
+    utc.tm_min = 5;
+    utc.tm_sec = 9;
+    long long at = static_cast<long long>(timegm(&utc));
     cell.configCorvessaCell(Value{{"date_time", at}, {"group_name", "稳健成长"}, {"bs_type", "买入"}, {"stock_id", 1000001},
                                   {"stock_name", "平安银行"}, {"pos_src", 0}, {"pos_dst", 2550}});
     EXPECT_EQ(cell.label0->text(), "14:05:09  稳健成长 组合");
@@ -72,11 +75,7 @@ TEST(WarningListTest, CodesAndTimes) {
         row.goodsId = id;
         EXPECT_EQ(row.getGoodsCodeString(), code) << id;
     }
-    std::time_t now = std::chrono::system_clock::to_time_t(Clock::wallNow());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char today[16];
-    std::strftime(today, sizeof today, "%Y%m%d", &local);
+    const std::string today = formatDate(Clock::wallNow(), "yyyyMMdd", "Asia/Shanghai", "en_US_POSIX");
     EXPECT_EQ(WarningListViewModel::timeString(std::string(today) + "093005"), "今天 09:30:05");
     EXPECT_EQ(WarningListViewModel::timeString("20151229150000"), "2015-12-29 15:00:00");
     EXPECT_EQ(WarningListViewModel::timeString("2015122915"), "--");
@@ -92,6 +91,34 @@ TEST(WarningListTest, CodesAndTimes) {
     EXPECT_EQ(sorted[0]->goodsId, 3u);
     EXPECT_EQ(sorted[1]->goodsId, 1u);
     EXPECT_EQ(sorted[2]->goodsId, 2u);
+}
+
+// The server's times are Shanghai wall times: "今天" and a hint's time are worked out in Shanghai
+// whatever zone the machine has.
+TEST(WarningListTest, TimesAreShanghaiTimesOnAnyMachine) {
+    // 2026-12-13 23:23:27 UTC: already 07:23:27 on the 14th in Shanghai.
+    std::tm utc{};
+    utc.tm_year = 126;
+    utc.tm_mon = 11;
+    utc.tm_mday = 13;
+    utc.tm_hour = 23;
+    utc.tm_min = 23;
+    utc.tm_sec = 27;
+    const std::time_t instant = timegm(&utc);
+    TestClock clock(std::chrono::system_clock::from_time_t(instant));
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Shanghai", "Europe/Berlin"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(WarningListViewModel::timeString("20261214072327"), "今天 07:23:27") << zone;
+        EXPECT_EQ(WarningListViewModel::timeString("20261213230000"), "2026-12-13 23:00:00") << zone;
+        // A hint at 10:00 in Shanghai (02:00 UTC).
+        EXPECT_EQ(MsgWarnCell::timeStringForCorvessa(static_cast<long long>(instant) + 2 * 3600 + 36 * 60 + 33), "10:00:00") << zone;
+    }
+    if (saved) setenv("TZ", before.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

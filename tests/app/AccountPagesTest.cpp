@@ -2,24 +2,32 @@
 // in-process server: sign-up and reset pages drawn by litehtml, the password change and QQ login.
 
 #include "AppTestSupport.h"
+#include "SecretMask.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
 #include "account/AccountWebViewController.h"
 #include "app/DrawerNavigationController.h"
 #include "screens/DrawerController.h"
 #include "account/EditPasswordViewController.h"
+#include "account/LoginViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/QQLoginManager.h"
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
 #include "foundation/Json.h"
+#include "foundation/StringTableMark.h"
 #include "foundation/MainLoop.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "services/AccountPages.h"
 #include "services/DeploymentProfile.h"
 #include "services/ServiceCatalogue.h"
-#include "services/WebViewDelegate.h"
+#include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
+#include "screens/Overlay.h"
+#include "views/TextField.h"
+#include "views/StandInKeyboard.h"
 #include "web/LiteHtmlWebView.h"
 
 namespace zt::test {
@@ -112,6 +120,36 @@ protected:
         AppTest::TearDown();
     }
 
+    // Taps the page's field `name` as a finger would and types `text` in place of what it holds.
+    void fillField(LiteHtmlWebView& page, const std::string& name, const std::string& text) {
+        for (const auto& field : page.fields()) {
+            if (field.name != name) continue;
+            auto& window = *delegate_->window();
+            TouchDriver finger(window);
+            finger.tap(*field.editor);
+            MainLoop::shared().drain();
+            while (window.activeTextInput() && window.activeTextInput()->hasText()) window.deleteBackward();
+            finger.type(text);
+            return;
+        }
+        ADD_FAILURE() << "no field " << name;
+    }
+    void tapButton(LiteHtmlWebView& page, const std::string& title) {
+        for (const auto& button : page.buttons()) {
+            if (button.text != title) continue;
+            const Rect frame = button.frame;
+            TouchDriver(*delegate_->window()).tap(page.convertPointToWindow({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2}));
+            MainLoop::shared().drain();
+            return;
+        }
+        ADD_FAILURE() << "no button " << title;
+    }
+    // Shows the screen's page afresh, as a new appearance does.
+    bool reopenPage(AccountWebViewController& screen, LiteHtmlWebView& page, size_t fields) {
+        screen.viewWillAppear(false);
+        return waitFor([&] { return page.fields().size() == fields && page.fields().front().name == "mobile"; });
+    }
+
     // A screen of the "Menu" file pushed on a navigation controller in the drawer's centre.
     template <class Screen>
     std::shared_ptr<Screen> open(const std::string& identifier) {
@@ -124,55 +162,200 @@ protected:
     }
 };
 
-TEST_F(AccountPagesTest, TheSignUpPagesDoneLinkRegistersAndLogsIn) {
+// The texts a screen shows: labels, button titles, field placeholders, of visible views.
+void collectTexts(const View& view, std::vector<std::string>& texts) {
+    if (view.isHidden() || view.alpha() <= 0) return;
+    if (auto* label = dynamic_cast<const Label*>(&view)) texts.push_back(label->attributedText() ? label->attributedText()->text() : label->text());
+    if (auto* button = dynamic_cast<const Button*>(&view)) {
+        const auto title = button->attributedTitleForState(button->state());
+        texts.push_back(title ? title->text() : button->currentTitle());
+    }
+    if (auto* field = dynamic_cast<const TextField*>(&view)) texts.push_back(field->placeholder());
+    if (dynamic_cast<const WebView*>(&view)) return;  // the page's own text is the server's
+    if (dynamic_cast<const StandInKeyboard*>(&view)) return;  // the system keyboard's, not the app's
+    for (const auto& sub : view.subviews()) collectTexts(*sub, texts);
+}
+
+// With a string table that marks every text it gives, the account's screens and their checks
+// show nothing unmarked: every text goes through the table.
+TEST_F(AccountPagesTest, EveryAccountTextGoesThroughTheStringTable) {
+    const std::string mark = "\u2063";  // invisible, so the layout stays as it is
+    setStringTableMark(mark);
+    struct Reset {
+        ~Reset() { setStringTableMark(""); }
+    } reset;
+    auto& window = *delegate_->window();
+    std::vector<std::string> unmarked;
+    auto check = [&](const std::string& where) {
+        std::vector<std::string> texts;
+        collectTexts(window, texts);
+        if (auto text = toastText()) texts.push_back(*text);
+        for (const auto& text : texts)
+            if (!text.empty() && text.rfind(mark, 0) != 0) unmarked.push_back(where + ": " + text);
+    };
+    for (const char* identifier : {"LoginViewController", "SignUpViewController", "ForgotPasswordViewController", "EditPasswordViewController"}) {
+        auto screen = open<ViewController>(identifier);
+        settle();
+        check(identifier);
+    }
+    // The checks' toasts.
+    auto login = open<LoginViewController>("LoginViewController");
+    struct Attempt {
+        const char* name;
+        const char* password;
+    } attempts[] = {{"", ""}, {"13800138000", ""}, {"nobody", "x"}};
+    for (const auto& a : attempts) {
+        login->userNameTextField->setText(a.name);
+        login->passwordTextField->setText(a.password);
+        login->loginButton->sendActions(ControlEvent::TouchUpInside);
+        MainLoop::shared().drain();
+        check(std::string("login ") + a.name);
+        settle(std::chrono::seconds(3));
+    }
+    auto edit = open<EditPasswordViewController>("EditPasswordViewController");
+    edit->onSureBtnPressed();
+    MainLoop::shared().drain();
+    check("edit password");
+    EXPECT_TRUE(unmarked.empty()) << [&] {
+        std::string all;
+        for (const auto& text : unmarked) all += text + "\n";
+        return all;
+    }();
+}
+
+// The account's screens sit under an opaque bar: its colour is the bar's own, whatever the page.
+TEST_F(AccountPagesTest, TheAccountScreensBarsAreOpaque) {
+    for (const char* identifier : {"LoginViewController", "SignUpViewController", "ForgotPasswordViewController", "EditPasswordViewController"}) {
+        auto screen = open<ViewController>(identifier);
+        ASSERT_TRUE(screen) << identifier;
+        auto& bar = screen->navigationController()->navigationBar();
+        EXPECT_FALSE(bar.isTranslucent()) << identifier;
+        const Color shown = delegate_->window()->render().colorAt(bar.convertPointToWindow({2, bar.bounds().size.height - 4}));
+        EXPECT_NEAR(shown.a, 1.0, 0.01) << identifier;
+        EXPECT_NEAR(shown.r, bar.barTintColor().r, 0.02) << identifier;
+        EXPECT_NEAR(shown.g, bar.barTintColor().g, 0.02) << identifier;
+        EXPECT_NEAR(shown.b, bar.barTintColor().b, 0.02) << identifier;
+    }
+}
+
+TEST_F(AccountPagesTest, SignUpRegistersOnlyTheSubmittedFormAndLogsItIn) {
     auto screen = open<SignUpViewController>("SignUpViewController");
     ASSERT_TRUE(screen);
     auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitFor([&] { return page->links().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && page->buttons().size() == 1; }));
     settle();
     shoot("account-sign-up");
-    auto links = page->links();
-    auto done = std::find_if(links.begin(), links.end(), [](const auto& link) { return link.href.find("%220%22%3A%220%22") != std::string::npos; });
-    ASSERT_NE(done, links.end());
-    page->tapAt({done->frame.origin.x + done->frame.size.width / 2, done->frame.origin.y + done->frame.size.height / 2});
-    MainLoop::shared().drain();
-    EXPECT_EQ(toastText(), std::optional<std::string>("注册成功"));
-    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
-    EXPECT_NE(UserAccountManager::sharedUserAccountManager().account()->userName(), "13800138000");
+    // Loading the page registers nobody: the newest member is still the fixture's.
+    ASSERT_TRUE(server_->users().latestRegistered());
+    EXPECT_EQ(server_->users().latestRegistered()->userName, "13800138000");
 
-    // The failure link.
-    logoutAccount();
-    auto failed = std::find_if(links.begin(), links.end(), [](const auto& link) { return link.href.find("%220%22%3A%222%22") != std::string::npos; });
-    ASSERT_NE(failed, links.end());
-    page->tapAt({failed->frame.origin.x + 4, failed->frame.origin.y + failed->frame.size.height / 2});
-    MainLoop::shared().drain();
-    EXPECT_EQ(toastText(), std::optional<std::string>("注册失败"));
-    EXPECT_FALSE(loggedIn());
+    struct Case {
+        const char* mobile;
+        const char* password;
+        const char* toast;
+        bool registers;
+    } cases[] = {
+        {"1391234", "pw1234", "注册失败", false},           // not a mobile number
+        {"13912345678", "p", "注册失败", false},            // too short a password
+        {"13800138000", "pw1234", "注册失败", false},       // taken
+        {"13912345678", "pw1234", "注册成功", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+        settle(std::chrono::seconds(3));
+        fillField(*page, "mobile", c.mobile);
+        fillField(*page, "password", c.password);
+        tapButton(*page, "注册");
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>(c.toast); })) << c.mobile << "/" << c.password;
+        EXPECT_EQ(server_->users().findByName(c.mobile).has_value(), c.registers || std::string(c.mobile) == "13800138000");
+    }
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), "13912345678");
+    // The form's password never reaches the journal.
+    for (const auto& entry : server_->journal().entriesFor(server::kAccountPages))
+        EXPECT_EQ(entry.body.find("pw1234"), std::string::npos) << entry.body;
 }
 
-TEST_F(AccountPagesTest, TheResetPageGivesANewPasswordThatLogsIn) {
+TEST_F(AccountPagesTest, AResetNeedsTheCodeFromTheServersConsoleAndLogsInWithTheNewPassword) {
     auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
     ASSERT_TRUE(screen);
     auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
-    ASSERT_TRUE(waitFor([&] { return page->links().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 1; }));
     settle();
     shoot("account-forgot-password");
-    // The bridge hands the page's arguments over as they are.
-    screen->webviewJsBridge(*screen->bridge(), "OnCallLocalFunction", {"1", "", ""});
-    MainLoop::shared().drain();
-    auto links = page->links();
-    auto done = std::find_if(links.begin(), links.end(), [](const auto& link) { return link.href.find("%220%22%3A%220%22") != std::string::npos; });
-    ASSERT_NE(done, links.end());
-    page->tapAt({done->frame.origin.x + 4, done->frame.origin.y + done->frame.size.height / 2});
+
+    // A number without an account gets no code, but is not told so.
+    fillField(*page, "mobile", "13911112222");
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    EXPECT_TRUE(consoleLines().empty());
+
+    ASSERT_TRUE(reopenPage(*screen, *page, 1));
+    fillField(*page, "mobile", "13800138000");
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    settle();
+    shoot("account-forgot-password-code");
+    ASSERT_EQ(consoleLines().size(), 1u);
+    const std::string line = consoleLines().front();
+    const std::string code = line.substr(line.size() - 6);
+    // The code is on the console only: the page that asks for it does not show it.
+    for (const auto& field : page->fields()) EXPECT_EQ(std::dynamic_pointer_cast<TextField>(field.editor)->text().find(code), std::string::npos);
+    const std::string wrongCode = code == "000000" ? "111111" : "000000";
+
+    // A wrong code changes nothing and leaves the user on the page; the right one logs in.
+    fillField(*page, "code", wrongCode);
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("请求失败"); }));
+    EXPECT_FALSE(loggedIn());
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    settle(std::chrono::seconds(3));
+    fillField(*page, "code", code);
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
     ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
     settle();
     EXPECT_TRUE(mainTabBarIsCenter());
-    // Two or four elements do nothing.
-    screen->webviewJsBridge(*screen->bridge(), "OnCallLocalFunction", {"2", "x"});
-    screen->webviewJsBridge(*screen->bridge(), "OnCallLocalFunction", {"2", "x", "y", "z"});
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), "13800138000");
+    for (const auto& entry : server_->journal().entriesFor(server::kAccountPages)) {
+        EXPECT_EQ(entry.body.find(code), std::string::npos) << entry.body;
+        EXPECT_EQ(entry.body.find("new123"), std::string::npos) << entry.body;
+    }
+}
+
+TEST_F(AccountPagesTest, TheWindowsOverlayForAPageEndsWhateverThePageDoes) {
+    auto screen = open<SignUpViewController>("SignUpViewController");
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    auto window = delegate_->window();
+    // A page that says it is busy and then never answers.
+    page->loadHTMLString("<meta http-equiv=\"refresh\" content=\"0; url=" + callLink("OnCallLocalFunction", R"({"0":"1","1":"","2":""})") +
+                             "\"><p>提交中</p>",
+                         server_->baseUrl() + "/zentar/Account/regmobilewhite");
     MainLoop::shared().drain();
-    EXPECT_NE(toastText(), std::optional<std::string>("请求失败"));
+    auto overlay = Overlay::find(*window);
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->blocksTouches());
+    settle(AccountWebViewController::kPageAnswerTimeout);
+    EXPECT_EQ(toastText(), std::optional<std::string>("注册失败"));
+    settle(std::chrono::seconds(3));
+    EXPECT_FALSE(Overlay::find(*window));
+
+    // Busy again; a screen that goes away takes its overlay with it.
+    auto navigation = std::make_shared<DrawerNavigationController>();
+    auto login = InterfaceFiles::instantiate("Menu", "LoginViewController");
+    auto signUp = std::dynamic_pointer_cast<SignUpViewController>(InterfaceFiles::instantiate("Menu", "SignUpViewController"));
+    navigation->setViewControllers({login, signUp}, false);
+    delegate_->drawerController()->setCenterViewController(navigation, false);
+    settle();
+    signUp->webviewJsBridge(*signUp->bridge(), "OnCallLocalFunction", {"1", "", ""});
+    ASSERT_TRUE(Overlay::find(*window));
+    navigation->pop(true);
+    settle();
+    EXPECT_FALSE(Overlay::find(*window));
+    EXPECT_EQ(navigation->topViewController(), login.get());
 }
 
 TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWorksAfterIt) {
@@ -219,7 +402,7 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
     ASSERT_TRUE(changed) << toastText().value_or("(none)") << " after " << server_->journal().entriesFor(kServiceAlterPassword).size();
     Value sent = parseJson(server_->journal().entriesFor(kServiceAlterPassword).back().body).value_or(Value());
     EXPECT_TRUE(sent["uid"].is_string());
-    EXPECT_EQ(sent["passwdnew"], "***");  // masked in the journal
+    EXPECT_EQ(sent["passwdnew"], server::maskedSecret("123456789012"));  // masked in the journal
 
     struct Login {
         const char* password;

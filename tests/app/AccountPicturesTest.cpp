@@ -21,6 +21,8 @@
 #include "ui/ScreenClass.h"
 #include "web/LiteHtmlWebView.h"
 
+#include "ui/ImageUtility.h"
+
 #include <cairo.h>
 
 #include <map>
@@ -89,7 +91,7 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
         settle();
         auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
         ASSERT_TRUE(page);
-        ASSERT_TRUE(waitFor([&] { return page->links().size() == 3; })) << name;
+        ASSERT_TRUE(waitFor([&] { return !page->fields().empty() && !page->buttons().empty(); })) << name;  // the form is in
         settle();
         shootAs(name);
         navigation->pop(false);
@@ -115,8 +117,9 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
         MainLoop::shared().drain();
         auto image = menu.avatarImage->image();
         const auto url = getUserPhotoURL(*UserAccountManager::sharedUserAccountManager().account());
-        return image && cairo_image_surface_get_width(image->surface()) == pixels &&
-               ImageManager::shared().cache()->imageFromMemory(url);
+        auto cached = ImageManager::shared().cache()->imageFromMemory(url);
+        return image && cairo_image_surface_get_width(image->surface()) == pixels && cached &&
+               imageFromEncoded(*cached) && cairo_image_surface_get_width(imageFromEncoded(*cached)->surface()) == pixels;
     }));
     EXPECT_EQ(cairo_image_surface_get_height(menu.avatarImage->image()->surface()), pixels);
     EXPECT_EQ(menu.usernameLabel->text(), "138****8000");

@@ -3,6 +3,8 @@
 
 #include "AppTestSupport.h"
 
+#include "SecretMask.h"
+
 #include "account/AccountSession.h"
 #include "account/LoginViewController.h"
 #include "account/LoginViewModel.h"
@@ -12,6 +14,7 @@
 #include "app/MainViewController.h"
 #include "app/MenuViewController.h"
 #include "foundation/AtomicFile.h"
+#include "graphics/Bitmap.h"
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Preferences.h"
@@ -89,6 +92,59 @@ TEST_F(AccountTest, TheLoginScreenChecksItsFieldsInOrder) {
     shoot("account-login");
 }
 
+// The login screen's layout: the "注册" bar button's title ends at its right edge, and the links'
+// row keeps clear of the QQ button above it.
+TEST_F(AccountTest, TheLoginScreensRegisterTitleIsRightAlignedAndItsLinksClearTheQQButton) {
+    launchToMainTabBar();
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    settle();
+    auto& window = *delegate_->window();
+    const Bitmap& shot = window.render();
+    auto signUp = login->navigationItem().rightBarButtonItem()->customView();
+    ASSERT_TRUE(signUp);
+    const Rect frame = signUp->convertRect(signUp->bounds(), nullptr);
+    const Color background = shot.colorAt({frame.origin.x + 1, frame.origin.y + 1});
+    double inkRight = 0;
+    for (double x = frame.origin.x; x < frame.origin.x + frame.size.width; x += 0.5)
+        for (double y = frame.origin.y; y < frame.origin.y + frame.size.height; y += 0.5) {
+            const Color c = shot.colorAt({x, y});
+            if (std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 0.3) inkRight = x;
+        }
+    EXPECT_GT(inkRight, frame.origin.x + frame.size.width - 4) << "the title ends at " << inkRight;
+
+    auto qq = login->qqLoginButton();
+    ASSERT_TRUE(qq->superview());
+    const double qqBottom = qq->frame().origin.y + qq->frame().size.height;
+    EXPECT_GE(login->registerButton->frame().origin.y, qqBottom + 10);
+    shoot("account-login");
+}
+
+// Every member of the demo accounts file can log in through the login screen.
+TEST_F(AccountTest, EveryDemoAccountLogsInThroughTheLoginScreen) {
+    const char* source = std::getenv("ZT_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    const auto file = std::filesystem::path(source) / "server" / "demo-accounts.json";
+    server_->users().seedFile(file);
+    auto accounts = parseJson(readFile(file.string()).value_or("")).value_or(Value());
+    ASSERT_TRUE(accounts["users"].is_array());
+    launchToMainTabBar();
+    for (const auto& user : accounts["users"]) {
+        const std::string name = user["user"];
+        if (loggedIn()) logoutAccount();
+        settle(std::chrono::seconds(3));
+        auto login = openLogin();
+        ASSERT_TRUE(login) << name;
+        login->userNameTextField->setText(name);
+        login->passwordTextField->setText(user["password"].get<std::string>());
+        login->loginButton->sendActions(ControlEvent::TouchUpInside);
+        MainLoop::shared().drain();
+        EXPECT_NE(toastText(), std::optional<std::string>("手机号码或邮箱错误")) << name;
+        ASSERT_TRUE(waitFor(loggedIn)) << name;
+        EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), name);
+    }
+}
+
 TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     launchToMainTabBar();
     auto login = openLogin();
@@ -101,7 +157,8 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     EXPECT_EQ(toastText(), std::optional<std::string>("登录成功"));
 
     Value sent = lastJsonSent(kServiceLogin);
-    EXPECT_EQ(sent["a"], "754e2728297c061d360ba58d04fad850");
+    // The journal keeps the digest as its mark only (the server keeps no secret it was sent).
+    EXPECT_EQ(sent["a"], server::maskedSecret("754e2728297c061d360ba58d04fad850"));
     EXPECT_EQ(sent["t"], 2);
     EXPECT_EQ(sent["u"], "13800138000");
     EXPECT_FALSE(sent.contains("token"));
@@ -138,7 +195,8 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     EXPECT_EQ(again->userNameTextField->text(), "13800138000");
 }
 
-TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveTheAccount) {
+// A refused or failed login, even while a member is current, leaves a new guest.
+TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveANewGuest) {
     launchToMainTabBar();
     struct Case {
         const char* password;
@@ -151,6 +209,10 @@ TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveTheAccount) {
         {"abc123", server::Fault{.undecodableBody = true}, "未知错误"},
     };
     for (const auto& c : cases) {
+        server_->faults().clearAll();
+        bool member = false;
+        loginMember("13800138000", "abc123").subscribe([&](const std::string&) { member = true; }, [&](const Error&) {});
+        ASSERT_TRUE(waitFor([&] { return member && loggedIn(); }));
         server_->faults().set(kServiceLogin, c.fault);
         std::optional<Error> failure;
         bool ended = false;
@@ -178,6 +240,7 @@ TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveTheAccount) {
     auto unwritable = std::make_shared<UnwritableStore>();
     unwritable->kept = manager.store();
     manager.setStore(unwritable);
+    const Value recordBefore = storedRecord();
     std::optional<Error> failure;
     bool ended = false;
     loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error& e) {
@@ -189,7 +252,7 @@ TEST_F(AccountTest, LoginFailuresShowTheirMessageAndLeaveTheAccount) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), -1000);
     EXPECT_EQ(failure->message(), "未知错误");
-    EXPECT_EQ(storedRecord(), Value());
+    EXPECT_EQ(storedRecord(), recordBefore);
 }
 
 TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
@@ -207,7 +270,7 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     auto entries = server_->journal().entriesFor(kServiceRelogin);
     ASSERT_EQ(entries.size(), 1u);
     Value sent = parseJson(entries[0].body).value_or(Value());
-    EXPECT_EQ(sent["n"], first);
+    EXPECT_EQ(sent["n"], server::maskedSecret(first));
     EXPECT_EQ(sent["token"], "LMVJP_CHMIE");
     EXPECT_EQ(sent["c"], 2);
     EXPECT_EQ(sent["p"], 99);

@@ -132,7 +132,17 @@ void AppTest::shoot(const std::string& name) {
 void AccountAppTest::SetUp() {
     AppTest::SetUp();
     UserViewModel::install();
-    startServer().users().addMember("13800138000", "abc123", "", 3);
+    server::ServerOptions options;
+    options.console = [console = console_](const std::string& line) {
+        std::lock_guard lock(console->mutex);
+        console->lines.push_back(line);
+    };
+    startServer(std::move(options)).users().addMember("13800138000", "abc123", "", 3);
+}
+
+std::vector<std::string> AccountAppTest::consoleLines() const {
+    std::lock_guard lock(console_->mutex);
+    return console_->lines;
 }
 
 bool AccountAppTest::waitFor(const std::function<bool()>& done) {

@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zt::test {
 
@@ -61,6 +63,15 @@ protected:
     // Runs the main loop until `done` or 20 seconds of real time.
     static bool waitFor(const std::function<bool()>& done);
     static bool loggedIn();
+    // The lines the server wrote to its console.
+    std::vector<std::string> consoleLines() const;
+
+private:
+    struct Console {
+        mutable std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<Console> console_ = std::make_shared<Console>();
 };
 
 }  // namespace zt::test

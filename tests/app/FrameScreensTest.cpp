@@ -1,6 +1,7 @@
 // The small screens of the frame: push settings, about, feedback, server debug and the user guide.
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "app/AboutUsViewController.h"
 #include "account/AccountSession.h"
@@ -20,6 +21,8 @@
 #include "services/StandardUserDefaultsManager.h"
 #include "ui/ColorCustom.h"
 #include "ui/ViewControllerUtility.h"
+#include "services/AccountPages.h"
+#include "web/LiteHtmlWebView.h"
 
 namespace zt::test {
 namespace {
@@ -192,6 +195,48 @@ TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSucce
     EXPECT_EQ(toastText(), std::optional<std::string>("反馈成功"));
     EXPECT_TRUE(mainTabBarIsCenter());
     EXPECT_EQ(delegate_->drawerController()->openSide(), DrawerSide::Left);
+}
+
+TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds) {
+    startServer();
+    auto screen = show<FeedBackViewController>("FeedBack");
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(page);
+    auto& window = *delegate_->window();
+    auto& loop = MainLoop::shared();
+    ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+    settle();
+    shoot("feedback");
+    const Rect box = page->fields().front().frame;
+    TouchDriver finger(window);
+    auto submit = [&] {
+        finger.tap(*screen->submitButton());
+        loop.drain();
+    };
+
+    // An empty form: the page answers "0", the overlay goes, nothing else happens.
+    submit();
+    EXPECT_TRUE(Overlay::find(*screen->view()));
+    ASSERT_TRUE(loop.runUntil([&] { return !Overlay::find(*screen->view()); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(mainTabBarIsCenter());
+
+    // Written, but the server holds its answer: the overlay ends at the time-out with a toast.
+    ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+    finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
+    loop.drain();
+    finger.type("行情页的分时图希望能放大。");
+    server_->faults().set(server::kSuggestionPages, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    submit();
+    EXPECT_TRUE(Overlay::find(*screen->view()));
+    settle(FeedBackViewController::kAnswerTimeout);
+    EXPECT_FALSE(Overlay::find(*screen->view()));
+    EXPECT_EQ(toastText(), std::optional<std::string>("请求失败"));
+    server_->faults().clearAll();
+
+    // The late answer still counts: the feedback arrived.
+    ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
+    ASSERT_FALSE(server_->journal().entriesFor(server::kSuggestionPages).empty());
+    EXPECT_NE(server_->journal().entriesFor(server::kSuggestionPages).back().body.find("content="), std::string::npos);
 }
 
 TEST_F(FrameScreensTest, ServerDebugChecksTheAddressAndPortBeforeStoring) {

@@ -10,6 +10,7 @@
 #include "account/UserAccountManager.h"
 #include "community/CommunityServices.h"
 #include "community/CorvessaCombineDetailViewModel.h"
+#include "community/CorvessaCommentCells.h"
 #include "community/CorvessaCommentViewController.h"
 #include "community/CorvessaKeyboardView.h"
 #include "community/EmojiFaces.h"
@@ -197,6 +198,29 @@ TEST(FaceKeyboardTest, TextRules) {
     EXPECT_FALSE(bar.sendBtn()->isEnabled());
     EXPECT_TRUE(bar.shouldChangeText(screen.text(), {1, 0}, "\n") == false);
     EXPECT_EQ(screen.receiver->sent.size(), 1u);
+}
+
+// A paste longer than the limit goes in cut to 99 characters, and the bar follows it: the
+// placeholder leaves the text, the send button is enabled.
+TEST(FaceKeyboardTest, ALongPasteIsCutToTheLimitAndClearsThePlaceholder) {
+    BarOnScreen screen(DeviceProfile::base());
+    auto& bar = *screen.bar;
+    std::string paste;
+    for (int i = 0; i < 150; ++i) paste += "长";
+    struct Case {
+        std::string before;
+        std::size_t after;  // characters
+    } cases[] = {{"", 99}, {std::string(50, 'a'), 99}};
+    for (const auto& c : cases) {
+        bar.textView()->setText("");
+        screen.type(" ");  // blank: the placeholder shows and sending is off
+        bar.textView()->setText(c.before);
+        screen.text().setSelectedRange({c.before.size(), 0});
+        screen.type(paste);
+        EXPECT_EQ(screen.units(), c.after) << c.before.size();
+        EXPECT_EQ(bar.placeLabel()->text(), "") << c.before.size();
+        EXPECT_TRUE(bar.sendBtn()->isEnabled()) << c.before.size();
+    }
 }
 
 TEST(FaceKeyboardTest, TheFaceGridOnEveryScreenClass) {
@@ -419,3 +443,37 @@ TEST_F(ThreadScreenTest, AGuestIsAskedToLogIn) {
 
 }  // namespace
 }  // namespace zt::test
+
+namespace zt {
+namespace {
+
+// A comment row of fixed height keeps as many lines as fit: n lines take n line heights and the
+// n - 1 spacings between them.
+TEST(CommentRowTest, AFixedRowKeepsEveryLineThatFits) {
+    for (int lines : {1, 2, 3, 4}) {
+        auto cell = std::make_shared<CorvessaCommentCell>();
+        cell->headView = std::make_shared<ImageView>(Rect{15, 12, 36, 36});
+        cell->reviewerName = std::make_shared<Label>(Rect{61, 12, 130, 18});
+        cell->commentTime = std::make_shared<Label>(Rect{200, 12, 100, 18});
+        cell->commentContent = std::make_shared<KYEmojiLabel>(Rect{61, 36, 240, 20});
+        cell->commentBtn = std::make_shared<Button>(Rect{240, 60, 60, 20});
+        cell->deleteBtn = std::make_shared<Button>(Rect{200, 60, 40, 20});
+        for (std::shared_ptr<View> view : std::initializer_list<std::shared_ptr<View>>{
+                 cell->headView, cell->reviewerName, cell->commentTime, cell->commentContent, cell->commentBtn, cell->deleteBtn})
+            cell->contentView().addSubview(view);
+        cell->bottomMargin = 10;
+        cell->awakeFromNib();
+        cell->commentBtn->setHidden(true);
+        cell->commentContent->setLineSpacing(4);
+        cell->commentContent->setText(std::string(400, 'x') + " " + std::string(400, 'y'));
+        const double lineHeight = cell->commentContent->font().lineHeight();
+        const double room = lines * lineHeight + (lines - 1) * 4;
+        cell->setFrame({0, 0, 320, 36 + room + cell->bottomMargin});
+        cell->contentView().setFrame(cell->bounds());
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->commentContent->numberOfLines(), lines);
+    }
+}
+
+}  // namespace
+}  // namespace zt

@@ -249,8 +249,8 @@ TEST_F(DetailScreenTest, GuestTapsOnlyToastAndAMembersPraiseAndFollowReachTheLis
         praised = praised || integerValue(id) == chosen;
     EXPECT_TRUE(praised);
 
-    // A page that does not know of the praise: the service refuses a second one, and the button
-    // stays as it was.
+    // A page that does not know of the praise (a new install): the service refuses a second one,
+    // and the page marks the portfolio praised and takes no more taps, so the refusal shows once.
     StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(
         Value(ValueArray{}), StandardUserDefaultsManager::sharedStandardUserDefaultsManager().praisedGroupIdsKey());
     auto again = open(DeviceProfile::base(), {chosen}, 0)->currentPage();
@@ -260,8 +260,12 @@ TEST_F(DetailScreenTest, GuestTapsOnlyToastAndAMembersPraiseAndFollowReachTheLis
     again->praiseBtn->sendActions(ControlEvent::TouchUpInside);
     ASSERT_TRUE(waitFor([&] { return toast() == "您已经赞过了"; }));
     settleScreen();
-    EXPECT_FALSE(again->praiseBtn->isSelected());
-    EXPECT_TRUE(again->praiseBtn->isUserInteractionEnabled());
+    EXPECT_TRUE(again->praiseBtn->isSelected());
+    EXPECT_FALSE(again->praiseBtn->isUserInteractionEnabled());
+    praised = false;
+    for (const Value& id : StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getPraisedGroupIds())
+        praised = praised || integerValue(id) == chosen;
+    EXPECT_TRUE(praised);
     page = open(DeviceProfile::base(), {chosen}, 0)->currentPage();
     ASSERT_TRUE(waitForPage(*page));
     settleScreen();
@@ -287,25 +291,29 @@ TEST_F(DetailScreenTest, GuestTapsOnlyToastAndAMembersPraiseAndFollowReachTheLis
     EXPECT_EQ(integerValue(cache.combineBeanWithGroupId(chosen)->praise().value_or("0")), praisesBefore + 1);
 }
 
-// The legend, the last date and the line's right end keep the side margin inside the drawing, and
-// each label is wide enough for its text.
+// The legend and the last date end at the header's right edge, each label wide enough for its
+// text; the line's points are (W - L) / n apart from the vertical axis, the last one a step short of
+// the edge, and the grid runs to the edge.
 void expectReturnLineInside(const BuyCombineDetailHeaderView& header) {
     const auto& labels = header.lineArray();
     ASSERT_EQ(labels.size(), 6u);  // three values, two dates, the legend
     const Rect bounds = header.bounds();
-    const double right = bounds.size.width - BuyCombineDetailHeaderView::rightMargin();
+    const double right = bounds.size.width;
     for (const auto& label : {labels[4], labels[5]}) {
         const Rect frame = label->frame();
         EXPECT_GE(frame.origin.x, 0) << label->text();
         EXPECT_GE(frame.origin.y, 0) << label->text();
-        EXPECT_LE(frame.origin.x + frame.size.width, right + 1e-9) << label->text();
+        EXPECT_NEAR(frame.origin.x + frame.size.width, right, 1e-9) << label->text();
         EXPECT_LE(frame.origin.y + frame.size.height, bounds.size.height) << label->text();
         EXPECT_LE(label->sizeThatFits({10000, frame.size.height}).width, frame.size.width + 0.5) << label->text();
     }
     EXPECT_EQ(labels[5]->text(), "— 沪深300   — 组合收益");
-    for (const auto& line : header.pointArray())
-        for (const Point& p : line) EXPECT_LT(BuyCombineDetailHeaderView::leftMargin() + p.x, right);
-    for (const auto& [from, to] : header.gridSegments()) EXPECT_LE(to.x, right + 1e-9);
+    const double width = right - BuyCombineDetailHeaderView::leftMargin();
+    for (const auto& line : header.pointArray()) {
+        const double step = width / static_cast<double>(line.size());
+        for (size_t i = 0; i < line.size(); ++i) EXPECT_NEAR(line[i].x, step * static_cast<double>(i), 1e-6);
+    }
+    for (const auto& [from, to] : header.gridSegments()) EXPECT_NEAR(to.x, right, 1e-9);
 }
 
 // The investment page's one label holds the portfolio's statement, inside the header, and its text

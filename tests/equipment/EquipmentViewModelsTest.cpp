@@ -10,6 +10,7 @@
 #include "equipment/EquipYRWNViewModel.h"
 #include "foundation/NumberValue.h"
 #include "market/QuoteFields.h"
+#include "services/GoodsTableDBHelper.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 #include "services/EquipmentServices.h"
@@ -173,6 +174,14 @@ TEST_F(EquipmentViewModelTest, PickListsAskTheirPoolThenItsQuotes) {
     }
     EXPECT_EQ(EquipGoodsViewModel::clidOf("1000000"), 0);
 
+    // The industry sectors in the securities table, where the rows' industry names come from.
+    std::vector<GoodsTableRow> sectors;
+    for (const auto& security : server().market().securities())
+        if (security.kind == server::SecurityKind::Sector) sectors.push_back({security.id, security.name, "", std::to_string(security.id)});
+    std::optional<bool> written;
+    GoodsTableDBHelper::sharedGoodsTableDBHelper().updateGoodsTable(sectors, {}, [&](bool ok) { written = ok; });
+    ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+
     auto bean = EquipSupportHelper::getEquipArray()[1][0];  // Quillon
     auto list = EquipGoodsViewModel::initWithModel(bean);
     list->setActive(true);
@@ -186,7 +195,10 @@ TEST_F(EquipmentViewModelTest, PickListsAskTheirPoolThenItsQuotes) {
     EXPECT_EQ(list->goodsStocks()->size(), list->clStocks().size());
     const auto& first = *list->goodsStocks()->front();
     EXPECT_NE(first.goodsId(), 0u);
-    EXPECT_TRUE(first.BKName().has_value());
+    const auto* stock = server().market().find(first.goodsId());
+    ASSERT_TRUE(stock);
+    ASSERT_NE(stock->industry, 0u);
+    EXPECT_EQ(first.BKName(), std::optional<std::string>(server().market().find(stock->industry)->name));
 
     // The code rule, and an empty pool that leaves the rows.
     EXPECT_EQ(EquipGoodsViewModel::getGoodsIds({"600000", "1000001"}), (std::vector<uint32_t>{600000, 1000001}));
@@ -205,10 +217,15 @@ TEST_F(EquipmentViewModelTest, SortingAsksTheServerAndOnlyTheNewestReplyCounts) 
     auto list = EquipGoodsViewModel::initWithModel(EquipSupportHelper::getEquipArray()[1][0]);
     list->setActive(true);
     ASSERT_TRUE(waitFor([&] { return list->goodsStocks().has_value(); }));
+    // The first sort's reply is held back, so it comes after the second one's.
+    server().faults().set(kServiceDynaValueData, server::Fault{.delay = std::chrono::milliseconds(600)});
     list->sort(QuoteField::kPrice, false);
+    ASSERT_TRUE(waitFor([&] { return quoteRequests(server()).size() == 2; }));
+    server().faults().clear(kServiceDynaValueData);
+    const auto shownBefore = list->goodsStocks();
     list->sort(QuoteField::kPrice, true);
-    ASSERT_TRUE(waitFor([&] { return quoteRequests(server()).size() == 3; }));
-    settle();
+    ASSERT_TRUE(waitFor([&] { return quoteRequests(server()).size() == 3 && list->goodsStocks() != shownBefore; }));
+    settle(std::chrono::milliseconds(900));  // the held reply arrives meanwhile, and is passed over
     const auto requests = quoteRequests(server());
     EXPECT_EQ(requests[1].sortfield(), 4);
     EXPECT_TRUE(requests[1].sortorder());

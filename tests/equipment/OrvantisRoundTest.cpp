@@ -55,6 +55,28 @@ TEST(OrvantisRound, HoldingFollowsTheClosesAndTheLabelsShowIt) {
     EXPECT_EQ(round.bsRecord(), "20260122_B|20260123_S|");
 }
 
+// Closes that come back to the one a position opened with give exactly the capital back: the
+// round shows no loss and records no earning, however the bars between moved.
+TEST(OrvantisRound, ABreakEvenRoundEndsWithExactlyItsCapital) {
+    const std::vector<uint32_t> paths[] = {
+        {12345, 13217, 11901, 12345, 12345},
+        {9870, 9871, 9869, 9870, 9870},
+        {15020, 15020, 15020, 15020, 15020},
+    };
+    for (const auto& closes : paths) {
+        OrvantisRound round;
+        round.applyStatistics(stats(500000));
+        std::vector<uint32_t> bars{closes.front()};
+        bars.insert(bars.end(), closes.begin(), closes.end());
+        round.setBars(gameModel(bars), static_cast<int64_t>(closes.size()));
+        for (size_t i = 0; i + 1 < closes.size(); ++i) round.pressBuyOrHold(false, kNoon);  // buy, then hold
+        round.pressWatchOrSell(false);
+        EXPECT_EQ(round.totalMoney(), 500000.0) << closes[1];
+        EXPECT_EQ(round.valueNumberText(), "0.00%") << closes[1];
+        EXPECT_EQ(round.totalValueText(), "累计收益: 0.00%") << closes[1];
+    }
+}
+
 TEST(OrvantisRound, LabelTexts) {
     struct Case {
         double money;

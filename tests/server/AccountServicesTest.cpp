@@ -4,6 +4,7 @@
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
+#include "services/AccountPages.h"
 #include "services/AccountServices.h"
 #include "store/UserStore.h"
 
@@ -97,7 +98,7 @@ TEST_F(AccountServicesTest, ReloginRenewsAKnownTokenOnceAndAnswersOthersWithTheG
     EXPECT_EQ(callJson(kServiceRelogin, {{"n", "made-up"}})["token"], "LMVJP_CHMIE");
 }
 
-TEST_F(AccountServicesTest, QQLoginNeedsAnAccessTokenOfThatOpenId) {
+TEST_F(AccountServicesTest, QQLoginNeedsAFreshAccessTokenOfThatOpenId) {
     auto access = server.users().issueQQAccess("OPEN1");
     ASSERT_TRUE(access);
     EXPECT_FALSE(server.users().issueQQAccess("13800138000"));  // not a QQ user
@@ -105,6 +106,8 @@ TEST_F(AccountServicesTest, QQLoginNeedsAnAccessTokenOfThatOpenId) {
     EXPECT_EQ(reply["result"], 0);
     EXPECT_EQ(reply["type"], 100);
     EXPECT_EQ(reply["nick"], "QQ友");
+    // An access token serves one login.
+    EXPECT_EQ(callJson(kServiceLogin, {{"a", *access}, {"t", 100}, {"u", "OPEN1"}})["result"], 1);
     EXPECT_EQ(callJson(kServiceLogin, {{"a", "forged"}, {"t", 100}, {"u", "OPEN1"}})["result"], 1);
     auto other = server.users().issueQQAccess("OPEN1");
     EXPECT_EQ(callJson(kServiceLogin, {{"a", *other}, {"t", 100}, {"u", "13800138000"}})["result"], 1);
@@ -179,3 +182,36 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
 
 }  // namespace
 }  // namespace zt::server::test
+
+namespace zt::server {
+namespace {
+
+TEST(ResetCodesTest, ACodeServesOneResetAndFewGuesses) {
+    std::vector<std::string> console;
+    ResetCodes codes([&](const std::string& line) { console.push_back(line); });
+    codes.send("13800138000");
+    ASSERT_EQ(console.size(), 1u);
+    const std::string code = console.back().substr(console.back().size() - 6);
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    EXPECT_FALSE(codes.take("13900000000", code));  // another number's
+    EXPECT_FALSE(codes.take("13800138000", wrong));
+    EXPECT_TRUE(codes.take("13800138000", code));
+    EXPECT_FALSE(codes.take("13800138000", code));  // used
+
+    codes.send("13800138000");
+    const std::string next = console.back().substr(console.back().size() - 6);
+    for (int i = 0; i < ResetCodes::kMaxMisses; ++i) EXPECT_FALSE(codes.take("13800138000", next == wrong ? "222222" : wrong));
+    EXPECT_FALSE(codes.take("13800138000", next));  // dropped after the guesses
+}
+
+TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {
+    auto form = FormValues::parse("mobile=138%2000&password=a%26b+c&empty=&mobile=second");
+    EXPECT_EQ(form.value("mobile"), "138 00");
+    EXPECT_EQ(form.value("password"), "a&b c");
+    EXPECT_EQ(form.value("empty"), "");
+    EXPECT_EQ(form.value("missing"), "");
+    EXPECT_EQ(FormValues::masked("step=reset&code=123456&password=x%20y&mobile=1"), "step=reset&code=***&password=***&mobile=1");
+}
+
+}  // namespace
+}  // namespace zt::server

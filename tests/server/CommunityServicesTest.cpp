@@ -12,6 +12,7 @@
 #include "GroupTrendRequest.pb.h"
 #include "community/CommunityServices.h"
 #include "foundation/Base64.h"
+#include "store/UserStore.h"
 
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace zt::server::test {
@@ -204,6 +207,17 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
         {"C1 control", base64Encode("a\xC2\x85" "b")},
         {"bidi control", base64Encode("a\xE2\x80\xAE" "b")},
         {"image markup", base64Encode("看<IMG src=x>")},
+        // Nothing visible: joiners, the word joiner, the Mongolian vowel separator, fillers, marks alone.
+        {"zero-width non-joiner", base64Encode("\u200C")},
+        {"zero-width joiner", base64Encode("\u200D\u200D")},
+        {"word joiner", base64Encode("\u2060")},
+        {"Mongolian vowel separator", base64Encode("\u180E")},
+        {"Hangul filler", base64Encode("\u3164")},
+        {"blank Braille pattern", base64Encode("\u2800 ")},
+        {"a combining mark alone", base64Encode("\u0301")},
+        {"line and paragraph separators", base64Encode("\u2028\u2029")},
+        {"five line feeds", base64Encode("一\n二\n三\n四\n五\n六")},
+        {"thirty line feeds", base64Encode("顶" + std::string(30, '\n') + "顶")},
     };
     for (const Case& c : cases) {
         json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + c.encoded +
@@ -216,6 +230,110 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
                               std::string(8200, 'x');
     EXPECT_EQ(relay(longAddress, "token-a").value("retcode", ""), "-1");
     EXPECT_EQ(commentTotal(code), before);
+}
+
+TEST_F(CommunityServicesTest, TextsWithSomethingVisibleInAFewLinesAreTaken) {
+    uint32_t code = kFirstPortfolioId + 4;
+    for (const std::string text : {"一\n二\n三\n四\n五", "\u2060好", "e\u0301", "[强]"}) {
+        json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + base64Encode(text) +
+                                "&reply_commentid=0&dst_usr_id=0",
+                            "token-a");
+        EXPECT_EQ(answer.value("retcode", 0), 1) << text << " " << answer.dump();
+    }
+}
+
+TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {
+    const std::string code = "22000002";
+    auto add = [&](const std::string& token, const std::string& text) {
+        return relay("mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
+                         "&reply_commentid=0&dst_usr_id=0",
+                     token)["retcode"];
+    };
+    auto newest = [&] { return relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=1", "token-a")["message"][0]; };
+    ASSERT_EQ(add("token-a", "甲的评论"), 1);
+    const int64_t deleted = newest()["idx"];
+    ASSERT_EQ(relay("mobiledelcomment?token=token-a&commentid=" + std::to_string(deleted), "token-a")["retcode"], 1);
+    ASSERT_EQ(add("token-b", "乙的评论"), 1);
+    EXPECT_GT(newest()["idx"].get<int64_t>(), deleted);
+    // A screen still showing the deleted comment replies under nothing, not under b's comment.
+    json late = relay("mobileaddcomment?token=token-a&code=" + code + "&comment=" + base64Encode("回复") +
+                          "&reply_commentid=" + std::to_string(deleted) + "&dst_usr_id=0",
+                      "token-a");
+    EXPECT_NE(late.value("retcode", 1), 1);
+}
+
+TEST_F(CommunityServicesTest, TheIconsTheListNamesAreServed) {
+    const std::string pre = list(listRequest(0, 5, 0, 1)).iconurlpre();
+    auto address = [&](const std::string& number) { return pre.substr(0, pre.find("%d")) + number + ".png"; };
+    struct Case {
+        std::string number;
+        long status;
+    } cases[] = {{"0", 200}, {"1", 200}, {"149", 200}, {"150", 404}, {"x", 404}, {"-1", 404}, {"99999999999", 404}};
+    for (const auto& each : cases) {
+        HttpResult icon = client.get(address(each.number));
+        EXPECT_EQ(icon.status, each.status) << each.number;
+        if (each.status == 200) EXPECT_EQ(icon.body.substr(1, 3), "PNG") << each.number;
+    }
+    EXPECT_NE(client.get(address("1")).body, client.get(address("2")).body) << "each portfolio its own";
+}
+
+TEST(CommunityNamesTest, AMemberWithoutNickIsShownByAMaskedName) {
+    struct Case {
+        std::string userName;
+        std::string nick;
+        int type;
+        std::string shown;
+    } cases[] = {
+        {"13800138000", "", 2, "138****8000"},
+        {"13800138000", "老王", 2, "老王"},
+        {"someone@example.cn", "", 3, "s***@example.cn"},
+        {"OPENID12345", "", 100, "QQ用户"},
+        {"plainname", "", 1, "p***"},
+    };
+    for (const auto& each : cases) {
+        UserRecord user;
+        user.userName = each.userName;
+        user.nick = each.nick;
+        user.type = each.type;
+        EXPECT_EQ(publicNameOf(user), each.shown) << each.userName;
+        if (each.nick.empty()) EXPECT_EQ(publicNameOf(user).find(each.userName), std::string::npos);
+    }
+}
+
+TEST(CommunityNamesTest, NoLoginNameReachesTheListOrTheComments) {
+    ServerOptions options = communityOptions();
+    options.communityMembers = nullptr;  // the user store's members
+    auto accounts = std::filesystem::path(std::getenv("ZT_TEST_TMPDIR") ? std::getenv("ZT_TEST_TMPDIR") : "/tmp") / "community-names.json";
+    std::ofstream(accounts) << R"({"users": [{"user": "13800138000", "password": "abc123", "nick": ""}]})";
+    options.accountsFile = accounts;
+    options.passwordHashIterations = 1000;
+    QuoteServer server(options);
+    server.start();
+    HttpClient client;
+    const std::string token = server.users().issueToken(server.users().findByName("13800138000")->id);
+    auto call = [&](int32_t service, const std::string& body, std::vector<std::string> headers = {}) {
+        return client.post(server.serviceUrl(service), body, headers).body;
+    };
+    zt_pb::CorvessaList_Reply list;
+    ASSERT_TRUE(list.ParseFromString(call(8500, listRequest(0, 5, 0, 150).SerializeAsString(), {"Authorization: " + token})));
+    std::string creators;
+    for (const auto& group : list.grouplist()) creators += group.repfieldvalue(7) + "\n";
+    EXPECT_NE(creators.find("138****8000"), std::string::npos) << creators;
+    EXPECT_EQ(creators.find("13800138000"), std::string::npos) << creators;
+
+    auto relay = [&](const std::string& pathAndQuery) {
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(json{{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}}.dump());
+        zt_pb::MessageCommon reply;
+        reply.ParseFromString(call(8900, envelope.SerializeAsString()));
+        return json::parse(json::parse(reply.msgdata()).value("body", ""), nullptr, false);
+    };
+    ASSERT_EQ(relay("mobileaddcomment?token=" + token + "&code=22000003&comment=" + base64Encode("看好") +
+                    "&reply_commentid=0&dst_usr_id=0")["retcode"],
+              1);
+    const std::string page = relay("mobilecommentlist?code=22000003&token=" + token + "&start=&size=5").dump();
+    EXPECT_NE(page.find("138****8000"), std::string::npos) << page;
+    EXPECT_EQ(page.find("13800138000"), std::string::npos) << page;
 }
 
 TEST_F(CommunityServicesTest, Base64PlusSlashAndPaddingArriveUnchanged) {

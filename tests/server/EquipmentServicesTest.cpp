@@ -166,6 +166,7 @@ TEST_F(EquipmentServicesTest, FinalCommitsUpdateTheMembersStatisticsAndNotTheGue
     EXPECT_EQ(result["code"], goodsId);
     EXPECT_EQ(result["begin"].get<std::string>().size(), 8u);
     EXPECT_FALSE(result["msg"].get<std::string>().empty());
+    rpc("quickStartNewGame", token);
     commit(token, 1, "-20000.000000");
     json stats = rpc("qryUserInfo", token)["result"]["accountInfo"];
     EXPECT_EQ(stats["total"], 2);
@@ -180,6 +181,7 @@ TEST_F(EquipmentServicesTest, FinalCommitsUpdateTheMembersStatisticsAndNotTheGue
     Fault progress;
     progress.progressResult = true;
     server.faults().set(kServiceGame, progress);
+    rpc("quickStartNewGame", token);
     EXPECT_TRUE(commit(token, 0, "1.000000")["result"].contains("msg"));
     EXPECT_EQ(rpc("qryUserInfo", token)["result"]["accountInfo"]["total"], 2);
 
@@ -190,6 +192,58 @@ TEST_F(EquipmentServicesTest, FinalCommitsUpdateTheMembersStatisticsAndNotTheGue
     EXPECT_NE(page.body.find("老王"), std::string::npos);
     EXPECT_NE(page.body.find("class=\"me\""), std::string::npos);
     EXPECT_NE(page.body.find("10.00%"), std::string::npos);
+}
+
+TEST_F(EquipmentServicesTest, ACommitCountsOnlyForItsOwnRoundWithinWhatItsFileAllowsAndKeepsThePeak) {
+    const std::string token = memberToken();
+    auto statsNow = [&] { return rpc("qryUserInfo", token)["result"]["accountInfo"]; };
+    EXPECT_TRUE(commit(token, 1, "1000.000000")["result"].is_null()) << "no round was started";
+    EXPECT_EQ(statsNow()["total"], 0);
+
+    const std::string url = rpc("quickStartNewGame", token)["result"]["data"];
+    zt_pb::Orvantis_Data file;
+    ASSERT_TRUE(file.ParseFromString(client.get(url).body));
+    double growth = 1;
+    for (int i = 1; i < file.klines_size(); ++i)
+        if (file.klines(i).price() > file.klines(i - 1).price()) growth *= double(file.klines(i).price()) / file.klines(i - 1).price();
+    const double most = 500000 * (growth - 1);
+    struct Case {
+        std::string earn;
+        bool counted;
+    } cases[] = {
+        {"inf", false},
+        {"nan", false},
+        {"1e300", false},
+        {std::to_string(most + 50), false},  // more than perfect trading makes
+        {"-500100.000000", false},           // more than the capital lost
+        {"", false},
+        {"40000.000000", true},              // the peak of the round, 8%
+        {"-1000.000000", true},
+    };
+    for (const auto& each : cases) {
+        const bool answered = !commit(token, 0, each.earn)["result"].is_null();
+        if (each.counted) EXPECT_FALSE(answered) << "a progress commit answers nothing: " << each.earn;
+        if (!each.counted) EXPECT_EQ(statsNow()["maxProfit"], 0) << each.earn;
+    }
+    EXPECT_DOUBLE_EQ(statsNow()["maxProfit"].get<double>(), 8) << "the peak counts as soon as it is committed";
+    json result = commit(token, 1, "10000.000000")["result"];
+    ASSERT_FALSE(result.is_null());
+    json stats = statsNow();
+    EXPECT_DOUBLE_EQ(stats["money"].get<double>(), 510000);
+    EXPECT_DOUBLE_EQ(stats["maxProfit"].get<double>(), 8) << "the round's peak, not where it ended";
+    EXPECT_EQ(stats["total"], 1);
+    EXPECT_TRUE(commit(token, 1, "10000.000000")["result"].is_null()) << "a round ends once";
+    EXPECT_EQ(statsNow()["total"], 1);
+}
+
+TEST_F(EquipmentServicesTest, TheRankingPageEscapesWhatMembersWrite) {
+    server.users().addMember("13900139000", "pw", "<b onclick=\"x()\">&'");
+    const std::string token = server.users().issueToken(server.users().findByName("13900139000")->id);
+    rpc("quickStartNewGame", token);
+    ASSERT_FALSE(commit(token, 1, "100.000000")["result"].is_null());
+    HttpResult page = client.get(server.baseUrl() + "/tovs/appranking?uid=0");
+    EXPECT_EQ(page.body.find("<b onclick"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("&lt;b onclick=&quot;x()&quot;&gt;&amp;"), std::string::npos) << page.body;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The push channel: registration, tags and the alias check, queues numbered from 1 that a poll's
-// cursor trims, held polls answered by a send without holding up other clients, the connection cap
+// The push channel: registration and the device's secret, tags and the alias check, who may send,
+// queues numbered from 1 that a poll's cursor trims and an alias change empties, held polls answered by a send without holding up other clients, the connection cap
 // making room by closing the longest idle connection, and devices and queues kept across a restart.
 
 #include "ServerTestSupport.h"
@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <set>
 
 namespace zt::server::test {
 namespace {
@@ -26,10 +28,13 @@ size_t appendTo(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-HttpResult request(const std::string& method, const std::string& url, const std::string& body = {}) {
+// `secret`, when given, goes as the bearer credential.
+HttpResult request(const std::string& method, const std::string& url, const std::string& body = {},
+                   const std::string& secret = {}) {
     CURL* curl = curl_easy_init();
     HttpResult result;
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    if (!secret.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + secret).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method != "GET") {
@@ -48,55 +53,163 @@ HttpResult request(const std::string& method, const std::string& url, const std:
     return result;
 }
 
+constexpr const char* kOperatorKey = "operator-key-0123456789";
+
 class PushChannelTest : public ServerTest {
 protected:
     PushChannelTest() : ServerTest(options()) {
         server.setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
             if (token == "token-of-123456") return 123456;
+            if (token == "token-of-654321") return 654321;
             return std::nullopt;
         });
     }
     static ServerOptions options() {
         auto options = defaultOptions();
         options.maxConnections = 6;
+        options.pushOperatorKey = kOperatorKey;
         return options;
     }
     std::string url(const std::string& path) { return server.baseUrl() + "/push/v1/" + path; }
+    HttpResult registration(const std::string& device, const std::string& secret = {}) {
+        return request("POST", url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump(), secret);
+    }
     void registerDevice(const std::string& device) {
-        auto result = request("POST", url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
+        auto result = registration(device);
         ASSERT_EQ(result.status, 200) << result.body;
+        secrets[device] = json::parse(result.body).value("secret", "");
+        ASSERT_EQ(secrets[device].size(), 64u) << "a new device gets a secret of its own";
     }
     long setTags(const std::string& device, json tags, const std::string& alias, const std::string& token) {
-        return request("PUT", url("devices/" + device + "/tags"), json{{"tags", tags}, {"alias", alias}, {"token", token}}.dump())
+        return request("PUT", url("devices/" + device + "/tags"), json{{"tags", tags}, {"alias", alias}, {"token", token}}.dump(),
+                       secrets[device])
             .status;
     }
     json send(json audience, json payload) {
-        auto result = request("POST", url("send"), json{{"audience", audience}, {"payload", payload}}.dump());
+        auto result = request("POST", url("send"), json{{"audience", audience}, {"payload", payload}}.dump(), kOperatorKey);
         EXPECT_EQ(result.status, 200) << result.body;
         return json::parse(result.body, nullptr, false);
+    }
+    HttpResult pollWith(const std::string& device, int64_t after, const std::string& secret, int wait = 0) {
+        return request("GET", url("devices/" + device + "/poll?after=" + std::to_string(after) + "&wait=" + std::to_string(wait)),
+                       {}, secret);
     }
     json poll(const std::string& device, int64_t after, int wait = 0) {
-        auto result = request("GET", url("devices/" + device + "/poll?after=" + std::to_string(after) + "&wait=" + std::to_string(wait)));
+        auto result = pollWith(device, after, secrets[device], wait);
         EXPECT_EQ(result.status, 200) << result.body;
         return json::parse(result.body, nullptr, false);
     }
+    std::map<std::string, std::string> secrets;
 };
 
-TEST_F(PushChannelTest, AliasNeedsTheTokenOfItsAccount) {
+TEST_F(PushChannelTest, AliasIsTakenAndLeftOnlyWithTheTokenOfItsAccount) {
     registerDevice("dev-a");
     struct Case {
         const char* alias;
         const char* token;
         long status;
+        const char* held;  // the alias the device has afterwards
     } cases[] = {
-        {"123456", "", 403},                // no proof
-        {"123456", "token-of-someone", 403},  // another account's token
-        {"654321", "token-of-123456", 403},   // a token, but of a different account
-        {"123456", "token-of-123456", 200},
-        {"", "", 200},                      // a guest takes no alias
+        {"", "", 200, ""},                              // a guest takes no alias
+        {"123456", "", 403, ""},                        // no proof
+        {"123456", "token-of-someone", 403, ""},        // no account's token
+        {"654321", "token-of-123456", 403, ""},         // a token, but of a different account
+        {"123456", "token-of-123456", 200, "123456"},
+        {"123456", "", 200, "123456"},                  // the switches change; the alias stays
+        {"", "", 403, "123456"},                        // leaving it without proof
+        {"", "token-of-654321", 403, "123456"},         // leaving it with another account's token
+        {"654321", "token-of-654321", 200, "654321"},   // another member logs in on the device
+        {"", "token-of-654321", 200, ""},               // and out again
     };
-    for (const auto& each : cases) EXPECT_EQ(setTags("dev-a", {"GUEST"}, each.alias, each.token), each.status) << each.alias << " " << each.token;
+    for (const auto& each : cases) {
+        EXPECT_EQ(setTags("dev-a", {"ALARM_ON"}, each.alias, each.token), each.status) << each.alias << " " << each.token;
+        EXPECT_EQ(server.push().aliasOf("dev-a"), each.held) << each.alias << " " << each.token;
+    }
     EXPECT_EQ(setTags("no-such-device", {"GUEST"}, "", ""), 404);
+}
+
+TEST_F(PushChannelTest, ADeviceIsUsedOnlyWithItsSecretAndSendingOnlyWithTheOperatorKey) {
+    registerDevice("dev-a");
+    registerDevice("dev-b");
+    ASSERT_EQ(setTags("dev-a", {"MEMBER", "ALARM_ON"}, "123456", "token-of-123456"), 200);
+    ASSERT_EQ(server.push().send({"123456", {"ALARM_ON"}}, R"({"aps":{"alert":"a1"}})").value_or(0), 1);
+    const std::string tagsBody = json{{"tags", {"GUEST"}}, {"alias", ""}, {"token", ""}}.dump();
+    const std::string sendBody = json{{"audience", {{"alias", "123456"}}}, {"payload", {{"aps", {{"badge", 99}}}}}}.dump();
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string path;
+        std::string body;
+        std::string credential;
+        long status;
+    } cases[] = {
+        {"poll without a secret", "GET", "devices/dev-a/poll?after=1", "", "", 403},
+        {"poll with another device's secret", "GET", "devices/dev-a/poll?after=1", "", secrets["dev-b"], 403},
+        {"poll with a made-up secret", "GET", "devices/dev-a/poll?after=1", "", std::string(64, '0'), 403},
+        {"tags without a secret", "PUT", "devices/dev-a/tags", tagsBody, "", 403},
+        {"tags with another device's secret", "PUT", "devices/dev-a/tags", tagsBody, secrets["dev-b"], 403},
+        {"registration of a known device without its secret", "POST", "devices",
+         json{{"deviceToken", "dev-a"}}.dump(), "", 403},
+        {"registration of a known device with another's secret", "POST", "devices",
+         json{{"deviceToken", "dev-a"}}.dump(), secrets["dev-b"], 403},
+        {"send without a key", "POST", "send", sendBody, "", 403},
+        {"send with a device's secret", "POST", "send", sendBody, secrets["dev-a"], 403},
+        {"send with a wrong key", "POST", "send", sendBody, "operator-key-0123456788", 403},
+    };
+    for (const auto& each : cases) EXPECT_EQ(request(each.method, url(each.path), each.body, each.credential).status, each.status) << each.what;
+    // Nothing of the above changed the device, acknowledged or replaced its item.
+    EXPECT_EQ(server.push().aliasOf("dev-a"), "123456");
+    json items = poll("dev-a", 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["payload"]["aps"]["alert"], "a1");
+
+    // The device itself registers again with its secret and keeps its numbering; no new secret.
+    auto again = registration("dev-a", secrets["dev-a"]);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(json::parse(again.body)["seq"], 1);
+    EXPECT_FALSE(json::parse(again.body).contains("secret"));
+
+    // A server started without an operator key takes no send over HTTP at all.
+    ServerOptions keyless = defaultOptions();
+    QuoteServer closed(keyless);
+    closed.start();
+    auto refused = request("POST", closed.baseUrl() + "/push/v1/send", sendBody, "");
+    EXPECT_EQ(refused.status, 403);
+}
+
+TEST_F(PushChannelTest, ADeviceQueueNeverCrossesAccountsAndTheMemberTagFollowsTheAlias) {
+    registerDevice("shared");
+    ASSERT_EQ(setTags("shared", {"MEMBER", "ALARM_ON"}, "123456", "token-of-123456"), 200);
+    send({{"alias", "123456"}}, {{"aps", {{"alert", "for A"}}}});
+    // B logs in on the same device before it polled: A's alert is not B's to read.
+    ASSERT_EQ(setTags("shared", {"MEMBER", "ALARM_ON"}, "654321", "token-of-654321"), 200);
+    EXPECT_TRUE(poll("shared", 0).empty());
+    send({{"alias", "654321"}}, {{"aps", {{"alert", "for B"}}}});
+    json mine = poll("shared", 0);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0]["payload"]["aps"]["alert"], "for B");
+    // Switches that keep the alias keep the queue.
+    ASSERT_EQ(setTags("shared", {"MEMBER", "ALARM_OFF"}, "654321", ""), 200);
+    EXPECT_EQ(poll("shared", 0).size(), 1u);
+
+    // A device without an alias is a guest's whatever it claims, and one with an alias a member's.
+    registerDevice("guest");
+    struct Case {
+        json claimed;
+        std::string alias;
+        std::string token;
+        std::set<std::string> kept;
+    } cases[] = {
+        {{"MEMBER", "MSG_ON"}, "", "", {"GUEST", "MSG_ON"}},
+        {{"GUEST", "MEMBER", "MSG_ON"}, "", "", {"GUEST", "MSG_ON"}},
+        {{"GUEST", "MSG_ON"}, "123456", "token-of-123456", {"MEMBER", "MSG_ON"}},
+        {{"MSG_OFF"}, "", "token-of-123456", {"GUEST", "MSG_OFF"}},
+    };
+    for (const auto& each : cases) {
+        ASSERT_EQ(setTags("guest", each.claimed, each.alias, each.token), 200) << each.claimed.dump();
+        EXPECT_EQ(server.push().tagsOf("guest"), each.kept) << each.claimed.dump();
+    }
+    EXPECT_EQ(send({{"tags", {"MEMBER", "MSG_ON"}}}, {{"n", 1}})["sent"], 0) << "no member device has messages on";
 }
 
 TEST_F(PushChannelTest, SendReachesTheAudienceAndPollsTrimByCursor) {
@@ -122,14 +235,9 @@ TEST_F(PushChannelTest, SendReachesTheAudienceAndPollsTrimByCursor) {
     EXPECT_EQ(poll("guest", 0).size(), 2u);
     EXPECT_TRUE(poll("muted", 0).empty());
 
-    auto tooLarge = request("POST", url("send"), json{{"audience", {{"tags", {"MSG_ON"}}}}, {"payload", std::string(5000, 'x')}}.dump());
+    auto tooLarge = request("POST", url("send"), json{{"audience", {{"tags", {"MSG_ON"}}}}, {"payload", std::string(5000, 'x')}}.dump(),
+                            kOperatorKey);
     EXPECT_EQ(tooLarge.status, 413);
-    HttpRequest remote;
-    remote.method = "POST";
-    remote.path = "/push/v1/send";
-    remote.body = json{{"audience", {{"tags", {"MSG_ON"}}}}, {"payload", 1}}.dump();
-    remote.fromLoopback = false;
-    EXPECT_NE(answerPushRequest(remote, server.push(), {}).bytes.find("403"), std::string::npos);
 }
 
 int connectIdle(uint16_t port) {
@@ -183,9 +291,9 @@ TEST_F(PushChannelTest, HeldPollIsAnsweredBySendWithoutHoldingUpOthers) {
     registerDevice("waiting");
     auto held = std::async(std::launch::async, [&] { return poll("waiting", 0, 20); });
     // Other clients are served while the poll is held.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(request("POST", url("devices"), json{{"deviceToken", "other"}}.dump()).status, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(registration("other-" + std::to_string(i)).status, 200);
     ASSERT_EQ(held.wait_for(300ms), std::future_status::timeout) << "nothing queued: the poll is held";
-    EXPECT_EQ(server.push().send({std::nullopt, {}}, R"({"n":7})").value_or(-1), 2);
+    EXPECT_EQ(server.push().send({std::nullopt, {}}, R"({"n":7})").value_or(-1), 4);
     ASSERT_EQ(held.wait_for(10s), std::future_status::ready);
     json delivered = held.get();
     ASSERT_EQ(delivered.size(), 1u);
@@ -200,7 +308,7 @@ TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
     std::vector<int> idle;
     for (int i = 0; i < 12; ++i) idle.push_back(connectIdle(server.port()));
     std::this_thread::sleep_for(100ms);  // let the server accept them
-    auto result = request("POST", url("devices"), json{{"deviceToken", "late"}}.dump());
+    auto result = registration("late");
     EXPECT_EQ(result.status, 200) << "a new client is served although idle sockets fill the cap";
     // The oldest idle sockets were closed by the server.
     char byte;
@@ -212,10 +320,11 @@ TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
     const char* tmp = std::getenv("ZT_TEST_TMPDIR");
     auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / "push-state-restart";
     std::filesystem::remove_all(dir);
+    std::string secret;
     {
         StateStore store(dir);
         PushRegistry registry(store);
-        registry.registerDevice("d", "k", "c");
+        secret = registry.registerDevice("d", "k", "c")->secret;
         registry.setTags("d", {"GUEST", "MSG_ON"}, "");
         registry.send({std::nullopt, {"MSG_ON"}}, R"({"a":1})");
         registry.send({std::nullopt, {"MSG_ON"}}, R"({"a":2})");
@@ -228,7 +337,9 @@ TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 1u);
     EXPECT_EQ((*items)[0].seq, 2);
-    EXPECT_EQ(reopened.registerDevice("d", "k", "c"), 2) << "numbering goes on after the restart";
+    EXPECT_TRUE(reopened.checkSecret("d", secret)) << "the secret still opens the device";
+    EXPECT_FALSE(reopened.registerDevice("d", "k", "c")) << "but nothing else does";
+    EXPECT_EQ(reopened.registerDevice("d", "k", "c", secret)->seq, 2) << "numbering goes on after the restart";
     reopened.send({std::nullopt, {"MSG_ON"}}, "3");
     EXPECT_EQ(reopened.poll("d", 2)->front().seq, 3);
 }

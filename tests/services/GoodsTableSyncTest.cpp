@@ -6,7 +6,7 @@
 #include "services/ServiceCatalogue.h"
 #include "services/SocketService.h"
 #include "services/StockConstants.h"
-#include "watchlist/PinyinUtil.h"
+#include "services/PinyinUtil.h"
 
 #include <sqlite3.h>
 

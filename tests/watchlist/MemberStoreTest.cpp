@@ -4,6 +4,7 @@
 #include "watchlist/OptionalStockManager.h"
 
 #include "NetTestSupport.h"
+#include "SecretMask.h"
 #include "market/Security.h"
 #include "WatchlistTestSupport.h"
 
@@ -74,6 +75,20 @@ protected:
         test::waitFor([&] { return !store->viewModel()->optionalStockTypes().empty(); });
         return store;
     }
+    // Every category with its entries as the server writes them: "id", and "id#vol#cost" in 持仓.
+    static std::vector<std::pair<std::string, std::vector<std::string>>> snapshot(const OptionalStockManager& store) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> result;
+        for (const auto& [name, list] : store.viewModel()->optionalStockTypes().entries()) {
+            std::vector<std::string> entries;
+            for (const auto& r : list) {
+                char cost[32];
+                std::snprintf(cost, sizeof cost, "%g", r->chiCangCostPrice());
+                entries.push_back(std::to_string(r->goodsId()) + (name == "持仓" ? "#" + std::to_string(r->vol()) + "#" + cost : ""));
+            }
+            result.emplace_back(name, entries);
+        }
+        return result;
+    }
     static std::map<std::string, std::vector<std::uint32_t>> contents(const OptionalStockManager& store) {
         std::map<std::string, std::vector<std::uint32_t>> result;
         for (const auto& [name, list] : store.viewModel()->optionalStockTypes().entries()) result[name] = ids(list);
@@ -91,7 +106,8 @@ TEST_F(MemberStoreTest, ChangesGoOutAsTheServerReadsThemAndAFreshLoadEqualsTheSt
     EXPECT_EQ(lastSent(4200)["ids"], Value::array({Value::array({idText(0)}), Value::array({idText(1)})}));
     EXPECT_EQ(lastSent(4200)["cls"], ".");
     EXPECT_EQ(answer(store->alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
-    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":"device-a"})"));
+    // The journal keeps the token masked, as it keeps every secret.
+    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":")" + server::maskedSecret("device-a") + "\"}"));
     EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[2]), "科技")), "已添加到\"科技\"分类中");
     EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[0], 1000, 12.5f), "持仓")), "已添加到\"持仓\"分类中");
     EXPECT_EQ(lastSent(4200)["ids"], Value::array({Value::array({idText(0), "1000#12.500000"})}));
@@ -187,6 +203,79 @@ TEST_F(MemberStoreTest, AReplyForThePreviousAccountLeavesTheNextOneAlone) {
     test::waitFor([&] { return text.has_value(); });
     EXPECT_EQ(text, std::optional<std::string>("添加自选成功"));
     EXPECT_EQ(ids(store->getOptionalStocksByTypeName("所有自选")), (std::vector<std::uint32_t>{1, 1399001}));
+}
+
+// Replies that cross: the user's changes go out while a reply of the store is held back with the
+// server's delay switch. However the replies come back, the store must end equal to a fresh load,
+// with each change made once.
+TEST_F(MemberStoreTest, RepliesThatCrossLeaveTheStoreEqualToAFreshLoad) {
+    using Step = std::function<Signal<std::string>(OptionalStockManager&)>;
+    const std::string s0 = idText(0), s1 = idText(1);
+    auto add = [this](int i, std::string type, std::int64_t vol = 0, float cost = 0) -> Step {
+        return [this, i, type, vol, cost](OptionalStockManager& store) { return store.addOptionalStock(stock(stocks_[i], vol, cost), type); };
+    };
+    auto remove = [this](int i, std::string type) -> Step {
+        return [this, i, type](OptionalStockManager& store) { return store.deleteOptionalStock(stock(stocks_[i]), type); };
+    };
+    auto category = [](std::string name, int operation, std::optional<std::string> newName = std::nullopt) -> Step {
+        return [name, operation, newName](OptionalStockManager& store) { return store.alterOptionalStockType(name, operation, newName); };
+    };
+    auto holdings = [this](int i, std::int64_t vol, float cost) -> Step {
+        return [this, i, vol, cost](OptionalStockManager& store) { return store.alterChiCangStocks({stock(stocks_[i], vol, cost)}); };
+    };
+    Step load = [](OptionalStockManager& store) {
+        store.loadOptionalStocks();
+        return Signal<std::string>::empty();
+    };
+    using Snapshot = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    const struct {
+        const char* what;
+        std::vector<Step> before;  // answered one by one
+        int held;                  // the service whose replies come late
+        std::vector<Step> crossing;  // asked for at once, while the replies are held
+        Snapshot expected;
+        std::size_t sent;          // requests of the held service that went out
+    } cases[] = {
+        {"a load in flight, then an add", {add(0, "所有自选")}, 4600, {load, add(1, "所有自选")},
+         {{"所有自选", {s0, s1}}, {"持仓", {}}}, 1},
+        {"an add, then a rename of its category", {category("科技", 1)}, 4200, {add(0, "科技"), category("科技", 3, "银行")},
+         {{"所有自选", {s0}}, {"持仓", {}}, {"银行", {s0}}}, 1},
+        {"an add, then a delete of its category", {category("科技", 1)}, 4200, {add(0, "科技"), category("科技", 2)},
+         {{"所有自选", {s0}}, {"持仓", {}}}, 1},
+        {"two adds of one stock", {category("科技", 1)}, 4200, {add(0, "科技"), add(0, "科技")},
+         {{"所有自选", {s0}}, {"持仓", {}}, {"科技", {s0}}}, 1},
+        {"a delete after duplicate adds", {category("科技", 1)}, 4200, {add(0, "科技"), add(0, "科技"), remove(0, "科技")},
+         {{"所有自选", {s0}}, {"持仓", {}}, {"科技", {}}}, 1},
+        {"two holdings changes of one stock", {add(0, "持仓", 1000, 12.5f)}, 4400, {holdings(0, 1000, 20), holdings(0, 2000, 20)},
+         {{"所有自选", {s0}}, {"持仓", {s0 + "#2000#20"}}}, 2},
+    };
+    int account = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A member of their own for each case.
+        const std::string token = "case-" + std::to_string(++account);
+        server().setAccountOfToken([token, account](const std::string& t) -> std::optional<int64_t> {
+            return t == token ? std::optional<int64_t>(account) : std::nullopt;
+        });
+        UserAccountManager::sharedUserAccountManager().login(member(token));
+        auto store = loadedStore();
+        for (const auto& step : c.before) ASSERT_NE(answer(step(*store)), "<none>");
+        const auto sentBefore = server().journal().entriesFor(c.held).size();
+
+        server().faults().set(c.held, server::Fault{.delay = std::chrono::milliseconds(300)});
+        std::vector<bool> ended(c.crossing.size(), false);
+        for (std::size_t i = 0; i < c.crossing.size(); ++i)
+            c.crossing[i](*store).subscribe([](const std::string&) {}, [&ended, i](const Error&) { ended[i] = true; },
+                                            [&ended, i] { ended[i] = true; });
+        ASSERT_TRUE(test::waitFor([&] { return std::all_of(ended.begin(), ended.end(), [](bool e) { return e; }); }));
+        server().faults().clear(c.held);
+        EXPECT_EQ(server().journal().entriesFor(c.held).size() - sentBefore, c.sent);
+
+        auto fresh = loadedStore();
+        EXPECT_TRUE(test::waitFor([&] { return snapshot(*store) == snapshot(*fresh); }))
+            << "the store and a fresh load differ";
+        EXPECT_EQ(snapshot(*fresh), c.expected);
+    }
 }
 
 }  // namespace

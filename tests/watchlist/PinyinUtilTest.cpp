@@ -1,6 +1,6 @@
-#include "watchlist/PinyinUtil.h"
+#include "services/PinyinUtil.h"
 
-#include "watchlist/PinyinInitialsTable.h"
+#include "services/PinyinInitialsTable.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "watchlist/OptionalStockViewController.h"
 
 #include "Rendering.h"
+#include "SecretMask.h"
 #include "WatchlistMemberFixture.h"
 
 #include "foundation/Json.h"
@@ -130,8 +131,13 @@ TEST_F(WatchlistEditTest, TheEditListAsksFirstCopiesAndMovesToTheTop) {
         // Move to top: at once on screen, then in the store's order.
         auto second = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, 1}));
         ASSERT_TRUE(second);
+        const std::string movedCode = second->codeLabel()->text();
         second->topBtn()->sendActions(ControlEvent::TouchUpInside);
-        EXPECT_EQ(edit->editViewModel()->items().value().size(), 2u);
+        // On screen at once, before the store has answered.
+        shown.window->render();
+        auto top = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, 0}));
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->codeLabel()->text(), movedCode);
         ASSERT_TRUE(test::waitFor([&] { return ids("所有自选").front() == stocks_[2]; }));
         EXPECT_EQ(lastSent(4500)["sort"], Value::array({Value{{"id", std::to_string(stocks_[2])}, {"to", 0}}}));
         EXPECT_FALSE(edit->deleteBtn->isEnabled());
@@ -218,6 +224,68 @@ TEST_F(WatchlistEditTest, TheHoldingsEditorSavesTheEditedRowsOnLeaving) {
     }
 }
 
+// The holdings editor opened again from the watchlist tab while the first one's save is still
+// unanswered shows the values just saved, and its own save builds on them.
+TEST_F(WatchlistEditTest, AHoldingsEditorOpenedBeforeTheLastSaveIsAnsweredBuildsOnIt) {
+    ASSERT_EQ(test::answer(store().addOptionalStock(stock(0, 1000, 12.5f), "持仓")), "已添加到\"持仓\"分类中");
+    test::ScreenOnWindow<OptionalStockViewController> shown(DeviceProfile::base(), test::makeWatchlistTab());
+    shown.screen->setTypeName("持仓");
+    auto openEditor = [&] {
+        shown.screen->onEditBtnPressed();  // the edit button's action
+        test::settle(std::chrono::milliseconds(400));
+        shown.window->render();
+        auto editor = std::dynamic_pointer_cast<EditChiCangViewController>(shown.navigation->viewControllers().back());
+        EXPECT_TRUE(editor && rowsBecome(*editor->tableView, 1));
+        return editor;
+    };
+    auto firstRow = [](EditChiCangViewController& editor) {
+        return std::dynamic_pointer_cast<EditChiCangTableViewCell>(editor.tableView->cellForRow({0, 0}));
+    };
+    auto retype = [](TextField& field, const std::string& text) {
+        field.becomeFirstResponder();
+        while (!field.text().empty()) field.deleteBackward();
+        field.insertText(text);
+        field.resignFirstResponder();
+    };
+    auto leave = [&] {
+        shown.navigation->pop(true);  // the back button's action
+        test::settle(std::chrono::milliseconds(400));
+    };
+
+    // The first save's answer comes late.
+    server().faults().set(4400, server::Fault{.delay = std::chrono::milliseconds(2000)});
+    auto first = openEditor();
+    ASSERT_TRUE(first);
+    retype(*firstRow(*first)->costPriceTextField(), "20");
+    leave();
+    ASSERT_EQ(server().journal().entriesFor(4400).size(), 1u);
+    server().faults().clear(4400);
+
+    auto second = openEditor();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(firstRow(*second)->costPriceTextField()->text(), "20.00") << "the value just saved, not the one before it";
+    retype(*firstRow(*second)->holdNumTextField(), "2000");
+    leave();
+    ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4400).size() == 2 && !store().viewModel()->hasRequestsInFlight(); }));
+    EXPECT_EQ(lastSent(4400)["ids"], Value::array({Value::array({std::to_string(stocks_[0]), "2000#20.000000"})}));
+
+    // The store equals a fresh load, and the next editor shows the store.
+    auto holdings = store().getOptionalStocksByTypeName("持仓").value();
+    ASSERT_EQ(holdings.size(), 1u);
+    EXPECT_EQ(holdings[0]->vol(), 2000);
+    EXPECT_EQ(holdings[0]->chiCangCostPrice(), 20.0f);
+    OptionalStockManager fresh;
+    ASSERT_TRUE(test::waitFor([&] { return fresh.getOptionalStocksByTypeName("持仓").has_value(); }));
+    auto loaded = fresh.getOptionalStocksByTypeName("持仓").value();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]->vol(), 2000);
+    EXPECT_EQ(loaded[0]->chiCangCostPrice(), 20.0f);
+    auto third = openEditor();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(firstRow(*third)->holdNumTextField()->text(), "2000");
+    EXPECT_EQ(firstRow(*third)->costPriceTextField()->text(), "20.00");
+}
+
 // The watchlist tab with its category manager open.
 struct ManagerOnScreen : test::ScreenOnWindow<OptionalStockViewController> {
     explicit ManagerOnScreen(const DeviceProfile& profile) : ScreenOnWindow(profile, test::makeWatchlistTab()) {
@@ -260,7 +328,7 @@ TEST_F(WatchlistEditTest, TheCategoryManagerAddsRenamesDeletesAndChooses) {
     shown.chip(2)->typeTextField()->setText("科技");
     manager.onAddBtnPressed();  // commits instead of opening another
     ASSERT_TRUE(test::waitFor([&] { return shown.types().size() == 3; }));
-    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":"device-a"})"));
+    EXPECT_EQ(lastSent(4000), Value::parse(R"({"op":1,"cls":"科技","recls":"","token":")" + server::maskedSecret("device-a") + "\"}"));  // masked in the journal
     EXPECT_EQ(manager.itemCount(), 4);
 
     // A taken name keeps the chip open; its delete button discards it.

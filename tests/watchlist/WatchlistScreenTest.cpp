@@ -3,11 +3,16 @@
 
 #include "watchlist/OptionalStockManager.h"
 #include "watchlist/OptionalStockViewController.h"
+#include "watchlist/SearchResultTableViewCell.h"
+#include "watchlist/SearchViewController.h"
 
 #include "Rendering.h"
+#include "TouchDriver.h"
 #include "WatchlistMemberFixture.h"
 
 #include "foundation/Clock.h"
+
+#include <algorithm>
 #include "ui/ScreenClass.h"
 
 namespace zt {
@@ -91,11 +96,35 @@ TEST_F(WatchlistScreenTest, AMemberSeesQuotesHoldingsAndTheEmptyPrompt) {
         screen.window->render();
         test::writeWindowPNG(*screen.window, "watchlist-member");
 
-        // Sorting: descending, ascending, then the store's order.
+        // Taps on the price title: descending with its arrow down, ascending with its arrow up, then
+        // the store's order without an arrow.
         auto& model = *screen.tab->optionalStockViewModel();
-        screen.tab->doSortTitle(-100, 2);
+        auto price = screen.tab->multiSortTableView()->getSortLabel(-100);
+        ASSERT_TRUE(price);
+        const std::string title = price->text();
+        auto rowIds = [&] {
+            std::vector<std::uint32_t> result;
+            for (const auto& r : screen.tab->multiSortTableView()->goodsModels()) result.push_back(r->goodsId());
+            return result;
+        };
+        auto rowPrices = [&] {
+            std::vector<double> result;
+            for (const auto& r : screen.tab->multiSortTableView()->goodsModels()) result.push_back(r->price());
+            return result;
+        };
+        const auto storeOrder = rowIds();
+        ASSERT_EQ(storeOrder, ids("所有自选"));
+        test::TouchDriver finger(*screen.window);
+        finger.tap(*price);
+        EXPECT_EQ(price->text(), title + "↓");
+        ASSERT_TRUE(test::waitFor([&] { auto p = rowPrices(); return p.size() == 3 && std::is_sorted(p.rbegin(), p.rend()); }));
+        finger.tap(*price);
+        EXPECT_EQ(price->text(), title + "↑");
+        ASSERT_TRUE(test::waitFor([&] { auto p = rowPrices(); return p.size() == 3 && std::is_sorted(p.begin(), p.end()); }));
         EXPECT_EQ(model.sortPropertyName(), std::optional<std::string>("price"));
-        screen.tab->doSortTitle(-100, 0);
+        finger.tap(*price);
+        EXPECT_EQ(price->text(), title);
+        ASSERT_TRUE(test::waitFor([&] { return rowIds() == storeOrder; }));
         EXPECT_FALSE(model.sortPropertyName());
 
         screen.tab->setTypeName("持仓");
@@ -150,6 +179,48 @@ TEST_F(WatchlistScreenTest, RefreshesOnTheTimerWhileShownAndALogoutReturnsToAllS
     EXPECT_EQ(screen.tab->titleBtn()->titleForState(ControlState::Normal), "所有自选");
     EXPECT_FALSE(screen.tab->loginBtn()->isHidden());
     EXPECT_TRUE(screen.tab->chiCangFooterView()->isHidden());
+}
+
+// Two taps on a search row's button before the first answer: both ask to add the stock, which is
+// added once, and the button ends showing what the store holds.
+TEST_F(WatchlistScreenTest, TwoTapsOnASearchRowsButtonAddOnceAndTheButtonShowsTheStore) {
+    nameStocksInTable();
+    loginMember();
+    test::ScreenOnWindow<OptionalStockViewController> shown(DeviceProfile::base(), test::makeWatchlistTab());
+    shown.screen->onSearchBtnPressed();  // the search button's action
+    test::settle(std::chrono::milliseconds(400));
+    auto search = std::dynamic_pointer_cast<SearchViewController>(shown.navigation->viewControllers().back());
+    ASSERT_TRUE(search);
+    search->searchTextField()->resignFirstResponder();
+    auto code = std::make_shared<GoodsModel>();
+    code->setGoodsId(stocks_[0]);
+    search->search(code->getGoodsCodeString());  // what each key of the stock keyboard runs
+    test::settle(std::chrono::milliseconds(400));
+    shown.window->render();
+    const auto& results = search->results();
+    auto at = std::find_if(results.begin(), results.end(), [&](const GoodsModelPtr& r) { return r->goodsId() == stocks_[0]; });
+    ASSERT_NE(at, results.end());
+    const int row = static_cast<int>(at - results.begin());
+    auto cell = [&] { return std::dynamic_pointer_cast<SearchResultTableViewCell>(search->tableView()->cellForRow({0, row})); };
+    ASSERT_TRUE(cell());
+    ASSERT_FALSE(cell()->button()->isSelected());
+
+    server().faults().set(4200, server::Fault{.delay = std::chrono::milliseconds(500)});
+    test::TouchDriver finger(*shown.window);
+    finger.tap(*cell()->button());
+    finger.tap(*cell()->button());
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
+    server().faults().clear(4200);
+    test::settle(std::chrono::milliseconds(100));
+    shown.window->render();
+
+    EXPECT_EQ(server().journal().entriesFor(4200).size(), 1u) << "the second tap finds the stock added";
+    EXPECT_EQ(ids("所有自选"), std::vector<std::uint32_t>{stocks_[0]});
+    OptionalStockManager fresh;
+    ASSERT_TRUE(test::waitFor([&] { return fresh.getOptionalStocksByTypeName("所有自选").has_value(); }));
+    EXPECT_EQ(fresh.getOptionalStocksByTypeName("所有自选")->size(), 1u);
+    ASSERT_TRUE(cell());
+    EXPECT_TRUE(cell()->button()->isSelected()) << "the button shows the stock in 所有自选";
 }
 
 }  // namespace

@@ -84,3 +84,23 @@ TEST(Image, NineSliceStretchesTheMiddleAndKeepsTheCorners) {
     EXPECT_GT(out.pixel(15, 50).g, 0.95);  // middle white reaches the inner edge of the frame
     EXPECT_GT(out.pixel(100, 50).g, 0.95);
 }
+
+// A stretched image drawn at fractional positions and widths is one even colour inside: its nine
+// slices meet on whole device pixels, leaving no lighter line where they join.
+TEST(Image, StretchedImagesShowNoSeamsAtFractionalFrames) {
+    const Color key = Color::rgb255(60, 60, 60);
+    for (double scale : {2.0, 3.0}) {
+        auto image = Image::withColor(key, {12, 12}, scale)->resizable({5, 5, 5, 5});
+        const Rect frames[] = {{3.3, 2.7, 31.45, 40.15}, {0.25, 0.4, 28.6, 38.7}, {1.17, 5.55, 33.33, 41.1}};
+        for (const Rect& frame : frames) {
+            Bitmap out(static_cast<int>(40 * scale), static_cast<int>(50 * scale), scale);
+            out.clear(Color::white());
+            GraphicsContext ctx(out);
+            image->draw(ctx, frame);
+            // Every pixel wholly inside the frame.
+            for (int py = static_cast<int>(std::ceil(frame.minY() * scale)) + 1; py < static_cast<int>(frame.maxY() * scale) - 1; ++py)
+                for (int px = static_cast<int>(std::ceil(frame.minX() * scale)) + 1; px < static_cast<int>(frame.maxX() * scale) - 1; ++px)
+                    ASSERT_NEAR(out.pixel(px, py).r, key.r, 0.01) << "pixel " << px << "," << py << " at scale " << scale;
+        }
+    }
+}

@@ -534,3 +534,48 @@ TEST(LabelFit, ShrinksASingleLineToItsWidthDownToTheMinimumScale) {
     label.setText("1");
     EXPECT_EQ(label.effectiveFont().size(), 20);  // a text that fits keeps the font
 }
+
+// A text too long for its room shows its start, first glyph whole, and an ellipsis at its end: a
+// field that is not being edited, and a button's title. (A field being edited shows the end, where
+// typing happens.)
+TEST_F(ControlsTest, LongTextsShowTheirStartWithAnEllipsis) {
+    const std::string name = "我的长期持有的一些蓝筹股和其他";
+    auto field = makeView<TextField>(Rect(0, 0, 90, 30));
+    auto button = makeView<Button>(Rect(0, 40, 90, 30));
+    auto shortField = makeView<TextField>(Rect(0, 80, 90, 30));
+    auto shortButton = makeView<Button>(Rect(0, 120, 90, 30));
+    for (auto& view : std::vector<std::shared_ptr<View>>{field, button, shortField, shortButton}) {
+        view->setBackgroundColor(Color::white());
+        root->addSubview(view);
+    }
+    field->setText(name);
+    shortField->setText("我");
+    for (auto& b : {button, shortButton}) {
+        b->setTitleColor(Color::black());
+        b->setContentHorizontalAlignment(Button::ContentAlignment::Left);
+    }
+    button->setTitle(name);
+    shortButton->setTitle("我");
+    const Bitmap& shot = window->render();
+    auto ink = [&](const View& view, double x0, double x1) {
+        int dark = 0;
+        for (double x = x0; x < x1; x += 0.5)
+            for (double y = 2; y < 28; y += 0.5)
+                if (shot.colorAt(view.convertPointToWindow({x, y})).r < 0.5) ++dark;
+        return dark;
+    };
+    struct Case {
+        const View& full;
+        const View& start;
+        const char* what;
+    } cases[] = {{*field, *shortField, "field"}, {*button, *shortButton, "button"}};
+    for (const auto& c : cases) {
+        // The first glyph is drawn where the text alone would draw it.
+        double left = 0;
+        while (left < 45 && ink(c.start, left, left + 0.5) == 0) left += 0.5;
+        EXPECT_EQ(ink(c.full, 0, left + 16), ink(c.start, 0, left + 16)) << c.what;
+        // The text ends before the edge (in an ellipsis), not in a glyph cut at it.
+        EXPECT_GT(ink(c.full, 60, 88), 0) << c.what;
+        EXPECT_EQ(ink(c.full, 88.5, 90), 0) << c.what;
+    }
+}

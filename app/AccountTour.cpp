@@ -1,10 +1,10 @@
-#include "account/AccountTour.h"
+#include "AccountTour.h"
 
+#include "AppDelegate.h"
+#include "DrawerNavigationController.h"
 #include "account/AccountWebViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
-#include "app/AppDelegate.h"
-#include "app/DrawerNavigationController.h"
 #include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -32,7 +32,7 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
                 settle();
                 if (auto page = std::dynamic_pointer_cast<AccountWebViewController>(screen)) {
                     // Until the page is in.
-                    if (auto view = std::dynamic_pointer_cast<LiteHtmlWebView>(page->webView)) waitFor([&] { return !view->links().empty(); });
+                    if (auto view = std::dynamic_pointer_cast<LiteHtmlWebView>(page->webView)) waitFor([&] { return !view->fields().empty(); });
                 }
                 settle();
                 shoot(name);

@@ -1,6 +1,6 @@
-#include "watchlist/PinyinUtil.h"
+#include "services/PinyinUtil.h"
 
-#include "watchlist/PinyinInitialsTable.h"
+#include "services/PinyinInitialsTable.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

@@ -1,0 +1,21 @@
+#include "ui/WebViewDelegate.h"
+
+#include "ui/ViewUtility.h"
+
+namespace zt {
+
+bool WebViewDelegate::shouldStartLoadWithRequest(WebView&, const std::string&, WebNavigationType type) {
+    return type == WebNavigationType::Other;
+}
+
+void WebViewDelegate::webViewDidStartLoad(WebView&) {
+    if (auto view = view_.lock()) showLoadingHubOnView(*view);
+}
+
+void WebViewDelegate::webViewDidFinishLoad(WebView&) {
+    if (auto view = view_.lock()) hideHubForView(*view);
+}
+
+void WebViewDelegate::didFailLoadWithError(WebView&, const Error& error) { alertMessageOnWindow(error.message()); }
+
+}  // namespace zt
