@@ -45,7 +45,7 @@ public:
     // Checks the screen's layout (a problem fails the tour) and writes it as a PNG.
     bool shoot(const std::string& name) {
         auto& window = *AppDelegate::sharedDelegate().window();
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++count_);
         const auto path = directory_ / (number + name + ".png");
         const auto problems = checkLayout(window);

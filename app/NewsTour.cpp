@@ -87,10 +87,9 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
     select(0);
     waitUntil([&] { return !news->newsViewModel()->items().empty(); }, std::chrono::seconds(5));
     pause();
-    // The first row with a body opens the viewer ("市场直击" items have none: their page stays
-    // blank); its close button brings the list back with that row grey.
+    // The first row opens the viewer; its close button brings the list back with that row grey.
     const auto items = news->newsViewModel()->items();
-    const auto withBody = std::find_if(items.begin(), items.end(), [](const NewsModelPtr& item) { return item && item->sortClass() != "市场直击"; });
+    const auto withBody = std::find_if(items.begin(), items.end(), [](const NewsModelPtr& item) { return item != nullptr; });
     if (withBody != items.end()) {
         news->didSelectRow(*news->tableView(), {0, static_cast<int>(withBody - items.begin())});
         pause();

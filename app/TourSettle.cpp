@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "foundation/MainLoop.h"
+#include "foundation/QueueActivity.h"
 #include "network/HttpActivity.h"
 #include "screens/ScreenWindow.h"
 #include "screens/TouchSynthesizer.h"
@@ -9,9 +10,9 @@
 namespace zt {
 
 namespace {
-// Long enough for a reply's decoding on a background queue to reach the main queue, and for a
-// screen that chains one step to the next through the main queue to take its next step.
-constexpr Duration kStillSpell = std::chrono::milliseconds(120);
+// A few frames: work in flight (replies, background tasks, the main queue) is watched directly, so
+// this only lets a screen that chains one step to the next through a short timer take its step.
+constexpr Duration kStillSpell = std::chrono::milliseconds(50);
 constexpr Duration kGestureStep = std::chrono::milliseconds(100);
 }  // namespace
 
@@ -27,7 +28,8 @@ void settleScreens(Duration limit) {
             if (window) window->layoutIfNeeded();
             const bool passedOn = MainLoop::shared().drain() > 0;
             const auto now = Steady::now();
-            if (passedOn || httpRequestsInFlight() > 0 || (window && TouchSynthesizer::isMoving(*window))) stillSince = now;
+            const bool working = passedOn || httpRequestsInFlight() > 0 || backgroundTasksUnfinished() > 0 || mainTasksQueued() > 0;
+            if (working || (window && TouchSynthesizer::isMoving(*window))) stillSince = now;
             return now - stillSince >= kStillSpell;
         },
         limit);

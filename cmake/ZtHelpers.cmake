@@ -32,3 +32,10 @@ macro(zt_add_present_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# zt_quiet_string_restrict(<files...>): GCC 12 at -O2 reports -Wrestrict inside libstdc++'s own
+# string concatenation (a literal put in front of a temporary string, GCC bug 105651), about
+# memcpy sizes no call can have. Silenced for the files of the calling folder named here only.
+function(zt_quiet_string_restrict)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+endfunction()

@@ -106,11 +106,13 @@ void runDetailTour(ViewController& from, const DetailTourIds& ids, const DetailT
         auto& tabs = *page->kLineTypeControl;
         finger.tap(tabs.convertPointToWindow(tabs.segmentRect(1).center()));
         settled(page);
-        finger.tap(*page->candleView);
-        finger.settle();
         // The screen at the root of the pager's tree presents it.
         ViewController* root = pager.get();
         while (root->parent()) root = root->parent();
+        finger.tap(*page->candleView);
+        // The tap's recognizer ends after the finger lifts; the presentation starts then.
+        hooks.waitUntil([&] { return root->presentedViewController() != nullptr; });
+        finger.settle();
         auto tapped = std::dynamic_pointer_cast<KLineDetailViewController>(root->presentedViewController());
         if (tapped) {
             hooks.waitUntil([&] { return tapped->didStartDrawing() && idle(*tapped->detailViewModel()); });

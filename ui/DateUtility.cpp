@@ -161,7 +161,7 @@ std::string time12FromTime24(std::string_view time24) {
     auto hour = leadingInteger(time24, 2);
     auto minute = leadingInteger(time24.substr(3), 2);
     if (!hour || !minute || *hour > 23 || *minute > 59) return {};
-    char out[16];
+    char out[24];
     int hour12 = *hour % 12 == 0 ? 12 : *hour % 12;
     std::snprintf(out, sizeof out, "%02d:%02d %s", hour12, *minute, *hour < 12 ? "AM" : "PM");
     return out;

@@ -235,7 +235,7 @@ std::shared_ptr<Window> makeMinuteWindow(const std::string& kind, const DevicePr
     auto root = std::make_shared<View>(Rect{{0, 0}, screen});
     root->setBackgroundColor(Color::white());
     const int type = kind == "minute-mini" ? 0 : landscape ? 2 : 1;
-    const double margin = scaledSize(12), barHeight = scaledSize(24), dateRoom = scaledSize(16);
+    const double margin = scaledSize(12), barHeight = scaledSize(24);
     Rect frame;
     auto bar = std::make_shared<View>();
     if (type == 2) {

@@ -23,10 +23,13 @@ public:
 
     // With an item and no request running, requestContent(); otherwise completes at once.
     Signal<Unit> requestNewsContent();
-    // "市场直击" items have no body to fetch; the others GET their address.
+    // "市场直击" items through requestXMLContent(), the others through requestJsonContent().
     Signal<Unit> requestContent();
+    // A GET of the item's address; the body's "content" becomes the item's page.
     Signal<Unit> requestJsonContent();
-    Signal<Unit> requestXMLContent() { return Signal<Unit>::empty(); }
+    // The market flashes' bodies are served at their address in the same document as the other
+    // articles' (the list carries no body of its own), so they are fetched the same way.
+    Signal<Unit> requestXMLContent() { return requestJsonContent(); }
     // The body's "content" ({"data":[{"content":...}]}), or none.
     static std::optional<std::string> parseJsonData(const Bytes& body);
 

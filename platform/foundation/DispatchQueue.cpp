@@ -1,8 +1,10 @@
 #include "DispatchQueue.h"
 
 #include "MainLoop.h"
+#include "QueueActivity.h"
 #include "TimerScheduler.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -18,6 +20,9 @@ const std::thread::id gMainThreadId = std::this_thread::get_id();
 
 // The worker state of the queue whose work the current thread is running, if any.
 thread_local const void* tCurrentQueue = nullptr;
+
+// Tasks of every background queue, from async() until they have run.
+std::atomic<std::size_t> gBackgroundUnfinished{0};
 
 class MainQueue final : public DispatchQueue {
 public:
@@ -53,6 +58,7 @@ public:
 
     void async(Task task) override {
         std::lock_guard lock(state_->mutex);
+        ++gBackgroundUnfinished;
         state_->tasks.push_back(std::move(task));
         if (state_->started < width_ && state_->idle < state_->tasks.size()) {
             ++state_->started;
@@ -84,6 +90,7 @@ private:
             task();
             task = nullptr;
             tCurrentQueue = nullptr;
+            --gBackgroundUnfinished;
             lock.lock();
         }
     }
@@ -98,6 +105,8 @@ unsigned defaultWidth() {
 }
 
 }  // namespace
+
+std::size_t backgroundTasksUnfinished() { return gBackgroundUnfinished.load(); }
 
 bool isMainThread() { return std::this_thread::get_id() == gMainThreadId; }
 

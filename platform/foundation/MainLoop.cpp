@@ -1,10 +1,19 @@
 #include "MainLoop.h"
+#include "QueueActivity.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
 namespace zt {
+
+namespace {
+// The tasks waiting in the loop's queue (kept beside it for readers on other threads).
+std::atomic<std::size_t> gQueued{0};
+}  // namespace
+
+std::size_t mainTasksQueued() { return gQueued.load(); }
 
 struct MainLoop::State {
     std::mutex mutex;
@@ -26,6 +35,7 @@ void MainLoop::post(Task task) {
     {
         std::lock_guard lock(state_->mutex);
         state_->tasks.push_back(std::move(task));
+        ++gQueued;
         wakePump = state_->pump.wake;
     }
     state_->wake.notify_one();
@@ -41,6 +51,7 @@ std::size_t MainLoop::drain() {
             if (state_->tasks.empty()) return ran;
             task = std::move(state_->tasks.front());
             state_->tasks.pop_front();
+            --gQueued;
         }
         task();
         ++ran;

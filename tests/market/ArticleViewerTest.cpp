@@ -207,13 +207,15 @@ TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, std::vector<uint32_t>{stockId});
 
-    // The same record shown again loads its page without a request; "市场直击" asks nothing.
+    // The same record shown again loads its page without a request; a "市场直击" record asks for
+    // its body at its address as the others do.
     open({article, direct}, 0);
     ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
-    open({article, direct}, 1);
-    settle(std::chrono::milliseconds(800));
     EXPECT_EQ(server().journal().entriesFor(server::kNewsPages).size(), 1u);
-    EXPECT_TRUE(direct->htmlDetail().empty());
+    open({article, direct}, 1);
+    ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
+    EXPECT_EQ(server().journal().entriesFor(server::kNewsPages).size(), 2u);
+    EXPECT_NE(direct->htmlDetail().find("<div id=\"content\"><p><strong>"), std::string::npos);
 
     // A body that is no JSON, or a missing one, leaves the page blank.
     for (server::Fault fault : {server::Fault{.nonJsonText = true}, server::Fault{.notFound = true}}) {

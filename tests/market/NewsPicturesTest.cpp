@@ -86,7 +86,7 @@ TEST_F(NewsPicturesTest, TheMarketTabOnEachPageAndAnArticle) {
         auto hasBody = [](const NewsModel& news) { return news.sortClass() != "市场直击" && news.newsId() % 13 != 0; };
         while (row < static_cast<long>(items.size()) && !hasBody(*items[static_cast<size_t>(row)])) ++row;
         ASSERT_LT(row, static_cast<long>(items.size()));
-        news->didSelectRow(*news->tableView(), {0, row});
+        news->didSelectRow(*news->tableView(), {0, static_cast<int>(row)});
         auto* viewer = dynamic_cast<NewsDetailPageViewController*>(navigation->topViewController());
         ASSERT_TRUE(viewer);
         auto& article = static_cast<NewsDetailViewController&>(*viewer->viewControllers().front());

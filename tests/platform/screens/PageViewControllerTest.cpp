@@ -189,3 +189,15 @@ TEST_F(PageViewControllerTest, SetPageWithAndWithoutAnimation) {
     run();
     EXPECT_EQ(pager->viewControllers().at(0)->view()->frame(), window->bounds());
 }
+
+// Whoever waits for the screen to come to rest (the touch kit, the headless walk) sees the page
+// slide after a swipe as movement until the new page is in place.
+TEST_F(PageViewControllerTest, ASlideUnderWayCountsAsMovement) {
+    EXPECT_FALSE(TouchSynthesizer::isMoving(*window));
+    drag(280, 40);
+    EXPECT_TRUE(pager->isTransitioning());
+    EXPECT_TRUE(TouchSynthesizer::isMoving(*window));
+    run(PageViewController::kPageDuration + std::chrono::milliseconds(50));
+    EXPECT_EQ(shown(), "B");
+    EXPECT_FALSE(TouchSynthesizer::isMoving(*window));
+}
