@@ -9,13 +9,6 @@ namespace zt {
 
 namespace {
 
-// "scheme://host[:port]" of an address; empty when it has none.
-std::string originOf(const std::string& url) {
-    auto scheme = url.find("://");
-    if (scheme == std::string::npos) return {};
-    return url.substr(0, url.find_first_of("/?#", scheme + 3));
-}
-
 std::string lowercase(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
