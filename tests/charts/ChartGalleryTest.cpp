@@ -99,8 +99,9 @@ void expectWhatThePictureShows(const std::string& kind, Window& window, const Bi
         EXPECT_LE(last.close.x + L.kLineWidth / 2, plotEnd);
         if (chart->sliderNumber() == 0) {
             EXPECT_EQ(last.row->text(kBarTime), model->totalData().back().text(kBarTime));
-            if (model->totalData().size() > chart->panes().candles.size())
+            if (model->totalData().size() > chart->panes().candles.size()) {
                 EXPECT_GE(last.close.x + L.kLineWidth / 2 + L.kLineWidth + L.kLinePadding, plotEnd);
+            }
         }
         return;
     }
@@ -122,10 +123,12 @@ void expectWhatThePictureShows(const std::string& kind, Window& window, const Bi
         return nullptr;
     };
     const double two = scaledSize(2);
-    if (auto* previous = labelOf(getKLinePriceString(m->previousValue())); previous && m->maxValue() != m->minValue())
+    if (auto* previous = labelOf(getKLinePriceString(m->previousValue())); previous && m->maxValue() != m->minValue()) {
         EXPECT_NEAR(previous->frame().maxY() + two, L.upper() / 2, 1);
-    if (auto* lowest = labelOf(getKLinePriceString(m->minValue())); lowest && m->maxValue() != m->minValue())
+    }
+    if (auto* lowest = labelOf(getKLinePriceString(m->minValue())); lowest && m->maxValue() != m->minValue()) {
         EXPECT_NEAR(lowest->frame().maxY() + two, L.upper(), 1);
+    }
     if (kind == "minute-page-flat") {
         EXPECT_EQ(m->maxValue(), m->minValue());
         const double middle = L.upHeight * (0.5 * (L.viewSize.height - 2)) / (L.upHeight + L.downHeight);
