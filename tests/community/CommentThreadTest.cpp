@@ -71,7 +71,7 @@ TEST_F(CommentThreadTest, RepliesToTheCommentAndToSomeoneOfTheThread) {
     const std::string plain = viewModel->packSendCommentParameters()["url"];
     EXPECT_EQ(plain.substr(plain.size() - 13), "&dst_usr_id=0");
     // "好>?" is "5aW9Pj8=": "+" "/" "=" travel escaped and arrive as typed.
-    for (const std::string text : {std::string("好>?"), std::string("说得对[爱心]"), std::string("~~~???")}) {
+    for (const std::string& text : {std::string("好>?"), std::string("说得对[爱心]"), std::string("~~~???")}) {
         viewModel->sendCommentContent(text);
         ASSERT_TRUE(waitFor([&] { return !viewModel->loadSendCommentCommand().isExecuting(); }));
     }

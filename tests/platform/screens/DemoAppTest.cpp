@@ -39,7 +39,7 @@ public:
         return cell;
     }
     void didSelectRow(TableView&, IndexPath p) override { selections.push_back(p); }
-    std::vector<RowAction> editActionsForRow(TableView&, IndexPath) override { return {{"删除", Color::red(), {}}}; }
+    std::vector<RowAction> editActionsForRow(TableView&, IndexPath) override { return {{"删除", Color::red(), {}, {}, {}}}; }
 };
 
 class ListScreen : public LoggingScreen {

@@ -138,7 +138,7 @@ TEST_F(TableViewTest, InsertDeleteAndMoveShowTheNewRowsAndCarryTheSelection) {
 TEST_F(TableViewTest, SwipeRevealsRowButtonsThatRunTheirHandlers) {
     auto r = std::make_shared<Rows>(10);
     std::vector<IndexPath> deleted;
-    r->actions = {{"置顶", Color::gray(), {}}, {"删除", Color::red(), [&](IndexPath p) { deleted.push_back(p); }}};
+    r->actions = {{"置顶", Color::gray(), {}, {}, {}}, {"删除", Color::red(), [&](IndexPath p) { deleted.push_back(p); }, {}, {}}};
     use(r);
     double y = table->rectForRow({0, 2}).midY();
 
