@@ -116,8 +116,9 @@ void expectTheNewestCandle(const std::string& kind, CandleStickKLineView& chart,
     EXPECT_LE(last.close.x + L.kLineWidth / 2, plotEnd);
     if (chart.sliderNumber() == 0) {
         EXPECT_EQ(last.row->text(kBarTime), model->totalData().back().text(kBarTime));
-        if (model->totalData().size() > chart.panes().candles.size())
+        if (model->totalData().size() > chart.panes().candles.size()) {
             EXPECT_GE(last.close.x + L.kLineWidth / 2 + L.kLineWidth + L.kLinePadding, plotEnd);
+        }
     }
     // Its wick or body in a rise or fall colour somewhere on its centre line (a bar that opens at
     // its close is a body half a point high under its price).
@@ -132,7 +133,9 @@ void expectTheNewestCandle(const std::string& kind, CandleStickKLineView& chart,
 void expectTheIntradayPicture(const std::string& kind, Window& window, MiniKLineView& chart, const Bitmap& picture) {
     const MiniLayout& L = chart.layout();
     const auto& m = chart.currentModel();
-    if (kind == "minute-landscape-empty") EXPECT_FALSE(m);
+    if (kind == "minute-landscape-empty") {
+        EXPECT_FALSE(m);
+    }
     // The grid: a point of the line between the panels a third of the way along, model or none.
     EXPECT_FALSE(isWhite(picture.colorAt(chart.convertPointToWindow({L.leftWidth + L.bottomWidth * 0.37, L.upper()}))));
     EXPECT_NEAR(chart.bounds().height(), L.upHeight + L.downHeight, 0.01);
@@ -196,7 +199,9 @@ void expectTheIntradayPicture(const std::string& kind, Window& window, MiniKLine
             EXPECT_NE(l->text(), "-0.00%");
             ++unchanged;
         }
-    if (L.type == 2) EXPECT_GE(unchanged, 2);  // the latest price and its change at least
+    if (L.type == 2) {
+        EXPECT_GE(unchanged, 2);  // the latest price and its change at least
+    }
     chart.touchLongAction(GestureRecognizer::State::Began, prices[30]);
     window.render();
     ASSERT_EQ(chart.crosshair().size(), 5u);

@@ -179,7 +179,7 @@ TEST(Text, AnySizeMeasuresWrapsAndDrawsAsPangoAtThatSize) {
 TEST(Text, AttributedTextKeepsItsPointsWhenTheFontChanges) {
     AttributedString s("价格");
     TextAttributes boxed;
-    boxed.inlineBox = InlineBox{20, 14, 4};
+    boxed.inlineBox = InlineBox{20, 14, 4, {}};
     s.append("\uFFFC", boxed);
     s.append("元", {Font::system(30)});
     TextLayout layout;
