@@ -121,16 +121,20 @@ TEST_F(DetailCommentsTest, APortfolioWithoutCommentsAndTheFirstOneSentWithAFace)
     EXPECT_EQ(footerText(*page), "暂无评论");
     EXPECT_EQ(page->commentBtn->currentTitle(), "评论 (0)");
 
-    // A comment the service refuses (word joiners only: the bar sends them, the service finds
-    // nothing visible) comes back into the bar, ready to send again.
-    const std::string invisible = "\u2060\u2060\u2060";
+    // A comment the service does not take (its answer without a "retcode") comes back into the
+    // bar, ready to send again.
+    const std::string text(60, 'a');
+    server::Fault unanswered;
+    unanswered.relayWithoutRetcode = true;
+    server().faults().set(8900, unanswered);
     page->commentBtn->sendActions(ControlEvent::TouchUpInside);
-    page->keyboardView->textView()->insertText(invisible);
+    page->keyboardView->textView()->insertText(text);
     page->keyboardView->tapSendBtn();
     ASSERT_TRUE(commentsLoaded(*page));
     settleScreen();
+    server().faults().clearAll();
     EXPECT_NE(toast(), "评论成功");
-    EXPECT_EQ(page->keyboardView->textView()->text(), invisible);
+    EXPECT_EQ(page->keyboardView->textView()->text(), text);
     EXPECT_EQ(commentRows(*page), 0);
 }
 

@@ -571,9 +571,9 @@ TEST_F(ControlsTest, LongTextsShowTheirStartWithAnEllipsis) {
     } cases[] = {{*field, *shortField, "field"}, {*button, *shortButton, "button"}};
     for (const auto& c : cases) {
         // The first glyph is drawn where the text alone would draw it.
-        double left = 0;
-        while (left < 45 && ink(c.start, left, left + 0.5) == 0) left += 0.5;
-        EXPECT_EQ(ink(c.full, 0, left + 16), ink(c.start, 0, left + 16)) << c.what;
+        double right = 89.5;
+        while (right > 0 && ink(c.start, right, right + 0.5) == 0) right -= 0.5;
+        EXPECT_EQ(ink(c.full, 0, right + 0.5), ink(c.start, 0, right + 0.5)) << c.what;
         // The text ends before the edge (in an ellipsis), not in a glyph cut at it.
         EXPECT_GT(ink(c.full, 60, 88), 0) << c.what;
         EXPECT_EQ(ink(c.full, 88.5, 90), 0) << c.what;
