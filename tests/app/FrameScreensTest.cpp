@@ -188,7 +188,7 @@ TEST_F(FrameScreensTest, FeedbackSubmitsThroughThePageAndReturnsToTheMenuOnSucce
     auto& bridge = *screen->bridge();
     auto& page = *screen->webView;
     // The bridge answers only the page that arrived, so the page is awaited first.
-    ASSERT_TRUE(waitFor([&] { return !page.pageURL().empty(); }));
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return !page.pageURL().empty(); }));
     // The page's calls, as its links make them (the page was loaded from the web server).
     auto call = [&](const std::string& operation, const std::string& percentEncodedArguments) {
         EXPECT_FALSE(bridge.shouldStartLoadWithRequest(page, "jscall:" + operation + ":" + percentEncodedArguments,
