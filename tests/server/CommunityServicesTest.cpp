@@ -272,7 +272,9 @@ TEST_F(CommunityServicesTest, TheIconsTheListNamesAreServed) {
     for (const auto& each : cases) {
         HttpResult icon = client.get(address(each.number));
         EXPECT_EQ(icon.status, each.status) << each.number;
-        if (each.status == 200) EXPECT_EQ(icon.body.substr(1, 3), "PNG") << each.number;
+        if (each.status == 200) {
+            EXPECT_EQ(icon.body.substr(1, 3), "PNG") << each.number;
+        }
     }
     EXPECT_NE(client.get(address("1")).body, client.get(address("2")).body) << "each portfolio its own";
 }
@@ -296,7 +298,9 @@ TEST(CommunityNamesTest, AMemberWithoutNickIsShownByAMaskedName) {
         user.nick = each.nick;
         user.type = each.type;
         EXPECT_EQ(publicNameOf(user), each.shown) << each.userName;
-        if (each.nick.empty()) EXPECT_EQ(publicNameOf(user).find(each.userName), std::string::npos);
+        if (each.nick.empty()) {
+            EXPECT_EQ(publicNameOf(user).find(each.userName), std::string::npos);
+        }
     }
 }
 

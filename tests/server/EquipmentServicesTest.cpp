@@ -222,8 +222,11 @@ TEST_F(EquipmentServicesTest, ACommitCountsOnlyForItsOwnRoundWithinWhatItsFileAl
     };
     for (const auto& each : cases) {
         const bool answered = !commit(token, 0, each.earn)["result"].is_null();
-        if (each.counted) EXPECT_FALSE(answered) << "a progress commit answers nothing: " << each.earn;
-        if (!each.counted) EXPECT_EQ(statsNow()["maxProfit"], 0) << each.earn;
+        if (each.counted) {
+            EXPECT_FALSE(answered) << "a progress commit answers nothing: " << each.earn;
+        } else {
+            EXPECT_EQ(statsNow()["maxProfit"], 0) << each.earn;
+        }
     }
     EXPECT_DOUBLE_EQ(statsNow()["maxProfit"].get<double>(), 8) << "the peak counts as soon as it is committed";
     json result = commit(token, 1, "10000.000000")["result"];
