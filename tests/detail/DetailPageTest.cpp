@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 
 namespace zt {
@@ -47,10 +49,12 @@ protected:
         return all.empty() ? std::string() : all.back();
     }
     // The services of the requests after the first `from` journal entries.
-    std::vector<std::int32_t> servicesSince(std::size_t from) {
-        std::vector<std::int32_t> services;
+    // The services asked for since `from`, in no order: the server answers them on several
+    // workers, so its journal holds them in the order they were answered.
+    std::multiset<std::int32_t> servicesSince(std::size_t from) {
+        std::multiset<std::int32_t> services;
         auto entries = server().journal().entries();
-        for (std::size_t i = from; i < entries.size(); ++i) services.push_back(entries[i].service);
+        for (std::size_t i = from; i < entries.size(); ++i) services.insert(entries[i].service);
         return services;
     }
     // A finger's tap at `p` in `view`'s coordinates.
@@ -99,13 +103,13 @@ TEST_F(DetailPageTest, TimerTicksByTabKindAndCover) {
     select(*stock->kLineTypeControl, 1, *stock);
     std::size_t before = server().journal().size();
     tickAndWait(*stock);
-    EXPECT_EQ(servicesSince(before), std::vector<std::int32_t>{});
+    EXPECT_EQ(servicesSince(before), std::multiset<std::int32_t>{});
 
     // Minute tab: the minute line, then the quote.
     select(*stock->kLineTypeControl, 0, *stock);
     before = server().journal().size();
     tickAndWait(*stock);
-    EXPECT_EQ(servicesSince(before), (std::vector<std::int32_t>{kServiceMinuteLine, kServiceDynaValueData}));
+    EXPECT_EQ(servicesSince(before), (std::multiset<std::int32_t>{kServiceMinuteLine, kServiceDynaValueData}));
 
     // Covered by another screen: no timer, nothing sent.
     navigation->push(std::make_shared<ViewController>(), false);
@@ -113,7 +117,7 @@ TEST_F(DetailPageTest, TimerTicksByTabKindAndCover) {
     EXPECT_FALSE(stock->refreshTimer().timer());
     before = server().journal().size();
     settle(kTick * 3);
-    EXPECT_EQ(servicesSince(before), std::vector<std::int32_t>{});
+    EXPECT_EQ(servicesSince(before), std::multiset<std::int32_t>{});
     navigation->popTo(root.get(), false);
     settle();
 
@@ -124,7 +128,7 @@ TEST_F(DetailPageTest, TimerTicksByTabKindAndCover) {
     EXPECT_EQ(index->kLineTypeControl->selectedSegmentIndex(), 1);
     before = server().journal().size();
     tickAndWait(*index);
-    EXPECT_EQ(servicesSince(before), std::vector<std::int32_t>{kServiceDynaValueData});
+    EXPECT_EQ(servicesSince(before), std::multiset<std::int32_t>{kServiceDynaValueData});
     EXPECT_NE(last(kServiceDynaValueData).find("reqFields: -1"), std::string::npos) << last(kServiceDynaValueData);
     EXPECT_EQ(index->bkArrayDataSource()->items().size(), 13u);
 }
@@ -618,7 +622,7 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     select(*page->kLineTypeControl, 0, *page);
     from = server().journal().size();
     tickAndWait(*page);
-    EXPECT_EQ(servicesSince(from), (std::vector<std::int32_t>{kServiceMinuteLine, kServiceDynaValueData}));
+    EXPECT_EQ(servicesSince(from), (std::multiset<std::int32_t>{kServiceMinuteLine, kServiceDynaValueData}));
 
     // Information tabs: news of the two other tabs, then the assessment.
     const auto news = count(kServiceStockNews), assessments = count(kServiceAssessStock);
@@ -695,7 +699,7 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     ASSERT_EQ(shownId(), 1u);
     from = server().journal().size();
     tickAndWait(*pager->currentPage());
-    EXPECT_EQ(servicesSince(from), std::vector<std::int32_t>{kServiceDynaValueData});
+    EXPECT_EQ(servicesSince(from), std::multiset<std::int32_t>{kServiceDynaValueData});
     EXPECT_FALSE(pager->currentPage()->bkArrayDataSource()->items().empty());
     drag(280, 40);
     ASSERT_EQ(shownId(), sector);
