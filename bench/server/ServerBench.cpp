@@ -13,6 +13,7 @@
 #include "GlobalMessage.pb.h"
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,26 +37,33 @@ constexpr int kRequestsPerClient = 150;
 constexpr int kLoginClients = 8;
 constexpr int kQuotesMeasured = 1500;
 constexpr int kRounds = 5;
+constexpr const char* kUser = "13900000000";
+constexpr const char* kPassword = "bench123";
 
 struct Request {
     std::string url;
     std::string body;
 };
 
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+// Keeps the answer's bytes where asked to, else drops them.
+size_t keep(char* data, size_t size, size_t count, void* into) {
+    if (into) static_cast<std::string*>(into)->append(data, size * count);
+    return size * count;
+}
 
 // One keep-alive connection of one client.
 class Client {
 public:
     Client() : curl_(curl_easy_init()) {
-        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, keep);
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 60L);
         curl_easy_setopt(curl_, CURLOPT_POST, 1L);
     }
     ~Client() { curl_easy_cleanup(curl_); }
-    // Microseconds from sending to the whole answer.
-    double send(const Request& request) {
+    // Microseconds from sending to the whole answer, kept in `answer` if given.
+    double send(const Request& request, std::string* answer = nullptr) {
+        curl_easy_setopt(curl_, CURLOPT_WRITEDATA, answer);
         curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body.data());
         curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
@@ -88,8 +96,8 @@ public:
     explicit Load(QuoteServer& server) : server_(server) {
         for (const auto& security : server.market().securities())
             if (security.isStock() && stocks_.size() < 400) stocks_.push_back(security.id);
-        server.users().addMember("13900000000", "bench123");
-        token_ = server.users().issueToken(server.users().findByName("13900000000")->id);
+        server.users().addMember(kUser, kPassword);
+        token_ = server.users().issueToken(server.users().findByName(kUser)->id);
     }
 
     Request quote(size_t i) const {
@@ -113,8 +121,21 @@ public:
         }
     }
 
+    // A login as the app sends it: the password's digest, which the server hashes.
     Request login() const {
-        return {server_.serviceUrl(kServiceLogin), jsonBody(R"({"t":1,"u":"13900000000","a":"bench123"})")};
+        return {server_.serviceUrl(kServiceLogin),
+                jsonBody(R"({"t":1,"u":")" + std::string(kUser) + R"(","a":")" + UserStore::loginDigest(kUser, kPassword) + R"("})")};
+    }
+
+    // A refused login costs no hashing, so a storm of them would measure nothing the bench means to.
+    bool loginSucceeds() const {
+        Client client;
+        std::string answer;
+        client.send(login(), &answer);
+        zt_pb::MessageCommon message;
+        if (!message.ParseFromString(answer)) return false;
+        auto reply = nlohmann::json::parse(message.msgdata(), nullptr, false);
+        return reply.is_object() && reply.value("result", -1) == 0;
     }
 
 private:
@@ -180,6 +201,12 @@ int main() {
         QuoteServer server(options);
         server.start();
         Load load(server);
+        if (!load.loginSucceeds()) {
+            std::fprintf(stderr, "the bench account cannot log in\n");
+            server.stop();
+            std::filesystem::remove_all(state);
+            return 1;
+        }
 
         auto mixed = [&](size_t c, size_t i) { return load.mixed(c, i); };
         auto cheap = [&](size_t c, size_t i) { return load.quote(c * 7 + i); };
