@@ -1,12 +1,12 @@
 #include "AccountTour.h"
 
+#include "TourSettle.h"
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "account/AccountWebViewController.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
 #include "clients/QQLoginClient.h"
-#include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
@@ -26,7 +26,7 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
     auto drawer = delegate.drawerController();
     auto menu = drawer->leftDrawerViewController();
     auto& accounts = UserAccountManager::sharedUserAccountManager();
-    auto waitFor = [](const std::function<bool()>& done) { MainLoop::shared().runUntil(done, std::chrono::seconds(8)); };
+    auto waitFor = [](const std::function<bool()>& done) { waitUntil(done, std::chrono::seconds(8)); };
 
     if (!accounts.didLogin()) {
         PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "LoginViewController"));

@@ -1,5 +1,6 @@
 #include "AlertsTour.h"
 
+#include "TourSettle.h"
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
 #include "account/UserAccountManager.h"
@@ -7,7 +8,6 @@
 #include "alerts/WarnSettingViewController.h"
 #include "clients/PushClient.h"
 #include "foundation/Json.h"
-#include "foundation/MainLoop.h"
 #include "foundation/NumberValue.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, Duration timeout = 10s) { return MainLoop::shared().runUntil(done, timeout); }
+bool waitFor(const std::function<bool()>& done, Duration timeout = 10s) { return waitUntil(done, timeout); }
 
 std::optional<std::string> toastText() {
     auto window = getWindow();
@@ -78,7 +78,7 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
     if (!menu) return;
     if (!UserAccountManager::sharedUserAccountManager().didLogin()) return;  // run through asTourMember
     const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
-    waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; });
+    waitUntilInRealTime([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; });
 
     // The editor, opened from the alert list: a price a little below the latest.
     PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "WarningList"));
@@ -88,7 +88,7 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
     if (navigation && stock) {
         showWarnSetting(*navigation->viewControllers().back(), *stock);
         auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back());
-        if (editor) {
+            if (editor) {
             waitFor([&] { return !editor->viewModel()->curPrice().empty(); });
             settle();
             shoot("alert-editor");
@@ -100,7 +100,7 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
             editor->onBackEvent();
             waitFor([] { return toastText() == std::optional<std::string>("设置成功"); });
             PushClient::shared().connect(DeploymentProfile::current().pushEndpoint);
-            waitFor([] { return toastText() && toastText()->find("最新价达到") != std::string::npos; });
+            waitUntilInRealTime([] { return toastText() && toastText()->find("最新价达到") != std::string::npos; });
             settle();
             shoot("alert-toast");
         }

@@ -1,5 +1,6 @@
 #include "CommentTour.h"
 
+#include "TourSettle.h"
 #include "AppDelegate.h"
 #include "MainViewController.h"
 #include "account/UserAccountManager.h"
@@ -7,7 +8,6 @@
 #include "community/CorvessaCombineDetailViewController.h"
 #include "community/CorvessaCommentViewController.h"
 #include "community/CorvessaViewController.h"
-#include "foundation/MainLoop.h"
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "ui/ViewControllerUtility.h"
@@ -23,7 +23,7 @@ constexpr std::uint32_t kTourPortfolio = 22000002;  // twelve comments with shor
 constexpr int kCommunityTab = 2;
 constexpr int kHeartFace = 22;  // [爱心]
 
-void waitFor(const std::function<bool()>& done) { MainLoop::shared().runUntil(done, std::chrono::seconds(8)); }
+void waitFor(const std::function<bool()>& done) { waitUntil(done, std::chrono::seconds(8)); }
 
 bool commentsIdle(CorvessaCombineDetailViewModel& model) {
     return !model.loadCommentCommand().isExecuting() && !model.loadSendCommentCommand().isExecuting();
@@ -40,7 +40,7 @@ void compose(CorvessaKeyboardView& bar, const std::string& text, const std::func
 
 // The service's message goes before the picture is taken.
 void waitForToastToGo() {
-    MainLoop::shared().runUntil([] {
+    waitUntil([] {
         auto window = getWindow();
         return !window || !Overlay::find(*window);
     }, std::chrono::seconds(4));

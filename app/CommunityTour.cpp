@@ -1,5 +1,6 @@
 #include "CommunityTour.h"
 
+#include "TourSettle.h"
 #include "AppDelegate.h"
 #include "MainViewController.h"
 #include "account/UserAccountManager.h"
@@ -7,15 +8,11 @@
 #include "community/CorvessaCombineDetailPageViewController.h"
 #include "community/CorvessaCombineDetailViewController.h"
 #include "community/CorvessaViewController.h"
-#include "foundation/MainLoop.h"
 #include "screens/NavigationController.h"
 
 namespace zt {
 
 namespace {
-
-// Runs the main loop until `ready` holds (at most a few seconds).
-void waitUntil(const std::function<bool()>& ready) { MainLoop::shared().runUntil(ready, std::chrono::seconds(10)); }
 
 // The detail page once its detail, quotes, records and return line are in.
 bool pageLoaded(CorvessaCombineDetailViewController& page) {

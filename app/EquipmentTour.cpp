@@ -1,12 +1,12 @@
 #include "EquipmentTour.h"
 
+#include "TourSettle.h"
 #include "AppDelegate.h"
 #include "MainViewController.h"
 #include "TourMember.h"
 
 #include "equipment/EquipScreens.h"
 #include "equipment/EquipViewController.h"
-#include "foundation/MainLoop.h"
 #include "screens/NavigationController.h"
 
 namespace zt {
@@ -16,7 +16,7 @@ namespace {
 constexpr int kEquipmentTab = 3;
 
 bool waitFor(const std::function<bool()>& condition) {
-    return MainLoop::shared().runUntil(condition, std::chrono::seconds(15));
+    return waitUntil(condition, std::chrono::seconds(15));
 }
 
 void playGame(EquipViewController& grid,

@@ -15,7 +15,6 @@
 #include "NewsTour.h"
 #include "SettingsViewController.h"
 #include "AccountTour.h"
-#include "foundation/MainLoop.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/LayoutCheck.h"
@@ -80,6 +79,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         return 1;
     }
     Tour tour(directory);
+    WalkClock clock;
 
     auto delegate = std::make_shared<AppDelegate>();
     delegate->willFinishLaunchingWithOptions(Value::object());
@@ -88,8 +88,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     tour.shoot("splash");
 
     // Start-up ends at the latest with its 5-second time-out.
-    MainLoop::shared().runUntil([&] { return drawer->centerViewController() == delegate->mainViewController(); },
-                                std::chrono::seconds(8));
+    waitUntil([&] { return drawer->centerViewController() == delegate->mainViewController(); }, std::chrono::seconds(8));
     settle();
     tour.shoot("main-tab-bar");
     if (auto alert = delegate->mainViewController()->updateAlert(); alert && alert->isVisible()) {

@@ -2,7 +2,6 @@
 
 #include "MarketTabScreens.h"
 #include "TourSettle.h"
-#include "foundation/MainLoop.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
 #include "screens/TouchSynthesizer.h"
@@ -15,7 +14,7 @@ namespace {
 
 // Runs the main loop until `ready` holds (at most a few seconds), then until the screen is still.
 void waitFor(const std::function<bool()>& ready) {
-    MainLoop::shared().runUntil(ready, std::chrono::seconds(8));
+    waitUntil(ready, std::chrono::seconds(8));
     settleScreens();
 }
 

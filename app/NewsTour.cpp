@@ -2,7 +2,6 @@
 
 #include "MarketTabScreens.h"
 #include "TourSettle.h"
-#include "foundation/MainLoop.h"
 #include "market/news/MarketExplainViewController.h"
 #include "market/news/MarketNewsViewController.h"
 #include "market/news/NewsDetailViewController.h"
@@ -19,9 +18,6 @@ namespace zt {
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    return MainLoop::shared().runUntil(condition, timeout);
-}
 
 void pause() { settleScreens(); }
 

@@ -3,7 +3,6 @@
 #include "MarketTabScreens.h"
 #include "detail/DetailTour.h"
 #include "TourSettle.h"
-#include "foundation/MainLoop.h"
 
 namespace zt {
 
@@ -19,7 +18,7 @@ void runStockDetailTour(AppDelegate& delegate, const std::function<void(const st
     DetailTourHooks hooks;
     hooks.shoot = shoot;
     hooks.pause = [](Duration time) { pauseOrSettle(time); };
-    hooks.waitUntil = [](const std::function<bool()>& ready) { MainLoop::shared().runUntil(ready, std::chrono::seconds(8)); };
+    hooks.waitUntil = [](const std::function<bool()>& ready) { waitUntil(ready, std::chrono::seconds(8)); };
     runDetailTour(*screens->market, ids, hooks);
 }
 

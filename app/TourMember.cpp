@@ -1,8 +1,8 @@
 #include "TourMember.h"
 
+#include "TourSettle.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
-#include "foundation/MainLoop.h"
 
 #include <chrono>
 
@@ -17,7 +17,7 @@ void asTourMember(const std::function<void()>& steps, const std::function<void()
     bool ended = false;
     auto login = loginMember("13800138000", "abc123")
                      .subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; }, [&] { ended = true; });
-    MainLoop::shared().runUntil([&] { return ended; }, std::chrono::seconds(8));
+    waitUntil([&] { return ended; }, std::chrono::seconds(8));
     settle();
     if (accounts.didLogin()) steps();
     login->dispose();

@@ -1,5 +1,5 @@
 #include "HttpClient.h"
-#include "HttpActivity.h"
+#include "NetworkActivity.h"
 
 #include <curl/curl.h>
 

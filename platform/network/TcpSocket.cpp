@@ -1,5 +1,7 @@
 #include "TcpSocket.h"
 
+#include "NetworkActivity.h"
+
 #include <cerrno>
 #include <deque>
 #include <netdb.h>
@@ -8,6 +10,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace zt {
 
@@ -130,6 +133,11 @@ struct TcpSocket::Session : std::enable_shared_from_this<Session> {
         post([error = std::move(error)](TcpSocket& socket, TcpSocketDelegate& delegate) {
             delegate.didDisconnect(socket, error);
         });
+    }
+
+    bool busy() {
+        std::lock_guard lock(mutex);
+        return state == State::Connecting || (state == State::Connected && (!writes.empty() || !reads.empty()));
     }
 
     // Whether a close was asked for; if so the error it carries goes to `error`.
@@ -280,6 +288,26 @@ struct TcpSocket::Session : std::enable_shared_from_this<Session> {
 TcpSocket::TcpSocket(std::weak_ptr<TcpSocketDelegate> delegate, std::shared_ptr<DispatchQueue> delegateQueue)
     : delegate_(std::move(delegate)), delegateQueue_(std::move(delegateQueue)) {}
 
+namespace {
+// Every session started, for the count of those still at work; each ends with its thread.
+std::mutex gSessionsMutex;
+std::vector<std::weak_ptr<TcpSocket::Session>> gSessions;
+
+void remember(const std::shared_ptr<TcpSocket::Session>& session) {
+    std::lock_guard lock(gSessionsMutex);
+    std::erase_if(gSessions, [](const auto& each) { return each.expired(); });
+    gSessions.push_back(session);
+}
+}  // namespace
+
+int socketOperationsUnderWay() {
+    std::lock_guard lock(gSessionsMutex);
+    int count = 0;
+    for (const auto& each : gSessions)
+        if (auto session = each.lock(); session && session->busy()) ++count;
+    return count;
+}
+
 std::shared_ptr<TcpSocket> TcpSocket::create(std::weak_ptr<TcpSocketDelegate> delegate,
                                              std::shared_ptr<DispatchQueue> delegateQueue) {
     return std::shared_ptr<TcpSocket>(new TcpSocket(std::move(delegate), std::move(delegateQueue)));
@@ -307,6 +335,7 @@ std::optional<Error> TcpSocket::connect(const std::string& host, std::uint16_t p
         if (session->wakeFd < 0) return networkError(NetworkErrorCode::Unknown);
         session_ = session;
     }
+    remember(session);
     std::thread([session] { session->run(); }).detach();
     return std::nullopt;
 }
