@@ -1,6 +1,7 @@
 #include "LoopbackPeers.h"
 
 #include "foundation/MainLoop.h"
+#include "network/NetworkActivity.h"
 #include "network/TcpSocket.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,40 @@ TEST(TcpSocket, WritesAndReadsWithTagsOneChunkPerRead) {
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"connect 127.0.0.1:" + std::to_string(peer.port()),
                                                           "write 1", "read 2 first", "read 3 second", "disconnect"}));
     EXPECT_TRUE(socket->isDisconnected());
+}
+
+// What lets a walk through the screens wait for a lookup: a socket is at work while it connects or
+// awaits a read or write, and not while it stays connected with nothing asked of it.
+TEST(TcpSocket, CountsAsNetworkWorkWhileAReplyIsAwaited) {
+    std::atomic<bool> answer{false};
+    LoopbackListener peer([&](PeerConnection& connection) {
+        connection.readExactly(kRequest.size());
+        while (!answer && !peer.stopping()) std::this_thread::sleep_for(1ms);
+        connection.write("reply");
+        connection.readExactly(1);  // until the client closes
+    });
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto socket = TcpSocket::create(delegate);
+    bool read = false;
+    delegate->onConnect = [](TcpSocket& s, const std::string&, std::uint16_t) {
+        s.write(kRequest, 60s, 1);
+        s.read(std::nullopt, 2);
+    };
+    delegate->onRead = [&](TcpSocket&, const Bytes&, long) { read = true; };
+
+    ASSERT_EQ(socketOperationsUnderWay(), 0);
+    ASSERT_FALSE(socket->connect("127.0.0.1", peer.port()));
+    ASSERT_TRUE(waitOnMain([&] { return delegate->events.size() == 2; }));  // connected and written
+    EXPECT_EQ(socketOperationsUnderWay(), 1);  // the reply awaited
+
+    answer = true;
+    ASSERT_TRUE(waitOnMain([&] { return read; }));
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(socketOperationsUnderWay(), 0);
+
+    socket->disconnect();
+    ASSERT_TRUE(waitOnMain([&] { return delegate->disconnected; }));
+    EXPECT_EQ(socketOperationsUnderWay(), 0);
 }
 
 TEST(TcpSocket, RefusedConnectionIsADisconnectBeforeAnyConnectAndTheSocketCanTryAgain) {
