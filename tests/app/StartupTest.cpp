@@ -15,7 +15,18 @@
 namespace zt::test {
 namespace {
 
-class StartupTest : public AppTest {};
+class StartupTest : public AppTest {
+protected:
+    // Launches with the lookup answered by a reply that fails its check, and returns once the
+    // lookup has been answered: the splash then waits on its time-out alone.
+    void launchWithBadLookupReply(server::QuoteServer& server) {
+        server.faults().set(server::kLookupService, server::Fault{.wrongLookupLength = true});
+        launch();
+        ASSERT_TRUE(MainLoop::shared().runUntil(
+            [&] { return !server.journal().entriesFor(server::kLookupService).empty(); }, std::chrono::seconds(10)));
+        MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
+};
 
 TEST_F(StartupTest, LookupAndTableSyncEndOnTheMarketTabWithoutToast) {
     auto& server = startServer();
@@ -48,11 +59,7 @@ TEST_F(StartupTest, LookupAndTableSyncEndOnTheMarketTabWithoutToast) {
 
 TEST_F(StartupTest, LookupReplyFailingItsCheckIsSilentUntilTheTimeOut) {
     auto& server = startServer();
-    server.faults().set(server::kLookupService, server::Fault{.wrongLookupLength = true});
-    launch();
-    ASSERT_TRUE(MainLoop::shared().runUntil(
-        [&] { return !server.journal().entriesFor(server::kLookupService).empty(); }, std::chrono::seconds(10)));
-    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(launchWithBadLookupReply(server));
     clock_.advance(std::chrono::milliseconds(4900));
     MainLoop::shared().drain();
     EXPECT_FALSE(mainTabBarIsCenter());
@@ -122,11 +129,7 @@ TEST_F(StartupTest, TheLookupFailureToastGoesThroughTheStringTable) {
 TEST_F(StartupTest, TheTimeOutToastGoesThroughTheStringTable) {
     StringTableMarking marking;
     auto& server = startServer();
-    server.faults().set(server::kLookupService, server::Fault{.wrongLookupLength = true});
-    launch();
-    ASSERT_TRUE(MainLoop::shared().runUntil(
-        [&] { return !server.journal().entriesFor(server::kLookupService).empty(); }, std::chrono::seconds(10)));
-    MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(launchWithBadLookupReply(server));
     clock_.advance(SplashViewController::kStartupTimeout);
     MainLoop::shared().drain();
     ASSERT_TRUE(toastText());
