@@ -28,7 +28,6 @@ constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr size_t kMaxHeldAnswers = 512;
 constexpr size_t kStreamPiece = 256 * 1024;
 constexpr size_t kSlowWorkers = 2;
-constexpr int kSlowWorkerNiceness = 10;
 
 size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 constexpr uint16_t kLowestFreePort = 20000;
@@ -198,7 +197,7 @@ void SocketServer::start(const std::string& host, uint16_t port) {
     if (wakeFd_ < 0) throwErrno("eventfd");
     stopping_ = false;
     quickPool_ = std::make_unique<WorkerPool>(quickWorkers());
-    slowPool_ = std::make_unique<WorkerPool>(kSlowWorkers, kSlowWorkerNiceness);
+    slowPool_ = std::make_unique<WorkerPool>(kSlowWorkers, WorkerPool::Priority::Background);
     thread_ = std::thread([this] { run(); });
 }
 

@@ -1,12 +1,38 @@
 #include "WorkerPool.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace zt::server {
 
-WorkerPool::WorkerPool(size_t threads, int niceness) {
-    for (size_t i = 0; i < std::max<size_t>(1, threads); ++i) threads_.emplace_back([this, niceness] { run(niceness); });
+namespace {
+constexpr int kStarvedNiceness = 10;
+constexpr auto kWatchInterval = std::chrono::milliseconds(50);
+
+// The idle policy gives way to any other thread at once; a nice value only weighs a thread's
+// share, so a quick answer woken onto its core could still wait out a time slice.
+void runOnIdleTime() {
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+}
+}  // namespace
+
+struct WorkerPool::Worker {
+    std::thread thread;
+    pid_t tid = 0;
+    std::optional<std::chrono::steady_clock::time_point> jobSince;  // under the pool's mutex
+    bool raised = false;                                             // under the pool's mutex
+};
+
+WorkerPool::WorkerPool(size_t threads, Priority priority) : priority_(priority) {
+    for (size_t i = 0; i < std::max<size_t>(1, threads); ++i) workers_.push_back(std::make_unique<Worker>());
+    for (auto& worker : workers_) worker->thread = std::thread([this, &worker = *worker] { run(worker); });
+    if (priority_ == Priority::Background) watcher_ = std::thread([this] { watchForStarvedJobs(); });
 }
 
 WorkerPool::~WorkerPool() { stop(); }
@@ -27,14 +53,20 @@ void WorkerPool::stop() {
         jobs_.clear();
     }
     wake_.notify_all();
-    for (auto& thread : threads_)
-        if (thread.joinable()) thread.join();
-    threads_.clear();
+    watcherWake_.notify_all();
+    for (auto& worker : workers_)
+        if (worker->thread.joinable()) worker->thread.join();
+    if (watcher_.joinable()) watcher_.join();
+    workers_.clear();
 }
 
-void WorkerPool::run(int niceness) {
-    // On Linux the nice value belongs to the thread.
-    if (niceness > 0) setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness);
+void WorkerPool::run(Worker& worker) {
+    const bool background = priority_ == Priority::Background;
+    {
+        std::lock_guard lock(mutex_);
+        worker.tid = ::gettid();
+    }
+    if (background) runOnIdleTime();
     while (true) {
         std::function<void()> job;
         {
@@ -43,8 +75,32 @@ void WorkerPool::run(int niceness) {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            worker.jobSince = std::chrono::steady_clock::now();
         }
         job();
+        std::lock_guard lock(mutex_);
+        worker.jobSince.reset();
+        if (worker.raised) {
+            worker.raised = false;
+            runOnIdleTime();
+        }
+    }
+}
+
+void WorkerPool::watchForStarvedJobs() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        watcherWake_.wait_for(lock, kWatchInterval, [this] { return stopping_; });
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& worker : workers_) {
+            if (worker->raised || !worker->jobSince || now - *worker->jobSince < kStarvedAfter) continue;
+            // Another thread's policy and nice value can be set by its id; the worker puts its
+            // own back once the job is done, under the same lock.
+            sched_param none{};
+            pthread_setschedparam(worker->thread.native_handle(), SCHED_OTHER, &none);
+            setpriority(PRIO_PROCESS, static_cast<id_t>(worker->tid), kStarvedNiceness);
+            worker->raised = true;
+        }
     }
 }
 

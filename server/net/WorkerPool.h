@@ -2,10 +2,12 @@
 // A few threads that run posted jobs in the order they were posted, so that slow work (password
 // hashing, chart series, the store) never holds up the network thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,8 +16,14 @@ namespace zt::server {
 
 class WorkerPool {
 public:
-    // `niceness` above 0 makes the threads yield the processor to the rest of the server.
-    explicit WorkerPool(size_t threads, int niceness = 0);
+    // Background threads run on processor time the rest of the server leaves, so that slow work
+    // never delays a quick answer, even on a machine with a core or two. A job that has waited
+    // `kStarvedAfter` for that time runs on at a low priority instead, so that a busy machine
+    // slows it without stopping it.
+    enum class Priority { Normal, Background };
+    static constexpr std::chrono::milliseconds kStarvedAfter{250};
+
+    explicit WorkerPool(size_t threads, Priority priority = Priority::Normal);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -25,13 +33,18 @@ public:
     void stop();
 
 private:
-    void run(int niceness);
+    struct Worker;
+    void run(Worker& worker);
+    void watchForStarvedJobs();
 
+    const Priority priority_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::condition_variable watcherWake_;
+    std::thread watcher_;
 };
 
 }  // namespace zt::server
