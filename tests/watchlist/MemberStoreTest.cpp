@@ -199,6 +199,9 @@ TEST_F(MemberStoreTest, AReplyForThePreviousAccountLeavesTheNextOneAlone) {
     server().faults().set(4200, slow);
     std::optional<std::string> text;
     store->addOptionalStock(stock(stocks_[0])).subscribe([&](const std::string& t) { text = t; });
+    // Out before the account changes (a change still waiting its turn then is refused unsent),
+    // and its reply held back until after.
+    ASSERT_TRUE(test::waitFor([&] { return !lastSent(4200).is_null(); }));
     UserAccountManager::sharedUserAccountManager().logout();
     test::waitFor([&] { return text.has_value(); });
     EXPECT_EQ(text, std::optional<std::string>("添加自选成功"));
