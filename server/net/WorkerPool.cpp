@@ -77,6 +77,7 @@ void WorkerPool::run(Worker& worker) {
             jobs_.pop_front();
             worker.jobSince = std::chrono::steady_clock::now();
         }
+        if (background) watcherWake_.notify_one();
         job();
         std::lock_guard lock(mutex_);
         worker.jobSince.reset();
@@ -89,7 +90,12 @@ void WorkerPool::run(Worker& worker) {
 
 void WorkerPool::watchForStarvedJobs() {
     std::unique_lock lock(mutex_);
+    const auto anyJobRunning = [this] {
+        return std::any_of(workers_.begin(), workers_.end(), [](const auto& worker) { return worker->jobSince.has_value(); });
+    };
     while (!stopping_) {
+        // Asleep while the workers are: a job's start wakes the watch.
+        watcherWake_.wait(lock, [&] { return stopping_ || anyJobRunning(); });
         watcherWake_.wait_for(lock, kWatchInterval, [this] { return stopping_; });
         const auto now = std::chrono::steady_clock::now();
         for (auto& worker : workers_) {
