@@ -9,21 +9,16 @@ namespace zt {
 
 namespace {
 
-std::string lowercase(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // What the page may do: load its own server's pages, and answer once.
 class PageNavigation : public WebViewNavigationDelegate {
 public:
     PageNavigation(std::string returnScheme, QQLoginPage::Handlers handlers)
-        : returnPrefix_(lowercase(returnScheme) + "://"), handlers_(std::move(handlers)) {}
+        : returnPrefix_(std::move(returnScheme) + "://"), handlers_(std::move(handlers)) {}
 
     void setOrigin(std::string origin) { origin_ = std::move(origin); }
 
     bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType) override {
-        if (lowercase(url.substr(0, returnPrefix_.size())) == returnPrefix_) {
+        if (originOf(url).starts_with(returnPrefix_)) {
             if (!answered_) {
                 answered_ = true;
                 DispatchQueue::main()->async([answer = handlers_.answer, url] {

@@ -27,7 +27,7 @@ public:
         std::function<void()> cancelled;
         std::function<void(bool noNetwork)> failed;  // no answer from QQ's server, or an error page
     };
-    // `returnScheme` as "tencent386027514" (no "://").
+    // `returnScheme` in lower case, as "tencent386027514" (no "://").
     QQLoginPage(std::string returnScheme, Handlers handlers);
     ~QQLoginPage() override;
 

@@ -160,6 +160,12 @@ protected:
         }
         ADD_FAILURE() << "no button " << title;
     }
+    // QQ's page answered as its member 10001 does, with `password`.
+    void signInOnQQPage(LiteHtmlWebView& page, const std::string& password) {
+        fillField(page, "number", "10001");
+        fillField(page, "password", password);
+        tapButton(page, "授权并登录");
+    }
     // Shows the screen's page afresh, as a new appearance does.
     bool reopenPage(AccountWebViewController& screen, LiteHtmlWebView& page, size_t fields) {
         screen.viewWillAppear(false);
@@ -464,9 +470,7 @@ TEST_F(AccountPagesTest, QQLoginIsType100AndItsFailuresAreSilent) {
     viewModel->loginQQWithAuthorize().subscribe([&](const std::string&) { done = true; }, [&](const Error&) { done = true; });
     std::shared_ptr<LiteHtmlWebView> page;
     ASSERT_TRUE(waitFor([&] { return (page = QQLoginClient::shownPage()) && page->fields().size() == 2; }));
-    fillField(*page, "number", "10001");
-    fillField(*page, "password", "qqpass");
-    tapButton(*page, "授权并登录");
+    signInOnQQPage(*page, "qqpass");
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_TRUE(loggedIn());
     auto account = UserAccountManager::sharedUserAccountManager().account();
@@ -560,9 +564,7 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     ASSERT_TRUE(page);
     const Rect pageArea = page->convertRect(page->bounds(), nullptr);
     EXPECT_FALSE(showsErrorText(window, pageArea));
-    fillField(*page, "number", "10001");
-    fillField(*page, "password", "wrong");
-    tapButton(*page, "授权并登录");
+    signInOnQQPage(*page, "wrong");
     ASSERT_TRUE(waitFor([&] { return showsErrorText(window, pageArea); }));
     EXPECT_EQ(QQLoginClient::shownPage(), page);
     EXPECT_FALSE(qq->isEnabled());
@@ -576,9 +578,7 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     // The member's own password.
     page = openPage();
     ASSERT_TRUE(page);
-    fillField(*page, "number", "10001");
-    fillField(*page, "password", "qqpass");
-    tapButton(*page, "授权并登录");
+    signInOnQQPage(*page, "qqpass");
     ASSERT_TRUE(waitFor(loggedIn));
     MainLoop::shared().drain();
     EXPECT_FALSE(QQLoginClient::shownScreen());

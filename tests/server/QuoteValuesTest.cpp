@@ -240,16 +240,7 @@ TEST_F(QuoteValuesTest, UnknownFieldsAndOversizedRequests) {
     EXPECT_EQ(reply.quotavalue(0).repfieldvalue(0), "--");
     EXPECT_EQ(reply.quotavalue(0).repfieldvalue(1), "上证指数");
 
-    zt_pb::DynaValueData_Request request;
-    request.set_classtype(4);
-    request.add_goodsid(1);
-    for (int i = 0; i < 300; ++i) request.add_reqfields(4);
-    request.set_sortfield(-2);
-    request.set_sortorder(false);
-    request.set_reqbegin(0);
-    request.set_reqsize(1);
-    request.set_lastupdatemarkettime(0);
-    request.set_lastupdatemarketdate(0);
+    const auto request = quoteRequest(1, std::vector<int32_t>(300, 4));
     EXPECT_EQ(client.post(server.serviceUrl(kServiceDynaValueData), request.SerializeAsString()).status, 400);
     // A request without its required fields does not decode either.
     EXPECT_EQ(client.post(server.serviceUrl(kServiceDynaValueData), "\x08\x04").status, 400);
