@@ -71,7 +71,9 @@ std::string CombineBean::getCreateDateFormat() const {
 
 std::string CombineBean::getFocusNumber() const {
     float followers = floatOf(focus_);
-    if (followers > 10000) return formatText("%0.1f", static_cast<double>(followers / 10000));
+    // Counted in ten-thousands above 10000: the unit goes with the figure, or 58000 would read
+    // as "5.8" followers.
+    if (followers > 10000) return formatText("%0.1f万", static_cast<double>(followers / 10000));
     return formatText("%.0f", static_cast<double>(followers));
 }
 

@@ -40,7 +40,7 @@ TEST(CombineBeanTest, DisplayTexts) {
     for (const auto& c : percents) EXPECT_EQ(CombineBean::fromReplyRow(1, row(c.total), "")->getTotalIncomeFormat(), c.expected);
     struct Focus {
         std::string focus, expected;
-    } focuses[] = {{"10000", "10000"}, {"10001", "1.0"}, {"250000", "25.0"}};
+    } focuses[] = {{"10000", "10000"}, {"10001", "1.0万"}, {"58000", "5.8万"}, {"250000", "25.0万"}};
     for (const auto& c : focuses)
         EXPECT_EQ(CombineBean::fromReplyRow(1, row("0", "0", "1|a", "2015-12-31", c.focus), "")->getFocusNumber(), c.expected);
 }

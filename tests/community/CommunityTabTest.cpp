@@ -4,11 +4,14 @@
 
 #include "CommunityTestSupport.h"
 
+#include <gmock/gmock.h>
+
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
 #include "../ui/TouchDriver.h"
 
 #include "community/BuyCombineHeaderView.h"
+#include "community/BuyCombineTableViewCell.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
 #include "community/CorvessaCombineDetailViewController.h"
 #include "community/CorvessaViewController.h"
@@ -116,6 +119,17 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
     EXPECT_EQ(tab->buyHeaderView()->pageControl()->numberOfPages(), 4);
     EXPECT_FALSE(tab->viewForFooter(table, 0));
     EXPECT_FALSE(tab->loadMoreFooter()->isHidden());
+    // Follower counts above 10000 read in ten-thousands, with the unit; the demo list has such rows.
+    int tenThousands = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto cell = std::dynamic_pointer_cast<BuyCombineTableViewCell>(table.cellForRow({0, i}));
+        if (!cell) continue;
+        const std::string text = cell->focusNumber().text();
+        const bool large = text.find("万") != std::string::npos;
+        tenThousands += large;
+        EXPECT_THAT(text, ::testing::MatchesRegex(large ? "已有[0-9]+\\.[0-9]万人关注" : "已有[0-9]+人关注")) << i;
+    }
+    EXPECT_GT(tenThousands, 0);
 
     for (int rows : {40, 45}) {
         tab->loadMoreFooter()->beginRefreshing();
