@@ -119,18 +119,6 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
     EXPECT_EQ(tab->buyHeaderView()->pageControl()->numberOfPages(), 4);
     EXPECT_FALSE(tab->viewForFooter(table, 0));
     EXPECT_FALSE(tab->loadMoreFooter()->isHidden());
-    // Follower counts above 10000 read in ten-thousands, with the unit; the demo list has such rows.
-    int tenThousands = 0;
-    for (int i = 0; i < 20; ++i) {
-        auto cell = std::dynamic_pointer_cast<BuyCombineTableViewCell>(table.cellForRow({0, i}));
-        if (!cell) continue;
-        const std::string text = cell->focusNumber().text();
-        const bool large = text.find("万") != std::string::npos;
-        tenThousands += large;
-        EXPECT_THAT(text, ::testing::MatchesRegex(large ? "已有[0-9]+\\.[0-9]万人关注" : "已有[0-9]+人关注")) << i;
-    }
-    EXPECT_GT(tenThousands, 0);
-
     for (int rows : {40, 45}) {
         tab->loadMoreFooter()->beginRefreshing();
         ASSERT_TRUE(idle(*tab));
@@ -143,6 +131,17 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
     EXPECT_EQ(tab->loadMoreFooter()->state(), RefreshState::NoMoreData);
     EXPECT_EQ(tab->loadMoreFooter()->stateLabel().text(), "已经全部加载完毕");
     EXPECT_EQ(listRequests().size(), 4u + 1u) << "three pages, the cards and the relation codes";
+    // Follower counts above 10000 read in ten-thousands, with the unit; the demo list has such rows.
+    int tenThousands = 0;
+    for (int i = 0; i < table.numberOfRows(0); ++i) {
+        auto cell = std::dynamic_pointer_cast<BuyCombineTableViewCell>(model.corvessaArrayDataSource()->cellForRow(table, {0, i}));
+        ASSERT_TRUE(cell);
+        const std::string text = cell->focusNumber().text();
+        const bool large = text.find("万") != std::string::npos;
+        tenThousands += large;
+        EXPECT_THAT(text, ::testing::MatchesRegex(large ? "已有[0-9]+\\.[0-9]万人关注" : "已有[0-9]+人关注")) << i;
+    }
+    EXPECT_GT(tenThousands, 0);
 
     // A row opens the pager over the list at its row: a finger flicks to the end and taps row 41.
     TouchDriver finger(*window_);

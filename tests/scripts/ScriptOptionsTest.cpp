@@ -28,6 +28,7 @@ protected:
         root_ = fs::path(scratch) / "fresh-tree";
         fs::remove_all(root_);
         fs::create_directories(root_ / "tools");
+        fs::create_directories(root_ / "tree");
         fs::copy(fs::path(source) / "scripts", root_ / "tree" / "scripts", fs::copy_options::recursive);
         // Every tool that installs or builds notes its name and fails.
         for (const char* tool : {"cmake", "ninja", "ctest", "dpkg-query", "apt-get", "sudo", "clang", "clang++"}) {
