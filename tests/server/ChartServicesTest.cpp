@@ -159,7 +159,8 @@ TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMo
         ASSERT_EQ(days.klines_size(), 21);
         ASSERT_EQ(days.klines(0).datetime(), 20260302u);
         monday[id] = days.klines(0);
-        for (const auto& point : minuteLine(id, 20260302, 0).trendline()) mondayLine[id].push_back(point.price());
+        const auto line = minuteLine(id, 20260302, 0);
+        for (const auto& point : line.trendline()) mondayLine[id].push_back(point.price());
         double volume = 0, amount = 0;
         for (int i = 1; i < 21; ++i) {
             volume += static_cast<double>(days.klines(i).volume()) / 20;
@@ -186,9 +187,10 @@ TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMo
         EXPECT_EQ(after.close(), before.close());
         EXPECT_EQ(after.volume(), before.volume());
         EXPECT_EQ(after.amount(), before.amount());
-        std::vector<uint32_t> line;
-        for (const auto& point : minuteLine(id, 20260302, 0).trendline()) line.push_back(point.price());
-        EXPECT_EQ(line, mondayLine[id]);
+        std::vector<uint32_t> prices;
+        const auto line = minuteLine(id, 20260302, 0);
+        for (const auto& point : line.trendline()) prices.push_back(point.price());
+        EXPECT_EQ(prices, mondayLine[id]);
     }
 }
 

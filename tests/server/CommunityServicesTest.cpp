@@ -273,7 +273,7 @@ TEST(CommentTextTest, ACarriageReturnAndLineFeedEndOneLine) {
     // five are five, over it.
     EXPECT_EQ(checkCommentText(base64Encode("一\r\n二\r\n三\r\n四")).refusal, "评论含有不允许的内容");
     EXPECT_EQ(checkCommentText(base64Encode("一\r\n二\r\n三\r\n四\r\n五\r\n六")).refusal, "评论不能超过5行");
-    EXPECT_EQ(checkCommentText(base64Encode("一\n\r二\n\r三")).refusal, "评论不能超过5行") << "LF CR is two";
+    EXPECT_EQ(checkCommentText(base64Encode("一\n\r二\n\r三\n四")).refusal, "评论不能超过5行") << "LF CR is two";
 }
 
 TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {

@@ -10,7 +10,10 @@
 #include "push/PushService.h"
 #include "services/ServiceCatalogue.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zt::server::test {
@@ -92,13 +95,27 @@ TEST_F(LargeBodiesTest, BodiesOfOneAndFourMegabytesOnEveryRouteAreAnswered) {
     ASSERT_GT(all.size(), 40u);
     for (size_t size : {size_t{1000000}, size_t{4000000}}) {
         const std::string raw = openToken(size), enveloped = envelopedOpenToken(size);
-        for (const Route& route : all) {
-            SCOPED_TRACE(route.method + " " + route.target + " " + std::to_string(size));
-            // A service reads a MessageCommon; everything else reads the text as it is.
-            const bool service = route.target.rfind("/?protoID=", 0) == 0;
-            EXPECT_NE(statusOf(route, service ? enveloped : raw), 0);
-            ASSERT_TRUE(serving()) << "the server has gone";
+        // Four clients at once, each through its share of the routes.
+        std::mutex mutex;
+        std::vector<std::string> unanswered;
+        std::atomic<bool> gone = false;
+        std::vector<std::thread> clients;
+        for (size_t first = 0; first < 4; ++first) {
+            clients.emplace_back([&, first] {
+                for (size_t i = first; i < all.size() && !gone; i += 4) {
+                    const Route& route = all[i];
+                    // A service reads a MessageCommon; everything else reads the text as it is.
+                    const bool service = route.target.rfind("/?protoID=", 0) == 0;
+                    const int status = statusOf(route, service ? enveloped : raw);
+                    if (!serving()) gone = true;
+                    std::lock_guard lock(mutex);
+                    if (status == 0) unanswered.push_back(route.method + " " + route.target);
+                }
+            });
         }
+        for (auto& client : clients) client.join();
+        ASSERT_FALSE(gone) << "the server has gone after a body of " << size << " bytes";
+        EXPECT_TRUE(unanswered.empty()) << size << " bytes unanswered on " << ::testing::PrintToString(unanswered);
     }
     // The journal keeps the latest of them within its bound, none with the secret in the clear.
     EXPECT_LE(server.journal().bytes(), Journal::kDefaultMaxBytes + 3 * kBodyCap + 4096);
