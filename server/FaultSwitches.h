@@ -21,6 +21,7 @@ struct Fault {
     bool shortEntries = false;           // list-of-lists replies and quote rows: every element one entry short
     bool zeroTotalSize = false;          // quote values (20200): totalSize 0, as at the end of a list
     bool notFound = false;               // pages: 404
+    bool blankArticle = false;           // news pages: every 13th article's body is not there yet ("data" empty)
     bool resultNotZero = false;          // JSON services: "result" ("retCode" where the reply has that) 1
     // JSON services of the community
     bool relayBodyNotJson = false;       // the relayed "body" is no JSON text

@@ -4,6 +4,16 @@
 
 namespace zt::server {
 
+namespace {
+
+size_t bytesOf(const JournalEntry& entry) {
+    size_t bytes = sizeof entry + entry.method.size() + entry.target.size() + entry.body.size();
+    for (const auto& [name, value] : entry.headers) bytes += name.size() + value.size();
+    return bytes;
+}
+
+}  // namespace
+
 void Journal::record(JournalEntry entry) {
     // The one place where secrets leave what is kept: nothing recorded holds one.
     entry.target = maskSecretsInTarget(std::move(entry.target));
@@ -11,8 +21,12 @@ void Journal::record(JournalEntry entry) {
     if (entry.bodyDecoded) entry.body = maskSecretsInText(std::move(entry.body));
     {
         std::lock_guard lock(mutex_);
+        bytes_ += bytesOf(entry);
         entries_.push_back(std::move(entry));
-        if (entries_.size() > capacity_) entries_.pop_front();
+        while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > maxBytes_)) {
+            bytes_ -= bytesOf(entries_.front());
+            entries_.pop_front();
+        }
     }
     changed_.notify_all();
 }
@@ -35,9 +49,15 @@ size_t Journal::size() const {
     return entries_.size();
 }
 
+size_t Journal::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
 void Journal::clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    bytes_ = 0;
 }
 
 bool Journal::waitForSize(size_t count, std::chrono::milliseconds timeout) const {

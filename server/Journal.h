@@ -28,15 +28,21 @@ struct JournalEntry {
     bool bodyDecoded = true;
 };
 
-// Keeps the latest `capacity` entries, so that a server left running does not grow without end.
+// Keeps the latest entries, at most `capacity` of them and at most `maxBytes` of their texts (the
+// newest entry always), so that a server left running, or sent bodies at the size cap, does not
+// grow without end.
 class Journal {
 public:
-    explicit Journal(size_t capacity = 20000) : capacity_(capacity) {}
+    static constexpr size_t kDefaultMaxBytes = 32 * 1024 * 1024;
+
+    explicit Journal(size_t capacity = 20000, size_t maxBytes = kDefaultMaxBytes) : capacity_(capacity), maxBytes_(maxBytes) {}
 
     void record(JournalEntry entry);
     std::vector<JournalEntry> entries() const;
     std::vector<JournalEntry> entriesFor(int32_t service) const;
     size_t size() const;
+    // The bytes of the kept entries' texts.
+    size_t bytes() const;
     void clear();
     // Waits until at least `count` entries are recorded; false after `timeout`.
     bool waitForSize(size_t count, std::chrono::milliseconds timeout) const;
@@ -45,6 +51,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     size_t capacity_;
+    size_t maxBytes_;
+    size_t bytes_ = 0;
     std::deque<JournalEntry> entries_;
 };
 

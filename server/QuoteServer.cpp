@@ -4,6 +4,7 @@
 #include "services/WatchlistService.h"
 
 #include "LookupReply.h"
+#include "SecretMask.h"
 #include "StaticFiles.h"
 #include "services/AccountPages.h"
 #include "services/AccountServices.h"
@@ -231,7 +232,8 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
             outcome.status = 500;
         }
     }
-    if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(request.body);
+    // Bytes that did not decode are kept as hex, with what reads as a secret in them masked first.
+    if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(maskSecretsInText(request.body));
     journal_.record({serviceId, request.method, request.target, request.headers, outcome.requestText,
                      handler && outcome.requestDecoded});
     if (!handler) return statusAnswer(404, &request);

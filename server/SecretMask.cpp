@@ -8,8 +8,9 @@
 #include <openssl/hmac.h>
 
 #include <array>
-#include <regex>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace zt::server {
 
@@ -51,23 +52,95 @@ void maskJson(nlohmann::json& value) {
     }
 }
 
-std::string replaceEach(const std::string& text, const std::regex& pattern) {
-    std::string out;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
-        const auto& match = *it;
-        out.append(last, match[2].first);
-        out += maskValue(match[2].str());
-        last = match[2].second;
+// The forms in which a secret stands in text that is not JSON. Each is found by one pass that
+// looks at every byte a bounded number of times (a key is a few bytes, and a value's end is the
+// first byte that ends it), whatever the text: client bytes never drive recursion or backtracking.
+enum class Form {
+    QuotedPair,   // "key" : "value   (JSON-like text that did not parse)
+    MessageField, // key: "value      (protocol-buffer text), at the start or after a space or "{"
+    QueryPair,    // key=value        (a query inside text), at the start or after ?, &, a space or a quote
+    TargetPair,   // key=value        (the query of a request target), at the start or after ? or &
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool mayPrecedeKey(Form form, char c) {
+    switch (form) {
+    case Form::MessageField: return isSpace(c) || c == '{';
+    case Form::QueryPair: return c == '?' || c == '&' || c == '"' || isSpace(c);
+    case Form::TargetPair: return c == '?' || c == '&';
+    case Form::QuotedPair: return true;
     }
-    out.append(last, text.cend());
-    return out;
+    return false;
 }
 
-std::string keyAlternatives() {
-    std::string alternatives;
-    for (const auto& key : secretKeys()) alternatives += (alternatives.empty() ? "" : "|") + key;
-    return alternatives;
+bool endsValue(Form form, char c) {
+    switch (form) {
+    case Form::QuotedPair:
+    case Form::MessageField: return c == '"';
+    case Form::QueryPair: return c == '&' || c == '"' || isSpace(c);
+    case Form::TargetPair: return c == '&' || c == '#';
+    }
+    return true;
+}
+
+const std::vector<std::string_view>& keysOf(Form form) {
+    static const std::vector<std::string_view> all(secretKeys().begin(), secretKeys().end());
+    static const std::vector<std::string_view> query{"token", "access_token", "secret", "openkey"};
+    static const std::vector<std::string_view> target{"token", "access_token", "secret", "openkey", "n", "a"};
+    return form == Form::QueryPair ? query : form == Form::TargetPair ? target : all;
+}
+
+size_t skipSpaces(std::string_view text, size_t at) {
+    while (at < text.size() && isSpace(text[at])) ++at;
+    return at;
+}
+
+// Where the value starts when a key of `form` and what follows it up to the value begin at `at`.
+std::optional<size_t> valueStart(std::string_view text, size_t at, Form form) {
+    const bool quotedKey = form == Form::QuotedPair;
+    if (quotedKey && text[at] != '"') return std::nullopt;
+    const size_t keyAt = quotedKey ? at + 1 : at;
+    for (std::string_view key : keysOf(form)) {
+        if (text.compare(keyAt, key.size(), key) != 0) continue;
+        size_t next = keyAt + key.size();
+        if (form == Form::QueryPair || form == Form::TargetPair) {
+            if (next < text.size() && text[next] == '=') return next + 1;
+            continue;
+        }
+        if (quotedKey) {
+            if (next >= text.size() || text[next] != '"') continue;
+            ++next;
+        }
+        next = skipSpaces(text, next);
+        if (next >= text.size() || text[next] != ':') continue;
+        next = skipSpaces(text, next + 1);
+        if (next < text.size() && text[next] == '"') return next + 1;
+    }
+    return std::nullopt;
+}
+
+// `text` with the value of every pair of `form` masked, scanning from the left and going on after
+// each value, as one pass of a pattern matcher would.
+std::string maskPairs(std::string_view text, Form form) {
+    std::string out;
+    size_t copied = 0;  // text before this is in `out`
+    for (size_t at = 0; at < text.size(); ++at) {
+        // The byte before a key belongs to the text after the last value, or the key starts the text.
+        const bool keyMayStart = form == Form::QuotedPair || at == 0 || (at > copied && mayPrecedeKey(form, text[at - 1]));
+        if (!keyMayStart) continue;
+        auto start = valueStart(text, at, form);
+        if (!start) continue;
+        size_t end = *start;
+        while (end < text.size() && !endsValue(form, text[end])) ++end;
+        out.append(text, copied, *start - copied);
+        out += maskValue(text.substr(*start, end - *start));
+        copied = end;
+        at = end > 0 ? end - 1 : end;  // the loop steps on to the value's end
+    }
+    if (copied == 0) return std::string(text);
+    out.append(text, copied);
+    return out;
 }
 
 }  // namespace
@@ -93,15 +166,11 @@ std::string maskSecretsInText(std::string text) {
     }
     // Text that is not JSON: "key": "value" pairs (with or without spaces), protocol-buffer text
     // (key: "value") and query strings (key=value).
-    static const std::regex quoted("(\"(?:" + keyAlternatives() + ")\"\\s*:\\s*\")([^\"]*)");
-    static const std::regex message("((?:^|[\\s{])(?:" + keyAlternatives() + ")\\s*:\\s*\")([^\"]*)");
-    static const std::regex query("((?:^|[?&\\s\"])(?:token|access_token|secret|openkey)=)([^&\"\\s]*)");
-    return replaceEach(replaceEach(replaceEach(text, quoted), message), query);
+    return maskPairs(maskPairs(maskPairs(text, Form::QuotedPair), Form::MessageField), Form::QueryPair);
 }
 
 std::string maskSecretsInTarget(std::string target) {
-    static const std::regex query("((?:^|[?&])(?:token|access_token|secret|openkey|n|a)=)([^&#]*)");
-    return replaceEach(target, query);
+    return maskPairs(target, Form::TargetPair);
 }
 
 HeaderList maskSecretsInHeaders(HeaderList headers) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zt::server {
 
@@ -59,6 +60,17 @@ public:
         for (auto& [prefix, route] : pages_)
             if (path.compare(0, prefix.size(), prefix) == 0) return &route;
         return nullptr;
+    }
+    // What is served, for tests that go through every route.
+    std::vector<int32_t> serviceIds() const {
+        std::vector<int32_t> ids;
+        for (const auto& [id, handler] : handlers_) ids.push_back(id);
+        return ids;
+    }
+    std::vector<std::string> pagePrefixes() const {
+        std::vector<std::string> prefixes;
+        for (const auto& [prefix, route] : pages_) prefixes.push_back(prefix);
+        return prefixes;
     }
 
 private:

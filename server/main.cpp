@@ -2,10 +2,15 @@
 
 #include "QuoteServer.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -15,7 +20,7 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: zentar-server [--port N] [--seed N] [--freeze-clock YYYY-MM-DDTHH:MM[:SS]] [--files DIR]\n"
                  "                     [--table-page-size N] [--portfolios N] [--comment-base URL] [--accounts FILE]\n"
-                 "                     [--state DIR] [--push-key KEY] [--token-days N]\n"
+                 "                     [--state DIR] [--push-key-file FILE] [--token-days N]\n"
                  "  --port N             serve the lookup and the services on 127.0.0.1:N (default 8080; 0: a free port)\n"
                  "  --seed N             the seed of the generated market (default 20160301)\n"
                  "  --freeze-clock TIME  stop the market clock at TIME, Shanghai time\n"
@@ -26,11 +31,39 @@ void printUsage() {
                  "  --accounts FILE      add the demo accounts of FILE to the user store\n"
                  "  --state DIR          keep what users write (accounts, tokens, push devices and queues,\n"
                  "                       comments, ...) in DIR (default: a temporary store)\n"
-                 "  --push-key KEY       let an operator send pushes over HTTP with \"Authorization: Bearer KEY\"\n"
-                 "                       (at least 16 characters; default: none, and the server's own alerts and\n"
-                 "                       messages are sent in process)\n"
+                 "  --push-key-file FILE let an operator send pushes over HTTP with \"Authorization: Bearer KEY\",\n"
+                 "                       KEY the first line of FILE (at least 16 characters; FILE readable by its\n"
+                 "                       owner only); without it, the key in the environment variable ZT_PUSH_KEY;\n"
+                 "                       without either none may, and the server's own alerts and messages are\n"
+                 "                       sent in process. The key is never taken on the command line, which every\n"
+                 "                       local account can read\n"
                  "  --token-days N       a login token is valid for N days from its issue (default 30; the\n"
                  "                       application renews its token at every launch)\n");
+}
+
+constexpr size_t kMinPushKeyLength = 16;
+
+// The operator key: the first line of `path`, which only its owner may read. Empty, with a reason
+// on standard error, when the file cannot be used.
+std::string readPushKeyFile(const char* path) {
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fprintf(stderr, "zentar-server: cannot read the push key file %s\n", path);
+        return {};
+    }
+    if (status.st_mode & (S_IRWXG | S_IRWXO)) {
+        std::fprintf(stderr, "zentar-server: the push key file %s must be readable by its owner only (chmod 600)\n", path);
+        return {};
+    }
+    std::ifstream file(path);
+    std::string key;
+    std::getline(file, key);
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+    if (key.size() < kMinPushKeyLength) {
+        std::fprintf(stderr, "zentar-server: the push key in %s is shorter than %zu characters\n", path, kMinPushKeyLength);
+        return {};
+    }
+    return key;
 }
 
 bool readUnsigned(const char* text, unsigned long long max, unsigned long long& value) {
@@ -48,6 +81,7 @@ bool readUnsigned(const char* text, unsigned long long max, unsigned long long& 
 
 int main(int argc, char** argv) {
     zt::server::ServerOptions options;
+    bool keyFromFile = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -71,8 +105,10 @@ int main(int argc, char** argv) {
             options.commentBase = value;
         } else if (option == "--state" && value) {
             options.stateDir = value;
-        } else if (option == "--push-key" && value && std::strlen(value) >= 16) {
-            options.pushOperatorKey = value;
+        } else if (option == "--push-key-file" && value) {
+            options.pushOperatorKey = readPushKeyFile(value);
+            if (options.pushOperatorKey.empty()) return 2;
+            keyFromFile = true;
         } else if (option == "--token-days" && readUnsigned(value, 3650, number) && number > 0) {
             options.tokenLifetime = std::chrono::hours(24 * number);
         } else if (option == "--files" && value) {
@@ -83,6 +119,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         ++i;
+    }
+
+    if (const char* key = std::getenv("ZT_PUSH_KEY"); key && *key && !keyFromFile) {
+        if (std::strlen(key) < kMinPushKeyLength) {
+            std::fprintf(stderr, "zentar-server: ZT_PUSH_KEY is shorter than %zu characters\n", kMinPushKeyLength);
+            return 2;
+        }
+        options.pushOperatorKey = key;
     }
 
     // Signals are taken by sigwait below, not by the server's threads.

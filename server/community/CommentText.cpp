@@ -40,8 +40,30 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
     return points;
 }
 
+// CR, LF, NEL, the line and the paragraph separator: each starts a line somewhere text is drawn.
+bool isLineBreak(char32_t c) { return c == '\r' || c == '\n' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// CR and NEL are line breaks to count and controls all the same: a comment's lines end in LF.
 bool isControl(char32_t c) {
     return (c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+// Line breaks, a CR LF pair counting once.
+size_t lineBreaks(const std::u32string& points) {
+    size_t breaks = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (isLineBreak(points[i]) && !(points[i] == '\r' && i + 1 < points.size() && points[i + 1] == '\n')) ++breaks;
+    return breaks;
+}
+
+// The most combining marks that follow one character.
+size_t longestMarkRun(const std::u32string& points) {
+    size_t longest = 0, run = 0;
+    for (char32_t c : points) {
+        run = (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 // Whether the character leaves a mark on screen: not a space or separator, not a format or other
@@ -116,10 +138,10 @@ CommentTextCheck checkCommentText(std::string_view base64) {
         check.refusal = "评论内容不能为空";
     } else if (points->size() > kMaxCommentCharacters) {
         check.refusal = "评论不能超过140个字";
-    } else if (static_cast<size_t>(std::count(points->begin(), points->end(), U'\n')) >= kMaxCommentLines) {
+    } else if (lineBreaks(*points) >= kMaxCommentLines) {
         check.refusal = "评论不能超过" + std::to_string(kMaxCommentLines) + "行";
     } else if (std::any_of(points->begin(), points->end(), [](char32_t c) { return isControl(c) || isBidiControl(c); }) ||
-               holdsImageMarkup(*bytes)) {
+               longestMarkRun(*points) > kMaxCombiningMarks || holdsImageMarkup(*bytes)) {
         check.refusal = "评论含有不允许的内容";
     } else {
         check.text = std::move(*bytes);

@@ -12,6 +12,9 @@ namespace zt::server {
 inline constexpr size_t kMaxCommentAddress = 8 * 1024;
 inline constexpr size_t kMaxCommentCharacters = 140;
 inline constexpr size_t kMaxCommentLines = 5;
+// Combining marks on one character: enough for any script's accents and keycaps, too few to pile
+// a character over the lines around it.
+inline constexpr size_t kMaxCombiningMarks = 4;
 
 struct CommentCall {
     std::string operation;                     // "mobilecommentlist", ...
@@ -28,7 +31,8 @@ struct CommentTextCheck {
 };
 
 // Decodes and checks a posted text: Base64 of valid UTF-8, with at least one visible character, at
-// most 140 characters in at most 5 lines, no control characters (C0 but line feed, DEL, C1), no
+// most 140 characters in at most 5 lines (CR, LF, CR LF, NEL, U+2028 and U+2029 each end one), no
+// more than 4 combining marks on a character, no control characters (C0 but line feed, DEL, C1), no
 // bidirectional controls, no image markup.
 CommentTextCheck checkCommentText(std::string_view base64);
 

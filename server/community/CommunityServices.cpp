@@ -75,10 +75,10 @@ std::string timeText(int64_t secondsSinceEpoch) {
     return text;
 }
 
-json commentObject(const StoredComment& comment, int64_t replies) {
+json commentObject(const StoredComment& comment, const std::string& name, int64_t replies) {
     return {{"src_usr_pic", avatarOf(comment.userId)},         {"reply_count", replies},        {"code", comment.code},
             {"create_datetimeshow", timeText(comment.createdAt)}, {"idx", comment.idx},
-            {"src_usr_name", comment.userName}, {"comment", comment.text},     {"src_usr_id", std::to_string(comment.userId)}};
+            {"src_usr_name", name}, {"comment", comment.text},     {"src_usr_id", std::to_string(comment.userId)}};
 }
 
 json refusal(const std::string& message) { return {{"retcode", 0}, {"retmsg", message}}; }
@@ -127,6 +127,12 @@ std::optional<CommunityMember> UserStoreMembers::memberWithToken(std::string_vie
     auto user = users_.userForToken(std::string(token));
     if (!user) return std::nullopt;
     return CommunityMember{user->id, publicNameOf(*user)};
+}
+
+std::optional<std::string> UserStoreMembers::nameOf(int64_t id) const {
+    auto user = users_.findById(id);
+    if (!user) return std::nullopt;
+    return publicNameOf(*user);
 }
 
 std::vector<CommunityMember> UserStoreMembers::members() const {
@@ -410,7 +416,6 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     StoredComment comment;
     comment.code = portfolio->id;
     comment.userId = caller->id;
-    comment.userName = caller->name;
     comment.text = *check.text;
     comment.replyTo = integerOf(query, "reply_commentid");
     comment.dstUserId = integerOf(query, "dst_usr_id");
@@ -425,7 +430,6 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
             std::vector<StoredComment> thread = threadReplies(*answered);
             auto person = std::find_if(thread.begin(), thread.end(), [&](const auto& r) { return r.userId == comment.dstUserId; });
             if (person == thread.end()) return refusal("回复的用户不在这条评论下");
-            comment.dstUserName = person->userName;
         }
     }
     store_.addComment(comment);
@@ -438,10 +442,12 @@ json CommunityService::commentList(const Portfolio& portfolio, const std::string
     all.insert(all.end(), seeded.begin(), seeded.end());  // both newest first, stored ones newer
     int64_t cursor = start.empty() ? 0 : integerOf(json(start), 0);
     json message = json::array();
+    std::map<int64_t, std::string> names;
     for (const StoredComment& comment : all) {
         if (cursor != 0 && comment.idx >= cursor) continue;
         if (message.size() >= size) break;
-        message.push_back(commentObject(comment, static_cast<int64_t>(threadReplies(comment).size())));
+        message.push_back(commentObject(comment, shownName(comment.userId, comment.userName, names),
+                                        static_cast<int64_t>(threadReplies(comment).size())));
     }
     return {{"retcode", "0"}, {"retmsg", ""}, {"totalcount", all.size()}, {"message", message}};
 }
@@ -477,16 +483,28 @@ json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller) {
     return {{"retcode", 1}, {"retmsg", "删除成功"}};
 }
 
+std::string CommunityService::shownName(int64_t userId, const std::string& seededName,
+                                        std::map<int64_t, std::string>& known) const {
+    if (auto found = known.find(userId); found != known.end()) return found->second;
+    std::optional<std::string> name = members_ ? members_->nameOf(userId) : std::nullopt;
+    // An account that is gone: the word publicNameOf gives a member without a name.
+    return known[userId] = name ? *name : seededName.empty() ? std::string("用户") : seededName;
+}
+
 json CommunityService::replyList(int64_t commentIdx) const {
     json message = json::array();
     auto comment = findEntry(commentIdx);
     std::vector<StoredComment> replies = comment && comment->replyTo == 0 ? threadReplies(*comment) : std::vector<StoredComment>{};
+    std::map<int64_t, std::string> names;
     for (const StoredComment& reply : replies) {
+        // A reply names whom it answers unless that is the comment's author (the seeded thread
+        // names the author too where a reply answers the reply before it).
+        const bool namesAnswered = reply.dstUserId != comment->userId || !reply.dstUserName.empty();
         message.push_back({{"src_usr_id", reply.userId},
-                           {"src_usr_name", reply.userName},
+                           {"src_usr_name", shownName(reply.userId, reply.userName, names)},
                            {"src_usr_pic", avatarOf(reply.userId)},
                            {"dst_usr_id", reply.dstUserId},
-                           {"dst_usr_nick", reply.dstUserName},
+                           {"dst_usr_nick", namesAnswered ? shownName(reply.dstUserId, reply.dstUserName, names) : ""},
                            {"code", reply.code},
                            {"idx", reply.idx},
                            {"create_datetimeshow", timeText(reply.createdAt)},

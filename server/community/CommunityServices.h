@@ -9,7 +9,10 @@
 #include "QuoteServer.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -21,6 +24,12 @@ public:
     virtual ~CommunityMembers() = default;
     virtual std::optional<CommunityMember> memberWithToken(std::string_view token) const = 0;
     virtual std::vector<CommunityMember> members() const = 0;
+    // The name others see of member `id` now; none for an id that is no member.
+    virtual std::optional<std::string> nameOf(int64_t id) const {
+        for (const auto& member : members())
+            if (member.id == id) return member.name;
+        return std::nullopt;
+    }
 };
 
 class UserStore;
@@ -37,6 +46,7 @@ public:
     explicit UserStoreMembers(UserStore& users) : users_(users) {}
     std::optional<CommunityMember> memberWithToken(std::string_view token) const override;
     std::vector<CommunityMember> members() const override;
+    std::optional<std::string> nameOf(int64_t id) const override;
 
 private:
     UserStore& users_;
@@ -70,6 +80,8 @@ private:
                                      const std::optional<CommunityMember>& caller);
     nlohmann::json commentList(const Portfolio& portfolio, const std::string& start, size_t size) const;
     nlohmann::json replyList(int64_t commentIdx) const;
+    // The name shown for `userId` now: the member's, else the seeded commenter's `seededName`.
+    std::string shownName(int64_t userId, const std::string& seededName, std::map<int64_t, std::string>& known) const;
     // A comment or reply, stored or seeded (a deleted seeded reply is none).
     std::optional<StoredComment> findEntry(int64_t idx) const;
     std::vector<StoredComment> threadReplies(const StoredComment& comment) const;

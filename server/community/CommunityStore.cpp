@@ -32,11 +32,11 @@ StoredComment commentOf(const StoreRow& row) {
     comment.idx = storeInteger(row[0]);
     comment.code = static_cast<uint32_t>(storeInteger(row[1]));
     comment.userId = storeInteger(row[2]);
-    comment.userName = storeText(row[3]);
+    // user_name and dst_user_name (row[3], row[7]) hold what older versions stored: a name as it was
+    // then, perhaps a login name. Names are looked up when read, so these are never shown.
     comment.text = storeText(row[4]);
     comment.replyTo = storeInteger(row[5]);
     comment.dstUserId = storeInteger(row[6]);
-    comment.dstUserName = storeText(row[7]);
     comment.createdAt = storeInteger(row[8]);
     return comment;
 }
@@ -64,8 +64,8 @@ int64_t CommunityStore::addComment(const StoredComment& comment) {
         int64_t idx = std::max(last + 1, kFirstStoredIdx);
         db.run("INSERT OR REPLACE INTO community_last_idx VALUES(0, ?)", {idx});
         db.run("INSERT INTO community_comments VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {idx, int64_t{comment.code}, comment.userId, comment.userName, comment.text, comment.replyTo,
-                comment.dstUserId, comment.dstUserName, now});
+               {idx, int64_t{comment.code}, comment.userId, std::string(), comment.text, comment.replyTo,
+                comment.dstUserId, std::string(), now});
         return idx;
     });
 }

@@ -17,6 +17,8 @@ struct StoredComment {
     int64_t idx = 0;
     uint32_t code = 0;         // the portfolio
     int64_t userId = 0;
+    // Names of the seeded discussion's commenters, who are no accounts. The store keeps no name:
+    // a member's name is looked up when the comment is read, so a later nick reaches old comments.
     std::string userName;
     std::string text;
     int64_t replyTo = 0;       // the comment answered; 0 for a comment of the portfolio

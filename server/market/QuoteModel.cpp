@@ -74,7 +74,14 @@ uint32_t QuoteModel::walkCloseOf(const Security& security, int64_t ordinal) cons
     return toTick(security.basePrice * std::exp(logMove));
 }
 
-bool QuoteModel::followsMembers(int64_t ordinal) const { return currentDay_ && ordinal >= currentDay_(); }
+bool QuoteModel::followsMembers(int64_t ordinal) const {
+    if (!currentDay_) return false;
+    // Only moves back (a clock set back to an earlier day), never on with the date.
+    const int64_t today = currentDay_();
+    int64_t first = firstCurrentDay_.load();
+    while (today < first && !firstCurrentDay_.compare_exchange_weak(first, today)) {}
+    return ordinal >= std::min(first, today);
+}
 
 std::shared_ptr<const DayPath> QuoteModel::dayPath(const Security& security, int64_t ordinal) const {
     return cachedPath(security, ordinal, followsMembers(ordinal));
@@ -92,14 +99,14 @@ std::shared_ptr<const DayPath> QuoteModel::computeCompositePath(const Security& 
                                                                 int64_t ordinal) const {
     auto path = std::make_shared<DayPath>();
     path->prevClose = closeOf(security, ordinal - 1);
+    // Volume and turnover as on the days of its own path, so that they compare across days.
+    auto own = computePath(security, ordinal);
+    path->volume = own->volume;
+    path->amount = own->amount;
     std::array<double, kSlotsPerDay> value{};
     for (const auto& [member, shares] : composite.members) {
         auto memberPath = cachedPath(*member, ordinal, false);
-        for (int i = 0; i < kSlotsPerDay; ++i) {
-            value[i] += shares * memberPath->price[i];
-            path->volume[i] += memberPath->volume[i];
-            path->amount[i] += memberPath->amount[i];
-        }
+        for (int i = 0; i < kSlotsPerDay; ++i) value[i] += shares * memberPath->price[i];
     }
     // The members' last prices are their closes, so the path ends at the composite's close.
     for (int i = 0; i < kSlotsPerDay; ++i) path->price[i] = toTick(value[i] * composite.scale);

@@ -9,15 +9,20 @@
 // of the members' market values (total shares times close) scaled to the composite's base level, so
 // a day's change of an index or sector is its members' changes weighted by their market value at
 // the previous close. Each security has one minute path per day, from which its minute line, its
-// minute-period bars and its day bar are all cut. An index's or sector's path for the market's
-// current day follows its members minute by minute; for earlier days it runs its own path between
-// its closes (members' minute paths for every day of a long history would cost too much).
+// minute-period bars and its day bar are all cut. An index's or sector's path follows its members
+// minute by minute from the first current day the model served on; for earlier days it runs its own
+// path between its closes (members' minute paths for every day of a long history would cost too
+// much). So a day that followed its members while it was current keeps that path when the date
+// moves on. Its volume and turnover are its own on every day, priced alike, so that no day steps
+// away from the days before it.
 
 #include "MarketCalendar.h"
 #include "LruCache.h"
 #include "Security.h"
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,7 +93,8 @@ private:
     // A composite's path from its members' minute prices, or (fromMembers false) its own path
     // between its closes; other securities have the one path.
     std::shared_ptr<const DayPath> cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const;
-    // Whether a composite's path of that day follows its members (the market's current day).
+    // Whether a composite's path of that day follows its members: a day from the earliest current
+    // day the model has seen on.
     bool followsMembers(int64_t ordinal) const;
     std::shared_ptr<const DayPath> computeCompositePath(const Security& security, const Composite& composite,
                                                        int64_t ordinal) const;
@@ -98,6 +104,7 @@ private:
     uint64_t seed_;
     const Market* market_;
     std::function<int64_t()> currentDay_;
+    mutable std::atomic<int64_t> firstCurrentDay_{INT64_MAX};
     mutable std::map<uint32_t, std::shared_ptr<const Composite>> composites_;
     mutable std::map<std::pair<uint32_t, int64_t>, uint32_t> compositeCloses_;
     // Readers of the caches share the lock, so that a reader that is held up (the alert engine runs

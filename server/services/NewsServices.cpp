@@ -164,9 +164,9 @@ PageHandler makeNewsPages(ServiceContext context, const NewsFeed& feed, const Fa
             return page;
         }
         json answer = json::object();
-        if (!faults.get(kNewsPages).missingList) {
-            // Now and then an article whose body is not there yet.
-            if (item->newsId % 13 == 0) answer["data"] = json::array();
+        const Fault fault = faults.get(kNewsPages);
+        if (!fault.missingList) {
+            if (fault.blankArticle && item->newsId % 13 == 0) answer["data"] = json::array();
             else answer["data"] = json::array({json{{"content", feed.articleHtml(*item)}}});
         }
         page.body = jsonText(answer);

@@ -145,6 +145,55 @@ TEST_F(ChartServicesTest, DayBarsHourBarsAndMinutesAreCutFromOnePath) {
     }
 }
 
+// An index's or sector's finished day keeps its bar when the date moves on, and today's volume and
+// turnover are counted as every earlier day's are: the chart has no step at today.
+TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMovesOn) {
+    const uint32_t ids[] = {1u, 1399006u, server.market().sectorsOfKind(SectorKind::Region).front(),
+                            server.market().sectorsOfKind(SectorKind::Concept).front()};
+    server.clock().step(std::chrono::hours(5));  // Monday 15:30, the day finished
+    std::map<uint32_t, zt_pb::CandleStick_Reply::CandleStick> monday;
+    std::map<uint32_t, std::vector<uint32_t>> mondayLine;
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        auto days = candles(id, 100, 20260302, 21);
+        ASSERT_EQ(days.klines_size(), 21);
+        ASSERT_EQ(days.klines(0).datetime(), 20260302u);
+        monday[id] = days.klines(0);
+        const auto line = minuteLine(id, 20260302, 0);
+        for (const auto& point : line.trendline()) mondayLine[id].push_back(point.price());
+        double volume = 0, amount = 0;
+        for (int i = 1; i < 21; ++i) {
+            volume += static_cast<double>(days.klines(i).volume()) / 20;
+            amount += static_cast<double>(days.klines(i).amount()) / 20;
+        }
+        EXPECT_LT(static_cast<double>(days.klines(0).volume()), 2 * volume);
+        EXPECT_GT(static_cast<double>(days.klines(0).volume()), volume / 2);
+        EXPECT_LT(static_cast<double>(days.klines(0).amount()), 2 * amount);
+        EXPECT_GT(static_cast<double>(days.klines(0).amount()), amount / 2);
+    }
+    server.clock().step(std::chrono::hours(18) + std::chrono::minutes(30));  // Tuesday 10:00
+    ASSERT_EQ(clockReply().curmarketdate(), 20260303u);
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        auto days = candles(id, 100, 20260303, 2);
+        ASSERT_EQ(days.klines_size(), 2);
+        const auto& before = monday[id];
+        const auto& after = days.klines(1);
+        ASSERT_EQ(after.datetime(), 20260302u);
+        EXPECT_EQ(after.open(), before.open());
+        EXPECT_EQ(after.high(), before.high());
+        EXPECT_EQ(after.low(), before.low());
+        EXPECT_EQ(after.price(), before.price());
+        EXPECT_EQ(after.close(), before.close());
+        EXPECT_EQ(after.volume(), before.volume());
+        EXPECT_EQ(after.amount(), before.amount());
+        std::vector<uint32_t> prices;
+        const auto line = minuteLine(id, 20260302, 0);
+        for (const auto& point : line.trendline()) prices.push_back(point.price());
+        EXPECT_EQ(prices, mondayLine[id]);
+    }
+}
+
 TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {
     auto all = minuteLine(stock(), 20260302, 0, false);
     ASSERT_EQ(all.trendline_size(), 61);

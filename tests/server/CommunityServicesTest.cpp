@@ -10,6 +10,7 @@
 #include "GlobalMessage.pb.h"
 #include "GroupTrendReply.pb.h"
 #include "GroupTrendRequest.pb.h"
+#include "community/CommentText.h"
 #include "community/CommunityServices.h"
 #include "foundation/Base64.h"
 #include "store/UserStore.h"
@@ -29,6 +30,12 @@ namespace {
 
 using json = nlohmann::json;
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 class TwoMembers : public CommunityMembers {
 public:
     std::optional<CommunityMember> memberWithToken(std::string_view token) const override {
@@ -38,6 +45,15 @@ public:
     }
     std::vector<CommunityMember> members() const override { return {{5001, "测试甲"}, {5002, "测试乙"}}; }
 };
+
+// A folder of its own under the test's scratch folder, made empty.
+std::filesystem::path scratch(const std::string& name) {
+    const char* root = std::getenv("ZT_TEST_TMPDIR");
+    auto path = std::filesystem::path(root ? root : "/tmp") / "community" / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
 
 ServerOptions communityOptions(std::filesystem::path stateDir = {}) {
     ServerOptions options;
@@ -218,6 +234,15 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
         {"line and paragraph separators", base64Encode("\u2028\u2029")},
         {"five line feeds", base64Encode("一\n二\n三\n四\n五\n六")},
         {"thirty line feeds", base64Encode("顶" + std::string(30, '\n') + "顶")},
+        // Every line break counts, not the line feed alone.
+        {"thirty paragraph separators", base64Encode("顶" + repeated("\u2029", 30) + "顶")},
+        {"five line separators", base64Encode("一\u2028二\u2028三\u2028四\u2028五\u2028六")},
+        {"five breaks of three kinds", base64Encode("一\n二\u2028三\u2029四\n五\u2029六")},
+        {"five carriage returns", base64Encode("一\r二\r三\r四\r五\r六")},
+        {"five next-lines", base64Encode("一\u0085二\u0085三\u0085四\u0085五\u0085六")},
+        // Marks piled on one character.
+        {"a with 120 accents", base64Encode("a" + repeated("\u0301", 120))},
+        {"five marks on one character", base64Encode("e\u0301\u0302\u0303\u0304\u0305")},
     };
     for (const Case& c : cases) {
         json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + c.encoded +
@@ -234,12 +259,21 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
 
 TEST_F(CommunityServicesTest, TextsWithSomethingVisibleInAFewLinesAreTaken) {
     uint32_t code = kFirstPortfolioId + 4;
-    for (const std::string text : {"一\n二\n三\n四\n五", "\u2060好", "e\u0301", "[强]"}) {
+    for (const std::string text : {"一\n二\n三\n四\n五", "一\u2028二\u2029三\n四\u2029五", "\u2060好", "e\u0301",
+                                   "e\u0301\u0302\u0303\u0304", "1\uFE0F\u20E3", "[强]"}) {
         json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + base64Encode(text) +
                                 "&reply_commentid=0&dst_usr_id=0",
                             "token-a");
         EXPECT_EQ(answer.value("retcode", 0), 1) << text << " " << answer.dump();
     }
+}
+
+TEST(CommentTextTest, ACarriageReturnAndLineFeedEndOneLine) {
+    // Three CR LF pairs are three line breaks, within the limit (and the CRs are refused as controls);
+    // five are five, over it.
+    EXPECT_EQ(checkCommentText(base64Encode("一\r\n二\r\n三\r\n四")).refusal, "评论含有不允许的内容");
+    EXPECT_EQ(checkCommentText(base64Encode("一\r\n二\r\n三\r\n四\r\n五\r\n六")).refusal, "评论不能超过5行");
+    EXPECT_EQ(checkCommentText(base64Encode("一\n\r二\n\r三\n四")).refusal, "评论不能超过5行") << "LF CR is two";
 }
 
 TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {
@@ -307,7 +341,7 @@ TEST(CommunityNamesTest, AMemberWithoutNickIsShownByAMaskedName) {
 TEST(CommunityNamesTest, NoLoginNameReachesTheListOrTheComments) {
     ServerOptions options = communityOptions();
     options.communityMembers = nullptr;  // the user store's members
-    auto accounts = std::filesystem::path(std::getenv("ZT_TEST_TMPDIR") ? std::getenv("ZT_TEST_TMPDIR") : "/tmp") / "community-names.json";
+    auto accounts = scratch("names") / "accounts.json";
     std::ofstream(accounts) << R"({"users": [{"user": "13800138000", "password": "abc123", "nick": ""}]})";
     options.accountsFile = accounts;
     options.passwordHashIterations = 1000;
@@ -547,9 +581,7 @@ TEST_F(CommunityServicesTest, FaultSwitchesOfTheJsonServices) {
 }
 
 TEST(CommunityStoreTest, WritesSurviveARestart) {
-    auto dir = std::filesystem::path(std::getenv("ZT_TEST_TMPDIR") ? std::getenv("ZT_TEST_TMPDIR") : "/tmp") /
-               "community-restart";
-    std::filesystem::remove_all(dir);
+    auto dir = scratch("restart") / "state";
     int64_t praised = 0;
     {
         QuoteServer server(communityOptions(dir));
@@ -566,6 +598,76 @@ TEST(CommunityStoreTest, WritesSurviveARestart) {
     QuoteServer restarted(communityOptions(dir));
     EXPECT_EQ(restarted.community().store().praiseCount(22000005), 1);
     EXPECT_EQ(restarted.community().praises(*restarted.community().book().find(22000005)), praised);
+}
+
+// Names are looked up when comments are read: a later nick reaches older comments, and what an
+// older version stored with a comment (a login name, even) is never shown.
+TEST(CommunityNamesTest, CommentsShowTheirAuthorsNamesAsTheyAreNow) {
+    ServerOptions options = communityOptions(scratch("names-now") / "state");
+    options.communityMembers = nullptr;  // the user store's members
+    auto accounts = scratch("names-now-accounts") / "accounts.json";
+    std::ofstream(accounts) << R"({"users": [{"user": "13800138000", "password": "abc123", "nick": ""},
+                                            {"user": "13900139000", "password": "pw1", "nick": "乙"}]})";
+    options.accountsFile = accounts;
+    options.passwordHashIterations = 1000;
+    const std::string code = "22000003";
+    int64_t a = 0, b = 0, comment = 0;
+    {
+        QuoteServer server(options);
+        server.start();
+        HttpClient client;
+        a = server.users().findByName("13800138000")->id;
+        b = server.users().findByName("13900139000")->id;
+        const std::string tokenA = server.users().issueToken(a), tokenB = server.users().issueToken(b);
+        auto relay = [&](const std::string& token, const std::string& pathAndQuery) {
+            zt_pb::MessageCommon envelope, reply;
+            envelope.set_msgdata(json{{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}}.dump());
+            reply.ParseFromString(client.post(server.serviceUrl(8900), envelope.SerializeAsString()).body);
+            return json::parse(json::parse(reply.msgdata()).value("body", ""), nullptr, false);
+        };
+        auto add = [&](const std::string& token, int64_t to, int64_t dst, const std::string& text) {
+            return relay(token, "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
+                                    "&reply_commentid=" + std::to_string(to) + "&dst_usr_id=" + std::to_string(dst))["retcode"];
+        };
+        ASSERT_EQ(add(tokenA, 0, 0, "甲的评论"), 1);
+        comment = relay(tokenA, "mobilecommentlist?code=" + code + "&token=" + tokenA + "&start=&size=1")["message"][0]["idx"];
+        ASSERT_EQ(add(tokenB, comment, 0, "乙回甲"), 1);
+        ASSERT_EQ(add(tokenA, comment, b, "甲回乙"), 1);
+        // A comment as an older version stored it, with the login name.
+        server.stateStore().with([&](StateStore::Connection& db) {
+            return db.run("INSERT INTO community_comments VALUES(?, ?, ?, ?, ?, 0, 0, '', ?)",
+                          {CommunityStore::kFirstStoredIdx + 900, int64_t{22000003}, a, std::string("13800138000"),
+                           std::string("旧评论"), int64_t{1772000000}});
+        });
+        // The member takes a nick afterwards.
+        server.stateStore().with([&](StateStore::Connection& db) {
+            return db.run("UPDATE users SET nick = ? WHERE id = ?", {std::string("老王"), a});
+        });
+    }
+    // Read after a restart, as any later read.
+    QuoteServer server(options);
+    server.start();
+    HttpClient client;
+    auto relay = [&](const std::string& pathAndQuery) {
+        zt_pb::MessageCommon envelope, reply;
+        envelope.set_msgdata(json{{"url", server.commentBase() + pathAndQuery}, {"token", "LMVJP_CHMIE"}, {"id", 0}}.dump());
+        reply.ParseFromString(client.post(server.serviceUrl(8900), envelope.SerializeAsString()).body);
+        return json::parse(json::parse(reply.msgdata()).value("body", ""), nullptr, false);
+    };
+    const json page = relay("mobilecommentlist?code=" + code + "&token=LMVJP_CHMIE&start=&size=5");
+    ASSERT_EQ(page["message"].size(), 5u);
+    EXPECT_EQ(page["message"][0]["comment"], "旧评论");
+    EXPECT_EQ(page["message"][0]["src_usr_name"], "老王");
+    EXPECT_EQ(page["message"][1]["comment"], "甲的评论");
+    EXPECT_EQ(page["message"][1]["src_usr_name"], "老王");
+    EXPECT_EQ(page.dump().find("13800138000"), std::string::npos) << page.dump();
+    EXPECT_EQ(page.dump().find("138****8000"), std::string::npos) << page.dump();
+    const json thread = relay("mobilereplylist?token=LMVJP_CHMIE&code=" + code + "&commentidx=" + std::to_string(comment))["message"];
+    ASSERT_EQ(thread.size(), 2u);
+    EXPECT_EQ(thread[0]["src_usr_name"], "乙");
+    EXPECT_EQ(thread[0]["dst_usr_nick"], "");  // to the comment's author
+    EXPECT_EQ(thread[1]["src_usr_name"], "老王");
+    EXPECT_EQ(thread[1]["dst_usr_nick"], "乙");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "DynaValueDataRequest.pb.h"
 #include "LookupReply.h"
 #include "MarketDateTimeRep.pb.h"
+#include "SecretMask.h"
 #include "ServerTestSupport.h"
 #include "services/ServiceCatalogue.h"
 
@@ -108,6 +109,84 @@ TEST_F(FaultsTest, JournalKeepsServiceHeadersAndDecodedBody) {
 
     server.journal().clear();
     EXPECT_EQ(server.journal().size(), 0u);
+}
+
+// Each form in which a secret stands in what the journal keeps, and text that only looks like one.
+TEST(SecretMaskTest, EveryFormOfASecretIsMaskedAndNothingElse) {
+    auto m = [](const std::string& secret) { return maskedSecret(secret); };
+    const struct {
+        std::string text, masked;
+    } texts[] = {
+        {R"({"token": "abc", "t": 2)", R"({"token": ")" + m("abc") + R"(", "t": 2)"},
+        {R"("a":"d1","n" : "t2","u":"x")", R"("a":")" + m("d1") + R"(","n" : ")" + m("t2") + R"(","u":"x")"},
+        {R"("passwdold":"p1" "passwdnew":"p2" "password":"p3")",
+         R"("passwdold":")" + m("p1") + R"(" "passwdnew":")" + m("p2") + R"(" "password":")" + m("p3") + "\""},
+        {R"("secret":"s","access_token":"q","accessToken":"r","openkey":"o")",
+         R"("secret":")" + m("s") + R"(","access_token":")" + m("q") + R"(","accessToken":")" + m("r") + R"(","openkey":")" + m("o") + "\""},
+        {R"(token: "abc" other: "x")", R"(token: ")" + m("abc") + R"(" other: "x")"},
+        {"x {passwdold:\t\"p\"}", "x {passwdold:\t\"" + m("p") + "\"}"},
+        {R"(xtoken: "abc")", R"(xtoken: "abc")"},
+        {"?token=abc&x=1 access_token=zz&secret=s openkey=k", "?token=" + m("abc") + "&x=1 access_token=" + m("zz") + "&secret=" + m("s") + " openkey=" + m("k")},
+        {R"(see "token=abc")", R"(see "token=)" + m("abc") + "\""},
+        {"n=abc&a=d", "n=abc&a=d"},
+        {R"("token": "LMVJP_CHMIE", "a": "")", R"("token": "LMVJP_CHMIE", "a": "")"},
+        {R"({"token":12345,"url":"http://h/p?token=abc&k=1"})", R"({"token":")" + m("12345") + R"(","url":"http://h/p?token=)" + m("abc") + R"(&k=1"})"},
+        {R"("token": "abc)", R"("token": ")" + m("abc")},
+    };
+    for (const auto& each : texts) EXPECT_EQ(maskSecretsInText(each.text), each.masked) << each.text;
+    EXPECT_EQ(maskSecretsInTarget("/x?token=abc&a=d&n=t#f"), "/x?token=" + m("abc") + "&a=" + m("d") + "&n=" + m("t") + "#f");
+    EXPECT_EQ(maskSecretsInTarget("/x?na=1&xa=2"), "/x?na=1&xa=2");
+    EXPECT_EQ(maskSecretsInTarget("a=1"), "a=" + m("1"));
+}
+
+// Bodies whose every byte starts a candidate: one pass each, whatever their length.
+TEST(SecretMaskTest, TextsThatNearlyHoldSecretsAreReadInOnePass) {
+    std::string pairs;
+    for (int i = 0; i < 50000; ++i) pairs += "\"a\":\"";
+    EXPECT_EQ(maskSecretsInText(pairs), pairs);  // every value empty
+    const std::string spaces = "token" + std::string(200000, ' ') + "x";
+    EXPECT_EQ(maskSecretsInText(spaces), spaces);
+    const std::string open = "\"token\": \"" + std::string(1000000, 'x');
+    EXPECT_EQ(maskSecretsInText(open), "\"token\": \"" + maskedSecret(std::string(1000000, 'x')));
+    const std::string query = "?token=" + std::string(1000000, 'y');
+    EXPECT_EQ(maskSecretsInTarget(query), "?token=" + maskedSecret(std::string(1000000, 'y')));
+}
+
+// Bytes that do not decode are kept as hex, but not the hex of a secret they carry.
+TEST_F(FaultsTest, AnUndecodableBodyIsJournalledWithItsSecretsMasked) {
+    const std::string secret = "d41d8cd98f00b204e9800998ecf8427e";
+    const std::string body = "\xFF\x01{\"token\": \"" + secret + "\", \"passwdold\":\"abc123\"}";
+    for (int32_t service : {kServiceDynaValueData, kServiceLogin, 99999}) {
+        client.post(server.serviceUrl(service), body);
+        auto entries = server.journal().entriesFor(service);
+        ASSERT_EQ(entries.size(), 1u) << service;
+        EXPECT_FALSE(entries[0].bodyDecoded) << service;
+        EXPECT_EQ(entries[0].body.find(hexText(secret)), std::string::npos) << service;
+        EXPECT_EQ(entries[0].body.find(hexText("abc123")), std::string::npos) << service;
+        EXPECT_NE(entries[0].body.find(hexText(maskedSecret(secret))), std::string::npos) << service << " " << entries[0].body;
+        EXPECT_EQ(entries[0].body.substr(0, 5), "FF 01") << service;
+    }
+}
+
+// The journal is bounded in bytes as well as in entries: bodies at the size cap do not pile up.
+TEST_F(FaultsTest, TheJournalKeepsABoundedNumberOfBytes) {
+    const std::string large(1024 * 1024, 'q');  // kept as 3 MiB of hex: it does not decode
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(client.post(server.serviceUrl(kServiceDynaValueData), large).status, 400);
+    size_t bytes = 0;
+    const auto entries = server.journal().entries();
+    for (const auto& entry : entries) bytes += entry.body.size() + entry.target.size();
+    EXPECT_LE(bytes, size_t{32} * 1024 * 1024);
+    EXPECT_GE(entries.size(), 8u) << "the latest are kept";
+    EXPECT_EQ(entries.back().body.size(), 3 * large.size() - 1);
+    // The newest entry is kept even when it alone passes the bound.
+    Journal small(100, 1000);
+    small.record({kNoService, "POST", "/a", {}, std::string(500, 'a'), true});
+    small.record({kNoService, "POST", "/b", {}, std::string(5000, 'b'), true});
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small.entries()[0].target, "/b");
+    small.record({kNoService, "POST", "/c", {}, "c", true});
+    EXPECT_EQ(small.size(), 1u);
+    EXPECT_EQ(small.entries()[0].target, "/c");
 }
 
 }  // namespace

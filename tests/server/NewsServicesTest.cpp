@@ -120,9 +120,18 @@ TEST_F(NewsServicesTest, ArticleBodiesAtTheContentAddress) {
         EXPECT_NE(content.find("<img src=\"/news/img/"), std::string::npos);
         links += content.find("href=\"jscall:OnCallLocalFunction:%7B%220%22%3A%22stock%22%2C%221%22%3A%22") != std::string::npos;
     }
-    EXPECT_GT(bodies, 80);
+    EXPECT_EQ(bodies, static_cast<int>(all.size()));
     EXPECT_GT(links, 50);
+    EXPECT_EQ(empty, 0) << "every article has its body unless a fault switch says otherwise";
+    // The switch: now and then an article whose body is not there yet.
+    server.faults().set(kNewsPages, {.blankArticle = true});
+    for (auto& item : all) {
+        json body = json::parse(client.get(item["content_url"]).body);
+        empty += body["data"].empty();
+    }
+    server.faults().clear(kNewsPages);
     EXPECT_GT(empty, 0);
+    EXPECT_LT(empty, static_cast<int>(all.size()) / 5);
     EXPECT_EQ(client.get(server.baseUrl() + "/news/content/12345").status, 404);
     EXPECT_EQ(client.get(server.baseUrl() + "/news/img/explain.svg").status, 200);
 }

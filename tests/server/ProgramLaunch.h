@@ -21,7 +21,8 @@ struct Program {
     FILE* output = nullptr;
 };
 
-inline Program launch(std::vector<std::string> arguments) {
+// `environment` entries ("NAME=value") are added to the test's own environment.
+inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) {
     int pipeEnds[2];
     EXPECT_EQ(::pipe(pipeEnds), 0);
     posix_spawn_file_actions_t actions;
@@ -32,8 +33,13 @@ inline Program launch(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     Program program;
-    EXPECT_EQ(posix_spawn(&program.pid, ZT_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&program.pid, ZT_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     program.output = ::fdopen(pipeEnds[0], "r");

@@ -7,6 +7,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace zt::server::test {
@@ -27,6 +31,76 @@ TEST(Program, ServesOnTheAnnouncedPortUntilTerminated) {
 
     ::kill(program.pid, SIGTERM);
     EXPECT_EQ(exitStatus(program), 0);
+}
+
+// The operator key comes from a file only its owner reads, or from the environment: never from the
+// command line, which every local account can read.
+TEST(Program, TakesThePushKeyFromAFileOrTheEnvironment) {
+    const char* root = std::getenv("ZT_TEST_TMPDIR");
+    const auto folder = std::filesystem::path(root ? root : "/tmp") / "program-push-key";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string key = "operator-key-0123456789";
+    const auto keyFile = folder / "push.key";
+    std::ofstream(keyFile) << key << "\n";
+    std::filesystem::permissions(keyFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    auto sendStatus = [](const std::string& base, const std::string& bearer) {
+        HttpClient client;
+        return client.post(base + "/push/v1/send", R"({"audience":{"tags":["MSG_ON"]},"payload":{"t":1}})",
+                           {"Authorization: Bearer " + bearer}).status;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"file", {"--push-key-file", keyFile.string()}, {}},
+        {"environment", {}, {"ZT_PUSH_KEY=" + key}},
+        {"the file before the environment", {"--push-key-file", keyFile.string()}, {"ZT_PUSH_KEY=another-key-0123456789"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--port", "0"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Program program = launch(arguments, c.environment);
+        const std::string base = announcedBase(program);
+        ASSERT_FALSE(base.empty());
+        EXPECT_EQ(sendStatus(base, key), 200);
+        EXPECT_EQ(sendStatus(base, "wrong-key-0123456789"), 403);
+        // Nothing of the key on the command line.
+        std::ifstream commandLine("/proc/" + std::to_string(program.pid) + "/cmdline");
+        const std::string line((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(line.find(key), std::string::npos);
+        ::kill(program.pid, SIGTERM);
+        EXPECT_EQ(exitStatus(program), 0);
+    }
+
+    // The key on the command line, a file others may read, a short or missing key: refused.
+    const auto shared = folder / "shared.key";
+    std::ofstream(shared) << key;
+    std::filesystem::permissions(shared, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const auto shortKey = folder / "short.key";
+    std::ofstream(shortKey) << "short";
+    std::filesystem::permissions(shortKey, std::filesystem::perms::owner_read);
+    struct Refused {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    } refused[] = {
+        {{"--push-key", key}, {}},
+        {{"--push-key-file", shared.string()}, {}},
+        {{"--push-key-file", shortKey.string()}, {}},
+        {{"--push-key-file", (folder / "missing.key").string()}, {}},
+        {{}, {"ZT_PUSH_KEY=short"}},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.arguments.empty() ? r.environment.front() : r.arguments.back());
+        std::vector<std::string> arguments{"--port", "0"};
+        arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+        Program program = launch(arguments, r.environment);
+        EXPECT_EQ(exitStatus(program), 2);
+    }
 }
 
 TEST(Program, RefusesBadOptions) {

@@ -393,6 +393,39 @@ TEST_F(WatchlistEditTest, TheCategoryManagerAddsRenamesDeletesAndChooses) {
     EXPECT_TRUE(shown.toastShown("登录后即可使用自选股分类功能"));
 }
 
+// The server keeps a category name to 60 bytes (20 Chinese characters): a longer one, added or
+// renamed to, is its refusal, which the manager shows as the category failure.
+TEST_F(WatchlistEditTest, ANameOverTheServersBoundIsTheCategoryFailure) {
+    std::string twenty, twentyOne;
+    for (int i = 0; i < 20; ++i) twenty += "长";
+    twentyOne = twenty + "名";
+    ManagerOnScreen shown(DeviceProfile::base());
+    auto& manager = shown.manager();
+    ASSERT_TRUE(manager.isOpen());
+
+    manager.onAddBtnPressed();
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    shown.chip(2)->typeTextField()->setText(twentyOne);
+    manager.onAddBtnPressed();
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类修改失败"); }));
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"}));
+    EXPECT_EQ(lastSent(4000)["cls"], Value(twentyOne));
+
+    // Twenty characters are taken; renaming to twenty-one is refused and leaves the name.
+    ASSERT_EQ(test::answer(store().alterOptionalStockType(twenty, 1, std::nullopt)), "分类添加成功");
+    ASSERT_TRUE(test::waitFor([&] { return shown.types().size() == 3; }));
+    test::settle(std::chrono::milliseconds(400));
+    manager.longPressAt(shown.chipCentre(2, false));
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    shown.chip(2)->typeTextField()->setText(twentyOne);
+    manager.toSavePreOperationForOptionalStockType();
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类修改失败"); }));
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", twenty}));
+    EXPECT_EQ(lastSent(4000)["recls"], Value(twentyOne));
+}
+
 TEST_F(WatchlistEditTest, TheCategoryManagerHoldsSevenCategoriesAtMost) {
     for (const char* name : {"科技", "银行", "地产", "医药", "消费"})
         ASSERT_EQ(test::answer(store().alterOptionalStockType(name, 1, std::nullopt)), "分类添加成功");

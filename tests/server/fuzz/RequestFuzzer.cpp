@@ -8,6 +8,12 @@
 // swapped for a value of another type (a number, null, a list, an object, text that is not UTF-8,
 // deep nesting), its envelope length and Content-Length are made true again. A quarter of the
 // mutations change the bytes as they are, framing and all.
+//
+// Built with ZT_FUZZ_LARGE_BODIES (the target fuzz_server_requests_large, run with -max_len at the
+// body cap), a third of the mutations also stretch the first request's body towards the cap: one
+// text value of its JSON grows to a repetition of itself, or a slice of the body is repeated where
+// it stands, so that whatever reads a body (the services, the journal's secret mask) reads bodies
+// of every size up to the largest the server takes.
 
 #include "QuoteServer.h"
 #include "market/MarketCalendar.h"
@@ -89,6 +95,47 @@ std::string withContentLength(std::string head, size_t length) {
     return head.replace(value, end - value, " " + std::to_string(length));
 }
 
+#ifdef ZT_FUZZ_LARGE_BODIES
+constexpr bool kLargeBodies = true;
+#else
+constexpr bool kLargeBodies = false;
+#endif
+
+// `text` repeated ("x" when it is empty) to `size` bytes.
+std::string repeatedTo(std::string_view text, size_t size) {
+    if (text.empty()) text = "x";
+    std::string out;
+    out.reserve(size);
+    while (out.size() < size) out.append(text.substr(0, size - out.size()));
+    return out;
+}
+
+// A size up to `most`, as often small as large (each power of two alike).
+size_t stretchedSize(size_t most, std::minstd_rand& random) {
+    if (most == 0) return 0;
+    const size_t size = most >> (random() % 20);
+    return size + random() % (size + 1);
+}
+
+// One text value of `document` (or the document, when it holds none) grown to `size` bytes.
+void stretchOneText(json& document, size_t size, std::minstd_rand& random) {
+    std::vector<json*> values{&document}, texts;
+    for (size_t i = 0; i < values.size() && values.size() < 4096; ++i) {
+        if (values[i]->is_string()) texts.push_back(values[i]);
+        if (values[i]->is_structured())
+            for (auto& child : *values[i]) values.push_back(&child);
+    }
+    json& chosen = texts.empty() ? document : *texts[random() % texts.size()];
+    chosen = repeatedTo(chosen.is_string() ? chosen.get_ref<const std::string&>() : std::string_view(), size);
+}
+
+// `bytes` with a slice of it repeated in place up to `size` more bytes.
+std::string withSliceRepeated(const std::string& bytes, size_t size, std::minstd_rand& random) {
+    const size_t at = bytes.empty() ? 0 : random() % bytes.size();
+    const size_t length = std::min<size_t>(1 + random() % 16, bytes.size() - at);
+    return bytes.substr(0, at) + repeatedTo(std::string_view(bytes).substr(at, length), size) + bytes.substr(at);
+}
+
 json valueOfAnotherType(std::minstd_rand& random) {
     switch (random() % 12) {
     case 0: return 5;
@@ -134,7 +181,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     std::minstd_rand random(seed);
     const std::string input(reinterpret_cast<const char*>(data), size);
     auto first = zt::server::parseHttpRequest(input);
-    const unsigned choice = random() % 4;
+    const unsigned choice = random() % (kLargeBodies ? 6 : 4);
     // The bytes as they are, framing and all, a quarter of the time (and when no request is whole).
     if (first.state != zt::server::HttpParseResult::State::Complete || choice == 0) return LLVMFuzzerMutate(data, size, maxSize);
     std::string body = first.request.body;
@@ -142,7 +189,24 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     const std::string pipelined = input.substr(first.consumed);
     const size_t room = maxSize > size ? maxSize - size : 0;
     auto json = jsonBodyOf(body);
-    if (choice == 1) {
+    // Room for the envelope's length and the Content-Length to grow with a stretched body.
+    const size_t stretchRoom = room > 32 ? room - 32 : 0;
+    if (choice == 4 && json) {
+        nlohmann::json document = nlohmann::json::parse(json->text, nullptr, false);
+        if (document.is_discarded()) return LLVMFuzzerMutate(data, size, maxSize);
+        stretchOneText(document, stretchedSize(stretchRoom, random), random);
+        // A text cut inside a character is not UTF-8, which the strict dump refuses.
+        json->text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        body = bodyOf(*json);
+    } else if (choice >= 4) {
+        const size_t grow = stretchedSize(stretchRoom, random);
+        if (json) {
+            json->text = withSliceRepeated(json->text, grow, random);
+            body = bodyOf(*json);
+        } else {
+            body = withSliceRepeated(body, grow, random);
+        }
+    } else if (choice == 1) {
         head = mutatedBytes(head, head.size() + room);
     } else if (choice == 2 && json) {
         json->text = mutatedBytes(json->text, json->text.size() + room);

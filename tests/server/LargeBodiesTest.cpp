@@ -1,0 +1,137 @@
+// Bodies up to the size cap on every route that reads one: each is answered, and the server serves
+// on. What the journal keeps of such a body is masked by one pass over its bytes; a pattern matcher
+// that recursed per byte once took the whole server down with one anonymous request.
+
+#include "ServerTestSupport.h"
+
+#include "GlobalMessage.pb.h"
+#include "SecretMask.h"
+#include "net/HttpParser.h"
+#include "push/PushService.h"
+#include "services/ServiceCatalogue.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zt::server::test {
+namespace {
+
+constexpr size_t kBodyCap = HttpLimits{}.maxBodyBytes;
+
+// A "token" value left open to the end of the body, as a hand-written client might send it.
+std::string openToken(size_t size) {
+    std::string body = "\"token\": \"";
+    body.resize(size, 'x');
+    return body;
+}
+
+// The same as the msgData of a MessageCommon, the whole body `size` bytes.
+std::string envelopedOpenToken(size_t size) {
+    for (size_t head = 2; head <= 6; ++head) {
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(openToken(size - head));
+        std::string body = envelope.SerializeAsString();
+        if (body.size() == size) return body;
+    }
+    ADD_FAILURE() << "no envelope of " << size << " bytes";
+    return {};
+}
+
+struct Route {
+    std::string method;
+    std::string target;
+};
+
+class LargeBodiesTest : public ServerTest {
+protected:
+    // The status of the answer to one request sent whole over a connection of its own; 0 when the
+    // connection ended without one.
+    int statusOf(const Route& route, const std::string& body) {
+        const std::string head = route.method + " " + route.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                                 "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        RawResult result = exchangeRaw(server.port(), {head + body}, 60000);
+        if (result.bytes.rfind("HTTP/1.1 ", 0) != 0 || result.bytes.size() < 12) return 0;
+        return std::stoi(result.bytes.substr(9, 3));
+    }
+    bool serving() {
+        HttpClient other;
+        auto result = other.post(server.serviceUrl(kServiceMarketClock), "");
+        return result.code == CURLE_OK && result.status == 200;
+    }
+    // Every route that reads a body: every service, every page (their forms are POSTs), the push
+    // channel's, a file's and a path nobody serves.
+    std::vector<Route> routes() {
+        std::vector<Route> all;
+        for (int32_t id : server.services().serviceIds()) all.push_back({"POST", "/?protoID=" + std::to_string(id)});
+        for (const std::string& prefix : server.services().pagePrefixes()) all.push_back({"POST", prefix});
+        const std::string push = kPushPathPrefix;
+        for (Route route : {Route{"POST", push + "devices"}, Route{"POST", push + "send"}, Route{"PUT", push + "devices/d1/tags"},
+                            Route{"POST", push + "devices/d1/poll?after=0"}})
+            all.push_back(route);
+        all.push_back({"GET", "/files/quote.json"});
+        all.push_back({"POST", "/files/quote.json"});
+        all.push_back({"POST", "/nowhere"});
+        all.push_back({"PUT", "/nowhere"});
+        return all;
+    }
+};
+
+TEST_F(LargeBodiesTest, AnOpenTokenOf100kBIsAnsweredAndItsSecretMasked) {
+    EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(100000)), 404);
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(100000)), 200);
+    ASSERT_TRUE(serving());
+    const auto entries = server.journal().entries();
+    ASSERT_GE(entries.size(), 2u);
+    const std::string secret(100000 - 10, 'x');
+    for (const auto& entry : entries) EXPECT_EQ(entry.body.find(std::string(1000, 'x')), std::string::npos) << entry.target;
+    EXPECT_NE(entries[0].body.find(maskedSecret(secret)), std::string::npos);
+}
+
+TEST_F(LargeBodiesTest, BodiesOfOneAndFourMegabytesOnEveryRouteAreAnswered) {
+    const auto all = routes();
+    ASSERT_GT(all.size(), 40u);
+    for (size_t size : {size_t{1000000}, size_t{4000000}}) {
+        const std::string raw = openToken(size), enveloped = envelopedOpenToken(size);
+        // Four clients at once, each through its share of the routes.
+        std::mutex mutex;
+        std::vector<std::string> unanswered;
+        std::atomic<bool> gone = false;
+        std::vector<std::thread> clients;
+        for (size_t first = 0; first < 4; ++first) {
+            clients.emplace_back([&, first] {
+                for (size_t i = first; i < all.size() && !gone; i += 4) {
+                    const Route& route = all[i];
+                    // A service reads a MessageCommon; everything else reads the text as it is.
+                    const bool service = route.target.rfind("/?protoID=", 0) == 0;
+                    const int status = statusOf(route, service ? enveloped : raw);
+                    if (!serving()) gone = true;
+                    std::lock_guard lock(mutex);
+                    if (status == 0) unanswered.push_back(route.method + " " + route.target);
+                }
+            });
+        }
+        for (auto& client : clients) client.join();
+        ASSERT_FALSE(gone) << "the server has gone after a body of " << size << " bytes";
+        EXPECT_TRUE(unanswered.empty()) << size << " bytes unanswered on " << ::testing::PrintToString(unanswered);
+    }
+    // The journal keeps the latest of them within its bound, none with the secret in the clear.
+    EXPECT_LE(server.journal().bytes(), Journal::kDefaultMaxBytes + 3 * kBodyCap + 4096);
+    for (const auto& entry : server.journal().entries())
+        EXPECT_EQ(entry.body.find(std::string(1000, 'x')), std::string::npos) << entry.target;
+}
+
+TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200);
+    EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(kBodyCap)), 404);
+    EXPECT_EQ(statusOf({"POST", "/?protoID=20200"}, openToken(kBodyCap)), 400);  // no message
+    // Refused from its head, before a byte of the body is read.
+    const std::string head = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap + 1) + "\r\n\r\n";
+    EXPECT_EQ(exchangeRaw(server.port(), {head}).bytes.rfind("HTTP/1.1 413", 0), 0u);
+    EXPECT_TRUE(serving());
+}
+
+}  // namespace
+}  // namespace zt::server::test
