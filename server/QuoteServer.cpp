@@ -93,7 +93,8 @@ QuoteServer::QuoteServer(ServerOptions options)
       stateStore_(options_.stateDir),
       users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}),
       resetCodes_(options_.console ? options_.console
-                                   : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); }) {
+                                   : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); },
+                  [this] { return clock_.now(); }) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
@@ -120,7 +121,7 @@ QuoteServer::QuoteServer(ServerOptions options)
             [this](std::string_view request) { return answerLookup(request); },
             [this](const HttpRequest& request) { return answerHttp(request); },
             [](int status) { return statusAnswer(status, nullptr, false); },
-            [this](const HttpRequest& request) { return isSlow(request); },
+            [this](const HttpRequest& request) { return slowTurn(request); },
         },
         HttpLimits{}, options_.maxConnections, options_.requestDeadline);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
@@ -205,15 +206,16 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     return answer;
 }
 
-bool QuoteServer::isSlow(const HttpRequest& request) const {
-    // Password hashing: a login, a new password, a page that registers or re-passwords an account.
+std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
+    // Password hashing: a login, a new password, a form that registers, re-passwords or signs in.
     if (request.method == "POST" && request.path == "/") {
         auto serviceId = parseServiceId(request.queryValue("protoID"));
-        return serviceId == kServiceLogin || serviceId == kServiceAlterPassword;
+        return serviceId ? accountServiceTurn(users_, *serviceId, request.body) : std::nullopt;
     }
-    if (request.method != "GET" || request.path.starts_with(kPushPathPrefix)) return false;
-    auto* page = services_.findPage(request.path);
-    return page ? page->id == kAccountPages : true;  // files are read from disk
+    if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
+    if (auto* page = services_.findPage(request.path)) return accountPageTurn(users_, page->id, request);
+    if (request.method == "GET") return WorkTurn{false, "files"};  // read from disk
+    return std::nullopt;
 }
 
 Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {
