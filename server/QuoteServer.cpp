@@ -208,12 +208,18 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
 
 std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
     // Password hashing: a login, a new password, a form that registers, re-passwords or signs in.
-    if (request.method == "POST" && request.path == "/") {
-        auto serviceId = parseServiceId(request.queryValue("protoID"));
-        return serviceId ? accountServiceTurn(users_, *serviceId, request.body) : std::nullopt;
+    try {
+        if (request.method == "POST" && request.path == "/") {
+            auto serviceId = parseServiceId(request.queryValue("protoID"));
+            return serviceId ? accountServiceTurn(users_, *serviceId, request.body) : std::nullopt;
+        }
+        if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
+        if (auto* page = services_.findPage(request.path)) return accountPageTurn(users_, page->id, request);
+    } catch (const std::exception& error) {
+        // The store could not be read: the request still goes to the slow workers, in a turn such requests share.
+        ZT_LOG_ERROR("turn of " << request.path << " not found: " << error.what());
+        return WorkTurn{false, "unknown"};
     }
-    if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
-    if (auto* page = services_.findPage(request.path)) return accountPageTurn(users_, page->id, request);
     if (request.method == "GET") return WorkTurn{false, "files"};  // read from disk
     return std::nullopt;
 }

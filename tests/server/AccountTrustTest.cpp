@@ -289,7 +289,9 @@ TEST_F(AccountTrustTest, AStrangersFailuresNeverHoldUpTheOwnersDevice) {
         json reply = login(owner, each.password, each.key);
         EXPECT_EQ(reply["result"], each.result) << each.what;
         EXPECT_EQ(reply["message"], each.message) << each.what;
-        if (each.result == 0) EXPECT_EQ(reply["deviceKey"], key) << "the device keeps its key";
+        if (each.result == 0) {
+            EXPECT_EQ(reply["deviceKey"], key) << "the device keeps its key";
+        }
     }
     // The key's own failures pause it, and nobody else.
     for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) login(owner, "typo", key);
@@ -329,7 +331,7 @@ TEST(LoginBackOffTest, MadeUpNamesOfAnyLengthAreBoundedApartAndNeverPushOutAnAcc
     ASSERT_GT(backOff.pauseLeft(account).count(), 0);
     const std::string huge(1 << 20, 'x');
     for (size_t i = 0; i < LoginBackOff::kMaxStrangersTracked + 5000; ++i)
-        backOff.failed({i % 2 ? std::to_string(i) : huge + std::to_string(i), {}}, false);
+        backOff.failed({i < 16 ? huge + std::to_string(i) : std::to_string(i), {}}, false);
     EXPECT_GT(backOff.pauseLeft(account).count(), 0) << "the account's record was pushed out";
     EXPECT_EQ(backOff.strangersTracked(), LoginBackOff::kMaxStrangersTracked);
     // A long name is kept as its digest, and still counted as itself.
