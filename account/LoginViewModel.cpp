@@ -73,6 +73,8 @@ Signal<std::string> LoginViewModel::requestLogin(const std::string& userName, co
     const std::string a = accountType == kAccountTypeQQ ? secret : getPackPassword(secret, userName);
     Value parameters{{"a", a},  {"c", 2}, {"dn", getDeviceModel()}, {"h", ""}, {"os", getSystemVersion()},
                      {"s", 1233}, {"t", accountType}, {"u", userName}, {"v", 20150527}};
+    // The key this device got at its last login of the account: its failures are counted apart.
+    if (auto key = UserViewModel::storedDeviceKey(userName); !key.empty()) parameters["deviceKey"] = key;
     auto self = this;
     // Handled on the main thread, where the account changes. A request that fails leaves a new
     // guest current, as a refused login does.

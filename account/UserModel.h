@@ -40,6 +40,10 @@ public:
 
     const std::string& token() const { return token_; }
     void setToken(std::string token) { token_ = std::move(token); }
+    // The key the server gave this device at its last login of the account; sent with the next
+    // one, it keeps strangers' failed logins from holding this device up. Empty for none.
+    const std::string& deviceKey() const { return deviceKey_; }
+    void setDeviceKey(std::string key) { deviceKey_ = std::move(key); }
     int accountType() const { return accountType_; }
     void setAccountType(int type) { accountType_ = type; }
     std::int64_t accountId() const { return accountId_; }
@@ -62,6 +66,7 @@ private:
     std::string QQ_;
     std::string source_;
     std::string token_ = kGuestToken;
+    std::string deviceKey_;
     int accountType_ = kAccountTypeGuest;
     std::int64_t accountId_ = 0;
     std::string userName_;

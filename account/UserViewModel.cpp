@@ -27,6 +27,25 @@ std::int64_t integerOf(const Value& object, const char* key) {
     return found != object.end() ? integerValue(*found) : 0;
 }
 
+// A secret as the record keeps it: sealed, then Base64; empty stays empty.
+std::string sealed(const std::string& secret) { return secret.empty() ? std::string() : base64Encode(sealToken(secret)); }
+
+// The secret under `key` of the record; empty when it does not open (none, another device's, an
+// older plain record).
+std::string opened(const Value& record, const char* key) {
+    auto bytes = base64Decode(textOf(record, key));
+    if (!bytes || bytes->empty()) return {};
+    return openToken(*bytes).value_or(std::string());
+}
+
+std::optional<Value> storedRecord() {
+    auto text = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount();
+    if (!text) return std::nullopt;
+    auto record = jsonStringToDictionary(*text);
+    if (!record || !record->is_object()) return std::nullopt;
+    return *record;
+}
+
 }  // namespace
 
 void UserViewModel::install() {
@@ -35,10 +54,16 @@ void UserViewModel::install() {
 }
 
 Value UserViewModel::dictionaryOf(const UserModel& account) const {
-    const std::string sealed = account.token().empty() ? std::string() : sealToken(account.token());
     return Value{{"accountId", account.accountId()}, {"userName", account.userName()},
-                 {"nickName", account.nickName()},   {"token", sealed.empty() ? std::string() : base64Encode(sealed)},
-                 {"type", account.accountType()},    {"headId", account.headId()}};
+                 {"nickName", account.nickName()},   {"token", sealed(account.token())},
+                 {"type", account.accountType()},    {"headId", account.headId()},
+                 {"deviceKey", sealed(account.deviceKey())}};
+}
+
+std::string UserViewModel::storedDeviceKey(const std::string& userName) {
+    auto record = storedRecord();
+    if (!record || userName.empty() || textOf(*record, "userName") != userName) return {};
+    return opened(*record, "deviceKey");
 }
 
 Value UserViewModel::accountToDictionary(const UserModelPtr& account) const {
@@ -54,21 +79,19 @@ void UserViewModel::save(const UserModel& account) {
 }
 
 void UserViewModel::clear(const UserModel& account) {
-    if (auto text = dataToJsonString(Value{{"userName", account.userName()}})) {
+    // The device key outlives the login: the next login of the account sends it.
+    if (auto text = dataToJsonString(Value{{"userName", account.userName()}, {"deviceKey", sealed(account.deviceKey())}})) {
         StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(Value(*text), kAccountKey);
     }
 }
 
 UserModelPtr UserViewModel::load() {
-    auto text = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount();
-    if (!text) return nullptr;
-    auto record = jsonStringToDictionary(*text);
-    if (!record || !record->is_object()) return nullptr;
+    auto record = storedRecord();
+    if (!record) return nullptr;
     auto account = UserModel::guest();
-    // A token that does not open (none, another device's, an older plain record) stays the guest's.
-    if (auto sealed = base64Decode(textOf(*record, "token")); sealed && !sealed->empty()) {
-        if (auto token = openToken(*sealed); token && !token->empty()) account->setToken(*token);
-    }
+    // A token that does not open stays the guest's.
+    if (auto token = opened(*record, "token"); !token.empty()) account->setToken(token);
+    account->setDeviceKey(opened(*record, "deviceKey"));
     account->setAccountId(integerOf(*record, "accountId"));
     account->setUserName(textOf(*record, "userName"));
     account->setNickName(textOf(*record, "nickName"));

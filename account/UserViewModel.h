@@ -1,8 +1,10 @@
 #pragma once
 // The account's stored record and its two services: the record under the preferences key
-// "account" ({"accountId","userName","nickName","token","type","headId"}, the token sealed, see
-// TokenSeal.h), the re-login (3100) and the nickname and photo number (3700). It is the account
-// manager's store: install() once at start-up (the start-up sequence and the login view model do).
+// "account" ({"accountId","userName","nickName","token","type","headId","deviceKey"}, the token and
+// the device key sealed, see TokenSeal.h), the re-login (3100) and the nickname and photo number
+// (3700). A logout keeps the user name and the device key, which the next login of that account
+// sends. It is the account manager's store: install() once at start-up (the start-up sequence and
+// the login view model do).
 
 #include "account/UserAccountManager.h"
 #include "services/BaseViewModel.h"
@@ -16,8 +18,10 @@ public:
     // Makes a UserViewModel the shared account manager's store, unless one is installed.
     static void install();
 
-    // The six stored keys for an account whose type is not 0; an empty object otherwise.
+    // The stored keys for an account whose type is not 0; an empty object otherwise.
     Value accountToDictionary(const UserModelPtr& account) const;
+    // The device key the stored record keeps for `userName`; empty for none.
+    static std::string storedDeviceKey(const std::string& userName);
 
     void save(const UserModel& account) override;
     void clear(const UserModel& account) override;

@@ -94,7 +94,8 @@ QuoteServer::QuoteServer(ServerOptions options)
       stateStore_(options_.stateDir),
       users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}),
       resetCodes_(options_.console ? options_.console
-                                   : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); }) {
+                                   : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); },
+                  [this] { return clock_.now(); }) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
@@ -121,7 +122,7 @@ QuoteServer::QuoteServer(ServerOptions options)
             [this](std::string_view request) { return answerLookup(request); },
             [this](const HttpRequest& request) { return answerHttp(request); },
             [](int status) { return statusAnswer(status, nullptr, false); },
-            [this](const HttpRequest& request) { return isSlow(request); },
+            [this](const HttpRequest& request) { return slowTurn(request); },
         },
         HttpLimits{}, options_.maxConnections, options_.requestDeadline);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
@@ -206,15 +207,22 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     return answer;
 }
 
-bool QuoteServer::isSlow(const HttpRequest& request) const {
-    // Password hashing: a login, a new password, a page that registers or re-passwords an account.
-    if (request.method == "POST" && request.path == "/") {
-        auto serviceId = parseServiceId(request.queryValue("protoID"));
-        return serviceId == kServiceLogin || serviceId == kServiceAlterPassword;
+std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
+    // Password hashing: a login, a new password, a form that registers, re-passwords or signs in.
+    try {
+        if (request.method == "POST" && request.path == "/") {
+            auto serviceId = parseServiceId(request.queryValue("protoID"));
+            return serviceId ? accountServiceTurn(users_, *serviceId, request.body) : std::nullopt;
+        }
+        if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
+        if (auto* page = services_.findPage(request.path)) return accountPageTurn(users_, page->id, request);
+    } catch (const std::exception& error) {
+        // The store could not be read: the request still goes to the slow workers, in a turn such requests share.
+        ZT_LOG_ERROR("turn of " << request.path << " not found: " << error.what());
+        return WorkTurn{false, "unknown"};
     }
-    if (request.method != "GET" || request.path.starts_with(kPushPathPrefix)) return false;
-    auto* page = services_.findPage(request.path);
-    return page ? page->id == kAccountPages : true;  // files are read from disk
+    if (request.method == "GET") return WorkTurn{false, "files"};  // read from disk
+    return std::nullopt;
 }
 
 Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {

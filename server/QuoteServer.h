@@ -105,8 +105,8 @@ public:
 
 private:
     Answer answerLookup(std::string_view request);
-    // Whether a request is answered on the pool for slow work.
-    bool isSlow(const HttpRequest& request) const;
+    // The turn of a request answered on the pool for slow work; none for a quick one.
+    std::optional<WorkTurn> slowTurn(const HttpRequest& request);
     Answer answerService(int32_t serviceId, const HttpRequest& request);
     Answer answerPage(const PageRoute& page, const HttpRequest& request);
 

@@ -20,10 +20,10 @@ namespace {
 constexpr std::string_view kGuestToken = "LMVJP_CHMIE";
 
 // Keys whose values are secrets wherever they appear: the login digest "a" and the renewed token
-// "n" of the account services, tokens, passwords, device secrets and QQ access tokens.
+// "n" of the account services, tokens, passwords, device secrets and keys, and QQ access tokens.
 const std::set<std::string>& secretKeys() {
     static const std::set<std::string> keys{"a",      "n",        "token",      "passwdold",   "passwdnew",
-                                            "secret", "password", "access_token", "accessToken", "openkey"};
+                                            "secret", "password", "access_token", "accessToken", "openkey", "deviceKey"};
     return keys;
 }
 

@@ -123,6 +123,7 @@ std::optional<LoginAccountReply> JSONParser::parseLoginAccount(std::string_view 
     account->setNickName(zt::text(*reply, "nick"));
     account->setSource(zt::text(*reply, "source"));
     account->setToken(zt::text(*reply, "token"));
+    account->setDeviceKey(zt::text(*reply, "deviceKey"));
     account->setAccountType(static_cast<std::int32_t>(integer(*reply, "type")));
     account->setUserName(zt::text(*reply, "user"));
     LoginAccountReply parsed{*result, std::nullopt, std::move(account)};

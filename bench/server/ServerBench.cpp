@@ -2,7 +2,9 @@
 // - 32 clients sending a realistic mix (quotes, minute lines, day, week and month candles, JSON
 //   reads and writes) against 32 clients sending cheap quotes alone: p99 within 3 times;
 // - one client's quotes while 8 clients log in (password hashing) against the same client's
-//   quotes with the server idle: p99 within 2 times.
+//   quotes with the server idle: p99 within 2 times;
+// - a member's logins with its device key while 250 connections loop valid logins of another
+//   account without one: p99 within 2 seconds.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -188,13 +190,69 @@ std::vector<double> quotesWhile(const Load& load, int count, int backgroundClien
     return quotes;
 }
 
+// The member logs in with the device key of its first login while 250 connections loop valid
+// logins of one account without a key; the p99 of the member's logins, in seconds.
+constexpr int kFloodConnections = 250;
+constexpr int kFloodLoginsEach = 400;
+constexpr int kMemberLogins = 40;
+constexpr const char* kFloodUser = "13800138000";
+constexpr const char* kFloodPassword = "abc123";
+constexpr const char* kMember = "13700137000";
+constexpr const char* kMemberPassword = "member1";
+
+Request loginWithKey(const QuoteServer& server, const std::string& user, const std::string& password, const std::string& key) {
+    nlohmann::json parameters{{"t", 2}, {"u", user}, {"a", UserStore::loginDigest(user, password)}};
+    if (!key.empty()) parameters["deviceKey"] = key;
+    return {server.serviceUrl(kServiceLogin), jsonBody(parameters.dump())};
+}
+
+std::string deviceKeyOf(const std::string& answer) {
+    zt_pb::MessageCommon message;
+    if (!message.ParseFromString(answer)) return {};
+    auto reply = nlohmann::json::parse(message.msgdata(), nullptr, false);
+    return reply.is_object() ? reply.value("deviceKey", "") : "";
+}
+
+double memberLoginP99DuringLoginFlood(QuoteServer& server) {
+    server.users().addMember(kFloodUser, kFloodPassword);
+    server.users().addMember(kMember, kMemberPassword);
+    Client member;
+    std::string answer;
+    member.send(loginWithKey(server, kMember, kMemberPassword, ""), &answer);
+    const std::string key = deviceKeyOf(answer);
+    if (key.empty()) std::fprintf(stderr, "the member got no device key\n");
+
+    std::atomic<bool> done{false};
+    std::atomic<int> flooded{0};
+    std::vector<std::thread> flood;
+    const Request floodLogin = loginWithKey(server, kFloodUser, kFloodPassword, "");
+    const auto deadline = Clock::now() + std::chrono::minutes(3);
+    for (int c = 0; c < kFloodConnections; ++c) {
+        flood.emplace_back([&] {
+            Client client;
+            for (int i = 0; i < kFloodLoginsEach && !done && Clock::now() < deadline; ++i) {
+                client.send(floodLogin);
+                ++flooded;
+            }
+        });
+    }
+    // The flood's queue is full once every connection has had a login answered.
+    while (flooded < kFloodConnections && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<double> latencies;
+    const Request memberLogin = loginWithKey(server, kMember, kMemberPassword, key);
+    for (int i = 0; i < kMemberLogins; ++i) latencies.push_back(member.send(memberLogin) / 1e6);
+    done = true;
+    for (auto& thread : flood) thread.join();
+    return percentile99(latencies);
+}
+
 }  // namespace
 
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state);
-    double mixRatio = 0, loginRatio = 0;
+    double mixRatio = 0, loginRatio = 0, memberLogin = 0;
     {
         ServerOptions options = test::inProcessOptions();
         options.stateDir = state;
@@ -227,11 +285,13 @@ int main() {
         }
         mixRatio = percentile99(mixLatencies) / percentile99(cheapLatencies);
         loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
+        memberLogin = memberLoginP99DuringLoginFlood(server);
         server.stop();
     }
     std::filesystem::remove_all(state);
     std::printf("mix p99 / cheap-quote p99 = %.2f (goal: at most 3)\n", mixRatio);
     std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
+    std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
     curl_global_cleanup();
     return 0;
 }

@@ -20,6 +20,7 @@ struct HttpRequest {
     HeaderList headers;
     std::string body;
     bool fromLoopback = false;  // the peer's address is 127.x.x.x
+    std::string peer;           // the peer's address ("127.0.0.1")
 
     // The first header of that name (case-insensitive), or empty.
     std::string_view header(std::string_view name) const;

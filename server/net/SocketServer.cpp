@@ -64,6 +64,7 @@ struct SocketServer::Connection {
     bool working = false;  // a worker is answering its request
     bool dead = false;
     bool fromLoopback = false;
+    std::string peer;
 
     // Nothing in progress: no partial request, no answer waiting or being written.
     bool idle() const { return !dead && in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
@@ -255,15 +256,20 @@ void SocketServer::schedule(Connection& connection, Answer answer) {
 
 void SocketServer::answerOnWorker(Connection& connection, HttpRequest request) {
     connection.working = true;
-    const bool slow = handlers_.isSlow && handlers_.isSlow(request);
-    (slow ? slowPool_ : quickPool_)->post([this, id = connection.id, request = std::move(request)] {
-        Answer answer = handlers_.http(request);
-        if (!request.keepAlive()) answer.closeAfterSend = true;
-        {
-            std::lock_guard lock(finishedMutex_);
-            finished_.emplace_back(id, std::move(answer));
-        }
-        wake();
+    // Which turn a slow request takes may need the store, so it is found on a quick worker.
+    quickPool_->post([this, id = connection.id, request = std::move(request)]() mutable {
+        auto answer = [this, id](const HttpRequest& request) {
+            Answer answer = handlers_.http(request);
+            if (!request.keepAlive()) answer.closeAfterSend = true;
+            {
+                std::lock_guard lock(finishedMutex_);
+                finished_.emplace_back(id, std::move(answer));
+            }
+            wake();
+        };
+        auto turn = handlers_.slowTurn ? handlers_.slowTurn(request) : std::nullopt;
+        if (!turn) return answer(request);
+        slowPool_->post([answer, request = std::move(request)] { answer(request); }, std::move(*turn));
     });
 }
 
@@ -313,6 +319,7 @@ void SocketServer::process(Connection& connection) {
         connection.in.erase(0, parsed.consumed);
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
+        parsed.request.peer = connection.peer;
         answerOnWorker(connection, std::move(parsed.request));
     }
 }
@@ -443,6 +450,8 @@ void SocketServer::run() {
                 added.id = nextId++;
                 byId[added.id] = &added;
                 added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+                char address[INET_ADDRSTRLEN] = {};
+                if (peer.sin_family == AF_INET) added.peer = ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address) ? address : "";
                 // Over the cap the longest idle one goes, else the slowest unfinished request (the new
                 // one only when all others are being answered).
                 if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);

@@ -3,8 +3,8 @@
 // serves both the load-balancer lookup (a request whose first byte is 0x88) and HTTP/1.1 (which
 // never starts with that byte). Answers may be delayed without holding up other connections.
 // The poll thread only moves bytes: HTTP requests are answered on worker threads, the quick ones
-// on one pool and the slow ones (password hashing, files) on a pool of their own, so that neither
-// the network nor cheap requests wait behind them. A connection has one request at a time in
+// on one pool and the slow ones (password hashing, files) on a pool of their own, in the turns the
+// server gives them (WorkerPool.h), so that neither the network nor cheap requests wait behind them. A connection has one request at a time in
 // hand, so its answers leave in the order its requests came.
 
 #include "HttpMessage.h"
@@ -86,8 +86,9 @@ public:
         std::function<Answer(std::string_view request)> lookup;  // the 25 request bytes
         std::function<Answer(const HttpRequest&)> http;
         std::function<Answer(int status)> httpError;  // a request that could not be read
-        // Which pool answers a request; none: all go to the quick pool.
-        std::function<bool(const HttpRequest&)> isSlow;
+        // The turn of a request the slow pool answers; none (or no function): the quick pool
+        // answers it. Called on a quick worker.
+        std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
     // At `maxConnections` open connections (held answers have a budget of their own) a new client

@@ -37,20 +37,47 @@ WorkerPool::WorkerPool(size_t threads, Priority priority) : priority_(priority) 
 
 WorkerPool::~WorkerPool() { stop(); }
 
-void WorkerPool::post(std::function<void()> job) {
+void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        jobs_.push_back(std::move(job));
+        if (turn.ahead) {
+            ahead_.push_back(std::move(job));
+        } else {
+            auto& jobs = byOwner_[turn.owner];
+            if (jobs.empty()) ownerTurns_.push_back(std::move(turn.owner));
+            jobs.push_back(std::move(job));
+        }
     }
     wake_.notify_one();
+}
+
+bool WorkerPool::anyWaiting() const { return !ahead_.empty() || !ownerTurns_.empty(); }
+
+std::function<void()> WorkerPool::takeNext() {
+    std::function<void()> job;
+    if (!ahead_.empty()) {
+        job = std::move(ahead_.front());
+        ahead_.pop_front();
+        return job;
+    }
+    std::string owner = std::move(ownerTurns_.front());
+    ownerTurns_.pop_front();
+    auto found = byOwner_.find(owner);
+    job = std::move(found->second.front());
+    found->second.pop_front();
+    if (found->second.empty()) byOwner_.erase(found);
+    else ownerTurns_.push_back(std::move(owner));
+    return job;
 }
 
 void WorkerPool::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        jobs_.clear();
+        ahead_.clear();
+        byOwner_.clear();
+        ownerTurns_.clear();
     }
     wake_.notify_all();
     watcherWake_.notify_all();
@@ -71,10 +98,9 @@ void WorkerPool::run(Worker& worker) {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || anyWaiting(); });
             if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            job = takeNext();
             worker.jobSince = std::chrono::steady_clock::now();
         }
         if (background) watcherWake_.notify_one();

@@ -78,11 +78,14 @@ PageAnswer signUpForm(const std::string& mobile = {}, const std::string& error =
     return accountHtmlPage("用户注册", body, failed ? accountCall("2") : "");
 }
 
-PageAnswer signUp(UserStore& users, const FormValues& values) {
+PageAnswer signUp(UserStore& users, SignUpRate& signUps, const HttpRequest& request) {
+    const auto values = FormValues::parse(request.body);
     const std::string mobile = values.value("mobile");
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
+    // Only a form that could make an account counts, so junk closes sign-up for nobody.
+    if (!signUps.admit(request.peer)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
     if (!users.addMember(mobile, password)) return signUpForm(mobile, "该手机号码已注册", true);
     return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
 }
@@ -141,46 +144,83 @@ std::string FormValues::masked(std::string_view body) {
     return out;
 }
 
-ResetCodes::ResetCodes(std::function<void(const std::string&)> console) : console_(std::move(console)) {}
+ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now)
+    : console_(std::move(console)), now_(std::move(now)) {}
 
-void ResetCodes::send(const std::string& mobile) {
-    char code[8];
+void ResetCodes::forgetOld(TimePoint now) {
+    const auto dayAgo = now - std::chrono::hours(24);
+    auto dropBefore = [](std::deque<TimePoint>& times, TimePoint limit) {
+        while (!times.empty() && times.front() <= limit) times.pop_front();
+    };
+    dropBefore(sends_, now - std::chrono::hours(1));
+    for (auto it = numbers_.begin(); it != numbers_.end();) {
+        dropBefore(it->second.misses, dayAgo);
+        dropBefore(it->second.sends, dayAgo);
+        // A pending code is kept while a send of the day stands behind it.
+        if (it->second.sends.empty() && it->second.misses.empty()) it = numbers_.erase(it);
+        else ++it;
+    }
+}
+
+bool ResetCodes::send(const std::string& mobile) {
+    char code[kDigits + 2];
     std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
     {
         std::lock_guard lock(mutex_);
-        pending_[mobile] = {code, 0};
+        const auto now = now_();
+        forgetOld(now);
+        Number& number = numbers_[mobile];
+        if (number.sends.size() >= kSendsPerDay || sends_.size() >= kSendsPerHour) {
+            if (number.sends.empty() && number.misses.empty()) numbers_.erase(mobile);
+            return false;
+        }
+        number.code = code;
+        number.sends.push_back(now);
+        sends_.push_back(now);
     }
     // The stand-in for the text message: the server's console, never the page.
     if (console_) console_("reset code for " + mobile + ": " + code);
+    return true;
 }
 
 bool ResetCodes::take(const std::string& mobile, const std::string& code) {
     std::lock_guard lock(mutex_);
-    auto found = pending_.find(mobile);
-    if (found == pending_.end()) return false;
-    if (found->second.code == code) {
-        pending_.erase(found);
+    forgetOld(now_());
+    auto found = numbers_.find(mobile);
+    if (found == numbers_.end() || found->second.code.empty()) return false;
+    Number& number = found->second;
+    if (number.misses.size() >= kMissesPerDay) return false;
+    if (number.code == code) {
+        number.code.clear();
         return true;
     }
-    if (++found->second.misses >= kMaxMisses) pending_.erase(found);
+    number.misses.push_back(now_());
     return false;
 }
 
 namespace {
 
-PageAnswer reset(UserStore& users, ResetCodes& codes, const FormValues& values) {
+PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, const FormValues& values) {
     const std::string mobile = values.value("mobile");
     if (values.value("step") == "code") {
         if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
-        // Whether the number has an account is not told: only its owner gets a code.
+        // Whether the number has an account, or was held back by a limit, is not told: only its
+        // owner gets a code.
         if (users.findByName(mobile)) codes.send(mobile);
         return resetCodeForm(mobile);
     }
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return resetCodeForm(mobile, "密码长度应在3~12位", true);
-    if (!codes.take(mobile, values.value("code")) || !users.setPassword(mobile, password))
+    // A code is guessed like a password, so its misses count with the number's failed logins.
+    const LoginAttempt attempt{mobile, {}};
+    if (backOff.pauseLeft(attempt).count() > 0) return resetCodeForm(mobile, "尝试次数过多，请稍后再试", true);
+    if (!codes.take(mobile, values.value("code"))) {
+        backOff.failed(attempt, users.findByName(mobile).has_value());
         return resetCodeForm(mobile, "验证码错误", true);
+    }
+    if (!users.setPassword(mobile, password)) return resetCodeForm(mobile, "验证码错误", true);
+    backOff.succeeded(attempt);
     return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
 }
 
@@ -210,16 +250,16 @@ PageAnswer qqAuthorize(UserStore& users, LoginBackOff& backOff, const HttpReques
     const std::string appId = values.value("appid");
     if (!validAppId(appId)) return {400, "text/plain; charset=utf-8", "bad appid"};
     const std::string number = values.value("number");
-    const std::string account = "qq:" + number;
+    const LoginAttempt attempt{"qq:" + number, {}};
     // Checked before the hash is computed, as for the members' logins.
-    if (backOff.pauseLeft(account).count() > 0) return qqForm(appId, number, "登录失败次数过多，请稍后再试");
+    if (backOff.pauseLeft(attempt).count() > 0) return qqForm(appId, number, "登录失败次数过多，请稍后再试");
     auto openId = users.qqOpenIdFor(number, values.value("password"));
     auto access = openId ? users.issueQQAccess(*openId) : std::nullopt;
     if (!access) {
-        backOff.failed(account);
+        backOff.failed(attempt, users.qqNumberKnown(number));
         return qqForm(appId, number, "QQ号码或密码错误");
     }
-    backOff.succeeded(account);
+    backOff.succeeded(attempt);
     auto encode = [](const std::string& text) { return percentEncode(text, "-_.~"); };
     const std::string answer = "tencent" + appId + "://qzapp/authorize?result=success&openid=" + encode(*openId) +
                                "&access_token=" + encode(*access);
@@ -282,19 +322,28 @@ PageAnswer avatar(const std::string& path) {
 }  // namespace
 
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
-                          LoginBackOff& qqSignIns) {
-    dispatch.addPages(kQQPath, kQQPages, [&users, &qqSignIns](const HttpRequest& request) { return qqAuthorize(users, qqSignIns, request); });
+                          LoginBackOff& backOff) {
+    dispatch.addPages(kQQPath, kQQPages, [&users, &backOff](const HttpRequest& request) { return qqAuthorize(users, backOff, request); });
     dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
-        if (request.method != "POST") return signUpForm();
-        const auto values = FormValues::parse(request.body);
-        if (!signUps.admit()) return signUpForm(values.value("mobile"), "注册过于频繁，请稍后再试", true);
-        return signUp(users, values);
+        return request.method == "POST" ? signUp(users, signUps, request) : signUpForm();
     });
-    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes](const HttpRequest& request) {
-        return request.method == "POST" ? reset(users, codes, FormValues::parse(request.body)) : resetMobileForm();
+    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff](const HttpRequest& request) {
+        return request.method == "POST" ? reset(users, codes, backOff, FormValues::parse(request.body)) : resetMobileForm();
     });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const HttpRequest& request) { return feedback(request); });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });
+}
+
+std::optional<WorkTurn> accountPageTurn(UserStore& users, int32_t pageId, const HttpRequest& request) {
+    if (request.method != "POST" || (pageId != kAccountPages && pageId != kQQPages)) return std::nullopt;
+    // Each account takes its turn; names that are no account's share one.
+    const auto values = FormValues::parse(request.body);
+    if (pageId == kQQPages) {
+        const std::string number = values.value("number");
+        return WorkTurn{false, users.qqNumberKnown(number) ? "qq:" + LoginBackOff::boundedName(number) : "stranger"};
+    }
+    const std::string mobile = values.value("mobile");
+    return WorkTurn{false, users.findByName(mobile) ? "account:" + LoginBackOff::boundedName(mobile) : "stranger"};
 }
 
 }  // namespace zt::server

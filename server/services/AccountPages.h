@@ -6,6 +6,7 @@
 //   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers
 //   /zentar/Account/resetmobilewhite   the reset form: a mobile number, for which a code goes to
 //                                      the server's console, then the code and the new password
+//                                      (the code's misses count with the number's failed logins)
 //   /zentar/Suggestion/index           the feedback form (a text area), sent by the page's script
 //                                      "vmSuggestion.SubmitSuggestion()"
 //   /www/ZentarClientStatic/mc/images/userpic/218/<n>.png   the avatar pictures
@@ -15,10 +16,14 @@
 
 #include "LoginLimits.h"
 #include "ServiceDispatch.h"
+#include "net/WorkerPool.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,30 +50,50 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// The reset codes sent to mobile numbers: one pending code per number, good for one reset and
-// dropped after a few wrong tries. The "text message" is a line on the server's console.
+// The reset codes sent to mobile numbers: one pending code per number, good for one reset. A new
+// code replaces the pending one, but the number's misses stay: past kMissesPerDay in a day no code
+// of the number is taken, the right one neither, so that at the allowed rate one number's code
+// takes longer than a century to guess (10^6 codes, ten tries a day). Codes are sent at most
+// kSendsPerDay a day to one number and kSendsPerHour an hour in all. The "text message" is a line
+// on the server's console. Only numbers with an account get codes, so the table is as bounded as
+// the accounts are.
 class ResetCodes {
 public:
-    explicit ResetCodes(std::function<void(const std::string& line)> console);
-    void send(const std::string& mobile);
+    static constexpr int kDigits = 6;
+    static constexpr size_t kMissesPerDay = 10;
+    static constexpr size_t kSendsPerDay = 5;
+    static constexpr size_t kSendsPerHour = 60;
+
+    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now);
+    // False when a limit held the code back.
+    bool send(const std::string& mobile);
     // True once for the pending code of `mobile`.
     bool take(const std::string& mobile, const std::string& code);
 
-    static constexpr int kMaxMisses = 5;
-
 private:
-    struct Pending {
-        std::string code;
-        int misses = 0;
+    using TimePoint = std::chrono::system_clock::time_point;
+    struct Number {
+        std::string code;  // empty: none pending
+        std::deque<TimePoint> misses;
+        std::deque<TimePoint> sends;
     };
+    // Forgets what is older than its window.
+    void forgetOld(TimePoint now);
+
     std::function<void(const std::string&)> console_;
+    LimitClock now_;
     std::mutex mutex_;
-    std::map<std::string, Pending> pending_;
+    std::map<std::string, Number> numbers_;
+    std::deque<TimePoint> sends_;
 };
 
-// Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins that guess
-// passwords wait as `qqSignIns` says.
+// Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins and reset codes
+// that guess wait as `backOff` says.
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
-                          LoginBackOff& qqSignIns);
+                          LoginBackOff& backOff);
+
+// The turn on the slow pool of a POST to the page `pageId`, which hashes a password; none for a
+// page that does not.
+std::optional<WorkTurn> accountPageTurn(UserStore& users, int32_t pageId, const HttpRequest& request);
 
 }  // namespace zt::server

@@ -2,7 +2,9 @@
 
 #include "JsonParameters.h"
 #include "JsonService.h"
+#include "GlobalMessage.pb.h"
 #include "LoginLimits.h"
+#include "store/Secrets.h"
 #include "store/UserStore.h"
 #include "foundation/Utf8.h"
 
@@ -16,32 +18,44 @@ constexpr const char* kGuestToken = "LMVJP_CHMIE";
 
 json failure(const std::string& message) { return {{"result", 1}, {"message", message}}; }
 
+constexpr const char* kTooManyFailures = "登录失败次数过多，请稍后再试";
+
 json login(UserStore& users, LoginBackOff& backOff, const json& parameters) {
     const long long type = integerParameter(parameters, "t");
     const std::string user = textParameter(parameters, "u");
     const std::string secret = textParameter(parameters, "a");
-    std::optional<UserRecord> account;
+    const std::string deviceKey = textParameter(parameters, "deviceKey");
+    LoginCheck check;
+    LoginAttempt attempt;
     if (type >= 1 && type <= 3) {
+        attempt = loginAttempt(users, user, deviceKey);
         // Checked before the hash is computed, so that a guesser costs no hashing either.
-        if (backOff.pauseLeft(user).count() > 0) return failure("登录失败次数过多，请稍后再试");
-        account = users.checkDigest(user, secret);
-        if (account) backOff.succeeded(user);
-        else backOff.failed(user);
+        if (backOff.pauseLeft(attempt).count() > 0) return failure(kTooManyFailures);
+        check = users.checkLogin(user, secret);
+        if (check.user) backOff.succeeded(attempt);
+        else backOff.failed(attempt, check.known);
     } else if (type == 100) {
-        account = users.qqUserForAccess(user, secret);
+        check.user = users.qqUserForAccess(user, secret);
     } else {
         return failure("登录类型错误");
     }
-    if (!account) return failure(type == 100 ? "QQ授权无效" : "用户名或密码错误");
+    auto refused = [&] { return failure(type == 100 ? "QQ授权无效" : "用户名或密码错误"); };
+    if (!check.user) return refused();
+    // A password changed since the check leaves this login nothing to issue.
+    auto issued = users.issueLogin(check.user->id, type == 100 ? std::nullopt : std::optional(check.generation),
+                                   attempt.device.empty() ? std::string() : deviceKey);
+    if (!issued) return refused();
+    const UserRecord& account = *check.user;
     return {{"result", 0},
             {"message", "登录成功"},
             {"QQ", ""},
-            {"id", account->id},
-            {"nick", account->nick},
+            {"deviceKey", issued->deviceKey},
+            {"id", account.id},
+            {"nick", account.nick},
             {"source", type == 100 ? "qq" : "zentar"},
-            {"token", users.issueToken(account->id)},
-            {"type", account->type},
-            {"user", account->userName}};
+            {"token", issued->token},
+            {"type", account.type},
+            {"user", account.userName}};
 }
 
 json relogin(UserStore& users, const json& parameters) {
@@ -56,7 +70,7 @@ json moreUserInfo(UserStore& users, const json& parameters) {
     return {{"result", 0}, {"head_id", account->headId}, {"nick", account->nick}};
 }
 
-json alterPassword(UserStore& users, const json& parameters) {
+json alterPassword(UserStore& users, LoginBackOff& backOff, const json& parameters) {
     auto refuse = [](const std::string& message) { return json{{"retCode", 1}, {"retMsg", message}}; };
     const std::string token = textParameter(parameters, "token");
     auto account = users.userForToken(token);
@@ -64,19 +78,57 @@ json alterPassword(UserStore& users, const json& parameters) {
     const std::string oldPassword = textParameter(parameters, "passwdold");
     const std::string newPassword = textParameter(parameters, "passwdnew");
     if (utf8CharacterCount(newPassword) < 3 || utf8CharacterCount(newPassword) > 12) return refuse("密码长度应在3~12位");
-    if (!users.checkPassword(*account, oldPassword)) return refuse("原密码错误");
-    users.changePassword(account->userName, newPassword, token);
+    // The old password is guessed like a login's, so it is limited like one.
+    const LoginAttempt attempt{account->userName, {}};
+    if (backOff.pauseLeft(attempt).count() > 0) return refuse(kTooManyFailures);
+    const LoginCheck check = users.checkLogin(account->userName, UserStore::loginDigest(account->userName, oldPassword));
+    if (!check.user) {
+        backOff.failed(attempt, true);
+        return refuse("原密码错误");
+    }
+    backOff.succeeded(attempt);
+    // Refused when a reset or another change came between the check and now.
+    if (!users.changePassword(account->userName, newPassword, token, check.generation)) return refuse("未登录");
     return {{"retCode", 0}, {"retMsg", "修改成功"}};
 }
 
 }  // namespace
+
+LoginAttempt loginAttempt(UserStore& users, const std::string& user, const std::string& deviceKey) {
+    LoginAttempt attempt{user, {}};
+    auto owner = users.deviceKeyOwner(deviceKey);
+    auto account = owner ? users.findById(*owner) : std::nullopt;
+    if (account && account->userName == user) attempt.device = secretDigest(deviceKey);
+    return attempt;
+}
+
+std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, const std::string& body) {
+    if (serviceId != kServiceLogin && serviceId != kServiceAlterPassword) return std::nullopt;
+    zt_pb::MessageCommon request;
+    if (!request.ParseFromString(body)) return std::nullopt;
+    const json parameters = parseClientJson(request.msgdata());
+    try {
+        if (serviceId == kServiceAlterPassword) {
+            auto account = users.userForToken(textParameter(parameters, "token"));
+            if (!account) return std::nullopt;
+            return WorkTurn{false, "account:" + LoginBackOff::boundedName(account->userName)};
+        }
+        const long long type = integerParameter(parameters, "t");
+        if (type < 1 || type > 3) return std::nullopt;
+        const std::string user = textParameter(parameters, "u");
+        if (!loginAttempt(users, user, textParameter(parameters, "deviceKey")).device.empty()) return WorkTurn{true, {}};
+        return WorkTurn{false, users.findByName(user) ? "account:" + LoginBackOff::boundedName(user) : "stranger"};
+    } catch (const ParameterError&) {
+        return std::nullopt;  // refused before anything is hashed
+    }
+}
 
 void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff) {
     dispatch.add(kServiceLogin, jsonService([&users, &backOff](const json& p, std::string&) { return login(users, backOff, p); }));
     dispatch.add(kServiceRelogin, jsonService([&users](const json& p, std::string&) { return relogin(users, p); }));
     dispatch.add(kServiceMoreUserInfo, jsonService([&users](const json& p, std::string&) { return moreUserInfo(users, p); }));
     dispatch.add(kServiceAlterPassword,
-                 jsonService([&users](const json& p, std::string&) { return alterPassword(users, p); }));
+                 jsonService([&users, &backOff](const json& p, std::string&) { return alterPassword(users, backOff, p); }));
 }
 
 }  // namespace zt::server

@@ -2,20 +2,27 @@
 // The account services, on the server's user store:
 //   3003 login: "u" and "a" (MD5hex(u + MD5hex(password))) for "t" 1 to 3; a QQ open id and an
 //        access token of the stand-in QQ platform for "t" 100. Issues a new token; earlier tokens
-//        stay valid (several devices) until their lifetime ends. Repeated failures of one account
-//        are slowed down (LoginLimits.h) with a non-zero "result" and a "message".
+//        stay valid (several devices) until their lifetime ends. The reply's "deviceKey" names the
+//        device in its next login of the account (parameter "deviceKey"), whose failures are then
+//        counted apart from everyone else's. Repeated failures are slowed down (LoginLimits.h) with
+//        a non-zero "result" and a "message".
 //   3100 re-login: a valid token under "n" is renewed (the old one stops being valid); any other
 //        gets "LMVJP_CHMIE".
 //   3700 the nickname and photo number of the token's account.
 //   3900 change password: "uid" must be the token's account (as text) and "passwdold" its
-//        password; every other token of the account stops being valid.
+//        password (its failures count with the logins'); every other token of the account stops
+//        being valid, and every device key but the one of the token's login.
 // The journal masks the digest, the tokens and both passwords (SecretMask.h).
 
 #include "ServiceDispatch.h"
 
+#include "LoginLimits.h"
+#include "net/WorkerPool.h"
+
+#include <optional>
+
 namespace zt::server {
 
-class LoginBackOff;
 class UserStore;
 
 inline constexpr int32_t kServiceLogin = 3003;
@@ -23,6 +30,15 @@ inline constexpr int32_t kServiceRelogin = 3100;
 inline constexpr int32_t kServiceMoreUserInfo = 3700;
 inline constexpr int32_t kServiceAlterPassword = 3900;
 inline constexpr int32_t kServiceWarnList = 4800;  // served by the alerts (alerts/AlertCenter.h)
+
+// Who a login of `user` with `deviceKey` (any text) is, as the back-off counts it: the key stands
+// for the device only while it is a valid key of that account.
+LoginAttempt loginAttempt(UserStore& users, const std::string& user, const std::string& deviceKey);
+
+// The turn on the slow pool of a request to `serviceId` that hashes a password (a login by name,
+// a password change); none for one that does not. A login with a valid device key goes ahead; the
+// rest take turns by account, names that are no account's sharing one turn.
+std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, const std::string& body);
 
 void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff);
 

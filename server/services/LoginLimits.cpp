@@ -1,23 +1,36 @@
 #include "LoginLimits.h"
 
+#include "store/Secrets.h"
+
 #include <algorithm>
 
 namespace zt::server {
 
-std::chrono::seconds LoginBackOff::pauseLeft(const std::string& account) {
+std::string LoginBackOff::boundedName(const std::string& name) {
+    // Past the bound a name is kept as its digest; the "#" keeps it apart from a name of that length.
+    return name.size() <= kLongestName ? name : "#" + secretDigest(name);
+}
+
+LoginBackOff::Record* LoginBackOff::find(const LoginAttempt& attempt) {
+    if (!attempt.device.empty()) {
+        auto found = devices_.find(attempt.device);
+        return found == devices_.end() ? nullptr : &found->second;
+    }
+    const std::string name = boundedName(attempt.account);
+    if (auto found = accounts_.find(name); found != accounts_.end()) return &found->second;
+    if (auto found = strangers_.find(name); found != strangers_.end()) return &found->second.record;
+    return nullptr;
+}
+
+std::chrono::seconds LoginBackOff::pauseLeft(const LoginAttempt& attempt) {
     std::lock_guard lock(mutex_);
-    auto found = records_.find(account);
-    if (found == records_.end()) return std::chrono::seconds(0);
-    auto left = std::chrono::ceil<std::chrono::seconds>(found->second.until - now_());
+    const Record* record = find(attempt);
+    if (!record) return std::chrono::seconds(0);
+    auto left = std::chrono::ceil<std::chrono::seconds>(record->until - now_());
     return std::max(left, std::chrono::seconds(0));
 }
 
-void LoginBackOff::failed(const std::string& account) {
-    std::lock_guard lock(mutex_);
-    // A flood of made-up names must not grow the table without end: past the cap it starts afresh,
-    // which only forgets counts that nobody could use to get in.
-    if (records_.size() >= kMaxAccountsTracked && !records_.contains(account)) records_.clear();
-    Record& record = records_[account];
+void LoginBackOff::count(Record& record) {
     ++record.failures;
     if (record.failures < kFreeFailures) return;
     const int doublings = std::min(record.failures - kFreeFailures, 20);
@@ -25,17 +38,55 @@ void LoginBackOff::failed(const std::string& account) {
     record.until = now_() + pause;
 }
 
-void LoginBackOff::succeeded(const std::string& account) {
+void LoginBackOff::failed(const LoginAttempt& attempt, bool isAccount) {
     std::lock_guard lock(mutex_);
-    records_.erase(account);
+    if (!attempt.device.empty()) {
+        // Only valid keys get here, and a member has few: the table is as bounded as the keys are.
+        count(devices_[attempt.device]);
+        return;
+    }
+    std::string name = boundedName(attempt.account);
+    if (isAccount) {
+        strangers_.erase(name);  // a name that became an account since
+        count(accounts_[name]);
+        return;
+    }
+    auto found = strangers_.find(name);
+    if (found == strangers_.end()) {
+        if (strangers_.size() >= kMaxStrangersTracked) {
+            strangers_.erase(strangerAges_.front());
+            strangerAges_.pop_front();
+        }
+        strangerAges_.push_back(name);
+        found = strangers_.emplace(std::move(name), Stranger{{}, std::prev(strangerAges_.end())}).first;
+    } else {
+        strangerAges_.splice(strangerAges_.end(), strangerAges_, found->second.age);
+    }
+    count(found->second.record);
 }
 
-bool SignUpRate::admit() {
+void LoginBackOff::succeeded(const LoginAttempt& attempt) {
+    std::lock_guard lock(mutex_);
+    if (!attempt.device.empty()) {
+        devices_.erase(attempt.device);
+        return;
+    }
+    accounts_.erase(boundedName(attempt.account));
+}
+
+size_t LoginBackOff::strangersTracked() {
+    std::lock_guard lock(mutex_);
+    return strangers_.size();
+}
+
+bool SignUpRate::admit(const std::string& client) {
     std::lock_guard lock(mutex_);
     const auto now = now_();
-    while (!recent_.empty() && recent_.front() <= now - kWindow) recent_.pop_front();
+    while (!recent_.empty() && recent_.front().first <= now - kWindow) recent_.pop_front();
     if (recent_.size() >= kPerWindow) return false;
-    recent_.push_back(now);
+    const auto fromClient = std::count_if(recent_.begin(), recent_.end(), [&](const auto& each) { return each.second == client; });
+    if (static_cast<size_t>(fromClient) >= kPerClient) return false;
+    recent_.emplace_back(now, client);
     return true;
 }
 

@@ -1,63 +1,98 @@
 #pragma once
 // Limits on guessing passwords and on creating accounts in bulk. Safe from any thread.
 //
-// LoginBackOff: an account's first few failed logins in a row cost nothing; after them each further
-// attempt must wait a pause that doubles with every failure (up to a quarter of an hour), and an
-// attempt made during the pause is refused unchecked, so that the right password is not accepted
-// either. A successful login clears the account's record.
+// LoginBackOff: the failures of password checks (logins, password changes, the QQ sign-in form,
+// reset codes) are counted by who tries. A try that comes with a valid device key of the account
+// (UserStore::issueLogin) is counted under that key alone, so a stranger's failures never hold up
+// the owner's device; any other try is counted under the account's name. The first few failures in
+// a row cost nothing; after them each further try must wait a pause that doubles with every
+// failure (up to a quarter of an hour), and a try made during the pause is refused unchecked, so
+// that the right password is not accepted either. A success clears the record it was counted under.
+// Names longer than kLongestName are kept as their digest. Records of names that are not accounts
+// are kept apart, at most kMaxStrangersTracked of them (the least recently failed go first), so
+// that a flood of made-up names never pushes out an account's record.
 //
-// SignUpRate: at most so many new accounts in a sliding window, whoever asks.
+// SignUpRate: at most so many new accounts in a sliding window from one client, and so many in
+// all.
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace zt::server {
 
 using LimitClock = std::function<std::chrono::system_clock::time_point()>;
+
+// Who makes a try: the account's name, and the digest of a valid device key of that account that
+// came with it (empty: none).
+struct LoginAttempt {
+    std::string account;
+    std::string device;
+};
 
 class LoginBackOff {
 public:
     static constexpr int kFreeFailures = 5;
     static constexpr std::chrono::seconds kFirstPause{2};
     static constexpr std::chrono::seconds kLongestPause{15 * 60};
-    static constexpr size_t kMaxAccountsTracked = 100000;
+    static constexpr size_t kMaxStrangersTracked = 10000;
+    static constexpr size_t kLongestName = 64;
 
     explicit LoginBackOff(LimitClock now) : now_(std::move(now)) {}
 
-    // How long the account must still wait before an attempt is checked (zero: not at all).
-    std::chrono::seconds pauseLeft(const std::string& account);
-    void failed(const std::string& account);
-    void succeeded(const std::string& account);
+    // How long the attempt must still wait before it is checked (zero: not at all).
+    std::chrono::seconds pauseLeft(const LoginAttempt& attempt);
+    // `isAccount`: whether the name is an account's (else its record is a stranger's).
+    void failed(const LoginAttempt& attempt, bool isAccount);
+    void succeeded(const LoginAttempt& attempt);
+
+    // The bounded form of a name as records and turns keep it.
+    static std::string boundedName(const std::string& name);
+    size_t strangersTracked();
 
 private:
     struct Record {
         int failures = 0;
         std::chrono::system_clock::time_point until{};
     };
+    struct Stranger {
+        Record record;
+        std::list<std::string>::iterator age;
+    };
+    // The record an attempt is counted under, when there is one.
+    Record* find(const LoginAttempt& attempt);
+    void count(Record& record);
+
     std::mutex mutex_;
     LimitClock now_;
-    std::map<std::string, Record> records_;
+    std::unordered_map<std::string, Record> accounts_;
+    std::unordered_map<std::string, Record> devices_;
+    std::unordered_map<std::string, Stranger> strangers_;
+    std::list<std::string> strangerAges_;  // least recently failed first
 };
 
 class SignUpRate {
 public:
+    static constexpr size_t kPerClient = 5;
     static constexpr size_t kPerWindow = 20;
     static constexpr std::chrono::seconds kWindow{10 * 60};
 
     explicit SignUpRate(LimitClock now) : now_(std::move(now)) {}
 
-    // Counts a sign-up when there is room for one; false when the window is full.
-    bool admit();
+    // Counts a sign-up of `client` (its address) when there is room for one; false when its
+    // window or the window of all is full.
+    bool admit(const std::string& client);
 
 private:
     std::mutex mutex_;
     LimitClock now_;
-    std::deque<std::chrono::system_clock::time_point> recent_;
+    std::deque<std::pair<std::chrono::system_clock::time_point, std::string>> recent_;
 };
 
 }  // namespace zt::server

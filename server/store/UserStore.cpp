@@ -22,15 +22,24 @@ CREATE TABLE IF NOT EXISTS users(
   head_id INTEGER NOT NULL DEFAULT 0,
   type INTEGER NOT NULL,
   password_hash TEXT,
-  seeded INTEGER NOT NULL DEFAULT 0);
+  seeded INTEGER NOT NULL DEFAULT 0,
+  password_generation INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS login_tokens(
   token_digest TEXT PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),
-  issued_at INTEGER NOT NULL);
+  issued_at INTEGER NOT NULL,
+  generation INTEGER NOT NULL DEFAULT 0,
+  device_digest TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS login_tokens_user ON login_tokens(user_id);
+CREATE TABLE IF NOT EXISTS device_keys(
+  key_digest TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  used_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS device_keys_user ON device_keys(user_id);
 CREATE TABLE IF NOT EXISTS qq_access(
   access_digest TEXT PRIMARY KEY,
-  open_id TEXT NOT NULL);
+  open_id TEXT NOT NULL,
+  issued_at INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS qq_logins(
   number TEXT PRIMARY KEY,
   open_id TEXT NOT NULL UNIQUE,
@@ -50,6 +59,27 @@ void dropClearSecrets(StateStore& store) {
         if (hasColumn("qq_access", "access_token")) db.run("DROP TABLE qq_access");
     });
 }
+
+// Columns added since the tables were first made; an older store gets them with their defaults
+// (its tokens belong to the password of generation 0, its QQ access values have expired).
+void addNewColumns(StateStore& store) {
+    store.transaction([](StateStore::Connection& db) {
+        auto add = [&](const char* table, const char* column, const char* declaration) {
+            for (const auto& row : db.query(std::string("PRAGMA table_info(") + table + ")"))
+                if (storeText(row[1]) == column) return;
+            db.run(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + declaration);
+        };
+        add("users", "password_generation", "INTEGER NOT NULL DEFAULT 0");
+        add("login_tokens", "generation", "INTEGER NOT NULL DEFAULT 0");
+        add("login_tokens", "device_digest", "TEXT NOT NULL DEFAULT ''");
+        add("qq_access", "issued_at", "INTEGER NOT NULL DEFAULT 0");
+    });
+}
+
+// A token is valid while it is young enough and its password is still the member's.
+constexpr const char* kValidToken =
+    "FROM login_tokens t JOIN users u ON u.id = t.user_id "
+    "WHERE t.token_digest = ? AND t.issued_at > ? AND t.generation = u.password_generation";
 
 constexpr const char* kUserColumns = "SELECT id, user_name, nick, head_id, type, seeded FROM users ";
 
@@ -82,6 +112,7 @@ UserStore::UserStore(StateStore& store, int iterations, TokenPolicy tokens)
     : store_(store), iterations_(iterations), tokens_(std::move(tokens)) {
     dropClearSecrets(store_);
     store_.ensureSchema(kSchema);
+    addNewColumns(store_);
 }
 
 std::int64_t UserStore::nowSeconds() const {
@@ -131,6 +162,11 @@ bool UserStore::matches(const std::string& record, const std::string& digest) co
         return false;
     }
     return count > 0 && sameSecret(hash(digest, salt, count), expected);
+}
+
+void UserStore::hashForNothing(const std::string& digest) const {
+    static const std::string salt = randomSecret(16);
+    hash(digest, salt, iterations_);
 }
 
 void UserStore::seed(const nlohmann::json& accounts) {
@@ -184,13 +220,23 @@ bool UserStore::setPassword(const std::string& userName, const std::string& pass
     return changePassword(userName, password, {});
 }
 
-bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept) {
+bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept,
+                               std::optional<std::int64_t> checked) {
     std::string record = newHashRecord(loginDigest(userName, password));
+    const std::string keptDigest = kept.empty() ? std::string() : secretDigest(kept);
     return store_.with([&](StateStore::Connection& db) {
-        if (db.run("UPDATE users SET password_hash = ? WHERE user_name = ? AND type != 100", {record, userName}) != 1) return false;
-        // Whoever knew the old password is logged out everywhere but where the change was made.
-        db.run("DELETE FROM login_tokens WHERE user_id = (SELECT id FROM users WHERE user_name = ?) AND token_digest != ?",
-               {userName, kept.empty() ? std::string() : secretDigest(kept)});
+        auto row = db.query("SELECT id, password_generation FROM users WHERE user_name = ? AND type != 100", {userName});
+        if (row.empty()) return false;
+        const std::int64_t id = storeInteger(row.front()[0]);
+        const std::int64_t generation = storeInteger(row.front()[1]) + 1;
+        if (checked && *checked + 1 != generation) return false;
+        db.run("UPDATE users SET password_hash = ?, password_generation = ? WHERE id = ?", {record, generation, id});
+        // Whoever knew the old password is logged out everywhere but where the change was made,
+        // and only that device keeps its key.
+        auto device = db.scalar("SELECT device_digest FROM login_tokens WHERE token_digest = ? AND user_id = ?", {keptDigest, id});
+        db.run("DELETE FROM login_tokens WHERE user_id = ? AND token_digest != ?", {id, keptDigest});
+        db.run("UPDATE login_tokens SET generation = ? WHERE user_id = ?", {generation, id});
+        db.run("DELETE FROM device_keys WHERE user_id = ? AND key_digest != ?", {id, device ? storeText(*device) : std::string()});
         return true;
     });
 }
@@ -212,14 +258,26 @@ std::vector<UserRecord> UserStore::seededUsers() {
     return users;
 }
 
-std::optional<UserRecord> UserStore::checkDigest(const std::string& userName, const std::string& digest) {
+LoginCheck UserStore::checkLogin(const std::string& userName, const std::string& digest) {
     auto row = store_.read([&](StateStore::Connection& db) {
-        return db.query(std::string(kUserColumns).replace(0, 6, "SELECT password_hash, ") + "WHERE user_name = ? AND type != 100", {userName});
+        return db.query(std::string(kUserColumns).replace(0, 6, "SELECT password_hash, password_generation, ") +
+                            "WHERE user_name = ? AND type != 100",
+                        {userName});
     });
-    if (row.empty()) return std::nullopt;
-    StoreRow columns(row.front().begin() + 1, row.front().end());
-    if (!matches(storeText(row.front()[0]), digest)) return std::nullopt;
-    return userOf(columns);
+    LoginCheck check;
+    if (row.empty()) {
+        hashForNothing(digest);
+        return check;
+    }
+    check.known = true;
+    check.generation = storeInteger(row.front()[1]);
+    StoreRow columns(row.front().begin() + 2, row.front().end());
+    if (matches(storeText(row.front()[0]), digest)) check.user = userOf(columns);
+    return check;
+}
+
+std::optional<UserRecord> UserStore::checkDigest(const std::string& userName, const std::string& digest) {
+    return checkLogin(userName, digest).user;
 }
 
 bool UserStore::checkPassword(const UserRecord& user, const std::string& password) {
@@ -236,7 +294,11 @@ std::optional<std::string> UserStore::issueQQAccess(const std::string& openId) {
     auto user = findByName(openId);
     if (!user || user->type != 100) return std::nullopt;
     std::string access = randomSecret(16);
-    store_.transaction([&](StateStore::Connection& db) { db.run("INSERT INTO qq_access VALUES(?, ?)", {secretDigest(access), openId}); });
+    store_.transaction([&](StateStore::Connection& db) {
+        // Values never asked for go once they have expired.
+        db.run("DELETE FROM qq_access WHERE issued_at <= ?", {nowSeconds() - kQQAccessLifetime.count()});
+        db.run("INSERT INTO qq_access VALUES(?, ?, ?)", {secretDigest(access), openId, nowSeconds()});
+    });
     return access;
 }
 
@@ -245,7 +307,8 @@ std::optional<UserRecord> UserStore::qqUserForAccess(const std::string& openId, 
     std::optional<StoreValue> owner;
     store_.transaction([&](StateStore::Connection& db) {
         const std::string digest = secretDigest(accessToken);
-        owner = db.scalar("SELECT open_id FROM qq_access WHERE access_digest = ?", {digest});
+        owner = db.scalar("SELECT open_id FROM qq_access WHERE access_digest = ? AND issued_at > ?",
+                          {digest, nowSeconds() - kQQAccessLifetime.count()});
         if (owner) db.run("DELETE FROM qq_access WHERE access_digest = ?", {digest});
     });
     if (!owner || storeText(*owner) != openId) return std::nullopt;
@@ -258,6 +321,7 @@ std::optional<std::string> UserStore::qqOpenIdFor(const std::string& number, con
     auto rows = store_.with([&](StateStore::Connection& db) {
         return db.query("SELECT open_id, password_hash FROM qq_logins WHERE number = ?", {number});
     });
+    if (rows.empty()) hashForNothing(loginDigest(number, password));
     if (rows.empty() || !matches(storeText(rows.front()[1]), loginDigest(number, password))) return std::nullopt;
     const std::string openId = storeText(rows.front()[0]);
     auto user = findByName(openId);
@@ -265,20 +329,66 @@ std::optional<std::string> UserStore::qqOpenIdFor(const std::string& number, con
     return openId;
 }
 
+bool UserStore::qqNumberKnown(const std::string& number) {
+    return store_.read([&](StateStore::Connection& db) { return db.scalar("SELECT 1 FROM qq_logins WHERE number = ?", {number}).has_value(); });
+}
+
 std::string UserStore::issueToken(std::int64_t userId) {
     std::string token = randomSecret(20);
     store_.transaction([&](StateStore::Connection& db) {
         db.run("DELETE FROM login_tokens WHERE issued_at <= ?", {expiredBefore()});
-        db.run("INSERT INTO login_tokens VALUES(?, ?, ?)", {secretDigest(token), userId, nowSeconds()});
+        db.run("INSERT INTO login_tokens(token_digest, user_id, issued_at, generation) "
+               "SELECT ?, id, ?, password_generation FROM users WHERE id = ?",
+               {secretDigest(token), nowSeconds(), userId});
     });
     return token;
+}
+
+std::optional<IssuedLogin> UserStore::issueLogin(std::int64_t userId, std::optional<std::int64_t> generation,
+                                                 const std::string& deviceKey) {
+    IssuedLogin issued{randomSecret(20), deviceKey.empty() ? randomSecret(32) : deviceKey};
+    const std::string keyDigest = secretDigest(issued.deviceKey);
+    const bool done = store_.with([&](StateStore::Connection& db) {
+        // Issued only under the password the login was checked against, in the same transaction
+        // that a change or a reset would have to wait for.
+        auto current = db.scalar("SELECT password_generation FROM users WHERE id = ?", {userId});
+        if (!current || (generation && storeInteger(*current) != *generation)) return false;
+        const std::int64_t now = nowSeconds();
+        db.run("DELETE FROM login_tokens WHERE issued_at <= ?", {expiredBefore()});
+        db.run("INSERT INTO login_tokens VALUES(?, ?, ?, ?, ?)", {secretDigest(issued.token), userId, now, *current, keyDigest});
+        db.run("DELETE FROM device_keys WHERE used_at <= ?", {now - kDeviceKeyLifetime.count()});
+        db.run("INSERT INTO device_keys VALUES(?, ?, ?) ON CONFLICT(key_digest) DO UPDATE SET used_at = excluded.used_at "
+               "WHERE user_id = excluded.user_id",
+               {keyDigest, userId, now});
+        db.run("DELETE FROM device_keys WHERE user_id = ? AND key_digest NOT IN "
+               "(SELECT key_digest FROM device_keys WHERE user_id = ? ORDER BY used_at DESC, rowid DESC LIMIT ?)",
+               {userId, userId, std::int64_t{kDeviceKeysPerUser}});
+        return true;
+    });
+    if (!done) return std::nullopt;
+    return issued;
+}
+
+std::optional<std::int64_t> UserStore::deviceKeyOwner(const std::string& deviceKey) {
+    if (deviceKey.empty()) return std::nullopt;
+    auto owner = store_.read([&](StateStore::Connection& db) {
+        return db.scalar("SELECT user_id FROM device_keys WHERE key_digest = ? AND used_at > ?",
+                         {secretDigest(deviceKey), nowSeconds() - kDeviceKeyLifetime.count()});
+    });
+    if (!owner) return std::nullopt;
+    return storeInteger(*owner);
+}
+
+int UserStore::deviceKeyCount(std::int64_t userId) {
+    return static_cast<int>(store_.read([&](StateStore::Connection& db) {
+        return storeInteger(db.scalar("SELECT COUNT(*) FROM device_keys WHERE user_id = ?", {userId}).value_or(std::int64_t{0}));
+    }));
 }
 
 std::optional<UserRecord> UserStore::userForToken(const std::string& token) {
     if (token.empty()) return std::nullopt;
     return store_.read([&](StateStore::Connection& db) {
-        return firstUser(db.query("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded FROM login_tokens t "
-                                  "JOIN users u ON u.id = t.user_id WHERE t.token_digest = ? AND t.issued_at > ?",
+        return firstUser(db.query(std::string("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded ") + kValidToken,
                                   {secretDigest(token), expiredBefore()}));
     });
 }
@@ -288,10 +398,11 @@ std::optional<std::string> UserStore::renewToken(const std::string& token) {
     std::string fresh = randomSecret(20);
     bool renewed = store_.with([&](StateStore::Connection& db) {
         const std::string digest = secretDigest(token);
-        auto owner = db.scalar("SELECT user_id FROM login_tokens WHERE token_digest = ? AND issued_at > ?", {digest, expiredBefore()});
-        if (!owner) return false;
+        auto row = db.query(std::string("SELECT t.user_id, t.generation, t.device_digest ") + kValidToken, {digest, expiredBefore()});
+        if (row.empty()) return false;
         db.run("DELETE FROM login_tokens WHERE token_digest = ?", {digest});
-        db.run("INSERT INTO login_tokens VALUES(?, ?, ?)", {secretDigest(fresh), *owner, nowSeconds()});
+        db.run("INSERT INTO login_tokens VALUES(?, ?, ?, ?, ?)",
+               {secretDigest(fresh), row.front()[0], nowSeconds(), row.front()[1], row.front()[2]});
         return true;
     });
     if (!renewed) return std::nullopt;

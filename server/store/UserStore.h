@@ -2,9 +2,15 @@
 // The accounts of the local server: members who log in with a user name and password, QQ users,
 // and the login tokens issued to them. Kept in the state store. No password is kept in the
 // clear: a member's login digest (MD5hex(user + MD5hex(password)), what the application sends) is
-// stored only as a salted PBKDF2-HMAC-SHA256 hash. Login tokens and QQ access tokens are kept only
-// as digests (store/Secrets.h). A login token lives for the token lifetime from its issue; the
-// application renews it at every launch.
+// stored only as a salted PBKDF2-HMAC-SHA256 hash. Login tokens, device keys and QQ access tokens
+// are kept only as digests (store/Secrets.h). A login token lives for the token lifetime from its
+// issue; the application renews it at every launch. Every password a member sets has a generation
+// of its own, and a token is valid only while the password it was issued under is the member's, so
+// a login checked just before a change or a reset cannot issue a token that outlives it.
+//
+// A device key is handed to the device of every successful login and names that device in the
+// next login of the same account (the back-off then counts that device's failures apart, see
+// services/LoginLimits.h). It is valid for the device-key lifetime from its last use.
 
 #include "StateStore.h"
 
@@ -26,6 +32,20 @@ struct UserRecord {
     std::int64_t headId = 0;
     int type = 0;          // 1 other name, 2 mobile, 3 e-mail, 100 QQ
     bool seeded = false;   // came from the accounts file
+};
+
+// A login checked against the store: the member (none for an unknown name or a wrong digest),
+// whether the name is an account at all, and the generation of the password it was checked against.
+struct LoginCheck {
+    std::optional<UserRecord> user;
+    bool known = false;
+    std::int64_t generation = 0;
+};
+
+// What a successful login hands out.
+struct IssuedLogin {
+    std::string token;
+    std::string deviceKey;
 };
 
 struct TokenPolicy {
@@ -50,14 +70,20 @@ public:
     // A member with a password; false when the name is taken.
     bool addMember(const std::string& userName, const std::string& password, const std::string& nick = {},
                    std::int64_t headId = 0, bool seeded = false);
-    // Sets a new password for an existing member (a reset): every token of the member stops being valid.
+    // Sets a new password for an existing member (a reset): every token and device key of the
+    // member stops being valid.
     bool setPassword(const std::string& userName, const std::string& password);
-    // The same for a change made with the login token `kept`, which alone stays valid.
-    bool changePassword(const std::string& userName, const std::string& password, const std::string& kept);
+    // The same for a change made with the login token `kept`, which alone stays valid with the device
+    // key of its login. With `checked` (the generation the old password was checked at) the change is
+    // refused when the password has changed since.
+    bool changePassword(const std::string& userName, const std::string& password, const std::string& kept,
+                        std::optional<std::int64_t> checked = std::nullopt);
 
     std::optional<UserRecord> findByName(const std::string& userName);
     std::optional<UserRecord> findById(std::int64_t id);
-    // The member whose login digest `digest` is; none for an unknown name or a wrong digest.
+    // The member whose login digest `digest` is; none for an unknown name or a wrong digest. An
+    // unknown name costs a hash like a known one, so the time taken tells no names apart.
+    LoginCheck checkLogin(const std::string& userName, const std::string& digest);
     std::optional<UserRecord> checkDigest(const std::string& userName, const std::string& digest);
     bool checkPassword(const UserRecord& user, const std::string& password);
     // The newest member that did not come from the accounts file.
@@ -71,9 +97,22 @@ public:
     std::optional<UserRecord> qqUserForAccess(const std::string& openId, const std::string& accessToken);
     // The stand-in QQ platform's sign-in: the open id of the QQ user whose number and password these are.
     std::optional<std::string> qqOpenIdFor(const std::string& number, const std::string& password);
+    bool qqNumberKnown(const std::string& number);
 
     // Login tokens: several may be valid for one user (several devices), each for the lifetime.
     std::string issueToken(std::int64_t userId);
+    // A token and a device key for a login checked at `generation` (none: the current one); none
+    // when the password changed since. `deviceKey`, a valid key of the member that came with the login, is kept (its life
+    // starts again); else a new one is made. A member keeps at most kDeviceKeysPerUser keys, the
+    // least recently used going first.
+    std::optional<IssuedLogin> issueLogin(std::int64_t userId, std::optional<std::int64_t> generation,
+                                         const std::string& deviceKey = {});
+    // The member a device key belongs to while it is valid.
+    std::optional<std::int64_t> deviceKeyOwner(const std::string& deviceKey);
+    int deviceKeyCount(std::int64_t userId);
+    static constexpr int kDeviceKeysPerUser = 32;
+    static constexpr std::chrono::seconds kDeviceKeyLifetime{180LL * 24 * 3600};
+    static constexpr std::chrono::seconds kQQAccessLifetime{10 * 60};
     std::optional<UserRecord> userForToken(const std::string& token);
     // A new token in place of a valid one (which stops being valid); none for an unknown or
     // expired token.
@@ -90,6 +129,8 @@ private:
     std::string hash(const std::string& digest, const std::string& salt, int iterations) const;
     std::string newHashRecord(const std::string& digest) const;
     bool matches(const std::string& record, const std::string& digest) const;
+    // Spends the time of a hash on a name that has no record.
+    void hashForNothing(const std::string& digest) const;
     std::int64_t nowSeconds() const;
     // Issue times at or before this have expired.
     std::int64_t expiredBefore() const;

@@ -185,14 +185,39 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     EXPECT_EQ(readFile(rawFile).value_or("").find(account->token()), std::string::npos);
     EXPECT_EQ(UserAccountManager::sharedUserAccountManager().load()->token(), account->token());
 
-    // Logout keeps only the user name, which the login screen offers next time.
+    // The device key the server gave is kept sealed like the token.
+    const std::string deviceKey = account->deviceKey();
+    ASSERT_EQ(deviceKey.size(), 64u);
+    ASSERT_TRUE(record["deviceKey"].is_string());
+    EXPECT_EQ(readFile(rawFile).value_or("").find(deviceKey), std::string::npos);
+    EXPECT_FALSE(sent.contains("deviceKey")) << "the first login has none to send";
+
+    // Logout keeps the user name, which the login screen offers next time, and the device key.
     logoutAccount();
     MainLoop::shared().drain();
     EXPECT_FALSE(loggedIn());
-    EXPECT_EQ(storedRecord(), (Value{{"userName", "13800138000"}}));
+    Value kept = storedRecord();
+    EXPECT_EQ(kept["userName"], "13800138000");
+    EXPECT_FALSE(kept.contains("token"));
+    EXPECT_EQ(kept["deviceKey"], record["deviceKey"]);
     auto again = openLogin();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->userNameTextField->text(), "13800138000");
+
+    // The next login of the account sends it, and a stranger's failures meanwhile do not keep the
+    // member out.
+    const std::string guess = R"({"a":"0","t":2,"u":"13800138000"})";
+    server::HttpRequest stranger;
+    stranger.method = "POST";
+    stranger.target = "/?protoID=3003";
+    stranger.path = "/";
+    stranger.query = "protoID=3003";
+    stranger.body = std::string("\x0a") + static_cast<char>(guess.size()) + guess;  // MessageCommon's msgData
+    for (int i = 0; i < 6; ++i) server_->answerHttp(stranger);
+    again->passwordTextField->setText("abc123");
+    again->loginButton->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitFor(loggedIn));
+    EXPECT_EQ(lastJsonSent(kServiceLogin)["deviceKey"], server::maskedSecret(deviceKey));
 }
 
 // A refused or failed login, even while a member is current, leaves a new guest.

@@ -113,6 +113,21 @@ TEST_F(AccountServicesTest, QQLoginNeedsAFreshAccessTokenOfThatOpenId) {
     EXPECT_EQ(callJson(kServiceLogin, {{"a", *other}, {"t", 100}, {"u", "13800138000"}})["result"], 1);
 }
 
+TEST_F(AccountServicesTest, QQAccessValuesExpireAfterTenMinutesUsedOrNot) {
+    auto late = server.users().issueQQAccess("OPEN1");
+    auto timely = server.users().issueQQAccess("OPEN1");
+    server.clock().step(std::chrono::minutes(9));
+    EXPECT_EQ(callJson(kServiceLogin, {{"a", *timely}, {"t", 100}, {"u", "OPEN1"}})["result"], 0);
+    server.clock().step(std::chrono::minutes(1) + std::chrono::seconds(1));
+    EXPECT_EQ(callJson(kServiceLogin, {{"a", *late}, {"t", 100}, {"u", "OPEN1"}})["result"], 1);
+    // Values never used are not kept past their time.
+    for (int i = 0; i < 5; ++i) server.users().issueQQAccess("OPEN1");
+    server.clock().step(std::chrono::minutes(11));
+    server.users().issueQQAccess("OPEN1");
+    auto rows = server.stateStore().with([](StateStore::Connection& db) { return db.scalar("SELECT COUNT(*) FROM qq_access"); });
+    EXPECT_EQ(storeInteger(*rows), 1);
+}
+
 TEST_F(AccountServicesTest, PasswordChangeChecksTheAccountAndTheOldPasswordAndMasksBoth) {
     json login = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2));
     std::string token = login["token"], uid = std::to_string(login["id"].get<long long>());
@@ -186,22 +201,44 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
 namespace zt::server {
 namespace {
 
-TEST(ResetCodesTest, ACodeServesOneResetAndFewGuesses) {
+TEST(ResetCodesTest, ACodeServesOneResetAndANumbersMissesOutliveItsCodes) {
     std::vector<std::string> console;
-    ResetCodes codes([&](const std::string& line) { console.push_back(line); });
-    codes.send("13800138000");
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
+    auto lastCode = [&] { return console.back().substr(console.back().size() - 6); };
+    ASSERT_TRUE(codes.send("13800138000"));
     ASSERT_EQ(console.size(), 1u);
-    const std::string code = console.back().substr(console.back().size() - 6);
+    const std::string code = lastCode();
     const std::string wrong = code == "000000" ? "111111" : "000000";
     EXPECT_FALSE(codes.take("13900000000", code));  // another number's
     EXPECT_FALSE(codes.take("13800138000", wrong));
     EXPECT_TRUE(codes.take("13800138000", code));
     EXPECT_FALSE(codes.take("13800138000", code));  // used
 
-    codes.send("13800138000");
-    const std::string next = console.back().substr(console.back().size() - 6);
-    for (int i = 0; i < ResetCodes::kMaxMisses; ++i) EXPECT_FALSE(codes.take("13800138000", next == wrong ? "222222" : wrong));
-    EXPECT_FALSE(codes.take("13800138000", next));  // dropped after the guesses
+    // A guesser asking for a new code between guesses: the misses add up across the codes, and
+    // past the day's allowance not even the right code is taken.
+    for (size_t miss = 1; miss < ResetCodes::kMissesPerDay; ++miss) {
+        if (miss % 3 == 1) codes.send("13800138000");
+        EXPECT_FALSE(codes.take("13800138000", lastCode() == wrong ? "222222" : wrong));
+    }
+    EXPECT_FALSE(codes.take("13800138000", lastCode()));
+    now += std::chrono::hours(25);
+    ASSERT_TRUE(codes.send("13800138000"));
+    EXPECT_TRUE(codes.take("13800138000", lastCode())) << "a day later the owner's code is taken again";
+}
+
+TEST(ResetCodesTest, CodesAreSentAFewTimesADayToANumberAndBoundedInAll) {
+    std::vector<std::string> console;
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
+    for (int i = 0; i < 8; ++i) codes.send("13800138000");
+    EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay) << "one number";
+    console.clear();
+    now += std::chrono::hours(25);
+    for (int i = 0; i < 100; ++i) codes.send("137" + std::to_string(10000000 + i));
+    EXPECT_EQ(console.size(), ResetCodes::kSendsPerHour) << "all numbers in an hour";
+    now += std::chrono::minutes(61);
+    EXPECT_TRUE(codes.send("13800138000"));
 }
 
 TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {

@@ -1,21 +1,30 @@
 // What keeps the accounts trustworthy: tokens that expire and that a password change or reset
 // retires, a store that holds no secret in the clear and that only its owner can read, logins that
-// slow down after repeated failures and sign-ups that are limited, and a journal without secrets.
+// slow down after repeated failures (but never the owner's device), reset codes that cannot be
+// guessed, sign-ups that are limited, hashing that takes turns, and a journal without secrets.
 
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
 #include "SecretMask.h"
+#include "services/AccountPages.h"
 #include "services/AccountServices.h"
+#include "services/ServiceCatalogue.h"
 #include "store/UserStore.h"
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace zt::server::test {
 namespace {
@@ -61,8 +70,10 @@ protected:
         EXPECT_TRUE(reply.ParseFromString(result.body)) << service;
         return json::parse(reply.msgdata(), nullptr, false);
     }
-    json login(const std::string& user, const std::string& password) {
-        return callJson(kServiceLogin, {{"a", UserStore::loginDigest(user, password)}, {"t", 2}, {"u", user}});
+    json login(const std::string& user, const std::string& password, const std::string& deviceKey = {}) {
+        json parameters{{"a", UserStore::loginDigest(user, password)}, {"t", 2}, {"u", user}};
+        if (!deviceKey.empty()) parameters["deviceKey"] = deviceKey;
+        return callJson(kServiceLogin, parameters);
     }
     std::string token(const std::string& user, const std::string& password) {
         json reply = login(user, password);
@@ -182,22 +193,35 @@ TEST_F(AccountTrustTest, RepeatedFailedLoginsOfAnAccountWaitAndAreRefusedMeanwhi
     }
 }
 
-TEST_F(AccountTrustTest, SignUpsAreLimitedInAll) {
+// Sign-ups are limited per client (its address: any of 127/8 reaches the server) and in all, and
+// only forms that could make an account count, so junk closes sign-up for nobody.
+TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAndInAllAndJunkCountsForNothing) {
     const std::string page = server.baseUrl() + "/zentar/Account/regmobilewhite";
     int next = 0;
-    auto signUp = [&] {
-        return client.post(page, "mobile=1370000" + std::to_string(1000 + next++) + "&password=abc123").body;
+    auto signUp = [&](HttpClient& from) {
+        return from.post(page, "mobile=1370000" + std::to_string(1000 + next++) + "&password=abc123").body;
     };
-    int accepted = 0;
-    for (int i = 0; i < 25; ++i)
-        if (signUp().find("注册成功") != std::string::npos) ++accepted;
-    EXPECT_EQ(accepted, 20);
-    std::string refused = signUp();
+    for (int i = 0; i < 40; ++i) {
+        client.post(page, "mobile=12345&password=abc123");
+        client.post(page, "mobile=13700009999&password=x");
+    }
+    EXPECT_NE(signUp(client).find("注册成功"), std::string::npos) << "junk forms closed sign-up";
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (int c = 2; c <= 5; ++c) clients.push_back(std::make_unique<HttpClient>("127.0.0." + std::to_string(c)));
+    int accepted = 1;
+    for (int i = 0; i < 8; ++i)
+        if (signUp(client).find("注册成功") != std::string::npos) ++accepted;
+    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerClient)) << "one client";
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 8; ++i)
+            if (signUp(*clients[c]).find("注册成功") != std::string::npos) ++accepted;
+    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerWindow)) << "four clients fill the window of all";
+    std::string refused = signUp(*clients[3]);
     EXPECT_NE(refused.find("注册过于频繁"), std::string::npos);
     EXPECT_NE(refused.find("OnCallLocalFunction"), std::string::npos) << "the page still reports the failure";
     EXPECT_NE(client.get(page).body.find("注册"), std::string::npos) << "the form itself is still shown";
     server.clock().step(10min);
-    EXPECT_NE(signUp().find("注册成功"), std::string::npos);
+    EXPECT_NE(signUp(*clients[3]).find("注册成功"), std::string::npos);
 }
 
 TEST_F(AccountTrustTest, TheJournalKeepsNoSecretButTellsTokensApart) {
@@ -230,6 +254,379 @@ TEST_F(AccountTrustTest, TheJournalKeepsNoSecretButTellsTokensApart) {
     auto info = server.journal().entriesFor(kServiceMoreUserInfo).at(0);
     EXPECT_EQ(json::parse(info.body)["token"], maskedSecret(issued));
     EXPECT_NE(maskedSecret(issued), maskedSecret(digest));
+}
+
+}  // namespace
+}  // namespace zt::server::test
+
+namespace zt::server::test {
+namespace {
+
+// A stranger who knows the owner's number fails again and again; the owner's device, which logged
+// in before, still gets in with its key, and only that key's own failures hold it up.
+TEST_F(AccountTrustTest, AStrangersFailuresNeverHoldUpTheOwnersDevice) {
+    const std::string owner = "13800138000";
+    json first = login(owner, "abc123");
+    const std::string key = first.value("deviceKey", "");
+    ASSERT_EQ(key.size(), 64u) << first.dump();
+    for (int i = 0; i < 12; ++i) {
+        server.clock().step(16min);  // past every pause: each guess is checked
+        login(owner, "guess" + std::to_string(i));
+    }
+    struct Case {
+        const char* what;
+        std::string password;
+        std::string key;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"the owner's device with the right password", "abc123", key, 0, "登录成功"},
+        {"and again", "abc123", key, 0, "登录成功"},
+        {"without the key the account is paused", "abc123", "", 1, "登录失败次数过多，请稍后再试"},
+        {"a made-up key is no key", "abc123", std::string(64, 'f'), 1, "登录失败次数过多，请稍后再试"},
+    };
+    for (const auto& each : cases) {
+        json reply = login(owner, each.password, each.key);
+        EXPECT_EQ(reply["result"], each.result) << each.what;
+        EXPECT_EQ(reply["message"], each.message) << each.what;
+        if (each.result == 0) {
+            EXPECT_EQ(reply["deviceKey"], key) << "the device keeps its key";
+        }
+    }
+    // The key's own failures pause it, and nobody else.
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) login(owner, "typo", key);
+    EXPECT_EQ(login(owner, "abc123", key)["message"], "登录失败次数过多，请稍后再试");
+    EXPECT_EQ(login("13900139000", "pw1")["result"], 0);
+    // A key opens no other account.
+    json other = login("13900139000", "pw1");
+    ASSERT_EQ(other["result"], 0);
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) login("13900139000", "guess");
+    EXPECT_EQ(login("13900139000", "pw1", key)["message"], "登录失败次数过多，请稍后再试");
+    EXPECT_EQ(login("13900139000", "pw1", other["deviceKey"])["result"], 0);
+}
+
+TEST_F(AccountTrustTest, TheOwnersDeviceGetsInWhileAStrangerGuessesAtTheSameTime) {
+    const std::string owner = "13800138000";
+    const std::string key = login(owner, "abc123")["deviceKey"];
+    std::atomic<bool> done{false};
+    std::thread stranger([&] {
+        HttpClient guesser;
+        zt_pb::MessageCommon request;
+        request.set_msgdata(json{{"a", "0"}, {"t", 2}, {"u", owner}}.dump());
+        for (int i = 0; i < 400 && !done; ++i) guesser.post(server.serviceUrl(kServiceLogin), request.SerializeAsString());
+    });
+    int admitted = 0;
+    for (int i = 0; i < 10; ++i) admitted += login(owner, "abc123", key)["result"] == 0;
+    done = true;
+    stranger.join();
+    EXPECT_EQ(admitted, 10);
+    EXPECT_EQ(login(owner, "abc123")["result"], 1) << "the stranger did pause the account";
+}
+
+TEST(LoginBackOffTest, MadeUpNamesOfAnyLengthAreBoundedApartAndNeverPushOutAnAccount) {
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    LoginBackOff backOff([&] { return now; });
+    const LoginAttempt account{"13800138000", {}};
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) backOff.failed(account, true);
+    ASSERT_GT(backOff.pauseLeft(account).count(), 0);
+    const std::string huge(1 << 20, 'x');
+    for (size_t i = 0; i < LoginBackOff::kMaxStrangersTracked + 5000; ++i)
+        backOff.failed({i < 16 ? huge + std::to_string(i) : std::to_string(i), {}}, false);
+    EXPECT_GT(backOff.pauseLeft(account).count(), 0) << "the account's record was pushed out";
+    EXPECT_EQ(backOff.strangersTracked(), LoginBackOff::kMaxStrangersTracked);
+    // A long name is kept as its digest, and still counted as itself.
+    EXPECT_LE(LoginBackOff::boundedName(huge).size(), LoginBackOff::kLongestName + 1);
+    const LoginAttempt longName{huge, {}};
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) backOff.failed(longName, false);
+    EXPECT_GT(backOff.pauseLeft(longName).count(), 0);
+    EXPECT_EQ(backOff.pauseLeft({huge + "y", {}}).count(), 0);
+}
+
+TEST_F(AccountTrustTest, PasswordChangesResetsAndQQSignInsCountWithTheLogins) {
+    const std::string owner = "13800138000";
+    json first = login(owner, "abc123");
+    const std::string token = first["token"];
+    const std::string uid = first["id"].dump();
+    auto change = [&](const std::string& old) {
+        return callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", old}, {"passwdnew", "new123"}});
+    };
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(change("guess")["retMsg"], "原密码错误");
+    EXPECT_EQ(change("abc123")["retCode"], 1) << "paused: the right old password is not checked either";
+    EXPECT_EQ(login(owner, "abc123")["message"], "登录失败次数过多，请稍后再试");
+    EXPECT_EQ(login(owner, "abc123", first["deviceKey"])["result"], 0);
+
+    // Reset codes guessed for another member's number pause that number's logins too.
+    const std::string page = server.baseUrl() + "/zentar/Account/resetmobilewhite";
+    client.post(page, "step=code&mobile=13900139000");
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i)
+        client.post(page, "step=reset&mobile=13900139000&code=00000" + std::to_string(i) + "&password=abc999");
+    EXPECT_EQ(login("13900139000", "pw1")["message"], "登录失败次数过多，请稍后再试");
+
+    // The QQ form's failures pause the QQ number; a made-up number is a stranger's record.
+    const std::string qq = server.baseUrl() + "/qq/authorize";
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) client.post(qq, "appid=100&number=555&password=x");
+    EXPECT_NE(client.post(qq, "appid=100&number=555&password=x").body.find("登录失败次数过多"), std::string::npos);
+}
+
+// Reset codes through the page: a guesser who asks for a new code before every guess gets no
+// fresh tries, the "text messages" stop after a few, and the owner's right code is refused until
+// the day has passed.
+TEST_F(AccountTrustTest, ResetCodesCannotBeGuessedByAskingForNewOnes) {
+    std::vector<std::string> console;
+    std::mutex consoleMutex;
+    ServerOptions options = trustOptions();
+    options.console = [&](const std::string& line) {
+        std::lock_guard lock(consoleMutex);
+        console.push_back(line);
+    };
+    QuoteServer own(options);
+    own.start();
+    const std::string page = own.baseUrl() + "/zentar/Account/resetmobilewhite";
+    const std::string mobile = "13900139000";
+    auto lastCode = [&] {
+        std::lock_guard lock(consoleMutex);
+        return console.empty() ? std::string() : console.back().substr(console.back().size() - 6);
+    };
+    int acceptedGuesses = 0;
+    for (int i = 0; i < 40; ++i) {
+        own.clock().step(16min);  // past every pause
+        client.post(page, "step=code&mobile=" + mobile);
+        const std::string wrong = lastCode() == "000000" ? "111111" : "000000";
+        std::string answer = client.post(page, "step=reset&mobile=" + mobile + "&code=" + wrong + "&password=abc999").body;
+        acceptedGuesses += answer.find("新密码已设置") != std::string::npos;
+    }
+    EXPECT_EQ(acceptedGuesses, 0);
+    EXPECT_LE(console.size(), ResetCodes::kSendsPerDay) << "codes sent to one number in a day";
+    const std::string right = lastCode();
+    own.clock().step(16min);
+    std::string answer = client.post(page, "step=reset&mobile=" + mobile + "&code=" + right + "&password=abc999").body;
+    EXPECT_EQ(answer.find("新密码已设置"), std::string::npos) << "the guesser's misses outlived the codes";
+    own.clock().step(24h);
+    client.post(page, "step=code&mobile=" + mobile);
+    answer = client.post(page, "step=reset&mobile=" + mobile + "&code=" + lastCode() + "&password=abc999").body;
+    EXPECT_NE(answer.find("新密码已设置"), std::string::npos) << answer;
+}
+
+// Logins under way while the password changes: none of their tokens may outlive the change, nor
+// their device keys open the account's throttling apart.
+TEST_F(AccountTrustTest, NoTokenIssuedUnderAnOldPasswordStaysValid) {
+    const std::string owner = "13800138000";
+    json first = login(owner, "abc123");
+    std::string changer = first["token"];
+    const std::string uid = first["id"].dump();
+    const char* passwords[] = {"abc123", "pass2", "pass3", "pass4"};
+    for (int round = 0; round < 3; ++round) {
+        server.clock().step(16min);  // past the pause the last round's late logins may have caused
+        const std::string old = passwords[round], fresh = passwords[round + 1];
+        std::atomic<bool> changed{false};
+        std::mutex tokensMutex;
+        std::vector<std::string> lateTokens;  // from logins with the old password answered after the change
+        std::vector<std::thread> loggers;
+        for (int c = 0; c < 4; ++c) {
+            loggers.emplace_back([&] {
+                HttpClient own;
+                zt_pb::MessageCommon request;
+                request.set_msgdata(json{{"a", UserStore::loginDigest(owner, old)}, {"t", 2}, {"u", owner}}.dump());
+                for (int i = 0; i < 200; ++i) {
+                    const bool afterChange = changed;
+                    zt_pb::MessageCommon reply;
+                    reply.ParseFromString(own.post(server.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+                    json data = json::parse(reply.msgdata(), nullptr, false);
+                    if (changed && data.is_object() && data.value("result", 1) == 0) {
+                        std::lock_guard lock(tokensMutex);
+                        lateTokens.push_back(data["token"]);
+                    }
+                    if (afterChange) break;
+                }
+            });
+        }
+        // The change lands while the logins are hashing.
+        for (int i = 0; i < 3; ++i) login("13900139000", "pw1");
+        json reply = callJson(kServiceAlterPassword, {{"uid", uid}, {"token", changer}, {"passwdold", old}, {"passwdnew", fresh}});
+        changed = true;
+        for (auto& logger : loggers) logger.join();
+        ASSERT_EQ(reply["retCode"], 0) << reply.dump();
+        for (const auto& token : lateTokens) EXPECT_FALSE(valid(token)) << "round " << round;
+        EXPECT_TRUE(valid(changer));
+    }
+    // A reset keeps none, whatever was under way.
+    server.users().setPassword(owner, "reset1");
+    EXPECT_FALSE(valid(changer));
+}
+
+TEST_F(AccountTrustTest, APasswordChangeRevokesTheOtherDevicesKeysAndAResetAllOfThem) {
+    const std::string owner = "13800138000";
+    json here = login(owner, "abc123");
+    json there = login(owner, "abc123");
+    const std::string hereKey = here["deviceKey"], thereKey = there["deviceKey"];
+    ASSERT_NE(hereKey, thereKey);
+    // The token the change is made with is renewed first, as the app does at launch.
+    const std::string renewed = callJson(kServiceRelogin, {{"n", here["token"]}})["token"];
+    json changed = callJson(kServiceAlterPassword,
+                            {{"uid", here["id"].dump()}, {"token", renewed}, {"passwdold", "abc123"}, {"passwdnew", "new123"}});
+    ASSERT_EQ(changed["retCode"], 0);
+    EXPECT_TRUE(server.users().deviceKeyOwner(hereKey));
+    EXPECT_FALSE(server.users().deviceKeyOwner(thereKey));
+    server.users().setPassword(owner, "reset1");
+    EXPECT_FALSE(server.users().deviceKeyOwner(hereKey));
+    // A member keeps a bounded number of keys, the newest.
+    std::string newest;
+    for (int i = 0; i < UserStore::kDeviceKeysPerUser + 8; ++i) {
+        newest = login(owner, "reset1")["deviceKey"];
+        server.clock().step(1s);
+    }
+    EXPECT_EQ(server.users().deviceKeyCount(server.users().findByName(owner)->id), UserStore::kDeviceKeysPerUser);
+    EXPECT_TRUE(server.users().deviceKeyOwner(newest));
+    server.clock().step(UserStore::kDeviceKeyLifetime);
+    EXPECT_FALSE(server.users().deviceKeyOwner(newest)) << "a key lives 180 days from its last use";
+}
+
+TEST(AccountStoreTest, DeviceKeysSurviveARestart) {
+    auto state = scratch("restart-keys") / "state";
+    std::filesystem::create_directories(state);
+    const std::string owner = "13800138000";
+    std::string key;
+    {
+        QuoteServer server(trustOptions(state));
+        auto check = server.users().checkLogin(owner, UserStore::loginDigest(owner, "abc123"));
+        ASSERT_TRUE(check.user);
+        key = server.users().issueLogin(check.user->id, check.generation)->deviceKey;
+    }
+    QuoteServer restarted(trustOptions(state));
+    restarted.start();
+    HttpClient client;
+    auto login = [&](const std::string& password, const std::string& deviceKey) {
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(json{{"a", UserStore::loginDigest(owner, password)}, {"t", 2}, {"u", owner}, {"deviceKey", deviceKey}}.dump());
+        reply.ParseFromString(client.post(restarted.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) login("guess", "");
+    EXPECT_EQ(login("abc123", "")["result"], 1);
+    EXPECT_EQ(login("abc123", key)["result"], 0);
+}
+
+// An unknown name costs a hash like a known one: how long a refusal takes tells no names apart.
+TEST(AccountStoreTest, AnUnknownNameCostsAHashLikeAKnownOne) {
+    StateStore store({});
+    UserStore users(store, 200000);
+    users.seed(kAccounts);
+    auto time = [&](const std::string& name) {
+        std::vector<double> samples;
+        for (int i = 0; i < 5; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(users.checkDigest(name, UserStore::loginDigest(name, "wrong")));
+            samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(samples.begin(), samples.end());
+        return samples[2];
+    };
+    const double known = time("13800138000");
+    const double unknown = time("13800138001");
+    EXPECT_GT(unknown, known / 3) << "known " << known << " s, unknown " << unknown << " s";
+    EXPECT_GT(known, unknown / 3);
+}
+
+// Every route that hashes a password waits for the slow workers, and nothing else does.
+TEST_F(AccountTrustTest, EveryHashingRouteRunsOnTheSlowWorkers) {
+    // Both slow workers held by a form of the account pages that waits.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> holding{0};
+    server.services().addPages("/zentar/Account/hold", kAccountPages, [&](const HttpRequest&) {
+        ++holding;
+        released.wait();
+        return PageAnswer{200, "text/plain", "held"};
+    });
+    std::vector<std::thread> holders;
+    for (int i = 0; i < 2; ++i) holders.emplace_back([&] { HttpClient().post(server.baseUrl() + "/zentar/Account/hold", "x=1"); });
+    while (holding < 2) std::this_thread::yield();
+
+    const std::string token = server.users().issueToken(server.users().findByName("13900139000")->id);
+    const std::string uid = std::to_string(server.users().findByName("13900139000")->id);
+    auto jsonBody = [](const json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        return request.SerializeAsString();
+    };
+    struct Route {
+        const char* what;
+        std::string url;
+        std::string body;  // empty: a GET
+    } hashing[] = {
+        {"login", server.serviceUrl(kServiceLogin), jsonBody({{"a", "0"}, {"t", 2}, {"u", "13800138000"}})},
+        {"password change", server.serviceUrl(kServiceAlterPassword),
+         jsonBody({{"uid", uid}, {"token", token}, {"passwdold", "x"}, {"passwdnew", "xyz"}})},
+        {"QQ form", server.baseUrl() + "/qq/authorize", "appid=100&number=555&password=x"},
+        {"sign-up form", server.baseUrl() + "/zentar/Account/regmobilewhite", "mobile=13700001234&password=abc123"},
+        {"reset form", server.baseUrl() + "/zentar/Account/resetmobilewhite", "step=reset&mobile=13800138000&code=1&password=abc"},
+    };
+    std::vector<std::future<HttpResult>> answers;
+    for (const auto& route : hashing)
+        answers.push_back(std::async(std::launch::async, [route] { return HttpClient().post(route.url, route.body); }));
+    // Meanwhile the quick routes are answered, the forms' pages among them.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(client.get(server.baseUrl() + "/zentar/Account/regmobilewhite").status, 200);
+        EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", token}})["result"], 0);
+    }
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].wait_for(std::chrono::seconds(0)), std::future_status::timeout) << hashing[i].what << " did not wait";
+    release.set_value();
+    for (auto& answer : answers) EXPECT_EQ(answer.get().status, 200);
+    for (auto& holder : holders) holder.join();
+}
+
+// A flood of valid logins of one account: another member's login waits for the logins in hand,
+// not for the flood's queue, and with its device key it goes ahead of them all.
+TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLogins) {
+    ServerOptions options = trustOptions();
+    options.passwordHashIterations = 100000;
+    QuoteServer server(options);
+    server.start();
+    auto loginBody = [](const std::string& user, const std::string& password, const std::string& key) {
+        json parameters{{"a", UserStore::loginDigest(user, password)}, {"t", 2}, {"u", user}};
+        if (!key.empty()) parameters["deviceKey"] = key;
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        return request.SerializeAsString();
+    };
+    auto login = [&](HttpClient& client, const std::string& body) {
+        zt_pb::MessageCommon reply;
+        reply.ParseFromString(client.post(server.serviceUrl(kServiceLogin), body).body);
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    HttpClient member;
+    const std::string key = login(member, loginBody("13900139000", "pw1", ""))["deviceKey"];
+    ASSERT_FALSE(key.empty());
+
+    constexpr int kFlooders = 12;
+    std::atomic<int> flooded{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> flood;
+    for (int c = 0; c < kFlooders; ++c) {
+        flood.emplace_back([&] {
+            HttpClient client;
+            const std::string body = loginBody("13800138000", "abc123", "");
+            for (int i = 0; i < 40; ++i) {
+                if (!done) client.post(server.serviceUrl(kServiceLogin), body);
+                ++flooded;  // counted when skipped too, so that a wait for the flood always ends
+            }
+        });
+    }
+    struct Case {
+        const char* what;
+        std::string key;
+    } cases[] = {{"with its device key", key}, {"without a key", ""}};
+    for (const auto& each : cases) {
+        // Every flooder has a login queued or in hand.
+        const int start = std::min(flooded + kFlooders, kFlooders * 40);
+        while (flooded < start) std::this_thread::yield();
+        const int before = flooded;
+        EXPECT_EQ(login(member, loginBody("13900139000", "pw1", each.key))["result"], 0) << each.what;
+        EXPECT_LE(flooded - before, 4) << each.what << ": flood logins answered while the member waited";
+    }
+    done = true;
+    for (auto& thread : flood) thread.join();
 }
 
 }  // namespace

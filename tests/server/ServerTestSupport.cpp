@@ -21,7 +21,9 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
 
 }  // namespace
 
-HttpClient::HttpClient() : curl_(curl_easy_init()) {}
+HttpClient::HttpClient(const std::string& localAddress) : curl_(curl_easy_init()) {
+    if (!localAddress.empty()) curl_easy_setopt(curl_, CURLOPT_INTERFACE, ("host!" + localAddress).c_str());
+}
 
 HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
 

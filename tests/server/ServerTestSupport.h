@@ -26,7 +26,8 @@ struct HttpResult {
 
 class HttpClient {
 public:
-    HttpClient();
+    // `localAddress`: the loopback address the client connects from ("127.0.0.2"); empty: any.
+    explicit HttpClient(const std::string& localAddress = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

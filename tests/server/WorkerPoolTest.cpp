@@ -1,5 +1,6 @@
 // The worker pools' threads: background work runs on idle time, but a job kept waiting for it runs
-// on at a low priority rather than starve, and the next job starts on idle time again.
+// on at a low priority rather than starve, and the next job starts on idle time again; jobs take
+// their turns: those ahead first, then one of each owner in turn.
 
 #include "net/WorkerPool.h"
 
@@ -54,6 +55,25 @@ TEST(WorkerPool, NormalJobsRunInOrderAtTheServersOwnPriority) {
     EXPECT_EQ(scheduling.policy, SCHED_OTHER);
     EXPECT_EQ(scheduling.niceness, 0);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(WorkerPool, JobsAheadGoFirstAndOwnersTakeTurns) {
+    WorkerPool pool(1);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    pool.post([open] { open.wait(); });  // holds the worker while the queue fills
+    std::vector<std::string> order;
+    std::promise<void> finished;
+    auto job = [&order](std::string name) { return [&order, name] { order.push_back(name); }; };
+    for (int i = 1; i <= 4; ++i) pool.post(job("flood" + std::to_string(i)), {false, "flood"});
+    pool.post(job("member"), {false, "member"});
+    pool.post(job("keyed"), {true, {}});
+    pool.post(job("stranger"), {false, "stranger"});
+    pool.post(job("keyed2"), {true, {}});
+    pool.post([&] { finished.set_value(); }, {false, "flood"});
+    gate.set_value();
+    finished.get_future().wait();
+    EXPECT_EQ(order, (std::vector<std::string>{"keyed", "keyed2", "flood1", "member", "stranger", "flood2", "flood3", "flood4"}));
 }
 
 }  // namespace
