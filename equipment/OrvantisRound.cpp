@@ -33,57 +33,54 @@ std::string OrvantisRound::totalAssetTextOf(double money) {
 }
 
 void OrvantisRound::applyStatistics(const Value& info) {
-    maxAllValue_ = floatOf(info, "maxProfit");
-    money_ = floatOf(info, "money");
-    totalValue_ = static_cast<float>((money_ - static_cast<float>(kReferenceMoney)) / static_cast<float>(kReferenceMoney));
+    state_.maxAllValue = floatOf(info, "maxProfit");
+    state_.money = floatOf(info, "money");
+    state_.totalValue = static_cast<float>((state_.money - static_cast<float>(kReferenceMoney)) / static_cast<float>(kReferenceMoney));
     const int64_t total = info.is_object() && info.contains("total") ? integerValue(info["total"]) : 0;
-    if (total < 1) ratioText_ = "胜利率: --%";
-    else ratioText_ = format("胜利率: %.2f%%", static_cast<float>(floatOf(info, "win") / static_cast<float>(total)) * 100);
-    totalMoney_ = money_;
-    totalAssetText_ = totalAssetTextOf(money_);
-    totalValueText_ = format("累计收益: %.2f%%", totalValue_ * 100);
-    maxValueText_ = format("最大收益: %.2f%%", maxAllValue_);
+    if (total < 1) state_.ratioText = "胜利率: --%";
+    else state_.ratioText = format("胜利率: %.2f%%", static_cast<float>(floatOf(info, "win") / static_cast<float>(total)) * 100);
+    // The capital starts again from the statistics, with no position.
+    state_.totalMoney = state_.money;
+    state_.positionOpen = false;
+    state_.totalAssetText = totalAssetTextOf(state_.money);
+    state_.totalValueText = format("累计收益: %.2f%%", state_.totalValue * 100);
+    state_.maxValueText = format("最大收益: %.2f%%", state_.maxAllValue);
 }
 
 void OrvantisRound::startNewGame() {
-    valueString_ = "本局收益: --%";
-    valueNumberText_.clear();
-    roundChange_ = 0;
-    buyOrSellTag_ = watchTag_ = OrvantisTag::Open;
-    // Each round's commits carry that round's trades only.
-    bsRecord_.clear();
-    model_.reset();
-    hidden_ = 0;
+    // The whole round goes, its trades with it: each round's commits carry that round's record,
+    // which the service replays over the round's file.
+    state_ = State{};
 }
 
 void OrvantisRound::setBars(std::shared_ptr<const KLineModel> model, int64_t hidden) {
-    model_ = std::move(model);
-    const auto rows = model_ ? static_cast<int64_t>(model_->totalData().size()) : 0;
-    hidden_ = std::clamp<int64_t>(hidden, 0, std::max<int64_t>(rows - 1, 0));
+    state_.model = std::move(model);
+    const auto rows = state_.model ? static_cast<int64_t>(state_.model->totalData().size()) : 0;
+    state_.hidden = std::clamp<int64_t>(hidden, 0, std::max<int64_t>(rows - 1, 0));
 }
 
 int64_t OrvantisRound::lastShownRow() const {
-    const auto rows = model_ ? static_cast<int64_t>(model_->totalData().size()) : 0;
-    return rows - 1 - hidden_;
+    const auto rows = state_.model ? static_cast<int64_t>(state_.model->totalData().size()) : 0;
+    return rows - 1 - state_.hidden;
 }
 
 void OrvantisRound::record(const char* kind) {
     const int64_t row = lastShownRow();
-    if (!model_ || row < 0) return;
-    bsRecord_ += model_->totalData()[static_cast<size_t>(row)].text(kBarTime) + kind;
+    if (!state_.model || row < 0) return;
+    state_.bsRecord += state_.model->totalData()[static_cast<size_t>(row)].text(kBarTime) + kind;
 }
 
 OrvantisRound::Press OrvantisRound::pressBuyOrHold(bool loggedIn, int64_t now) {
     Press press;
     // With nothing hidden (a file whose bars all fit) the press only ends the round.
-    if (hidden_ > 0) {
-        --hidden_;
+    if (state_.hidden > 0) {
+        --state_.hidden;
         press.revealed = true;
     }
-    press.roundOver = hidden_ == 0;
-    const bool wasHolding = buyOrSellTag_ != OrvantisTag::Open;
+    press.roundOver = state_.hidden == 0;
+    const bool wasHolding = state_.buyOrSellTag != OrvantisTag::Open;
     if (!press.roundOver && !wasHolding) {
-        buyOrSellTag_ = watchTag_ = OrvantisTag::Holding;
+        state_.buyOrSellTag = state_.watchTag = OrvantisTag::Holding;
         record("_B|");
     }
     // A buy on the last bar opens no position, so the bar does not move the capital.
@@ -98,14 +95,14 @@ OrvantisRound::Press OrvantisRound::pressBuyOrHold(bool loggedIn, int64_t now) {
 
 OrvantisRound::Press OrvantisRound::pressWatchOrSell(bool loggedIn) {
     Press press;
-    if (hidden_ > 0) {
-        --hidden_;
+    if (state_.hidden > 0) {
+        --state_.hidden;
         press.revealed = true;
     }
-    press.roundOver = hidden_ == 0;
-    if (!press.roundOver && watchTag_ == OrvantisTag::Holding) {
-        buyOrSellTag_ = watchTag_ = OrvantisTag::Open;
-        positionOpen_ = false;
+    press.roundOver = state_.hidden == 0;
+    if (!press.roundOver && state_.watchTag == OrvantisTag::Holding) {
+        state_.buyOrSellTag = state_.watchTag = OrvantisTag::Open;
+        state_.positionOpen = false;
         record("_S|");
     }
     press.commitFlag = press.roundOver ? "1" : "0";
@@ -115,59 +112,59 @@ OrvantisRound::Press OrvantisRound::pressWatchOrSell(bool loggedIn) {
 
 void OrvantisRound::updateLabel() {
     const int64_t row = lastShownRow();
-    if (!model_ || row < 1) return;  // no bar before the revealed one
-    const auto& rows = model_->totalData();
+    if (!state_.model || row < 1) return;  // no bar before the revealed one
+    const auto& rows = state_.model->totalData();
     const double d = rows[static_cast<size_t>(row)].value(kBarClose);
     const double p = rows[static_cast<size_t>(row - 1)].value(kBarClose);
     // The capital follows d / p from bar to bar; it is worked out from the position's opening
     // capital and close, so a close equal to the opening one gives exactly that capital back.
-    if (!positionOpen_) {
-        positionOpen_ = true;
-        positionCapital_ = totalMoney_;
-        positionClose_ = p;
+    if (!state_.positionOpen) {
+        state_.positionOpen = true;
+        state_.positionCapital = state_.totalMoney;
+        state_.positionClose = p;
     }
-    if (positionClose_ > 0) totalMoney_ = positionCapital_ * (d / positionClose_);
-    totalAssetText_ = totalAssetTextOf(totalMoney_);
-    const double c = static_cast<double>((static_cast<float>(totalMoney_) - static_cast<float>(kReferenceMoney)) /
+    if (state_.positionClose > 0) state_.totalMoney = state_.positionCapital * (d / state_.positionClose);
+    state_.totalAssetText = totalAssetTextOf(state_.totalMoney);
+    const double c = static_cast<double>((static_cast<float>(state_.totalMoney) - static_cast<float>(kReferenceMoney)) /
                                          static_cast<float>(kReferenceMoney)) * 100;
-    totalValueText_ = format("累计收益: %.2f%%", c);
-    const double m = money_;
-    roundChange_ = totalMoney_ - m;
-    valueNumberText_ = m > 0 ? format("%.2f%%", roundChange_ * 100 / m) : "--%";
-    valueString_ = "本局收益: " + valueNumberText_;
-    if (c > maxAllValue_) {
-        maxAllValue_ = c;
-        maxValueText_ = format("最大收益: %.2f%%", c);
+    state_.totalValueText = format("累计收益: %.2f%%", c);
+    const double m = state_.money;
+    state_.roundChange = state_.totalMoney - m;
+    state_.valueNumberText = m > 0 ? format("%.2f%%", state_.roundChange * 100 / m) : "--%";
+    state_.valueString = "本局收益: " + state_.valueNumberText;
+    if (c > state_.maxAllValue) {
+        state_.maxAllValue = c;
+        state_.maxValueText = format("最大收益: %.2f%%", c);
     }
 }
 
 Color OrvantisRound::valueColor() const {
-    if (valueNumberText_.empty()) return T3ColorNew();
-    if (roundChange_ > 0) return C1ColorNew();
-    if (roundChange_ < 0) return C2ColorNew();
+    if (state_.valueNumberText.empty()) return T3ColorNew();
+    if (state_.roundChange > 0) return C1ColorNew();
+    if (state_.roundChange < 0) return C2ColorNew();
     return T2ColorNew();
 }
 
 std::optional<std::string> OrvantisRound::remainsText() const {
-    if (hidden_ == 0 || hidden_ > kRemainsShownFrom) return std::nullopt;
+    if (state_.hidden == 0 || state_.hidden > kRemainsShownFrom) return std::nullopt;
     char text[64];
-    std::snprintf(text, sizeof text, "当前还剩%lld根K线", static_cast<long long>(hidden_));
+    std::snprintf(text, sizeof text, "当前还剩%lld根K线", static_cast<long long>(state_.hidden));
     return std::string(text);
 }
 
 Value OrvantisRound::commitInfo(const std::string& flag) const {
-    return {{"earn", format("%f", totalMoney_ - static_cast<double>(money_))}, {"flag", flag}, {"op", bsRecord_}};
+    return {{"earn", format("%f", state_.totalMoney - static_cast<double>(state_.money))}, {"flag", flag}, {"op", state_.bsRecord}};
 }
 
 Value OrvantisRound::finishGuestRound(Preferences& preferences) const {
     const auto rounds = preferences.value("PlayOrvantisNumber");
     const auto stored = preferences.value("kOrvantis");
-    const bool won = totalMoney_ - static_cast<double>(money_) > 0;
+    const bool won = state_.totalMoney - static_cast<double>(state_.money) > 0;
     int64_t win = won ? 1 : 0;
     if (stored && stored->is_object() && stored->contains("win")) win = integerValue((*stored)["win"]) + (won ? 1 : 0);
     const int64_t played = rounds ? integerValue(*rounds) + 1 : 1;
-    Value record{{"maxProfit", static_cast<float>(maxAllValue_)},
-                 {"money", static_cast<float>(totalMoney_)},
+    Value record{{"maxProfit", static_cast<float>(state_.maxAllValue)},
+                 {"money", static_cast<float>(state_.totalMoney)},
                  {"total", played},
                  {"win", win}};
     preferences.setValue("kOrvantis", record);

@@ -42,11 +42,12 @@ public:
     void applyStatistics(const Value& info);
 
     // ---- a round
-    // A new round: the return text back to "--", the trade record emptied, both buttons open.
+    // A new round: everything of the last one replaced (the return text back to "--", the trade
+    // record emptied, no position, both buttons open) but the commit throttle's time.
     void startNewGame();
     // The round's rows and how many of the newest are hidden (clamped to the rows).
     void setBars(std::shared_ptr<const KLineModel> model, int64_t hidden);
-    int64_t hidden() const { return hidden_; }
+    int64_t hidden() const { return state_.hidden; }
     // The row index of the newest shown bar.
     int64_t lastShownRow() const;
 
@@ -63,24 +64,24 @@ public:
     Value finishGuestRound(Preferences& preferences) const;
 
     // ---- state
-    OrvantisTag buyOrSellTag() const { return buyOrSellTag_; }
-    OrvantisTag watchTag() const { return watchTag_; }
-    void setOver() { watchTag_ = OrvantisTag::Over; }
-    double totalMoney() const { return totalMoney_; }
-    float money() const { return money_; }
-    double maxAllValue() const { return maxAllValue_; }
-    const std::string& bsRecord() const { return bsRecord_; }
+    OrvantisTag buyOrSellTag() const { return state_.buyOrSellTag; }
+    OrvantisTag watchTag() const { return state_.watchTag; }
+    void setOver() { state_.watchTag = OrvantisTag::Over; }
+    double totalMoney() const { return state_.totalMoney; }
+    float money() const { return state_.money; }
+    double maxAllValue() const { return state_.maxAllValue; }
+    const std::string& bsRecord() const { return state_.bsRecord; }
     int64_t requestTime() const { return requestTime_; }
 
     // ---- label texts
-    const std::string& valueString() const { return valueString_; }
+    const std::string& valueString() const { return state_.valueString; }
     // The number part of valueString (shown larger), empty before the first change.
-    const std::string& valueNumberText() const { return valueNumberText_; }
+    const std::string& valueNumberText() const { return state_.valueNumberText; }
     Color valueColor() const;
-    const std::string& totalAssetText() const { return totalAssetText_; }
-    const std::string& totalValueText() const { return totalValueText_; }
-    const std::string& maxValueText() const { return maxValueText_; }
-    const std::string& ratioText() const { return ratioText_; }
+    const std::string& totalAssetText() const { return state_.totalAssetText; }
+    const std::string& totalValueText() const { return state_.totalValueText; }
+    const std::string& maxValueText() const { return state_.maxValueText; }
+    const std::string& ratioText() const { return state_.ratioText; }
     // "当前还剩%ld根K线" while kRemainsShownFrom or fewer bars are hidden, else none.
     std::optional<std::string> remainsText() const;
 
@@ -91,20 +92,26 @@ private:
     void updateLabel();
     void record(const char* kind);
 
-    std::shared_ptr<const KLineModel> model_;
-    int64_t hidden_ = 0;
-    OrvantisTag buyOrSellTag_ = OrvantisTag::Open, watchTag_ = OrvantisTag::Open;
-    float money_ = 0;
-    double totalMoney_ = 0, totalValue_ = 0, maxAllValue_ = 0;
-    // The position held: the capital and the close it opened with.
-    bool positionOpen_ = false;
-    double positionCapital_ = 0, positionClose_ = 0;
-    std::string bsRecord_;
+    // Everything of one round: a new game replaces it whole, so nothing of a round (a position
+    // still open at its end above all) reaches the next. The statistics fill it at the round's start.
+    struct State {
+        std::shared_ptr<const KLineModel> model;
+        int64_t hidden = 0;
+        OrvantisTag buyOrSellTag = OrvantisTag::Open, watchTag = OrvantisTag::Open;
+        float money = 0;
+        double totalMoney = 0, totalValue = 0, maxAllValue = 0;
+        // The position held: the capital and the close it opened with.
+        bool positionOpen = false;
+        double positionCapital = 0, positionClose = 0;
+        std::string bsRecord;
+        std::string valueString = "本局收益: --%", valueNumberText;
+        double roundChange = 0;
+        std::string totalAssetText = "总资产: --", totalValueText = "累计收益: --%", maxValueText = "最大收益: --%",
+                    ratioText = "胜利率: --%";
+    };
+    State state_;
+    // The progress commits' throttle runs across rounds.
     int64_t requestTime_ = 0;
-    std::string valueString_ = "本局收益: --%", valueNumberText_;
-    double roundChange_ = 0;
-    std::string totalAssetText_ = "总资产: --", totalValueText_ = "累计收益: --%", maxValueText_ = "最大收益: --%",
-                ratioText_ = "胜利率: --%";
 };
 
 }  // namespace zt

@@ -4,10 +4,11 @@
 #include "JsonService.h"
 #include "OrvantisData.pb.h"
 #include "OrvantisFiles.h"
+#include "OrvantisReplay.h"
 #include "market/Random.h"
 #include "net/HtmlPages.h"
 #include "services/ServiceCatalogue.h"
-#include "store/Secrets.h"
+#include "store/GameRounds.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <atomic>
-#include <mutex>
+#include <map>
 #include <set>
 
 namespace zt::server {
@@ -137,7 +137,7 @@ ServiceHandler makeGoodNewsService(ServiceContext context) {
 class GameService {
 public:
     GameService(ServiceContext context, const FaultSwitches& faults, StateStore& store, UserStore& users)
-        : context_(context), faults_(faults), store_(store), users_(users) {
+        : context_(context), faults_(faults), store_(store), users_(users), rounds_(store) {
         store_.ensureSchema(
             "CREATE TABLE IF NOT EXISTS orvantis_stats(player TEXT PRIMARY KEY, max_profit REAL, money REAL, "
             "total INTEGER, win INTEGER)");
@@ -150,24 +150,26 @@ public:
         if (token.empty()) token = textParameter(request, "token");
         json reply{{"jsonrpc", "jsonrpc_server"}, {"id", echoedId(request)}};
         if (method == "quickStartNewGame") reply["result"] = newGame(token, host);
-        else if (method == "qryUserInfo") reply["result"] = {{"accountInfo", stats(token)}};
+        else if (method == "qryUserInfo") reply["result"] = {{"accountInfo", statsOf(memberOf(token))}};
         else if (method == "commitMobileGameResult") reply["result"] = commit(token, params);
         else reply["error"] = {{"code", -32601}, {"message", "Method not found"}};
         return reply;
     }
 
-    // The file of a game URL's last part, "<goodsId>-<bars>.dat".
+    // The file of a game URL's last part, "<goodsId>-<bars>-<yyyymmdd of its last day>.dat".
     PageAnswer file(const std::string& path) const {
         const auto slash = path.rfind('/');
         const std::string name = path.substr(slash + 1);
-        uint32_t goodsId = 0, bars = 0;
+        uint32_t goodsId = 0, bars = 0, date = 0;
         const char* end = name.data() + name.size();
         auto [afterId, e1] = std::from_chars(name.data(), end, goodsId);
         if (e1 != std::errc{} || afterId == end || *afterId != '-') return {404, "text/plain", ""};
         auto [afterBars, e2] = std::from_chars(afterId + 1, end, bars);
-        if (e2 != std::errc{} || std::string_view(afterBars, end - afterBars) != ".dat" || bars > 2000)
-            return {404, "text/plain", ""};
-        auto encoded = makeFile(goodsId, bars, faults_.get(kGameFilePages));
+        if (e2 != std::errc{} || afterBars == end || *afterBars != '-' || bars > 2000) return {404, "text/plain", ""};
+        auto [afterDate, e3] = std::from_chars(afterBars + 1, end, date);
+        if (e3 != std::errc{} || std::string_view(afterDate, end - afterDate) != ".dat") return {404, "text/plain", ""};
+        const int64_t last = ordinalForRequestedDate(date, context_.clock.moment());
+        auto encoded = makeFile(goodsId, bars, last, faults_.get(kGameFilePages));
         if (!encoded) return {404, "text/plain", ""};
         return {200, "application/octet-stream", std::move(*encoded)};
     }
@@ -206,28 +208,14 @@ public:
     }
 
 private:
-    struct Game {
-        uint32_t goodsId = 0;
-        uint32_t begin = 0;
-        // What perfect trading on the file's closes could make of one yuan: no commit claims more.
-        double bestGrowth = 1;
-        // The highest cumulative return (percent) the round's commits have shown.
-        double peak = -std::numeric_limits<double>::infinity();
+    struct Stats {
+        double maxProfit = 0, money = kReferenceMoney;
+        int64_t total = 0, win = 0;
+        json toJson() const { return {{"maxProfit", maxProfit}, {"money", money}, {"total", total}, {"win", win}}; }
     };
 
-    // The product of every rise from one close to the next: holding through each rise and
-    // through no fall is the most a round on the file can earn.
-    static double bestGrowthOf(const zt_pb::Orvantis_Data& file) {
-        double growth = 1;
-        for (int i = 1; i < file.klines_size(); ++i) {
-            const double before = file.klines(i - 1).price(), after = file.klines(i).price();
-            if (before > 0 && after > before) growth *= after / before;
-        }
-        return growth;
-    }
-
-    std::optional<std::string> makeFile(uint32_t goodsId, uint32_t bars, const Fault& fault) const {
-        auto encoded = makeOrvantisFile(context_, goodsId, bars);
+    std::optional<std::string> makeFile(uint32_t goodsId, uint32_t bars, int64_t lastDay, const Fault& fault) const {
+        auto encoded = makeOrvantisFile(context_, goodsId, bars, lastDay);
         if (!encoded) return std::nullopt;
         if (fault.missingRequiredField) {
             // Every bar without its amount (field 7).
@@ -240,112 +228,124 @@ private:
         return encoded;
     }
 
-    // The player a token's statistics belong to; none for the guest token.
-    std::optional<std::string> playerOf(const std::string& token) {
+    // The member a token logs in; none for the guest token and any token that is not a valid login.
+    std::optional<int64_t> memberOf(const std::string& token) {
         if (token.empty() || token == kGuestToken) return std::nullopt;
-        if (auto user = users_.userForToken(token)) return "user:" + std::to_string(user->id);
-        return "token:" + secretDigest(token);  // the store keeps no token in the clear
+        if (auto user = users_.userForToken(token)) return user->id;
+        return std::nullopt;
     }
 
-    json stats(const std::string& token) {
-        json fresh{{"maxProfit", 0}, {"money", kReferenceMoney}, {"total", 0}, {"win", 0}};
-        auto player = playerOf(token);
-        if (!player) return fresh;
-        auto rows = store_.with([&](StateStore::Connection& db) {
-            return db.query("SELECT max_profit, money, total, win FROM orvantis_stats WHERE player = ?", {*player});
-        });
-        if (rows.empty()) return fresh;
+    static std::string playerKey(int64_t userId) { return "user:" + std::to_string(userId); }
+
+    static Stats readStats(StateStore::Connection& db, int64_t userId) {
+        auto rows = db.query("SELECT max_profit, money, total, win FROM orvantis_stats WHERE player = ?", {playerKey(userId)});
+        if (rows.empty()) return {};
         auto real = [](const StoreValue& v) {
             if (auto* d = std::get_if<double>(&v)) return *d;
             if (auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
             return 0.0;
         };
-        return {{"maxProfit", real(rows[0][0])},
-                {"money", real(rows[0][1])},
-                {"total", static_cast<int64_t>(real(rows[0][2]))},
-                {"win", static_cast<int64_t>(real(rows[0][3]))}};
+        Stats stats{real(rows[0][0]), real(rows[0][1]), static_cast<int64_t>(real(rows[0][2])), static_cast<int64_t>(real(rows[0][3]))};
+        // A record kept from before results were replayed may hold a capital no round can start from.
+        if (!std::isfinite(stats.money) || !std::isfinite(stats.maxProfit)) return {};
+        return stats;
+    }
+
+    // Anyone but a member gets fresh statistics every time: nothing accumulates on other tokens.
+    json statsOf(std::optional<int64_t> member) {
+        if (!member) return Stats{}.toJson();
+        return store_.read([&](StateStore::Connection& db) { return readStats(db, *member); }).toJson();
     }
 
     json newGame(const std::string& token, const std::string& host) {
         const Fault fault = faults_.get(kServiceGame);
         const auto stocks = tradingStocks(context_.market);
         if (stocks.empty()) return nullptr;
-        const uint64_t round = rounds_.fetch_add(1);
+        const uint64_t round = started_.fetch_add(1);
         const uint64_t hash = hashOf(context_.options.seed, kServiceGame, round);
         const Security& stock = *stocks[hash % stocks.size()];
         const Fault fileFault = faults_.get(kGameFilePages);
         const uint32_t bars = fileFault.barCount > 0 ? static_cast<uint32_t>(fileFault.barCount)
                                                      : 170 + static_cast<uint32_t>((hash >> 24) % 91);
-        Game game{stock.id, 0};
-        if (auto encoded = makeOrvantisFile(context_, stock.id, bars)) {
-            zt_pb::Orvantis_Data file;
-            if (file.ParseFromString(*encoded) && file.klines_size() > 0) {
-                game.begin = file.klines(0).datetime();
-                game.bestGrowth = bestGrowthOf(file);
+        const int64_t lastDay = lastFinishedOrdinal(context_.clock.moment());
+        // Only a member's round is kept: a guest's is never committed.
+        if (auto member = memberOf(token)) {
+            GameRound game{stock.id, 0, {}};
+            if (auto encoded = makeOrvantisFile(context_, stock.id, bars, lastDay)) {
+                zt_pb::Orvantis_Data file;
+                if (file.ParseFromString(*encoded) && file.klines_size() > 0) game.begin = file.klines(0).datetime();
+                game.file = std::move(*encoded);
             }
-        }
-        {
-            std::lock_guard lock(mutex_);
-            lastGame_[token] = game;
+            rounds_.start(*member, game);
         }
         json result = json::object();
         if (fault.missingList) return result;  // no "data"
         const std::string origin = fault.deadLink ? "127.0.0.1:1" : host;
-        result["data"] = "http://" + origin + "/orvantis/" + std::to_string(stock.id) + "-" + std::to_string(bars) + ".dat";
+        result["data"] = "http://" + origin + "/orvantis/" + std::to_string(stock.id) + "-" + std::to_string(bars) + "-" +
+                         std::to_string(dateNumber(dayOfOrdinal(lastDay))) + ".dat";
         return result;
     }
 
-    // A result counts only for the round the token started, as finite money the round's file
-    // allows; a round ends with its final commit. The best result kept is the round's peak, as the
-    // player saw it, not only where the round ended.
+    static std::vector<OrvantisBar> barsOfFile(const std::string& encoded) {
+        zt_pb::Orvantis_Data file;
+        std::vector<OrvantisBar> bars;
+        if (!file.ParseFromString(encoded)) return bars;
+        for (const auto& bar : file.klines()) bars.push_back({bar.datetime(), bar.price()});
+        return bars;
+    }
+
+    // A result counts only for the member's open round, as the replay of its trade record over the
+    // round's file gives it; a round ends with its final commit. The best result kept is the
+    // highest capital of the replay, as the player saw it, not only where the round ended.
     json commit(const std::string& token, const json& params) {
+        const auto member = memberOf(token);
+        if (!member) return nullptr;
         const bool final = numberParameter(params, "flag") == 1;
         const double earn = numberParameter(params, "earn", std::numeric_limits<double>::quiet_NaN());
-        const auto player = playerOf(token);
-        const json now = player ? stats(token) : json{{"maxProfit", 0}, {"money", kReferenceMoney}, {"total", 0}, {"win", 0}};
-        const double money = now["money"].get<double>();
-        // The application sends single-precision sums: a yuan either way is rounding, not gain.
-        constexpr double kRounding = 1;
-        Game game;
-        {
-            std::lock_guard lock(mutex_);
-            auto found = lastGame_.find(token);
-            if (found == lastGame_.end() || !std::isfinite(earn) || earn < -money - kRounding ||
-                earn > money * (found->second.bestGrowth - 1) + kRounding) {
-                return nullptr;
-            }
-            found->second.peak = std::max(found->second.peak, (money + earn - kReferenceMoney) / kReferenceMoney * 100);
-            game = found->second;
-            if (final) lastGame_.erase(found);
-        }
-        if (player) {
-            const double best = std::max(now["maxProfit"].get<double>(), game.peak);
-            store_.transaction([&](StateStore::Connection& db) {
-                if (final) {
-                    db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
-                           {*player, best, money + earn, now["total"].get<int64_t>() + 1,
-                            now["win"].get<int64_t>() + (earn > 0 ? 1 : 0)});
-                } else {
-                    db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
-                           {*player, best, money, now["total"].get<int64_t>(), now["win"].get<int64_t>()});
+        const std::string op = textParameter(params, "op");
+        std::optional<GameRound> game;
+        std::optional<OrvantisResult> result;
+        store_.transaction([&](StateStore::Connection& db) {
+            game = GameRounds::find(db, *member);
+            if (!game) return;
+            const Stats now = readStats(db, *member);
+            // The application plays from the single-precision value of its capital.
+            const double start = static_cast<float>(now.money);
+            auto replay = replayOrvantis(barsOfFile(game->file), op, start);
+            if (!replay) return;
+            result = final ? finalResult(*replay, start, earn) : progressResult(*replay, start, earn);
+            if (!result) return;
+            Stats next = now;
+            next.maxProfit = std::max(now.maxProfit, (result->peak - kReferenceMoney) / kReferenceMoney * 100);
+            if (final) {
+                next.money = now.money + result->earn;
+                if (!std::isfinite(next.money)) {
+                    result.reset();
+                    return;
                 }
-            });
-        }
+                next.total += 1;
+                next.win += result->earn > 0 ? 1 : 0;
+                GameRounds::end(db, *member);
+            }
+            db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+                   {playerKey(*member), next.maxProfit, next.money, next.total, next.win});
+        });
+        if (!result) return nullptr;
         if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
+        const double earned = result->earn;
         char msg[96];
-        if (earn > 0) std::snprintf(msg, sizeof msg, "恭喜您，本局盈利%.0f元", earn);
-        else if (earn < 0) std::snprintf(msg, sizeof msg, "本局亏损%.0f元，再接再厉", -earn);
+        if (earned > 0) std::snprintf(msg, sizeof msg, "恭喜您，本局盈利%.0f元", earned);
+        else if (earned < 0) std::snprintf(msg, sizeof msg, "本局亏损%.0f元，再接再厉", -earned);
         else std::snprintf(msg, sizeof msg, "本局不盈不亏");
-        return {{"code", game.goodsId}, {"begin", std::to_string(game.begin)}, {"msg", msg}};
+        return {{"code", game->goodsId}, {"begin", std::to_string(game->begin)}, {"msg", msg}};
     }
 
     ServiceContext context_;
     const FaultSwitches& faults_;
     StateStore& store_;
     UserStore& users_;
-    std::atomic<uint64_t> rounds_{0};
-    std::mutex mutex_;
-    std::map<std::string, Game> lastGame_;
+    GameRounds rounds_;
+    std::atomic<uint64_t> started_{0};
 };
 
 }  // namespace

@@ -4,11 +4,13 @@
 //   10501  the day's major good news ({"day", "begin"} -> {"day", "news": the items as JSON text}),
 //          items with a news id above "begin", more of them as the day goes on;
 //   65400  the trading game, JSON-RPC: quickStartNewGame, qryUserInfo, commitMobileGameResult;
-// and the pages GET /orvantis/<goodsId>-<bars>.dat (a game's candle file) and
-// GET /tovs/appranking?color=white&uid=N (the players by their best return, as HTML).
+// and the pages GET /orvantis/<goodsId>-<bars>-<yyyymmdd>.dat (a game's candle file, ending at that
+// finished day) and GET /tovs/appranking?color=white&uid=N (the players by their best return, as HTML).
 //
-// A player's statistics live in the user store, under the account of the token (any other token
-// keeps its own); the guest token gets fresh statistics every time and nothing accumulates on it.
+// A member's statistics and open round live in the state store, under the member's account; any
+// other token (the guest's, an expired one) gets fresh statistics every time, no round is kept for
+// it and nothing accumulates on it. A commit counts only as the replay of its trade record over the
+// round's file gives it.
 
 #include "FaultSwitches.h"
 #include "QuoteServer.h"

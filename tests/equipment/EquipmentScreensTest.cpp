@@ -82,13 +82,18 @@ protected:
         DeviceProfile::setCurrent(DeviceProfile::base());
         NetTest::TearDown();
     }
-    void loginMember() {
+    // A member logged in with a token the server issued; returns the token.
+    std::string loginMember() {
+        auto& users = server().users();
+        if (!users.findByName("13800138000")) users.addMember("13800138000", "abc123");
+        const std::string token = users.issueToken(users.findByName("13800138000")->id);
         auto member = std::make_shared<UserModel>();
         member->setUserName("13800138000");
         member->setAccountType(2);
-        member->setToken("member-token");
+        member->setToken(token);
         member->setAccountId(123456);
         UserAccountManager::sharedUserAccountManager().login(member);
+        return token;
     }
     void show(ViewControllerPtr screen, const DeviceProfile& profile = DeviceProfile::base()) {
         DeviceProfile::setCurrent(profile);
@@ -459,7 +464,7 @@ TEST_F(EquipScreenTest, AGuestPlaysARoundToItsEndAndKeepsTheRecordLocally) {
 }
 
 TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult) {
-    loginMember();
+    const std::string token = loginMember();
     for (const auto& profile : kScreens) {
         server().journal().clear();
         auto game = openGameFromTheGrid(profile);
@@ -488,7 +493,7 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         EXPECT_EQ(calls[1]["id"], 20001);
         EXPECT_EQ(calls.back()["id"], 10001);
         EXPECT_EQ(calls.back()["params"]["flag"], 1);
-        EXPECT_EQ(calls.back()["params"]["token"], server::maskedSecret("member-token"));  // masked in the journal
+        EXPECT_EQ(calls.back()["params"]["token"], server::maskedSecret(token));  // masked in the journal
         const std::string msg = game->popup()->messageLabel().text();
         EXPECT_NE(msg.find("本局"), std::string::npos) << msg;
         // "name(code)" of the round's security.
@@ -516,6 +521,84 @@ TEST_F(EquipScreenTest, AMembersRoundIsNumberedCommittedAndShowsTheServersResult
         }
         game->rankingPage()->closeButton().sendActions(ControlEvent::TouchUpInside);
         EXPECT_FALSE(game->rankingPage());
+    }
+}
+
+// Rounds played on one screen as a finger plays them: each ends with its position open (held
+// through the last bar, then sold on it), "再来一局", and a buy. Every round starts from the capital
+// the last one left and opens its position at its own close; a guest's record keeps that capital and
+// the server takes a member's result as its replay of the round gives it.
+TEST_F(EquipScreenTest, ARoundEndingWithAPositionOpenLeavesTheNextRoundItsOwnCapital) {
+    for (bool member : {false, true}) {
+        SCOPED_TRACE(member ? "member" : "guest");
+        Preferences::standard().removeValue("kOrvantis");
+        Preferences::standard().removeValue("PlayOrvantisNumber");
+        std::string token;
+        if (member) token = loginMember();
+        server().journal().clear();
+        auto game = openGameFromTheGrid();
+        ASSERT_TRUE(game);
+        settle();
+        TouchDriver finger(*window);
+        double capital = 500000;
+        for (bool sellOnTheLastBar : {false, true}) {
+            SCOPED_TRACE(sellOnTheLastBar ? "sold on the last bar" : "held through the last bar");
+            ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+            const auto& rows = game->kLineView().currentModel()->totalData();
+            auto close = [&](int64_t row) { return rows[static_cast<size_t>(row)].value(kBarClose); };
+            auto shown = [&] { return static_cast<int64_t>(rows.size()) - 1 - game->kLineView().sliderNumber(); };
+            finger.tap(game->buyOrSellBtn());
+            // The buy opens at the close before the revealed bar, from the capital the round starts with.
+            const int64_t bought = shown();
+            const double opening = close(bought - 1);
+            const double start = static_cast<float>(capital);
+            double expected = start * (close(bought) / opening);
+            EXPECT_EQ(game->totalAssetLB().text(), OrvantisRound::totalAssetTextOf(expected));
+            char value[64];
+            std::snprintf(value, sizeof value, "本局收益: %.2f%%", (expected - start) * 100 / start);
+            EXPECT_EQ(game->valueLB().text(), value);
+            while (game->kLineView().sliderNumber() > 1) finger.tap(game->buyOrSellBtn());
+            finger.tap(sellOnTheLastBar ? game->watchBtn() : game->buyOrSellBtn());
+            const int64_t last = static_cast<int64_t>(rows.size()) - 1;
+            expected = start * (close(sellOnTheLastBar ? last - 1 : last) / opening);
+            if (member) {
+                ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+                const auto commits = server().journal().entriesFor(kServiceGame);
+                const Value final = Value::parse(commits.back().body);
+                ASSERT_EQ(final["params"]["flag"], 1);
+                EXPECT_NEAR(doubleValue(final["params"]["earn"]), expected - start, 1);
+                // The server took the result: the popup names it, and the statistics hold its capital.
+                EXPECT_NE(game->popup()->messageLabel().text().find("本局"), std::string::npos);
+                const auto id = server().users().findByName("13800138000")->id;
+                const auto money = server().stateStore().read([&](server::StateStore::Connection& db) {
+                    return db.scalar("SELECT money FROM orvantis_stats WHERE player = ?", {"user:" + std::to_string(id)});
+                });
+                ASSERT_TRUE(money && std::holds_alternative<double>(*money));
+                EXPECT_NEAR(std::get<double>(*money), expected, 1) << "the member's capital on the server";
+            } else {
+                settle();
+                ASSERT_TRUE(game->popup());
+                const auto record = Preferences::standard().value("kOrvantis");
+                ASSERT_TRUE(record);
+                EXPECT_NEAR(doubleValue((*record)["money"]), expected, 1) << "the guest's stored capital";
+            }
+            capital = expected;
+            EXPECT_EQ(game->watchBtn().tag(), 3);
+            finger.tap(game->popup()->button());
+            finger.tap(game->watchBtn());  // "再来一局"
+            settle();
+        }
+        // The third round's buy starts from the second's end.
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+        const auto& rows = game->kLineView().currentModel()->totalData();
+        finger.tap(game->buyOrSellBtn());
+        const int64_t bought = static_cast<int64_t>(rows.size()) - 1 - game->kLineView().sliderNumber();
+        const double start = static_cast<float>(capital);
+        const double expected = start * (rows[static_cast<size_t>(bought)].value(kBarClose) / rows[static_cast<size_t>(bought - 1)].value(kBarClose));
+        EXPECT_EQ(game->totalAssetLB().text(), OrvantisRound::totalAssetTextOf(expected));
+        game->closeDetailView();
+        settle();
+        UserAccountManager::sharedUserAccountManager().logout();
     }
 }
 

@@ -176,6 +176,40 @@ TEST(OrvantisRound, ANewGameStartsAFreshTradeRecord) {
     EXPECT_EQ(round.watchTag(), OrvantisTag::Open);
 }
 
+// A round that ends with its position open, held through the last bar or sold on it, leaves
+// nothing to the next: that round's buy opens at its own close, from the capital it starts with.
+TEST(OrvantisRound, ARoundEndingWithAPositionOpenLeavesNothingToTheNext) {
+    for (bool sellOnTheLastBar : {false, true}) {
+        Preferences preferences(scratchDir() / "orvantis-open-end.json");
+        preferences.removeValue("kOrvantis");
+        preferences.removeValue("PlayOrvantisNumber");
+        OrvantisRound round;
+        round.applyStatistics(stats(500000));
+        round.setBars(gameModel({10000, 10000, 12000, 13000}), 3);
+        round.pressBuyOrHold(false, kNoon);  // buys at 10.000
+        round.pressBuyOrHold(false, kNoon);  // 12.000
+        const auto last = sellOnTheLastBar ? round.pressWatchOrSell(false) : round.pressBuyOrHold(false, kNoon);
+        ASSERT_TRUE(last.roundOver);
+        const double end = sellOnTheLastBar ? 600000 : 650000;
+        EXPECT_NEAR(round.totalMoney(), end, 0.01);
+        const Value record = round.finishGuestRound(preferences);
+
+        round.startNewGame();
+        EXPECT_EQ(round.bsRecord(), "");
+        round.applyStatistics(record);
+        round.setBars(gameModel({20000, 20000, 22000, 22000}), 3);
+        round.pressBuyOrHold(false, kNoon);  // buys at 20.000: no change yet
+        EXPECT_NEAR(round.totalMoney(), end, 0.05);
+        round.pressBuyOrHold(false, kNoon);  // 22.000
+        EXPECT_NEAR(round.totalMoney(), end * 1.1, 0.05);
+        EXPECT_EQ(round.totalAssetText(), OrvantisRound::totalAssetTextOf(end * 1.1));
+        EXPECT_EQ(round.valueString(), "本局收益: 10.00%");
+        EXPECT_NEAR(std::stod(round.commitInfo("0")["earn"].get<std::string>()), end * 0.1, 0.05);
+        round.pressBuyOrHold(false, kNoon);
+        EXPECT_NEAR(round.finishGuestRound(preferences)["money"].get<double>(), end * 1.1, 0.05) << "the guest's stored capital";
+    }
+}
+
 TEST(OrvantisRound, AGuestsRecordCountsTheRoundsPlayed) {
     Preferences preferences(scratchDir() / "orvantis-guest.json");
     OrvantisRound round;

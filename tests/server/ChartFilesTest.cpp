@@ -73,21 +73,27 @@ protected:
 TEST_F(ChartFilesTest, GameFilesAreTheDayBarsOldestFirst) {
     auto reply = days(stock());
     ASSERT_EQ(reply.klines_size(), 300);
-    for (size_t count : {300u, 19u, 18u}) {
-        auto bytes = makeOrvantisFile(server.context(), stock(), count);
+    // The file ends at the last finished day: today's session is still open, so its bar is left out.
+    const auto moment = server.clock().moment();
+    const int64_t lastDay = lastFinishedOrdinal(moment);
+    ASSERT_EQ(lastDay, moment.ordinal - 1);
+    EXPECT_EQ(makeOrvantisFile(server.context(), stock(), 50, moment.ordinal), makeOrvantisFile(server.context(), stock(), 50, lastDay))
+        << "never past the last finished day";
+    for (size_t count : {299u, 19u, 18u}) {
+        auto bytes = makeOrvantisFile(server.context(), stock(), count, lastDay);
         ASSERT_TRUE(bytes);
         zt_pb::Orvantis_Data file;
         ASSERT_TRUE(file.ParseFromString(*bytes));
         ASSERT_EQ(file.klines_size(), static_cast<int>(count));
         EXPECT_EQ(file.goodsid(), stock());
         for (int i = 0; i < file.klines_size(); ++i) {
-            const auto& candle = reply.klines(static_cast<int>(count) - 1 - i);  // the reply runs newest first
+            const auto& candle = reply.klines(static_cast<int>(count) - i);  // the reply runs newest first, from today
             EXPECT_EQ(file.klines(i).datetime(), candle.datetime());
             EXPECT_EQ(file.klines(i).price(), candle.price());
             EXPECT_EQ(file.klines(i).amount(), candle.amount());
         }
     }
-    EXPECT_FALSE(makeOrvantisFile(server.context(), 999, 300));
+    EXPECT_FALSE(makeOrvantisFile(server.context(), 999, 300, lastDay));
 }
 
 TEST_F(ChartFilesTest, NewListingHasAMonthOfBarsWithFlatOnesAndEveryAmountSize) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 namespace zt::server::test {
@@ -29,15 +31,53 @@ protected:
         params["token"] = token;
         return ask(kServiceGame, {{"jsonrpc", "jsonrpc_server"}, {"id", 20001}, {"method", method}, {"params", params}});
     }
-    json commit(const std::string& token, int flag, const std::string& earn) {
-        return rpc("commitMobileGameResult", token, {{"flag", flag}, {"earn", earn}, {"op", "20260202_B|"}});
+    json commit(const std::string& token, int flag, const std::string& earn, const std::string& op = "") {
+        return rpc("commitMobileGameResult", token, {{"flag", flag}, {"earn", earn}, {"op", op}});
     }
+    json commit(const std::string& token, int flag, double earn, const std::string& op) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", earn);
+        return commit(token, flag, std::string(text), op);
+    }
+    json statsOf(const std::string& token) { return rpc("qryUserInfo", token)["result"]["accountInfo"]; }
     // The member's login token.
-    std::string memberToken() {
-        server.users().addMember("13800138000", "abc123", "老王");
-        return server.users().issueToken(server.users().findByName("13800138000")->id);
+    std::string memberToken(const std::string& name = "13800138000") {
+        server.users().addMember(name, "abc123", "老王");
+        return server.users().issueToken(server.users().findByName(name)->id);
+    }
+    // A new round's candle file, as the application downloads it.
+    zt_pb::Orvantis_Data startRound(const std::string& token) {
+        zt_pb::Orvantis_Data file;
+        const json data = rpc("quickStartNewGame", token)["result"]["data"];
+        if (data.is_string()) {
+            EXPECT_TRUE(file.ParseFromString(client.get(data.get<std::string>()).body));
+        }
+        return file;
+    }
+    size_t openRounds() {
+        return server.stateStore().read([](StateStore::Connection& db) {
+            return static_cast<size_t>(storeInteger(*db.scalar("SELECT COUNT(*) FROM orvantis_rounds")));
+        });
     }
 };
+
+// A trade record's entry for bar `i` of `file`.
+std::string entry(const zt_pb::Orvantis_Data& file, int i, const char* kind) {
+    return std::to_string(file.klines(i).datetime()) + kind;
+}
+double closeOf(const zt_pb::Orvantis_Data& file, int i) { return file.klines(i).price(); }
+// The capital of 500000 bought on bar `buy` (at the close before it) and valued at bar `at`'s close.
+double heldTo(const zt_pb::Orvantis_Data& file, int buy, int at) { return 500000 * (closeOf(file, at) / closeOf(file, buy - 1)); }
+// The first pair of bars (buy, sell) from bar 20 on whose trade gains (`up`) or loses.
+std::pair<int, int> tradeThat(const zt_pb::Orvantis_Data& file, bool up) {
+    const int last = file.klines_size() - 1;
+    for (int buy = 20; buy < last; ++buy)
+        for (int sell = buy + 1; sell < last; ++sell)
+            if (up ? closeOf(file, sell - 1) > closeOf(file, buy - 1) * 1.01 : closeOf(file, sell - 1) < closeOf(file, buy - 1) * 0.99)
+                return {buy, sell};
+    ADD_FAILURE() << "no such trade in the file";
+    return {20, 21};
+}
 
 TEST_F(EquipmentServicesTest, PoolsAreSixDigitCodesOfBothExchangesStableForTheDay) {
     for (int clid : {21, 24, 11, 25}) {
@@ -153,37 +193,55 @@ TEST_F(EquipmentServicesTest, CandleFileSwitches) {
     EXPECT_EQ(rpc("quickStartNewGame", "t")["result"]["data"].get<std::string>().rfind("http://127.0.0.1:1/", 0), 0u);
 }
 
-TEST_F(EquipmentServicesTest, FinalCommitsUpdateTheMembersStatisticsAndNotTheGuests) {
+TEST_F(EquipmentServicesTest, AMembersRoundCountsAsTheReplayOfItsTradesGivesIt) {
     const std::string token = memberToken();
     const json fresh{{"maxProfit", 0}, {"money", 500000}, {"total", 0}, {"win", 0}};
-    EXPECT_EQ(rpc("qryUserInfo", token)["result"]["accountInfo"], fresh);
+    EXPECT_EQ(statsOf(token), fresh);
 
-    json game = rpc("quickStartNewGame", token)["result"];
-    EXPECT_TRUE(commit(token, 0, "1000.000000")["result"].is_null());
-    json result = commit(token, 1, "50000.000000")["result"];
-    const std::string url = game["data"];
-    const auto goodsId = std::stoul(url.substr(url.rfind('/') + 1));
-    EXPECT_EQ(result["code"], goodsId);
-    EXPECT_EQ(result["begin"].get<std::string>().size(), 8u);
-    EXPECT_FALSE(result["msg"].get<std::string>().empty());
-    rpc("quickStartNewGame", token);
-    commit(token, 1, "-20000.000000");
-    json stats = rpc("qryUserInfo", token)["result"]["accountInfo"];
+    // A won round: bought on one bar, sold on a later one.
+    const auto file = startRound(token);
+    ASSERT_GT(file.klines_size(), 40);
+    const auto [buy, sell] = tradeThat(file, true);
+    const std::string op = entry(file, buy, "_B|") + entry(file, sell, "_S|");
+    const double earn = heldTo(file, buy, sell - 1) - 500000;
+    EXPECT_TRUE(commit(token, 0, heldTo(file, buy, buy) - 500000, entry(file, buy, "_B|"))["result"].is_null())
+        << "a progress commit answers nothing";
+    json result = commit(token, 1, earn, op)["result"];
+    ASSERT_FALSE(result.is_null());
+    EXPECT_EQ(result["code"], file.goodsid());
+    EXPECT_EQ(result["begin"], std::to_string(file.klines(0).datetime()));
+    EXPECT_EQ(result["msg"].get<std::string>().rfind("恭喜您", 0), 0u) << result["msg"];
+    json stats = statsOf(token);
+    EXPECT_EQ(stats["total"], 1);
+    EXPECT_EQ(stats["win"], 1);
+    EXPECT_NEAR(stats["money"].get<double>(), 500000 + earn, 0.01);
+
+    // A lost round starts from the capital the last one left.
+    const double money = stats["money"];
+    const auto second = startRound(token);
+    const auto [buy2, sell2] = tradeThat(second, false);
+    const double start = static_cast<float>(money);
+    const double lost = start * (closeOf(second, sell2 - 1) / closeOf(second, buy2 - 1)) - start;
+    ASSERT_FALSE(commit(token, 1, lost, entry(second, buy2, "_B|") + entry(second, sell2, "_S|"))["result"].is_null());
+    stats = statsOf(token);
     EXPECT_EQ(stats["total"], 2);
     EXPECT_EQ(stats["win"], 1);
-    EXPECT_DOUBLE_EQ(stats["money"].get<double>(), 530000);
-    EXPECT_DOUBLE_EQ(stats["maxProfit"].get<double>(), 10);
+    EXPECT_NEAR(stats["money"].get<double>(), money + lost, 0.01);
 
-    // Nothing accumulates on the guest token.
-    commit("LMVJP_CHMIE", 1, "50000.000000");
-    EXPECT_EQ(rpc("qryUserInfo", "LMVJP_CHMIE")["result"]["accountInfo"], fresh);
+    // Nothing is kept for the guest token or a token that logs nobody in, and nothing accumulates.
+    for (const std::string stranger : {"LMVJP_CHMIE", "no-such-login"}) {
+        startRound(stranger);
+        EXPECT_TRUE(commit(stranger, 1, "0.000000")["result"].is_null()) << stranger;
+        EXPECT_EQ(statsOf(stranger), fresh) << stranger;
+    }
+    EXPECT_EQ(openRounds(), 0u);
 
     Fault progress;
     progress.progressResult = true;
     server.faults().set(kServiceGame, progress);
-    rpc("quickStartNewGame", token);
-    EXPECT_TRUE(commit(token, 0, "1.000000")["result"].contains("msg"));
-    EXPECT_EQ(rpc("qryUserInfo", token)["result"]["accountInfo"]["total"], 2);
+    startRound(token);
+    EXPECT_TRUE(commit(token, 0, "0.000000")["result"].contains("msg"));
+    EXPECT_EQ(statsOf(token)["total"], 2);
 
     // The ranking names the member and marks the asking one.
     const auto id = server.users().findByName("13800138000")->id;
@@ -191,59 +249,143 @@ TEST_F(EquipmentServicesTest, FinalCommitsUpdateTheMembersStatisticsAndNotTheGue
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("老王"), std::string::npos);
     EXPECT_NE(page.body.find("class=\"me\""), std::string::npos);
-    EXPECT_NE(page.body.find("10.00%"), std::string::npos);
 }
 
-TEST_F(EquipmentServicesTest, ACommitCountsOnlyForItsOwnRoundWithinWhatItsFileAllowsAndKeepsThePeak) {
+TEST_F(EquipmentServicesTest, ACommitTheReplayDoesNotGiveIsRefusedAndThePeakIsTheReplaysHighest) {
     const std::string token = memberToken();
-    auto statsNow = [&] { return rpc("qryUserInfo", token)["result"]["accountInfo"]; };
-    EXPECT_TRUE(commit(token, 1, "1000.000000")["result"].is_null()) << "no round was started";
-    EXPECT_EQ(statsNow()["total"], 0);
-
-    const std::string url = rpc("quickStartNewGame", token)["result"]["data"];
-    zt_pb::Orvantis_Data file;
-    ASSERT_TRUE(file.ParseFromString(client.get(url).body));
-    double growth = 1;
-    for (int i = 1; i < file.klines_size(); ++i)
-        if (file.klines(i).price() > file.klines(i - 1).price()) growth *= double(file.klines(i).price()) / file.klines(i - 1).price();
-    const double most = 500000 * (growth - 1);
+    EXPECT_TRUE(commit(token, 1, "0.000000")["result"].is_null()) << "no round was started";
+    const auto file = startRound(token);
+    const int last = file.klines_size() - 1;
+    ASSERT_GT(last, 30);
+    // Bought on bar 20 and held through the last bar.
+    const std::string op = entry(file, 20, "_B|");
+    double peak = 500000;
+    for (int i = 20; i <= last; ++i) peak = std::max(peak, heldTo(file, 20, i));
+    const double end = heldTo(file, 20, last) - 500000;
+    const double atBar25 = heldTo(file, 20, 25) - 500000;
+    char forged[32];
+    std::snprintf(forged, sizeof forged, "%f", 500000 * 1.77);
     struct Case {
+        const char* what;
+        int flag;
         std::string earn;
-        bool counted;
-    } cases[] = {
-        {"inf", false},
-        {"nan", false},
-        {"1e300", false},
-        {std::to_string(most + 50), false},  // more than perfect trading makes
-        {"-500100.000000", false},           // more than the capital lost
-        {"", false},
-        {"40000.000000", true},              // the peak of the round, 8%
-        {"-1000.000000", true},
+        std::string op;
+    } refused[] = {
+        {"a forged +177 %", 1, forged, op},
+        {"the end more than a yuan off", 1, std::to_string(end + 1.5), op},
+        {"the end with no trade named", 1, std::to_string(end), ""},
+        {"a buy before the first bar a press shows", 1, std::to_string(heldTo(file, 19, last) - 500000), entry(file, 19, "_B|")},
+        {"a sell with nothing held", 1, "0.000000", entry(file, 21, "_S|")},
+        {"a bar of no file", 1, "0.000000", "20991231_B|"},
+        {"infinite", 1, "inf", op},
+        {"not a number", 1, "nan", op},
+        {"no earning", 1, "", op},
+        {"a progress commit off its bars", 0, std::to_string(atBar25 + 1.5), op},
     };
-    for (const auto& each : cases) {
-        const bool answered = !commit(token, 0, each.earn)["result"].is_null();
-        if (each.counted) {
-            EXPECT_FALSE(answered) << "a progress commit answers nothing: " << each.earn;
-        } else {
-            EXPECT_EQ(statsNow()["maxProfit"], 0) << each.earn;
-        }
+    for (const auto& c : refused) {
+        // Refused: no result (or the refusal of a parameter that is no number).
+        EXPECT_FALSE(commit(token, c.flag, c.earn, c.op)["result"].is_object()) << c.what;
+        EXPECT_EQ(statsOf(token)["total"], 0) << c.what;
+        EXPECT_EQ(statsOf(token)["maxProfit"], 0) << c.what;
     }
-    EXPECT_DOUBLE_EQ(statsNow()["maxProfit"].get<double>(), 8) << "the peak counts as soon as it is committed";
-    json result = commit(token, 1, "10000.000000")["result"];
-    ASSERT_FALSE(result.is_null());
-    json stats = statsNow();
-    EXPECT_DOUBLE_EQ(stats["money"].get<double>(), 510000);
-    EXPECT_DOUBLE_EQ(stats["maxProfit"].get<double>(), 8) << "the round's peak, not where it ended";
+    // A progress commit counts the highest capital up to its bar at once.
+    double peakTo25 = 500000;
+    for (int i = 20; i <= 25; ++i) peakTo25 = std::max(peakTo25, heldTo(file, 20, i));
+    EXPECT_TRUE(commit(token, 0, atBar25 + 0.9, op)["result"].is_null());
+    EXPECT_NEAR(statsOf(token)["maxProfit"].get<double>(), (peakTo25 - 500000) / 5000, 1e-6);
+    // The final commit within a yuan ends the round with the replay's earning and its peak.
+    ASSERT_FALSE(commit(token, 1, end - 0.9, op)["result"].is_null());
+    json stats = statsOf(token);
+    EXPECT_NEAR(stats["money"].get<double>(), 500000 + end, 0.01);
+    EXPECT_NEAR(stats["maxProfit"].get<double>(), (peak - 500000) / 5000, 1e-6) << "the replay's highest capital";
     EXPECT_EQ(stats["total"], 1);
-    EXPECT_TRUE(commit(token, 1, "10000.000000")["result"].is_null()) << "a round ends once";
-    EXPECT_EQ(statsNow()["total"], 1);
+    EXPECT_TRUE(commit(token, 1, end, op)["result"].is_null()) << "a round ends once";
+    EXPECT_EQ(statsOf(token)["total"], 1);
+}
+
+TEST_F(EquipmentServicesTest, APositionOpenAtTheEndIsHeldThroughTheLastBarOrSoldOnIt) {
+    const std::string held = memberToken("13800138001"), sold = memberToken("13800138002");
+    const auto file = startRound(held);
+    ASSERT_EQ(startRound(sold).SerializeAsString().size() > 0, true);
+    // Both members' rounds are kept apart, one each.
+    EXPECT_EQ(openRounds(), 2u);
+    const int last = file.klines_size() - 1;
+    ASSERT_FALSE(commit(held, 1, heldTo(file, 30, last) - 500000, entry(file, 30, "_B|"))["result"].is_null());
+    const auto other = server.stateStore().read([&](StateStore::Connection& db) { return db.query("SELECT file FROM orvantis_rounds"); });
+    ASSERT_EQ(other.size(), 1u);
+    // The second member's round is on a file of its own; sold on its last bar, at the close before it.
+    zt_pb::Orvantis_Data second;
+    std::string hex = storeText(other[0][0]), bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    ASSERT_TRUE(second.ParseFromString(bytes));
+    const int end = second.klines_size() - 1;
+    ASSERT_FALSE(commit(sold, 1, heldTo(second, 30, end - 1) - 500000, entry(second, 30, "_B|"))["result"].is_null());
+    EXPECT_NEAR(statsOf(sold)["money"].get<double>(), heldTo(second, 30, end - 1), 0.01);
+    EXPECT_EQ(openRounds(), 0u);
+}
+
+TEST_F(EquipmentServicesTest, RoundsAreKeptOneAMemberInTheStoreAndOutliveARestart) {
+    const auto state = [] {
+        const char* root = std::getenv("ZT_TEST_TMPDIR");
+        auto path = std::filesystem::path(root ? root : "/tmp") / "game-rounds";
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    ServerOptions options = inProcessOptions();
+    options.stateDir = state;
+    zt_pb::Orvantis_Data file;
+    std::string phone, laptop;
+    {
+        QuoteServer first(options);
+        first.start();
+        first.users().addMember("13800138000", "abc123");
+        const auto id = first.users().findByName("13800138000")->id;
+        phone = first.users().issueToken(id);
+        laptop = first.users().issueToken(id);
+        // A second device's new game ends the first's round: one round a member, however many games.
+        auto game = [&](const std::string& token) {
+            zt_pb::MessageCommon request;
+            request.set_msgdata(json{{"jsonrpc", "jsonrpc_server"}, {"id", 1}, {"method", "quickStartNewGame"},
+                                     {"params", {{"token", token}}}}.dump());
+            zt_pb::MessageCommon reply;
+            reply.ParseFromString(client.post(first.serviceUrl(kServiceGame), request.SerializeAsString()).body);
+            return json::parse(reply.msgdata())["result"]["data"].get<std::string>();
+        };
+        for (int i = 0; i < 50; ++i) game(i % 2 ? phone : laptop);
+        for (int i = 0; i < 50; ++i) game("stranger-" + std::to_string(i));
+        EXPECT_EQ(first.stateStore().read([](StateStore::Connection& db) {
+                      return storeInteger(*db.scalar("SELECT COUNT(*) FROM orvantis_rounds"));
+                  }),
+                  1);
+        ASSERT_TRUE(file.ParseFromString(client.get(game(phone)).body));
+    }
+    // The server restarts mid-round: the round's final commit still counts.
+    QuoteServer restarted(options);
+    restarted.start();
+    const int last = file.klines_size() - 1;
+    const double earn = heldTo(file, 25, last) - 500000;
+    auto finalCommit = [&](const std::string& token) {
+        zt_pb::MessageCommon request;
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", earn);
+        request.set_msgdata(json{{"jsonrpc", "jsonrpc_server"}, {"id", 1}, {"method", "commitMobileGameResult"},
+                                 {"params", {{"token", token}, {"flag", 1}, {"earn", text}, {"op", entry(file, 25, "_B|")}}}}.dump());
+        zt_pb::MessageCommon reply;
+        reply.ParseFromString(client.post(restarted.serviceUrl(kServiceGame), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata())["result"];
+    };
+    json result = finalCommit(laptop);
+    ASSERT_FALSE(result.is_null()) << "the member's round, committed from either device";
+    EXPECT_EQ(result["code"], file.goodsid());
+    EXPECT_TRUE(finalCommit(phone).is_null()) << "the round has ended";
 }
 
 TEST_F(EquipmentServicesTest, TheRankingPageEscapesWhatMembersWrite) {
     server.users().addMember("13900139000", "pw", "<b onclick=\"x()\">&'");
     const std::string token = server.users().issueToken(server.users().findByName("13900139000")->id);
     rpc("quickStartNewGame", token);
-    ASSERT_FALSE(commit(token, 1, "100.000000")["result"].is_null());
+    ASSERT_FALSE(commit(token, 1, "0.000000")["result"].is_null());
     HttpResult page = client.get(server.baseUrl() + "/tovs/appranking?uid=0");
     EXPECT_EQ(page.body.find("<b onclick"), std::string::npos) << page.body;
     EXPECT_NE(page.body.find("&lt;b onclick=&quot;x()&quot;&gt;&amp;"), std::string::npos) << page.body;
