@@ -1,5 +1,6 @@
 #include "WarnSettingViewModel.h"
 
+#include "account/UserAccountManager.h"
 #include "market/QuoteFields.h"
 #include "services/ServiceCatalogue.h"
 
@@ -184,9 +185,15 @@ Signal<std::string> WarnSettingViewModel::outcome(Signal<Unit> work, const char*
     });
 }
 
+Signal<Unit> WarnSettingViewModel::loadEndedForThisAccount() {
+    // A logout meanwhile took the settings with it: the edits were the account's that left.
+    std::weak_ptr<UserModel> account = UserAccountManager::sharedUserAccountManager().account();
+    return loadEnded().filter([account](const Unit&) { return account.lock() == UserAccountManager::sharedUserAccountManager().account(); });
+}
+
 Signal<std::string> WarnSettingViewModel::saveAfterLoad() {
     auto self = shared_from_this();
-    return loadEnded().flattenMap([self](const Unit&) {
+    return loadEndedForThisAccount().flattenMap([self](const Unit&) {
         switch (self->leavingByBack()) {
         case Leaving::Save:
             return self->outcome(self->requestAddCommand(), "设置成功", "设置失败");
@@ -201,7 +208,7 @@ Signal<std::string> WarnSettingViewModel::saveAfterLoad() {
 
 Signal<std::string> WarnSettingViewModel::deleteAfterLoad() {
     auto self = shared_from_this();
-    return loadEnded().flattenMap([self](const Unit&) {
+    return loadEndedForThisAccount().flattenMap([self](const Unit&) {
         if (!WarnSettingManager::sharedManager().warnModel(self->goodsId_)) return Signal<std::string>::empty();
         self->getViewData();
         return self->outcome(self->requestDeleteCommand(), "删除成功", "删除失败");

@@ -61,8 +61,9 @@ public:
 
     // The back or delete button tapped while the load is out: once it has ended, the edits are
     // merged with what it brought and saved (or deleted when cleared), or the settings the store
-    // then holds are deleted. Each sends the outcome's toast text and completes; nothing to send
-    // completes without a value. The view model stays alive until then.
+    // then holds are deleted. Each sends the outcome's toast text and completes; nothing to send,
+    // or an account changed meanwhile, completes without a value. The view model stays alive
+    // until then.
     Signal<std::string> saveAfterLoad();
     Signal<std::string> deleteAfterLoad();
 
@@ -91,8 +92,10 @@ private:
     Signal<Unit> tracked(Signal<Unit> work);
     void showSettings(const WarningDetailModel& settings);
     void takeLoaded(const WarningDetailModel& stored);
-    // Completes once the load of the set is not running.
+    // Sends once the load of the set is not running, then completes.
     Signal<Unit> loadEnded();
+    // The same, but completes without a value when the account has changed by then.
+    Signal<Unit> loadEndedForThisAccount();
     // `work`'s outcome as a toast text, keeping the view model alive until it has ended.
     Signal<std::string> outcome(Signal<Unit> work, const char* success, const char* failure);
 

@@ -534,7 +534,9 @@ TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) 
             for (const auto& [key, text] : c.first.items()) EXPECT_EQ(first.value(key, std::string()), text) << key;
         }
         EXPECT_EQ(second.value("fp", std::string()), "0.01") << "the other stock's settings stay";
-        if (!c.refuseWrite) EXPECT_EQ(storeSet(), loadedSet());
+        if (!c.refuseWrite) {
+            EXPECT_EQ(storeSet(), loadedSet());
+        }
     }
 }
 
@@ -574,6 +576,47 @@ TEST_F(AlertScreensTest, ALogoutDropsTheWaitingWriteAndTheNextLoadGoesOutAtOnce)
     server().faults().clearAll();
     EXPECT_EQ(server().journal().entriesFor(4700).size(), writes) << "nothing written for the account that left";
     EXPECT_EQ(store.count(), 0u) << "the next member has no settings";
+}
+
+// The editor left with a change while its load is held, then a logout and another member's login
+// before the load answers: the change belonged to the account that left and is written for nobody.
+TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadIsNotSavedForTheNextMember) {
+    auto& store = WarnSettingManager::sharedManager();
+    server().users().addMember("13911112222", "xyz789", "", 5);
+    auto next = std::make_shared<UserModel>();
+    next->setAccountType(2);
+    next->setUserName("13911112222");
+    next->setAccountId(server().users().findByName("13911112222")->id);
+    next->setToken(server().users().issueToken(next->accountId()));
+
+    auto& navigation = open(DeviceProfile::base());
+    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2000)});
+    const auto writes = server().journal().entriesFor(4700).size();
+    showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+    auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty(); }));
+    settle(std::chrono::milliseconds(400));
+    window->layoutIfNeeded();
+    TouchDriver finger(*window);
+    auto cell = std::dynamic_pointer_cast<WarnSettingCell1>(editor->dataTableView()->cellForRow({1, 1}));
+    ASSERT_TRUE(cell);
+    finger.tap(*cell->textField);
+    finger.type("3");
+    finger.tap(*editor->navigationItem().leftBarButtonItem()->barView(Color()));
+    ASSERT_TRUE(editor->viewModel()->loadWarnInfoCommand().isExecuting());
+    editor.reset();
+
+    setCurrentAccount(next);  // the settings screen's logout, then the next login
+    store.resetWarnData();
+    bool loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded && !store.hasRequestsInFlight(); }));
+    settle(std::chrono::milliseconds(500));
+    server().faults().clearAll();
+    EXPECT_EQ(server().journal().entriesFor(4700).size(), writes);
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_FALSE(toastText(*window)) << *toastText(*window);
 }
 
 // Two quick taps on the centre's segments: the second page replaces the first once the first

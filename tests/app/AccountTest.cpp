@@ -330,7 +330,7 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
         bool done = false;
         loginMember(user, password).subscribe([&](const std::string&) { done = true; }, [&](const Error&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done && loggedIn(); }));
-        ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().hasRequestsInFlight(); }));
+        ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight(); }));
         std::optional<std::string> added;
         OptionalStockManager::sharedOptionalStockManager().addOptionalStock(stock).subscribe(
             [&](const std::string& text) { added = text; }, [&](const Error& e) { added = e.message(); });
@@ -392,7 +392,7 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     EXPECT_EQ(manager.load()->token(), manager.account()->token());
 
     // The watchlist tab shows 13911112222's stock, not 13800138000's.
-    ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().hasRequestsInFlight(); }));
+    ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight(); }));
     auto& main = *delegate_->mainViewController();
     const Rect tab = main.tabBar().tabRect(1);
     finger.tap(main.tabBar().convertPointToWindow({tab.midX(), tab.midY()}));
