@@ -78,9 +78,14 @@ UserModelPtr UserAccountManager::load() const {
 void UserAccountManager::relogin(UserModelPtr stored) {
     auto store = this->store();
     if (!store || !stored || !hasToken(*stored) || stored->accountType() == kAccountTypeGuest) return;
+    // A login or logout made by hand while the request is out replaces the account it was asked
+    // for; the reply is then dropped, so it neither switches the user nor touches the record.
+    std::weak_ptr<UserModel> askedFor = account();
+    auto superseded = [this, askedFor] { return askedFor.lock() != account(); };
     // The subscription keeps itself alive until the reply; nothing is shown either way.
     store->requstRelogin(stored).deliverOnMain().subscribe(
-        [this, store](const UserModelPtr& renewed) {
+        [this, store, superseded](const UserModelPtr& renewed) {
+            if (superseded()) return;
             if (hasToken(*renewed)) {
                 login(renewed);
             } else {
@@ -89,7 +94,9 @@ void UserAccountManager::relogin(UserModelPtr stored) {
                 store->save(*renewed);
             }
         },
-        [this](const Error&) { login(nullptr); });
+        [this, superseded](const Error&) {
+            if (!superseded()) login(nullptr);
+        });
 }
 
 void UserAccountManager::requestMoreUserInfo() {

@@ -71,7 +71,8 @@ public:
     UserModelPtr load() const;
     // Renews the stored member's token (3100). A new token logs it in; none (or the guest token)
     // makes a guest and stores the record with an empty token; a failed request makes a guest and
-    // leaves the record, so the next launch tries again.
+    // leaves the record, so the next launch tries again. A reply that lands after the account
+    // changed (a login or logout by hand) is dropped.
     void relogin(UserModelPtr stored);
     // A member's nickname and photo number (3700), set on the current account in place.
     void requestMoreUserInfo();

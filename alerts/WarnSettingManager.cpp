@@ -77,11 +77,14 @@ Signal<Unit> WarnSettingManager::getWarnList() {
         const std::uint64_t changesAtRequest = changeCount_;
         const std::uint64_t generation = accountGeneration_;
         ++loadsPending_;
-        auto load = requests_.enqueue<Unit>([this, changesAtRequest, generation]() -> Signal<Unit> {
-            return whenEnded(loadInTurn(changesAtRequest, generation), [this] {
-                if (--loadsPending_ == 0) localChanges_.clear();
-            });
-        });
+        auto load = requests_.enqueue<Unit>(
+            [this, changesAtRequest, generation]() -> Signal<Unit> {
+                return whenEnded(loadInTurn(changesAtRequest, generation), [this, generation] {
+                    // A load of an account that has gone was counted in a count reset since.
+                    if (generation == accountGeneration_ && --loadsPending_ == 0) localChanges_.clear();
+                });
+            },
+            unknownReplyError());
         return load.subscribeWith(subscriber);
     });
 }
@@ -176,28 +179,35 @@ Value WarnSettingManager::warnSettingPramDic(int op) {
 Signal<Unit> WarnSettingManager::commitData(int op) {
     return Signal<Unit>::create([this, op](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
         const std::uint64_t generation = accountGeneration_;
-        auto write = requests_.enqueue<Unit>([this, op, generation]() -> Signal<Unit> {
-            // The set is another account's now: this one's change is gone with its set.
-            if (generation != accountGeneration_) return Signal<Unit>::error(unknownReplyError());
-            // The set as it is now, with every change made so far.
-            auto request = sendJsonHttpRequest(4700, warnSettingPramDic(op));
-            return Signal<Unit>::create([request](const SubscriberPtr<Unit>& written) -> DisposablePtr {
-                return request.subscribe(
-                    [written](const MessageCommon& reply) {
-                        auto parsed = resultReply(reply.msgData());
-                        onMain(written, [parsed]() -> std::optional<Error> {
-                            if (!parsed) return unknownReplyError();
-                            if (integerValue((*parsed)["result"]) != 0) return replyError(*parsed);
-                            return std::nullopt;
+        auto write = requests_.enqueue<Unit>(
+            [this, op, generation]() -> Signal<Unit> {
+                // The set is another account's now: this one's change is gone with its set.
+                if (generation != accountGeneration_) return Signal<Unit>::error(unknownReplyError());
+                // The set as it is now, with every change made so far.
+                auto request = sendJsonHttpRequest(4700, warnSettingPramDic(op));
+                return Signal<Unit>::create([request](const SubscriberPtr<Unit>& written) -> DisposablePtr {
+                    return request.subscribe(
+                        [written](const MessageCommon& reply) {
+                            auto parsed = resultReply(reply.msgData());
+                            onMain(written, [parsed]() -> std::optional<Error> {
+                                if (!parsed) return unknownReplyError();
+                                if (integerValue((*parsed)["result"]) != 0) return replyError(*parsed);
+                                return std::nullopt;
+                            });
+                        },
+                        [written](const Error& error) {
+                            DispatchQueue::main()->async([written, error] { written->sendError(error); });
                         });
-                    },
-                    [written](const Error& error) {
-                        DispatchQueue::main()->async([written, error] { written->sendError(error); });
-                    });
-            });
-        });
+                });
+            },
+            unknownReplyError());
         return write.subscribeWith(subscriber);
     });
+}
+
+Signal<Unit> WarnSettingManager::settled() {
+    // Nothing to do of its own: it ends when its turn comes, after everything asked for before it.
+    return requests_.enqueue<Unit>([] { return Signal<Unit>::empty(); });
 }
 
 void WarnSettingManager::setTime(const std::string& time, std::uint32_t goodsId) {
@@ -217,7 +227,11 @@ void WarnSettingManager::setTime(const std::string& time, std::uint32_t goodsId)
 void WarnSettingManager::resetWarnData() {
     dataDic_.clear();
     localChanges_.clear();
+    loadsPending_ = 0;
     ++accountGeneration_;
+    // The account that left has nothing more to send or hear: the next account's load goes out at
+    // once, not behind its requests.
+    requests_.dropAll();
     warnTimeDic_.clear();
     Preferences::standard().removeValue(kWarnTimeKey);
 }

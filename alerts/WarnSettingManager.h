@@ -11,7 +11,8 @@
 // for, each once the one before it has been answered; a write carries the set as it is when it goes
 // out. A load answers with the server's set as the writes before it left it; the changes made here
 // since that load was asked for are made again on what it brings, so neither the load nor the
-// next write loses them. A logout drops what is still waiting for the account that left.
+// next write loses them. A logout drops what is still waiting for the account that left, and the
+// next account's requests do not wait for the one still out.
 
 #include "WarningDetailModel.h"
 #include "services/BaseViewModel.h"
@@ -43,6 +44,10 @@ public:
     // Every stored model, by id.
     std::vector<std::shared_ptr<WarningDetailModel>> warnModelArray();
     std::size_t count() const { return dataDic_.size(); }
+    // Whether a load or a write is out or waiting its turn.
+    bool hasRequestsInFlight() const { return !requests_.isIdle(); }
+    // Completes once every load and write asked for so far has been answered.
+    Signal<Unit> settled();
     // Records the time ("yyyyMMddHHmmss") unless one equal or later is recorded.
     void setTime(const std::string& time, std::uint32_t goodsId);
     std::map<std::string, std::string> warnTimeDic() const { return warnTimeDic_; }

@@ -24,24 +24,10 @@ constexpr const char* kWarnSettingIdentifier = "WarnSettingViewController";
 struct ValueRow {
     const char* title;
     const char* unit;
-    std::optional<std::string> WarningDetailModel::*value;
-    std::optional<std::string> WarningDetailModel::*flag;
 };
-const ValueRow kValueRows[] = {
-    {"最新达到", "", &WarningDetailModel::fp, &WarningDetailModel::bp},
-    {"涨幅达到", "%", &WarningDetailModel::zf, &WarningDetailModel::bzf},
-    {"跌幅达到", "%", &WarningDetailModel::df, &WarningDetailModel::bdf},
-    {"换手大于", "%", &WarningDetailModel::hsl, &WarningDetailModel::bhsl},
-};
+const ValueRow kValueRows[] = {{"最新达到", ""}, {"涨幅达到", "%"}, {"跌幅达到", "%"}, {"换手大于", "%"}};
 
-struct PointRow {
-    const char* titles[3];
-    std::optional<std::string> WarningDetailModel::*flags[3];
-};
-const PointRow kPointRows[] = {
-    {{"日线出B点", "周线出B点", "60分钟出B点"}, {&WarningDetailModel::b_day, &WarningDetailModel::b_week, &WarningDetailModel::b_60}},
-    {{"日线出S点", "周线出S点", "60分钟出S点"}, {&WarningDetailModel::s_day, &WarningDetailModel::s_week, &WarningDetailModel::s_60}},
-};
+const char* const kPointTitles[2][3] = {{"日线出B点", "周线出B点", "60分钟出B点"}, {"日线出S点", "周线出S点", "60分钟出S点"}};
 
 bool isOn(const std::optional<std::string>& flag) { return flag && *flag == "1"; }
 
@@ -118,10 +104,8 @@ void WarnSettingCell2::onButtonEvent(Button& button) {
     button.setBackgroundColor(button.isSelected() ? C3Color() : Color::white());
     auto screen = viewController.lock();
     if (!screen || (tag() != 100 && tag() != 101)) return;
-    const PointRow& row = kPointRows[tag() - 100];
     int index = &button == dayButton.get() ? 0 : &button == weekButton.get() ? 1 : 2;
-    (*screen->viewModel()->model()).*row.flags[index] = button.isSelected() ? "1" : "0";
-    screen->didToggle(tag() - 100, index);
+    screen->viewModel()->setPoint(static_cast<int>(tag() - 100), index, button.isSelected());
 }
 
 WarnSettingViewController::~WarnSettingViewController() {
@@ -151,7 +135,7 @@ void WarnSettingViewController::viewDidLoad() {
 
     viewModel_ = WarnSettingViewModel::initWithStockCode(goodsId);
     setViewModel(viewModel_);
-    takeModel(viewModel_->model());
+    dataTableView_->reloadData();
     bindCommands();
     subscriptions_.push_back(viewModel_->loadGoodInfoCommand().execute().subscribe([](const Unit&) {}, [](const Error&) {}));
     subscriptions_.push_back(viewModel_->loadWarnInfoCommand().execute().subscribe([](const Unit&) {}, [](const Error&) {}));
@@ -168,16 +152,6 @@ void WarnSettingViewController::configTitleView() {
     }));
 }
 
-void WarnSettingViewController::takeModel(std::shared_ptr<WarningDetailModel> model) {
-    viewModel_->setModel(model);
-    orignalString_ = model->identiferString();
-    for (int row = 0; row < 4; ++row) {
-        const auto& value = (*model).*kValueRows[row].value;
-        valueTexts_[static_cast<size_t>(row)] = isOn((*model).*kValueRows[row].flag) && value ? *value : "";
-    }
-    dataTableView_->reloadData();
-}
-
 void WarnSettingViewController::bindCommands() {
     std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
     auto& model = *viewModel_;
@@ -188,17 +162,9 @@ void WarnSettingViewController::bindCommands() {
     subscriptions_.push_back(model.loadGoodInfoCommand().values().subscribe([weakSelf](const Unit&) {
         if (auto self = weakSelf.lock()) self->dataTableView_->reloadData();
     }));
+    // The loaded settings show in the fields the user has not changed.
     subscriptions_.push_back(model.loadWarnInfoCommand().values().subscribe([weakSelf](const Unit&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (auto stored = WarnSettingManager::sharedManager().warnModel(self->goodsId)) self->takeLoaded(*stored);
-    }));
-    // A leave asked for during the load runs once it has ended, on the settings it brought.
-    subscriptions_.push_back(model.loadWarnInfoCommand().executing().subscribe([weakSelf](bool running) {
-        auto self = weakSelf.lock();
-        if (!self || running || !self->leaveAfterLoad_) return;
-        auto leave = std::exchange(self->leaveAfterLoad_, nullptr);
-        ((*self).*leave)();
+        if (auto self = weakSelf.lock()) self->showModelInVisibleRows();
     }));
     auto outcome = [weakSelf](const char* text) {
         return [weakSelf, text](const auto&) {
@@ -213,90 +179,70 @@ void WarnSettingViewController::bindCommands() {
 
 void WarnSettingViewController::finish(const std::string& toast) {
     alertMessageOnWindow(toast);
-    if (auto* navigation = navigationController()) navigation->pop(true);
+    pop();
 }
 
-void WarnSettingViewController::takeLoaded(const WarningDetailModel& stored) {
-    auto merged = std::make_shared<WarningDetailModel>(stored);
-    const WarningDetailModel& shown = *viewModel_->model();
-    for (int row = 0; row < 4; ++row)
-        if (editedFields_[static_cast<size_t>(row)]) {
-            (*merged).*kValueRows[row].value = shown.*kValueRows[row].value;
-            (*merged).*kValueRows[row].flag = shown.*kValueRows[row].flag;
-        } else {
-            const auto& value = stored.*kValueRows[row].value;
-            valueTexts_[static_cast<size_t>(row)] = isOn(stored.*kValueRows[row].flag) && value ? *value : "";
-        }
-    for (int row = 0; row < 2; ++row)
-        for (int index = 0; index < 3; ++index)
-            if (editedFields_[static_cast<size_t>(4 + row * 3 + index)])
-                (*merged).*kPointRows[row].flags[index] = shown.*kPointRows[row].flags[index];
-    // What is stored is what leaving unchanged compares with.
-    orignalString_ = stored.identiferString();
-    viewModel_->setModel(std::move(merged));
-    showModelInVisibleRows();
+void WarnSettingViewController::pop() {
+    leaving_ = true;
+    if (auto* navigation = navigationController()) navigation->pop(true);
 }
 
 void WarnSettingViewController::showModelInVisibleRows() {
     for (const auto& path : dataTableView_->indexPathsForVisibleRows()) {
         auto cell = dataTableView_->cellForRow(path);
         if (!cell) continue;
-        if (path.section == 1 && !editedFields_[static_cast<size_t>(path.row)])
+        if (path.section == 1 && !viewModel_->isEdited(static_cast<std::size_t>(path.row)))
             configValueRow(static_cast<WarnSettingCell1&>(*cell), path.row);
         else if (path.section == 3)
             configPointRow(static_cast<WarnSettingCell2&>(*cell), path.row);
     }
 }
 
-void WarnSettingViewController::setValueText(int row, const std::string& text) {
-    valueTexts_.at(static_cast<size_t>(row)) = text;
-    editedFields_.set(static_cast<size_t>(row));
+namespace {
+
+// The outcome toasts of a save or delete made after the screen has gone.
+void toastOutcome(const Signal<std::string>& outcome) {
+    outcome.subscribe([](const std::string& text) { alertMessageOnWindow(text); });
 }
 
-void WarnSettingViewController::didToggle(int row, int index) { editedFields_.set(static_cast<size_t>(4 + row * 3 + index)); }
-
-bool WarnSettingViewController::waitForLoad(void (WarnSettingViewController::*leave)()) {
-    // A save or delete builds on the stored settings, which the load still running brings.
-    if (!viewModel_->loadWarnInfoCommand().isExecuting()) return false;
-    leaveAfterLoad_ = leave;
-    return true;
-}
-
-void WarnSettingViewController::getViewData() {
-    auto& model = *viewModel_->model();
-    for (int row = 0; row < 4; ++row) {
-        const std::string& text = valueTexts_[static_cast<size_t>(row)];
-        model.*kValueRows[row].value = text;
-        model.*kValueRows[row].flag = text.empty() ? "0" : "1";
-    }
-    // The B/S flags are set in the model as the buttons change; unset ones read as "0".
-    for (const auto& row : kPointRows)
-        for (auto flag : row.flags) model.*flag = isOn(model.*flag) ? "1" : "0";
-}
+}  // namespace
 
 void WarnSettingViewController::onBackEvent() {
+    if (leaving_) return;
     endEditing();
-    if (waitForLoad(&WarnSettingViewController::onBackEvent)) return;
-    getViewData();
-    const std::string key = viewModel_->model()->identiferString();
-    const bool stored = WarnSettingManager::sharedManager().warnModel(goodsId) != nullptr;
-    if (key == orignalString_ || (key == WarningDetailModel().identiferString() && !stored)) {
-        if (auto* navigation = navigationController()) navigation->pop(true);
-    } else if (key == WarningDetailModel().identiferString()) {
+    if (viewModel_->loadWarnInfoCommand().isExecuting()) {
+        // The stored settings are still on their way: the screen goes now, and the edits are
+        // merged with them and saved once they are in.
+        if (viewModel_->hasEdits()) toastOutcome(viewModel_->saveAfterLoad());
+        pop();
+        return;
+    }
+    switch (viewModel_->leavingByBack()) {
+    case WarnSettingViewModel::Leaving::Nothing:
+        pop();
+        break;
+    case WarnSettingViewModel::Leaving::Delete:
         viewModel_->deleteCommand().execute();
-    } else {
+        break;
+    case WarnSettingViewModel::Leaving::Save:
         viewModel_->addCommand().execute();
+        break;
     }
 }
 
 void WarnSettingViewController::onDeleteEvent() {
+    if (leaving_) return;
     endEditing();
-    if (waitForLoad(&WarnSettingViewController::onDeleteEvent)) return;
+    if (viewModel_->loadWarnInfoCommand().isExecuting()) {
+        toastOutcome(viewModel_->deleteAfterLoad());
+        pop();
+        return;
+    }
     if (WarnSettingManager::sharedManager().warnModel(goodsId)) {
         getViewData();
         viewModel_->deleteCommand().execute();
-    } else if (auto* navigation = navigationController()) {
-        navigation->pop(true);
+    } else {
+        pop();
     }
 }
 
@@ -336,8 +282,8 @@ void WarnSettingViewController::configValueRow(WarnSettingCell1& cell, int row) 
     cell.label1->setText(kValueRows[row].unit);
     cell.textField->setHidden(false);
     cell.textField->setTag(row);
-    cell.textField->setText(valueTexts_[static_cast<size_t>(row)]);
-    cell.textField->setBackgroundColor(valueTexts_[static_cast<size_t>(row)].empty() ? B3Color() : Color::white());
+    cell.textField->setText(viewModel_->valueText(row));
+    cell.textField->setBackgroundColor(viewModel_->valueText(row).empty() ? B3Color() : Color::white());
     std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
     cell.textField->setDelegate(std::static_pointer_cast<TextFieldDelegate>(weakSelf.lock()));
     if (cell.editAction) cell.textField->removeTarget(cell.editAction);
@@ -347,18 +293,18 @@ void WarnSettingViewController::configValueRow(WarnSettingCell1& cell, int row) 
         if (!self) return;
         std::string kept = filterAlertValueText(field.text());
         if (kept != field.text()) field.setText(kept);
-        self->setValueText(static_cast<int>(field.tag()), kept);
+        self->viewModel_->setValueText(static_cast<int>(field.tag()), kept);
     });
 }
 
 void WarnSettingViewController::configPointRow(WarnSettingCell2& points, int rowIndex) {
     points.setTag(100 + rowIndex);
     points.viewController = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
-    const PointRow& row = kPointRows[std::clamp(rowIndex, 0, 1)];
+    const int row = std::clamp(rowIndex, 0, 1);
     Button* buttons[] = {points.dayButton.get(), points.weekButton.get(), points.hourButton.get()};
     for (int i = 0; i < 3; ++i) {
-        buttons[i]->setTitle(row.titles[i]);
-        buttons[i]->setSelected(isOn((*viewModel_->model()).*row.flags[i]));
+        buttons[i]->setTitle(kPointTitles[row][i]);
+        buttons[i]->setSelected(isOn((*viewModel_->model()).*WarnSettingViewModel::kPointFlags[static_cast<std::size_t>(row)][static_cast<std::size_t>(i)]));
         buttons[i]->setBackgroundColor(buttons[i]->isSelected() ? C3Color() : Color::white());
     }
 }

@@ -12,8 +12,6 @@
 #include "views/Label.h"
 #include "views/TextField.h"
 
-#include <array>
-#include <bitset>
 
 namespace zt {
 
@@ -48,17 +46,17 @@ public:
 
     const std::shared_ptr<WarnSettingViewModel>& viewModel() const { return viewModel_; }
     const std::shared_ptr<TableView>& dataTableView() const { return dataTableView_; }
-    const std::string& orignalString() const { return orignalString_; }
+    const std::string& orignalString() const { return viewModel_->orignalString(); }
 
+    // While the settings still load, both go at once and the view model saves or deletes after
+    // the load, with the outcome's toast when that answers.
     void onBackEvent();
     void onDeleteEvent();
     // Reads the fields and buttons into the model.
-    void getViewData();
+    void getViewData() { viewModel_->getViewData(); }
     // The text of a value field (row 0 to 3 of section 1), as the user left it.
-    const std::string& valueText(int row) const { return valueTexts_.at(static_cast<size_t>(row)); }
-    void setValueText(int row, const std::string& text);
-    // A B/S switch changed by its button: `row` 0 for B, 1 for S; `index` 0 day, 1 week, 2 hour.
-    void didToggle(int row, int index);
+    const std::string& valueText(int row) const { return viewModel_->valueText(row); }
+    void setValueText(int row, const std::string& text) { viewModel_->setValueText(row, text); }
     // The keyboard goes.
     void endEditing();
 
@@ -76,13 +74,9 @@ protected:
 private:
     void configTitleView();
     void bindCommands();
-    void takeModel(std::shared_ptr<WarningDetailModel> model);
-    // The loaded settings, but for the fields the user has changed meanwhile.
-    void takeLoaded(const WarningDetailModel& stored);
     // Shows the model in the rows on screen without reloading them, so a field being typed in stays.
     void showModelInVisibleRows();
-    // Runs `leave` now, or once the settings' load has ended when it is still running.
-    bool waitForLoad(void (WarnSettingViewController::*leave)());
+    void pop();
     void configPointRow(WarnSettingCell2& cell, int row);
     void finish(const std::string& toast);
     void configHeader(WarnSettingCell1& cell);
@@ -94,13 +88,8 @@ private:
 
     std::shared_ptr<WarnSettingViewModel> viewModel_;
     std::shared_ptr<TableView> dataTableView_;
-    std::string orignalString_;
-    std::array<std::string, 4> valueTexts_;
-    // The fields the user has changed: the four value rows, then the six B/S switches (B day, week,
-    // hour, S day, week, hour).
-    std::bitset<10> editedFields_;
-    // The back or delete button tapped while the settings were loading.
-    void (WarnSettingViewController::*leaveAfterLoad_)() = nullptr;
+    // Back or delete has sent the screen on its way: further taps do nothing.
+    bool leaving_ = false;
     std::weak_ptr<TextField> tempShowView;  // the value field being edited
     std::vector<NotificationCenter::ObserverId> keyboardObservers_;
     std::vector<DisposablePtr> subscriptions_;

@@ -1,5 +1,6 @@
 #include "WarnSettingViewModel.h"
 
+#include "account/UserAccountManager.h"
 #include "market/QuoteFields.h"
 #include "services/ServiceCatalogue.h"
 
@@ -13,6 +14,18 @@ const std::vector<std::int32_t> kQuoteFields = {-1, 4, -140};  // name, latest p
 
 }  // namespace
 
+const std::array<WarnSettingViewModel::ValueField, 4> WarnSettingViewModel::kValueFields = {{
+    {&WarningDetailModel::fp, &WarningDetailModel::bp},
+    {&WarningDetailModel::zf, &WarningDetailModel::bzf},
+    {&WarningDetailModel::df, &WarningDetailModel::bdf},
+    {&WarningDetailModel::hsl, &WarningDetailModel::bhsl},
+}};
+
+const std::array<std::array<WarnSettingViewModel::Field, 3>, 2> WarnSettingViewModel::kPointFlags = {{
+    {&WarningDetailModel::b_day, &WarningDetailModel::b_week, &WarningDetailModel::b_60},
+    {&WarningDetailModel::s_day, &WarningDetailModel::s_week, &WarningDetailModel::s_60},
+}};
+
 WarnSettingViewModel::WarnSettingViewModel(std::uint32_t goodsId) : goodsId_(goodsId) {
     // A copy of the store's settings: the edits reach the store when they are saved, not before,
     // so a load or another security's write in between neither loses nor sends them.
@@ -22,6 +35,7 @@ WarnSettingViewModel::WarnSettingViewModel(std::uint32_t goodsId) : goodsId_(goo
         model_ = std::make_shared<WarningDetailModel>();
         model_->goodsId = goodsId;
     }
+    showSettings(*model_);
     initialize();
 }
 
@@ -84,12 +98,121 @@ Signal<Unit> WarnSettingViewModel::tracked(Signal<Unit> work) {
     });
 }
 
-Signal<Unit> WarnSettingViewModel::requestWarnList() { return tracked(WarnSettingManager::sharedManager().getWarnList()); }
+Signal<Unit> WarnSettingViewModel::requestWarnList() {
+    // The store answers on the main thread, where the fields are read and changed.
+    return tracked(WarnSettingManager::sharedManager().getWarnList()).doNext([this](const Unit&) {
+        if (auto stored = WarnSettingManager::sharedManager().warnModel(goodsId_)) takeLoaded(*stored);
+    });
+}
 
 Signal<Unit> WarnSettingViewModel::requestAddCommand() { return tracked(WarnSettingManager::sharedManager().addWarn(model_)); }
 
 Signal<Unit> WarnSettingViewModel::requestDeleteCommand() {
     return tracked(WarnSettingManager::sharedManager().delWarn(model_->goodsId));
+}
+
+namespace {
+
+bool isOn(const std::optional<std::string>& flag) { return flag && *flag == "1"; }
+
+}  // namespace
+
+void WarnSettingViewModel::showSettings(const WarningDetailModel& settings) {
+    orignalString_ = settings.identiferString();
+    for (std::size_t row = 0; row < kValueFields.size(); ++row) {
+        if (editedFields_[row]) continue;
+        const auto& value = settings.*kValueFields[row].value;
+        valueTexts_[row] = isOn(settings.*kValueFields[row].flag) && value ? *value : "";
+    }
+}
+
+void WarnSettingViewModel::takeLoaded(const WarningDetailModel& stored) {
+    auto merged = std::make_shared<WarningDetailModel>(stored);
+    for (std::size_t row = 0; row < kValueFields.size(); ++row)
+        if (editedFields_[row]) {
+            (*merged).*kValueFields[row].value = (*model_).*kValueFields[row].value;
+            (*merged).*kValueFields[row].flag = (*model_).*kValueFields[row].flag;
+        }
+    for (int row = 0; row < 2; ++row)
+        for (int index = 0; index < 3; ++index)
+            if (editedFields_[pointField(row, index)]) (*merged).*kPointFlags[row][index] = (*model_).*kPointFlags[row][index];
+    // What is stored is what leaving unchanged compares with.
+    showSettings(stored);
+    model_ = std::move(merged);
+}
+
+void WarnSettingViewModel::setValueText(int row, const std::string& text) {
+    valueTexts_.at(static_cast<std::size_t>(row)) = text;
+    editedFields_.set(static_cast<std::size_t>(row));
+}
+
+void WarnSettingViewModel::setPoint(int row, int index, bool on) {
+    (*model_).*kPointFlags.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(index)) = on ? "1" : "0";
+    editedFields_.set(pointField(row, index));
+}
+
+void WarnSettingViewModel::getViewData() {
+    for (std::size_t row = 0; row < kValueFields.size(); ++row) {
+        (*model_).*kValueFields[row].value = valueTexts_[row];
+        (*model_).*kValueFields[row].flag = valueTexts_[row].empty() ? "0" : "1";
+    }
+    for (const auto& flags : kPointFlags)
+        for (auto flag : flags) (*model_).*flag = isOn((*model_).*flag) ? "1" : "0";
+}
+
+WarnSettingViewModel::Leaving WarnSettingViewModel::leavingByBack() {
+    getViewData();
+    const std::string key = model_->identiferString();
+    if (key == orignalString_) return Leaving::Nothing;
+    if (key != WarningDetailModel().identiferString()) return Leaving::Save;
+    // Every field cleared: the stored settings go, and there is nothing to save without any.
+    return WarnSettingManager::sharedManager().warnModel(goodsId_) ? Leaving::Delete : Leaving::Nothing;
+}
+
+Signal<Unit> WarnSettingViewModel::loadEnded() {
+    return loadWarnInfoCommand_->executing().filter([](bool running) { return !running; }).take(1).map([](bool) { return Unit{}; });
+}
+
+Signal<std::string> WarnSettingViewModel::outcome(Signal<Unit> work, const char* success, const char* failure) {
+    auto self = shared_from_this();
+    return Signal<std::string>::create([self, work, success, failure](const SubscriberPtr<std::string>& subscriber) -> DisposablePtr {
+        return work.subscribe([self, subscriber, success](const Unit&) { subscriber->sendNext(success); },
+                              [self, subscriber, failure](const Error&) {
+                                  subscriber->sendNext(failure);
+                                  subscriber->sendCompleted();
+                              },
+                              [self, subscriber] { subscriber->sendCompleted(); });
+    });
+}
+
+Signal<Unit> WarnSettingViewModel::loadEndedForThisAccount() {
+    // A logout meanwhile took the settings with it: the edits were the account's that left.
+    std::weak_ptr<UserModel> account = UserAccountManager::sharedUserAccountManager().account();
+    return loadEnded().filter([account](const Unit&) { return account.lock() == UserAccountManager::sharedUserAccountManager().account(); });
+}
+
+Signal<std::string> WarnSettingViewModel::saveAfterLoad() {
+    auto self = shared_from_this();
+    return loadEndedForThisAccount().flattenMap([self](const Unit&) {
+        switch (self->leavingByBack()) {
+        case Leaving::Save:
+            return self->outcome(self->requestAddCommand(), "设置成功", "设置失败");
+        case Leaving::Delete:
+            return self->outcome(self->requestDeleteCommand(), "删除成功", "删除失败");
+        case Leaving::Nothing:
+            break;
+        }
+        return Signal<std::string>::empty();
+    });
+}
+
+Signal<std::string> WarnSettingViewModel::deleteAfterLoad() {
+    auto self = shared_from_this();
+    return loadEndedForThisAccount().flattenMap([self](const Unit&) {
+        if (!WarnSettingManager::sharedManager().warnModel(self->goodsId_)) return Signal<std::string>::empty();
+        self->getViewData();
+        return self->outcome(self->requestDeleteCommand(), "删除成功", "删除失败");
+    });
 }
 
 }  // namespace zt

@@ -72,6 +72,22 @@ void GoodsDetailDataViewController::onWarnButton() {
         return;
     }
     auto& alerts = WarnSettingManager::sharedManager();
+    if (alerts.hasRequestsInFlight()) {
+        // The limit is checked on the settings as the store's load or write still out leaves them.
+        showLoadingHubOnWindow();
+        std::weak_ptr<GoodsDetailDataViewController> weak = self();
+        // Not disposed with the page: the hub goes whatever becomes of it.
+        alerts.settled().subscribe([](const Unit&) {}, {}, [weak] {
+            hideHubOnWindow();
+            if (auto page = weak.lock()) page->openWarnSettingWithinLimit();
+        });
+        return;
+    }
+    openWarnSettingWithinLimit();
+}
+
+void GoodsDetailDataViewController::openWarnSettingWithinLimit() {
+    auto& alerts = WarnSettingManager::sharedManager();
     if (alerts.warnModelArray().size() < kMostSecuritiesWithAlerts || alerts.warnModel(model_->goodsId())) {
         showWarnSetting(*this, model_->goodsId());
     } else {
@@ -92,26 +108,34 @@ void GoodsDetailDataViewController::onOptionButton() {
     auto answer = removing ? store.deleteOptionalStock(model_) : store.addOptionalStock(model_);
     std::weak_ptr<GoodsDetailDataViewController> weak = self();
     auto done = std::make_shared<bool>(false);
-    subscriptions_.push_back(answer.deliverOnMain().subscribe(
+    // The change may wait behind other requests of the store: the hub shows until it is answered,
+    // and the answer's toast takes its place.
+    showLoadingHubOnWindow();
+    // Not disposed with the page: the hub goes whatever becomes of it.
+    answer.deliverOnMain().subscribe(
         [weak, removing, done](const std::string&) {
-            auto page = weak.lock();
-            if (!page || *done) return;
+            if (*done) return;
             *done = true;
+            auto page = weak.lock();
+            if (!page) {
+                hideHubOnWindow();
+                return;
+            }
             page->setOptionState(!removing);
             page->optionBtn_->setEnabled(true);
             alertMessageOnWindow(localizedString(removing ? "删除自选成功" : "添加自选成功"));
         },
         [weak, done](const Error& error) {
-            auto page = weak.lock();
-            if (!page || *done) return;
+            if (*done) return;
             *done = true;
             alertMessageOnWindow(error.message());
-            page->optionBtn_->setEnabled(true);
+            if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
         },
         // An answer that ends without a word changes nothing but frees the button.
-        [weak] {
+        [weak, done] {
+            if (!*done) hideHubOnWindow();
             if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
-        }));
+        });
 }
 
 }  // namespace zt

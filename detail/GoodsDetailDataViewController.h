@@ -134,6 +134,7 @@ public:
     // ---- bottom bar (GoodsDetailButtons.cpp)
     void addBottomView();
     void onWarnButton();
+    void openWarnSettingWithinLimit();
     void onOptionButton();
     void clickedButtonAtIndex(AlertView& alert, int index) override;
     const std::shared_ptr<View>& addOptionalView() const { return addOptionalView_; }

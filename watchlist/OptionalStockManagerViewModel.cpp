@@ -100,6 +100,9 @@ bool OptionalStockManagerViewModel::isMember() const { return UserAccountManager
 
 void OptionalStockManagerViewModel::accountChanged() {
     ++accountGeneration_;
+    // What the account that left still had waiting is refused now, and the new account's load
+    // does not wait for its request still out (whose answer the generation keeps away).
+    requests_.dropAll();
     pendingHoldings_.clear();
     localOptionalStocks_.clear();
     optionalStockTypes_.clear();
@@ -259,12 +262,14 @@ Signal<std::string> OptionalStockManagerViewModel::deleteOptionalStocks(const Go
 Signal<std::string> OptionalStockManagerViewModel::inTurn(Error refusal, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work) {
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
     const auto generation = accountGeneration_;
-    return requests_.enqueue<std::string>([weakSelf, generation, refusal, work]() {
-        auto self = weakSelf.lock();
-        // The account changed while this waited: its lists are gone, and nothing was sent for it.
-        if (!self || generation != self->accountGeneration_) return Signal<std::string>::error(refusal);
-        return work(*self);
-    });
+    return requests_.enqueue<std::string>(
+        [weakSelf, generation, refusal, work]() {
+            auto self = weakSelf.lock();
+            // The account changed while this waited: its lists are gone, and nothing was sent for it.
+            if (!self || generation != self->accountGeneration_) return Signal<std::string>::error(refusal);
+            return work(*self);
+        },
+        refusal);
 }
 
 Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t service, const Value& parameters, Error refusal,

@@ -13,6 +13,8 @@
 // changed, and what a change sends (which stocks are new to a category, whether a category name is
 // free) is decided against the lists as they are when it goes out. The store itself sees every
 // request to its end, whether or not the caller still listens, so an accepted change is never lost.
+// An account change refuses at once what the account that left still had waiting, and the new
+// account's requests go out without waiting for its request still out.
 
 #include "OptionalStockNames.h"
 

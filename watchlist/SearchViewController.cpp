@@ -114,8 +114,13 @@ void SearchViewController::onRowButton(const std::shared_ptr<Button>& button, co
     const std::string type = type_.value_or(kAllOptionalStocksTypeName);
     auto answer = button->isSelected() ? manager.deleteOptionalStock(goods, type) : manager.addOptionalStock(goods, type);
     std::weak_ptr<SearchViewController> weakSelf = std::static_pointer_cast<SearchViewController>(shared_from_this());
+    // The change may wait behind other requests of the store: the hub shows until it is answered,
+    // and the answer's toast takes its place.
+    showLoadingHubOnWindow();
+    auto answered = std::make_shared<bool>(false);
     answer.deliverOnMain().subscribe(
-        [weakSelf, goods, type](const std::string& message) {
+        [weakSelf, goods, type, answered](const std::string& message) {
+            *answered = true;
             alertMessageOnWindow(message);
             auto self = weakSelf.lock();
             if (!self) return;
@@ -127,7 +132,11 @@ void SearchViewController::onRowButton(const std::shared_ptr<Button>& button, co
                     row && row->stockCodeLabel()->text() == goods->getGoodsCodeString())
                     row->button()->setSelected(held);
         },
-        [](const Error& error) { alertMessageOnWindow(error.message()); });
+        [](const Error& error) { alertMessageOnWindow(error.message()); },
+        // Ended without a word: the hub goes.
+        [answered] {
+            if (!*answered) hideHubOnWindow();
+        });
 }
 
 void SearchViewController::viewDidAppear(bool animated) {

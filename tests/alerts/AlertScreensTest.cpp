@@ -4,6 +4,7 @@
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
+#include "../ui/Toast.h"
 #include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
@@ -442,6 +443,180 @@ TEST_F(AlertScreensTest, ASaveDuringALoadGoesOutAfterItWithTheLoadedSet) {
     server().faults().clear(4800);
     EXPECT_EQ(storeSet().size(), 3u);
     EXPECT_EQ(storeSet(), loadedSet()) << "the two stocks loaded and the one saved";
+}
+
+// Back and 删除 tapped while the editor's load is held: the editor goes at once; once the load is
+// in, the view model saves the edits merged with it (or deletes what the store then holds), and the
+// outcome's toast shows then. Another device changed the first stock's settings before the editor
+// opened, so only the load brings what the server holds.
+TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) {
+    const std::string id0 = std::to_string(stocks[0]->id), id1 = std::to_string(stocks[1]->id);
+    const json otherDevice = {{"id", id0}, {"fp", "999.00"}, {"bp", "1"}, {"b_day", "1"}};
+    const json secondStock = {{"id", id1}, {"fp", "0.01"}, {"bp", "1"}};
+    auto typeRise = [](WarnSettingViewController& editor, TouchDriver& finger) {
+        auto cell = std::dynamic_pointer_cast<WarnSettingCell1>(editor.dataTableView()->cellForRow({1, 1}));
+        ASSERT_TRUE(cell);
+        finger.tap(*cell->textField);
+        ASSERT_TRUE(cell->textField->isFirstResponder());
+        finger.type("3");
+    };
+    const struct {
+        const char* what;
+        json serverSet;   // what the server holds when the editor opens
+        bool edit;        // the rise typed first
+        bool back;        // else 删除
+        bool refuseWrite;
+        std::size_t writes;
+        std::optional<std::string> toast;
+        json first;       // the first stock's item the server holds at the end (null: none)
+    } cases[] = {
+        {"back, nothing edited", json::array({otherDevice, secondStock}), false, true, false, 0, std::nullopt, otherDevice},
+        {"back, the rise typed", json::array({otherDevice, secondStock}), true, true, false, 1, "设置成功",
+         {{"fp", "999.00"}, {"bp", "1"}, {"zf", "0.0300"}, {"bzf", "1"}, {"b_day", "1"}}},
+        {"back, the rise typed, the write refused", json::array({otherDevice, secondStock}), true, true, true, 1, "设置失败",
+         otherDevice},
+        {"删除", json::array({otherDevice, secondStock}), false, false, false, 1, "删除成功", nullptr},
+        {"删除, the load brings no settings", json::array({secondStock}), false, false, false, 0, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The store holds the older settings of both stocks; then the server's set changes.
+        writeOnServer(json::array({{{"id", id0}, {"fp", "0.01"}, {"bp", "1"}}, secondStock}));
+        bool loaded = false;
+        WarnSettingManager::sharedManager().getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        writeOnServer(c.serverSet);
+        if (c.refuseWrite) server().faults().set(4700, server::Fault{.resultNotZero = true});
+
+        auto& navigation = open(DeviceProfile::base());
+        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2500)});
+        const auto loads = server().journal().entriesFor(4800).size();
+        const auto writes = server().journal().entriesFor(4700).size();
+        showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+        auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads && !editor->viewModel()->curPrice().empty(); }));
+        settle(std::chrono::milliseconds(400));  // the push's animation ends
+        window->layoutIfNeeded();
+        TouchDriver finger(*window);
+        if (c.edit) typeRise(*editor, finger);
+        auto item = c.back ? editor->navigationItem().leftBarButtonItem() : editor->navigationItem().rightBarButtonItem();
+        finger.tap(*item->barView(Color()));
+        auto loadOut = [&] { return editor->viewModel()->loadWarnInfoCommand().isExecuting(); };
+        ASSERT_TRUE(loadOut()) << "the load answered before the tap";
+        ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1 || !loadOut(); }));
+        EXPECT_EQ(navigation.viewControllers().size(), 1u) << "the editor went";
+        EXPECT_TRUE(loadOut()) << "the editor waited for the load";
+
+        std::weak_ptr<WarnSettingViewController> gone = editor;
+        editor.reset();
+        ASSERT_TRUE(waitFor([] { return !WarnSettingManager::sharedManager().hasRequestsInFlight(); }));
+        server().faults().clearAll();
+        if (c.toast) {
+            EXPECT_TRUE(waitFor([&] { return toastText(*window) == c.toast; })) << toastText(*window).value_or("no toast");
+        } else {
+            settle();
+            EXPECT_FALSE(toastText(*window)) << *toastText(*window);
+        }
+        EXPECT_EQ(server().journal().entriesFor(4700).size() - writes, c.writes);
+        EXPECT_TRUE(gone.expired()) << "the editor is released";
+        auto reply = server().alerts().readEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
+                                                  {"key", "key_alarms_setting"}});
+        auto value = json::parse(reply.value("value", std::string("{}")), nullptr, false);
+        json first = nullptr, second = nullptr;
+        for (const auto& held : value.value("data", json::array())) {
+            if (held["id"] == id0) first = held;
+            if (held["id"] == id1) second = held;
+        }
+        if (c.first.is_null()) {
+            EXPECT_TRUE(first.is_null()) << first.dump();
+        } else {
+            for (const auto& [key, text] : c.first.items()) EXPECT_EQ(first.value(key, std::string()), text) << key;
+        }
+        EXPECT_EQ(second.value("fp", std::string()), "0.01") << "the other stock's settings stay";
+        if (!c.refuseWrite) {
+            EXPECT_EQ(storeSet(), loadedSet());
+        }
+    }
+}
+
+// A logout while the account's load is held and its write waits behind it, as the settings screen's
+// logout and the next login do it: the write is refused at once and never sent, and the next
+// member's load goes out without waiting for the held one, whose late answer leaves its set alone.
+TEST_F(AlertScreensTest, ALogoutDropsTheWaitingWriteAndTheNextLoadGoesOutAtOnce) {
+    auto& store = WarnSettingManager::sharedManager();
+    server().users().addMember("13911112222", "xyz789", "", 5);
+    auto next = std::make_shared<UserModel>();
+    next->setAccountType(2);
+    next->setUserName("13911112222");
+    next->setAccountId(server().users().findByName("13911112222")->id);
+    next->setToken(server().users().issueToken(next->accountId()));
+
+    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(3000)});
+    const auto loads = server().journal().entriesFor(4800).size();
+    const auto writes = server().journal().entriesFor(4700).size();
+    store.getWarnList().subscribe([](const Unit&) {}, [](const Error&) {});
+    ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads; }));
+    auto added = std::make_shared<WarningDetailModel>();
+    added->goodsId = 1;
+    added->fp = "1.00";
+    added->bp = "1";
+    std::optional<Error> refused;
+    store.addWarn(added).subscribe([](const Unit&) {}, [&](const Error& e) { refused = e; });
+
+    setCurrentAccount(next);
+    store.resetWarnData();
+    EXPECT_TRUE(refused) << "the waiting write is refused at once";
+    bool loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    EXPECT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() == loads + 2; }, std::chrono::milliseconds(1500)))
+        << "the next member's load waits for the held one";
+    // The held load went out first, with the same hold: it has answered when the next one has.
+    ASSERT_TRUE(waitFor([&] { return loaded && !store.hasRequestsInFlight(); }));
+    server().faults().clearAll();
+    EXPECT_EQ(server().journal().entriesFor(4700).size(), writes) << "nothing written for the account that left";
+    EXPECT_EQ(store.count(), 0u) << "the next member has no settings";
+}
+
+// The editor left with a change while its load is held, then a logout and another member's login
+// before the load answers: the change belonged to the account that left and is written for nobody.
+TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadIsNotSavedForTheNextMember) {
+    auto& store = WarnSettingManager::sharedManager();
+    server().users().addMember("13911112222", "xyz789", "", 5);
+    auto next = std::make_shared<UserModel>();
+    next->setAccountType(2);
+    next->setUserName("13911112222");
+    next->setAccountId(server().users().findByName("13911112222")->id);
+    next->setToken(server().users().issueToken(next->accountId()));
+
+    auto& navigation = open(DeviceProfile::base());
+    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2000)});
+    const auto writes = server().journal().entriesFor(4700).size();
+    showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+    auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty(); }));
+    settle(std::chrono::milliseconds(400));
+    window->layoutIfNeeded();
+    TouchDriver finger(*window);
+    auto cell = std::dynamic_pointer_cast<WarnSettingCell1>(editor->dataTableView()->cellForRow({1, 1}));
+    ASSERT_TRUE(cell);
+    finger.tap(*cell->textField);
+    finger.type("3");
+    finger.tap(*editor->navigationItem().leftBarButtonItem()->barView(Color()));
+    ASSERT_TRUE(editor->viewModel()->loadWarnInfoCommand().isExecuting());
+    editor.reset();
+
+    setCurrentAccount(next);  // the settings screen's logout, then the next login
+    store.resetWarnData();
+    bool loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded && !store.hasRequestsInFlight(); }));
+    settle(std::chrono::milliseconds(500));
+    server().faults().clearAll();
+    EXPECT_EQ(server().journal().entriesFor(4700).size(), writes);
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_FALSE(toastText(*window)) << *toastText(*window);
 }
 
 // Two quick taps on the centre's segments: the second page replaces the first once the first

@@ -2,6 +2,7 @@
 // member, the stored record, the re-login at launch, the failures of each, and the logout.
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "SecretMask.h"
 
@@ -20,7 +21,10 @@
 #include "foundation/Preferences.h"
 #include "screens/DrawerController.h"
 #include "services/ServiceCatalogue.h"
+#include "services/GoodsTableDBHelper.h"
 #include "services/StandardUserDefaultsManager.h"
+#include "watchlist/OptionalStockManager.h"
+#include "watchlist/OptionalStockViewController.h"
 
 namespace zt::test {
 namespace {
@@ -333,6 +337,102 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     delegate_->mainViewController()->loadUserInfo();
     MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(server_->journal().entriesFor(kServiceRelogin).size(), sentSoFar);
+}
+
+// The renewal at launch is held while the user logs in by hand as another member: its late reply
+// is dropped, so the user stays who they logged in as, with their record and their watchlist.
+TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
+    launchToMainTabBar();
+    server_->users().addMember("13911112222", "xyz789", "", 5);
+    std::vector<GoodsModelPtr> picked;
+    for (const auto& security : server_->market().securities())
+        if (security.isStock() && picked.size() < 2)
+            if (auto rows = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsBeansWithGoodsIds({security.id}); rows && !rows->empty())
+                picked.push_back(rows->front());
+    ASSERT_EQ(picked.size(), 2u);
+    // Each member watches one stock of their own; the record stored last is 13800138000's.
+    auto watch = [&](const char* user, const char* password, const GoodsModelPtr& stock) {
+        bool done = false;
+        loginMember(user, password).subscribe([&](const std::string&) { done = true; }, [&](const Error&) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done && loggedIn(); }));
+        ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight(); }));
+        std::optional<std::string> added;
+        OptionalStockManager::sharedOptionalStockManager().addOptionalStock(stock).subscribe(
+            [&](const std::string& text) { added = text; }, [&](const Error& e) { added = e.message(); });
+        ASSERT_TRUE(waitFor([&] { return added.has_value(); }));
+        ASSERT_EQ(*added, "添加自选成功");
+    };
+    watch("13911112222", "xyz789", picked[1]);
+    logoutAccount();
+    watch("13800138000", "abc123", picked[0]);
+    ASSERT_EQ(storedRecord()["userName"], "13800138000");
+
+    // The relaunch: a guest while the renewal (held) is out.
+    struct NotingStore : UserAccountManager::Store {
+        std::shared_ptr<Store> kept;
+        std::shared_ptr<std::atomic<bool>> answered = std::make_shared<std::atomic<bool>>(false);
+        void save(const UserModel& account) override { kept->save(account); }
+        void clear(const UserModel& account) override { kept->clear(account); }
+        UserModelPtr load() override { return kept->load(); }
+        Signal<UserModelPtr> requstRelogin(UserModelPtr account) override {
+            return kept->requstRelogin(account).doNext([flag = answered](const UserModelPtr&) { *flag = true; });
+        }
+        Signal<std::optional<Value>> requestMoreUserInfo() override { return kept->requestMoreUserInfo(); }
+        void accountDidLogin() override { kept->accountDidLogin(); }
+        void accountDidChange() override { kept->accountDidChange(); }
+        void accountDidLogout() override { kept->accountDidLogout(); }
+    };
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    auto noting = std::make_shared<NotingStore>();
+    noting->kept = manager.store();
+    manager.setStore(noting);
+    setCurrentAccount(UserModel::guest());
+    settle();
+    server_->faults().set(kServiceRelogin, server::Fault{.delay = std::chrono::milliseconds(2500)});
+    const auto renewals = server_->journal().entriesFor(kServiceRelogin).size();
+    delegate_->mainViewController()->loadUserInfo();
+    ASSERT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceRelogin).size() > renewals; }));
+
+    // By hand, through the login screen, as 13911112222.
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    settle();
+    TouchDriver finger(*delegate_->window());
+    finger.tap(*login->userNameTextField);
+    login->userNameTextField->setText("");
+    finger.type("13911112222");
+    finger.tap(*login->passwordTextField);
+    finger.type("xyz789");
+    finger.tap(*login->loginButton);
+    ASSERT_TRUE(waitFor([&] { return loggedIn() && manager.account()->userName() == "13911112222"; }));
+    ASSERT_FALSE(*noting->answered) << "the renewal answered before the login by hand";
+
+    // The renewal's reply lands.
+    ASSERT_TRUE(waitFor([&] { return noting->answered->load(); }));
+    settle();
+    manager.setStore(noting->kept);
+    server_->faults().clearAll();
+    EXPECT_EQ(manager.account()->userName(), "13911112222");
+    EXPECT_EQ(storedRecord()["userName"], "13911112222");
+    EXPECT_EQ(manager.load()->token(), manager.account()->token());
+
+    // The watchlist tab shows 13911112222's stock, not 13800138000's.
+    ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight(); }));
+    auto& main = *delegate_->mainViewController();
+    const Rect tab = main.tabBar().tabRect(1);
+    finger.tap(main.tabBar().convertPointToWindow({tab.midX(), tab.midY()}));
+    settle();
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(main.viewControllers().at(1));
+    ASSERT_TRUE(navigation);
+    auto watchlist = std::dynamic_pointer_cast<OptionalStockViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(watchlist);
+    auto shownIds = [&] {
+        std::vector<std::uint32_t> ids;
+        for (const auto& row : watchlist->multiSortTableView()->goodsModels()) ids.push_back(row->goodsId());
+        return ids;
+    };
+    ASSERT_TRUE(waitFor([&] { return !shownIds().empty(); }));
+    EXPECT_EQ(shownIds(), std::vector<std::uint32_t>{picked[1]->goodsId()});
 }
 
 }  // namespace

@@ -518,6 +518,54 @@ TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
     ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && button.tag() == 0; }));
 }
 
+// The bottom bar's buttons while their store's request is held: the watchlist button's change waits
+// behind the login's load (4600), the alert button's limit check behind the alert store's load
+// (4800). The window's loading hub shows from the tap until the store has answered.
+TEST_F(DetailPageTest, TheBottomButtonsShowTheHubWhileTheirStoreIsBusy) {
+    auto hub = [&] {
+        auto overlay = Overlay::find(*window);
+        return overlay && overlay->mode() == Overlay::Mode::Progress && overlay->blocksTouches();
+    };
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    test::TouchDriver finger(*window);
+
+    server().faults().set(kServiceOptionalStocks, server::Fault{.delay = std::chrono::milliseconds(2000)});
+    const auto loads = count(kServiceOptionalStocks);
+    loginMember();  // the account change sends the watchlist's load, held
+    ASSERT_TRUE(waitFor([&] { return count(kServiceOptionalStocks) > loads; }));
+    auto& button = *page->optionBtn();
+    ASSERT_EQ(button.tag(), 0);
+    finger.tap(button);
+    MainLoop::shared().drain();
+    ASSERT_TRUE(OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight());
+    EXPECT_TRUE(hub()) << "the watchlist button shows nothing while its change waits";
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && toast(); }));
+    server().faults().clearAll();
+    EXPECT_EQ(toast(), "添加自选成功");
+    EXPECT_EQ(button.titleForState(ControlState::Normal), "删除自选");
+    settle(std::chrono::seconds(3));
+    EXPECT_FALSE(Overlay::find(*window));
+
+    auto& alerts = WarnSettingManager::sharedManager();
+    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2000)});
+    bool loaded = false;
+    alerts.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });  // as after a login
+    finger.tap(*page->warnButton());
+    MainLoop::shared().drain();
+    ASSERT_FALSE(loaded) << "the load answered before the check";
+    EXPECT_TRUE(hub()) << "the alert button shows nothing while the store loads";
+    EXPECT_FALSE(std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back())) << "opened before the load";
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return loaded; }));
+    server().faults().clearAll();
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back())) << "the editor opens";
+    EXPECT_FALSE(hub());
+    navigation->popTo(pager.get(), false);
+    settle(std::chrono::seconds(3));
+    alerts.resetWarnData();
+}
+
 TEST_F(DetailPageTest, PagerSwipesHistoryAndChartTab) {
     const std::vector<std::uint32_t> ids = {600000, 1000001, 1, sectorId()};
     auto page = openPage(ids, 1);

@@ -223,5 +223,116 @@ TEST_F(WatchlistScreenTest, TwoTapsOnASearchRowsButtonAddOnceAndTheButtonShowsTh
     EXPECT_TRUE(cell()->button()->isSelected()) << "the button shows the stock in 所有自选";
 }
 
+// The search screen opened from the watchlist tab over a list holding the first stock; the row of
+// that stock, and a finger on the window.
+struct SearchOnWindow {
+    explicit SearchOnWindow(std::uint32_t goodsId)
+        : shown(DeviceProfile::base(), test::makeWatchlistTab()), finger(*shown.window) {
+        shown.screen->onSearchBtnPressed();  // the search button's action
+        test::settle(std::chrono::milliseconds(400));
+        search = std::dynamic_pointer_cast<SearchViewController>(shown.navigation->viewControllers().back());
+        if (!search) return;
+        search->searchTextField()->resignFirstResponder();
+        auto code = std::make_shared<GoodsModel>();
+        code->setGoodsId(goodsId);
+        search->search(code->getGoodsCodeString());  // what each key of the stock keyboard runs
+        test::settle(std::chrono::milliseconds(400));
+        shown.window->render();
+        const auto& results = search->results();
+        auto at = std::find_if(results.begin(), results.end(), [&](const GoodsModelPtr& r) { return r->goodsId() == goodsId; });
+        if (at != results.end()) row = static_cast<int>(at - results.begin());
+    }
+    std::shared_ptr<SearchResultTableViewCell> cell() const {
+        return std::dynamic_pointer_cast<SearchResultTableViewCell>(search->tableView()->cellForRow({0, row}));
+    }
+    // Whether the window shows the loading hub.
+    bool hubShown() const {
+        auto overlay = Overlay::find(*shown.window);
+        return overlay && overlay->mode() == Overlay::Mode::Progress && overlay->blocksTouches();
+    }
+    test::ScreenOnWindow<OptionalStockViewController> shown;
+    test::TouchDriver finger;
+    std::shared_ptr<SearchViewController> search;
+    int row = -1;
+};
+
+// A "+" tapped while the member's load (held) is out: the add waits behind it, and the window's
+// loading hub shows from the tap until the add is answered, when the answer's toast takes its place.
+TEST_F(WatchlistScreenTest, ASearchRowsAddWaitingBehindALoadShowsTheHubUntilItIsAnswered) {
+    nameStocksInTable();
+    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(2500)});
+    const auto loads = server().journal().entriesFor(4600).size();
+    auto account = std::make_shared<UserModel>();
+    account->setToken("device-a");
+    account->setAccountType(1);
+    account->setUserName("member");
+    UserAccountManager::sharedUserAccountManager().login(account);  // the login's load goes out, held
+    ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() > loads; }));
+    SearchOnWindow screen(stocks_[0]);
+    ASSERT_TRUE(screen.search);
+    ASSERT_GE(screen.row, 0);
+    ASSERT_TRUE(screen.cell());
+    ASSERT_FALSE(screen.cell()->button()->isSelected());
+
+    screen.finger.tap(*screen.cell()->button());
+    test::settle(std::chrono::milliseconds(100));
+    ASSERT_TRUE(store().viewModel()->hasRequestsInFlight()) << "the load answered before the check";
+    EXPECT_TRUE(screen.hubShown()) << "the tap shows nothing while the add waits";
+    EXPECT_TRUE(server().journal().entriesFor(4200).empty());
+
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
+    server().faults().clearAll();
+    ASSERT_TRUE(test::waitFor([&] { return screen.shown.toastShown("添加自选成功"); }));
+    EXPECT_FALSE(screen.hubShown());
+    EXPECT_EQ(server().journal().entriesFor(4200).size(), 1u);
+    ASSERT_TRUE(screen.cell());
+    EXPECT_TRUE(screen.cell()->button()->isSelected());
+}
+
+// The member logs out and another logs in while the first one's load is held and a "+" waits
+// behind it: the waiting add is refused at once (its toast replaces the hub) and never sent, and
+// the new member's load goes out without waiting for the held one.
+TEST_F(WatchlistScreenTest, AnAccountChangeRefusesTheWaitingAddAndLoadsTheNewMemberAtOnce) {
+    server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+        if (token == "device-a") return 9;
+        if (token == "device-b") return 10;
+        return std::nullopt;
+    });
+    nameStocksInTable();
+    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(3000)});
+    const auto loads = server().journal().entriesFor(4600).size();
+    auto member = [](const char* token) {
+        auto account = std::make_shared<UserModel>();
+        account->setToken(token);
+        account->setAccountType(1);
+        account->setUserName(token);
+        return account;
+    };
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    accounts.login(member("device-a"));
+    ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() == loads + 1; }));
+    SearchOnWindow screen(stocks_[0]);
+    ASSERT_TRUE(screen.search);
+    ASSERT_GE(screen.row, 0);
+    ASSERT_TRUE(screen.cell());
+    screen.finger.tap(*screen.cell()->button());
+    test::settle(std::chrono::milliseconds(100));
+    ASSERT_TRUE(store().viewModel()->hasRequestsInFlight());
+
+    accounts.logout();
+    accounts.login(member("device-b"));
+    EXPECT_TRUE(test::waitFor([&] { return screen.shown.toastShown("添加自选失败"); }, std::chrono::milliseconds(1500)))
+        << "the add for the member who left still waits";
+    EXPECT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() == loads + 2; }, std::chrono::milliseconds(1500)))
+        << "the new member's load waits for the held one";
+
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
+    server().faults().clearAll();
+    test::settle(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server().journal().entriesFor(4200).empty()) << "nothing added for the member who left";
+    EXPECT_FALSE(store().isExistInAllOptionalStocks(stock(0), "所有自选"));
+    EXPECT_EQ(accounts.account()->token(), "device-b");
+}
+
 }  // namespace
 }  // namespace zt
