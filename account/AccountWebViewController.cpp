@@ -17,7 +17,14 @@ void AccountWebViewController::viewDidLoad() {
     else viewModel_ = std::make_shared<PasswordViewModel>();
     setViewModel(viewModel_);
     bindLoginCommandHandler();
+    std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
+    answerWait_ = std::make_shared<PageAnswerWait>(PageAnswerWait::Handlers{
+        [] { showLoadingHubOnWindow(); }, [] { hideHubOnWindow(); },
+        [weakSelf] {
+            if (auto self = weakSelf.lock()) alertMessageOnWindow(self->failureText());
+        }});
     webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
+    webViewDelegate_->setAnswerWait(answerWait_);
     bridge_ = WebViewJsBridge::bridgeForWebView<ZTWebViewJSBridge>(webView, webViewDelegate_);
     bridge_->setDelegate(std::static_pointer_cast<AccountWebViewController>(shared_from_this()));
 }
@@ -25,23 +32,17 @@ void AccountWebViewController::viewDidLoad() {
 void AccountWebViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (!webView) return;
+    answerWait_->end();  // the page shown anew answers for itself
     if (isSignUp()) webView->loadRequest(std::static_pointer_cast<SignUpViewModel>(viewModel_)->signUpRequest());
     else webView->loadRequest(std::static_pointer_cast<PasswordViewModel>(viewModel_)->forgotPasswordRequest());
 }
 
 void AccountWebViewController::viewWillDisappear(bool animated) {
-    endBusy();
+    if (answerWait_) answerWait_->end();
     BaseViewController::viewWillDisappear(animated);
 }
 
 std::string AccountWebViewController::failureText() const { return localizedString(isSignUp() ? "注册失败" : "请求失败"); }
-
-void AccountWebViewController::endBusy() {
-    if (!busyTimer_) return;
-    busyTimer_->invalidate();
-    busyTimer_.reset();
-    hideHubOnWindow();
-}
 
 void AccountWebViewController::bindLoginCommandHandler() {
     std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
@@ -65,20 +66,13 @@ void AccountWebViewController::bindLoginCommandHandler() {
 void AccountWebViewController::webviewJsBridge(ZTWebViewJSBridge&, const std::string&, const ValueArray& arguments) {
     if (arguments.size() != 3) return;
     const auto status = integerValue(arguments[0]);
-    if (status != 1) endBusy();
-    switch (status) {
-    case 1: {
-        showLoadingHubOnWindow();
-        if (busyTimer_) busyTimer_->invalidate();
-        std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
-        busyTimer_ = DispatchTimer::scheduleOnMain(kPageAnswerTimeout, false, [weakSelf] {
-            auto self = weakSelf.lock();
-            if (!self || !self->busyTimer_) return;
-            self->endBusy();
-            alertMessageOnWindow(self->failureText());
-        });
-        break;
+    if (status == 1) {
+        answerWait_->begin();
+        return;
     }
+    // After the time-out or a failed load the user has been told it failed: a late answer is dropped.
+    if (!answerWait_->answer()) return;
+    switch (status) {
     case 0:
         if (isSignUp()) alertMessageOnWindow(localizedString("注册成功"));
         else hideHubOnWindow();

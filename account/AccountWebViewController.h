@@ -3,10 +3,10 @@
 // "ForgotPasswordViewController") screens: a page of the account web server in a web view, which
 // reports [status, user name, password] through the bridge; status 0 logs that account in.
 // Status 1 blocks the window while the page works; that overlay always ends: at the page's next
-// answer, when the screen goes away, or after kPageAnswerTimeout with the failure toast.
+// answer, when the screen goes away, at a failed page load, or after kPageAnswerTimeout with the
+// failure toast, after which the page's late answer is ignored.
 
 #include "account/PasswordViewModel.h"
-#include "foundation/DispatchTimer.h"
 #include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
 #include "ui/BaseScreens.h"
@@ -20,7 +20,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    static constexpr Duration kPageAnswerTimeout = std::chrono::seconds(20);
+    static constexpr Duration kPageAnswerTimeout = PageAnswerWait::kTimeout;
 
     void webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string& method, const ValueArray& arguments) override;
 
@@ -35,14 +35,13 @@ protected:
 
 private:
     void bindLoginCommandHandler();
-    void endBusy();
     std::string failureText() const;
 
     std::shared_ptr<LoginViewModel> viewModel_;
     std::shared_ptr<WebViewDelegate> webViewDelegate_;
     std::shared_ptr<ZTWebViewJSBridge> bridge_;
     std::vector<DisposablePtr> bindings_;
-    std::shared_ptr<DispatchTimer> busyTimer_;  // while the window's overlay shows for the page
+    std::shared_ptr<PageAnswerWait> answerWait_;  // status 1 until the page's next answer
 };
 
 class SignUpViewController : public AccountWebViewController {

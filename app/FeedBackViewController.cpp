@@ -17,7 +17,17 @@ void FeedBackViewController::viewDidLoad() {
     configTitleViewForNavigationBar(*this, localizedString("问题反馈"), "");
 
     auto self = std::static_pointer_cast<FeedBackViewController>(shared_from_this());
+    std::weak_ptr<View> page = view();
+    answerWait_ = std::make_shared<PageAnswerWait>(PageAnswerWait::Handlers{
+        [page] {
+            if (auto v = page.lock()) showLoadingHubOnView(*v);
+        },
+        [page] {
+            if (auto v = page.lock()) hideHubForView(*v);
+        },
+        [] { alertMessageOnWindow(localizedString("请求失败")); }});
     webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
+    webViewDelegate_->setAnswerWait(answerWait_);
     bridge_ = WebViewJsBridge::bridgeForWebView<ZTWebViewJSBridge>(webView, webViewDelegate_);
     bridge_->setDelegate(std::static_pointer_cast<ZTWebViewJSBridgeDelegate>(self));
 
@@ -39,29 +49,19 @@ void FeedBackViewController::viewDidLoad() {
 }
 
 void FeedBackViewController::viewWillDisappear(bool animated) {
-    if (answerTimer_) answerTimer_->invalidate();
-    answerTimer_.reset();
+    if (answerWait_) answerWait_->end();
     BaseViewController::viewWillDisappear(animated);
 }
 
 void FeedBackViewController::submit() {
-    showLoadingHubOnView(*view());
-    if (answerTimer_) answerTimer_->invalidate();
-    std::weak_ptr<FeedBackViewController> weakSelf = std::static_pointer_cast<FeedBackViewController>(shared_from_this());
-    answerTimer_ = DispatchTimer::scheduleOnMain(kAnswerTimeout, false, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self || !self->answerTimer_) return;
-        self->answerTimer_.reset();
-        hideHubForView(*self->view());
-        alertMessageOnWindow(localizedString("请求失败"));
-    });
+    answerWait_->begin();
     bridge_->excuteJSWithObj("", kSubmitScript);
 }
 
 void FeedBackViewController::webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string&, const ValueArray& arguments) {
     if (&bridge != bridge_.get() || arguments.size() != 1) return;
-    if (answerTimer_) answerTimer_->invalidate();
-    answerTimer_.reset();
+    // After "请求失败" or a failed load the user has been told it failed: a late answer is dropped.
+    if (!answerWait_->answer()) return;
     hideHubForView(*view());
     const auto& result = arguments.front();
     if (!result.is_string()) return;

@@ -1,10 +1,10 @@
 #pragma once
 // The feedback screen ("问题反馈"): the feedback form, a web page, with a "提交" button that submits
 // it through the page's own script; the page reports the result back through the bridge. The
-// overlay over the page always ends: at the page's answer, or after kAnswerTimeout with a toast.
+// overlay over the page always ends: at the page's answer, at a failed page load, or after
+// kAnswerTimeout with "请求失败", after which the page's late answer is ignored.
 
 #include "FeedBackViewModel.h"
-#include "foundation/DispatchTimer.h"
 #include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
 #include "ui/BaseScreens.h"
@@ -15,7 +15,7 @@ namespace zt {
 class FeedBackViewController : public BaseViewController, public ZTWebViewJSBridgeDelegate {
 public:
     static constexpr const char* kSubmitScript = "javascript:vmSuggestion.SubmitSuggestion()";
-    static constexpr Duration kAnswerTimeout = std::chrono::seconds(20);
+    static constexpr Duration kAnswerTimeout = PageAnswerWait::kTimeout;
 
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
@@ -35,7 +35,7 @@ private:
     std::shared_ptr<ZTWebViewJSBridge> bridge_;
     std::shared_ptr<FeedBackViewModel> feedBackViewModel_;
     std::shared_ptr<Button> submitButton_;
-    std::shared_ptr<DispatchTimer> answerTimer_;  // while the overlay waits for the page's answer
+    std::shared_ptr<PageAnswerWait> answerWait_;  // from a submission to the page's answer
 };
 
 }  // namespace zt

@@ -4,6 +4,7 @@
 #include "GoodsDetailDataViewController.h"
 
 #include "detail/GoodsDetailPageViewController.h"
+#include "foundation/DispatchQueue.h"
 #include "ui/ColorCustom.h"
 #include "ui/DashSeparatorCells.h"
 #include "ui/FontCustom.h"
@@ -179,13 +180,25 @@ void GoodsDetailDataViewController::didSelectPeriodRow(int row) {
     kLineTypeControl->setTitle(GoodsDetailPopoverViewController::periodTitles()[row] + kPeriodSuffix, 4);
 }
 
-// Draws the kept model of the period shown now (when it has one), then asks for its buy/sell points.
+// Draws the candles when they are the period shown now, then asks for the buy/sell points of that
+// period. Candles of a period the user has left are kept but not drawn (the minute periods share one
+// model, so they would show as another period's); the tab chosen meanwhile, whose request the busy
+// command refused, asks again once the command is free (a later turn of the main queue).
 void GoodsDetailDataViewController::handleCandleResult() {
-    if (auto kline = viewModel_->modelForPeriod(viewModel_->reqPeriod())) {
+    auto& vm = *viewModel_;
+    const bool shown = vm.candleReplyPeriod() == vm.reqPeriod();
+    if (auto kline = vm.modelForPeriod(vm.reqPeriod()); kline && shown) {
         kline->initFormat();
         candleView->drawKLine(kline);
     }
-    viewModel_->loadPLRCommand().execute();
+    vm.loadPLRCommand().execute();
+    if (shown) return;
+    dispatchMain([weak = std::weak_ptr<GoodsDetailDataViewController>(self())] {
+        auto page = weak.lock();
+        if (!page) return;
+        const int tab = page->kLineTypeControl->selectedSegmentIndex();
+        if (tab != 0) page->handleChartSegment(tab);
+    });
 }
 
 }  // namespace zt

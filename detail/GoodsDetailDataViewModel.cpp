@@ -194,6 +194,7 @@ Signal<Unit> GoodsDetailDataViewModel::requestCandleStickDate() {
     return request<CandleStick_Reply>(kServiceCandleStick, packCandleStickParameters(),
                                       [period](GoodsDetailDataViewModel& self, const CandleStick_Reply& reply) {
                                           self.didReceivedCandleStickDateMessageCommon(reply, period);
+                                          self.candleReplyPeriod_ = period;
                                       });
 }
 

@@ -90,6 +90,9 @@ public:
     const std::shared_ptr<KLineModel>& kHourLineData() const { return kHourLineData_; }
     // The kept model of a period; none for another period or before its first reply.
     std::shared_ptr<KLineModel> modelForPeriod(std::uint32_t period) const;
+    // The period the candle reply merged last was asked for: a screen compares it with `reqPeriod`
+    // to tell a reply for the period shown from one for a period the user has left.
+    std::uint32_t candleReplyPeriod() const { return candleReplyPeriod_; }
     std::uint32_t date() const { return date_; }
     std::uint32_t time() const { return time_; }
     const std::vector<GoodsModelPtr>& goodsArray() const { return goodsArray_; }
@@ -162,6 +165,7 @@ private:
     GoodsModelPtr model_;
     bool isBK_ = false, isZS_ = false, isDetail_ = false;
     std::uint32_t reqPeriod_ = 0;
+    std::uint32_t candleReplyPeriod_ = 0;
     std::uint64_t indicatorSerial_ = 0;
     std::uint32_t sortTag_ = static_cast<std::uint32_t>(-140);
     bool isRaise_ = true;

@@ -1,5 +1,6 @@
 #include "KLineDetailViewController.h"
 
+#include "foundation/DispatchQueue.h"
 #include "screens/InterfaceFiles.h"
 #include "services/DataFormat.h"
 #include "services/StockConstants.h"
@@ -152,9 +153,22 @@ void KLineDetailViewController::handleSegment(int index) {
 }
 
 void KLineDetailViewController::handleCandleValue() {
+    auto& vm = *viewModel_;
+    if (vm.candleReplyPeriod() != vm.reqPeriod()) {
+        // Candles of a segment the user has left: kept, not drawn. The segment chosen meanwhile, whose
+        // request the busy command refused, asks again once the command is free; the overlay stays
+        // until its candles come.
+        vm.loadPLRCommand().execute();
+        dispatchMain([weak = std::weak_ptr<KLineDetailViewController>(self())] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            const int segment = screen->kLineTypeControl->selectedSegmentIndex();
+            if (segment != 0) screen->handleSegment(segment);
+        });
+        return;
+    }
     candleDetailView->setSliderNumber(0);
     candleDetailView->setKLineWidth(5);
-    auto& vm = *viewModel_;
     // The indicator chosen last follows the new candles, even while its first reply is on its way.
     const std::int64_t indicator = pendingIndicator_.value_or(candleDetailView->indicatorType());
     if (indicator != 1) requestIndicatorData(indicator);

@@ -12,6 +12,8 @@ namespace zt {
 
 namespace {
 
+constexpr const char* kNoValue = "--";
+
 std::shared_ptr<Label> headerLabel(const Font& font, TextAlignment alignment = TextAlignment::Left) {
     auto label = std::make_shared<Label>();
     label->setFont(font);
@@ -73,11 +75,13 @@ void StockDataView::configWithGoodsBean(const GoodsModelPtr& goods) {
     if (!goods) return;
     const GoodsModel& g = *goods;
     const bool group = isBK_ || isZS_;
-    priceLabel_->setText(g.getDetailPriceString());
+    // A value no reply has given is not shown as 0.00.
+    auto given = [](bool has, std::string text) { return has ? text : std::string(kNoValue); };
+    priceLabel_->setText(given(g.hasPrice(), g.getDetailPriceString()));
     infoLabel_->setText(g.joinUpOrDownBeforeZDF() + "  " + g.getZhangDieString());
-    openLabel_->setText(joined("开盘: %@", g.getOpenString()));
-    highLabel_->setText(joined("最高: %@", g.getHighString()));
-    lowLabel_->setText(joined("最低: %@", g.getLowString()));
+    openLabel_->setText(joined("开盘: %@", given(g.hasOpen(), g.getOpenString())));
+    highLabel_->setText(joined("最高: %@", given(g.hasHigh(), g.getHighString())));
+    lowLabel_->setText(joined("最低: %@", given(g.hasLow(), g.getLowString())));
     turnOverLabel_->setText(joined("换手: %@", g.getTurnString()));
     if (group) {
         volumeLabel_->setText(joined("金额: %@", g.getBKVolumeString()));

@@ -64,7 +64,9 @@ void MarketFocusViewController::requestMarketFocus(bool silent) {
         NotificationCenter::defaultCenter().post(kRefreshEndMarketNotification, me.get());
     };
     if (request_) request_->dispose();
-    request_ = viewModel_->requestMarketFocus().deliverOnMain().subscribe(
+    // The lists are replaced and reloaded in one main-queue task: no layout pass in between reads
+    // the new lists with the old counts.
+    request_ = viewModel_->requestMarketFocus().subscribe(
         [weak, finish](const Unit&) {
             if (auto me = weak.lock()) me->collectionView()->reloadData();
             finish();
@@ -111,7 +113,8 @@ int MarketFocusViewController::numberOfItems(CollectionView&, int section) {
 }
 
 std::shared_ptr<CollectionViewCell> MarketFocusViewController::cellForItem(CollectionView& collection, IndexPath path) {
-    const auto& model = viewModel_->items().at(static_cast<std::size_t>(path.section)).at(static_cast<std::size_t>(path.row));
+    auto model = viewModel_->itemAt(path.section, path.row);
+    if (!model) model = GoodsModel::emptyGoodsModel();
     if (path.section == 0) {
         auto cell = std::static_pointer_cast<FocusGroupCollectionViewCell>(collection.dequeueReusableCell(kGroupCell));
         cell->configWithGoodsModel(model);
@@ -138,16 +141,14 @@ std::shared_ptr<CollectionReusableView> MarketFocusViewController::viewForSupple
 }
 
 bool MarketFocusViewController::shouldHighlightItem(CollectionView&, IndexPath path) {
-    const auto& items = viewModel_->items();
-    if (path.section >= static_cast<int>(items.size())) return false;
-    const auto& list = items[static_cast<std::size_t>(path.section)];
-    return path.row < static_cast<int>(list.size()) && list[static_cast<std::size_t>(path.row)]->goodsId() != 0;
+    const auto model = viewModel_->itemAt(path.section, path.row);
+    return model && model->goodsId() != 0;
 }
 
 void MarketFocusViewController::didSelectItem(CollectionView& collection, IndexPath path) {
     collection.deselectItem(path);
-    const auto& list = viewModel_->items().at(static_cast<std::size_t>(path.section));
-    if (!list.empty()) showGoodsDetail(*this, list, path.row);
+    if (!viewModel_->itemAt(path.section, path.row)) return;
+    showGoodsDetail(*this, viewModel_->items()[static_cast<std::size_t>(path.section)], path.row);
 }
 
 std::optional<Size> MarketFocusViewController::sizeForItem(CollectionView& collection, FlowLayout&, IndexPath path) {

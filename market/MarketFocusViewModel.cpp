@@ -24,6 +24,12 @@ std::vector<GoodsModelPtr> placeholders(std::size_t count) {
 
 MarketFocusViewModel::MarketFocusViewModel() : items_{placeholders(9), placeholders(10), placeholders(10)} {}
 
+GoodsModelPtr MarketFocusViewModel::itemAt(int section, int row) const {
+    if (section < 0 || row < 0 || static_cast<std::size_t>(section) >= items_.size()) return nullptr;
+    const auto& list = items_[static_cast<std::size_t>(section)];
+    return static_cast<std::size_t>(row) < list.size() ? list[static_cast<std::size_t>(row)] : nullptr;
+}
+
 Bytes MarketFocusViewModel::packParameters() {
     return messageBytes(MarketFocus_Request::builder()
                             .setLastUpdateMarketTime(0)

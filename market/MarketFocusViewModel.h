@@ -20,11 +20,15 @@ public:
 
     // The three lists; changed on the main thread only.
     const Sections& items() const { return items_; }
+    // The row of a list; none outside the lists.
+    GoodsModelPtr itemAt(int section, int row) const;
 
     // The encoded request: 6 sectors and 16 stocks each way, no market time.
     static Bytes packParameters();
     // On subscription sends the request; on the reply (main thread) replaces the lists, then sends
-    // one value and completes. Errors pass on and keep the lists. Disposing drops the reply.
+    // one value in the same main-queue task, so a subscriber that reloads there shows the new lists
+    // before anything else reads them; then completes. Errors pass on and keep the lists. Disposing
+    // drops the reply.
     Signal<Unit> requestMarketFocus();
 
 private:

@@ -37,21 +37,6 @@ Page readGoodsPage(const DynaValueData_Reply& reply) {
     return page;
 }
 
-// `signal`, with `done` run once it ends (error or completion).
-Signal<Unit> whenEnded(Signal<Unit> signal, std::function<void()> done) {
-    return Signal<Unit>::create([signal, done](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        return signal.subscribe([subscriber](const Unit& value) { subscriber->sendNext(value); },
-                                [subscriber, done](const Error& error) {
-                                    done();
-                                    subscriber->sendError(error);
-                                },
-                                [subscriber, done] {
-                                    done();
-                                    subscriber->sendCompleted();
-                                });
-    });
-}
-
 DynaValueRequest rankRequest(std::uint32_t classType, std::uint32_t groupType, std::vector<std::int32_t> fields,
                              const BaseRankViewModel& model, std::uint32_t begin, std::uint32_t size) {
     DynaValueRequest request;
@@ -80,10 +65,12 @@ std::uint32_t sectorClassType(std::uint32_t sectorId) {
 std::shared_ptr<GroupRankListViewModel> GroupRankListViewModel::initWithClassType(std::uint32_t classType) {
     std::shared_ptr<GroupRankListViewModel> model(new GroupRankListViewModel(classType));
     std::weak_ptr<GroupRankListViewModel> weak = model;
-    model->setUp([weak](RankLoad kind) {
-        auto self = weak.lock();
-        return self ? self->load(kind) : Signal<Unit>::empty();
-    });
+    model->setUp(
+        [weak](RankLoad kind, std::uint64_t ticket) {
+            auto self = weak.lock();
+            return self ? self->load(kind, ticket) : Signal<Unit>::empty();
+        },
+        RowsOnSort::Empty);
     return model;
 }
 
@@ -93,47 +80,39 @@ DynaValueRequest GroupRankListViewModel::packParameters(bool fromTop, std::uint3
     return rankRequest(classType_, 0, kGroupFields, *this, begin, size);
 }
 
-Signal<Unit> GroupRankListViewModel::load(RankLoad kind) {
-    // A sort or refresh supersedes a page still loading: that page's rows belong to the old order.
-    ++generation_;
+Signal<Unit> GroupRankListViewModel::load(RankLoad kind, std::uint64_t ticket) {
     finished_ = false;
-    std::uint32_t size = kRankPageSize;
-    if (kind == RankLoad::Sort) setItems({});
-    else size = std::max<std::uint32_t>(kRankPageSize, static_cast<std::uint32_t>(items().size()));
-    return requestPage(true, size, generation_);
+    // A refresh asks again for every row held; a sort (the rows emptied) for the first page.
+    const std::uint32_t size = kind == RankLoad::Sort ? kRankPageSize
+                                                      : std::max<std::uint32_t>(kRankPageSize, static_cast<std::uint32_t>(items().size()));
+    return requestPage(true, size, ticket);
 }
 
 Signal<Unit> GroupRankListViewModel::loadMore() {
-    if (finished_ || pageLoading_ || items().empty()) return Signal<Unit>::empty();
-    return requestPage(false, kRankPageSize, generation_);
+    if (finished_ || items().empty()) return Signal<Unit>::empty();
+    const auto ticket = beginPageLoad();
+    if (!ticket) return Signal<Unit>::empty();
+    return endingLoad(requestPage(false, kRankPageSize, *ticket), *ticket);
 }
 
-Signal<Unit> GroupRankListViewModel::requestPage(bool fromTop, std::uint32_t size, std::uint64_t generation) {
+Signal<Unit> GroupRankListViewModel::requestPage(bool fromTop, std::uint32_t size, std::uint64_t ticket) {
     std::weak_ptr<GroupRankListViewModel> weak = std::static_pointer_cast<GroupRankListViewModel>(shared_from_this());
-    const auto parameters = packParameters(fromTop, size);
-    pageLoading_ = true;
-    auto done = [weak] {
-        if (auto self = weak.lock()) self->pageLoading_ = false;
-    };
-    return whenEnded(request(parameters, readGroupPage,
-                   [weak, fromTop, generation](const Page& page) {
-                       auto self = weak.lock();
-                       if (!self) return;
-                       // The rows are in: the next page may be asked for as soon as they show.
-                       self->pageLoading_ = false;
-                       if (generation != self->generation_) return;
-                       if (page.totalSize == 0) {
-                           self->finished_ = true;
-                           if (fromTop) self->setItems({});
-                           return;
-                       }
-                       std::vector<GoodsModelPtr> rows;
-                       if (!fromTop) rows = self->items();
-                       rows.insert(rows.end(), page.rows.begin(), page.rows.end());
-                       if (rows.size() >= page.totalSize) self->finished_ = true;
-                       self->setItems(std::move(rows));
-                   }),
-                     done);
+    return request(packParameters(fromTop, size), ticket, readGroupPage, [weak, fromTop, ticket](const Page& page) {
+        auto self = weak.lock();
+        if (!self) return;
+        // The rows are in: the next page may be asked for as soon as they show.
+        self->endLoad(ticket);
+        if (page.totalSize == 0) {
+            self->finished_ = true;
+            if (fromTop) self->setItems({});
+            return;
+        }
+        std::vector<GoodsModelPtr> rows;
+        if (!fromTop) rows = self->items();
+        rows.insert(rows.end(), page.rows.begin(), page.rows.end());
+        if (rows.size() >= page.totalSize) self->finished_ = true;
+        self->setItems(std::move(rows));
+    });
 }
 
 // ---- stocks of a sector
@@ -141,26 +120,25 @@ Signal<Unit> GroupRankListViewModel::requestPage(bool fromTop, std::uint32_t siz
 std::shared_ptr<GoodsOfGroupRankListViewModel> GoodsOfGroupRankListViewModel::create() {
     std::shared_ptr<GoodsOfGroupRankListViewModel> model(new GoodsOfGroupRankListViewModel());
     std::weak_ptr<GoodsOfGroupRankListViewModel> weak = model;
-    model->setUp([weak](RankLoad kind) -> Signal<Unit> {
-        auto self = weak.lock();
-        if (!self || !self->model_) return Signal<Unit>::empty();
-        if (kind == RankLoad::Sort) self->setItems({});
-        const auto generation = ++self->generation_;
-        return self->request(self->packParameters(), readGoodsPage, [weak, generation](const Page& page) {
-            auto me = weak.lock();
-            // A reply for a sector no longer shown is dropped.
-            if (!me || generation != me->generation_ || page.totalSize == 0) return;
-            me->setItems(page.rows);
-        });
-    });
+    model->setUp(
+        [weak](RankLoad, std::uint64_t ticket) -> Signal<Unit> {
+            auto self = weak.lock();
+            if (!self || !self->model_) return Signal<Unit>::empty();
+            return self->request(self->packParameters(), ticket, readGoodsPage, [weak](const Page& page) {
+                auto me = weak.lock();
+                if (me && page.totalSize != 0) me->setItems(page.rows);
+            });
+        },
+        RowsOnSort::Empty);
     return model;
 }
 
 void GoodsOfGroupRankListViewModel::setModel(GoodsModelPtr model) {
     model_ = std::move(model);
-    ++generation_;
+    // A reply for the sector shown before is dropped.
+    dropRunningLoad();
     setItems({});
-    if (model_) sortCommand().execute(RankLoad::Sort);
+    if (model_) executeSort();
 }
 
 DynaValueRequest GoodsOfGroupRankListViewModel::packParameters() const {
@@ -180,14 +158,16 @@ std::shared_ptr<GoodsRankListViewModel> GoodsRankListViewModel::initWithGroupTyp
     std::shared_ptr<GoodsRankListViewModel> model(new GoodsRankListViewModel(groupType));
     model->setIsDescend(isDescend);
     std::weak_ptr<GoodsRankListViewModel> weak = model;
-    model->setUp([weak](RankLoad) -> Signal<Unit> {
-        auto self = weak.lock();
-        if (!self) return Signal<Unit>::empty();
-        // Every load replaces the rows when its reply arrives; until then they stay.
-        return self->request(self->packParameters(), readGoodsPage, [weak](const Page& page) {
-            if (auto me = weak.lock()) me->setItems(page.rows);
-        });
-    });
+    model->setUp(
+        [weak](RankLoad, std::uint64_t ticket) -> Signal<Unit> {
+            auto self = weak.lock();
+            if (!self) return Signal<Unit>::empty();
+            // Every load replaces the rows when its reply arrives; until then they stay.
+            return self->request(self->packParameters(), ticket, readGoodsPage, [weak](const Page& page) {
+                if (auto me = weak.lock()) me->setItems(page.rows);
+            });
+        },
+        RowsOnSort::Keep);
     return model;
 }
 

@@ -17,22 +17,19 @@ public:
     // The request for the next rows: from the top when `fromTop` (or when nothing is held), else
     // after the rows held. A refresh asks for at least as many rows as are held.
     DynaValueRequest packParameters(bool fromTop, std::uint32_t size = kRankPageSize) const;
-    // The next page after the rows held; nothing once the end has been reached or while a load of
-    // the page runs. Sends one value when the rows are in, or the error.
+    // The next page after the rows held; nothing once the end has been reached, while a load runs
+    // or while a sort waits. Sends one value when the rows are in, or the error.
     Signal<Unit> loadMore();
     // Whether the server has said there are no more rows.
     bool isFinished() const { return finished_; }
 
 private:
     explicit GroupRankListViewModel(std::uint32_t classType) : classType_(classType) {}
-    Signal<Unit> load(RankLoad kind);
-    Signal<Unit> requestPage(bool fromTop, std::uint32_t size, std::uint64_t generation);
+    Signal<Unit> load(RankLoad kind, std::uint64_t ticket);
+    Signal<Unit> requestPage(bool fromTop, std::uint32_t size, std::uint64_t ticket);
 
     std::uint32_t classType_;
     bool finished_ = false;
-    bool pageLoading_ = false;
-    // Every sort or refresh starts a new generation; a page that arrives for an older one is dropped.
-    std::uint64_t generation_ = 0;
 };
 
 // The stocks of one sector (`model`), first 50 in the server's order.
@@ -41,7 +38,8 @@ public:
     static std::shared_ptr<GoodsOfGroupRankListViewModel> create();
 
     const GoodsModelPtr& model() const { return model_; }
-    // A new sector: the list empties and, for a sector, its stocks load at once.
+    // A new sector: the list empties and, for a sector, its stocks load at once (as soon as a load
+    // of the sector before has ended).
     void setModel(GoodsModelPtr model);
 
     DynaValueRequest packParameters() const;
@@ -53,7 +51,6 @@ public:
 private:
     GoodsOfGroupRankListViewModel() = default;
     GoodsModelPtr model_;
-    std::uint64_t generation_ = 0;
 };
 
 // The stocks of one board, first 50 in the server's order.

@@ -17,7 +17,7 @@ struct Fault {
     bool missingRequiredField = false;   // the reply without one of its required fields
     bool nonJsonText = false;            // JSON services: msgData that is no JSON; pages: a body that is no JSON
     bool emptyText = false;              // JSON services: an empty msgData
-    bool missingList = false;            // JSON services and pages: the reply's list key left out
+    bool missingList = false;            // JSON services and pages: the reply's list key left out; hot spots: no rows
     bool shortEntries = false;           // list-of-lists replies and quote rows: every element one entry short
     bool zeroTotalSize = false;          // quote values (20200): totalSize 0, as at the end of a list
     bool notFound = false;               // pages: 404

@@ -67,8 +67,8 @@ std::optional<int32_t> parseServiceId(std::string_view text) {
     return id;
 }
 
-// Quote rows one value short (an element the reader must not read by position), or a quote-values
-// reply that says the list has ended.
+// Quote rows one value short (an element the reader must not read by position), a quote-values
+// reply that says the list has ended, or hot spots with empty lists.
 void applyQuoteFaults(google::protobuf::Message& reply, const Fault& fault) {
     auto shorten = [](auto* rows) {
         for (auto& row : *rows)
@@ -77,11 +77,19 @@ void applyQuoteFaults(google::protobuf::Message& reply, const Fault& fault) {
     if (auto* values = dynamic_cast<zt_pb::DynaValueData_Reply*>(&reply)) {
         if (fault.shortEntries) shorten(values->mutable_quotavalue());
         if (fault.zeroTotalSize) values->set_totalsize(0);
-    } else if (auto* focus = dynamic_cast<zt_pb::MarketFocus_Reply*>(&reply); focus && fault.shortEntries) {
-        shorten(focus->mutable_quotastronggroup());
-        shorten(focus->mutable_quotastronggoods());
-        shorten(focus->mutable_quotaweakgroup());
-        shorten(focus->mutable_quotaweakgoods());
+    } else if (auto* focus = dynamic_cast<zt_pb::MarketFocus_Reply*>(&reply)) {
+        if (fault.shortEntries) {
+            shorten(focus->mutable_quotastronggroup());
+            shorten(focus->mutable_quotastronggoods());
+            shorten(focus->mutable_quotaweakgroup());
+            shorten(focus->mutable_quotaweakgoods());
+        }
+        if (fault.missingList) {
+            focus->clear_quotastronggroup();
+            focus->clear_quotastronggoods();
+            focus->clear_quotaweakgroup();
+            focus->clear_quotaweakgoods();
+        }
     }
 }
 

@@ -54,8 +54,6 @@ private:
     ZT_GOODS_PROPERTY(OptionalText, spell, Spell, std::nullopt)
     ZT_GOODS_PROPERTY(OptionalText, code, Code, std::nullopt)
     ZT_GOODS_PROPERTY(std::int64_t, close, Close, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, open, Open, 0)
-    ZT_GOODS_PROPERTY(double, price, Price, 0)
     ZT_GOODS_PROPERTY(std::int64_t, zhangDie, ZhangDie, 0)
     ZT_GOODS_PROPERTY(std::int64_t, ZDF, ZDF, 0)
     ZT_GOODS_PROPERTY(std::int64_t, HSL, HSL, 0)
@@ -68,8 +66,6 @@ private:
     ZT_GOODS_PROPERTY(std::int64_t, prePrice, PrePrice, 0)
     ZT_GOODS_PROPERTY(std::int64_t, volume, Volume, 0)
     ZT_GOODS_PROPERTY(std::int64_t, currentTime, CurrentTime, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, high, High, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, low, Low, 0)
     ZT_GOODS_PROPERTY(std::int64_t, turnOver, TurnOver, 0)
     ZT_GOODS_PROPERTY(std::int64_t, PE, PE, 0)
     ZT_GOODS_PROPERTY(std::int64_t, PB, PB, 0)
@@ -84,6 +80,28 @@ private:
     ZT_GOODS_PROPERTY(GoodsModelPtr, raiseGoods, RaiseGoods, nullptr)
     ZT_GOODS_PROPERTY(GoodsModelPtr, fallGoods, FallGoods, nullptr)
     ZT_GOODS_PROPERTY(OptionalText, dayPLR, DayPLR, std::nullopt)
+
+public:
+    // The latest price and the day's open, high and low, each with whether a reply has given it: a
+    // quote row too short to read gives none, and the detail header shows "--" for a value never given.
+    double price() const { return price_; }
+    void setPrice(double value) { price_ = value, given_ |= kGivenPrice; }
+    bool hasPrice() const { return given_ & kGivenPrice; }
+    std::int64_t open() const { return open_; }
+    void setOpen(std::int64_t value) { open_ = value, given_ |= kGivenOpen; }
+    bool hasOpen() const { return given_ & kGivenOpen; }
+    std::int64_t high() const { return high_; }
+    void setHigh(std::int64_t value) { high_ = value, given_ |= kGivenHigh; }
+    bool hasHigh() const { return given_ & kGivenHigh; }
+    std::int64_t low() const { return low_; }
+    void setLow(std::int64_t value) { low_ = value, given_ |= kGivenLow; }
+    bool hasLow() const { return given_ & kGivenLow; }
+
+private:
+    enum : unsigned { kGivenPrice = 1, kGivenOpen = 2, kGivenHigh = 4, kGivenLow = 8 };
+    double price_ = 0;
+    std::int64_t open_ = 0, high_ = 0, low_ = 0;
+    unsigned given_ = 0;
 
 public:
     // Display texts (GoodsModelViewModel.cpp). Operations with the id test give "--" for id 0.

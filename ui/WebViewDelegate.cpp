@@ -16,6 +16,10 @@ void WebViewDelegate::webViewDidFinishLoad(WebView&) {
     if (auto view = view_.lock()) hideHubForView(*view);
 }
 
-void WebViewDelegate::didFailLoadWithError(WebView&, const Error& error) { alertMessageOnWindow(error.message()); }
+void WebViewDelegate::didFailLoadWithError(WebView&, const Error& error) {
+    if (auto view = view_.lock()) hideHubForView(*view);
+    if (auto wait = answerWait_.lock()) wait->pageFailed();
+    alertMessageOnWindow(error.message());
+}
 
 }  // namespace zt

@@ -1,8 +1,11 @@
 #pragma once
 // The web-view delegate of the account and feedback screens: the loading indicator on its view
 // while a page loads, a toast when a load fails, and no navigation that the application did not
-// start itself (link taps, form submissions, back and forward, reloads are refused).
+// start itself (link taps, form submissions, back and forward, reloads are refused). A failed load
+// ends the indicator and the screen's wait for the page's answer, so no spinner stays over a blank
+// page.
 
+#include "web/PageAnswerWait.h"
 #include "web/WebView.h"
 
 #include <memory>
@@ -13,6 +16,9 @@ class WebViewDelegate : public WebViewNavigationDelegate {
 public:
     explicit WebViewDelegate(std::weak_ptr<View> view) : view_(std::move(view)) {}
 
+    // The screen's wait for its page's answer, ended by a failed load.
+    void setAnswerWait(std::weak_ptr<PageAnswerWait> wait) { answerWait_ = std::move(wait); }
+
     bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType type) override;
     void webViewDidStartLoad(WebView&) override;
     void webViewDidFinishLoad(WebView&) override;
@@ -20,6 +26,7 @@ public:
 
 private:
     std::weak_ptr<View> view_;
+    std::weak_ptr<PageAnswerWait> answerWait_;
 };
 
 }  // namespace zt

@@ -8,7 +8,10 @@
 
 namespace zt {
 
-MarketNewsViewController::~MarketNewsViewController() { footerBinding_.dispose(); }
+MarketNewsViewController::~MarketNewsViewController() {
+    footerBinding_.dispose();
+    update_.dispose();
+}
 
 void MarketNewsViewController::viewDidLoad() {
     BaseTableViewController::viewDidLoad();
@@ -54,8 +57,9 @@ void MarketNewsViewController::setupTableView() {
 void MarketNewsViewController::updateMarketNews() {
     loadViewIfNeeded();  // the pager may select the page before it has shown it
     if (!viewModel_) return;
-    observations_ += viewModel_->updateMarketNews().deliverOnMain().subscribe(
-        [](const Unit&) {}, [](const Error& error) { alertMessageOnWindow(error.message()); });
+    // One refresh at a time: a new selection drops the one before and its reply.
+    update_.set(viewModel_->updateMarketNews().deliverOnMain().subscribe(
+        [](const Unit&) {}, [](const Error& error) { alertMessageOnWindow(error.message()); }));
 }
 
 std::optional<double> MarketNewsViewController::heightForFooter(TableView&, int) {

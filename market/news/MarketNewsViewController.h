@@ -38,6 +38,7 @@ private:
     std::shared_ptr<MarketNewsViewModel> viewModel_;
     std::shared_ptr<ArrayDataSource<NewsModelPtr>> dataSource_;
     SerialDisposable footerBinding_;
+    SerialDisposable update_;  // the refresh of the latest selection
     ScopedDisposable observations_;
 };
 

@@ -4,35 +4,39 @@
 #include "views/Button.h"
 #include "views/Label.h"
 #include "web/LiteHtmlWebView.h"
+#include "web/PageAnswerWait.h"
 
 namespace zt {
 
 namespace {
 
-// What the page may do: load its own server's pages, and answer once.
+// What the page may do: load its own server's pages while the application waits for its answer,
+// and answer once. The wait has no time-out: the user signs in on the page at their own pace.
 class PageNavigation : public WebViewNavigationDelegate {
 public:
     PageNavigation(std::string returnScheme, QQLoginPage::Handlers handlers)
-        : returnPrefix_(std::move(returnScheme) + "://"), handlers_(std::move(handlers)) {}
+        : returnPrefix_(std::move(returnScheme) + "://"), handlers_(std::move(handlers)), wait_(PageAnswerWait::Handlers{}, std::nullopt) {}
 
-    void setOrigin(std::string origin) { origin_ = std::move(origin); }
+    void setOrigin(std::string origin) {
+        origin_ = std::move(origin);
+        wait_.begin();
+    }
 
     bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType) override {
         if (originOf(url).starts_with(returnPrefix_)) {
-            if (!answered_) {
-                answered_ = true;
+            if (wait_.isWaiting() && wait_.answer()) {
                 DispatchQueue::main()->async([answer = handlers_.answer, url] {
                     if (answer) answer(url);
                 });
             }
             return false;
         }
-        return !answered_ && !origin_.empty() && originOf(url) == origin_;
+        return wait_.isWaiting() && !origin_.empty() && originOf(url) == origin_;
     }
 
     void didFailLoadWithError(WebView&, const Error& error) override {
-        if (answered_) return;
-        answered_ = true;
+        if (!wait_.isWaiting()) return;
+        wait_.pageFailed();
         // The web view names its own failures (an error page); any other is the network's.
         const bool noNetwork = error.domain() != "zt.web";
         DispatchQueue::main()->async([failed = handlers_.failed, noNetwork] {
@@ -44,7 +48,7 @@ private:
     std::string returnPrefix_;
     QQLoginPage::Handlers handlers_;
     std::string origin_;
-    bool answered_ = false;
+    PageAnswerWait wait_;
 };
 
 }  // namespace

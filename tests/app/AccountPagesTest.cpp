@@ -350,6 +350,23 @@ TEST_F(AccountPagesTest, TheWindowsOverlayForAPageEndsWhateverThePageDoes) {
     EXPECT_EQ(toastText(), std::optional<std::string>("注册失败"));
     settle(std::chrono::seconds(3));
     EXPECT_FALSE(Overlay::find(*window));
+    // Its answer after the failure toast is ignored: no success toast, nobody logged in.
+    page->loadHTMLString("<meta http-equiv=\"refresh\" content=\"0; url=" +
+                             callLink("OnCallLocalFunction", R"({"0":"0","1":"13800138000","2":"abc123"})") + "\"><p>注册成功</p>",
+                         server_->baseUrl() + "/zentar/Account/regmobilewhite");
+    MainLoop::shared().drain();
+    EXPECT_NE(toastText(), std::optional<std::string>("注册成功"));
+    EXPECT_FALSE(screen->loginViewModel()->loginCommand()->isExecuting());
+    EXPECT_FALSE(loggedIn());
+    // Shown anew, the page answers for itself again.
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    page->loadHTMLString("<meta http-equiv=\"refresh\" content=\"0; url=" +
+                             callLink("OnCallLocalFunction", R"({"0":"0","1":"13800138000","2":"abc123"})") + "\"><p>注册成功</p>",
+                         server_->baseUrl() + "/zentar/Account/regmobilewhite");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+    UserAccountManager::sharedUserAccountManager().logout();
+    settle(std::chrono::seconds(3));
 
     // Busy again; a screen that goes away takes its overlay with it.
     auto navigation = std::make_shared<DrawerNavigationController>();

@@ -22,6 +22,7 @@
 #include "ui/ColorCustom.h"
 #include "ui/ViewControllerUtility.h"
 #include "services/AccountPages.h"
+#include "views/TextView.h"
 #include "web/LiteHtmlWebView.h"
 
 namespace zt::test {
@@ -247,10 +248,65 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     EXPECT_EQ(toastText(), std::optional<std::string>("请求失败"));
     server_->faults().clearAll();
 
-    // The late answer still counts: the feedback arrived.
-    ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
+    // The page's late answer (its thanks, the form emptied) is ignored: the user was told it failed.
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto fields = page->fields();
+            auto area = fields.size() == 1 ? std::dynamic_pointer_cast<TextView>(fields.front().editor) : nullptr;
+            return area && area->text().empty();
+        },
+        std::chrono::seconds(20)));
+    settle();
     ASSERT_FALSE(server_->journal().entriesFor(server::kSuggestionPages).empty());
     EXPECT_NE(server_->journal().entriesFor(server::kSuggestionPages).back().body.find("content="), std::string::npos);
+    EXPECT_NE(toastText(), std::optional<std::string>("反馈成功"));
+    EXPECT_FALSE(mainTabBarIsCenter());
+    EXPECT_FALSE(Overlay::find(*screen->view()));
+
+    // Submitted again: a new wait, whose answer counts.
+    finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
+    loop.drain();
+    finger.type("再写一次。");
+    submit();
+    EXPECT_TRUE(Overlay::find(*screen->view()));
+    ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
+}
+
+// A feedback page that cannot be loaded ends its spinner with the load's error, at the first load
+// and after a submission, whose late answer then counts for nothing.
+TEST_F(FrameScreensTest, AFeedbackPageThatFailsToLoadEndsItsOverlayWithTheError) {
+    startServer();
+    server_->faults().set(server::kSuggestionPages, server::Fault{.notFound = true});
+    auto screen = show<FeedBackViewController>("FeedBack");
+    auto& loop = MainLoop::shared();
+    ASSERT_TRUE(loop.runUntil([&] { return toastText() == std::optional<std::string>("网页加载失败"); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(Overlay::find(*screen->view())) << "a spinner over a blank page";
+    settle(std::chrono::seconds(3));
+
+    // The page shown, then its submission fails to load.
+    server_->faults().clearAll();
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    page->loadRequest(FeedBackViewModel().feedBackRequest());
+    ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+    settle(std::chrono::seconds(3));
+    TouchDriver finger(*delegate_->window());
+    const Rect box = page->fields().front().frame;
+    finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
+    loop.drain();
+    finger.type("行情页的分时图希望能放大。");
+    server_->faults().set(server::kSuggestionPages, server::Fault{.notFound = true});
+    finger.tap(*screen->submitButton());
+    loop.drain();
+    ASSERT_TRUE(loop.runUntil([&] { return toastText() == std::optional<std::string>("网页加载失败"); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(Overlay::find(*screen->view()));
+    // The page's answer, had it come after all, changes nothing.
+    auto& bridge = *screen->bridge();
+    EXPECT_FALSE(bridge.shouldStartLoadWithRequest(*page, "jscall:SuggestCallBack:%7B%220%22%3A%221%22%7D", WebNavigationType::LinkClicked));
+    settle();
+    EXPECT_FALSE(mainTabBarIsCenter());
+    // Nor does the time-out's toast come on top.
+    settle(FeedBackViewController::kAnswerTimeout);
+    EXPECT_NE(toastText(), std::optional<std::string>("请求失败"));
 }
 
 TEST_F(FrameScreensTest, ServerDebugChecksTheAddressAndPortBeforeStoring) {

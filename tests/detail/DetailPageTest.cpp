@@ -148,7 +148,7 @@ TEST_F(DetailPageTest, ChartTabsAskOnceAndNotWhileBusy) {
     EXPECT_FALSE(page->candleView->isHidden());
     EXPECT_TRUE(page->minuteView->isHidden());
 
-    // Week while the month is outstanding: no request.
+    // Week while the month is outstanding: no request then; the week asks once the month is in.
     server::Fault slow;
     slow.delay = std::chrono::milliseconds(400);
     server().faults().set(kServiceCandleStick, slow);
@@ -156,12 +156,12 @@ TEST_F(DetailPageTest, ChartTabsAskOnceAndNotWhileBusy) {
     page->kLineTypeControl->setSelectedSegmentIndex(2);
     ASSERT_TRUE(waitIdle(*page));
     settle();
-    EXPECT_EQ(count(kServiceCandleStick), candles + 2);
-    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 102"), std::string::npos);
+    EXPECT_EQ(count(kServiceCandleStick), candles + 3);
+    EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 101"), std::string::npos);
     // The month's candles went to the month, and are not drawn on the week tab.
     EXPECT_TRUE(page->detailViewModel()->kMonthlineData());
-    EXPECT_FALSE(page->detailViewModel()->kWeeklineData());
-    EXPECT_NE(page->candleView->currentModel(), page->detailViewModel()->kMonthlineData());
+    EXPECT_TRUE(page->detailViewModel()->kWeeklineData());
+    EXPECT_EQ(page->candleView->currentModel(), page->detailViewModel()->kWeeklineData());
 }
 
 TEST_F(DetailPageTest, MinutePeriodListAndTheStoredPeriod) {

@@ -18,10 +18,12 @@
 #include "../ui/TouchDriver.h"
 
 #include "foundation/Clock.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/MainLoop.h"
 #include "messages/MarketFocusRequest.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "signals/PropertySignals.h"
 #include "screens/RefreshControl.h"
 #include "screens/ScreenWindow.h"
 #include "services/BaseViewModel.h"
@@ -598,6 +600,69 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
 }
 
+// The hot spots' new lists and the collection's rows change in one main-queue task: a layout
+// pass or a finger that comes in between never meets rows the lists no longer hold. The refresh
+// tick's reply here holds no rows at all.
+TEST_F(MarketTabTouchTest, HotSpotsShowTheirNewListsInTheTaskThatAppliesThem) {
+    open();
+    selectPage(1);
+    auto& collection = *focus->collectionView();
+    const auto& lists = focus->focusViewModel()->items();
+    ASSERT_GT(collection.numberOfItems(1), 0);
+    server().faults().set(kServiceMarketFocus, server::Fault{.missingList = true});
+
+    // A task on the main queue at every turn, as a frame drawn between two tasks would be.
+    bool apart = false, stop = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::function<void()> probe = [&] {
+        for (int section = 0; section < 3; ++section)
+            if (collection.numberOfItems(section) != static_cast<int>(lists[static_cast<std::size_t>(section)].size())) apart = true;
+        if (!stop && lists[1].size() != 0 && std::chrono::steady_clock::now() < deadline) DispatchQueue::main()->async(probe);
+    };
+    MainLoop::shared().drain();
+    clock_.advance(std::chrono::seconds(30));  // the refresh tick
+    DispatchQueue::main()->async(probe);
+    ASSERT_TRUE(waitFor([&] { return lists[1].empty(); }));
+    stop = true;
+    MainLoop::shared().drain();
+    EXPECT_FALSE(apart) << "rows shown that the lists no longer hold";
+    EXPECT_EQ(collection.numberOfItems(1), 0);
+    // Read beyond the lists (a stale index path), a cell is still made.
+    std::shared_ptr<CollectionViewCell> cell;
+    EXPECT_NO_THROW(cell = focus->cellForItem(collection, {1, 3}));
+    EXPECT_TRUE(cell);
+    EXPECT_FALSE(focus->shouldHighlightItem(collection, {1, 3}));
+    window_->layoutIfNeeded();
+    window_->render();
+}
+
+// Each visit to the news page asks once, and a visit drops the request of the visit before: a
+// reply held back past the next visit is not applied over the newer one.
+TEST_F(MarketTabTouchTest, EachNewsVisitMakesOneRequestAndDropsTheOneBefore) {
+    open();
+    selectPage(0);
+    auto news = newsPage();
+    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15 && !news->newsViewModel()->isLoading(); }));
+    finger->settle();
+    int applied = 0;
+    auto counting = observeChanges(news->newsViewModel()->itemsProperty()).subscribe([&](const NewsModelList&) { ++applied; });
+    const auto asked = server().journal().entriesFor(kServiceNews).size();
+
+    server().faults().set(kServiceNews, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    selectPage(2);
+    selectPage(0);  // held
+    server().faults().clearAll();
+    selectPage(2);
+    selectPage(0);  // answered at once
+    ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(kServiceNews).size() == asked + 2; }));
+    // The held reply is on its way: it would be applied within a moment of its answer.
+    MainLoop::shared().runUntil([&] { return applied >= 2; }, std::chrono::seconds(2));
+    finger->settle();
+    counting->dispose();
+    EXPECT_EQ(applied, 1) << "the reply of an earlier visit was applied";
+    EXPECT_EQ(news->newsViewModel()->items().size(), 15u);
+}
+
 // Dragged to its end on the tab bar, the news list shows its last row and its foot above the bar.
 TEST_F(MarketTabTouchTest, TheNewsFootDraggedToTheEndClearsTheTabBar) {
     for (const auto& profile : test::kScreens) {
@@ -683,6 +748,91 @@ TEST_F(MarketScreensTest, ASortTappedDuringALoadFollowsIt) {
         const auto bodies = requestsOf(kServiceDynaValueData);
         EXPECT_NE(bodies.back().find("sortOrder: false"), std::string::npos) << bodies.back();
         const auto rows = model->items();
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1]->ZDF(), rows[i]->ZDF()) << i;
+        navigation_->pop(false);
+        settle();
+    }
+}
+
+// A sort tapped while a refresh of the ranking is held back never shows rows in the other order
+// under the new arrow: the sector lists empty at the tap, the stock ranking keeps its rows until
+// the sort's reply; then the rows follow the arrow.
+TEST_F(MarketScreensTest, WhileASortWaitsForARefreshNoRowContradictsTheArrow) {
+    struct Shown {
+        std::shared_ptr<Label> percentTitle;
+        std::shared_ptr<BaseRankViewModel> rows;
+        std::shared_ptr<TableView> table;
+    };
+    struct Case {
+        const char* name;
+        bool emptiesAtTheTap;
+        int headerRows;  // rows that are no stock
+        std::function<Shown(const ViewControllerPtr&)> open;
+        long moreButton;
+    } cases[] = {
+        {"stock ranking", false, 0,
+         [](const ViewControllerPtr& pager) {
+             auto page = std::static_pointer_cast<GoodsRankListViewController>(std::static_pointer_cast<GoodsRankPagerViewController>(pager)->tabs()[0].viewController);
+             return Shown{page->sortLabels[2], page->rankViewModel(), page->tableView};
+         },
+         1},
+        {"sector ranking", true, 0,
+         [](const ViewControllerPtr& pager) {
+             auto page = std::static_pointer_cast<GroupRankListViewController>(std::static_pointer_cast<GroupRankPagerViewController>(pager)->tabs()[0].viewController);
+             return Shown{page->sortLabel, page->rankViewModel(), page->tableView};
+         },
+         0},
+        {"stocks of a sector", true, 1,
+         [this](const ViewControllerPtr& pager) {
+             auto page = std::static_pointer_cast<GroupRankListViewController>(std::static_pointer_cast<GroupRankPagerViewController>(pager)->tabs()[0].viewController);
+             if (!waitFor([&] { return !page->rankViewModel()->items().empty(); })) return Shown{};
+             settle();
+             auto first = std::dynamic_pointer_cast<GroupRankTableViewCell>(page->tableView->cellForRow({0, 0}));
+             if (!first) return Shown{};
+             tap(*first->explainButton);
+             auto overlay = page->goodsOfGroupController();
+             std::shared_ptr<Label> title;
+             for (const auto& label : overlay->sortLabels)
+                 if (label->tag() == -140) title = label;
+             return Shown{title, overlay->rankViewModel(), overlay->tableView};
+         },
+         0},
+    };
+    auto market = showMarket(DeviceProfile::base());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pager = openRanking(*market, c.moreButton);
+        const Shown shown = c.open(pager);
+        ASSERT_TRUE(shown.percentTitle && shown.rows && shown.table);
+        auto& model = *shown.rows;
+        ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting() && !model.items().empty(); }));
+        settle();
+        ASSERT_EQ(shown.percentTitle->text(), "涨跌幅↓");
+        const auto before = model.items();
+        for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GE(before[i - 1]->ZDF(), before[i]->ZDF()) << i;
+
+        // The refresh tick's load is held back while the finger taps the title.
+        server().faults().set(kServiceDynaValueData, server::Fault{.delay = std::chrono::milliseconds(1500)});
+        settle(std::chrono::seconds(30));
+        ASSERT_TRUE(model.sortCommand().isExecuting());
+        tap(*shown.percentTitle);
+        EXPECT_EQ(shown.percentTitle->text(), "涨跌幅↑");
+        EXPECT_TRUE(model.isSortPending());
+        window_->layoutIfNeeded();
+        const auto held = model.items();
+        if (c.emptiesAtTheTap) {
+            EXPECT_TRUE(held.empty()) << held.size() << " rows under the new arrow";
+            EXPECT_EQ(shown.table->numberOfRows(0), c.headerRows);
+        } else {
+            EXPECT_EQ(held, before);  // kept until the sort's reply
+        }
+        server().faults().clearAll();
+
+        ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting() && !model.isSortPending() && !model.items().empty(); }));
+        settle();
+        EXPECT_EQ(shown.percentTitle->text(), "涨跌幅↑");
+        EXPECT_NE(requestsOf(kServiceDynaValueData).back().find("sortOrder: false"), std::string::npos) << requestsOf(kServiceDynaValueData).back();
+        const auto rows = model.items();
         for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1]->ZDF(), rows[i]->ZDF()) << i;
         navigation_->pop(false);
         settle();
