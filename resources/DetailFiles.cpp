@@ -138,8 +138,9 @@ void buildLandscape(KLineDetailViewController& screen) {
     root.addSubview(screen.closeButton);
 
     const double chartTop = top + tabHeight + scaledSize(6), chartHeight = H - chartTop - dateRoom;
+    // As high as the header row down to just above the tabs: it covers the row's labels whole.
     auto bar = [&] {
-        auto v = makeView<View>(Rect{margin, 0, W - 2 * margin, scaledSize(28)});
+        auto v = makeView<View>(Rect{margin, 0, W - 2 * margin, top - scaledSize(2)});
         v->setBackgroundColor(B2ColorNew());
         v->setHidden(true);
         return v;
