@@ -177,11 +177,11 @@ CandlePanes buildCandlePanes(const KLineModel& m, const CandleLayout& L) {
             }
         }
     }
-    buildGrid(m, L, p);
+    buildGrid(&m, L, p);
     return p;
 }
 
-void buildGrid(const KLineModel& m, const CandleLayout& L, CandlePanes& p) {
+void buildGrid(const KLineModel* m, const CandleLayout& L, CandlePanes& p) {
     const auto& b = L.bands;
     const double W = L.viewSize.width, H = L.viewSize.height;
     if (L.type == 1) {
@@ -205,9 +205,9 @@ void buildGrid(const KLineModel& m, const CandleLayout& L, CandlePanes& p) {
             (j == 3 ? p.fullLines : p.dashedLines).push_back({{left, y}, {right, y}});
         }
         double y = H - L.lowerHeight() / 2;
-        if (L.indicatorType == kIndicatorFerrovik || L.indicatorType == kIndicatorDumorel) {
-            double range = m.maxIndicatorValue() - m.minIndicatorValue();
-            y = (range != 0 ? L.lowerHeight() * m.maxIndicatorValue() / range : L.lowerHeight() / 2) + L.lowerTop();
+        if (m && (L.indicatorType == kIndicatorFerrovik || L.indicatorType == kIndicatorDumorel)) {
+            double range = m->maxIndicatorValue() - m->minIndicatorValue();
+            y = (range != 0 ? L.lowerHeight() * m->maxIndicatorValue() / range : L.lowerHeight() / 2) + L.lowerTop();
         }
         p.dashedLines.push_back({{left, y}, {right, y}});
     }

@@ -109,8 +109,9 @@ double panelY(double v, double min, double max, double height);
 // The drawing data of `model`'s visible window (after its updateCandleData).
 CandlePanes buildCandlePanes(const KLineModel& model, const CandleLayout& layout);
 
-// The grid of the layout's type.
-void buildGrid(const KLineModel& model, const CandleLayout& layout, CandlePanes& panes);
+// The grid of the layout's type; without a model (none drawn yet) the lower panel's centre line
+// stands at its middle.
+void buildGrid(const KLineModel* model, const CandleLayout& layout, CandlePanes& panes);
 
 // The line and bar names of an indicator type's lower panel, in drawing order.
 struct IndicatorSeriesNames {

@@ -8,6 +8,7 @@
 #include "views/Gestures.h"
 #include "views/Label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -118,7 +119,10 @@ void CandleStickKLineView::isKPointWithPoint(int index) {
         movelineoneLable_->setTextAlignment(TextAlignment::Center);
         addSubview(movelineoneLable_);
     }
-    movelineoneLable_->setFrame({{x - scaledSize(30), movelineone_->frame().height()}, {scaledSize(60), scaledSize(15)}});
+    // Centred under the line, but kept within the chart's width: at either end it reads whole.
+    const double tagWidth = scaledSize(60);
+    const double tagX = std::max(0.0, std::min(x - scaledSize(30), bounds().width() - tagWidth));
+    movelineoneLable_->setFrame({{tagX, movelineone_->frame().height()}, {tagWidth, scaledSize(15)}});
     movelineoneLable_->setText(date);
     if (!valueBarView_) return;
     valueBarView_->setHidden(false);

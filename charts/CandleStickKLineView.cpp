@@ -37,7 +37,6 @@ void CandleStickKLineView::initViewWithType(int type) {
     setBorderWidth(type == 1 ? 1 : 0);
     setBorderColor(B5ColorNew());
 
-    panes_ = CandlePanes{};
     kLineWidth_ = scaledSize(3);
     kLinePadding_ = scaledSize(1);
     lineWidth_ = 1;
@@ -52,6 +51,13 @@ void CandleStickKLineView::initViewWithType(int type) {
     heldSorted_.clear();
     indicatorType_ = kIndicatorVolume;
     updateLayoutSizes();
+    gridOnly();
+}
+
+void CandleStickKLineView::gridOnly() {
+    panes_ = CandlePanes{};
+    buildGrid(nullptr, layout_, panes_);
+    setNeedsDisplay();
 }
 
 void CandleStickKLineView::updateLayoutSizes() {
@@ -67,11 +73,7 @@ void CandleStickKLineView::drawKLine(std::shared_ptr<KLineModel> model) {
     if (!(kLineWidth_ <= 20)) kLineWidth_ = std::isnan(kLineWidth_) ? 1 : 20;
     if (kLineWidth_ < 1) kLineWidth_ = 1;
     updateLayoutSizes();
-    if (!currentModel_) {
-        panes_ = CandlePanes{};
-        setNeedsDisplay();
-        return;
-    }
+    if (!currentModel_) return gridOnly();
     currentModel_->setKCount(layout_.barCount());
     currentModel_->updateCandleData(sliderNumber_);
     sliderNumber_ = currentModel_->sliderNumber();
@@ -113,10 +115,18 @@ void CandleStickKLineView::placePassViews() {
         setupLabelForNormal();
     }
     lineOldArray_ = lineArray_;
+    // The labels went up again: the crosshair stays over them.
+    if (movelineone_) bringSubviewToFront(movelineone_.get());
+    if (movelineoneLable_) bringSubviewToFront(movelineoneLable_.get());
 }
 
 void CandleStickKLineView::draw(GraphicsContext& ctx, const Rect&) {
     ensureLayers();
+    // Before its first model the grid follows the view's size (a model's draw takes it anyway).
+    if (!currentModel_ && layout_.type != 0 && layout_.viewSize != bounds().size) {
+        updateLayoutSizes();
+        gridOnly();
+    }
     placePassViews();
     updateLayers();
     // Under the layers: the shading changes with most game steps, and one opaque fill costs less

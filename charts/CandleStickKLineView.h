@@ -137,6 +137,8 @@ private:
     std::shared_ptr<Label> addPassLabel(const std::string& text);
     void keep(std::shared_ptr<View> v);
     void updateLayoutSizes();
+    // No model: the grid of the layout and nothing else.
+    void gridOnly();
     void placePassViews();
     void ensureLayers();
     void updateLayers();

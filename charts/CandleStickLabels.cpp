@@ -83,12 +83,13 @@ std::shared_ptr<Label> CandleStickKLineView::addPassLabel(const std::string& tex
 }
 
 void CandleStickKLineView::setupLabelForNormal() {
-    if (!currentModel_) return;
     const double W = bounds().width(), H = bounds().height(), inset = scaledSize(3);
-    auto high = addPassLabel(getKLinePriceString(currentModel_->maxValue()));
+    // Before the first model: the scale of an empty one.
+    auto high = addPassLabel(getKLinePriceString(currentModel_ ? currentModel_->maxValue() : 0));
     high->setFrame({{inset, 0}, high->frame().size});
-    auto low = addPassLabel(getKLinePriceString(currentModel_->minValue()));
+    auto low = addPassLabel(getKLinePriceString(currentModel_ ? currentModel_->minValue() : 0));
     low->setFrame({{inset, H - layout_.bands.downHeight - low->frame().height()}, low->frame().size});
+    if (!currentModel_) return;
     const auto rows = currentModel_->data();
     if (rows.empty()) return;
     auto first = addPassLabel(getDateFormatString(rows.front().text(kBarTime)));

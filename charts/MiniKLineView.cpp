@@ -139,6 +139,8 @@ bool MiniKLineView::placePassViews() {
         setupLabelForMini();
     }
     lineOldArray_ = lineArray_;
+    // The labels and the panel went up again: the crosshair stays over them.
+    for (auto& v : crosshair_) bringSubviewToFront(v.get());
     return currentModel_ && !currentModel_->isStop();
 }
 

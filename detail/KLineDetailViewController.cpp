@@ -189,7 +189,7 @@ void KLineDetailViewController::addInfoLabel() {
         auto l = std::make_shared<Label>(Rect{left, top, width, font.lineHeight()});
         l->setFont(font);
         l->setTextColor(T2Color());
-        view()->addSubview(l);
+        headerRow->addSubview(l);
         return l;
     };
     const double priceLeft = currentScreenClass() == ScreenClass::Base ? x : x * screenScaleFactor();

@@ -44,6 +44,8 @@ public:
     std::shared_ptr<CandleStickKLineView> candleDetailView;
     std::shared_ptr<MiniKLineView> minuteDetailView;
     std::shared_ptr<Button> closeButton;
+    // The strip across the top that holds the header row's labels; the value bars lie over it.
+    std::shared_ptr<View> headerRow;
 
     const GoodsDetailDataViewModelPtr& detailViewModel() const { return viewModel_; }
     const std::shared_ptr<Label>& nameLabel() const { return nameLabel_; }

@@ -83,13 +83,8 @@ void buildDetailPage(GoodsDetailDataViewController& page) {
     page.headerView->addSubview(page.kLineTypeControl);
     y += tabHeight + gap;
 
-    // The value bars cover the chart tabs while a crosshair shows.
-    auto valueBar = [&](const Rect& frame) {
-        auto bar = makeView<View>(frame);
-        bar->setBackgroundColor(B2ColorNew());
-        bar->setHidden(true);
-        return bar;
-    };
+    // No value bars in the page: its charts' layout has no value labels, and the tabs stay in
+    // sight while a crosshair shows.
     const double chartHeight = candleBands(1, currentScreenClass()).sum();
     const Rect chartFrame{margin, y, width - 2 * margin, chartHeight};
     page.candleView = makeView<CandleStickKLineView>(chartFrame);
@@ -102,11 +97,6 @@ void buildDetailPage(GoodsDetailDataViewController& page) {
     page.minuteView->attachGestureRecognizers();
     page.headerView->addSubview(page.candleView);
     page.headerView->addSubview(page.minuteView);
-    auto candleBar = valueBar(page.kLineTypeControl->frame()), minuteBar = valueBar(page.kLineTypeControl->frame());
-    page.headerView->addSubview(candleBar);
-    page.headerView->addSubview(minuteBar);
-    page.candleView->setValueBarView(candleBar);
-    page.minuteView->setValueBarView(minuteBar);
     y += chartHeight + scaledSize(16) + gap;
 
     page.infoTypeControl = makeView<SegmentedControl>(std::vector<std::string>{"新闻", "公告", "研报", "诊股"});
@@ -134,6 +124,11 @@ void buildLandscape(KLineDetailViewController& screen) {
     const Size portrait = root.bounds().size;
     const double W = std::max(portrait.width, portrait.height), H = std::min(portrait.width, portrait.height);
     const double margin = 8, top = scaledSize(32), tabHeight = scaledSize(26), dateRoom = scaledSize(16);
+    // The root's order, bottom to top: the header row, the tabs and the close button, the charts,
+    // then the value bars, which cover the header row while a finger is down on a chart.
+    screen.headerRow = makeView<View>(Rect{0, 0, W, top});
+    screen.headerRow->setUserInteractionEnabled(false);
+    root.addSubview(screen.headerRow);
     screen.kLineTypeControl = makeView<SegmentedControl>(
         std::vector<std::string>{"分时", "日K", "周K", "月K", "60分", "30分", "15分"});
     screen.kLineTypeControl->setFrame({margin, top, W - 2 * margin - scaledSize(44), tabHeight});
@@ -143,8 +138,9 @@ void buildLandscape(KLineDetailViewController& screen) {
     root.addSubview(screen.closeButton);
 
     const double chartTop = top + tabHeight + scaledSize(6), chartHeight = H - chartTop - dateRoom;
+    // As high as the header row down to just above the tabs: it covers the row's labels whole.
     auto bar = [&] {
-        auto v = makeView<View>(Rect{margin, 0, W - 2 * margin, scaledSize(28)});
+        auto v = makeView<View>(Rect{margin, 0, W - 2 * margin, top - scaledSize(2)});
         v->setBackgroundColor(B2ColorNew());
         v->setHidden(true);
         return v;

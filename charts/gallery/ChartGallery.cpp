@@ -148,7 +148,7 @@ const std::vector<std::string>& chartKinds() {
         "candle-landscape-macd",     "candle-landscape-kdj",      "candle-landscape-ferrovik",
         "candle-landscape-dumorel",  "candle-landscape-selmoria", "candle-landscape-kestrane",
         "candle-landscape-nalvessa", "candle-landscape-crosshair", "candle-landscape-width1",
-        "candle-landscape-width20",  "candle-game",               "minute-page",
+        "candle-landscape-width20",  "candle-landscape-empty",    "candle-game",               "minute-page",
         "minute-page-suspended",     "minute-page-flat",          "minute-landscape-flat",     "minute-landscape",
         "minute-landscape-index",    "minute-landscape-crosshair", "minute-landscape-empty",
         "minute-mini",
@@ -311,6 +311,8 @@ std::shared_ptr<Window> makeChartWindow(const std::string& kind, const DevicePro
         chart.drawKLine(copyOf(data.newListing));
     } else if (kind == "candle-page-empty") {
         chart.drawKLine(std::make_shared<KLineModel>());
+    } else if (kind == "candle-landscape-empty") {
+        // Before the first reply: no model at all.
     } else if (auto ind = indicators.find(kind); ind != indicators.end()) {
         auto m = period(100);
         if (ind->second == 8) {

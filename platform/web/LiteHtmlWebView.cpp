@@ -3,7 +3,9 @@
 #include "graphics/GraphicsContext.h"
 #include "graphics/TextLayout.h"
 #include "network/HttpSignal.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/PercentEncoding.h"
+#include "views/Keyboard.h"
 #include "views/TextField.h"
 #include "views/TextView.h"
 #include "views/Touch.h"
@@ -127,11 +129,36 @@ litehtml::element::ptr enclosingForm(litehtml::element::ptr element) {
 
 std::string formEncode(const std::string& text) { return percentEncode(text, "-_.~"); }
 
+// The box an element draws (its content, padding and border), in page coordinates.
+Rect borderBox(const litehtml::element::ptr& element) {
+    const litehtml::position box = element->get_placement();
+    const int left = element->padding_left() + element->border_left(), top = element->padding_top() + element->border_top();
+    const int right = element->padding_right() + element->border_right();
+    const int bottom = element->padding_bottom() + element->border_bottom();
+    return {{double(box.x - left), double(box.y - top)}, {double(box.width + left + right), double(box.height + top + bottom)}};
+}
+
+bool isSubmitButton(const litehtml::element::ptr& element) {
+    return tagOf(element) == "button" && lowercase(attribute(element, "type")) != "button";
+}
+
 }  // namespace
 
-LiteHtmlWebView::LiteHtmlWebView(const Rect& frame) : WebView(frame) { setClipsToBounds(true); }
+LiteHtmlWebView::LiteHtmlWebView(const Rect& frame) : WebView(frame) {
+    setClipsToBounds(true);
+    // The view is main-thread only and the window posts synchronously; the destructor removes
+    // both observers before `this` goes.
+    auto& center = NotificationCenter::defaultCenter();
+    keyboardObservers_.push_back(center.addObserver(kKeyboardWillShowNotification, [this](const Notification& note) {
+        if (note.sender == window()) followKeyboard(keyboardFrame(note.userInfo, kKeyboardFrameEndKey));
+    }));
+    keyboardObservers_.push_back(center.addObserver(kKeyboardWillHideNotification, [this](const Notification& note) {
+        if (note.sender == window()) followKeyboard(std::nullopt);
+    }));
+}
 
 LiteHtmlWebView::~LiteHtmlWebView() {
+    for (auto id : keyboardObservers_) NotificationCenter::defaultCenter().removeObserver(id);
     if (load_) load_->dispose();
     document_.reset();
 }
@@ -208,6 +235,14 @@ void LiteHtmlWebView::makeFields() {
             editor->setPlaceholder(attribute(element, "placeholder"));
             editor->setSecureTextEntry(lowercase(attribute(element, "type")) == "password");
             editor->setFont(Font::system(15));
+            std::weak_ptr<View> weakSelf = weak_from_this();
+            // Focus moving between fields while the keyboard stays: the new one comes into sight.
+            editor->addTarget(ControlEvent::EditingDidBegin, [weakSelf](Control&) {
+                if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->revealFocusedField();
+            });
+            editor->addTarget(ControlEvent::EditingDidEndOnExit, [weakSelf, element](Control&) {
+                if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->returnIn(element);
+            });
             field.editor = editor;
         }
         if (field.editor) addSubview(field.editor);
@@ -242,12 +277,52 @@ std::string LiteHtmlWebView::stringByEvaluatingJavaScriptFromString(const std::s
     return "";
 }
 
+void LiteHtmlWebView::returnIn(const litehtml::element::ptr& field) {
+    // As a browser does: Return in the form's last field sends the form.
+    auto form = enclosingForm(field);
+    if (!form) return;
+    litehtml::element::ptr last;
+    for (const auto& f : fields_)
+        if (f.editor && enclosingForm(f.element) == form) last = f.element;
+    if (last == field) submitForm(form);
+}
+
+void LiteHtmlWebView::followKeyboard(std::optional<Rect> keyboard) {
+    double inset = 0;
+    if (keyboard) inset = std::max(0.0, bounds().size.height - convertPointFromWindow(keyboard->origin).y);
+    keyboardInset_ = std::min(inset, bounds().size.height);
+    if (keyboard) revealFocusedField();
+    else setContentOffsetY(offsetY_);
+}
+
+void LiteHtmlWebView::revealFocusedField() {
+    const Window* window = this->window();
+    const View* focused = window ? window->firstResponder() : nullptr;
+    if (!document_ || !focused) return;
+    auto found = std::find_if(fields_.begin(), fields_.end(), [&](const FormField& f) { return f.editor.get() == focused; });
+    if (found == fields_.end()) return;
+    // The field and, below it, its form's button: the user types, then taps it.
+    Rect wanted = rectOf(found->element->get_placement());
+    if (auto form = enclosingForm(found->element)) {
+        std::vector<litehtml::element::ptr> buttons;
+        collect(form, isSubmitButton, buttons);
+        if (!buttons.empty()) wanted = wanted.unionWith(borderBox(buttons.front()));
+    }
+    const double margin = 8, visible = bounds().size.height - keyboardInset_;
+    const double top = wanted.minY() - margin;
+    // Where both do not fit, the field comes first.
+    const double bottom = std::min(wanted.maxY() + margin, top + visible);
+    double offset = offsetY_;
+    if (bottom > offset + visible) offset = bottom - visible;
+    if (top < offset) offset = top;
+    setContentOffsetY(offset);
+}
+
 bool LiteHtmlWebView::submitAt(Point point) {
     if (!document_) return false;
     std::vector<litehtml::element::ptr> buttons;
-    collect(document_->root(), [](const auto& element) { return tagOf(element) == "button"; }, buttons);
+    collect(document_->root(), isSubmitButton, buttons);
     for (auto& button : buttons) {
-        if (lowercase(attribute(button, "type")) == "button") continue;
         Rect frame = rectOf(button->get_placement());
         frame.origin.y -= offsetY_;
         // The placement is the content box; the padding and border around it belong to the button.
@@ -319,7 +394,8 @@ void LiteHtmlWebView::layoutSubviews() {
 double LiteHtmlWebView::contentHeight() const { return document_ ? document_->height() : 0; }
 
 void LiteHtmlWebView::setContentOffsetY(double offset) {
-    const double limit = std::max(0.0, contentHeight() - bounds().size.height);
+    // While the keyboard covers the view's bottom, the page's end scrolls up to the keyboard.
+    const double limit = std::max(0.0, contentHeight() - (bounds().size.height - keyboardInset_));
     offsetY_ = std::clamp(offset, 0.0, limit);
     placeFields();
     setNeedsDisplay();

@@ -12,7 +12,11 @@
 // "action" on the page's own origin only (GET with a query, or POST with a form-encoded body),
 // with load start and finish reported as for a load, and the answer takes the page's place. A
 // page's <meta http-equiv="refresh" content="0; url=..."> is followed at once, as a navigation the
-// page starts itself ("other"): this is how a page that ran no script reports back.
+// page starts itself ("other"): this is how a page that ran no script reports back. Return in a
+// form's last field sends the form.
+//
+// While the keyboard covers the view's bottom, the page scrolls up to the keyboard's top, and the
+// field being edited comes into sight above it together with its form's button.
 
 #include "web/WebView.h"
 
@@ -67,6 +71,8 @@ public:
     std::vector<Field> fields() const;
     // What a tap at `point` (view coordinates) does.
     void tapAt(Point point);
+    // How much of the view's bottom the keyboard covers (0 while it is away).
+    double keyboardInset() const { return keyboardInset_; }
 
     void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& rect) override;
@@ -83,6 +89,11 @@ private:
     void makeFields();
     void placeFields();
     void submitForm(const litehtml::element::ptr& form);
+    void returnIn(const litehtml::element::ptr& field);
+    // The keyboard's frame in window coordinates as it will stand, or none when it goes away.
+    void followKeyboard(std::optional<Rect> keyboard);
+    // Scrolls the focused field and its form's button above the keyboard.
+    void revealFocusedField();
     // The submit button under `point` (view coordinates), with its form; false when none.
     bool submitAt(Point point);
     void followRefresh();
@@ -158,6 +169,8 @@ private:
     std::optional<Point> touchStart_;
     double offsetAtTouch_ = 0;
     bool dragged_ = false;
+    double keyboardInset_ = 0;
+    std::vector<std::uint64_t> keyboardObservers_;
 };
 
 }  // namespace zt

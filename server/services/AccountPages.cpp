@@ -26,12 +26,13 @@ unsigned randomNumber() {
     return value;
 }
 
-// The account pages' look: labelled fields, a full-width button, notes in grey, errors in red.
+// The account pages' look: labelled fields and a button as wide as the screen, notes in grey,
+// errors in red.
 constexpr const char* kPageStyle =
     "body{font-size:15px;color:#353535;margin:12px}h3{font-size:18px}"
-    "label{display:block;margin:12px 0 4px 0}input{display:block;width:260px;height:26px}"
-    "textarea{display:block;width:280px;height:120px}"
-    "button{display:block;margin:18px 0;padding:8px 0;width:260px;text-align:center;color:#FFFFFF;"
+    "label{display:block;margin:12px 0 4px 0}input{display:block;width:100%;height:28px;box-sizing:border-box}"
+    "textarea{display:block;width:100%;height:122px;box-sizing:border-box}"
+    "button{display:block;margin:18px 0;padding:8px 0;width:100%;box-sizing:border-box;text-align:center;color:#FFFFFF;"
     "background-color:#1E9BE8;border:1px solid #1E9BE8}"
     "p{color:#828282}p.error{color:#E03C3C}input[type=hidden]{display:none}";
 

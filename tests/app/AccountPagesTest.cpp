@@ -285,6 +285,110 @@ TEST_F(AccountPagesTest, SignUpRegistersOnlyTheSubmittedFormAndLogsItIn) {
         EXPECT_EQ(entry.body.find("pw1234"), std::string::npos) << entry.body;
 }
 
+// On the base class, under the keyboard stand-in: each field the finger types into comes above the
+// keyboard with its form's button, which takes the finger's tap; Return in a form's last field
+// sends it, as a browser does, and in another field sends nothing. The fields and buttons run
+// across the screen. QQ's page, both steps of the reset and the sign-up.
+TEST_F(AccountPagesTest, TheKeyboardLeavesEachFormsFieldAndButtonInSight) {
+    auto& window = *delegate_->window();
+    ASSERT_EQ(window.profile().name, DeviceProfile::base().name);
+    TouchDriver finger(window);
+    auto acrossTheScreen = [&](LiteHtmlWebView& page, const std::string& where) {
+        const double across = page.bounds().width() - 2 * 12;  // inside the page's margins, less the borders
+        for (const auto& field : page.fields()) EXPECT_NEAR(field.editor->frame().width(), across - 2, 1.5) << where << " " << field.name;
+        for (const auto& button : page.buttons()) EXPECT_NEAR(button.frame.width(), across - 2, 1.5) << where << " " << button.text;
+    };
+    auto inSight = [&](LiteHtmlWebView& page, const std::string& button, const std::string& where) {
+        settle();
+        View* keyboard = window.keyboardView();
+        View* focused = window.firstResponder();
+        ASSERT_TRUE(keyboard && focused) << where;
+        const double keyboardTop = keyboard->frame().minY();
+        EXPECT_LE(focused->convertRect(focused->bounds(), nullptr).maxY(), keyboardTop) << where;
+        View* hit = window.hitTestWindow(focused->convertPointToWindow(focused->bounds().center()));
+        EXPECT_TRUE(hit && (hit == focused || hit->isDescendantOf(focused))) << where << ": the field is not under the finger";
+        bool found = false;
+        for (const auto& b : page.buttons()) {
+            if (b.text != button) continue;
+            found = true;
+            const Point centre = page.convertPointToWindow(b.frame.center());
+            hit = window.hitTestWindow(centre);
+            EXPECT_TRUE(hit && hit->isDescendantOf(&page)) << where << ": the finger on \"" << button << "\" lands on "
+                                                           << (hit == keyboard ? "the keyboard" : "another view");
+        }
+        EXPECT_TRUE(found) << where;
+    };
+
+    // QQ's page: number and password, then cancel.
+    auto drawer = delegate_->drawerController();
+    PresentingSegue::perform(*drawer->leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
+    settle();
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer->centerViewController());
+    ASSERT_TRUE(navigation);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(login);
+    settle(std::chrono::seconds(3));
+    finger.tap(*login->qqLoginButton());
+    std::shared_ptr<LiteHtmlWebView> qq;
+    ASSERT_TRUE(waitFor([&] { return (qq = QQLoginClient::shownPage()) && qq->fields().size() == 2; }));
+    settle();
+    acrossTheScreen(*qq, "QQ");
+    fillField(*qq, "number", "10001");
+    inSight(*qq, "授权并登录", "QQ, number");
+    fillField(*qq, "password", "qqpass");
+    inSight(*qq, "授权并登录", "QQ, password");
+    shoot("account-qq-login-typing");
+    finger.tap(QQLoginClient::shownScreen()->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return login->qqLoginButton()->isEnabled(); }));
+    settle();
+
+    // The reset's two steps.
+    auto reset = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+    auto resetPage = std::dynamic_pointer_cast<LiteHtmlWebView>(reset->webView);
+    ASSERT_TRUE(resetPage && waitFor([&] { return resetPage->fields().size() == 1; }));
+    settle();
+    acrossTheScreen(*resetPage, "reset");
+    fillField(*resetPage, "mobile", "13800138000");
+    inSight(*resetPage, "获取验证码", "reset, number");
+    tapButton(*resetPage, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return resetPage->fields().size() == 2; }));
+    settle();
+    fillField(*resetPage, "code", "000000");
+    inSight(*resetPage, "重置密码", "reset, code");
+    fillField(*resetPage, "password", "new123");
+    inSight(*resetPage, "重置密码", "reset, new password");
+    shoot("account-forgot-password-typing");
+
+    // The sign-up: the button's tap registers; then Return in the password field.
+    auto signUp = [&](const std::string& mobile, bool byReturn) {
+        auto screen = open<SignUpViewController>("SignUpViewController");
+        auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+        ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 2 && page->buttons().size() == 1; }));
+        settle(std::chrono::seconds(3));
+        acrossTheScreen(*page, "sign-up");
+        fillField(*page, "mobile", mobile);
+        inSight(*page, "注册", "sign-up, number");
+        // Return in the first field sends nothing.
+        const size_t sent = server_->journal().entriesFor(server::kAccountPages).size();
+        window.pressReturn();
+        MainLoop::shared().drain();
+        EXPECT_EQ(server_->journal().entriesFor(server::kAccountPages).size(), sent);
+        fillField(*page, "password", "pw1234");
+        inSight(*page, "注册", "sign-up, password");
+        if (byReturn) {
+            window.pressReturn();
+        } else {
+            shoot("account-sign-up-typing");
+            tapButton(*page, "注册");
+        }
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("注册成功"); })) << mobile;
+        EXPECT_TRUE(server_->users().findByName(mobile).has_value()) << mobile;
+        settle(std::chrono::seconds(3));
+    };
+    signUp("13912340001", false);
+    signUp("13912340002", true);
+}
+
 TEST_F(AccountPagesTest, AResetNeedsTheCodeFromTheServersConsoleAndLogsInWithTheNewPassword) {
     auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
     ASSERT_TRUE(screen);

@@ -111,6 +111,17 @@ void expectTheNewestCandle(const std::string& kind, CandleStickKLineView& chart,
     const double plotEnd = L.leftWidth + L.bottomWidth, width = chart.bounds().width();
     EXPECT_NEAR(plotEnd, width, 0.5);
     const auto& model = chart.currentModel();
+    if (kind == "candle-landscape-empty") {
+        EXPECT_FALSE(model);
+    }
+    // The grid, model or none: a point of a solid line a third of the way along (the line over the
+    // lower panel in the page, the upper panel's bottom in the landscape).
+    const double gridY = L.type == 1 ? L.bands.upPadingHeight + L.bands.upHeight + L.bands.downPadingHeight
+                                     : L.upperTop() + L.upperHeight();
+    bool grid = false;
+    for (double y = gridY - 1; y <= gridY + 1 && !grid; y += 0.5)
+        grid = !isWhite(picture.colorAt(chart.convertPointToWindow({L.leftWidth + L.bottomWidth * 0.37, y})));
+    EXPECT_TRUE(grid) << "no grid line at y " << gridY;
     if (kind == "candle-game" || !model || chart.panes().candles.empty()) return;
     const CandleEntry& last = chart.panes().candles.back();
     EXPECT_LE(last.close.x + L.kLineWidth / 2, plotEnd);

@@ -10,6 +10,8 @@
 #include "detail/KLineDetailViewController.h"
 #include "foundation/DispatchTimer.h"
 #include "graphics/Bitmap.h"
+#include "server/FaultSwitches.h"
+#include "ui/ColorCustom.h"
 #include "ui/ScreenClass.h"
 #include "views/Label.h"
 
@@ -60,6 +62,37 @@ protected:
         auto timer = DispatchTimer::scheduleOnMain(std::chrono::milliseconds(static_cast<int>(atSeconds * 1000)), false, probe);
         test::TouchDriver(*window).longPress(p, 0.8);
         timer->invalidate();
+    }
+    // The window's picture of `area` (in `view`'s coordinates, a point in from its edges), every
+    // half point.
+    std::vector<Color> picture(const View& view, const Rect& area) {
+        const Bitmap& shot = window->render();
+        std::vector<Color> colors;
+        for (double y = area.minY() + 1; y < area.maxY() - 1; y += 0.5)
+            for (double x = area.minX() + 1; x < area.maxX() - 1; x += 0.5) colors.push_back(shot.colorAt(view.convertPointToWindow({x, y})));
+        return colors;
+    }
+    // How many points of `area` the window shows otherwise once `under` are hidden: what of them
+    // shows through what lies over the area.
+    size_t showingThrough(const View& view, const Rect& area, const std::vector<std::shared_ptr<View>>& under) {
+        const std::vector<Color> with = picture(view, area);
+        for (const auto& v : under) v->setHidden(true);
+        const std::vector<Color> without = picture(view, area);
+        for (const auto& v : under) v->setHidden(false);
+        size_t differ = 0;
+        for (size_t i = 0; i < with.size() && i < without.size(); ++i)
+            differ += std::abs(with[i].r - without[i].r) + std::abs(with[i].g - without[i].g) + std::abs(with[i].b - without[i].b) > 0.02;
+        return differ;
+    }
+    // Waits for the landscape's intraday line after a tap on its first segment.
+    bool showLandscapeMinutes(KLineDetailViewController& landscape) {
+        tapSegment(*landscape.kLineTypeControl, 0);
+        auto& vm = *landscape.detailViewModel();
+        if (!waitFor([&] { MainLoop::shared().drain(); return !vm.loadMinuteLineCommand().isExecuting() && landscape.minuteDetailView->currentModel(); }))
+            return false;
+        test::TouchDriver(*window).settle();
+        window->render();  // the screen shows the line, as the host draws each frame
+        return true;
     }
 
     std::shared_ptr<GoodsDetailPageViewController> pager;
@@ -143,8 +176,7 @@ TEST_P(LandscapeChartTest, PlotsEndAtTheirViewsRightEdgeWithTheNewestBar) {
     settle();
 }
 
-// The in-page chart under a finger: a long press shows the crosshair on the bar under it over an
-// empty value bar (the in-page layout has no value labels), sliding the finger moves it to the bar
+// The in-page chart under a finger: a long press shows the crosshair on the bar under it, sliding the finger moves it to the bar
 // under it then, and lifting the finger takes both away.
 TEST_P(LandscapeChartTest, InPageChartPressFollowsTheFinger) {
     auto page = openDayChart();
@@ -176,11 +208,10 @@ TEST_P(LandscapeChartTest, InPageChartPressFollowsTheFinger) {
     duringLongPress(chart.convertPointToWindow({candles[5].close.x, midY}), 0.7, [&] { held = look(); });
     EXPECT_EQ(held.date, barDate(5));
     EXPECT_DOUBLE_EQ(held.lineX, candles[5].close.x);
-    EXPECT_TRUE(held.barShown);
-    EXPECT_TRUE(held.barEmpty);
+    // The page has no value bar (its tabs stay in sight).
+    EXPECT_FALSE(chart.valueBarView());
     // Lifted: gone.
     EXPECT_FALSE(chart.crosshairLabel());
-    EXPECT_TRUE(chart.valueBarView()->isHidden());
 
     // Held, then slid to bar 15 without lifting: the crosshair follows to it. (The kit's long press
     // does not move, so the finger is the window's touches here, frame by frame.)
@@ -198,13 +229,186 @@ TEST_P(LandscapeChartTest, InPageChartPressFollowsTheFinger) {
     const Shown slid = look();
     EXPECT_EQ(slid.date, barDate(15));
     EXPECT_DOUBLE_EQ(slid.lineX, candles[15].close.x);
-    EXPECT_TRUE(slid.barShown);
     window->sendTouch(TouchPhase::Ended, 1, to);
     finger.settle();
     EXPECT_FALSE(chart.crosshairLabel());
-    EXPECT_TRUE(chart.valueBarView()->isHidden());
     // Neither press opened the landscape screen.
     EXPECT_FALSE(navigation->presentedViewController());
+}
+
+// A long press in the landscape, on either chart: the value bar shows the bar or minute under the
+// finger over the header row, which does not show through it.
+TEST_P(LandscapeChartTest, ALandscapePressCoversTheHeaderRowWithTheValueBar) {
+    auto page = openDayChart();
+    ASSERT_TRUE(page);
+    auto landscape = openLandscape(*page);
+    ASSERT_TRUE(landscape);
+    ASSERT_TRUE(landscape->nameLabel() && landscape->timeLabel());
+    const std::vector<std::shared_ptr<View>> header = {landscape->nameLabel(), landscape->priceLabel(), landscape->volumeLabel(),
+                                                       landscape->timeLabel()};
+    ASSERT_TRUE(landscape->nameLabel()->attributedText());
+    struct Press {
+        bool shown = false;
+        std::string time;
+        size_t through = 0, inked = 0;
+        bool headerUnderBar = true, barHit = false;
+    };
+    auto press = [&](View& chart, View& bar, const std::function<std::string()>& time) {
+        Press seen;
+        duringLongPress(chart.convertPointToWindow(chart.bounds().center()), 0.7, [&] {
+            seen.shown = !bar.isHidden();
+            seen.time = time();
+            seen.through = showingThrough(bar, bar.bounds(), header);
+            // Readable: the bar's own texts are drawn.
+            const Color ground = B2ColorNew();
+            for (const Color& c : picture(bar, bar.bounds()))
+                seen.inked += std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) > 0.3;
+            for (const auto& l : header) {
+                const Rect r = l->convertRect(l->bounds(), &bar);
+                seen.headerUnderBar = seen.headerUnderBar && bar.bounds().contains(r.origin) &&
+                                      bar.bounds().contains({r.maxX() - 0.01, r.maxY() - 0.01});
+            }
+            View* hit = window->hitTestWindow(landscape->nameLabel()->convertPointToWindow(landscape->nameLabel()->bounds().center()));
+            seen.barHit = hit && hit->isDescendantOf(&bar);
+        });
+        return seen;
+    };
+
+    auto& candles = *landscape->candleDetailView;
+    const Press day = press(candles, *candles.valueBarView(), [&] { return candles.valueBarLabels().empty() ? "" : candles.valueBarLabels()[0]->text(); });
+    EXPECT_TRUE(day.shown);
+    EXPECT_FALSE(day.time.empty());
+    EXPECT_EQ(day.through, 0u) << "the header shows through the candles' value bar";
+    EXPECT_GT(day.inked, 20u);
+    EXPECT_TRUE(day.headerUnderBar);
+    EXPECT_TRUE(day.barHit);
+
+    ASSERT_TRUE(showLandscapeMinutes(*landscape));
+    auto& minutes = *landscape->minuteDetailView;
+    const Press minute = press(minutes, *minutes.valueBarView(), [&] { return minutes.valueBarLabels().empty() ? "" : minutes.valueBarLabels()[0]->text(); });
+    EXPECT_TRUE(minute.shown);
+    EXPECT_NE(minute.time.find("时间:"), std::string::npos) << minute.time;
+    EXPECT_EQ(minute.through, 0u) << "the header shows through the intraday value bar";
+    EXPECT_GT(minute.inked, 20u);
+    EXPECT_TRUE(minute.headerUnderBar);
+    EXPECT_TRUE(minute.barHit);
+    landscape->closeDetailView();
+    settle();
+}
+
+// The crosshair's tag under the chart lies over the axis labels, whatever display passes ran since
+// the press began, and at the chart's ends it reads whole: on the landscape's candles at the right
+// edge, on its intraday chart at the left, and on the page's candles at the right.
+TEST_P(LandscapeChartTest, TheCrosshairTagLiesOverTheAxisLabels) {
+    auto page = openDayChart();
+    ASSERT_TRUE(page);
+    struct Seen {
+        std::string tag;
+        size_t through = 0;
+        bool inside = false;
+    };
+    auto pressCandles = [&](CandleStickKLineView& chart, const std::string& name) {
+        Seen seen;
+        const std::string newest = getDateFormatMMDD(chart.panes().candles.back().row->text(kBarTime));
+        duringLongPress(chart.convertPointToWindow({chart.bounds().width() - 1, chart.bounds().height() / 2}), 0.7, [&] {
+            window->render();  // a display pass after the press began
+            auto tag = chart.crosshairLabel();
+            if (!tag) return;
+            seen.tag = tag->text();
+            seen.inside = tag->frame().minX() >= 0 && tag->frame().maxX() <= chart.bounds().width();
+            seen.through = showingThrough(chart, tag->frame(), chart.passViews());
+        });
+        EXPECT_EQ(seen.tag, newest) << name;
+        EXPECT_TRUE(seen.inside) << name << ": the tag runs past the chart's right edge";
+        EXPECT_EQ(seen.through, 0u) << name << ": an axis label shows through the tag";
+    };
+    pressCandles(*page->candleView, "page");
+    auto landscape = openLandscape(*page);
+    ASSERT_TRUE(landscape);
+    pressCandles(*landscape->candleDetailView, "landscape");
+
+    ASSERT_TRUE(showLandscapeMinutes(*landscape));
+    auto& minutes = *landscape->minuteDetailView;
+    Seen seen;
+    duringLongPress(minutes.convertPointToWindow({1, minutes.bounds().height() / 2}), 0.7, [&] {
+        window->render();
+        if (minutes.crosshair().size() < 3) return;
+        const auto& tag = static_cast<const Label&>(*minutes.crosshair()[2]);
+        seen.tag = tag.text();
+        seen.through = showingThrough(minutes, tag.frame().intersection(Rect{{0, 0}, {minutes.bounds().width(), 1e6}}), minutes.passLabels());
+    });
+    EXPECT_FALSE(seen.tag.empty());
+    EXPECT_EQ(seen.through, 0u) << "an axis label shows through the intraday time tag";
+    landscape->closeDetailView();
+    settle();
+}
+
+// Before its first reply the candlestick chart draws its grid, in the page and in the landscape.
+TEST_P(LandscapeChartTest, TheCandleChartDrawsItsGridBeforeItsFirstReply) {
+    showRoot(test::kScreens[GetParam()]);
+    pager = openPager({goods(600000)}, 0);
+    auto page = pager ? pager->currentPage() : nullptr;
+    ASSERT_TRUE(page && waitIdle(*page));
+    server::Fault slow;
+    slow.delay = std::chrono::milliseconds(3000);
+    server().faults().set(kServiceCandleStick, slow);
+    auto gridShown = [&](CandleStickKLineView& chart) {
+        const CandleLayout& L = chart.layout();
+        // A solid line: over the lower panel in the page, under the upper panel in the landscape.
+        const double y = L.type == 1 ? L.bands.upPadingHeight + L.bands.upHeight + L.bands.downPadingHeight : L.upperTop() + L.upperHeight();
+        const Bitmap& shot = window->render();
+        for (double dy = -1; dy <= 1; dy += 0.5) {
+            const Color c = shot.colorAt(chart.convertPointToWindow({chart.bounds().width() * 0.37, y + dy}));
+            if (c.r + c.g + c.b < 2.85) return true;
+        }
+        return false;
+    };
+    tapSegment(*page->kLineTypeControl, 1);
+    settle();
+    ASSERT_FALSE(page->candleView->currentModel());
+    ASSERT_FALSE(page->candleView->isHidden());
+    EXPECT_TRUE(gridShown(*page->candleView)) << "the page's candle chart";
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+
+    test::TouchDriver finger(*window);
+    finger.tap(*page->candleView);
+    finger.settle();
+    auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
+    ASSERT_TRUE(landscape && landscape->didStartDrawing());
+    ASSERT_FALSE(landscape->candleDetailView->currentModel());
+    ASSERT_FALSE(landscape->candleDetailView->isHidden());
+    EXPECT_TRUE(gridShown(*landscape->candleDetailView)) << "the landscape's candle chart";
+    auto& vm = *landscape->detailViewModel();
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadCandleStickCommand().isExecuting(); }));
+    server().faults().clearAll();
+    landscape->closeDetailView();
+    settle();
+}
+
+// A press on the page's charts leaves the chart tabs as they were, in sight and under the finger.
+TEST_P(LandscapeChartTest, AnInPagePressLeavesTheChartTabsInSight) {
+    auto page = openDayChart();
+    ASSERT_TRUE(page);
+    auto& tabs = *page->kLineTypeControl;
+    auto press = [&](View& chart, const std::string& name) {
+        const std::vector<Color> before = picture(tabs, tabs.bounds());
+        std::vector<Color> during;
+        bool tabsHit = false;
+        duringLongPress(chart.convertPointToWindow(chart.bounds().center()), 0.7, [&] {
+            during = picture(tabs, tabs.bounds());
+            View* hit = window->hitTestWindow(tabs.convertPointToWindow(tabs.segmentRect(2).center()));
+            tabsHit = hit && hit->isDescendantOf(&tabs);
+        });
+        EXPECT_TRUE(during == before) << name << ": the tabs changed under a press";
+        EXPECT_TRUE(tabsHit) << name;
+    };
+    press(*page->candleView, "candles");
+    tapSegment(tabs, 0);
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    ASSERT_TRUE(page->minuteView->currentModel());
+    press(*page->minuteView, "intraday");
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenClasses, LandscapeChartTest, ::testing::Values(0, 1, 2),
