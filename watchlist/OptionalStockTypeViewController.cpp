@@ -228,8 +228,13 @@ void OptionalStockTypeViewController::toSavePreOperationForOptionalStockType() {
 }
 
 void OptionalStockTypeViewController::addOptionalStockType(const std::string& name) {
+    std::weak_ptr<OptionalStockTypeViewController> weakSelf = std::static_pointer_cast<OptionalStockTypeViewController>(shared_from_this());
     viewModel_->addOptinalStockType(name).deliverOnMain().subscribe([](const std::string& answer) { alertMessageOnWindow(answer); },
-                                                                    [](const Error& error) { alertMessageOnWindow(error.message()); });
+                                                                    [weakSelf](const Error& error) {
+                                                                        alertMessageOnWindow(error.message());
+                                                                        // The new chip goes: no such category was made.
+                                                                        if (auto self = weakSelf.lock()) self->reloadPanel();
+                                                                    });
     currentEditIndexPath_.reset();
 }
 
@@ -254,7 +259,11 @@ void OptionalStockTypeViewController::alterOptionalStockType(const std::string& 
                     alertMessageOnWindow(answer);
                     if (auto self = weakSelf.lock(); self && self->typeName() == name) self->setTypeName(newName);
                 },
-                [](const Error& error) { alertMessageOnWindow(error.message()); });
+                [weakSelf](const Error& error) {
+                    alertMessageOnWindow(error.message());
+                    // The chip shows the name the category kept.
+                    if (auto self = weakSelf.lock()) self->reloadPanel();
+                });
     }
     currentEditIndexPath_.reset();
 }

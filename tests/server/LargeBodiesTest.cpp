@@ -129,7 +129,7 @@ TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
     EXPECT_EQ(statusOf({"POST", "/?protoID=20200"}, openToken(kBodyCap)), 400);  // no message
     // Refused from its head, before a byte of the body is read.
     const std::string head = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap + 1) + "\r\n\r\n";
-    EXPECT_EQ(exchangeRaw(server.port(), {head}).bytes.rfind("HTTP/1.1 413", 0), 0u);
+    EXPECT_EQ(exchangeRaw(server.port(), {head}, 20000).bytes.rfind("HTTP/1.1 413", 0), 0u);
     EXPECT_TRUE(serving());
 }
 

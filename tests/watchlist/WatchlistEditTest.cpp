@@ -411,9 +411,15 @@ TEST_F(WatchlistEditTest, ANameOverTheServersBoundIsTheCategoryFailure) {
     ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"}));
     EXPECT_EQ(lastSent(4000)["cls"], Value(twentyOne));
+    // No chip is left for the category that was not made: the add chip follows the two.
+    ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == 3; }));
 
     // Twenty characters are taken; renaming to twenty-one is refused and leaves the name.
-    ASSERT_EQ(test::answer(store().alterOptionalStockType(twenty, 1, std::nullopt)), "分类添加成功");
+    manager.onAddBtnPressed();
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    shown.chip(2)->typeTextField()->setText(twenty);
+    manager.onAddBtnPressed();
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类添加成功"); }));
     ASSERT_TRUE(test::waitFor([&] { return shown.types().size() == 3; }));
     test::settle(std::chrono::milliseconds(400));
     manager.longPressAt(shown.chipCentre(2, false));
@@ -424,6 +430,7 @@ TEST_F(WatchlistEditTest, ANameOverTheServersBoundIsTheCategoryFailure) {
     ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", twenty}));
     EXPECT_EQ(lastSent(4000)["recls"], Value(twentyOne));
+    ASSERT_TRUE(test::waitFor([&] { return shown.chip(2) && shown.chip(2)->typeTextField()->text() == twenty; }));
 }
 
 TEST_F(WatchlistEditTest, TheCategoryManagerHoldsSevenCategoriesAtMost) {

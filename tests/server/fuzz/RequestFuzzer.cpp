@@ -114,7 +114,7 @@ std::string repeatedTo(std::string_view text, size_t size) {
 size_t stretchedSize(size_t most, std::minstd_rand& random) {
     if (most == 0) return 0;
     const size_t size = most >> (random() % 20);
-    return size + random() % (size + 1);
+    return std::min(most, size + random() % (size + 1));
 }
 
 // One text value of `document` (or the document, when it holds none) grown to `size` bytes.
