@@ -93,6 +93,8 @@ void CandleStickKLineView::placePassViews() {
     lineArray_.clear();
     bsArray_.clear();
     heldBands_.clear();
+    gameMarks_.clear();
+    legendFrame_ = {};
     passLabels_.beginPass();
 
     if (currentModel_ && currentModel_->plrArray() && !currentModel_->plrArray()->empty()) {
@@ -112,6 +114,7 @@ void CandleStickKLineView::placePassViews() {
     } else if (currentType_ == 1) {
         setupLabelForNormal();
     }
+    keepGameMarksClearOfLegend();
     lineOldArray_ = lineArray_;
 }
 

@@ -138,6 +138,7 @@ private:
     void keep(std::shared_ptr<View> v);
     void updateLayoutSizes();
     void placePassViews();
+    void keepGameMarksClearOfLegend();
     void ensureLayers();
     void updateLayers();
 
@@ -166,6 +167,10 @@ private:
     std::vector<std::string> heldSorted_;  // the same dates, sorted for look-ups
     std::vector<Rect> heldBands_;
     Color heldBandColor_;
+    // This pass's game marks, and where the lower panel's legend stands (empty when none): a mark
+    // at the chart's edge moves clear of both.
+    std::vector<std::shared_ptr<View>> gameMarks_;
+    Rect legendFrame_;
 
     Point touchStartPoint_, touchViewPoint_;
     std::shared_ptr<View> movelineone_;
