@@ -23,6 +23,10 @@
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 #include "views/ImageView.h"
+#include "views/SdlHost.h"
+
+#include <cmath>
+#include <numbers>
 #include "views/Label.h"
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
@@ -660,6 +664,85 @@ TEST_F(EquipScreenTest, TheGamesMarksStayInsideTheChartAndClearOfTheLegend) {
         }
         EXPECT_TRUE(sawTheOldestBar) << "the marks never reached the chart's oldest side (" << steps << " steps)";
         writeWindowPNG(*window, "game-marks-" + profile.name);
+        game->closeDetailView();
+        settle();
+    }
+}
+
+// How far a round button's fill reaches from its centre in eight directions, in pixels of
+// `picture`, starting three quarters out (clear of the title).
+std::vector<double> reachOfFill(const Bitmap& picture, Point centre, double radius, const Color& fill) {
+    std::vector<double> reach;
+    auto isFill = [&](double x, double y) {
+        const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+        if (px < 0 || py < 0 || px >= picture.pixelWidth() || py >= picture.pixelHeight()) return false;
+        const Color c = picture.pixel(px, py);
+        return std::abs(c.r - fill.r) < 0.15 && std::abs(c.g - fill.g) < 0.15 && std::abs(c.b - fill.b) < 0.15;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * std::numbers::pi / 4;
+        double r = radius * 0.75;
+        while (r < radius * 1.5 && isFill(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle))) r += 0.25;
+        reach.push_back(r);
+    }
+    return reach;
+}
+
+// The fill reaches as far in every direction (a circle, not a shape cut by a square) and fills the button.
+void expectRound(const std::vector<double>& reach, double radius, const std::string& what) {
+    const auto [least, most] = std::minmax_element(reach.begin(), reach.end());
+    EXPECT_LE(*most - *least, std::max(1.5, radius * 0.04)) << what << ": reach " << *least << " to " << *most << " of " << radius;
+    EXPECT_GE(*least, radius * 0.9) << what;
+}
+
+// The round buttons as the headless picture and the desktop window show the game, on every class
+// and in the window at one and a half times the screen's size and others: round, the whole
+// circle inside the button.
+TEST_F(EquipScreenTest, TheRoundButtonsAreRoundInThePictureAndTheWindowAtEveryScale) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const Color buy = Color::fromHex(0xF24957), watch = Color::fromHex(0x4690EF);
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        auto game = openGameFromTheGrid(profile);
+        ASSERT_TRUE(game);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+        settle();
+        const struct {
+            Button* button;
+            Color fill;
+        } buttons[] = {{&game->buyOrSellBtn(), buy}, {&game->watchBtn(), watch}};
+        const Bitmap& picture = window->render();
+        for (const auto& each : buttons) {
+            const Point centre = each.button->convertPointToWindow({each.button->bounds().midX(), each.button->bounds().midY()});
+            const double radius = each.button->bounds().width() / 2 * picture.scale();
+            expectRound(reachOfFill(picture, {centre.x * picture.scale(), centre.y * picture.scale()}, radius, each.fill), radius,
+                        "headless");
+        }
+        if (profile.name != DeviceProfile::base().name) continue;
+        for (double zoom : {1.0, 1.5, 2.0}) {
+            SdlHost host(window, zoom);
+            ASSERT_TRUE(host.isOpen());
+            window->requestDisplay();
+            host.present();
+            auto pixels = host.readPixels();
+            ASSERT_TRUE(pixels);
+            pixels->writePNG(scratchPath("game-window-" + std::to_string(static_cast<int>(zoom * 10)) + ".png").string());
+            // The window's pixels of a point: toPoints is affine, so three of its values invert it.
+            const Point o = host.toPoints(0, 0), u = host.toPoints(1, 0), v = host.toPoints(0, 1);
+            const double ux = u.x - o.x, uy = u.y - o.y, vx = v.x - o.x, vy = v.y - o.y, det = ux * vy - uy * vx;
+            ASSERT_NE(det, 0);
+            auto toPixels = [&](Point p) {
+                const double dx = p.x - o.x, dy = p.y - o.y;
+                return Point{(dx * vy - dy * vx) / det, (ux * dy - uy * dx) / det};
+            };
+            const double perPoint = 1 / std::hypot(ux, uy);
+            for (const auto& each : buttons) {
+                const Point centre = toPixels(each.button->convertPointToWindow({each.button->bounds().midX(), each.button->bounds().midY()}));
+                const double radius = each.button->bounds().width() / 2 * perPoint;
+                expectRound(reachOfFill(*pixels, centre, radius, each.fill), radius, "window at " + std::to_string(zoom));
+            }
+        }
         game->closeDetailView();
         settle();
     }
