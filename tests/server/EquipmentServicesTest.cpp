@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -417,6 +418,30 @@ TEST_F(EquipmentServicesTest, TwoFinalCommitsOfOneRoundAtOnceCountOnce) {
         EXPECT_EQ(counted.load(), 1) << "round " << round;
         EXPECT_EQ(statsOf(phone)["total"], round + 1);
     }
+}
+
+// Rounds won one after another compound the capital; a result the application's capital (single
+// precision) cannot hold is refused, so the statistics never reach infinity.
+TEST_F(EquipmentServicesTest, TheCapitalNeverGrowsPastWhatTheApplicationCanHold) {
+    const std::string token = memberToken();
+    const auto id = server.users().findByName("13800138000")->id;
+    server.stateStore().transaction([&](StateStore::Connection& db) {
+        db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+               {"user:" + std::to_string(id), 1e33, 3.38e38, int64_t{500}, int64_t{500}});
+    });
+    const auto file = startRound(token);
+    const auto [buy, sell] = tradeThat(file, true);
+    const double start = static_cast<float>(3.38e38);
+    const double earn = start * (closeOf(file, sell - 1) / closeOf(file, buy - 1)) - start;
+    ASSERT_GT(start + earn, std::numeric_limits<float>::max());
+    EXPECT_TRUE(commit(token, 1, earn, entry(file, buy, "_B|") + entry(file, sell, "_S|"))["result"].is_null());
+    EXPECT_DOUBLE_EQ(statsOf(token)["money"].get<double>(), 3.38e38);
+    EXPECT_EQ(statsOf(token)["total"], 500);
+    // A lost round still counts.
+    const auto [down, out] = tradeThat(file, false);
+    const double lost = start * (closeOf(file, out - 1) / closeOf(file, down - 1)) - start;
+    EXPECT_FALSE(commit(token, 1, lost, entry(file, down, "_B|") + entry(file, out, "_S|"))["result"].is_null());
+    EXPECT_EQ(statsOf(token)["total"], 501);
 }
 
 TEST_F(EquipmentServicesTest, TheRankingPageEscapesWhatMembersWrite) {
