@@ -95,6 +95,8 @@ void CandleStickKLineView::placePassViews() {
     lineArray_.clear();
     bsArray_.clear();
     heldBands_.clear();
+    gameMarks_.clear();
+    legendFrame_ = {};
     passLabels_.beginPass();
 
     if (currentModel_ && currentModel_->plrArray() && !currentModel_->plrArray()->empty()) {
@@ -114,6 +116,7 @@ void CandleStickKLineView::placePassViews() {
     } else if (currentType_ == 1) {
         setupLabelForNormal();
     }
+    keepGameMarksClearOfLegend();
     lineOldArray_ = lineArray_;
     // The labels went up again: the crosshair stays over them.
     if (movelineone_) bringSubviewToFront(movelineone_.get());

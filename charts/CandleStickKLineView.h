@@ -140,6 +140,7 @@ private:
     // No model: the grid of the layout and nothing else.
     void gridOnly();
     void placePassViews();
+    void keepGameMarksClearOfLegend();
     void ensureLayers();
     void updateLayers();
 
@@ -168,6 +169,10 @@ private:
     std::vector<std::string> heldSorted_;  // the same dates, sorted for look-ups
     std::vector<Rect> heldBands_;
     Color heldBandColor_;
+    // This pass's game marks, and where the lower panel's legend stands (empty when none): a mark
+    // at the chart's edge moves clear of both.
+    std::vector<std::shared_ptr<View>> gameMarks_;
+    Rect legendFrame_;
 
     Point touchStartPoint_, touchViewPoint_;
     std::shared_ptr<View> movelineone_;

@@ -120,6 +120,7 @@ void CandleStickKLineView::setupLabelForLarge() {
     keep(legend);
     auto placeLegend = [&] {
         legend->setFrame({{left, H - k * (layout_.bands.downHeight + layout_.bands.downPadingHeight)}, naturalSize(*legend)});
+        if (!legend->text().empty()) legendFrame_ = legend->frame();
     };
     // Where the band between the panels is lower than the legend, a value label at the lower panel's
     // top would cover it: it moves to the legend's right.

@@ -133,15 +133,32 @@ void CandleStickKLineView::addOrvantisPLR() {
     const auto& b = layout_.bands;
     if (b.sum() <= 0) return;
     const double H = frame().height();
+    const Size size{11, 13};
+    // A mark of a bar at the chart's edge moves in just far enough to be whole.
+    const double rightmost = bounds().width() - layout_.rightWidth - size.width;
     for (const EquipPLRBean& m : kOrvantisPlrArray_) {
         for (const CandleEntry& e : panes_.candles) {
             if (e.row->text(kBarTime) != m.date) continue;
-            const double x = e.low.x + layout_.leftWidth - scaledSize(4);
-            const double y = H * (b.upHeight + b.upPadingHeight) / b.sum() - 13;
+            const double x = std::clamp(e.low.x + layout_.leftWidth - scaledSize(4), 0.0, std::max(0.0, rightmost));
+            const double y = H * (b.upHeight + b.upPadingHeight) / b.sum() - size.height;
             auto icon = std::make_shared<ImageView>(originalImageNamed(m.bPoint ? "icon_equip_b" : "icon_equip_s"));
-            icon->setFrame({{x, y}, {11, 13}});
+            icon->setFrame({{x, y}, size});
             keep(icon);
+            gameMarks_.push_back(icon);
         }
+    }
+}
+
+// The marks stand on the candle panel's bottom edge, where the lower panel's legend begins at the
+// chart's oldest side: a mark above the legend rises to leave a gap over it.
+void CandleStickKLineView::keepGameMarksClearOfLegend() {
+    if (legendFrame_.isEmpty()) return;
+    const double gap = scaledSize(2);
+    for (const auto& mark : gameMarks_) {
+        const Rect frame = mark->frame();
+        if (frame.maxX() + gap <= legendFrame_.minX() || frame.minX() - gap >= legendFrame_.maxX()) continue;
+        if (frame.maxY() + gap <= legendFrame_.minY()) continue;
+        mark->setFrame(frame.offsetBy(0, legendFrame_.minY() - gap - frame.maxY()));
     }
 }
 

@@ -35,9 +35,12 @@ Preferences& guestPreferences() {
     return settings ? *settings : Preferences::standard();
 }
 
+// The round images drawn at the button's size: at their own size they are larger than the button
+// on the smaller classes, whose bounds then cut the circle's sides flat.
 void setImages(Button& button, const char* normal, const char* highlighted) {
-    button.setImage(imageNamed(normal));
-    button.setImage(imageNamed(highlighted), ControlState::Highlighted);
+    const Size size = button.bounds().size;
+    button.setImage(imageNamed(normal, size));
+    button.setImage(imageNamed(highlighted, size), ControlState::Highlighted);
 }
 
 }  // namespace

@@ -319,7 +319,8 @@ private:
             next.maxProfit = std::max(now.maxProfit, (result->peak - kReferenceMoney) / kReferenceMoney * 100);
             if (final) {
                 next.money = now.money + result->earn;
-                if (!std::isfinite(next.money)) {
+                // The application keeps its capital in single precision: a larger one is no result it can show.
+                if (!(std::abs(next.money) <= std::numeric_limits<float>::max())) {
                     result.reset();
                     return;
                 }

@@ -23,6 +23,11 @@
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 #include "views/ImageView.h"
+#include "views/SdlHost.h"
+
+#include <cmath>
+#include <numbers>
+#include "views/Label.h"
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
 #include "ui/ColorCustom.h"
@@ -404,33 +409,55 @@ void expectFullScreen(ScreenWindow& window, EquipOrvantisViewController& game) {
     }
 }
 
-// The game's marks and held-bar bands stand on revealed bars, inside the chart: a mark on its bar,
-// nothing right of the newest candle.
+// The lower panel's legend of the chart ("成交量" under the candles), if shown.
+const View* volumeLegend(CandleStickKLineView& chart) {
+    for (const auto& view : chart.subviews())
+        if (auto* label = dynamic_cast<Label*>(view.get()); label && label->text() == "成交量" && !label->isHidden()) return label;
+    return nullptr;
+}
+
+// The game's marks and held-bar bands stand on revealed bars: a band on its bar, nothing right of
+// the newest candle. A mark lies wholly inside the chart and clear of the lower panel's legend, on
+// its bar, or as near it as that allows where its bar is at the chart's edge.
 void expectMarksOnTheCandles(CandleStickKLineView& chart) {
     const auto& candles = chart.panes().candles;
     ASSERT_FALSE(candles.empty());
     const double slot = chart.kLineWidth() + chart.kLinePadding();
     const double oldest = candles.front().low.x, newest = candles.back().low.x;
+    const double width = chart.bounds().width() - chart.layout().rightWidth;
     EXPECT_LE(newest + chart.kLineWidth() / 2, chart.bounds().width());
-    std::vector<Rect> icons;
-    std::vector<Rect> marks = chart.heldBarBands();
-    for (const auto& view : chart.passViews())
-        if (dynamic_cast<ImageView*>(view.get())) {
-            icons.push_back(view->frame());
-            marks.push_back(view->frame());
-        }
-    for (const Rect& frame : marks) {
+    for (const Rect& frame : chart.heldBarBands()) {
         EXPECT_GE(frame.minX(), oldest - slot);
         EXPECT_LE(frame.minX(), newest + slot) << "right of the newest candle";
         EXPECT_LE(frame.maxX(), chart.bounds().width());
     }
+    std::vector<Rect> icons;
+    for (const auto& view : chart.passViews())
+        if (dynamic_cast<ImageView*>(view.get())) icons.push_back(view->frame());
+    const View* legend = volumeLegend(chart);
+    ASSERT_TRUE(legend);
+    const Rect legendFrame = legend->frame();
+    for (const Rect& icon : icons) {
+        EXPECT_GE(icon.minX(), 0) << "cut by the chart's left edge";
+        EXPECT_LE(icon.maxX(), width) << "cut by the chart's right edge";
+        EXPECT_GE(icon.minY(), 0);
+        EXPECT_FALSE(icon.insetBy(-0.5, -0.5).intersects(legendFrame))
+            << "over the legend: icon " << icon.minX() << "," << icon.minY() << " " << icon.width() << "x" << icon.height()
+            << ", legend " << legendFrame.minX() << "," << legendFrame.minY() << " " << legendFrame.width() << "x" << legendFrame.height();
+    }
     ASSERT_FALSE(chart.orvantisMarks().empty());
-    EXPECT_EQ(chart.heldBarBands().size(), chart.orvantisHeldBars().size());
+    const auto held = chart.orvantisHeldBars();
+    EXPECT_EQ(chart.heldBarBands().size(), static_cast<size_t>(std::count_if(held.begin(), held.end(), [&](const std::string& date) {
+                  return std::any_of(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == date; });
+              })));
     for (const auto& mark : chart.orvantisMarks()) {
         auto bar = std::find_if(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == mark.date; });
-        ASSERT_NE(bar, candles.end()) << mark.date;
-        EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const Rect& r) { return std::abs(r.minX() - bar->low.x) <= slot; }))
-            << "no icon at the bar of " << mark.date;
+        if (bar == candles.end()) continue;  // scrolled out of sight
+        // Centred near its bar: a slot off at most, or up to a mark's width where the edge moved it.
+        const bool atEdge = bar->low.x < 11 || bar->low.x > width - 11;
+        EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const Rect& r) {
+            return std::abs(r.midX() - bar->low.x) <= (atEdge ? 11 : slot);
+        })) << "no icon at the bar of " << mark.date;
     }
 }
 
@@ -599,6 +626,125 @@ TEST_F(EquipScreenTest, ARoundEndingWithAPositionOpenLeavesTheNextRoundItsOwnCap
         game->closeDetailView();
         settle();
         UserAccountManager::sharedUserAccountManager().logout();
+    }
+}
+
+// A buy and a sell early in a long round, then the bars revealed until their marks leave the chart
+// at its oldest side: on every class, in every step, each mark lies inside the chart and clear of
+// the volume legend under the candles.
+TEST_F(EquipScreenTest, TheGamesMarksStayInsideTheChartAndClearOfTheLegend) {
+    server::Fault longFile;
+    longFile.barCount = 420;
+    server().faults().set(server::kGameFilePages, longFile);
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        auto game = openGameFromTheGrid(profile);
+        ASSERT_TRUE(game);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+        TouchDriver finger(*window);
+        finger.tap(game->buyOrSellBtn());
+        finger.tap(game->watchBtn());  // sold
+        auto& chart = game->kLineView();
+        int steps = 0;
+        bool sawTheOldestBar = false;
+        while (chart.sliderNumber() > 1 && !::testing::Test::HasFailure()) {
+            game->watchBtn().sendActions(ControlEvent::TouchUpInside);
+            window->layoutIfNeeded();
+            window->render();  // the marks and labels are placed as the chart draws
+            const auto& candles = chart.panes().candles;
+            const auto& marks = chart.orvantisMarks();
+            const bool inSight = std::any_of(marks.begin(), marks.end(), [&](const EquipPLRBean& m) {
+                return std::any_of(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == m.date; });
+            });
+            if (!inSight) break;
+            sawTheOldestBar = sawTheOldestBar || candles.front().row->text(kBarTime) == marks.front().date;
+            expectMarksOnTheCandles(chart);
+            ++steps;
+        }
+        EXPECT_TRUE(sawTheOldestBar) << "the marks never reached the chart's oldest side (" << steps << " steps)";
+        writeWindowPNG(*window, "game-marks-" + profile.name);
+        game->closeDetailView();
+        settle();
+    }
+}
+
+// How far a round button's fill reaches from its centre in eight directions, in pixels of
+// `picture`, starting three quarters out (clear of the title).
+std::vector<double> reachOfFill(const Bitmap& picture, Point centre, double radius, const Color& fill) {
+    std::vector<double> reach;
+    auto isFill = [&](double x, double y) {
+        const int px = static_cast<int>(std::floor(x)), py = static_cast<int>(std::floor(y));
+        if (px < 0 || py < 0 || px >= picture.pixelWidth() || py >= picture.pixelHeight()) return false;
+        const Color c = picture.pixel(px, py);
+        return std::abs(c.r - fill.r) < 0.15 && std::abs(c.g - fill.g) < 0.15 && std::abs(c.b - fill.b) < 0.15;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * std::numbers::pi / 4;
+        double r = radius * 0.75;
+        while (r < radius * 1.5 && isFill(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle))) r += 0.25;
+        reach.push_back(r);
+    }
+    return reach;
+}
+
+// The fill reaches as far in every direction (a circle, not a shape cut by a square) and fills the button.
+void expectRound(const std::vector<double>& reach, double radius, const std::string& what) {
+    const auto [least, most] = std::minmax_element(reach.begin(), reach.end());
+    EXPECT_LE(*most - *least, std::max(1.5, radius * 0.04)) << what << ": reach " << *least << " to " << *most << " of " << radius;
+    EXPECT_GE(*least, radius * 0.9) << what;
+}
+
+// The round buttons as the headless picture and the desktop window show the game, on every class
+// and in the window at one and a half times the screen's size and others: round, the whole
+// circle inside the button.
+TEST_F(EquipScreenTest, TheRoundButtonsAreRoundInThePictureAndTheWindowAtEveryScale) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const Color buy = Color::fromHex(0xF24957), watch = Color::fromHex(0x4690EF);
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        auto game = openGameFromTheGrid(profile);
+        ASSERT_TRUE(game);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
+        settle();
+        const struct {
+            Button* button;
+            Color fill;
+        } buttons[] = {{&game->buyOrSellBtn(), buy}, {&game->watchBtn(), watch}};
+        const Bitmap& picture = window->render();
+        for (const auto& each : buttons) {
+            const Point centre = each.button->convertPointToWindow({each.button->bounds().midX(), each.button->bounds().midY()});
+            const double radius = each.button->bounds().width() / 2 * picture.scale();
+            expectRound(reachOfFill(picture, {centre.x * picture.scale(), centre.y * picture.scale()}, radius, each.fill), radius,
+                        "headless");
+        }
+        if (profile.name != DeviceProfile::base().name) continue;
+        for (double zoom : {1.0, 1.5, 2.0}) {
+            SdlHost host(window, zoom);
+            ASSERT_TRUE(host.isOpen());
+            window->requestDisplay();
+            host.present();
+            auto pixels = host.readPixels();
+            ASSERT_TRUE(pixels);
+            pixels->writePNG(scratchPath("game-window-" + std::to_string(static_cast<int>(zoom * 10)) + ".png").string());
+            // The window's pixels of a point: toPoints is affine, so three of its values invert it.
+            const Point o = host.toPoints(0, 0), u = host.toPoints(1, 0), v = host.toPoints(0, 1);
+            const double ux = u.x - o.x, uy = u.y - o.y, vx = v.x - o.x, vy = v.y - o.y, det = ux * vy - uy * vx;
+            ASSERT_NE(det, 0);
+            auto toPixels = [&](Point p) {
+                const double dx = p.x - o.x, dy = p.y - o.y;
+                return Point{(dx * vy - dy * vx) / det, (ux * dy - uy * dx) / det};
+            };
+            const double perPoint = 1 / std::hypot(ux, uy);
+            for (const auto& each : buttons) {
+                const Point centre = toPixels(each.button->convertPointToWindow({each.button->bounds().midX(), each.button->bounds().midY()}));
+                const double radius = each.button->bounds().width() / 2 * perPoint;
+                expectRound(reachOfFill(*pixels, centre, radius, each.fill), radius, "window at " + std::to_string(zoom));
+            }
+        }
+        game->closeDetailView();
+        settle();
     }
 }
 

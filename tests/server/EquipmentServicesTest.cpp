@@ -8,9 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <set>
+#include <thread>
 
 namespace zt::server::test {
 namespace {
@@ -379,6 +382,66 @@ TEST_F(EquipmentServicesTest, RoundsAreKeptOneAMemberInTheStoreAndOutliveARestar
     ASSERT_FALSE(result.is_null()) << "the member's round, committed from either device";
     EXPECT_EQ(result["code"], file.goodsid());
     EXPECT_TRUE(finalCommit(phone).is_null()) << "the round has ended";
+}
+
+// Two devices send the round's final commit at the same moment: the round counts once.
+TEST_F(EquipmentServicesTest, TwoFinalCommitsOfOneRoundAtOnceCountOnce) {
+    const std::string phone = memberToken();
+    const std::string laptop = server.users().issueToken(server.users().findByName("13800138000")->id);
+    for (int round = 0; round < 5; ++round) {
+        const auto file = startRound(phone);
+        const int last = file.klines_size() - 1;
+        ASSERT_GT(last, 25);
+        const double start = static_cast<float>(statsOf(phone)["money"].get<double>());
+        char earn[32];
+        std::snprintf(earn, sizeof earn, "%f", start * (closeOf(file, last) / closeOf(file, 20)) - start);
+        zt_pb::MessageCommon request;
+        request.set_msgdata(json{{"jsonrpc", "jsonrpc_server"}, {"id", 1}, {"method", "commitMobileGameResult"},
+                                 {"params", {{"flag", 1}, {"earn", earn}, {"op", entry(file, 21, "_B|")}}}}
+                                .dump());
+        std::atomic<int> counted{0};
+        auto send = [&](const std::string& token) {
+            HttpClient own;
+            json body = json::parse(request.msgdata());
+            body["params"]["token"] = token;
+            zt_pb::MessageCommon one;
+            one.set_msgdata(body.dump());
+            zt_pb::MessageCommon reply;
+            reply.ParseFromString(own.post(server.serviceUrl(kServiceGame), one.SerializeAsString()).body);
+            const json answer = json::parse(reply.msgdata(), nullptr, false);
+            if (answer.is_object() && answer.contains("result") && answer["result"].is_object()) ++counted;
+            else if (!answer.is_object() || !answer.contains("result")) ADD_FAILURE() << "no answer: " << reply.msgdata();
+        };
+        std::thread first(send, phone), second(send, laptop);
+        first.join();
+        second.join();
+        EXPECT_EQ(counted.load(), 1) << "round " << round;
+        EXPECT_EQ(statsOf(phone)["total"], round + 1);
+    }
+}
+
+// Rounds won one after another compound the capital; a result the application's capital (single
+// precision) cannot hold is refused, so the statistics never reach infinity.
+TEST_F(EquipmentServicesTest, TheCapitalNeverGrowsPastWhatTheApplicationCanHold) {
+    const std::string token = memberToken();
+    const auto id = server.users().findByName("13800138000")->id;
+    server.stateStore().transaction([&](StateStore::Connection& db) {
+        db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+               {"user:" + std::to_string(id), 1e33, 3.38e38, int64_t{500}, int64_t{500}});
+    });
+    const auto file = startRound(token);
+    const auto [buy, sell] = tradeThat(file, true);
+    const double start = static_cast<float>(3.38e38);
+    const double earn = start * (closeOf(file, sell - 1) / closeOf(file, buy - 1)) - start;
+    ASSERT_GT(start + earn, std::numeric_limits<float>::max());
+    EXPECT_TRUE(commit(token, 1, earn, entry(file, buy, "_B|") + entry(file, sell, "_S|"))["result"].is_null());
+    EXPECT_DOUBLE_EQ(statsOf(token)["money"].get<double>(), 3.38e38);
+    EXPECT_EQ(statsOf(token)["total"], 500);
+    // A lost round still counts.
+    const auto [down, out] = tradeThat(file, false);
+    const double lost = start * (closeOf(file, out - 1) / closeOf(file, down - 1)) - start;
+    EXPECT_FALSE(commit(token, 1, lost, entry(file, down, "_B|") + entry(file, out, "_S|"))["result"].is_null());
+    EXPECT_EQ(statsOf(token)["total"], 501);
 }
 
 TEST_F(EquipmentServicesTest, TheRankingPageEscapesWhatMembersWrite) {
