@@ -388,7 +388,7 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     manager.setStore(noting);
     setCurrentAccount(UserModel::guest());
     settle();
-    server_->faults().set(kServiceRelogin, server::Fault{.delay = std::chrono::milliseconds(2500)});
+    server_->faults().set(kServiceRelogin, server::Fault{.delay = std::chrono::seconds(10)});
     const auto renewals = server_->journal().entriesFor(kServiceRelogin).size();
     delegate_->mainViewController()->loadUserInfo();
     ASSERT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceRelogin).size() > renewals; }));
@@ -419,15 +419,20 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     // The watchlist tab shows 13911112222's stock, not 13800138000's.
     ASSERT_TRUE(waitFor([] { return !OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight(); }));
     auto& main = *delegate_->mainViewController();
+    delegate_->drawerController()->closeDrawer(false);  // the menu the login was opened from
+    settle();
     const Rect tab = main.tabBar().tabRect(1);
     finger.tap(main.tabBar().convertPointToWindow({tab.midX(), tab.midY()}));
     settle();
+    delegate_->window()->layoutIfNeeded();
+    ASSERT_EQ(main.selectedIndex(), 1);
     auto navigation = std::dynamic_pointer_cast<NavigationController>(main.viewControllers().at(1));
     ASSERT_TRUE(navigation);
     auto watchlist = std::dynamic_pointer_cast<OptionalStockViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(watchlist);
     auto shownIds = [&] {
         std::vector<std::uint32_t> ids;
+        if (!watchlist->multiSortTableView()) return ids;
         for (const auto& row : watchlist->multiSortTableView()->goodsModels()) ids.push_back(row->goodsId());
         return ids;
     };
