@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace zt {
 namespace {
 
@@ -35,9 +37,11 @@ protected:
         auto all = requestsOf(kServiceCandleStick);
         return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
     }
+    // Whether a request's text asks for `period` (and not a longer number that begins with it).
     static bool asks(const std::string& body, int period) {
-        return body.find("reqPeriod: " + std::to_string(period) + "\n") != std::string::npos ||
-               body.ends_with("reqPeriod: " + std::to_string(period));
+        const std::string field = "reqPeriod: " + std::to_string(period);
+        const auto at = body.find(field);
+        return at != std::string::npos && (at + field.size() == body.size() || !std::isdigit(static_cast<unsigned char>(body[at + field.size()])));
     }
 
     std::shared_ptr<GoodsDetailPageViewController> pager;
