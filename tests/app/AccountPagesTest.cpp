@@ -358,6 +358,15 @@ TEST_F(AccountPagesTest, TheKeyboardLeavesEachFormsFieldAndButtonInSight) {
     fillField(*resetPage, "password", "new123");
     inSight(*resetPage, "重置密码", "reset, new password");
     shoot("account-forgot-password-typing");
+    // The keyboard put away by its own key: the page's end comes back down to the view's bottom.
+    EXPECT_GT(resetPage->contentOffsetY(), std::max(0.0, resetPage->contentHeight() - resetPage->bounds().height()));
+    auto* keyboard = dynamic_cast<StandInKeyboard*>(window.keyboardView());
+    ASSERT_TRUE(keyboard);
+    finger.tap(*keyboard->hideButton());
+    settle();
+    EXPECT_FALSE(window.keyboardView());
+    EXPECT_EQ(resetPage->keyboardInset(), 0);
+    EXPECT_LE(resetPage->contentOffsetY(), std::max(0.0, resetPage->contentHeight() - resetPage->bounds().height()));
 
     // The sign-up: the button's tap registers; then Return in the password field.
     auto signUp = [&](const std::string& mobile, bool byReturn) {
