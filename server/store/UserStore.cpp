@@ -186,13 +186,20 @@ bool UserStore::setPassword(const std::string& userName, const std::string& pass
 
 bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept) {
     std::string record = newHashRecord(loginDigest(userName, password));
-    return store_.with([&](StateStore::Connection& db) {
+    const bool changed = store_.with([&](StateStore::Connection& db) {
         if (db.run("UPDATE users SET password_hash = ? WHERE user_name = ? AND type != 100", {record, userName}) != 1) return false;
         // Whoever knew the old password is logged out everywhere but where the change was made.
         db.run("DELETE FROM login_tokens WHERE user_id = (SELECT id FROM users WHERE user_name = ?) AND token_digest != ?",
                {userName, kept.empty() ? std::string() : secretDigest(kept)});
         return true;
     });
+    if (changed && tokensRevoked_)
+        if (auto user = findByName(userName)) tokensRevoked_(user->id, kept);
+    return changed;
+}
+
+void UserStore::onTokensRevoked(std::function<void(std::int64_t userId, const std::string& kept)> revoked) {
+    tokensRevoked_ = std::move(revoked);
 }
 
 std::optional<UserRecord> UserStore::findByName(const std::string& userName) {

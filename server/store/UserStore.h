@@ -54,6 +54,9 @@ public:
     bool setPassword(const std::string& userName, const std::string& password);
     // The same for a change made with the login token `kept`, which alone stays valid.
     bool changePassword(const std::string& userName, const std::string& password, const std::string& kept);
+    // Told the account and the token kept (empty: none) whenever a password change or reset has
+    // revoked an account's tokens. Set before the store is used.
+    void onTokensRevoked(std::function<void(std::int64_t userId, const std::string& kept)> revoked);
 
     std::optional<UserRecord> findByName(const std::string& userName);
     std::optional<UserRecord> findById(std::int64_t id);
@@ -97,6 +100,7 @@ private:
     StateStore& store_;
     int iterations_;
     TokenPolicy tokens_;
+    std::function<void(std::int64_t, const std::string&)> tokensRevoked_;
 };
 
 }  // namespace zt::server
