@@ -249,12 +249,12 @@ void floodAbandonedPolls(QuoteServer& server) {
     waitUntil([&] { return server.push().listenerCount() == 0; }, std::chrono::seconds(10));
 }
 
-// 8 clients pipelining quote requests without reading an answer, 15,000 each at most; their
-// connections stay open (and unread) until the caller closes them.
+// 8 clients pipelining requests for day candles (some kilobytes of answer each) without reading an
+// answer, 15,000 each at most; their connections stay open (and unread) until the caller closes them.
 std::vector<int> floodUnreadAnswers(QuoteServer& server, const Load& load) {
-    const Request quote = load.quote(0);
-    const std::string one = "POST /?protoID=" + std::to_string(kServiceDynaValueData) + " HTTP/1.1\r\nContent-Length: " +
-                            std::to_string(quote.body.size()) + "\r\n\r\n" + quote.body;
+    const Request candles = load.mixed(0, 5);
+    const std::string one = "POST /?" + candles.url.substr(candles.url.find("protoID=")) + " HTTP/1.1\r\nContent-Length: " +
+                            std::to_string(candles.body.size()) + "\r\n\r\n" + candles.body;
     std::string requests;
     for (int i = 0; i < 15000; ++i) requests += one;
     std::vector<int> clients;
