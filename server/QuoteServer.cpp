@@ -117,7 +117,9 @@ QuoteServer::QuoteServer(ServerOptions options)
         if (!user) return std::nullopt;
         return user->id;
     };
-    push_ = std::make_unique<PushRegistry>(stateStore_);
+    push_ = std::make_unique<PushRegistry>(stateStore_, options_.pushLimits);
+    // A phone whose login was revoked stops getting the member's pushes.
+    users_.onTokensRevoked([this](int64_t userId, const std::string& kept) { push_->releaseAlias(std::to_string(userId), kept); });
     alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
     registerAlertServices(services_, *alerts_, [this] { return baseUrl(); });
     registerWatchlistServices(services_, market_,

@@ -50,6 +50,7 @@ struct ServerOptions {
     std::shared_ptr<const CommunityMembers> communityMembers;  // who a token belongs to; none: the user store
     std::function<void(const std::string& line)> console;      // the server's console; none: standard error
     std::string pushOperatorKey;        // the key that lets an operator send pushes over HTTP; empty: none may
+    PushLimits pushLimits;              // the devices the push channel keeps for nobody in particular
     std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);  // of a login token, from its issue
 };
 
@@ -94,6 +95,7 @@ public:
     // The comment service's base address, ending in "/motif/".
     std::string commentBase() const;
     PushRegistry& push() { return *push_; }
+    const SocketServer& network() const { return *socket_; }
     AlertCenter& alerts() { return *alerts_; }
     // How a login token names its account (the push channel's alias check).
     void setAccountOfToken(AccountOfToken accountOfToken);

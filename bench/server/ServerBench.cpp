@@ -4,7 +4,10 @@
 // - one client's quotes while 8 clients log in (password hashing) against the same client's
 //   quotes with the server idle: p99 within 2 times;
 // - a member's logins with its device key while 250 connections loop valid logins of another
-//   account without one: p99 within 2 seconds.
+//   account without one: p99 within 2 seconds;
+// - the resident memory of the process (the server runs in it) after floods that a stranger could
+//   send to pin memory: abandoned long polls, pipelined requests never read, registrations with
+//   oversized keys, a crowd of anonymous devices; at most 300 MB.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -14,8 +17,12 @@
 
 #include "GlobalMessage.pb.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -246,13 +254,148 @@ double memberLoginP99DuringLoginFlood(QuoteServer& server) {
     return percentile99(latencies);
 }
 
+// ---- Memory a stranger can pin -------------------------------------------------------------------
+
+constexpr auto kFloodTime = std::chrono::seconds(20);  // each flood stops here if its count has not
+
+bool within(Clock::time_point start) { return Clock::now() - start < kFloodTime; }
+
+// A non-blocking socket connected to the server on loopback; -1 when it cannot connect.
+int connectTo(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// Sends as much of `bytes` from `offset` as the socket takes now.
+void sendSome(int fd, const std::string& bytes, size_t& offset) {
+    ssize_t sent = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+    if (sent > 0) offset += static_cast<size_t>(sent);
+}
+
+void waitUntil(const std::function<bool()>& condition, std::chrono::seconds most) {
+    for (auto until = Clock::now() + most; !condition() && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// 7,000 long polls with padded heads, held, then left by their clients in groups of 200.
+void floodAbandonedPolls(QuoteServer& server) {
+    const std::string secret = server.push().registerDevice("bench-abandoned", "k", "c")->secret;
+    const std::string poll = "GET /push/v1/devices/bench-abandoned/poll?after=0&wait=30 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                             secret + "\r\nX-Padding: " + std::string(8000, 'x') + "\r\n\r\n";
+    const auto start = Clock::now();
+    for (int done = 0; done < 7000 && within(start); done += 200) {
+        std::vector<int> group;
+        for (int i = 0; i < 200; ++i) {
+            int fd = connectTo(server.port());
+            if (fd < 0) continue;
+            size_t offset = 0;
+            sendSome(fd, poll, offset);
+            group.push_back(fd);
+        }
+        waitUntil([&] { return server.push().listenerCount() >= group.size(); }, std::chrono::seconds(2));
+        for (int fd : group) ::close(fd);
+    }
+    waitUntil([&] { return server.push().listenerCount() == 0; }, std::chrono::seconds(10));
+}
+
+// 8 clients pipelining requests for day candles (some kilobytes of answer each) without reading an
+// answer, 15,000 each at most; their connections stay open (and unread) until the caller closes them.
+std::vector<int> floodUnreadAnswers(QuoteServer& server, const Load& load) {
+    const Request candles = load.mixed(0, 5);
+    const std::string one = "POST /?" + candles.url.substr(candles.url.find("protoID=")) + " HTTP/1.1\r\nContent-Length: " +
+                            std::to_string(candles.body.size()) + "\r\n\r\n" + candles.body;
+    std::string requests;
+    for (int i = 0; i < 15000; ++i) requests += one;
+    std::vector<int> clients;
+    std::vector<size_t> sent;
+    for (int c = 0; c < 8; ++c) {
+        clients.push_back(connectTo(server.port()));
+        sent.push_back(0);
+    }
+    const auto start = Clock::now();
+    auto lastProgress = start;
+    while (within(start) && Clock::now() - lastProgress < std::chrono::seconds(1)) {
+        bool progress = false;
+        for (size_t c = 0; c < clients.size(); ++c) {
+            const size_t before = sent[c];
+            if (clients[c] >= 0 && sent[c] < requests.size()) sendSome(clients[c], requests, sent[c]);
+            progress = progress || sent[c] != before;
+        }
+        if (progress) lastProgress = Clock::now();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return clients;
+}
+
+// 60 registrations of a device with a 3 MB app key.
+void floodOversizedKeys(QuoteServer& server) {
+    const std::string body = nlohmann::json{{"deviceToken", "bench-keys"}, {"appKey", std::string(3 << 20, 'k')}, {"channel", "c"}}.dump();
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, (server.baseUrl() + "/push/v1/devices").c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    const auto start = Clock::now();
+    for (int i = 0; i < 60 && within(start); ++i) curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+}
+
+// 8 clients registering new devices, 8,000 in all at most.
+void floodAnonymousDevices(QuoteServer& server) {
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&] {
+            Client client;
+            for (int i = next++; i < 8000 && within(start); i = next++) {
+                const std::string body = nlohmann::json{{"deviceToken", "bench-guest-" + std::to_string(i)}, {"appKey", "k"}, {"channel", "c"}}.dump();
+                client.send({server.baseUrl() + "/push/v1/devices", body});
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The floods one after the other, then the process's resident memory while the clients that do
+// not read are still connected.
+double residentAfterFloods(QuoteServer& server, const Load& load) {
+    floodAbandonedPolls(server);
+    std::vector<int> unread = floodUnreadAnswers(server, load);
+    floodOversizedKeys(server);
+    floodAnonymousDevices(server);
+    const double resident = residentMegabytes();
+    for (int fd : unread)
+        if (fd >= 0) ::close(fd);
+    return resident;
+}
+
 }  // namespace
 
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state);
-    double mixRatio = 0, loginRatio = 0, memberLogin = 0;
+    double mixRatio = 0, loginRatio = 0, memberLogin = 0, floodedMegabytes = 0;
     {
         ServerOptions options = test::inProcessOptions();
         options.stateDir = state;
@@ -286,12 +429,14 @@ int main() {
         mixRatio = percentile99(mixLatencies) / percentile99(cheapLatencies);
         loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         memberLogin = memberLoginP99DuringLoginFlood(server);
+        floodedMegabytes = residentAfterFloods(server, load);
         server.stop();
     }
     std::filesystem::remove_all(state);
     std::printf("mix p99 / cheap-quote p99 = %.2f (goal: at most 3)\n", mixRatio);
     std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
+    std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
     curl_global_cleanup();
     return 0;
 }

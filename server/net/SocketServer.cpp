@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace zt::server {
@@ -70,6 +71,11 @@ struct SocketServer::Connection {
     bool idle() const { return !dead && in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
     // A request still arriving: the client, not the server, is what it waits for.
     bool unfinished() const { return !dead && !in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
+    // An answer the client has not read yet: again the client is what it waits for.
+    bool unread() const { return !dead && !out.empty() && !pending && !working; }
+    SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
+    // Its answers wait for the client: it takes no further request until they have gone out.
+    bool full() const { return out.size() >= kMaxUnsentBytes; }
     bool holding() const { return !dead && pending && pending->held; }
 };
 
@@ -82,12 +88,12 @@ size_t SocketServer::requestSlotsInUse(const std::list<Connection>& connections)
 
 bool SocketServer::canMakeRoom(const std::list<Connection>& connections) {
     for (const auto& connection : connections)
-        if (connection.idle() || connection.unfinished()) return true;
+        if (connection.idle() || connection.unfinished() || connection.unread()) return true;
     return false;
 }
 
 bool SocketServer::makeRoom(std::list<Connection>& connections, std::unordered_map<uint64_t, Connection*>& byId) {
-    // The longest idle first; else the unfinished request that began first (the slowest client).
+    // The longest idle first; else the one that has waited longest on its client (the slowest).
     // The connection just accepted (the last) is the one room is made for.
     if (connections.empty()) return false;
     const auto newest = std::prev(connections.end());
@@ -96,7 +102,8 @@ bool SocketServer::makeRoom(std::list<Connection>& connections, std::unordered_m
         if (it->idle() && (chosen == connections.end() || it->lastActivity < chosen->lastActivity)) chosen = it;
     if (chosen == connections.end()) {
         for (auto it = connections.begin(); it != newest; ++it)
-            if (it->unfinished() && (chosen == connections.end() || it->requestStarted < chosen->requestStarted)) chosen = it;
+            if ((it->unfinished() || it->unread()) && (chosen == connections.end() || it->waitingSince() < chosen->waitingSince()))
+                chosen = it;
     }
     if (chosen == connections.end()) return false;
     ::close(chosen->fd);
@@ -112,9 +119,14 @@ void SocketServer::answerOldestHeld(std::list<Connection>& connections) {
     if (!oldest) return;
     Answer answer = std::move(*oldest->pending);
     oldest->pending.reset();
-    answer.held->abandon();
+    release(*answer.held);
     answer.held.reset();
     apply(*oldest, std::move(answer));
+}
+
+void SocketServer::release(HeldAnswer& held) {
+    // Off the network thread: whoever keeps something for the answer may take its own locks.
+    if (auto gone = held.abandon()) quickPool_->post(std::move(gone));
 }
 
 bool HeldAnswer::complete(Answer answer) {
@@ -150,11 +162,27 @@ void HeldAnswer::attach(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
-void HeldAnswer::abandon() {
+void HeldAnswer::whenAbandoned(std::function<void()> gone) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!abandoned_) {
+            gone_ = std::move(gone);
+            return;
+        }
+    }
+    gone();
+}
+
+std::function<void()> HeldAnswer::abandon() {
     std::lock_guard lock(mutex_);
+    // Given and taken: nobody keeps anything for it any more.
+    const bool given = done_ && !answer_;
     done_ = true;
+    abandoned_ = true;
     answer_.reset();
     wake_ = nullptr;
+    if (given) gone_ = nullptr;
+    return std::exchange(gone_, nullptr);
 }
 
 SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections,
@@ -281,7 +309,10 @@ void SocketServer::takeFinished(const std::unordered_map<uint64_t, Connection*>&
     }
     for (auto& [id, answer] : finished) {
         auto found = byId.find(id);
-        if (found == byId.end()) continue;  // the client has gone
+        if (found == byId.end()) {  // the client has gone
+            if (answer.held) release(*answer.held);
+            continue;
+        }
         found->second->working = false;
         schedule(*found->second, std::move(answer));
     }
@@ -289,7 +320,7 @@ void SocketServer::takeFinished(const std::unordered_map<uint64_t, Connection*>&
 
 void SocketServer::process(Connection& connection) {
     while (!connection.dead && !connection.pending && !connection.working && !connection.rest &&
-           !connection.closeAfterWrite && !connection.in.empty()) {
+           !connection.closeAfterWrite && !connection.full() && !connection.in.empty()) {
         if (connection.mode == Connection::Mode::Unknown)
             connection.mode = static_cast<unsigned char>(connection.in[0]) == kLookupFirstByte ? Connection::Mode::Lookup
                                                                                                : Connection::Mode::Http;
@@ -342,8 +373,10 @@ void SocketServer::run() {
         fds.push_back({listenFd_, static_cast<short>(canAccept ? POLLIN : 0), 0});
         for (auto& connection : connections) {
             short events = 0;
-            if (!connection.pending && !connection.working && !connection.closeAfterWrite) events |= POLLIN;
+            if (!connection.pending && !connection.working && !connection.closeAfterWrite && !connection.full()) events |= POLLIN;
             if (!connection.out.empty() || connection.rest) events |= POLLOUT;
+            // A held answer reads nothing, so only this tells that its client has left.
+            if (connection.holding()) events |= POLLRDHUP;
             if (connection.pending && connection.pending->held && !connection.pending->held->isWaiting()) {
                 timeout = std::chrono::milliseconds(0);
             } else if (connection.pending) {
@@ -372,7 +405,9 @@ void SocketServer::run() {
             if (revents & (POLLERR | POLLNVAL)) connection.dead = true;
             // The peer has gone: a delayed answer has no one to go to (and polling on would spin).
             if ((revents & POLLHUP) && (connection.pending || connection.working)) connection.dead = true;
-            if (!connection.dead && (revents & (POLLIN | POLLHUP)) && !connection.pending && !connection.working) {
+            if ((revents & POLLRDHUP) && connection.holding()) connection.dead = true;
+            if (!connection.dead && (revents & (POLLIN | POLLHUP)) && !connection.pending && !connection.working &&
+                !connection.full()) {
                 ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
                 if (got > 0) {
                     connection.lastActivity = now;
@@ -395,7 +430,7 @@ void SocketServer::run() {
                 connection.pending.reset();
                 if (answer.held) {
                     // Too late for the holder: its answer, if one comes, goes nowhere.
-                    answer.held->abandon();
+                    release(*answer.held);
                     answer.held.reset();
                 }
                 apply(connection, std::move(answer));
@@ -411,6 +446,7 @@ void SocketServer::run() {
             if (!connection.dead && connection.rest && connection.out.size() < kStreamPiece / 2 &&
                 !connection.rest->read(connection.out, kStreamPiece))
                 connection.rest.reset();
+            const bool wasFull = connection.full();
             if (!connection.dead && !connection.out.empty()) {
                 ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
                 if (sent > 0) {
@@ -420,20 +456,26 @@ void SocketServer::run() {
                     connection.dead = true;
                 }
             }
+            // Drained below the bound: the requests it has already sent go on now, not at its next byte.
+            if (!connection.dead && wasFull && !connection.full()) process(connection);
             if (connection.out.empty() && !connection.rest && connection.closeAfterWrite) connection.dead = true;
-            if (connection.idle() && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
+            // Idle, or with answers its client has stopped reading.
+            if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
         }
 
+        size_t buffered = 0;
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->dead) {
-                if (it->pending && it->pending->held) it->pending->held->abandon();
+                if (it->pending && it->pending->held) release(*it->pending->held);
                 ::close(it->fd);
                 byId.erase(it->id);
                 it = connections.erase(it);
             } else {
+                buffered += it->in.size() + it->out.size();
                 ++it;
             }
         }
+        bufferedBytes_ = buffered;
         for (size_t held = connections.size() - requestSlotsInUse(connections); held > kMaxHeldAnswers; --held)
             answerOldestHeld(connections);
         // Accepted after the sweep: making room may close a connection, and nothing points at them now.
@@ -461,9 +503,10 @@ void SocketServer::run() {
 
     }
     for (auto& connection : connections) {
-        if (connection.pending && connection.pending->held) connection.pending->held->abandon();
+        if (connection.pending && connection.pending->held) release(*connection.pending->held);
         ::close(connection.fd);
     }
+    bufferedBytes_ = 0;
 }
 
 }  // namespace zt::server

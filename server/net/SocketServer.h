@@ -4,8 +4,10 @@
 // never starts with that byte). Answers may be delayed without holding up other connections.
 // The poll thread only moves bytes: HTTP requests are answered on worker threads, the quick ones
 // on one pool and the slow ones (password hashing, files) on a pool of their own, in the turns the
-// server gives them (WorkerPool.h), so that neither the network nor cheap requests wait behind them. A connection has one request at a time in
-// hand, so its answers leave in the order its requests came.
+// server gives them (WorkerPool.h), so that neither the network nor cheap requests wait behind them.
+// A connection has one request at a time in hand, so its answers leave in the order its requests
+// came. A client that sends requests but does not read the answers is read no further once
+// kMaxUnsentBytes of them wait for it.
 
 #include "HttpMessage.h"
 #include "HttpParser.h"
@@ -31,6 +33,8 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 // A request's head and body together, from its first byte: a client that trickles gets no longer.
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
+// Answers waiting for their client to read them, past which the connection's next request waits.
+inline constexpr size_t kMaxUnsentBytes = 256 * 1024;
 
 class HeldAnswer;
 
@@ -67,17 +71,24 @@ public:
     bool complete(Answer answer);
     // Whether the connection still waits for this answer.
     bool isWaiting() const;
+    // Runs `gone` once when the connection stops waiting without this answer (its client left, or
+    // the wait ended): whoever would have completed it lets go of what it keeps for it. Runs at
+    // once when that has already happened.
+    void whenAbandoned(std::function<void()> gone);
 
 private:
     friend class SocketServer;
     std::optional<Answer> take();
     void attach(std::function<void()> wake);
-    void abandon();
+    // Ends the wait; what `whenAbandoned` left to run, unless the answer was given.
+    std::function<void()> abandon();
 
     mutable std::mutex mutex_;
     std::optional<Answer> answer_;
     std::function<void()> wake_;
+    std::function<void()> gone_;
     bool done_ = false;
+    bool abandoned_ = false;
 };
 
 class SocketServer {
@@ -93,8 +104,9 @@ public:
 
     // At `maxConnections` open connections (held answers have a budget of their own) a new client
     // closes the connection that has been idle longest (no request in progress, nothing to send),
-    // else the one whose unfinished request began first; only when every connection is being
-    // answered does the server stop accepting until one closes. A request must arrive whole within
+    // else the one that has waited longest on its client (a request that has not arrived whole, or
+    // an answer the client does not read); only when every connection is being answered does the
+    // server stop accepting until one closes. A request must arrive whole within
     // `requestDeadline` of its first byte, however its bytes trickle in (else 408 and the connection
     // closes). Past its budget, the oldest held answer is given its answer at once.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
@@ -109,6 +121,9 @@ public:
     void start(const std::string& host, uint16_t port);
     void stop();
     uint16_t port() const { return port_; }
+    // Bytes the connections hold, received and not yet answered or answered and not yet sent, as
+    // of the poll thread's latest turn.
+    size_t bufferedBytes() const { return bufferedBytes_; }
 
 private:
     struct Connection;
@@ -124,6 +139,7 @@ private:
     static bool canMakeRoom(const std::list<Connection>& connections);
     static size_t requestSlotsInUse(const std::list<Connection>& connections);
     void answerOldestHeld(std::list<Connection>& connections);
+    void release(HeldAnswer& held);
 
     Handlers handlers_;
     HttpLimits limits_;
@@ -133,6 +149,7 @@ private:
     int wakeFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<size_t> bufferedBytes_{0};
     std::thread thread_;
     std::unique_ptr<WorkerPool> quickPool_;
     std::unique_ptr<WorkerPool> slowPool_;

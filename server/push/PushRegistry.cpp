@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace zt::server {
 
@@ -31,17 +32,20 @@ std::set<std::string> withLoginTag(std::set<std::string> tags, const std::string
 
 }  // namespace
 
-PushRegistry::PushRegistry(StateStore& store) : store_(store) {
+PushRegistry::PushRegistry(StateStore& store, PushLimits limits) : store_(store), limits_(limits) {
     store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS push_device (device TEXT PRIMARY KEY, app_key TEXT, channel TEXT, tags TEXT,"
-        " alias TEXT, last_seq INTEGER, secret_digest TEXT);"
+        " alias TEXT, last_seq INTEGER, secret_digest TEXT, proof_digest TEXT);"
         "CREATE TABLE IF NOT EXISTS push_queue (device TEXT, seq INTEGER, payload TEXT, PRIMARY KEY (device, seq));");
     // Devices of a store from before device secrets: they register again under a new id.
     store_.transaction([](StateStore::Connection& db) {
-        bool hasSecrets = false;
-        for (const auto& column : db.query("PRAGMA table_info(push_device)"))
+        bool hasSecrets = false, hasProofs = false;
+        for (const auto& column : db.query("PRAGMA table_info(push_device)")) {
             if (storeText(column[1]) == "secret_digest") hasSecrets = true;
+            if (storeText(column[1]) == "proof_digest") hasProofs = true;
+        }
         if (!hasSecrets) db.run("ALTER TABLE push_device ADD COLUMN secret_digest TEXT");
+        if (!hasProofs) db.run("ALTER TABLE push_device ADD COLUMN proof_digest TEXT");
         db.run("DELETE FROM push_queue WHERE device IN (SELECT device FROM push_device WHERE secret_digest IS NULL)");
         db.run("DELETE FROM push_device WHERE secret_digest IS NULL");
     });
@@ -51,7 +55,7 @@ PushRegistry::PushRegistry(StateStore& store) : store_(store) {
 void PushRegistry::load() {
     store_.transaction([&](StateStore::Connection& db) {
         for (const auto& row :
-             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest FROM push_device")) {
+             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest FROM push_device")) {
             Device& device = devices_[storeText(row[0])];
             device.appKey = storeText(row[1]);
             device.channel = storeText(row[2]);
@@ -59,6 +63,8 @@ void PushRegistry::load() {
             device.alias = storeText(row[4]);
             device.lastSeq = storeInteger(row[5]);
             device.secretDigest = storeText(row[6]);
+            device.proofDigest = storeText(row[7]);
+            device.seen = ++ticks_;
         }
         for (const auto& row : db.query("SELECT device, seq, payload FROM push_queue ORDER BY device, seq")) {
             auto found = devices_.find(storeText(row[0]));
@@ -68,8 +74,30 @@ void PushRegistry::load() {
 }
 
 void PushRegistry::saveDevice(StateStore::Connection& db, const std::string& id, const Device& device) {
-    db.run("INSERT OR REPLACE INTO push_device VALUES (?, ?, ?, ?, ?, ?, ?)",
-           {id, device.appKey, device.channel, tagsText(device.tags), device.alias, device.lastSeq, device.secretDigest});
+    db.run("INSERT OR REPLACE INTO push_device (device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest)"
+           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+           {id, device.appKey, device.channel, tagsText(device.tags), device.alias, device.lastSeq, device.secretDigest,
+            device.proofDigest});
+}
+
+bool PushRegistry::inAudience(const Device& device, const PushAudience& audience) {
+    if (audience.alias && device.alias != *audience.alias) return false;
+    return std::includes(device.tags.begin(), device.tags.end(), audience.tags.begin(), audience.tags.end());
+}
+
+std::map<std::string, PushRegistry::Device>::iterator PushRegistry::leastRecentlySeen(const std::string& alias,
+                                                                                     const std::set<std::string>& except) {
+    auto chosen = devices_.end();
+    for (auto it = devices_.begin(); it != devices_.end(); ++it)
+        if (it->second.alias == alias && !except.contains(it->first) &&
+            (chosen == devices_.end() || it->second.seen < chosen->second.seen))
+            chosen = it;
+    return chosen;
+}
+
+size_t PushRegistry::devicesWithAlias(const std::string& alias) const {
+    return static_cast<size_t>(
+        std::count_if(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.alias == alias; }));
 }
 
 std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std::string& id, const std::string& appKey,
@@ -79,15 +107,34 @@ std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std
     auto found = devices_.find(id);
     if (found != devices_.end() && !sameSecret(secretDigest(secret), found->second.secretDigest)) return std::nullopt;
     Device updated = found != devices_.end() ? found->second : Device{};
+    std::vector<std::string> forgotten;
     if (found == devices_.end()) {
         registration.secret = randomSecret(32);
         updated.secretDigest = secretDigest(registration.secret);
         updated.tags = withLoginTag({}, "");
+        // Registering takes no login: a flood of new devices pushes out the guests' least recently seen.
+        if (devices_.size() >= limits_.anonymousDevices) {
+            std::set<std::string> chosen;
+            for (size_t guests = devicesWithAlias(""); guests >= limits_.anonymousDevices; --guests) {
+                auto oldest = leastRecentlySeen("", chosen);
+                if (oldest == devices_.end()) break;
+                chosen.insert(oldest->first);
+            }
+            forgotten.assign(chosen.begin(), chosen.end());
+        }
     }
     updated.appKey = appKey;
     updated.channel = channel;
-    store_.transaction([&](StateStore::Connection& db) { saveDevice(db, id, updated); });
+    store_.transaction([&](StateStore::Connection& db) {
+        for (const auto& gone : forgotten) {
+            db.run("DELETE FROM push_queue WHERE device = ?", {gone});
+            db.run("DELETE FROM push_device WHERE device = ?", {gone});
+        }
+        saveDevice(db, id, updated);
+    });
+    for (const auto& gone : forgotten) devices_.erase(gone);
     Device& device = devices_[id];
+    device.seen = ++ticks_;
     device.appKey = updated.appKey;
     device.channel = updated.channel;
     device.secretDigest = updated.secretDigest;
@@ -107,21 +154,59 @@ bool PushRegistry::hasDevice(const std::string& id) const {
     return devices_.contains(id);
 }
 
-bool PushRegistry::setTags(const std::string& id, std::set<std::string> tags, std::string alias) {
+bool PushRegistry::setTags(const std::string& id, std::set<std::string> tags, std::string alias, const std::string& proof) {
     std::lock_guard lock(mutex_);
     auto found = devices_.find(id);
     if (found == devices_.end()) return false;
     Device& device = found->second;
     const bool newOwner = device.alias != alias;
+    // One login may be used on a few devices, not on a flood of them.
+    auto unbound = devices_.end();
+    if (newOwner && !alias.empty() && devicesWithAlias(alias) >= limits_.devicesPerAlias) unbound = leastRecentlySeen(alias, {id});
     device.tags = withLoginTag(std::move(tags), alias);
     device.alias = std::move(alias);
+    device.seen = ++ticks_;
+    if (!proof.empty()) device.proofDigest = secretDigest(proof);
+    else if (newOwner || device.alias.empty()) device.proofDigest.clear();
+    if (unbound != devices_.end()) unbind(unbound->second);
     store_.transaction([&](StateStore::Connection& db) {
         saveDevice(db, id, device);
         // What was queued for the account the device had is not for the one it has now.
         if (newOwner) db.run("DELETE FROM push_queue WHERE device = ?", {id});
+        if (unbound != devices_.end()) {
+            saveDevice(db, unbound->first, unbound->second);
+            db.run("DELETE FROM push_queue WHERE device = ?", {unbound->first});
+        }
     });
     if (newOwner) device.queue.clear();
+    if (unbound != devices_.end()) unbound->second.queue.clear();
     return true;
+}
+
+void PushRegistry::unbind(Device& device) {
+    device.alias.clear();
+    device.proofDigest.clear();
+    device.tags = withLoginTag(std::move(device.tags), "");
+}
+
+int PushRegistry::releaseAlias(const std::string& alias, const std::string& kept) {
+    if (alias.empty()) return 0;
+    std::lock_guard lock(mutex_);
+    const std::string keptDigest = kept.empty() ? std::string() : secretDigest(kept);
+    std::vector<std::pair<const std::string, Device>*> held;
+    for (auto& entry : devices_)
+        if (entry.second.alias == alias && (keptDigest.empty() || entry.second.proofDigest != keptDigest)) held.push_back(&entry);
+    if (held.empty()) return 0;
+    for (auto* entry : held) unbind(entry->second);
+    // Like any change of owner, the account's queued items leave with it.
+    store_.transaction([&](StateStore::Connection& db) {
+        for (auto* entry : held) {
+            saveDevice(db, entry->first, entry->second);
+            db.run("DELETE FROM push_queue WHERE device = ?", {entry->first});
+        }
+    });
+    for (auto* entry : held) entry->second.queue.clear();
+    return static_cast<int>(held.size());
 }
 
 std::set<std::string> PushRegistry::tagsOf(const std::string& id) const {
@@ -136,37 +221,70 @@ std::string PushRegistry::aliasOf(const std::string& id) const {
     return found == devices_.end() ? std::string() : found->second.alias;
 }
 
-std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, int64_t after, Listener listener) {
+std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, int64_t after, Listener listener,
+                                                        uint64_t* listening) {
     std::lock_guard lock(mutex_);
     auto found = devices_.find(id);
     if (found == devices_.end()) return std::nullopt;
     Device& device = found->second;
+    device.seen = ++ticks_;
     auto seen = std::find_if(device.queue.begin(), device.queue.end(), [after](const PushItem& item) { return item.seq > after; });
     if (seen != device.queue.begin()) {
         store_.transaction(
             [&](StateStore::Connection& db) { db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after}); });
         device.queue.erase(device.queue.begin(), seen);
     }
-    if (device.queue.empty() && listener) device.listeners.push_back(std::move(listener));
+    if (device.queue.empty() && listener) {
+        const uint64_t number = nextListener_++;
+        device.listeners.emplace(number, std::move(listener));
+        if (listening) *listening = number;
+    }
     return device.queue;
+}
+
+void PushRegistry::stopListening(const std::string& id, uint64_t listening) {
+    std::lock_guard lock(mutex_);
+    auto found = devices_.find(id);
+    if (found != devices_.end()) found->second.listeners.erase(listening);
+}
+
+size_t PushRegistry::listenerCount() const {
+    std::lock_guard lock(mutex_);
+    size_t count = 0;
+    for (const auto& [id, device] : devices_) count += device.listeners.size();
+    return count;
+}
+
+size_t PushRegistry::deviceCount() const {
+    std::lock_guard lock(mutex_);
+    return devices_.size();
 }
 
 std::optional<int> PushRegistry::send(const PushAudience& audience, const std::string& payload) {
     if (payload.size() > kMaxPayloadBytes) return std::nullopt;
-    std::vector<std::pair<std::vector<Listener>, std::vector<PushItem>>> deliveries;
-    int reached = 0;
+    std::vector<std::string> chosen;
     {
         std::lock_guard lock(mutex_);
-        std::vector<std::string> chosen;
-        for (const auto& [id, device] : devices_) {
-            if (audience.alias && device.alias != *audience.alias) continue;
-            if (!std::includes(device.tags.begin(), device.tags.end(), audience.tags.begin(), audience.tags.end())) continue;
-            chosen.push_back(id);
-        }
-        if (!chosen.empty()) {
+        for (const auto& [id, device] : devices_)
+            if (inAudience(device, audience)) chosen.push_back(id);
+    }
+    int reached = 0;
+    // In batches, so that polls and registrations are not held up by a send to every device.
+    const size_t batchSize = std::max<size_t>(1, limits_.sendBatch);
+    for (size_t first = 0; first < chosen.size(); first += batchSize) {
+        std::vector<std::pair<std::map<uint64_t, Listener>, std::vector<PushItem>>> deliveries;
+        {
+            std::lock_guard lock(mutex_);
+            // Since the audience was chosen a device may have gone, or passed to another account.
+            std::vector<std::pair<const std::string, Device>*> batch;
+            for (size_t i = first; i < std::min(chosen.size(), first + batchSize); ++i) {
+                auto found = devices_.find(chosen[i]);
+                if (found != devices_.end() && inAudience(found->second, audience)) batch.push_back(&*found);
+            }
+            if (batch.empty()) continue;
             store_.transaction([&](StateStore::Connection& db) {
-                for (const auto& id : chosen) {
-                    const Device& device = devices_[id];
+                for (const auto* entry : batch) {
+                    const auto& [id, device] = *entry;
                     const int64_t seq = device.lastSeq + 1;
                     db.run("INSERT INTO push_queue VALUES (?, ?, ?)", {id, seq, payload});
                     db.run("UPDATE push_device SET last_seq = ? WHERE device = ?", {seq, id});
@@ -174,18 +292,18 @@ std::optional<int> PushRegistry::send(const PushAudience& audience, const std::s
                         db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
                 }
             });
+            for (auto* entry : batch) {
+                Device& device = entry->second;
+                device.queue.push_back({++device.lastSeq, payload});
+                if (device.queue.size() > kMaxQueuedPerDevice) device.queue.erase(device.queue.begin());
+                if (!device.listeners.empty()) deliveries.emplace_back(std::exchange(device.listeners, {}), device.queue);
+                ++reached;
+            }
         }
-        for (const auto& id : chosen) {
-            Device& device = devices_[id];
-            device.queue.push_back({++device.lastSeq, payload});
-            if (device.queue.size() > kMaxQueuedPerDevice) device.queue.erase(device.queue.begin());
-            if (!device.listeners.empty()) deliveries.emplace_back(std::exchange(device.listeners, {}), device.queue);
-            ++reached;
+        // Outside the lock: a listener answers its poll on the server's network thread.
+        for (auto& [listeners, items] : deliveries) {
+            for (auto& [number, listener] : listeners) listener(items);
         }
-    }
-    // Outside the lock: a listener answers its poll on the server's network thread.
-    for (auto& [listeners, items] : deliveries) {
-        for (auto& listener : listeners) listener(items);
     }
     return reached;
 }

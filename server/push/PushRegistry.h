@@ -5,8 +5,10 @@
 // The "MEMBER" or "GUEST" tag follows whether the device has an alias, and a device whose alias
 // changes loses what was queued for the account it had. A payload stays queued until a poll says it has seen it (its `after`
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
-// is queued next. The registry keeps its tables in the user store's database: every change is on the
-// disk before the call returns. Safe from any thread.
+// is queued next. Anyone may register a device, so the devices without an alias are capped (the one
+// seen least recently makes room), and so are the devices of one alias. The registry keeps its
+// tables in the user store's database: every change is on the disk before the call returns. Safe
+// from any thread.
 
 #include "store/StateStore.h"
 
@@ -27,6 +29,13 @@ struct PushItem {
     std::string payload;  // JSON text
 };
 
+// What the registry keeps of devices nobody vouches for, and how long a send holds it.
+struct PushLimits {
+    size_t anonymousDevices = 5000;  // devices without an alias
+    size_t devicesPerAlias = 16;
+    size_t sendBatch = 128;  // devices a send queues for at a time, letting other calls in between
+};
+
 struct PushAudience {
     std::optional<std::string> alias;  // the device's alias must equal it
     std::set<std::string> tags;        // the device must carry every one
@@ -42,7 +51,7 @@ public:
     using Listener = std::function<bool(const std::vector<PushItem>&)>;
 
     // Reads the devices and queues `store` holds. Throws StoreError when it cannot be used.
-    explicit PushRegistry(StateStore& store);
+    explicit PushRegistry(StateStore& store, PushLimits limits = {});
 
     struct Registration {
         int64_t seq = 0;     // the highest number given out to the device so far (0 for a new one)
@@ -50,22 +59,36 @@ public:
     };
     // Adds the device with a new secret, or updates the key and channel of a known one whose
     // `secret` is shown. None when a known device's secret is wrong. A client whose cursor is
-    // beyond `seq` knows the queue restarted.
+    // beyond `seq` knows the queue restarted. At the limit of devices without an alias, the one of
+    // them seen least recently is forgotten.
     std::optional<Registration> registerDevice(const std::string& device, const std::string& appKey,
                                                const std::string& channel, const std::string& secret = {});
     bool hasDevice(const std::string& device) const;
     // Whether `secret` is the device's secret (false for an unknown device).
     bool checkSecret(const std::string& device, const std::string& secret) const;
     // Sets the tags and alias; the member tag follows the alias. A changed alias empties the queue.
-    bool setTags(const std::string& device, std::set<std::string> tags, std::string alias);
+    // `proof` is the login token that proved the alias, if one did (the device's latest is kept).
+    // A device that takes an alias already held by the limit of devices unbinds the one of them
+    // seen least recently.
+    bool setTags(const std::string& device, std::set<std::string> tags, std::string alias, const std::string& proof = {});
+    // The account's logins were revoked but for the token `kept` (none: all): every device of the
+    // alias becomes a guest's, except those whose latest proof is `kept`. How many did.
+    int releaseAlias(const std::string& alias, const std::string& kept = {});
     std::set<std::string> tagsOf(const std::string& device) const;
     std::string aliasOf(const std::string& device) const;
 
     // Drops the items up to `after` and returns the rest. When none is left and `listener` is given,
-    // it waits for the next item queued for the device. Nothing for an unknown device.
-    std::optional<std::vector<PushItem>> poll(const std::string& device, int64_t after, Listener listener = {});
+    // it waits for the next item queued for the device, under the number put in `listening`.
+    // Nothing for an unknown device.
+    std::optional<std::vector<PushItem>> poll(const std::string& device, int64_t after, Listener listener = {},
+                                              uint64_t* listening = nullptr);
+    // The poll that `listening` names has gone without its items.
+    void stopListening(const std::string& device, uint64_t listening);
+    size_t listenerCount() const;
+    size_t deviceCount() const;
 
-    // Queues the payload for every device of the audience; returns how many got it. A payload above
+    // Queues the payload for every device of the audience, a batch of devices at a time, each batch
+    // handed to its listeners before the next; returns how many got it. A payload above
     // kMaxPayloadBytes is refused (nullopt). A full queue loses its oldest item.
     std::optional<int> send(const PushAudience& audience, const std::string& payload);
 
@@ -74,19 +97,29 @@ private:
         std::string appKey;
         std::string channel;
         std::string secretDigest;
+        std::string proofDigest;  // of the latest login token shown with its alias
         std::set<std::string> tags;
         std::string alias;
         int64_t lastSeq = 0;
         std::vector<PushItem> queue;
-        std::vector<Listener> listeners;
+        std::map<uint64_t, Listener> listeners;
+        uint64_t seen = 0;  // when it last registered, polled or set its tags (registry ticks)
     };
 
     void load();
     static void saveDevice(StateStore::Connection& db, const std::string& id, const Device& device);
+    static bool inAudience(const Device& device, const PushAudience& audience);
+    static void unbind(Device& device);
+    // The device with `alias` (empty: a guest's) seen least recently, of those not in `except`.
+    std::map<std::string, Device>::iterator leastRecentlySeen(const std::string& alias, const std::set<std::string>& except);
+    size_t devicesWithAlias(const std::string& alias) const;
 
     mutable std::mutex mutex_;
     StateStore& store_;
+    const PushLimits limits_;
     std::map<std::string, Device> devices_;
+    uint64_t ticks_ = 0;
+    uint64_t nextListener_ = 1;
 };
 
 }  // namespace zt::server

@@ -99,7 +99,9 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
     if (rest == "devices" && request.method == "POST") {
         std::string token = body.is_object() ? textOf(body, "deviceToken") : std::string();
         if (token.empty() || token.size() > 128) return errorAnswer(400, "deviceToken", request);
-        auto registration = registry.registerDevice(token, textOf(body, "appKey"), textOf(body, "channel"), bearerOf(request));
+        const std::string appKey = textOf(body, "appKey"), channel = textOf(body, "channel");
+        if (appKey.size() > kMaxTagBytes || channel.size() > kMaxTagBytes) return errorAnswer(400, "appKey and channel", request);
+        auto registration = registry.registerDevice(token, appKey, channel, bearerOf(request));
         if (!registration) return errorAnswer(403, "device secret", request);
         json answer{{"device", token}, {"seq", registration->seq}};
         if (!registration->secret.empty()) answer["secret"] = registration->secret;
@@ -137,13 +139,12 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         if (!tags || alias.size() > kMaxTagBytes) return errorAnswer(400, "tags", request);
         const std::string held = registry.aliasOf(device);
         const std::string token = textOf(body, "token");
-        if (alias != held) {
-            // Taking an account's alias needs its token; so does leaving it, so that nobody but
-            // the account's own session stops its alerts.
-            if (!alias.empty() && !provesAlias(access.accountOfToken, token, alias)) return errorAnswer(403, "alias", request);
-            if (alias.empty() && !provesAlias(access.accountOfToken, token, held)) return errorAnswer(403, "alias", request);
-        }
-        if (!registry.setTags(device, std::move(*tags), alias))
+        // Taking an account's alias needs its token. Leaving one needs only the device's secret: a
+        // device whose login was revoked has no valid token, and must still be able to let go.
+        const bool proven = !alias.empty() && provesAlias(access.accountOfToken, token, alias);
+        if (alias != held && !alias.empty() && !proven) return errorAnswer(403, "alias", request);
+        // The token goes with the device, so that revoking the account's other logins spares this one's.
+        if (!registry.setTags(device, std::move(*tags), alias, proven ? token : std::string()))
             return errorAnswer(404, "device", request);
         return jsonAnswer(200, json::object(), request);
     }
@@ -152,28 +153,28 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         auto wait = request.queryValue("wait").empty() ? std::optional<int64_t>(0) : readInteger(request.queryValue("wait"));
         if (!after || *after < 0 || !wait || *wait < 0) return errorAnswer(400, "after and wait", request);
         auto held = std::make_shared<HeldAnswer>();
-        HttpRequest answerShape;  // what the held answer needs of the request
-        answerShape.version = request.version;
-        answerShape.headers = request.headers;
         PushRegistry::Listener listener;
         if (*wait > 0) {
-            listener = [held, answerShape](const std::vector<PushItem>& items) {
+            listener = [held, keepAlive = request.keepAlive()](const std::vector<PushItem>& items) {
                 HttpResponse response;
                 response.contentType = "application/json";
                 response.body = pushItemsText(items);
-                response.keepAlive = answerShape.keepAlive();
+                response.keepAlive = keepAlive;
                 Answer answer;
                 answer.bytes = response.serialize();
                 answer.closeAfterSend = !response.keepAlive;
                 return held->complete(std::move(answer));
             };
         }
-        auto items = registry.poll(device, *after, std::move(listener));
+        uint64_t listening = 0;
+        auto items = registry.poll(device, *after, std::move(listener), &listening);
         if (!items) return errorAnswer(404, "device", request);
         if (!items->empty() || *wait == 0) {
             held->complete({});  // nobody waits on it
             return jsonAnswer(200, parseClientJson(pushItemsText(*items)), request);
         }
+        // A client that leaves, or a wait that ends, takes its listener with it.
+        held->whenAbandoned([&registry, device, listening] { registry.stopListening(device, listening); });
         Answer answer = jsonAnswer(200, json::array(), request);  // when the wait ends empty
         answer.held = held;
         answer.delay = std::chrono::seconds(std::min<int64_t>(*wait, kMaxPollWaitSeconds));

@@ -7,8 +7,8 @@
 // Credentials travel as "Authorization: Bearer <secret>":
 //   - a new device gets its secret in the registration's answer; registering it again, its tags
 //     and its polls (which also acknowledge) need that secret (else 403);
-//   - an alias is taken only with the token of the account it names, and left (changed or
-//     cleared) only with a token of the account it named (else 403);
+//   - an alias is taken only with the token of the account it names (else 403), and left with the
+//     device's secret alone;
 //   - sending is the server's own act: over HTTP only with the operator key the server was
 //     started with, and never when it has none (403).
 // A poll that finds nothing is held until a payload is queued for the device or `wait` ends ([]).
@@ -25,7 +25,7 @@ namespace zt::server {
 
 inline constexpr const char* kPushPathPrefix = "/push/v1/";
 inline constexpr int kMaxPollWaitSeconds = 30;
-// What one device may carry: tags (and an alias) are short names, a handful of them.
+// What one device may carry: tags (and its alias, app key and channel) are short names, a handful of them.
 inline constexpr size_t kMaxTagsPerDevice = 32;
 inline constexpr size_t kMaxTagBytes = 64;
 

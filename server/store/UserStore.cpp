@@ -224,7 +224,7 @@ bool UserStore::changePassword(const std::string& userName, const std::string& p
                                std::optional<std::int64_t> checked) {
     std::string record = newHashRecord(loginDigest(userName, password));
     const std::string keptDigest = kept.empty() ? std::string() : secretDigest(kept);
-    return store_.with([&](StateStore::Connection& db) {
+    const bool changed = store_.with([&](StateStore::Connection& db) {
         auto row = db.query("SELECT id, password_generation FROM users WHERE user_name = ? AND type != 100", {userName});
         if (row.empty()) return false;
         const std::int64_t id = storeInteger(row.front()[0]);
@@ -239,6 +239,13 @@ bool UserStore::changePassword(const std::string& userName, const std::string& p
         db.run("DELETE FROM device_keys WHERE user_id = ? AND key_digest != ?", {id, device ? storeText(*device) : std::string()});
         return true;
     });
+    if (changed && tokensRevoked_)
+        if (auto user = findByName(userName)) tokensRevoked_(user->id, kept);
+    return changed;
+}
+
+void UserStore::onTokensRevoked(std::function<void(std::int64_t userId, const std::string& kept)> revoked) {
+    tokensRevoked_ = std::move(revoked);
 }
 
 std::optional<UserRecord> UserStore::findByName(const std::string& userName) {

@@ -78,6 +78,9 @@ public:
     // refused when the password has changed since.
     bool changePassword(const std::string& userName, const std::string& password, const std::string& kept,
                         std::optional<std::int64_t> checked = std::nullopt);
+    // Told the account and the token kept (empty: none) whenever a password change or reset has
+    // revoked an account's tokens. Set before the store is used.
+    void onTokensRevoked(std::function<void(std::int64_t userId, const std::string& kept)> revoked);
 
     std::optional<UserRecord> findByName(const std::string& userName);
     std::optional<UserRecord> findById(std::int64_t id);
@@ -138,6 +141,7 @@ private:
     StateStore& store_;
     int iterations_;
     TokenPolicy tokens_;
+    std::function<void(std::int64_t, const std::string&)> tokensRevoked_;
 };
 
 }  // namespace zt::server

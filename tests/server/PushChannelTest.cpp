@@ -1,8 +1,14 @@
 // The push channel: registration and the device's secret, tags and the alias check, who may send,
 // queues numbered from 1 that a poll's cursor trims and an alias change empties, held polls answered by a send without holding up other clients, the connection cap
 // making room by closing the longest idle connection, and devices and queues kept across a restart.
+// What strangers can make it keep is bounded: listeners of polls whose clients left, registration
+// keys, guests' devices, one account's devices; a send to every device lets others in between its
+// batches; revoking an account's logins unbinds its other devices.
 
 #include "ServerTestSupport.h"
+#include "services/ServiceCatalogue.h"
+
+#include "GlobalMessage.pb.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +22,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace zt::server::test {
 namespace {
@@ -57,7 +64,7 @@ constexpr const char* kOperatorKey = "operator-key-0123456789";
 
 class PushChannelTest : public ServerTest {
 protected:
-    PushChannelTest() : ServerTest(options()) {
+    explicit PushChannelTest(ServerOptions serverOptions = options()) : ServerTest(std::move(serverOptions)) {
         server.setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
             if (token == "token-of-123456") return 123456;
             if (token == "token-of-654321") return 654321;
@@ -102,7 +109,7 @@ protected:
     std::map<std::string, std::string> secrets;
 };
 
-TEST_F(PushChannelTest, AliasIsTakenAndLeftOnlyWithTheTokenOfItsAccount) {
+TEST_F(PushChannelTest, AliasIsTakenOnlyWithTheTokenOfItsAccountAndLeftWithTheDeviceSecret) {
     registerDevice("dev-a");
     struct Case {
         const char* alias;
@@ -116,10 +123,10 @@ TEST_F(PushChannelTest, AliasIsTakenAndLeftOnlyWithTheTokenOfItsAccount) {
         {"654321", "token-of-123456", 403, ""},         // a token, but of a different account
         {"123456", "token-of-123456", 200, "123456"},
         {"123456", "", 200, "123456"},                  // the switches change; the alias stays
-        {"", "", 403, "123456"},                        // leaving it without proof
-        {"", "token-of-654321", 403, "123456"},         // leaving it with another account's token
+        {"654321", "token-of-123456", 403, "123456"},   // passing to another account needs its token
+        {"", "", 200, ""},                              // leaving needs the device's secret alone
         {"654321", "token-of-654321", 200, "654321"},   // another member logs in on the device
-        {"", "token-of-654321", 200, ""},               // and out again
+        {"", "token-of-123456", 200, ""},               // and out again, whatever token comes along
     };
     for (const auto& each : cases) {
         EXPECT_EQ(setTags("dev-a", {"ALARM_ON"}, each.alias, each.token), each.status) << each.alias << " " << each.token;
@@ -290,9 +297,92 @@ TEST_F(PushChannelTest, HeldPollIsAnsweredBySendWithoutHoldingUpOthers) {
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0]["payload"]["n"], 7);
 
-    // A wait that ends empty answers [].
+    // A wait that ends empty answers [], and takes its listener with it.
     registerDevice("quiet");
     EXPECT_TRUE(poll("quiet", 0, 1).empty());
+    EXPECT_TRUE(eventually([&] { return server.push().listenerCount() == 0; })) << server.push().listenerCount();
+}
+
+TEST_F(PushChannelTest, PollsWhoseClientsLeftLeaveNoListenerBehind) {
+    // Polls from many connections over a few devices, each held until something is sent.
+    std::vector<int> polls;
+    for (int i = 0; i < 40; ++i) {
+        const std::string device = "abandoned-" + std::to_string(i % 4);
+        if (i < 4) registerDevice(device);
+        int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
+        const std::string poll = "GET /push/v1/devices/" + device + "/poll?after=0&wait=30 HTTP/1.1\r\nHost: x\r\n"
+                                 "Authorization: Bearer " + secrets[device] + "\r\n\r\n";
+        ASSERT_EQ(::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size()));
+        polls.push_back(fd);
+        ASSERT_TRUE(eventually([&] { return server.push().listenerCount() == polls.size(); })) << i;
+    }
+    registerDevice("staying");
+    auto staying = std::async(std::launch::async, [&] { return poll("staying", 0, 20); });
+    ASSERT_TRUE(eventually([&] { return server.push().listenerCount() == 41; }));
+
+    for (int fd : polls) ::close(fd);
+    EXPECT_TRUE(eventually([&] { return server.push().listenerCount() == 1; }))
+        << server.push().listenerCount() << " listeners kept for polls whose clients left";
+    // The poll that stayed is answered by the next send as ever.
+    EXPECT_EQ(server.push().send({std::nullopt, {}}, R"({"n":1})").value_or(-1), 5);
+    ASSERT_EQ(staying.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(staying.get().size(), 1u);
+    EXPECT_EQ(server.push().listenerCount(), 0u);
+}
+
+TEST_F(PushChannelTest, RegistrationTakesOnlyShortKeys) {
+    const struct {
+        const char* what;
+        std::string appKey;
+        std::string channel;
+        long status;
+    } cases[] = {
+        {"an app key and a channel as long as a tag", std::string(kMaxTagBytes, 'k'), std::string(kMaxTagBytes, 'c'), 200},
+        {"an app key one byte longer", std::string(kMaxTagBytes + 1, 'k'), "c", 400},
+        {"a channel one byte longer", "k", std::string(kMaxTagBytes + 1, 'c'), 400},
+        {"an app key of 3 MB", std::string(3 << 20, 'k'), "c", 400},
+    };
+    for (const auto& c : cases) {
+        auto result = request("POST", url("devices"), json{{"deviceToken", "keys"}, {"appKey", c.appKey}, {"channel", c.channel}}.dump());
+        EXPECT_EQ(result.status, c.status) << c.what;
+        if (result.status == 200) secrets["keys"] = json::parse(result.body).value("secret", "");
+    }
+    EXPECT_EQ(server.push().deviceCount(), 1u);
+    // A known device shows its secret, but its keys are no longer for that.
+    auto again = request("POST", url("devices"), json{{"deviceToken", "keys"}, {"appKey", std::string(3 << 20, 'k')}}.dump(),
+                         secrets["keys"]);
+    EXPECT_EQ(again.status, 400);
+}
+
+class GuestFloodTest : public PushChannelTest {
+protected:
+    static constexpr size_t kGuests = 20;
+    GuestFloodTest() : PushChannelTest(options()) {}
+    static ServerOptions options() {
+        auto options = PushChannelTest::options();
+        options.pushLimits.anonymousDevices = kGuests;
+        options.maxConnections = 64;  // every client is served: the cap on guests is what is seen
+        return options;
+    }
+};
+
+TEST_F(GuestFloodTest, RegistrationsFromManyClientsKeepTheGuestsCapAndTheMembersDevices) {
+    registerDevice("member");
+    ASSERT_EQ(setTags("member", {"MEMBER", "ALARM_ON"}, "123456", "token-of-123456"), 200);
+    std::vector<std::thread> clients;
+    std::atomic<int> registered{0};
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < 15; ++i)
+                if (registration("flood-" + std::to_string(c) + "-" + std::to_string(i)).status == 200) ++registered;
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(registered, 120) << "a new guest is always taken";
+    EXPECT_EQ(server.push().deviceCount(), kGuests + 1);
+    EXPECT_EQ(send({{"alias", "123456"}}, {{"n", 1}})["sent"], 1) << "the member's device stayed";
+    EXPECT_EQ(send({{"tags", {"GUEST"}}}, {{"n", 2}})["sent"], static_cast<int>(kGuests));
 }
 
 TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
@@ -307,10 +397,15 @@ TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
     for (int fd : idle) ::close(fd);
 }
 
-TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
+std::filesystem::path emptyFolder(const std::string& name) {
     const char* tmp = std::getenv("ZT_TEST_TMPDIR");
-    auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / "push-state-restart";
+    auto dir = std::filesystem::path(tmp ? tmp : "/tmp") / name;
     std::filesystem::remove_all(dir);
+    return dir;
+}
+
+TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
+    auto dir = emptyFolder("push-state-restart");
     std::string secret;
     {
         StateStore store(dir);
@@ -333,6 +428,133 @@ TEST(PushStateTest, DevicesAndQueuesSurviveARestart) {
     EXPECT_EQ(reopened.registerDevice("d", "k", "c", secret)->seq, 2) << "numbering goes on after the restart";
     reopened.send({std::nullopt, {"MSG_ON"}}, "3");
     EXPECT_EQ(reopened.poll("d", 2)->front().seq, 3);
+}
+
+TEST(PushLimitsTest, GuestDevicesAreCappedTheLeastRecentlySeenGoingFirstAcrossARestart) {
+    auto dir = emptyFolder("push-guest-cap");
+    const PushLimits limits{.anonymousDevices = 3};
+    {
+        StateStore store(dir);
+        PushRegistry registry(store, limits);
+        registry.registerDevice("member", "k", "c");
+        registry.setTags("member", {"ALARM_ON"}, "7", "token-of-7");
+        for (const char* guest : {"g1", "g2", "g3"}) registry.registerDevice(guest, "k", "c");
+        registry.poll("g1", 0);  // seen again: g2 has waited longest now
+        registry.registerDevice("g4", "k", "c");
+        EXPECT_FALSE(registry.hasDevice("g2"));
+        for (const char* kept : {"member", "g1", "g3", "g4"}) EXPECT_TRUE(registry.hasDevice(kept)) << kept;
+        for (int i = 0; i < 50; ++i) registry.registerDevice("flood-" + std::to_string(i), "k", "c");
+        EXPECT_EQ(registry.deviceCount(), 4u);
+        EXPECT_TRUE(registry.hasDevice("member")) << "a member's device is no guest";
+        EXPECT_TRUE(registry.hasDevice("flood-49"));
+    }
+    StateStore store(dir);
+    PushRegistry reopened(store, limits);
+    EXPECT_EQ(reopened.deviceCount(), 4u);
+    reopened.registerDevice("after", "k", "c");
+    EXPECT_EQ(reopened.deviceCount(), 4u) << "the cap counts the guests kept on disk";
+    EXPECT_TRUE(reopened.hasDevice("member"));
+    EXPECT_EQ(reopened.aliasOf("member"), "7");
+}
+
+TEST(PushLimitsTest, AnAccountsDevicesAreCappedTheLeastRecentlySeenBecomingAGuest) {
+    auto dir = emptyFolder("push-alias-cap");
+    StateStore store(dir);
+    PushRegistry registry(store, {.devicesPerAlias = 2});
+    for (const char* device : {"a1", "a2", "a3"}) registry.registerDevice(device, "k", "c");
+    registry.setTags("a1", {"ALARM_ON"}, "9", "token-of-9");
+    registry.setTags("a2", {"ALARM_ON"}, "9", "token-of-9");
+    registry.send({"9", {}}, "1");
+    registry.poll("a1", 0);
+    registry.setTags("a3", {"ALARM_ON"}, "9", "token-of-9");
+    EXPECT_EQ(registry.aliasOf("a1"), "9");
+    EXPECT_EQ(registry.aliasOf("a3"), "9");
+    EXPECT_EQ(registry.aliasOf("a2"), "") << "the device of the account seen least recently lets go";
+    EXPECT_EQ(registry.tagsOf("a2"), (std::set<std::string>{"GUEST", "ALARM_ON"}));
+    EXPECT_TRUE(registry.poll("a2", 0)->empty()) << "and what was queued for the account leaves with it";
+    EXPECT_EQ(registry.send({"9", {}}, "2"), 2);
+}
+
+TEST(PushLimitsTest, ASendLetsOtherCallsInBetweenItsBatches) {
+    auto dir = emptyFolder("push-send-batches");
+    StateStore store(dir);
+    PushRegistry registry(store, {.sendBatch = 2});
+    for (int i = 0; i < 6; ++i) {
+        const std::string device = "d" + std::to_string(i);
+        registry.registerDevice(device, "k", "c");
+        registry.setTags(device, {"MSG_ON"}, "");
+    }
+    bool lastWasWaiting = false;
+    registry.poll("d0", 0, [&](const std::vector<PushItem>&) {
+        // The first batch is handed out before the last is queued; the registry is free meanwhile,
+        // and the last device leaves the audience before its turn.
+        lastWasWaiting = registry.poll("d5", 0)->empty();
+        registry.setTags("d5", {"MSG_OFF"}, "");
+        return true;
+    });
+    EXPECT_EQ(registry.send({std::nullopt, {"MSG_ON"}}, "1"), 5);
+    EXPECT_TRUE(lastWasWaiting);
+    EXPECT_TRUE(registry.poll("d5", 0)->empty()) << "a device that left the audience meanwhile gets nothing";
+    EXPECT_EQ(registry.poll("d4", 0)->size(), 1u);
+}
+
+// A member's phone is lost; the member changes the password on another phone. The lost phone, a
+// guest in the app now, gets none of the member's pushes; the phone the change was made on keeps
+// them; a reset then revokes every login. The same after a restart.
+TEST(PushRevocationTest, RevokedLoginsUnbindTheirDevicesWhichLeaveTheAliasWithTheirSecretAlone) {
+    auto options = inProcessOptions();
+    options.stateDir = emptyFolder("push-revocation");
+    options.passwordHashIterations = 1000;
+    options.pushOperatorKey = kOperatorKey;
+    std::map<std::string, std::string> secrets;
+    std::string alias, lostToken, keptToken;
+    {
+        QuoteServer server(options);
+        server.start();
+        const std::string base = server.baseUrl() + "/push/v1/";
+        ASSERT_TRUE(server.users().addMember("13700000000", "old123"));
+        alias = std::to_string(server.users().findByName("13700000000")->id);
+        lostToken = server.users().issueToken(std::stoll(alias));
+        keptToken = server.users().issueToken(std::stoll(alias));
+        auto tags = [&](const std::string& device, const std::string& to, const std::string& token) {
+            return request("PUT", base + "devices/" + device + "/tags",
+                           json{{"tags", {"MEMBER", "ALARM_ON"}}, {"alias", to}, {"token", token}}.dump(), secrets[device])
+                .status;
+        };
+        for (const auto& [device, token] : {std::pair{"lost", lostToken}, std::pair{"kept", keptToken}}) {
+            auto registered = request("POST", base + "devices", json{{"deviceToken", device}}.dump());
+            ASSERT_EQ(registered.status, 200);
+            secrets[device] = json::parse(registered.body)["secret"];
+            ASSERT_EQ(tags(device, alias, token), 200);
+        }
+        ASSERT_EQ(server.push().send({alias, {}}, "1"), 2);
+
+        // The change, as the app sends it from the phone it keeps.
+        zt_pb::MessageCommon change;
+        change.set_msgdata(json{{"uid", alias}, {"token", keptToken}, {"passwdold", "old123"}, {"passwdnew", "new456"}}.dump());
+        HttpClient client;
+        zt_pb::MessageCommon reply;
+        ASSERT_TRUE(reply.ParseFromString(client.post(server.serviceUrl(kServiceAlterPassword), change.SerializeAsString()).body));
+        ASSERT_EQ(json::parse(reply.msgdata())["retCode"], 0) << reply.msgdata();
+
+        EXPECT_EQ(server.push().aliasOf("lost"), "");
+        EXPECT_EQ(server.push().tagsOf("lost"), (std::set<std::string>{"GUEST", "ALARM_ON"}));
+        EXPECT_TRUE(server.push().poll("lost", 0)->empty()) << "the member's queued pushes left the lost phone";
+        EXPECT_EQ(server.push().aliasOf("kept"), alias);
+        EXPECT_EQ(server.push().send({alias, {}}, "2"), 1);
+        // The lost phone logs out: its token is revoked, its secret is enough; its token takes nothing back.
+        EXPECT_EQ(tags("lost", "", lostToken), 200);
+        EXPECT_EQ(tags("lost", alias, lostToken), 403);
+    }
+    QuoteServer restarted(options);
+    EXPECT_EQ(restarted.push().aliasOf("lost"), "");
+    EXPECT_EQ(restarted.push().aliasOf("kept"), alias);
+    // A second change from the same phone spares it still; a reset spares nobody.
+    ASSERT_TRUE(restarted.users().changePassword("13700000000", "newer7", keptToken));
+    EXPECT_EQ(restarted.push().aliasOf("kept"), alias);
+    ASSERT_TRUE(restarted.users().setPassword("13700000000", "reset789"));
+    EXPECT_EQ(restarted.push().aliasOf("kept"), "");
+    EXPECT_EQ(restarted.push().send({alias, {}}, "3"), 0);
 }
 
 }  // namespace

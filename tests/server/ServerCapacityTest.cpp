@@ -1,5 +1,6 @@
 // What keeps one client's load from reaching the others: answers worked out off the network
-// thread (a slow request never holds up a quick one), and caches that keep what is read most.
+// thread (a slow request never holds up a quick one), a bound on the answers kept for a client
+// that does not read them, and caches that keep what is read most.
 
 #include "ServerTestSupport.h"
 
@@ -7,11 +8,15 @@
 #include "services/ServiceCatalogue.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -144,6 +149,140 @@ TEST_F(SmallServerTest, AFileLargerThanOnePieceArrivesWholeAndInOrder) {
     EXPECT_EQ(result.bytes.compare(bodyStart + 4, content.size(), content), 0);
     EXPECT_EQ(result.bytes.find("HTTP/1.1 200", bodyStart + 4 + content.size()), bodyStart + 4 + content.size())
         << "the pipelined request is answered after the file";
+}
+
+// A request of a hundred bytes with an answer of some kilobytes: day candles with their averages.
+std::string bulkyRequest(const QuoteServer& server) {
+    uint32_t stock = 0;
+    for (const auto& security : server.market().securities())
+        if (security.isStock()) {
+            stock = security.id;
+            break;
+        }
+    const std::string body = candleRequest(stock, 100).SerializeAsString();
+    return "POST /?protoID=" + std::to_string(kServiceCandleStick) + " HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// A client that pipelines copies of one request and reads nothing until told to.
+class NonReader {
+public:
+    NonReader(uint16_t port, const std::string& request, size_t count) : fd_(connectLoopback(port)), unsent_(count * request.size()) {
+        for (size_t i = 0; i < count; ++i) bytes_ += request;
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    ~NonReader() { ::close(fd_); }
+    NonReader(const NonReader&) = delete;
+    NonReader& operator=(const NonReader&) = delete;
+
+    // Sends until all is sent or the server has taken nothing for a while; whether all went.
+    bool sendUntilRefused() {
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (unsent_ > 0 && std::chrono::steady_clock::now() - lastProgress < std::chrono::milliseconds(500)) {
+            if (sendSome()) lastProgress = std::chrono::steady_clock::now();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return unsent_ == 0;
+    }
+    // Reads at last, sending what is left, until `answers` answers have come or the server closes
+    // (at most 30 s); the answers' status codes in order.
+    std::vector<int> readAnswers(size_t answers) {
+        std::vector<int> statuses;
+        std::string in;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (statuses.size() < answers && std::chrono::steady_clock::now() < until) {
+            sendSome();
+            pollfd readable{fd_, POLLIN, 0};
+            if (::poll(&readable, 1, 10) <= 0) continue;
+            char buffer[64 * 1024];
+            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            closed_ = got == 0 || (got < 0 && errno == ECONNRESET);
+            if (got <= 0) break;
+            in.append(buffer, static_cast<size_t>(got));
+            // Each answer: a status line, a head with its length, the body.
+            for (size_t end; (end = in.find("\r\n\r\n")) != std::string::npos;) {
+                const size_t length = in.find("Content-Length: ");
+                if (length == std::string::npos || length > end) break;
+                const size_t total = end + 4 + std::stoul(in.substr(length + 16));
+                if (in.size() < total) break;
+                statuses.push_back(std::stoi(in.substr(9, 3)));
+                in.erase(0, total);
+            }
+        }
+        return statuses;
+    }
+    bool closedByServer() const { return closed_; }
+
+private:
+    bool sendSome() {
+        if (unsent_ == 0) return false;
+        ssize_t sent = ::send(fd_, bytes_.data() + bytes_.size() - unsent_, unsent_, MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        unsent_ -= static_cast<size_t>(sent);
+        return true;
+    }
+    int fd_;
+    std::string bytes_;
+    size_t unsent_;
+    bool closed_ = false;
+};
+
+// The most the server's connections held while it worked through what it had been sent, until
+// that stopped changing.
+size_t mostBufferedUntilSettled(const QuoteServer& server) {
+    size_t most = 0, last = SIZE_MAX;
+    auto changed = std::chrono::steady_clock::now();
+    for (auto until = changed + std::chrono::seconds(20); std::chrono::steady_clock::now() < until;) {
+        const size_t now = server.network().bufferedBytes();
+        most = std::max(most, now);
+        if (now != last) changed = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(500)) break;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return most;
+}
+
+// What one connection may hold at most: the bound on unsent answers, the answer that passed it,
+// and what it read before that.
+constexpr size_t kHeldPerConnection = kMaxUnsentBytes + 128 * 1024;
+
+TEST_F(ServerCapacityTest, AClientThatNeverReadsIsReadNoFurtherWhileAnotherReadsQuotes) {
+    const std::string request = bulkyRequest(server);
+    constexpr size_t kRequests = 1000;
+    NonReader stuck(server.port(), request, kRequests);
+    stuck.sendUntilRefused();
+    EXPECT_LE(mostBufferedUntilSettled(server), kHeldPerConnection) << "bytes kept for a client that does not read";
+    HttpClient other;
+    for (int i = 0; i < 3; ++i) {
+        auto quote = other.post(server.serviceUrl(kServiceDynaValueData), quoteRequest(server.market().securities().front().id, {4}).SerializeAsString());
+        EXPECT_EQ(quote.status, 200) << "another client waited behind the one that does not read";
+    }
+    // Once it reads, it is read again, and every answer comes in order.
+    auto statuses = stuck.readAnswers(kRequests);
+    EXPECT_EQ(statuses.size(), kRequests);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), static_cast<long>(statuses.size()));
+}
+
+TEST_F(SmallServerTest, ClientsThatNeverReadFillingTheCapMakeRoomForANewClient) {
+    const std::string request = bulkyRequest(server);
+    std::vector<std::unique_ptr<NonReader>> stuck;
+    for (int i = 0; i < 4; ++i) {
+        stuck.push_back(std::make_unique<NonReader>(server.port(), request, 1000));
+        stuck.back()->sendUntilRefused();
+        mostBufferedUntilSettled(server);  // the first stopped reading first
+    }
+    EXPECT_LE(mostBufferedUntilSettled(server), 4 * kHeldPerConnection) << "bytes kept for clients that do not read";
+    RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}, 5000);
+    EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a new client waited behind clients that do not read";
+    for (size_t i = 0; i < stuck.size(); ++i) {
+        auto statuses = stuck[i]->readAnswers(1000);
+        // The one that has waited longest on its client made room; the others are served to the end.
+        EXPECT_EQ(stuck[i]->closedByServer(), i == 0) << i;
+        if (i > 0) {
+            EXPECT_EQ(statuses.size(), 1000u) << i;
+        }
+    }
 }
 
 TEST(LruCacheTest, TheLeastRecentlyUsedGoFirst) {

@@ -105,6 +105,15 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int
     return result;
 }
 
+bool eventually(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 ServerOptions ServerTest::defaultOptions() { return inProcessOptions(); }
 
 ServerTest::ServerTest(ServerOptions options) : server(std::move(options)) { server.start(); }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,10 @@ int connectLoopback(uint16_t port);
 // Connects to 127.0.0.1:`port`, sends the chunks (pausing between them) and reads until the server
 // closes or nothing has come for `quiet` milliseconds.
 RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs = 300);
+
+// Whether `condition` comes to hold within five seconds: for what the server's network thread does
+// in its own time (notices a client has gone, lets go of what it kept for it).
+bool eventually(const std::function<bool()>& condition);
 
 class ServerTest : public ::testing::Test {
 protected:
