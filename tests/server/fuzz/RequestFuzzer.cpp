@@ -110,10 +110,11 @@ std::string repeatedTo(std::string_view text, size_t size) {
     return out;
 }
 
-// A size up to `most`, as often small as large (each power of two alike).
+// A size up to `most`, down to a thousandth of it (each power of two alike): large enough that a
+// reader that works per byte shows it.
 size_t stretchedSize(size_t most, std::minstd_rand& random) {
     if (most == 0) return 0;
-    const size_t size = most >> (random() % 20);
+    const size_t size = most >> (random() % 10);
     return std::min(most, size + random() % (size + 1));
 }
 
