@@ -8,7 +8,10 @@ namespace zt::server {
 
 std::string LoginBackOff::boundedName(const std::string& name) {
     // Past the bound a name is kept as its digest; the "#" keeps it apart from a name of that length.
-    return name.size() <= kLongestName ? name : "#" + secretDigest(name);
+    if (name.size() <= kLongestName) return name;
+    std::string bounded = "#";
+    bounded += secretDigest(name);
+    return bounded;
 }
 
 LoginBackOff::Record* LoginBackOff::find(const LoginAttempt& attempt) {

@@ -203,7 +203,8 @@ TEST_F(AccountTest, TheDemoMemberLogsInWithItsDigestAndIsStoredAndShown) {
     Value kept = storedRecord();
     EXPECT_EQ(kept["userName"], "13800138000");
     EXPECT_FALSE(kept.contains("token"));
-    EXPECT_EQ(kept["deviceKey"], record["deviceKey"]);
+    EXPECT_EQ(UserViewModel::storedDeviceKey("13800138000"), deviceKey);
+    EXPECT_EQ(UserViewModel::storedDeviceKey("13900139000"), "") << "another account's login sends none";
     auto again = openLogin();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->userNameTextField->text(), "13800138000");
