@@ -299,7 +299,7 @@ TEST_F(WatchlistScreenTest, AnAccountChangeRefusesTheWaitingAddAndLoadsTheNewMem
         return std::nullopt;
     });
     nameStocksInTable();
-    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(3000)});
+    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(5000)});
     const auto loads = server().journal().entriesFor(4600).size();
     auto member = [](const char* token) {
         auto account = std::make_shared<UserModel>();
@@ -321,10 +321,10 @@ TEST_F(WatchlistScreenTest, AnAccountChangeRefusesTheWaitingAddAndLoadsTheNewMem
 
     accounts.logout();
     accounts.login(member("device-b"));
-    EXPECT_TRUE(test::waitFor([&] { return screen.shown.toastShown("添加自选失败"); }, std::chrono::milliseconds(1500)))
-        << "the add for the member who left still waits";
     EXPECT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() == loads + 2; }, std::chrono::milliseconds(1500)))
         << "the new member's load waits for the held one";
+    EXPECT_TRUE(test::waitFor([&] { return screen.shown.toastShown("添加自选失败"); }, std::chrono::milliseconds(500)))
+        << "the add for the member who left still waits";
 
     ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     server().faults().clearAll();
