@@ -4,7 +4,6 @@
 #include "GoodsDetailDataViewController.h"
 
 #include "detail/GoodsDetailPageViewController.h"
-#include "foundation/DispatchQueue.h"
 #include "ui/ColorCustom.h"
 #include "ui/DashSeparatorCells.h"
 #include "ui/FontCustom.h"
@@ -183,7 +182,7 @@ void GoodsDetailDataViewController::didSelectPeriodRow(int row) {
 // Draws the candles when they are the period shown now, then asks for the buy/sell points of that
 // period. Candles of a period the user has left are kept but not drawn (the minute periods share one
 // model, so they would show as another period's); the tab chosen meanwhile, whose request the busy
-// command refused, asks again once the command is free (a later turn of the main queue).
+// command refused, asks again as soon as the command is free.
 void GoodsDetailDataViewController::handleCandleResult() {
     auto& vm = *viewModel_;
     const bool shown = vm.candleReplyPeriod() == vm.reqPeriod();
@@ -192,13 +191,7 @@ void GoodsDetailDataViewController::handleCandleResult() {
         candleView->drawKLine(kline);
     }
     vm.loadPLRCommand().execute();
-    if (shown) return;
-    dispatchMain([weak = std::weak_ptr<GoodsDetailDataViewController>(self())] {
-        auto page = weak.lock();
-        if (!page) return;
-        const int tab = page->kLineTypeControl->selectedSegmentIndex();
-        if (tab != 0) page->handleChartSegment(tab);
-    });
+    if (!shown) chartTabWaiting_ = true;
 }
 
 }  // namespace zt

@@ -1,6 +1,5 @@
 #include "KLineDetailViewController.h"
 
-#include "foundation/DispatchQueue.h"
 #include "screens/InterfaceFiles.h"
 #include "services/DataFormat.h"
 #include "services/StockConstants.h"
@@ -123,6 +122,12 @@ void KLineDetailViewController::startDrawView() {
     subscriptions_.push_back(vm.loadCandleStickCommand().values().subscribe([weak](const Unit&) {
         if (auto screen = weak.lock()) screen->handleCandleValue();
     }));
+    subscriptions_.push_back(vm.loadCandleStickCommand().executing().subscribe([weak](bool running) {
+        auto screen = weak.lock();
+        if (running || !screen || !screen->segmentWaiting_) return;
+        screen->segmentWaiting_ = false;
+        if (const int segment = screen->kLineTypeControl->selectedSegmentIndex(); segment != 0) screen->handleSegment(segment);
+    }));
     subscriptions_.push_back(vm.loadMinuteLineCommand().values().subscribe([weak](const Unit&) {
         auto screen = weak.lock();
         if (!screen) return;
@@ -156,15 +161,10 @@ void KLineDetailViewController::handleCandleValue() {
     auto& vm = *viewModel_;
     if (vm.candleReplyPeriod() != vm.reqPeriod()) {
         // Candles of a segment the user has left: kept, not drawn. The segment chosen meanwhile, whose
-        // request the busy command refused, asks again once the command is free; the overlay stays
-        // until its candles come.
+        // request the busy command refused, asks again as soon as the command is free; the overlay
+        // stays until its candles come.
         vm.loadPLRCommand().execute();
-        dispatchMain([weak = std::weak_ptr<KLineDetailViewController>(self())] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            const int segment = screen->kLineTypeControl->selectedSegmentIndex();
-            if (segment != 0) screen->handleSegment(segment);
-        });
+        segmentWaiting_ = true;
         return;
     }
     candleDetailView->setSliderNumber(0);

@@ -63,7 +63,9 @@ TEST_P(ChartTabCrossingTest, AWeekTabTappedWhileTheDayIsOutShowsTheWeek) {
     ASSERT_TRUE(waitFor([&] {
         MainLoop::shared().drain();
         return vm.kWeeklineData() && page->candleView->currentModel() == vm.kWeeklineData();
-    })) << "the week tab stayed empty";
+    })) << "the week tab stayed empty; asked " << candleRequestsSince(before).size() << ", period " << vm.reqPeriod() << ", reply period "
+        << vm.candleReplyPeriod() << ", day " << bool(vm.kDaylineData()) << ", busy " << vm.loadCandleStickCommand().isExecuting()
+        << ", tab " << page->kLineTypeControl->selectedSegmentIndex();
     ASSERT_TRUE(waitIdle(*page));
     settle();
     EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 2);
