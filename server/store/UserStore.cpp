@@ -6,8 +6,9 @@
 #include <openssl/md5.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace zt::server {
@@ -106,6 +107,33 @@ std::optional<UserRecord> firstUser(const std::vector<StoreRow>& rows) {
     return userOf(rows.front());
 }
 
+// The account kinds are told apart by plain scans: names come from anonymous forms of any length,
+// and a backtracking matcher recurses once per byte of them.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "1", a digit from 3 to 9, then nine digits.
+bool isMobileNumber(const std::string& name) {
+    return name.size() == 11 && name[0] == '1' && name[1] >= '3' && name[1] <= '9' &&
+           std::all_of(name.begin() + 2, name.end(), isDigit);
+}
+
+// A local part of letters, digits and ._%+-, "@", a domain of letters, digits, dots and hyphens,
+// and a last dot followed by 2 to 4 letters.
+bool isEmailAddress(const std::string& name) {
+    const size_t at = name.find('@');
+    if (at == 0 || at == std::string::npos) return false;
+    const auto localChar = [](char c) { return isLetter(c) || isDigit(c) || std::strchr("._%+-", c) != nullptr; };
+    if (!std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(at), localChar)) return false;
+    const std::string domain = name.substr(at + 1);
+    const auto domainChar = [](char c) { return isLetter(c) || isDigit(c) || c == '.' || c == '-'; };
+    if (!std::all_of(domain.begin(), domain.end(), domainChar)) return false;
+    const size_t dot = domain.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const size_t suffix = domain.size() - dot - 1;
+    return suffix >= 2 && suffix <= 4 && std::all_of(domain.begin() + static_cast<std::ptrdiff_t>(dot) + 1, domain.end(), isLetter);
+}
+
 }  // namespace
 
 UserStore::UserStore(StateStore& store, int iterations, TokenPolicy tokens)
@@ -126,10 +154,8 @@ std::string UserStore::loginDigest(const std::string& userName, const std::strin
 }
 
 int UserStore::accountTypeOf(const std::string& userName) {
-    static const std::regex mobile("1[3-9][0-9]{9}");
-    static const std::regex email("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}");
-    if (std::regex_match(userName, mobile)) return 2;
-    if (std::regex_match(userName, email)) return 3;
+    if (isMobileNumber(userName)) return 2;
+    if (isEmailAddress(userName)) return 3;
     return 1;
 }
 

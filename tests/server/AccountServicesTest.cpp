@@ -165,6 +165,19 @@ TEST_F(AccountServicesTest, JsonFaultSwitches) {
     EXPECT_EQ(callJson(kServiceWarnList, json::object())["result"], 1) << "a guest has no alert settings";
 }
 
+TEST(UserStoreKinds, NamesAreMobileNumbersEmailAddressesOrOthers) {
+    const struct {
+        std::string name;
+        int kind;
+    } cases[] = {
+        {"13800138000", 2}, {"19912345678", 2}, {"12800138000", 1}, {"1380013800", 1}, {"138001380001", 1}, {"1380013800a", 1},
+        {"demo@example.com", 3}, {"a.b+c%d_e-f@x-y.z.info", 3}, {"a@b.cn", 3}, {"a@b.c", 1}, {"a@b.abcde", 1},
+        {"a@.cn", 1}, {"@b.cn", 1}, {"a@b@c.cn", 1}, {"a b@c.cn", 1}, {"a@b.c1", 1}, {"a@bcn", 1}, {"", 1},
+        {"u" + std::string(200000, 'x') + "@b.cn", 3}, {"a@" + std::string(200000, '.'), 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UserStore::accountTypeOf(c.name), c.kind) << c.name.substr(0, 40);
+}
+
 TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAndNoClearPassword) {
     auto state = scratch("state-folder");
     std::string token;

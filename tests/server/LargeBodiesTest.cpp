@@ -123,6 +123,25 @@ TEST_F(LargeBodiesTest, BodiesOfOneAndFourMegabytesOnEveryRouteAreAnswered) {
         EXPECT_EQ(entry.body.find(std::string(1000, 'x')), std::string::npos) << entry.target;
 }
 
+TEST_F(LargeBodiesTest, FormsWhoseFieldsFillTheBodyAreAnswered) {
+    // Each page's form with every field it reads a megabyte long: the sign-up and reset numbers are
+    // told apart from e-mail addresses, which must not cost a frame per byte.
+    const std::string letters(1000000, 'a');
+    const std::vector<std::string> forms = {
+        "mobile=" + letters + "&password=p",
+        "mobile=a@" + letters + "&password=p",
+        "mobile=" + letters + "@b." + letters,
+        "step=code&mobile=" + letters,
+        "step=reset&mobile=a@" + letters + "&code=" + letters + "&password=" + letters,
+        "number=" + letters + "&password=" + letters + "&appid=1",
+    };
+    for (const std::string& prefix : server.services().pagePrefixes())
+        for (const std::string& form : forms) {
+            EXPECT_NE(statusOf({"POST", prefix}, form), 0) << prefix << " " << form.substr(0, 20);
+            ASSERT_TRUE(serving()) << "the server has gone after " << prefix << " " << form.substr(0, 20);
+        }
+}
+
 TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
     EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200);
     EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(kBodyCap)), 404);
