@@ -160,7 +160,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     return tour.failed() ? 1 : 0;
 }
 
-int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory) {
+int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory, const std::filesystem::path& walkData) {
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
@@ -172,7 +172,8 @@ int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory) {
     int status = 0;
     for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
         const auto folder = profile.name == DeviceProfile::base().name ? directory : directory / profile.name;
-        std::vector<std::string> arguments = {self.string(), "--headless-tour", folder.string(), "--screen", profile.name};
+        std::vector<std::string> arguments = {self.string(), "--headless-tour", folder.string(), "--screen", profile.name,
+                                              "--tour-data", walkData.string()};
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
