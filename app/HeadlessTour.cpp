@@ -146,11 +146,15 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     delegate->resetCenterViewController(false);
     settle();
     // The member's screens, then the account's: its stand-in QQ login stays the tour's last login.
+    // What a part leaves showing (a toast of its last step) goes before the next part's pictures.
     asTourMember(
         [&] {
             tourAlerts(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+            waitForToastToGo();
             tourComments(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+            waitForToastToGo();
             runCommunityTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
+            waitForToastToGo();
         },
         [] { settle(); });
     delegate->resetCenterViewController(false);
