@@ -144,9 +144,11 @@ void WarnSettingViewController::viewDidLoad() {
 void WarnSettingViewController::configTitleView() {
     configTitleViewForNavigationBar(*this, "预警设置", "");
     std::weak_ptr<WarnSettingViewController> weakSelf = std::static_pointer_cast<WarnSettingViewController>(shared_from_this());
-    navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(imageNamed("icon_back"), [weakSelf] {
+    auto back = std::make_shared<BarButtonItem>(imageNamed("icon_back"), [weakSelf] {
         if (auto self = weakSelf.lock()) self->onBackEvent();
-    }));
+    });
+    back->setGoesBack(true);
+    navigationItem().setLeftBarButtonItem(back);
     navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>("删除", [weakSelf] {
         if (auto self = weakSelf.lock()) self->onDeleteEvent();
     }));

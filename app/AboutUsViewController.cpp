@@ -4,10 +4,13 @@
 #include "ui/DeviceUtility.h"
 #include "ui/ViewControllerUtility.h"
 #include "foundation/StringTable.h"
+#include "services/TextFormat.h"
 
 namespace zt {
 
-std::string AboutUsViewController::appInfoText() { return "V" + getAppVersion() + " Build 2015.09.01"; }
+std::string AboutUsViewController::appInfoText() {
+    return formatText(localizedString("V%s Build 2015.09.01").c_str(), getAppVersion().c_str());
+}
 
 void AboutUsViewController::viewDidLoad() {
     ViewController::viewDidLoad();

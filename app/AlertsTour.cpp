@@ -13,6 +13,8 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+#include "screens/TouchSynthesizer.h"
 #include "services/BaseViewModel.h"
 #include "services/DeploymentProfile.h"
 #include "services/GoodsTableDBHelper.h"
@@ -116,9 +118,11 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
         waitFor([&] { return !centre->systemMessageController->groups().empty(); }, 5s);
         settle();
         shoot("message-centre-system");
+        // A finger on each segment.
+        TouchSynthesizer finger(*delegate.window());
         for (auto [index, name] : {std::pair{1, "message-centre-alerts"}, std::pair{2, "message-centre-hints"}}) {
-            centre->segmentedControl->setSelectedSegmentIndex(index);
-            centre->didClickSegmentAction(*centre->segmentedControl);
+            const Rect segment = centre->segmentedControl->segmentRect(index);
+            finger.tap(centre->segmentedControl->convertPointToWindow({segment.midX(), segment.midY()}));
             settle();
             shoot(name);
         }

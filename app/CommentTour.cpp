@@ -9,7 +9,6 @@
 #include "community/CorvessaCommentViewController.h"
 #include "community/CorvessaViewController.h"
 #include "screens/NavigationController.h"
-#include "screens/Overlay.h"
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
@@ -36,14 +35,6 @@ void compose(CorvessaKeyboardView& bar, const std::string& text, const std::func
     settle();
     bar.chooseFace(kHeartFace);
     settle();
-}
-
-// The service's message goes before the picture is taken.
-void waitForToastToGo() {
-    waitUntil([] {
-        auto window = getWindow();
-        return !window || !Overlay::find(*window);
-    }, std::chrono::seconds(4));
 }
 
 }  // namespace

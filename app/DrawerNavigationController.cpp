@@ -18,7 +18,9 @@ void DrawerNavigationController::viewDidAppear(bool animated) {
     button->onTap([] {
         if (AppDelegate::hasSharedDelegate()) AppDelegate::sharedDelegate().resetCenterViewController();
     });
-    viewControllers().front()->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(button));
+    auto item = std::make_shared<BarButtonItem>(button);
+    item->setGoesBack(true);
+    viewControllers().front()->navigationItem().setLeftBarButtonItem(item);
 }
 
 void PresentingSegue::perform(ViewController& source, ViewControllerPtr destination) {

@@ -146,11 +146,15 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     delegate->resetCenterViewController(false);
     settle();
     // The member's screens, then the account's: its stand-in QQ login stays the tour's last login.
+    // What a part leaves showing (a toast of its last step) goes before the next part's pictures.
     asTourMember(
         [&] {
             tourAlerts(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+            waitForToastToGo();
             tourComments(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+            waitForToastToGo();
             runCommunityTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
+            waitForToastToGo();
         },
         [] { settle(); });
     delegate->resetCenterViewController(false);
@@ -160,7 +164,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     return tour.failed() ? 1 : 0;
 }
 
-int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory) {
+int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory, const std::filesystem::path& walkData) {
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
@@ -172,7 +176,8 @@ int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory) {
     int status = 0;
     for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
         const auto folder = profile.name == DeviceProfile::base().name ? directory : directory / profile.name;
-        std::vector<std::string> arguments = {self.string(), "--headless-tour", folder.string(), "--screen", profile.name};
+        std::vector<std::string> arguments = {self.string(), "--headless-tour", folder.string(), "--screen", profile.name,
+                                              "--tour-data", walkData.string()};
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);

@@ -12,7 +12,8 @@ namespace zt {
 int runHeadlessTour(const std::filesystem::path& directory);
 
 // Walks on the three screen classes, one run of this program each ("--screen <name>"): the base
-// class into `directory`, the others into its sub-folders "medium" and "large".
-int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory);
+// class into `directory`, the others into its sub-folders "medium" and "large"; each keeps its
+// data in a sub-folder of `walkData` named after its class.
+int runHeadlessTourOnEveryScreenClass(const std::filesystem::path& directory, const std::filesystem::path& walkData);
 
 }  // namespace zt

@@ -131,7 +131,7 @@ std::shared_ptr<View> PushSettingViewController::viewForFooter(TableView& table,
     label->setFont(S8Font());
     label->setTextColor(T2Color());
     label->setNumberOfLines(0);
-    label->setText(kFooterText);
+    label->setText(localizedString(kFooterText));
     footer->addSubview(label);
     return footer;
 }

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include "foundation/StringTable.h"
+#include "services/TextFormat.h"
 
 namespace zt {
 
@@ -49,7 +50,7 @@ void ResetServerDebugViewController::viewDidLoad() {
 void ResetServerDebugViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     auto account = UserAccountManager::sharedUserAccountManager().account();
-    if (userId) userId->setText("UserId:" + std::to_string(account->accountId()));
+    if (userId) userId->setText(formatText(localizedString("UserId:%lld").c_str(), static_cast<long long>(account->accountId())));
     if (infoLabel) infoLabel->setText(debugViewModel_->getCurrentServerInfo());
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/MainLoop.h"
 #include "foundation/QueueActivity.h"
 #include "network/NetworkActivity.h"
+#include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
 #include "screens/TouchSynthesizer.h"
 
@@ -77,6 +78,13 @@ void settleScreens(Duration limit) {
             return now - stillSince >= kStillSpell;
         },
         limit);
+}
+
+void waitForToastToGo(Duration limit) {
+    auto window = AppDelegate::sharedDelegate().window();
+    if (!window) return;
+    waitUntil([&] { return !Overlay::find(*window); }, limit);
+    settleScreens();
 }
 
 void pauseOrSettle(Duration time) {

@@ -34,6 +34,10 @@ bool waitUntilInRealTime(const std::function<bool()>& done, Duration limit = std
 // queued) for a short spell, at most `limit`.
 void settleScreens(Duration limit = std::chrono::seconds(5));
 
+// Runs the walk until no toast shows on the window (at most `limit`), so that the next picture
+// shows its screen alone.
+void waitForToastToGo(Duration limit = std::chrono::seconds(5));
+
 // Runs the walk for `time`, except that a pause long enough for a screen to settle ends as soon as
 // it has (a short one is a step of a gesture and runs its full time).
 void pauseOrSettle(Duration time);

@@ -1,7 +1,8 @@
 // The application's entry point on Linux. The application itself takes no arguments; the host
 // takes `--headless-tour <dir>`: it walks the screens without a display on the three screen
 // classes and writes PNGs there; `--screen base|medium|large` picks one class (for the walk or
-// the window). Without a display the host takes that walk by itself. ZT_PROFILE may name a JSON
+// the window); `--tour-data <dir>` names the walk's data folder (scripts/run's, beside its server's
+// store). Without a display the host takes that walk by itself. ZT_PROFILE may name a JSON
 // file with the deployment profile to use (see services/DeploymentProfile.h).
 
 #include "AppDelegate.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,20 +37,56 @@ std::filesystem::path buildDirectory(const char* argv0) {
 
 std::filesystem::path defaultTourDirectory(const char* argv0) { return buildDirectory(argv0) / "tour"; }
 
-// The walk logs in and out and writes preferences, caches and the securities table: it does so in
-// a fresh folder of its own under the build folder, one per screen class, never in the user's.
-bool useTourDataFolder(const char* argv0) {
-    const auto folder = buildDirectory(argv0) / "tour-data" / zt::DeviceProfile::current().name;
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    if (!error) std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "zentar: cannot make %s: %s\n", folder.string().c_str(), error.message().c_str());
-        return false;
+// The walk logs in and out and writes preferences, caches and the securities table, never in the
+// user's folders: in a walk folder, one sub-folder per screen class. scripts/run makes that folder
+// (it keeps the walk's server store there too) and names it with --tour-data; without one the walk
+// makes a fresh folder of its own under the build folder and removes it at its end, so two walks
+// at once never share one.
+class WalkFolder {
+public:
+    WalkFolder(const char* argv0, std::optional<std::filesystem::path> given) {
+        if (given) {
+            path_ = std::move(*given);
+            return;
+        }
+        const auto parent = buildDirectory(argv0) / "tour-data";
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        std::string pattern = (parent / "walk.XXXXXX").string();
+        if (!error && ::mkdtemp(pattern.data())) {
+            path_ = pattern;
+            owned_ = true;
+        } else {
+            std::fprintf(stderr, "zentar: cannot make a walk folder under %s\n", parent.string().c_str());
+        }
     }
-    zt::AppDirectories::setRoot(folder);
-    return true;
-}
+    ~WalkFolder() {
+        std::error_code error;
+        if (owned_) std::filesystem::remove_all(path_, error);
+    }
+    WalkFolder(const WalkFolder&) = delete;
+    WalkFolder& operator=(const WalkFolder&) = delete;
+
+    bool ready() const { return !path_.empty(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // The application's data of the current screen class: a folder no walk has used yet.
+    bool useForCurrentScreen() const {
+        const auto folder = path_ / zt::DeviceProfile::current().name;
+        std::error_code error;
+        if (!std::filesystem::create_directory(folder, error)) {
+            std::fprintf(stderr, "zentar: cannot make %s: %s\n", folder.string().c_str(),
+                         error ? error.message().c_str() : "another walk uses it");
+            return false;
+        }
+        zt::AppDirectories::setRoot(folder);
+        return true;
+    }
+
+private:
+    std::filesystem::path path_;
+    bool owned_ = false;
+};
 
 std::optional<zt::DeviceProfile> screenNamed(const std::string& name) {
     for (const auto& profile : {zt::DeviceProfile::base(), zt::DeviceProfile::medium(), zt::DeviceProfile::large()})
@@ -57,7 +95,7 @@ std::optional<zt::DeviceProfile> screenNamed(const std::string& name) {
 }
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--headless-tour <dir>] [--screen base|medium|large]\n", program);
+    std::fprintf(stderr, "usage: %s [--headless-tour <dir>] [--screen base|medium|large] [--tour-data <dir>]\n", program);
     return 2;
 }
 
@@ -66,6 +104,7 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     std::optional<std::filesystem::path> tourDirectory;
     std::optional<zt::DeviceProfile> screen;
+    std::optional<std::filesystem::path> tourData;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--headless-tour" && i + 1 < argc) {
@@ -73,6 +112,8 @@ int main(int argc, char** argv) {
         } else if (argument == "--screen" && i + 1 < argc) {
             screen = screenNamed(argv[++i]);
             if (!screen) return usage(argv[0]);
+        } else if (argument == "--tour-data" && i + 1 < argc) {
+            tourData = std::filesystem::absolute(argv[++i]);
         } else {
             return usage(argv[0]);
         }
@@ -85,10 +126,12 @@ int main(int argc, char** argv) {
         {"CFBundleDisplayName", "Zentar"}, {"CFBundleVersion", "1"}, {"CFBundleShortVersionString", "1.0.0"}});
     zt::registerAppInterfaceFiles();
 
-    // One class when asked for (in a process of its own), else all three.
+    // One class when asked for (in a process of its own), else all three, in one walk folder.
     auto tour = [&](const std::filesystem::path& directory) {
-        if (!screen) return zt::runHeadlessTourOnEveryScreenClass(directory);
-        return useTourDataFolder(argv[0]) ? zt::runHeadlessTour(directory) : 1;
+        WalkFolder folder(argv[0], tourData);
+        if (!folder.ready()) return 1;
+        if (!screen) return zt::runHeadlessTourOnEveryScreenClass(directory, folder.path());
+        return folder.useForCurrentScreen() ? zt::runHeadlessTour(directory) : 1;
     };
     if (tourDirectory) return tour(*tourDirectory);
 

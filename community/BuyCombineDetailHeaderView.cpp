@@ -37,6 +37,7 @@ std::string dayText(const std::string& text) {
 double BuyCombineDetailHeaderView::leftMargin() { return scaledSize(50); }
 double BuyCombineDetailHeaderView::topMargin() { return scaledSize(39); }
 double BuyCombineDetailHeaderView::bottomMargin() { return scaledSize(37); }
+double BuyCombineDetailHeaderView::rightInset() { return scaledSize(4); }
 
 void BuyCombineDetailHeaderView::initWithData(const std::shared_ptr<CorvessaCombineDetailViewModel>& viewModel) {
     corvessaViewModel_ = viewModel;
@@ -111,7 +112,8 @@ void BuyCombineDetailHeaderView::addBottomLabel() {
     if (!lineData_ || lineData_->data().empty()) return;
     const double W = bounds().size.width, H = bounds().size.height, B = bottomMargin();
     addTextLabel({{0, H - B}, {80, 20}}, dayText(lineData_->data().front()[0]), S11Font(), T2Color(), TextAlignment::Center);
-    addTextLabel({{W - 80, H - B}, {80, 20}}, dayText(lineData_->data().back()[0]), S11Font(), T2Color(), TextAlignment::Right);
+    addTextLabel({{W - rightInset() - 80, H - B}, {80, 20}}, dayText(lineData_->data().back()[0]), S11Font(), T2Color(),
+                 TextAlignment::Right);
 }
 
 void BuyCombineDetailHeaderView::addLabel() {
@@ -120,8 +122,8 @@ void BuyCombineDetailHeaderView::addLabel() {
     auto label = addTextLabel({}, text, S11Font(), T3Color(), TextAlignment::Right);
     // At least as wide as its text, so neither name is cut.
     const double height = scaledSize(30);
-    const double width = std::min(W, std::max(scaledSize(125), std::ceil(label->sizeThatFits({10000, height}).width)));
-    label->setFrame({{W - width, scaledSize(10)}, {width, height}});
+    const double width = std::min(W - rightInset(), std::max(scaledSize(125), std::ceil(label->sizeThatFits({10000, height}).width)));
+    label->setFrame({{W - rightInset() - width, scaledSize(10)}, {width, height}});
     // Each dash in its line's colour: the first dash, then the second with the space after it.
     AttributedString legend = attribute(text, C1Color(), {0, std::string("—").size()});
     std::size_t second = text.find("—", 1);

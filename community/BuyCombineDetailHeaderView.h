@@ -48,6 +48,9 @@ public:
     static double leftMargin();
     static double topMargin();
     static double bottomMargin();
+    // Between the right edge and the texts that end there (the legend, the last date), so that
+    // their last glyphs stay whole on the screen.
+    static double rightInset();
 
 private:
     void drawBoxLine();

@@ -45,6 +45,21 @@ bool isAllowedCommentCharacter(char32_t c) {
            (c >= 0x80 && c <= 0x9F) || (c >= 0x2000 && c <= 0x201F) || c == '\r' || c == '\n';
 }
 
+namespace {
+
+// `text` without the characters a comment may not hold.
+std::string allowedCommentText(const std::string& text) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+        auto [c, length] = decode(text, at);
+        if (isAllowedCommentCharacter(c)) kept.append(text, at, length);
+        at += length;
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::string trimmedText(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end) {
@@ -250,17 +265,19 @@ bool CorvessaKeyboardView::shouldChangeText(TextView& view, TextRange range, con
         else alertMessageOnWindow("评论内容不能为空");
         return false;
     }
-    // A paste that would take the text past the limit goes in cut to it.
+    // A paste that would take the text past the limit goes in cut to it, counted without the
+    // characters the bar strips (emoji), so that those take no room from what stays.
     const std::size_t kept = units(view.text()) - units(view.text().substr(range.location, range.length));
     if (units(replacement) > 1 && kept + units(replacement) > kMaxFaceLength) {
+        const std::string allowed = allowedCommentText(replacement);
         const std::size_t room = kept < kMaxFaceLength ? kMaxFaceLength - kept : 0;
         std::size_t bytes = 0;
-        while (bytes < replacement.size()) {
-            const std::size_t length = decode(replacement, bytes).second;
-            if (units(replacement, bytes + length) > room) break;
+        while (bytes < allowed.size()) {
+            const std::size_t length = decode(allowed, bytes).second;
+            if (units(allowed, bytes + length) > room) break;
             bytes += length;
         }
-        if (bytes > 0) view.replaceSelection(replacement.substr(0, bytes));
+        if (bytes > 0) view.replaceSelection(allowed.substr(0, bytes));
         return false;
     }
     return true;

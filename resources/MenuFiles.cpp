@@ -134,7 +134,7 @@ protected:
         logo->setFrame({{(width - side) / 2, scaledSize(60)}, {side, side}});
         logo->setAutoresizingMask(Autoresizing::FlexibleLeftMargin | Autoresizing::FlexibleRightMargin);
         root.addSubview(logo);
-        auto name = makeLabel({{0, scaledSize(150)}, {width, scaledSize(26)}}, "Zentar", S3Font(), T1Color(),
+        auto name = makeLabel({{0, scaledSize(150)}, {width, scaledSize(26)}}, localizedString("Zentar"), S3Font(), T1Color(),
                               TextAlignment::Center);
         name->setAutoresizingMask(Autoresizing::FlexibleWidth);
         root.addSubview(name);

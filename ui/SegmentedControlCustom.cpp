@@ -20,7 +20,9 @@ void showBadgeOnItemIndex(SegmentedControl& control, int index, double width) {
     badge->setBackgroundColor(Color::red());
     badge->setCornerRadius(5);
     badge->setTag(index);
-    control.addSubview(badge);
+    // A title long enough to reach that place ("Corvessa提示") keeps its last glyph: the control
+    // lays the dot out after it.
+    control.addTitleMark(badge, index);
 }
 
 void hideBadgeOnItemIndex(SegmentedControl& control, int index) {

@@ -196,7 +196,9 @@ void NewsDetailPageViewController::viewDidLoad() {
     closeButton_->onTap([weakSelf] {
         if (auto pager = weakSelf.lock()) pager->onClosePressed();
     });
-    navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(closeButton_));
+    auto close = std::make_shared<BarButtonItem>(closeButton_);
+    close->setGoesBack(true);
+    navigationItem().setLeftBarButtonItem(close);
     setupInitialViewController(initialIndex_);
 }
 

@@ -27,12 +27,17 @@ public:
     const std::shared_ptr<View>& customView() const { return customView_; }
     // The view the bar shows: the custom view, or a button made on first use in `tint`.
     std::shared_ptr<View> barView(const Color& tint);
+    // The screen's own back or close control, shown as a left item in place of the back button:
+    // the desktop's back keys press it as they press the back button.
+    bool goesBack() const { return goesBack_; }
+    void setGoesBack(bool goesBack) { goesBack_ = goesBack; }
 
 private:
     std::string title_;
     std::shared_ptr<Image> image_;
     std::function<void()> action_;
     std::shared_ptr<View> customView_;
+    bool goesBack_ = false;
 };
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;

@@ -64,6 +64,11 @@ void NavigationBar::setTranslucent(bool translucent) {
     paintBackground();
 }
 
+Button* NavigationBar::backControl() const {
+    if (backButton_) return backButton_.get();
+    return dynamic_cast<Button*>(backItemView_.get());
+}
+
 void NavigationBar::showItem(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack) {
     item_ = item;
     backTitle_ = std::move(backTitle);
@@ -80,8 +85,12 @@ void NavigationBar::rebuild() {
     right_.clear();
     titleView_.reset();
     backButton_.reset();
+    backItemView_.reset();
     if (!item_) return;
-    for (auto& b : item_->leftBarButtonItems()) left_.push_back(b->barView(tint_));
+    for (auto& b : item_->leftBarButtonItems()) {
+        left_.push_back(b->barView(tint_));
+        if (b->goesBack() && !backItemView_) backItemView_ = left_.back();
+    }
     if (left_.empty() && backTitle_ && !item_->hidesBackButton()) {
         backButton_ = makeView<Button>();
         // A title moved further than any bar is wide is off the bar: the arrow shows alone.

@@ -29,7 +29,7 @@ DrawerController* openDrawer(ViewController& screen) {
 Button* reachableBackButton(Window& window, View& view) {
     if (view.isHidden() || view.alpha() <= 0.01) return nullptr;
     if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
-        Button* back = bar->backButton();
+        Button* back = bar->backControl();
         if (!back || !back->isEnabled() || back->isHidden()) return nullptr;
         const Point centre = back->convertPointToWindow({back->bounds().midX(), back->bounds().midY()});
         View* hit = window.hitTestWindow(centre);

@@ -139,6 +139,11 @@ void TouchSynthesizer::wheel(Point location, double notches) {
     MainLoop::shared().drain();
 }
 
+void TouchSynthesizer::paste(std::string_view text) {
+    window_.insertText(std::string(text));
+    MainLoop::shared().drain();
+}
+
 void TouchSynthesizer::type(std::string_view text) {
     // One key (one UTF-8 character) at a time, as a keyboard sends them.
     std::size_t i = 0;

@@ -37,6 +37,8 @@ public:
     void wheel(Point location, double notches);
     // Types `text` into the first responder, one character at a time.
     void type(std::string_view text);
+    // Pastes `text` into the first responder: one insertion of the whole text, as a paste sends it.
+    void paste(std::string_view text);
     // Lets time pass until animations, scrolling and page slides have come to rest.
     void settle();
     // Lets `seconds` pass on the main queue's clock.

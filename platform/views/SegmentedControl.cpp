@@ -35,6 +35,28 @@ void SegmentedControl::setTitle(const std::string& title, int segment) {
     if (segment < 0 || segment >= numberOfSegments()) return;
     titles_[segment] = title;
     setNeedsDisplay();
+    setNeedsLayout();
+}
+
+void SegmentedControl::addTitleMark(const std::shared_ptr<View>& mark, int segment) {
+    addSubview(mark);
+    titleMarks_.push_back({mark, segment, mark->frame().x()});
+    setNeedsLayout();
+}
+
+void SegmentedControl::layoutSubviews() {
+    Control::layoutSubviews();
+    std::erase_if(titleMarks_, [this](const TitleMark& mark) {
+        auto view = mark.view.lock();
+        return !view || view->superview() != this;
+    });
+    for (const auto& mark : titleMarks_) {
+        auto view = mark.view.lock();
+        Rect frame = view->frame();
+        const Rect title = titleInkRect(mark.segment);
+        frame.origin.x = !title.isEmpty() && mark.x < title.maxX() + 1 ? std::ceil(title.maxX()) + 1 : mark.x;
+        view->setFrame(frame);
+    }
 }
 
 std::string SegmentedControl::titleForSegment(int segment) const {
@@ -51,6 +73,7 @@ void SegmentedControl::setSelectedSegmentIndex(int index) {
 void SegmentedControl::setTitleTextAttributes(const TextAttributes& attributes, unsigned state) {
     (state & ControlState::Selected ? selectedAttributes_ : normal_) = attributes;
     setNeedsDisplay();
+    setNeedsLayout();
 }
 
 TextAttributes SegmentedControl::titleTextAttributes(unsigned state) const {
@@ -103,9 +126,7 @@ void SegmentedControl::draw(GraphicsContext& ctx, const Rect&) {
         const TextAttributes& a = i == selected ? selectedAttributes_ : normal_;
         Color color = a.color.value_or(i == selected ? Color::white() : tint);
         TextLayout& layout = layoutTitle(i);
-        Rect r = segmentRect(i);
-        Size s = layout.size();
-        layout.draw(ctx, {r.midX() - s.width / 2, r.midY() - s.height / 2}, color);
+        layout.draw(ctx, titleOrigin(i, layout), color);
     }
 }
 
@@ -125,6 +146,20 @@ TextLayout& SegmentedControl::layoutTitle(int segment) {
     if (natural > room && room > 0) layout.setFont(font.withSize(font.size() * std::max(kSmallestTitleScale, room / natural)));
     layout.setWidth(std::max(0.0, room));
     return layout;
+}
+
+Point SegmentedControl::titleOrigin(int segment, const TextLayout& layout) const {
+    const Rect r = segmentRect(segment);
+    const Size s = layout.size();
+    return {r.midX() - s.width / 2, r.midY() - s.height / 2};
+}
+
+Rect SegmentedControl::titleInkRect(int segment) {
+    if (segment < 0 || segment >= numberOfSegments()) return {};
+    TextLayout& layout = layoutTitle(segment);
+    const Point origin = titleOrigin(segment, layout);
+    const Rect ink = layout.inkRect();
+    return {{origin.x + ink.x(), origin.y + ink.y()}, ink.size};
 }
 
 bool SegmentedControl::showsWholeTitle(int segment) {

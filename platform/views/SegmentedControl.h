@@ -42,6 +42,12 @@ public:
     // Whether the segment's title shows whole: one a little wider than its segment is drawn
     // smaller to fit, a much wider one loses its end.
     bool showsWholeTitle(int segment);
+    // Where the glyphs of the segment's title lie as drawn, in the control's coordinates.
+    Rect titleInkRect(int segment);
+    // Adds `mark` (a small view of the control's own, such as a badge) for `segment` at its frame,
+    // except that a mark that would cover the title's last glyph is laid out just after it.
+    void addTitleMark(const std::shared_ptr<View>& mark, int segment);
+    void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& rect) override;
 
 protected:
@@ -50,6 +56,8 @@ protected:
 private:
     // The title of `segment` laid out as drawn, in the font of its state.
     TextLayout& layoutTitle(int segment);
+    // The top-left corner of the title's box: centred in its segment.
+    Point titleOrigin(int segment, const TextLayout& layout) const;
 
     std::vector<std::string> titles_;
     std::vector<std::unique_ptr<TextLayout>> layouts_;
@@ -57,6 +65,12 @@ private:
     TextAttributes normal_;
     TextAttributes selectedAttributes_;
     Color tint_ = Color::rgb255(0, 122, 255);
+    struct TitleMark {
+        std::weak_ptr<View> view;
+        int segment;
+        double x;  // where it was added
+    };
+    std::vector<TitleMark> titleMarks_;
 };
 
 }  // namespace zt

@@ -56,6 +56,10 @@ std::string publishText(Days day, int secondsOfDay, int millis) {
 
 int64_t dayNumber(Days day) { return day.time_since_epoch().count(); }
 
+// The trading sessions, 09:30-11:30 and 13:00-15:00: the second of the day `n` seconds into them.
+constexpr int kSessionSeconds = 4 * 3600;
+int sessionSecond(int n) { return n < 2 * 3600 ? 9 * 3600 + 1800 + n : 13 * 3600 + (n - 2 * 3600); }
+
 }  // namespace
 
 NewsFeed::NewsFeed(const Market& market, const QuoteModel& quotes, uint64_t seed)
@@ -80,6 +84,13 @@ std::string NewsFeed::stockLink(const Security& security) const {
     return htmlLink(jscallLink("OnCallLocalFunction", {"stock", codeOf(security.id)}), security.name);
 }
 
+const char* NewsFeed::classOf(int64_t dayNumber, int index, bool tradingDay) const {
+    const uint64_t h = hashOf(seed_, 0x49544d, dayNumber, index);
+    // Without trading there is nothing to broadcast from the floor.
+    if (!tradingDay) return kNewsClasses[(h >> 8) % 2 == 0 ? 0 : 2];
+    return kNewsClasses[(h >> 8) % 3];
+}
+
 std::vector<NewsItem> NewsFeed::itemsOfDay(Days day) const {
     int64_t number = dayNumber(day);
     int count = isTradingDay(day) ? 50 : 12;
@@ -88,8 +99,14 @@ std::vector<NewsItem> NewsFeed::itemsOfDay(Days day) const {
         int index;
     };
     std::vector<Draft> drafts;
-    for (int i = 0; i < count; ++i)
-        drafts.push_back({6 * 3600 + static_cast<int>(hashOf(seed_, 0x4e455753, number, i) % (17 * 3600)), i});
+    for (int i = 0; i < count; ++i) {
+        const uint64_t spread = hashOf(seed_, 0x4e455753, number, i);
+        // A broadcast from the trading floor falls within a session; the rest from 06:00 to 23:00.
+        const bool intraday = classOf(number, i, isTradingDay(day)) == kNewsClasses[1];
+        drafts.push_back({intraday ? sessionSecond(static_cast<int>(spread % kSessionSeconds))
+                                   : 6 * 3600 + static_cast<int>(spread % (17 * 3600)),
+                          i});
+    }
     std::sort(drafts.begin(), drafts.end(),
               [](const Draft& a, const Draft& b) { return a.seconds != b.seconds ? a.seconds < b.seconds : a.index < b.index; });
 
@@ -100,7 +117,7 @@ std::vector<NewsItem> NewsFeed::itemsOfDay(Days day) const {
         item.sortId = number * 100 + static_cast<int64_t>(rank);
         item.newsId = item.sortId * 10 + 3;
         item.idAsText = h % 7 == 0;
-        item.sortClass = kNewsClasses[(h >> 8) % 3];
+        item.sortClass = classOf(number, drafts[rank].index, isTradingDay(day));
         item.from = kSources[(h >> 12) % 5];
         item.publishedAt = fromShanghai(day, drafts[rank].seconds);
         item.publishTime = publishText(day, drafts[rank].seconds, static_cast<int>((h >> 16) % 1000));

@@ -56,6 +56,8 @@ public:
 
 private:
     std::vector<NewsItem> itemsOfDay(Days day) const;
+    // The class of the day's item `index`; "盘中播报" only on a trading day.
+    const char* classOf(int64_t dayNumber, int index, bool tradingDay) const;
     struct Level {
         const Security* security = nullptr;
         uint32_t price = 0, prevClose = 0;

@@ -308,6 +308,36 @@ TEST_F(AlertScreensTest, SegmentsSwitchPagesOnceAndTheirDotsGoWhenChosen) {
     EXPECT_EQ(navigation.viewControllers().size(), depth);
 }
 
+// The red dot of an unread kind sits after its segment's title, on every class: none of its red on
+// the title's glyphs ("Corvessa提示" reaches where the dot would otherwise lie), all of it beside them.
+TEST_F(AlertScreensTest, TheSegmentDotsSitAfterTheTitlesLastGlyph) {
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        Preferences::standard().setValue("alarm", Value{{"maxid", 5}, {"isviewed", 0}});
+        Preferences::standard().setValue("zuhe", Value{{"maxid", 7}, {"isviewed", 0}});
+        auto& navigation = open(profile);
+        auto centre = openCentre(navigation);
+        auto& control = *centre->segmentedControl;
+        const Bitmap& pixels = window->render();
+        auto red = [&](const Rect& area) {
+            int count = 0;
+            for (double y = area.minY(); y < area.maxY(); y += 1.0 / 3)
+                for (double x = area.minX(); x < area.maxX(); x += 1.0 / 3)
+                    if (const Color c = pixels.colorAt({x, y}); c.r > 0.9 && c.g < 0.2 && c.b < 0.2) ++count;
+            return count;
+        };
+        for (int segment : {1, 2}) {
+            const Rect title = control.convertRect(control.titleInkRect(segment), nullptr);
+            ASSERT_FALSE(title.isEmpty()) << segment;
+            EXPECT_EQ(red(title), 0) << "the dot lies on the title of segment " << segment;
+            const Point top = control.convertPointToWindow({control.segmentRect(segment).maxX() + 8, 0});
+            const Rect after{{title.maxX(), top.y}, {top.x - title.maxX(), title.maxY() - top.y}};
+            EXPECT_GT(red(after), 10) << "no dot after the title of segment " << segment;
+        }
+        writeWindowPNG(*window, "message-centre-dots");
+    }
+}
+
 TEST_F(AlertScreensTest, AFailedListRequestShowsTheEmptyListText) {
     server().faults().set(7200, server::Fault{.refuse = true});
     Preferences::standard().setValue("alarm", Value{{"maxid", 5}, {"isviewed", 0}});

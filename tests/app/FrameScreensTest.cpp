@@ -8,6 +8,7 @@
 #include "app/FeedBackViewController.h"
 #include "app/PushSettingViewController.h"
 #include "app/ResetServerDebugViewController.h"
+#include "app/SettingsViewController.h"
 #include "app/ZTIntroductionPagerViewController.h"
 #include "alerts/JPushManager.h"
 #include "alerts/SystemMessageManager.h"
@@ -180,6 +181,31 @@ TEST_F(FrameScreensTest, TheFeedbackBarsTextsGoThroughTheStringTable) {
     collectTexts(navigation->navigationBar(), texts);
     EXPECT_GE(texts.size(), 2u);
     const auto unmarked = marking.unmarked(texts, "feedback bar");
+    EXPECT_TRUE(unmarked.empty()) << StringTableMarking::join(unmarked);
+}
+
+// The frame's own screens, opened as the side menu and the settings open them, show texts of the
+// string table only (what they show of the user's data aside: none here, for a guest).
+TEST_F(FrameScreensTest, TheFramesScreensShowOnlyTextsOfTheStringTable) {
+    StringTableMarking marking;
+    std::vector<std::string> unmarked;
+    auto check = [&](const std::string& where) {
+        settle();
+        for (auto& text : marking.unmarkedIn(*navigation->view(), where)) unmarked.push_back(text);
+    };
+    for (const char* identifier : {"Settings", "AboutUs", "FeedBack"}) {
+        show<ViewController>(identifier);
+        check(identifier);
+    }
+    auto settings = show<SettingsViewController>("Settings");
+    for (const char* identifier : {"RefreshSetting", "PushSetting", "ResetServerDebug"}) {
+        navigation->push(InterfaceFiles::instantiate("Menu", identifier), false);
+        check(identifier);
+        navigation->pop(false);
+        settle();
+    }
+    settings->showUserGuide();
+    check("user guide");
     EXPECT_TRUE(unmarked.empty()) << StringTableMarking::join(unmarked);
 }
 

@@ -1,6 +1,7 @@
 // The headless walk as scripts/run takes it: the zentar program walks one screen class against a
 // quote server, with the user's home and data folders pointed at a scratch folder that already
-// holds an application's data. The walk must leave those alone.
+// holds an application's data. The walk must leave those alone, and the server store of the
+// build's window runs too.
 
 #include "QuoteServer.h"
 
@@ -14,8 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <random>
+#include <set>
 
 extern char** environ;
 
@@ -37,6 +45,47 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator(); it.increment(error))
         files[fs::relative(it->path(), root).string()] = it->is_regular_file() ? contentsOf(it->path()) : "(folder)";
     return files;
+}
+
+fs::path scratchFolder(const std::string& name) {
+    const fs::path folder = fs::path(std::getenv("ZT_TEST_TMPDIR") ? std::getenv("ZT_TEST_TMPDIR") : "/tmp") / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A deployment profile pointing every address at `server`.
+fs::path writeProfile(const fs::path& file, zt::server::QuoteServer& server) {
+    const std::string base = server.baseUrl();
+    std::ofstream(file) << R"({"lbHosts": ["127.0.0.1"], "lbPort": )" << server.port() << R"(, "defaultServer": ")" << base
+                        << R"(", "webBase": ")" << base << R"(", "gameWebBase": ")" << base << R"(", "staticContentBase": ")"
+                        << base << R"(", "commentServiceBase": ")" << base << R"(/motif/", "pushEndpoint": ")" << base << R"("})";
+    return file;
+}
+
+// A port nothing listens on, below 32768 as the lookup reply needs.
+int freePort() {
+    std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = std::uniform_int_distribution<int>(20000, 32767)(pick);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (bound) return port;
+    }
+    return 0;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
 }
 
 int runProgram(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
@@ -94,4 +143,67 @@ TEST(HeadlessWalk, LeavesTheUsersDataFolderAsItFoundIt) {
     EXPECT_EQ(snapshot(data), before);
     EXPECT_FALSE(fs::exists(cache / "Zentar"));
     EXPECT_FALSE(fs::exists(home / ".local" / "share" / "Zentar"));
+}
+
+// Two walks of one build at once: one as scripts/start takes it without a display (a server of its
+// own started on the walk's own store), one of the zentar program alone against a server of the
+// test's. Both finish, neither leaves its folder behind, and the store that the build's window runs
+// keep (its user logged in there, say) is byte for byte as it was: a window-style login after the
+// walks finds none of the alerts, comments, follows and praise the walks made.
+TEST(HeadlessWalk, TwoWalksAtOnceKeepApartAndLeaveTheWindowRunsStoreAlone) {
+    const fs::path scratch = scratchFolder("two-walks");
+    const fs::path home = scratch / "home";
+    fs::create_directories(home);
+    // A build folder with the build's two programs, as scripts/start finds them.
+    const fs::path build = scratch / "build";
+    fs::create_directories(build / "app");
+    fs::create_directories(build / "server");
+    fs::create_symlink(ZT_ZENTAR_PROGRAM, build / "app" / "zentar");
+    fs::create_symlink(ZT_SERVER_PROGRAM, build / "server" / "zentar-server");
+    // The store of an earlier window run, where the demo member logged in.
+    {
+        zt::server::ServerOptions options;
+        options.port = 0;
+        options.accountsFile = ZT_DEMO_ACCOUNTS;
+        options.stateDir = build / "server-state";
+        zt::server::QuoteServer window(options);
+        window.start();
+    }
+    const auto windowStore = snapshot(build / "server-state");
+    ASSERT_FALSE(windowStore.empty());
+    // Where the zentar program makes its own walk folders: the folder above its own.
+    const fs::path programData = fs::path(ZT_ZENTAR_PROGRAM).parent_path().parent_path() / "tour-data";
+    const auto programDataBefore = entriesOf(programData);
+
+    zt::server::ServerOptions options;
+    options.port = 0;
+    options.accountsFile = ZT_DEMO_ACCOUNTS;
+    zt::server::QuoteServer server(options);
+    server.start();
+    const fs::path profile = writeProfile(scratch / "profile.json", server);
+    const std::vector<std::string> user = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (scratch / "data").string(),
+                                           "XDG_CACHE_HOME=" + (scratch / "cache").string()};
+    const int port = freePort();
+    ASSERT_NE(port, 0);
+    auto environment = [&](std::vector<std::string> more) {
+        more.insert(more.end(), user.begin(), user.end());
+        return more;
+    };
+    auto started = std::async(std::launch::async, [&] {
+        return runProgram({"/bin/bash", ZT_START_SCRIPT, build.string(), "--screen", "base"},
+                          environment({"ZT_PORT=" + std::to_string(port)}));
+    });
+    auto alone = std::async(std::launch::async, [&] {
+        return runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / "tour").string(), "--screen", "base"},
+                          environment({"ZT_PROFILE=" + profile.string()}));
+    });
+    EXPECT_EQ(started.get(), 0);
+    EXPECT_EQ(alone.get(), 0);
+    EXPECT_TRUE(fs::exists(build / "tour" / "01-splash.png"));
+    EXPECT_TRUE(fs::exists(scratch / "tour" / "01-splash.png"));
+
+    EXPECT_EQ(snapshot(build / "server-state"), windowStore);
+    EXPECT_EQ(entriesOf(build / "tour-data"), std::set<std::string>{});
+    EXPECT_EQ(entriesOf(programData), programDataBefore);
+    EXPECT_FALSE(fs::exists(scratch / "data" / "Zentar"));
 }

@@ -6,6 +6,7 @@
 #include "CommunityTestSupport.h"
 #include "Rendering.h"
 #include "ScreenProfile.h"
+#include "TouchDriver.h"
 
 #include "account/UserAccountManager.h"
 #include "community/CommunityServices.h"
@@ -220,6 +221,28 @@ TEST(FaceKeyboardTest, ALongPasteIsCutToTheLimitAndClearsThePlaceholder) {
         EXPECT_EQ(screen.units(), c.after) << c.before.size();
         EXPECT_EQ(bar.placeLabel()->text(), "") << c.before.size();
         EXPECT_TRUE(bar.sendBtn()->isEnabled()) << c.before.size();
+    }
+}
+
+// A paste of text and emoji: the emoji go before the cut, so they take no room from the text.
+TEST(FaceKeyboardTest, APastesEmojiGoBeforeItIsCut) {
+    auto times = [](const std::string& text, int n) {
+        std::string all;
+        for (int i = 0; i < n; ++i) all += text;
+        return all;
+    };
+    struct Case {
+        std::string paste;
+        std::string after;
+    } cases[] = {{times("好😀", 60), times("好", 60)}, {times("好😀", 120), times("好", 99)}, {times("😀", 60), ""}};
+    for (const auto& c : cases) {
+        BarOnScreen screen(DeviceProfile::base());
+        TouchDriver finger(*screen.window);
+        finger.tap(*screen.bar->textView());
+        ASSERT_TRUE(screen.bar->textView()->isFirstResponder());
+        finger.paste(c.paste);
+        EXPECT_EQ(screen.bar->textView()->text(), c.after) << c.paste.size();
+        EXPECT_EQ(screen.bar->sendBtn()->isEnabled(), !c.after.empty()) << c.paste.size();
     }
 }
 

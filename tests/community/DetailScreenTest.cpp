@@ -291,9 +291,10 @@ TEST_F(DetailScreenTest, GuestTapsOnlyToastAndAMembersPraiseAndFollowReachTheLis
     EXPECT_EQ(integerValue(cache.combineBeanWithGroupId(chosen)->praise().value_or("0")), praisesBefore + 1);
 }
 
-// The legend and the last date end at the header's right edge, each label wide enough for its
-// text; the line's points are (W - L) / n apart from the vertical axis, the last one a step short of
-// the edge, and the grid runs to the edge.
+// The legend and the last date end a small inset before the header's right edge, each label wide
+// enough for its text, and their last glyphs lie whole on the screen: no pixel of their text along
+// the screen's last point; the line's points are (W - L) / n apart from the vertical axis, the last
+// one a step short of the edge, and the grid runs to the edge.
 void expectReturnLineInside(const BuyCombineDetailHeaderView& header) {
     const auto& labels = header.lineArray();
     ASSERT_EQ(labels.size(), 6u);  // three values, two dates, the legend
@@ -303,11 +304,31 @@ void expectReturnLineInside(const BuyCombineDetailHeaderView& header) {
         const Rect frame = label->frame();
         EXPECT_GE(frame.origin.x, 0) << label->text();
         EXPECT_GE(frame.origin.y, 0) << label->text();
-        EXPECT_NEAR(frame.origin.x + frame.size.width, right, 1e-9) << label->text();
+        EXPECT_NEAR(frame.origin.x + frame.size.width, right - BuyCombineDetailHeaderView::rightInset(), 1e-9) << label->text();
         EXPECT_LE(frame.origin.y + frame.size.height, bounds.size.height) << label->text();
         EXPECT_LE(label->sizeThatFits({10000, frame.size.height}).width, frame.size.width + 0.5) << label->text();
     }
     EXPECT_EQ(labels[5]->text(), "— 沪深300   — 组合收益");
+    auto* window = header.window();
+    ASSERT_TRUE(window);
+    const Bitmap& pixels = window->render();
+    const double edge = window->bounds().width();
+    const Color background = header.backgroundColor();
+    for (const auto& label : {labels[4], labels[5]}) {
+        const Rect frame = label->convertRect(label->bounds(), nullptr);
+        // Along the glyphs' middle rows: text near the edge, none on the screen's last point.
+        int near = 0, onEdge = 0;
+        for (double y = frame.midY() - 3; y <= frame.midY() + 3; y += 0.5) {
+            for (double x = edge - 12; x < edge; x += 1.0 / 3) {
+                const Color c = pixels.colorAt({x, y});
+                const bool ink = std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 0.3;
+                if (ink) ++near;
+                if (ink && x >= edge - 1) ++onEdge;
+            }
+        }
+        EXPECT_GT(near, 0) << label->text();
+        EXPECT_EQ(onEdge, 0) << label->text() << " is cut by the screen's edge";
+    }
     const double width = right - BuyCombineDetailHeaderView::leftMargin();
     for (const auto& line : header.pointArray()) {
         const double step = width / static_cast<double>(line.size());

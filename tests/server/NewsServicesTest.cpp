@@ -78,6 +78,34 @@ TEST_F(NewsServicesTest, NewsPagesNewestFirstAndContinueFromTheAnchor) {
     EXPECT_EQ(news(0, -1)["news"].size(), 0u);
 }
 
+// A news item of the class "盘中播报" (a broadcast from the trading floor) is timed within a trading
+// session of a trading day, on every day of the window; the other classes run from morning to night.
+TEST_F(NewsServicesTest, IntradayBroadcastsAreTimedWithinTheSessions) {
+    std::vector<json> all;
+    json page = news(100, -1)["news"];
+    while (!page.empty() && all.size() < 250) {
+        for (const auto& item : page)
+            if (all.empty() || item["sortid"] != all.back()["sortid"]) all.push_back(item);
+        page = news(100, 1, all.back())["news"];
+        if (page.size() <= 1) break;
+    }
+    ASSERT_EQ(all.size(), 250u);
+    int broadcasts = 0;
+    bool evening = false;
+    for (const auto& item : all) {
+        const std::string pt = item["pt"], time = pt.substr(11, 8);
+        evening |= time >= "15:00:00";
+        if (item["sortcls"] != "盘中播报") continue;
+        ++broadcasts;
+        EXPECT_TRUE((time >= "09:30:00" && time < "11:30:00") || (time >= "13:00:00" && time < "15:00:00")) << pt;
+        const auto day = parseShanghaiTime(pt.substr(0, 10) + "T12:00");
+        ASSERT_TRUE(day) << pt;
+        EXPECT_TRUE(isTradingDay(toShanghai(*day).day)) << pt;
+    }
+    EXPECT_GT(broadcasts, 30);
+    EXPECT_TRUE(evening);
+}
+
 TEST_F(NewsServicesTest, HeadlinesNameTheMarketsSecuritiesAndSomeHoldMarkup) {
     json all = news(100, -1)["news"];
     int known = 0, unknown = 0, tricky = 0, noSource = 0, columns = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Drives a window as a finger would (taps, drags, flicks, long presses, pinches, typing), over the
+// Drives a window as a finger would (taps, drags, flicks, long presses, pinches, typing, pastes), over the
 // test clock when one is installed and the main run loop otherwise. A thin face over the
 // platform's touch synthesizer, which the headless tour uses too.
 
@@ -27,6 +27,8 @@ public:
     void wheel(Point location, double dy) { finger_.wheel(location, dy); }
     // Into the focused field.
     void type(std::string_view text) { finger_.type(text); }
+    // Into the focused field at once, as a paste.
+    void paste(std::string_view text) { finger_.paste(text); }
     // Until animations, scrolling and page slides have stopped.
     void settle() { finger_.settle(); }
     void wait(double seconds) { finger_.wait(seconds); }
