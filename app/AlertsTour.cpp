@@ -105,6 +105,7 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
             waitUntilInRealTime([] { return toastText() && toastText()->find("最新价达到") != std::string::npos; });
             settle();
             shoot("alert-toast");
+            waitForToastToGo();
         }
     }
 

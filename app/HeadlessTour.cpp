@@ -19,6 +19,7 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/LayoutCheck.h"
 #include "screens/NavigationController.h"
+#include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
 #include "views/DeviceProfile.h"
 
@@ -51,6 +52,15 @@ public:
         if (!problems.empty()) {
             failed_ = true;
             std::fprintf(stderr, "layout of %s:\n%s", path.string().c_str(), describeLayoutProblems(problems).c_str());
+        }
+        // Each picture shows its own screen: a toast belongs to the pictures named for it, and is
+        // never left over from an earlier step.
+        const auto overlay = Overlay::find(window);
+        const bool toast = overlay && overlay->mode() == Overlay::Mode::Text;
+        if (toast != name.ends_with("toast")) {
+            failed_ = true;
+            std::fprintf(stderr, "%s: %s\n", path.string().c_str(),
+                         toast ? ("a toast left over: " + overlay->detailLabel().text()).c_str() : "no toast");
         }
         const bool written = window.writePNG(path.string());
         failed_ = failed_ || !written;
@@ -100,6 +110,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
 
     tourNews(*delegate, [&](const std::string& name) { return tour.shoot(name); });
     tourWatchlist(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
+    waitForToastToGo();
     tourEquipment(*delegate, [&](const std::string& name) { return tour.shoot(name); }, [] { settle(); });
 
     drawer->openDrawerSide(DrawerSide::Left, true);
