@@ -80,6 +80,13 @@ protected:
         settle();
         return screen;
     }
+    // Pushed over the login screen, as its sign-up and reset links do.
+    ViewControllerPtr pushOverLogin(ViewControllerPtr screen) {
+        openFromMenu("LoginViewController");
+        centre()->push(screen, true);
+        settle();
+        return screen;
+    }
     // On top of the centre's navigation, or of the main tab bar's selected one.
     bool shows(const ViewControllerPtr& screen) {
         auto* tab = dynamic_cast<NavigationController*>(delegate_->mainViewController()->selectedViewController());
@@ -105,6 +112,9 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
         {"refresh interval", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "RefreshSetting")); }},
         {"push settings", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "PushSetting")); }},
         {"server debug", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "ResetServerDebug")); }},
+        {"login", [&] { return openFromMenu("LoginViewController"); }},
+        {"sign-up", [&] { return pushOverLogin(InterfaceFiles::instantiate("Menu", "SignUpViewController")); }},
+        {"forgot password", [&] { return pushOverLogin(InterfaceFiles::instantiate("Menu", "ForgotPasswordViewController")); }},
         {"alert editor", [&] {
              auto list = openFromMenu("WarningList");
              showWarnSetting(*list, 600000);
