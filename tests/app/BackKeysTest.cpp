@@ -7,8 +7,10 @@
 #include "app/DrawerNavigationController.h"
 #include "app/MainViewController.h"
 #include "app/SettingsViewController.h"
+#include "community/CorvessaCombineDetailPageViewController.h"
 #include "foundation/MainLoop.h"
 #include "market/news/NewsDetailViewController.h"
+#include "services/GoodsModel.h"
 #include "services/records/NewsModel.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -80,6 +82,9 @@ protected:
         settle();
         return screen;
     }
+    NavigationController* marketNavigation() {
+        return dynamic_cast<NavigationController*>(delegate_->mainViewController()->selectedViewController());
+    }
     // Pushed over the login screen, as its sign-up and reset links do.
     ViewControllerPtr pushOverLogin(ViewControllerPtr screen) {
         openFromMenu("LoginViewController");
@@ -120,6 +125,20 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
              showWarnSetting(*list, 600000);
              settle();
              return centre()->viewControllers().back();
+         }},
+        {"stock detail", [&] {
+             auto goods = GoodsModel::emptyGoodsModel();
+             goods->setGoodsId(600000);
+             auto* market = marketNavigation();
+             showGoodsDetail(*market->viewControllers().front(), {goods}, 0);
+             settle();
+             return market->viewControllers().back();
+         }},
+        {"portfolio", [&] {
+             auto pager = CorvessaCombineDetailPageViewController::initWithCombineGroupIDViewModels({22000001}, 0);
+             pushController(*marketNavigation()->viewControllers().front(), pager, true);
+             settle();
+             return ViewControllerPtr(pager);
          }},
         {"article", [&] {
              auto news = std::make_shared<NewsModel>();
