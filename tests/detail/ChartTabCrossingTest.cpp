@@ -21,10 +21,8 @@ class ChartTabCrossingTest : public test::DetailTest, public ::testing::WithPara
 protected:
     // The page of 600000 as a list opens it, idle on its minute tab.
     GoodsDetailDataViewControllerPtr openPage() {
-        showRoot(test::kScreens[GetParam()]);
-        pager = openPager({goods(600000)}, 0);
-        auto page = pager ? pager->currentPage() : nullptr;
-        if (!page || !waitIdle(*page)) return nullptr;
+        auto page = openIdlePage(test::kScreens[GetParam()], pager);
+        if (!page) return nullptr;
         settle();
         return page;
     }

@@ -91,6 +91,16 @@ protected:
         return pager;
     }
 
+    // The page of 600000 opened over `profile`'s window as a list opens it, once its loads are done;
+    // none when it does not open or settle. The pager goes to `pager`, which keeps it alive.
+    GoodsDetailDataViewControllerPtr openIdlePage(const DeviceProfile& profile,
+                                                  std::shared_ptr<GoodsDetailPageViewController>& pager) {
+        showRoot(profile);
+        pager = openPager({goods(600000)}, 0);
+        auto page = pager ? pager->currentPage() : nullptr;
+        return page && waitIdle(*page) ? page : nullptr;
+    }
+
     void settle(Duration time = std::chrono::milliseconds(500)) {
         MainLoop::shared().drain();
         clock.advance(time);

@@ -26,10 +26,8 @@ class LandscapeChartTest : public test::DetailTest, public ::testing::WithParamI
 protected:
     // The page of 600000 on the day tab, idle.
     GoodsDetailDataViewControllerPtr openDayChart() {
-        showRoot(test::kScreens[GetParam()]);
-        pager = openPager({goods(600000)}, 0);
-        auto page = pager ? pager->currentPage() : nullptr;
-        if (!page || !waitIdle(*page)) return nullptr;
+        auto page = openIdlePage(test::kScreens[GetParam()], pager);
+        if (!page) return nullptr;
         tapSegment(*page->kLineTypeControl, 1);
         if (!waitIdle(*page)) return nullptr;
         settle();
@@ -345,10 +343,8 @@ TEST_P(LandscapeChartTest, TheCrosshairTagLiesOverTheAxisLabels) {
 
 // Before its first reply the candlestick chart draws its grid, in the page and in the landscape.
 TEST_P(LandscapeChartTest, TheCandleChartDrawsItsGridBeforeItsFirstReply) {
-    showRoot(test::kScreens[GetParam()]);
-    pager = openPager({goods(600000)}, 0);
-    auto page = pager ? pager->currentPage() : nullptr;
-    ASSERT_TRUE(page && waitIdle(*page));
+    auto page = openIdlePage(test::kScreens[GetParam()], pager);
+    ASSERT_TRUE(page);
     server::Fault slow;
     slow.delay = std::chrono::milliseconds(3000);
     server().faults().set(kServiceCandleStick, slow);
