@@ -1,6 +1,7 @@
 // The desktop's back keys on the application's screens: every screen of the walk that shows a back
-// or close control closes on Escape, Alt+Left and BackSpace, the keys going in as SDL events
-// through the window's host (SDL's dummy video driver, so no display is needed).
+// or close control closes on Escape, Alt+Left and BackSpace (BackSpace edits a field that takes
+// text instead), the keys going in as SDL events through the window's host (SDL's dummy video
+// driver, so no display is needed).
 
 #include "AppTestSupport.h"
 
@@ -8,9 +9,18 @@
 #include "app/MainViewController.h"
 #include "app/SettingsViewController.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
+#include "community/CorvessaCombineDetailViewController.h"
+#include "community/CorvessaCommentViewController.h"
+#include "community/CorvessaKeyboardView.h"
+#include "detail/KLineDetailViewController.h"
+#include "equipment/EquipScreens.h"
+#include "equipment/EquipViewController.h"
+#include "market/GoodsRankPagerViewController.h"
+#include "market/GroupRankPagerViewController.h"
 #include "foundation/MainLoop.h"
 #include "market/news/NewsDetailViewController.h"
 #include "services/GoodsModel.h"
+#include "services/records/EquipRecords.h"
 #include "services/records/NewsModel.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
@@ -18,6 +28,8 @@
 #include "screens/ScreenHostCommands.h"
 #include "ui/ViewControllerUtility.h"
 #include "views/SdlHost.h"
+#include "views/TextInput.h"
+#include "watchlist/SearchViewController.h"
 
 #include <SDL.h>
 
@@ -92,8 +104,28 @@ protected:
         settle();
         return screen;
     }
-    // On top of the centre's navigation, or of the main tab bar's selected one.
+    NavigationController* tabNavigation(int tab) {
+        delegate_->mainViewController()->setSelectedIndex(tab);
+        settle();
+        return dynamic_cast<NavigationController*>(delegate_->mainViewController()->selectedViewController());
+    }
+    ViewControllerPtr pushOverTab(int tab, ViewControllerPtr screen) {
+        pushController(*tabNavigation(tab)->viewControllers().front(), screen, true);
+        settle();
+        return screen;
+    }
+    // Presented over the window's screens, as the landscape chart and the game are.
+    ViewControllerPtr presentOverAll(ViewControllerPtr screen) {
+        delegate_->window()->rootViewController()->present(screen, true);
+        settle();
+        return screen;
+    }
+    // On top of the centre's navigation, or of the main tab bar's selected one, or presented over all.
     bool shows(const ViewControllerPtr& screen) {
+        ViewController* top = delegate_->window()->rootViewController().get();
+        while (top->presentedViewController()) top = top->presentedViewController().get();
+        if (top == screen.get()) return true;
+        if (top != delegate_->window()->rootViewController().get()) return false;
         auto* tab = dynamic_cast<NavigationController*>(delegate_->mainViewController()->selectedViewController());
         for (NavigationController* navigation : {centre(), tab})
             if (navigation && !navigation->viewControllers().empty() && navigation->viewControllers().back() == screen) return true;
@@ -107,7 +139,21 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
     struct Case {
         const char* screen;
         std::function<ViewControllerPtr()> open;
+        bool typing = false;  // a field that takes text has the keys: BackSpace edits it
     };
+    constexpr int kMarketTab = 0, kWatchlistTab = 1, kCommunityTab = 2, kEquipmentTab = 3;
+    auto portfolioPage = [&] {
+        auto pager = CorvessaCombineDetailPageViewController::initWithCombineGroupIDViewModels({22000001}, 0);
+        pushOverTab(kCommunityTab, pager);
+        return pager;
+    };
+    auto commentThread = [&] {
+        auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(
+            InterfaceFiles::instantiate("CorvessaMain", "CorvessaCommentViewController"));
+        thread->initWithCommentModel(std::make_shared<CombineCommentModel>(), true);
+        return pushOverTab(kCommunityTab, thread);
+    };
+    auto equipment = [&] { return std::dynamic_pointer_cast<EquipViewController>(tabNavigation(kEquipmentTab)->viewControllers().front()); };
     const Case cases[] = {
         {"settings", [&] { return openFromMenu("Settings"); }},
         {"about", [&] { return openFromMenu("AboutUs"); }},
@@ -140,6 +186,50 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
              settle();
              return ViewControllerPtr(pager);
          }},
+        {"portfolio comments, the bar open", [&] {
+             auto pager = portfolioPage();
+             // As a member's tap on the comment button opens it (a guest's tap asks for a login).
+             auto page = pager->currentPage();
+             page->keyboardView->setHidden(false);
+             page->keyboardView->textView()->becomeFirstResponder();
+             settle();
+             return ViewControllerPtr(pager);
+         }, true},
+        {"comment thread", commentThread},
+        {"comment thread, the face keyboard up", [&] {
+             auto thread = commentThread();
+             std::dynamic_pointer_cast<CorvessaCommentViewController>(thread)->keyboardView()->tapFaceBtn();
+             settle();
+             return thread;
+         }, true},
+        {"edit password", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "EditPasswordViewController")); }, true},
+        {"user guide", [&] {
+             openFromMenu("Settings");
+             std::dynamic_pointer_cast<SettingsViewController>(centre()->viewControllers().front())->showUserGuide();
+             settle();
+             return centre()->viewControllers().back();
+         }},
+        {"sector ranking", [&] { return pushOverTab(kMarketTab, std::make_shared<GroupRankPagerViewController>()); }},
+        {"stock ranking", [&] { return pushOverTab(kMarketTab, std::make_shared<GoodsRankPagerViewController>(true)); }},
+        {"search", [&] { return pushOverTab(kWatchlistTab, std::make_shared<SearchViewController>()); }, true},
+        {"landscape chart", [&] {
+             auto landscape = KLineDetailViewController::instantiate();
+             auto goods = GoodsModel::emptyGoodsModel();
+             goods->setGoodsId(600000);
+             landscape->setValueForKey("goods", goods);
+             return presentOverAll(landscape);
+         }},
+        // The tools open as they do for a member (a guest's tap asks for a login).
+        {"pick list", [&] {
+             auto list = std::dynamic_pointer_cast<EquipGoodsViewController>(InterfaceFiles::instantiate("EquipMain", "EquipGoodsViewController"));
+             list->setModel(equipment()->equipViewModel()->items().at(1).at(0));
+             return pushOverTab(kEquipmentTab, list);
+         }},
+        {"good news", [&] { return pushOverTab(kEquipmentTab, InterfaceFiles::instantiate("EquipMain", "EquipYRWNViewController")); }},
+        {"good news article", [&] {
+             auto item = std::make_shared<EquipYRWNModel>();
+             return pushOverTab(kEquipmentTab, EquipYRWNPageDetailViewController::initWithYRWNBeanViewModels({item}, 0));
+         }},
         {"article", [&] {
              auto news = std::make_shared<NewsModel>();
              news->setTitle("浦发银行获机构增持");
@@ -151,6 +241,12 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
              settle();
              return ViewControllerPtr(viewer);
          }},
+        {"game", [&] {
+             auto grid = equipment();
+             grid->didSelectItem(*grid->collectionView(), {0, 0});
+             settle();
+             return grid->presentedGame();
+         }},
     };
     for (const auto& c : cases) {
         for (const auto& key : kBackKeys) {
@@ -158,8 +254,20 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
             settle();
             auto screen = c.open();
             ASSERT_TRUE(screen && shows(screen)) << c.screen;
+            ASSERT_NE(screen, tabNavigation(delegate_->mainViewController()->selectedIndex())->viewControllers().front()) << c.screen << " did not open";
+            ASSERT_EQ(delegate_->window()->activeTextInput() != nullptr, c.typing) << c.screen;
+            const bool edits = c.typing && key.sym == SDLK_BACKSPACE;
             press(key);
-            EXPECT_FALSE(shows(screen)) << c.screen << ", " << key.name;
+            EXPECT_EQ(shows(screen), edits) << c.screen << ", " << key.name;
+            while (auto* navigation = tabNavigation(delegate_->mainViewController()->selectedIndex())) {
+                if (navigation->viewControllers().size() <= 1) break;
+                navigation->popToRoot(false);
+                settle();
+            }
+            if (auto presented = delegate_->window()->rootViewController()->presentedViewController()) {
+                presented->dismiss(false);
+                settle();
+            }
         }
     }
 }
