@@ -4,8 +4,15 @@
 // build's window runs too.
 
 #include "QuoteServer.h"
+#include "ServerTestSupport.h"
+
+#include "CorvessaListReply.pb.h"
+#include "CorvessaListRequest.pb.h"
+#include "GlobalMessage.pb.h"
+#include "store/UserStore.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +117,57 @@ int runProgram(std::vector<std::string> arguments, const std::vector<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+constexpr const char* kDemoMember = "13800138000";
+constexpr const char* kDemoPassword = "abc123";
+
+// What the demo member finds after logging in as a window run does, against a server on `store`:
+// its alerts, the community's list with its praise counts and its relations, and the comments of
+// the listed portfolios. The server's clock stands still, so two looks at one store see the same.
+struct MemberView {
+    std::string alerts, list, comments;
+    bool operator==(const MemberView&) const = default;
+};
+
+MemberView memberViewOf(const fs::path& store) {
+    using nlohmann::json;
+    zt::server::ServerOptions options = zt::server::test::inProcessOptions();
+    options.accountsFile = ZT_DEMO_ACCOUNTS;
+    options.stateDir = store;
+    zt::server::QuoteServer server(options);
+    server.start();
+    zt::server::test::HttpClient client;
+    auto call = [&](int32_t service, const json& parameters) {
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(parameters.dump());
+        zt_pb::MessageCommon reply;
+        EXPECT_TRUE(reply.ParseFromString(client.post(server.serviceUrl(service), envelope.SerializeAsString()).body)) << service;
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    const json login = call(3003, {{"a", zt::server::UserStore::loginDigest(kDemoMember, kDemoPassword)}, {"t", 2}, {"u", kDemoMember}});
+    EXPECT_EQ(login.value("result", -1), 0) << login.dump();
+    const std::string token = login.value("token", "");
+
+    MemberView view;
+    view.alerts = call(4800, {{"token", token}, {"key", "key_alarms_setting"}}).dump();
+    zt_pb::CorvessaList_Request request;
+    request.set_classtype(1);
+    for (int32_t field = 1; field <= 10; ++field) request.add_reqfields(field);
+    request.set_sortfield(-9999);
+    request.set_sortorder(true);
+    request.set_reqbegin(0);
+    request.set_reqsize(9999);
+    zt_pb::CorvessaList_Reply list;
+    EXPECT_TRUE(list.ParseFromString(client.post(server.serviceUrl(8500), request.SerializeAsString(), {"Authorization: " + token}).body));
+    list.clear_iconurlpre();  // names the server's port
+    view.list = list.DebugString();
+    for (const auto& portfolio : list.grouplist()) {
+        const std::string address = server.commentBase() + "mobilecommentlist?code=" + std::to_string(portfolio.groupid()) +
+                                    "&token=" + token + "&start=&size=50";
+        view.comments += call(8900, {{"url", address}, {"token", token}, {"id", 0}}).value("body", "") + "\n";
+    }
+    return view;
+}
+
 }  // namespace
 
 TEST(HeadlessWalk, LeavesTheUsersDataFolderAsItFoundIt) {
@@ -161,14 +219,9 @@ TEST(HeadlessWalk, TwoWalksAtOnceKeepApartAndLeaveTheWindowRunsStoreAlone) {
     fs::create_symlink(ZT_ZENTAR_PROGRAM, build / "app" / "zentar");
     fs::create_symlink(ZT_SERVER_PROGRAM, build / "server" / "zentar-server");
     // The store of an earlier window run, where the demo member logged in.
-    {
-        zt::server::ServerOptions options;
-        options.port = 0;
-        options.accountsFile = ZT_DEMO_ACCOUNTS;
-        options.stateDir = build / "server-state";
-        zt::server::QuoteServer window(options);
-        window.start();
-    }
+    const MemberView windowView = memberViewOf(build / "server-state");
+    ASSERT_NE(windowView.list.find("groupId"), std::string::npos) << windowView.list;
+    ASSERT_NE(windowView.comments.find("\"idx\""), std::string::npos) << windowView.comments;
     const auto windowStore = snapshot(build / "server-state");
     ASSERT_FALSE(windowStore.empty());
     // Where the zentar program makes its own walk folders: the folder above its own.
@@ -203,6 +256,11 @@ TEST(HeadlessWalk, TwoWalksAtOnceKeepApartAndLeaveTheWindowRunsStoreAlone) {
     EXPECT_TRUE(fs::exists(scratch / "tour" / "01-splash.png"));
 
     EXPECT_EQ(snapshot(build / "server-state"), windowStore);
+    // The member logs in to the window run's server again and finds what it left.
+    const MemberView after = memberViewOf(build / "server-state");
+    EXPECT_EQ(after.alerts, windowView.alerts);
+    EXPECT_EQ(after.list, windowView.list);
+    EXPECT_EQ(after.comments, windowView.comments);
     EXPECT_EQ(entriesOf(build / "tour-data"), std::set<std::string>{});
     EXPECT_EQ(entriesOf(programData), programDataBefore);
     EXPECT_FALSE(fs::exists(scratch / "data" / "Zentar"));
