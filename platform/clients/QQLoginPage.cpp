@@ -68,6 +68,7 @@ QQLoginPage::QQLoginPage(std::string returnScheme, Handlers handlers) {
     bar_->addSubview(title_);
     cancel_ = std::make_shared<Button>();
     cancel_->setTitle("取消");
+    cancel_->setGoesBack(true);
     cancel_->setTitleFont(Font::system(16));
     cancel_->setTitleColor(Color::white());
     cancel_->addTarget(ControlEvent::TouchUpInside, [cancelled = handlers.cancelled](Control&) {

@@ -25,19 +25,31 @@ DrawerController* openDrawer(ViewController& screen) {
     return nullptr;
 }
 
-// The back button the user can reach now: shown, enabled, and the view a touch at its centre hits.
+// Whether the user can reach `button` now: shown, enabled, and the view a touch at its centre hits.
+bool reachable(Window& window, Button* button) {
+    if (!button || !button->isEnabled() || button->isHidden()) return false;
+    const Point centre = button->convertPointToWindow({button->bounds().midX(), button->bounds().midY()});
+    View* hit = window.hitTestWindow(centre);
+    return hit && (hit == button || hit->isDescendantOf(button));
+}
+
+// The back control under `view` the user can reach: a navigation bar's, or a button marked as one.
 Button* reachableBackButton(Window& window, View& view) {
     if (view.isHidden() || view.alpha() <= 0.01) return nullptr;
-    if (auto* bar = dynamic_cast<NavigationBar*>(&view)) {
-        Button* back = bar->backControl();
-        if (!back || !back->isEnabled() || back->isHidden()) return nullptr;
-        const Point centre = back->convertPointToWindow({back->bounds().midX(), back->bounds().midY()});
-        View* hit = window.hitTestWindow(centre);
-        return hit && (hit == back || hit->isDescendantOf(back)) ? back : nullptr;
-    }
+    if (auto* bar = dynamic_cast<NavigationBar*>(&view)) return reachable(window, bar->backControl()) ? bar->backControl() : nullptr;
+    if (auto* button = dynamic_cast<Button*>(&view); button && button->goesBack()) return reachable(window, button) ? button : nullptr;
     // Front-most first.
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (Button* back = reachableBackButton(window, **it)) return back;
+    return nullptr;
+}
+
+// The back control of a view laid over the top screen on the window (another application's page
+// come to the front, say), front-most first.
+Button* overlaysBackButton(Window& window, const View* screenView) {
+    const auto& subviews = window.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend() && it->get() != screenView; ++it)
         if (Button* back = reachableBackButton(window, **it)) return back;
     return nullptr;
 }
@@ -65,6 +77,10 @@ bool goBack(ScreenWindow& window) {
     if (!root) return false;
     ViewController* top = root.get();
     while (top->presentedViewController()) top = top->presentedViewController().get();
+    if (Button* back = overlaysBackButton(window, top->isViewLoaded() ? top->view().get() : nullptr)) {
+        back->sendActions(ControlEvent::TouchUpInside);
+        return true;
+    }
     if (DrawerController* drawer = openDrawer(*top)) {
         drawer->closeDrawer(true);
         return true;

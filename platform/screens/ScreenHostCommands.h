@@ -15,7 +15,9 @@ class Window;
 // Scrolls the innermost scroll view under `location` that can move vertically, `notches` wheel
 // notches; false when there is none.
 bool scrollUnder(Window& window, Point location, double notches);
-// One step back; false when there is nothing to go back from.
+// One step back, as the phone's back key: a view laid over the screens is closed by its own back
+// control, then an open drawer closes, then the top screen's back control is pressed or a
+// presented screen dismissed; false when there is nothing to go back from.
 bool goBack(ScreenWindow& window);
 
 HostCommands screenHostCommands(const std::shared_ptr<ScreenWindow>& window);

@@ -49,6 +49,10 @@ public:
     void setContentHorizontalAlignment(ContentAlignment alignment);
     // Taps on the button (touch-up-inside).
     ActionId onTap(std::function<void()> action);
+    // The back or close control of a view shown over the window's screens (outside any navigation
+    // bar): the desktop's back keys press it.
+    bool goesBack() const { return goesBack_; }
+    void setGoesBack(bool goesBack) { goesBack_ = goesBack; }
 
     // Where the title and the image are drawn, in the button's coordinates.
     Rect titleRect() const;
@@ -71,6 +75,7 @@ private:
     Font font_ = Font::system(15);
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
     ContentAlignment contentAlignment_ = ContentAlignment::Center;
+    bool goesBack_ = false;
     mutable TextLayout layout_;
 };
 

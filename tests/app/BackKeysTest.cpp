@@ -4,8 +4,12 @@
 // driver, so no display is needed).
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
+#include "account/LoginViewController.h"
 #include "app/DrawerNavigationController.h"
+#include "clients/QQLoginClient.h"
+#include "clients/QQLoginPage.h"
 #include "app/MainViewController.h"
 #include "app/SettingsViewController.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
@@ -28,7 +32,9 @@
 #include "screens/ScreenHostCommands.h"
 #include "ui/ViewControllerUtility.h"
 #include "views/SdlHost.h"
+#include "views/TextField.h"
 #include "views/TextInput.h"
+#include "web/LiteHtmlWebView.h"
 #include "watchlist/SearchViewController.h"
 
 #include <SDL.h>
@@ -45,6 +51,28 @@ struct BackKey {
 };
 constexpr BackKey kBackKeys[] = {{"Escape", SDLK_ESCAPE, KMOD_NONE}, {"Alt+Left", SDLK_LEFT, KMOD_LALT}, {"BackSpace", SDLK_BACKSPACE, KMOD_NONE}};
 
+// The window's host on the launched application, its back command as the desktop program sets it.
+void openHost(std::optional<SdlHost>& host, const std::shared_ptr<ScreenWindow>& window) {
+    host.emplace(window, 1);
+    ASSERT_TRUE(host->isOpen()) << SDL_GetError();
+    host->setCommands(screenHostCommands(window));
+}
+
+// The key goes down and up as SDL events, and the host takes them.
+void press(SdlHost& host, const BackKey& key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = host.windowId();
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key.sym;
+    e.key.keysym.mod = key.mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    host.pump(Duration::zero());
+}
+
 class BackKeysTest : public AppTest {
 protected:
     void SetUp() override {
@@ -54,9 +82,7 @@ protected:
         launch();
         ASSERT_TRUE(waitForMainTabBar(std::chrono::seconds(10)));
         settle(std::chrono::seconds(3));  // the start-up toast goes
-        host_.emplace(delegate_->window(), 1);
-        ASSERT_TRUE(host_->isOpen()) << SDL_GetError();
-        host_->setCommands(screenHostCommands(delegate_->window()));
+        openHost(host_, delegate_->window());
     }
     void TearDown() override {
         host_.reset();
@@ -64,17 +90,7 @@ protected:
     }
 
     void press(const BackKey& key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = host_->windowId();
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = key.sym;
-        e.key.keysym.mod = key.mod;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        e.type = SDL_KEYUP;
-        e.key.state = SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        host_->pump(Duration::zero());
+        zt::test::press(*host_, key);
         settle();
     }
 
@@ -269,6 +285,65 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
                 settle();
             }
         }
+    }
+}
+
+// QQ's sign-in page, over the window with a server behind it: the back keys cancel it as its own
+// button does, and the login screen under it stays.
+class QQPageBackKeysTest : public AccountAppTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        AccountAppTest::SetUp();
+        launch();
+        ASSERT_TRUE(waitForMainTabBar());
+        settle(std::chrono::seconds(3));
+        openHost(host_, delegate_->window());
+    }
+    void TearDown() override {
+        host_.reset();
+        AccountAppTest::TearDown();
+    }
+    std::optional<SdlHost> host_;
+};
+
+TEST_F(QQPageBackKeysTest, TheBackKeysCancelQQsPageAndLeaveTheLoginScreen) {
+    auto drawer = delegate_->drawerController();
+    PresentingSegue::perform(*drawer->leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
+    settle();
+    auto* navigation = dynamic_cast<NavigationController*>(drawer->centerViewController().get());
+    ASSERT_TRUE(navigation);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(login);
+    auto& window = *delegate_->window();
+    for (const auto& key : kBackKeys) {
+        TouchDriver(window).tap(*login->qqLoginButton());
+        ASSERT_TRUE(waitFor([&] {
+            auto page = QQLoginClient::shownPage();
+            return page && page->fields().size() == 2;
+        })) << key.name;
+        settle();
+        // In a field of the page, BackSpace edits the field, as in any field.
+        if (key.sym == SDLK_BACKSPACE) {
+            auto* number = dynamic_cast<TextField*>(QQLoginClient::shownPage()->fields().front().editor.get());
+            ASSERT_TRUE(number);
+            TouchDriver(window).tap(*number);
+            settle();
+            ASSERT_EQ(window.activeTextInput(), number);
+            number->insertText("12");
+            press(*host_, key);
+            settle();
+            EXPECT_TRUE(QQLoginClient::shownScreen());
+            EXPECT_EQ(number->text(), "1");
+            number->resignFirstResponder();
+            settle();
+        }
+        press(*host_, key);
+        ASSERT_TRUE(waitFor([&] { return login->qqLoginButton()->isEnabled(); })) << key.name;
+        settle();
+        EXPECT_FALSE(QQLoginClient::shownScreen()) << key.name;
+        EXPECT_EQ(navigation->viewControllers().back(), login) << key.name;
+        EXPECT_FALSE(loggedIn()) << key.name;
     }
 }
 
