@@ -10,6 +10,7 @@
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
+#include "services/NetworkHelper.h"
 #include "views/TextField.h"
 #include "web/LiteHtmlWebView.h"
 
@@ -67,7 +68,7 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
             }
             if (!page->buttons().empty()) page->tapAt(page->buttons().front().frame.center());
         }
-        waitFor([&] { return ended; });
+        waitUntil([&] { return ended; }, NetworkHelper::kRequestTimeout);  // as the member's login in the walk
         delegate.resetCenterViewController(false);
         settle();
     }

@@ -3,6 +3,7 @@
 #include "TourSettle.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
+#include "services/NetworkHelper.h"
 
 #include <chrono>
 
@@ -17,7 +18,9 @@ void asTourMember(const std::function<void()>& steps, const std::function<void()
     bool ended = false;
     auto login = loginMember("13800138000", "abc123")
                      .subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; }, [&] { ended = true; });
-    waitUntil([&] { return ended; }, std::chrono::seconds(8));
+    // The login always ends (its request gives up in time); on a busy machine its hashing on the
+    // server takes longer, and the member's part of the walk waits for it.
+    waitUntil([&] { return ended; }, NetworkHelper::kRequestTimeout);
     settle();
     if (accounts.didLogin()) steps();
     login->dispose();

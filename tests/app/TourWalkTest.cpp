@@ -186,6 +186,10 @@ TEST(HeadlessWalk, LeavesTheUsersDataFolderAsItFoundIt) {
     options.accountsFile = ZT_DEMO_ACCOUNTS;
     zt::server::QuoteServer server(options);
     server.start();
+    // Logins answer slowly, as on a busy machine: the walk waits for them.
+    zt::server::Fault slowLogin;
+    slowLogin.delay = std::chrono::seconds(20);
+    server.faults().set(3003, slowLogin);
     const std::string base = server.baseUrl();
     const fs::path profile = scratch / "profile.json";
     std::ofstream(profile) << R"({"lbHosts": ["127.0.0.1"], "lbPort": )" << server.port() << R"(, "defaultServer": ")" << base
@@ -197,6 +201,11 @@ TEST(HeadlessWalk, LeavesTheUsersDataFolderAsItFoundIt) {
                                    "ZT_PROFILE=" + profile.string()});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(fs::exists(scratch / "tour" / "01-splash.png"));
+    // The member's pictures and the QQ member's.
+    std::set<std::string> pictures;
+    for (const auto& name : entriesOf(scratch / "tour")) pictures.insert(name.substr(name.find('-') + 1));
+    for (const char* member : {"alert-editor.png", "portfolio-comments.png", "portfolio-praised.png", "settings-member.png"})
+        EXPECT_TRUE(pictures.contains(member)) << member;
     // The walk logged in and out and wrote its preferences, in a folder of its own.
     EXPECT_EQ(snapshot(data), before);
     EXPECT_FALSE(fs::exists(cache / "Zentar"));
