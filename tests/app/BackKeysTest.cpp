@@ -345,6 +345,27 @@ TEST_F(QQPageBackKeysTest, TheBackKeysCancelQQsPageAndLeaveTheLoginScreen) {
         EXPECT_EQ(navigation->viewControllers().back(), login) << key.name;
         EXPECT_FALSE(loggedIn()) << key.name;
     }
+
+    // Escape twice in one pass of the host, before the page has gone: both press the page's 取消,
+    // which ends the login once; the login screen stays, with nothing to say.
+    TouchDriver(window).tap(*login->qqLoginButton());
+    ASSERT_TRUE(waitFor([&] {
+        auto page = QQLoginClient::shownPage();
+        return page && page->fields().size() == 2;
+    }));
+    settle();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = host_->windowId();
+    e.key.keysym.sym = SDLK_ESCAPE;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    host_->pump(Duration::zero());
+    ASSERT_TRUE(waitFor([&] { return login->qqLoginButton()->isEnabled(); }));
+    settle();
+    EXPECT_FALSE(QQLoginClient::shownScreen());
+    EXPECT_FALSE(loggedIn());
+    EXPECT_EQ(navigation->viewControllers().back(), login);
+    EXPECT_EQ(toastText(), std::nullopt);
 }
 
 }  // namespace
