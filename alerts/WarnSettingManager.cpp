@@ -26,21 +26,6 @@ std::optional<Value> resultReply(const std::string& text) {
 
 std::string currentToken() { return UserAccountManager::sharedUserAccountManager().account()->token(); }
 
-// `work`, running `ended` (on the thread it ends on) once it has ended either way.
-Signal<Unit> whenEnded(Signal<Unit> work, std::function<void()> ended) {
-    return Signal<Unit>::create([work, ended](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        return work.subscribe([subscriber](const Unit& value) { subscriber->sendNext(value); },
-                              [subscriber, ended](const Error& error) {
-                                  ended();
-                                  subscriber->sendError(error);
-                              },
-                              [subscriber, ended] {
-                                  ended();
-                                  subscriber->sendCompleted();
-                              });
-    });
-}
-
 // Runs `apply` on the main thread, then ends `subscriber` with it.
 void onMain(const SubscriberPtr<Unit>& subscriber, std::function<std::optional<Error>()> apply) {
     DispatchQueue::main()->async([subscriber, apply = std::move(apply)] {
@@ -79,7 +64,7 @@ Signal<Unit> WarnSettingManager::getWarnList() {
         ++loadsPending_;
         auto load = requests_.enqueue<Unit>(
             [this, changesAtRequest, generation]() -> Signal<Unit> {
-                return whenEnded(loadInTurn(changesAtRequest, generation), [this, generation] {
+                return loadInTurn(changesAtRequest, generation).doEnded([this, generation] {
                     // A load of an account that has gone was counted in a count reset since.
                     if (generation == accountGeneration_ && --loadsPending_ == 0) localChanges_.clear();
                 });

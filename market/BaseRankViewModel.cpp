@@ -63,19 +63,8 @@ void BaseRankViewModel::dropRunningLoad() {
 
 Signal<Unit> BaseRankViewModel::endingLoad(Signal<Unit> body, std::uint64_t ticket) {
     std::weak_ptr<BaseRankViewModel> weak = weak_from_this();
-    auto end = [weak, ticket] {
+    return body.doEnded([weak, ticket] {
         if (auto self = weak.lock()) self->endLoad(ticket);
-    };
-    return Signal<Unit>::create([body, end](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        return body.subscribe([subscriber](const Unit& value) { subscriber->sendNext(value); },
-                              [subscriber, end](const Error& error) {
-                                  end();
-                                  subscriber->sendError(error);
-                              },
-                              [subscriber, end] {
-                                  end();
-                                  subscriber->sendCompleted();
-                              });
     });
 }
 

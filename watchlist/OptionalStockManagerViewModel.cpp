@@ -367,17 +367,7 @@ Signal<std::string> OptionalStockManagerViewModel::alterChiCangStocks(const Good
                 if (auto self = weakSelf.lock())
                     std::erase_if(self->pendingHoldings_, [ticket](const auto& pending) { return pending.first == ticket; });
             };
-            return Signal<std::string>::create([change, settled](const SubscriberPtr<std::string>& subscriber) -> DisposablePtr {
-                return change.subscribe([subscriber](const std::string& text) { subscriber->sendNext(text); },
-                                        [subscriber, settled](const Error& error) {
-                                            settled();
-                                            subscriber->sendError(error);
-                                        },
-                                        [subscriber, settled] {
-                                            settled();
-                                            subscriber->sendCompleted();
-                                        });
-            });
+            return change.doEnded(settled);
         });
     });
 }

@@ -111,6 +111,10 @@ public:
     // Runs `action` with each value before passing it on.
     template <class F>
     Signal doNext(F action) const;
+    // Runs `action` once the source has ended, by an error or by completion, before passing the end
+    // on (on the thread the source ends on). A disposed subscription does not run it.
+    template <class F>
+    Signal doEnded(F action) const;
     // Maps each value to a signal and merges the values of all of them, in arrival order. An error
     // of the source or of any inner signal ends the result; it completes when the source and every
     // inner signal have completed.

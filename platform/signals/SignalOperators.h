@@ -93,6 +93,22 @@ Signal<T> Signal<T>::doNext(F action) const {
 
 template <class T>
 template <class F>
+Signal<T> Signal<T>::doEnded(F action) const {
+    return create([source = *this, action](const SubscriberPtr<T>& out) {
+        return source.subscribeWith(Subscriber<T>::make([out](const T& value) { out->sendNext(value); },
+                                                        [out, action](const Error& error) mutable {
+                                                            action();
+                                                            out->sendError(error);
+                                                        },
+                                                        [out, action]() mutable {
+                                                            action();
+                                                            out->sendCompleted();
+                                                        }));
+    });
+}
+
+template <class T>
+template <class F>
 auto Signal<T>::flattenMap(F f) const
     -> Signal<typename detail::SignalValue<std::decay_t<std::invoke_result_t<F&, const T&>>>::type> {
     using U = typename detail::SignalValue<std::decay_t<std::invoke_result_t<F&, const T&>>>::type;

@@ -49,6 +49,7 @@ TEST(Operators, UnaryOperatorsKeepOrderAndPassOnCompletionAndErrors) {
         {"skip past end", [](Signal<int> s) { return s.skip(9); }, {}},
         {"take more than sent", [](Signal<int> s) { return s.take(9); }, {1, 2, 3, 4}},
         {"doNext", [&](Signal<int> s) { return s.doNext([&](int v) { sideEffects.push_back(v); }); }, {1, 2, 3, 4}},
+        {"doEnded", [&](Signal<int> s) { return s.doEnded([&] { sideEffects.push_back(0); }); }, {1, 2, 3, 4}},
         {"flattenMap", [](Signal<int> s) { return s.flattenMap([](int v) { return Signal<int>::just(-v); }); }, {-1, -2, -3, -4}},
     };
     for (const auto& c : cases) {
@@ -71,7 +72,26 @@ TEST(Operators, UnaryOperatorsKeepOrderAndPassOnCompletionAndErrors) {
             EXPECT_EQ(r.values(), c.expected);
         }
     }
-    EXPECT_EQ(sideEffects, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+    // doNext's values, then doEnded's mark once for the completion and once for the error.
+    EXPECT_EQ(sideEffects, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4, 0, 0}));
+}
+
+TEST(Operators, DoEndedRunsBeforeTheEndIsPassedOnAndNotOnDisposal) {
+    Subject<int> source;
+    Recorder<int> r;
+    bool endedFirst = false;
+    r.subscribe(source.signal().doEnded([&] { endedFirst = !r.ended(); }));
+    source.sendCompleted();
+    EXPECT_TRUE(endedFirst);
+    EXPECT_TRUE(r.completed());
+
+    Probe probe;
+    int runs = 0;
+    auto subscription = probe.signal().doEnded([&] { ++runs; }).subscribe([](int) {});
+    subscription->dispose();
+    probe.subject.sendCompleted();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(probe.disposals, 1);
 }
 
 TEST(Operators, TakeCompletesAfterItsCountAndDisposesTheSource) {
