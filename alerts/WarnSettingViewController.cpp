@@ -29,8 +29,6 @@ const ValueRow kValueRows[] = {{"最新达到", ""}, {"涨幅达到", "%"}, {"�
 
 const char* const kPointTitles[2][3] = {{"日线出B点", "周线出B点", "60分钟出B点"}, {"日线出S点", "周线出S点", "60分钟出S点"}};
 
-bool isOn(const std::optional<std::string>& flag) { return flag && *flag == "1"; }
-
 std::shared_ptr<Button> pointButton() {
     auto button = std::make_shared<Button>();
     button->setTitleColor(T1Color());
@@ -306,7 +304,7 @@ void WarnSettingViewController::configPointRow(WarnSettingCell2& points, int row
     Button* buttons[] = {points.dayButton.get(), points.weekButton.get(), points.hourButton.get()};
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setTitle(kPointTitles[row][i]);
-        buttons[i]->setSelected(isOn((*viewModel_->model()).*WarnSettingViewModel::kPointFlags[static_cast<std::size_t>(row)][static_cast<std::size_t>(i)]));
+        buttons[i]->setSelected(viewModel_->isPointOn(row, i));
         buttons[i]->setBackgroundColor(buttons[i]->isSelected() ? C3Color() : Color::white());
     }
 }

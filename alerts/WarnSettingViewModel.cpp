@@ -151,6 +151,10 @@ void WarnSettingViewModel::setPoint(int row, int index, bool on) {
     editedFields_.set(pointField(row, index));
 }
 
+bool WarnSettingViewModel::isPointOn(int row, int index) const {
+    return isOn((*model_).*kPointFlags.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(index)));
+}
+
 void WarnSettingViewModel::getViewData() {
     for (std::size_t row = 0; row < kValueFields.size(); ++row) {
         (*model_).*kValueFields[row].value = valueTexts_[row];

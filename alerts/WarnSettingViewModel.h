@@ -48,6 +48,8 @@ public:
     // The user's edits: each marks its field as changed.
     void setValueText(int row, const std::string& text);
     void setPoint(int row, int index, bool on);
+    // Whether a B/S switch is on: `row` 0 for B, 1 for S; `index` 0 day, 1 week, 2 hour.
+    bool isPointOn(int row, int index) const;
     bool isEdited(std::size_t field) const { return editedFields_.test(field); }
     bool hasEdits() const { return editedFields_.any(); }
     // The index of a field in the mask: the four value rows, then B day, week, hour, S day, week, hour.

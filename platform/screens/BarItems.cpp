@@ -11,7 +11,12 @@ BarButtonItem::BarButtonItem(std::shared_ptr<Image> image, std::function<void()>
 BarButtonItem::BarButtonItem(std::shared_ptr<View> customView) : customView_(std::move(customView)) {}
 
 std::shared_ptr<View> BarButtonItem::barView(const Color& tint) {
-    if (customView_) return customView_;
+    if (!customView_) customView_ = makeButton(tint);
+    if (auto* button = dynamic_cast<Button*>(customView_.get()); button && goesBack_) button->setGoesBack(true);
+    return customView_;
+}
+
+std::shared_ptr<View> BarButtonItem::makeButton(const Color& tint) {
     auto button = makeView<Button>();
     button->setTitle(title_);
     button->setTitleColor(tint);
@@ -24,8 +29,7 @@ std::shared_ptr<View> BarButtonItem::barView(const Color& tint) {
     button->onTap([this] {
         if (action_) action_();
     });
-    customView_ = button;
-    return customView_;
+    return button;
 }
 
 void NavigationItem::setTitle(const std::string& title) {

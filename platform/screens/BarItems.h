@@ -28,11 +28,12 @@ public:
     // The view the bar shows: the custom view, or a button made on first use in `tint`.
     std::shared_ptr<View> barView(const Color& tint);
     // The screen's own back or close control, shown as a left item in place of the back button:
-    // the desktop's back keys press it as they press the back button.
-    bool goesBack() const { return goesBack_; }
+    // its button is marked as one (Button::goesBack), and the desktop's back keys press it.
     void setGoesBack(bool goesBack) { goesBack_ = goesBack; }
 
 private:
+    std::shared_ptr<View> makeButton(const Color& tint);
+
     std::string title_;
     std::shared_ptr<Image> image_;
     std::function<void()> action_;

@@ -66,7 +66,9 @@ void NavigationBar::setTranslucent(bool translucent) {
 
 Button* NavigationBar::backControl() const {
     if (backButton_) return backButton_.get();
-    return dynamic_cast<Button*>(backItemView_.get());
+    for (const auto& view : left_)
+        if (auto* button = dynamic_cast<Button*>(view.get()); button && button->goesBack()) return button;
+    return nullptr;
 }
 
 void NavigationBar::showItem(NavigationItem* item, std::optional<std::string> backTitle, std::function<void()> onBack) {
@@ -85,12 +87,8 @@ void NavigationBar::rebuild() {
     right_.clear();
     titleView_.reset();
     backButton_.reset();
-    backItemView_.reset();
     if (!item_) return;
-    for (auto& b : item_->leftBarButtonItems()) {
-        left_.push_back(b->barView(tint_));
-        if (b->goesBack() && !backItemView_) backItemView_ = left_.back();
-    }
+    for (auto& b : item_->leftBarButtonItems()) left_.push_back(b->barView(tint_));
     if (left_.empty() && backTitle_ && !item_->hidesBackButton()) {
         backButton_ = makeView<Button>();
         // A title moved further than any bar is wide is off the bar: the arrow shows alone.

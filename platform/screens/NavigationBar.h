@@ -65,7 +65,7 @@ public:
     // What is shown (for tests and the container).
     Label& titleLabel() { return *titleLabel_; }
     Button* backButton() const { return backButton_.get(); }
-    // What takes the user back: the back button, or the left item that stands for it.
+    // What takes the user back: the back button, or the left item's button marked as one.
     Button* backControl() const;
 
     void layoutSubviews() override;
@@ -87,7 +87,6 @@ private:
     // Background and hairline as views of their own, so that both can animate and hide.
     std::shared_ptr<View> background_, hairline_;
     std::shared_ptr<Button> backButton_;
-    std::shared_ptr<View> backItemView_;
     std::shared_ptr<Image> backIndicator_, backIndicatorPressed_;
     Point backTitleOffset_;
     std::vector<std::shared_ptr<View>> left_, right_;

@@ -49,8 +49,8 @@ public:
     void setContentHorizontalAlignment(ContentAlignment alignment);
     // Taps on the button (touch-up-inside).
     ActionId onTap(std::function<void()> action);
-    // The back or close control of a view shown over the window's screens (outside any navigation
-    // bar): the desktop's back keys press it.
+    // A back or close control other than a navigation bar's own back button (a screen's left bar
+    // item, the close button of a view laid over the screens): the desktop's back keys press it.
     bool goesBack() const { return goesBack_; }
     void setGoesBack(bool goesBack) { goesBack_ = goesBack; }
 
