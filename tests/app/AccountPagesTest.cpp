@@ -320,12 +320,7 @@ TEST_F(AccountPagesTest, TheKeyboardLeavesEachFormsFieldAndButtonInSight) {
     };
 
     // QQ's page: number and password, then cancel.
-    auto drawer = delegate_->drawerController();
-    PresentingSegue::perform(*drawer->leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
-    settle();
-    auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer->centerViewController());
-    ASSERT_TRUE(navigation);
-    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front());
+    auto login = openLoginScreen();
     ASSERT_TRUE(login);
     settle(std::chrono::seconds(3));
     finger.tap(*login->qqLoginButton());
@@ -626,12 +621,7 @@ bool showsErrorText(Window& window, const Rect& area) {
 // was and showing nothing; the member's own password comes back through the application's
 // URL handler and logs in as a QQ member.
 TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
-    auto drawer = delegate_->drawerController();
-    PresentingSegue::perform(*drawer->leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
-    settle();
-    auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer->centerViewController());
-    ASSERT_TRUE(navigation);
-    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front());
+    auto login = openLoginScreen();
     ASSERT_TRUE(login);
     auto qq = login->qqLoginButton();
     ASSERT_TRUE(qq->superview());

@@ -50,12 +50,6 @@ protected:
     }
     void shootAs(const std::string& screen) { shoot(std::string(GetParam()) + "-" + screen); }
     DrawerController& drawer() { return *delegate_->drawerController(); }
-    std::shared_ptr<LoginViewController> openLogin() {
-        PresentingSegue::perform(*drawer().leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
-        settle();
-        auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer().centerViewController());
-        return navigation ? std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front()) : nullptr;
-    }
 };
 
 TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
@@ -64,7 +58,7 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
     settle();
 
     // With QQ: its button under the login button, the title 15 points (of the class) in.
-    auto login = openLogin();
+    auto login = openLoginScreen();
     ASSERT_TRUE(login);
     ASSERT_TRUE(login->qqLoginButton()->superview());
     EXPECT_EQ(login->qqLoginButton()->titleEdgeInsets().left, scaledSize(15));
@@ -91,7 +85,7 @@ TEST_P(AccountPicturesTest, LoginPagesPasswordChangeAndMemberMenu) {
     QQLoginClient::setScript("not-installed");
     delegate_->resetCenterViewController(false);
     settle();
-    login = openLogin();
+    login = openLoginScreen();
     ASSERT_TRUE(login);
     EXPECT_FALSE(login->qqLoginButton()->superview());
     shootAs("login");

@@ -4,11 +4,13 @@
 
 #include "LoopbackPeers.h"
 
+#include "account/LoginViewController.h"
 #include "account/UserModel.h"
 #include "account/AccountSession.h"
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
 #include "app/Application.h"
+#include "app/DrawerNavigationController.h"
 #include "app/MainViewController.h"
 #include "clients/PushClient.h"
 #include "foundation/AppDirectories.h"
@@ -23,6 +25,8 @@
 #include "network/Reachability.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/DrawerController.h"
+#include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
 #include "services/DeploymentProfile.h"
 #include "ui/DeviceUtility.h"
 #include "services/WifiStatus.h"
@@ -192,5 +196,13 @@ bool AccountAppTest::waitFor(const std::function<bool()>& done) {
 }
 
 bool AccountAppTest::loggedIn() { return UserAccountManager::sharedUserAccountManager().didLogin(); }
+
+std::shared_ptr<LoginViewController> AccountAppTest::openLoginScreen() {
+    auto& drawer = *delegate_->drawerController();
+    PresentingSegue::perform(*drawer.leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
+    settle();
+    auto navigation = std::dynamic_pointer_cast<NavigationController>(drawer.centerViewController());
+    return navigation ? std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().front()) : nullptr;
+}
 
 }  // namespace zt::test

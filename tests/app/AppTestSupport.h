@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace zt {
+class LoginViewController;
+}
+
 namespace zt::test {
 
 // A scratch folder of the test program (ZT_TEST_TMPDIR), made on first use.
@@ -81,6 +85,9 @@ protected:
     // Runs the main loop until `done` or 20 seconds of real time.
     static bool waitFor(const std::function<bool()>& done);
     static bool loggedIn();
+    // The login screen, opened as the side menu's row opens it (the drawer's centre); none when it
+    // did not open.
+    std::shared_ptr<LoginViewController> openLoginScreen();
     // The lines the server wrote to its console.
     std::vector<std::string> consoleLines() const;
 

@@ -308,13 +308,9 @@ protected:
 };
 
 TEST_F(QQPageBackKeysTest, TheBackKeysCancelQQsPageAndLeaveTheLoginScreen) {
-    auto drawer = delegate_->drawerController();
-    PresentingSegue::perform(*drawer->leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "LoginViewController"));
-    settle();
-    auto* navigation = dynamic_cast<NavigationController*>(drawer->centerViewController().get());
-    ASSERT_TRUE(navigation);
-    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().back());
+    auto login = openLoginScreen();
     ASSERT_TRUE(login);
+    auto* navigation = login->navigationController();
     auto& window = *delegate_->window();
     for (const auto& key : kBackKeys) {
         TouchDriver(window).tap(*login->qqLoginButton());

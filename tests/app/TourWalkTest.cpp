@@ -190,11 +190,7 @@ TEST(HeadlessWalk, LeavesTheUsersDataFolderAsItFoundIt) {
     zt::server::Fault slowLogin;
     slowLogin.delay = std::chrono::seconds(20);
     server.faults().set(3003, slowLogin);
-    const std::string base = server.baseUrl();
-    const fs::path profile = scratch / "profile.json";
-    std::ofstream(profile) << R"({"lbHosts": ["127.0.0.1"], "lbPort": )" << server.port() << R"(, "defaultServer": ")" << base
-                           << R"(", "webBase": ")" << base << R"(", "gameWebBase": ")" << base << R"(", "staticContentBase": ")"
-                           << base << R"(", "commentServiceBase": ")" << base << R"(/motif/", "pushEndpoint": ")" << base << R"("})";
+    const fs::path profile = writeProfile(scratch / "profile.json", server);
 
     const int status = runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / "tour").string(), "--screen", "base"},
                                   {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(), "XDG_CACHE_HOME=" + cache.string(),
