@@ -55,13 +55,7 @@ protected:
             if (stocks.size() == 2) break;
         }
         seedTable();
-        server().users().addMember("13800138000", "abc123", "", 3);
-        auto user = server().users().findByName("13800138000");
-        auto account = std::make_shared<UserModel>();
-        account->setAccountType(2);
-        account->setAccountId(user->id);
-        account->setUserName(user->userName);
-        account->setToken(server().users().issueToken(user->id));
+        auto account = memberOnServer("13800138000", "abc123", 3);
         setCurrentAccount(account);
         // Alerts on two stocks (prices far below the latest: they fire at once), then the store.
         json data = json::array();
@@ -71,6 +65,16 @@ protected:
         bool loaded = false;
         WarnSettingManager::sharedManager().getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
         ASSERT_TRUE(waitFor([&] { return loaded; }));
+    }
+    // A member added to the server, as a login leaves it: with a token the server issued.
+    std::shared_ptr<UserModel> memberOnServer(const std::string& userName, const std::string& password, int photo) {
+        server().users().addMember(userName, password, "", photo);
+        auto account = std::make_shared<UserModel>();
+        account->setAccountType(2);
+        account->setAccountId(server().users().findByName(userName)->id);
+        account->setUserName(userName);
+        account->setToken(server().users().issueToken(account->accountId()));
+        return account;
     }
     void TearDown() override {
         if (window) removeApplicationWindow(window.get());
@@ -575,12 +579,7 @@ TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) 
 // member's load goes out without waiting for the held one, whose late answer leaves its set alone.
 TEST_F(AlertScreensTest, ALogoutDropsTheWaitingWriteAndTheNextLoadGoesOutAtOnce) {
     auto& store = WarnSettingManager::sharedManager();
-    server().users().addMember("13911112222", "xyz789", "", 5);
-    auto next = std::make_shared<UserModel>();
-    next->setAccountType(2);
-    next->setUserName("13911112222");
-    next->setAccountId(server().users().findByName("13911112222")->id);
-    next->setToken(server().users().issueToken(next->accountId()));
+    auto next = memberOnServer("13911112222", "xyz789", 5);
 
     server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(3000)});
     const auto loads = server().journal().entriesFor(4800).size();
@@ -612,12 +611,7 @@ TEST_F(AlertScreensTest, ALogoutDropsTheWaitingWriteAndTheNextLoadGoesOutAtOnce)
 // before the load answers: the change belonged to the account that left and is written for nobody.
 TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadIsNotSavedForTheNextMember) {
     auto& store = WarnSettingManager::sharedManager();
-    server().users().addMember("13911112222", "xyz789", "", 5);
-    auto next = std::make_shared<UserModel>();
-    next->setAccountType(2);
-    next->setUserName("13911112222");
-    next->setAccountId(server().users().findByName("13911112222")->id);
-    next->setToken(server().users().issueToken(next->accountId()));
+    auto next = memberOnServer("13911112222", "xyz789", 5);
 
     auto& navigation = open(DeviceProfile::base());
     server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2000)});
