@@ -124,11 +124,9 @@ TEST_P(ChartTabCrossingTest, TheLandscapeShowsTheSegmentTappedWhileAnotherWasOut
     tapSegment(*page->kLineTypeControl, 1);
     ASSERT_TRUE(waitIdle(*page));
     settle();
+    auto landscape = tapIntoLandscape(*page);
+    ASSERT_TRUE(landscape);
     test::TouchDriver finger(*window);
-    finger.tap(*page->candleView);
-    finger.settle();
-    auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
-    ASSERT_TRUE(landscape && landscape->didStartDrawing());
     auto& vm = *landscape->detailViewModel();
     auto idle = [&] {
         MainLoop::shared().drain();

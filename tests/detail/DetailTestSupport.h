@@ -4,8 +4,10 @@
 
 #include "../services/MarketMorningTest.h"
 #include "../ui/Rendering.h"
+#include "../ui/TouchDriver.h"
 
 #include "detail/GoodsDetailPageViewController.h"
+#include "detail/KLineDetailViewController.h"
 #include "foundation/Clock.h"
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
@@ -99,6 +101,16 @@ protected:
         pager = openPager({goods(600000)}, 0);
         auto page = pager ? pager->currentPage() : nullptr;
         return page && waitIdle(*page) ? page : nullptr;
+    }
+
+    // The landscape screen as a tap on the page's candle chart presents it (sliding up and turning);
+    // none when it was not presented or has not started drawing. Its replies may still be out.
+    std::shared_ptr<KLineDetailViewController> tapIntoLandscape(GoodsDetailDataViewController& page) {
+        test::TouchDriver finger(*window);
+        finger.tap(*page.candleView);
+        finger.settle();
+        auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
+        return landscape && landscape->didStartDrawing() ? landscape : nullptr;
     }
 
     void settle(Duration time = std::chrono::milliseconds(500)) {

@@ -36,11 +36,8 @@ protected:
     // The landscape screen, opened as the user opens it: a tap on the day chart, the screen sliding
     // up and turning, its replies in.
     std::shared_ptr<KLineDetailViewController> openLandscape(GoodsDetailDataViewController& page) {
-        test::TouchDriver finger(*window);
-        finger.tap(*page.candleView);
-        finger.settle();
-        auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
-        if (!landscape || !landscape->didStartDrawing()) return nullptr;
+        auto landscape = tapIntoLandscape(page);
+        if (!landscape) return nullptr;
         auto& vm = *landscape->detailViewModel();
         if (!waitFor([&] {
                 MainLoop::shared().drain();
@@ -48,7 +45,7 @@ protected:
                        !vm.loadDynamicStockCommand().isExecuting() && landscape->candleDetailView->currentModel();
             }))
             return nullptr;
-        finger.settle();
+        test::TouchDriver(*window).settle();
         return landscape;
     }
     void tapSegment(SegmentedControl& control, int segment) {
@@ -367,11 +364,8 @@ TEST_P(LandscapeChartTest, TheCandleChartDrawsItsGridBeforeItsFirstReply) {
     ASSERT_TRUE(waitIdle(*page));
     settle();
 
-    test::TouchDriver finger(*window);
-    finger.tap(*page->candleView);
-    finger.settle();
-    auto landscape = std::dynamic_pointer_cast<KLineDetailViewController>(navigation->presentedViewController());
-    ASSERT_TRUE(landscape && landscape->didStartDrawing());
+    auto landscape = tapIntoLandscape(*page);
+    ASSERT_TRUE(landscape);
     ASSERT_FALSE(landscape->candleDetailView->currentModel());
     ASSERT_FALSE(landscape->candleDetailView->isHidden());
     EXPECT_TRUE(gridShown(*landscape->candleDetailView)) << "the landscape's candle chart";
