@@ -61,6 +61,14 @@ fs::path scratchFolder(const std::string& name) {
     return folder;
 }
 
+// A server of the README's demo accounts on a port of its own, its clock running as the walk's.
+zt::server::ServerOptions demoServerOptions() {
+    zt::server::ServerOptions options;
+    options.port = 0;
+    options.accountsFile = ZT_DEMO_ACCOUNTS;
+    return options;
+}
+
 // A deployment profile pointing every address at `server`.
 fs::path writeProfile(const fs::path& file, zt::server::QuoteServer& server) {
     const std::string base = server.baseUrl();
@@ -181,10 +189,7 @@ TEST(HeadlessWalk, LeavesTheUsersDataFolderAsItFoundIt) {
     fs::create_directories(home);
     const auto before = snapshot(data);
 
-    zt::server::ServerOptions options;
-    options.port = 0;
-    options.accountsFile = ZT_DEMO_ACCOUNTS;
-    zt::server::QuoteServer server(options);
+    zt::server::QuoteServer server(demoServerOptions());
     server.start();
     // Logins answer slowly, as on a busy machine: the walk waits for them.
     zt::server::Fault slowLogin;
@@ -233,10 +238,7 @@ TEST(HeadlessWalk, TwoWalksAtOnceKeepApartAndLeaveTheWindowRunsStoreAlone) {
     const fs::path programData = fs::path(ZT_ZENTAR_PROGRAM).parent_path().parent_path() / "tour-data";
     const auto programDataBefore = entriesOf(programData);
 
-    zt::server::ServerOptions options;
-    options.port = 0;
-    options.accountsFile = ZT_DEMO_ACCOUNTS;
-    zt::server::QuoteServer server(options);
+    zt::server::QuoteServer server(demoServerOptions());
     server.start();
     const fs::path profile = writeProfile(scratch / "profile.json", server);
     const std::vector<std::string> user = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (scratch / "data").string(),

@@ -31,6 +31,20 @@ protected:
         test::TouchDriver(*window).tap(control.convertPointToWindow(control.segmentRect(segment).center()));
     }
     void holdCandles() { server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld}); }
+    // The page opened, then `segment`'s tab tapped while the server holds candles back: that
+    // period's candles are out. `candlesAskedBefore` counts the candle requests before the tap.
+    GoodsDetailDataViewControllerPtr openPageWithCandlesOut(int segment) {
+        auto page = openPage();
+        if (!page) return nullptr;
+        candlesAskedBefore = requestsOf(kServiceCandleStick).size();
+        holdCandles();
+        tapSegment(*page->kLineTypeControl, segment);
+        if (!page->detailViewModel()->loadCandleStickCommand().isExecuting()) {
+            ADD_FAILURE() << "the tapped tab asked for no candles";
+            return nullptr;
+        }
+        return page;
+    }
     std::vector<std::string> candleRequestsSince(std::size_t from) {
         auto all = requestsOf(kServiceCandleStick);
         return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
@@ -43,17 +57,15 @@ protected:
     }
 
     std::shared_ptr<GoodsDetailPageViewController> pager;
+    std::size_t candlesAskedBefore = 0;
 };
 
 // Day tapped, then week while the day's candles are held: the week tab shows week candles.
 TEST_P(ChartTabCrossingTest, AWeekTabTappedWhileTheDayIsOutShowsTheWeek) {
-    auto page = openPage();
+    auto page = openPageWithCandlesOut(1);
     ASSERT_TRUE(page);
     auto& vm = *page->detailViewModel();
-    const auto before = requestsOf(kServiceCandleStick).size();
-    holdCandles();
-    tapSegment(*page->kLineTypeControl, 1);
-    ASSERT_TRUE(vm.loadCandleStickCommand().isExecuting());
+    const auto before = candlesAskedBefore;
     tapSegment(*page->kLineTypeControl, 2);
     EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), 2);
     server().faults().clearAll();
@@ -84,13 +96,10 @@ TEST_P(ChartTabCrossingTest, AWeekTabTappedWhileTheDayIsOutShowsTheWeek) {
 // reply, which lands in the slot the minute periods share, is not drawn as 30 minutes; the 30-minute
 // candles are asked for and drawn.
 TEST_P(ChartTabCrossingTest, AMinutePeriodPickedWhileAnotherIsOutShowsItsOwnCandles) {
-    auto page = openPage();
+    auto page = openPageWithCandlesOut(4);
     ASSERT_TRUE(page);
     auto& vm = *page->detailViewModel();
-    const auto before = requestsOf(kServiceCandleStick).size();
-    holdCandles();
-    tapSegment(*page->kLineTypeControl, 4);
-    ASSERT_TRUE(vm.loadCandleStickCommand().isExecuting());
+    const auto before = candlesAskedBefore;
     tapSegment(*page->kLineTypeControl, 4);  // the list drops down
     test::TouchDriver(*window).settle();
     ASSERT_TRUE(page->typePopoverController()->isVisible());

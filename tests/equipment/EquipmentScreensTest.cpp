@@ -128,6 +128,14 @@ protected:
         TouchDriver(*window).tap(*tile);
         return std::dynamic_pointer_cast<EquipOrvantisViewController>(grid->presentedGame());
     }
+    // The game opened from the grid with its round's bars loaded: the buy button answers a tap.
+    std::shared_ptr<EquipOrvantisViewController> openRoundReadyToPlay(const DeviceProfile& profile) {
+        auto game = openGameFromTheGrid(profile);
+        if (!game) return nullptr;
+        settle();
+        if (!waitFor([&] { return game->buyOrSellBtn().isEnabled(); })) return nullptr;
+        return game;
+    }
     void settle(Duration time = std::chrono::milliseconds(500)) {
         MainLoop::shared().drain();
         clock.advance(time);
@@ -638,10 +646,8 @@ TEST_F(EquipScreenTest, TheGamesMarksStayInsideTheChartAndClearOfTheLegend) {
     server().faults().set(server::kGameFilePages, longFile);
     for (const auto& profile : kScreens) {
         SCOPED_TRACE(profile.name);
-        auto game = openGameFromTheGrid(profile);
+        auto game = openRoundReadyToPlay(profile);
         ASSERT_TRUE(game);
-        settle();
-        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
         TouchDriver finger(*window);
         finger.tap(game->buyOrSellBtn());
         finger.tap(game->watchBtn());  // sold
@@ -703,10 +709,8 @@ TEST_F(EquipScreenTest, TheRoundButtonsAreRoundInThePictureAndTheWindowAtEverySc
     const Color buy = Color::fromHex(0xF24957), watch = Color::fromHex(0x4690EF);
     for (const auto& profile : kScreens) {
         SCOPED_TRACE(profile.name);
-        auto game = openGameFromTheGrid(profile);
+        auto game = openRoundReadyToPlay(profile);
         ASSERT_TRUE(game);
-        settle();
-        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled(); }));
         settle();
         const struct {
             Button* button;
