@@ -3,6 +3,7 @@
 #include "graphics/GraphicsContext.h"
 #include "graphics/TextLayout.h"
 #include "network/HttpSignal.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PercentEncoding.h"
 #include "views/Keyboard.h"
@@ -480,6 +481,28 @@ std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::links() const {
     return found;
 }
 
+std::vector<std::string> LiteHtmlWebView::textLines() const {
+    std::vector<litehtml::element::ptr> words;
+    if (document_) collect(document_->root(), [](const auto& element) { return element->get_children_count() == 0; }, words);
+    // The words come in reading order: one left of the last, or wholly below its line, starts the next.
+    std::vector<std::string> lines;
+    int lastRight = 0, lineBottom = 0;
+    for (const auto& word : words) {
+        litehtml::tstring text;
+        word->get_text(text);
+        const litehtml::position at = word->get_placement();
+        if (text.empty() || at.width <= 0) continue;
+        if (lines.empty() || at.x < lastRight || at.y >= lineBottom) {
+            lines.emplace_back();
+            lineBottom = at.y + at.height;
+        }
+        lines.back() += text;
+        lastRight = at.x + at.width;
+        lineBottom = std::max(lineBottom, at.y + at.height);
+    }
+    return lines;
+}
+
 std::vector<LiteHtmlWebView::Link> LiteHtmlWebView::buttons() const {
     std::vector<Link> found;
     if (!document_) return found;
@@ -688,6 +711,27 @@ void LiteHtmlWebView::get_media_features(litehtml::media_features& media) const 
     media.monochrome = 0;
     media.color_index = 256;
     media.resolution = 96;
+}
+
+void LiteHtmlWebView::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                                 const std::function<void(const litehtml::tchar_t*)>& on_space) {
+    // Each piece is a word with the spaces after it; every space is one of its own, as litehtml
+    // collapses and breaks at them.
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    for (const std::string& piece : lineBreakPieces(text ? text : "")) {
+        size_t at = 0;
+        while (at < piece.size()) {
+            if (isSpace(piece[at])) {
+                on_space(std::string(1, piece[at]).c_str());
+                ++at;
+                continue;
+            }
+            size_t end = at;
+            while (end < piece.size() && !isSpace(piece[end])) ++end;
+            on_word(piece.substr(at, end - at).c_str());
+            at = end;
+        }
+    }
 }
 
 void LiteHtmlWebView::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {

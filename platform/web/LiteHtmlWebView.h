@@ -73,6 +73,8 @@ public:
     void tapAt(Point point);
     // How much of the view's bottom the keyboard covers (0 while it is away).
     double keyboardInset() const { return keyboardInset_; }
+    // The page's text as laid out, one string per line from the top (a line's words in order).
+    std::vector<std::string> textLines() const;
 
     void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& rect) override;
@@ -129,6 +131,9 @@ private:
     }
     void get_media_features(litehtml::media_features& media) const override;
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    // Words as the line-breaking rules cut them: a Chinese line never starts with "，" or "）".
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                    const std::function<void(const litehtml::tchar_t*)>& on_space) override;
 
     struct FontEntry {
         Font font;

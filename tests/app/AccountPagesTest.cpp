@@ -370,6 +370,14 @@ TEST_F(AccountPagesTest, TheKeyboardLeavesEachFormsFieldAndButtonInSight) {
         ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 2 && page->buttons().size() == 1; }));
         settle(std::chrono::seconds(3));
         acrossTheScreen(*page, "sign-up");
+        // The note wraps on this class: its closing marks stay with the word before them.
+        const auto lines = page->textLines();
+        std::string whole;
+        for (const auto& line : lines) {
+            whole += line;
+            for (const char* mark : {"，", "。", "）", "、", "：", "；"}) EXPECT_NE(line.rfind(mark, 0), 0u) << "\"" << line << "\"";
+        }
+        EXPECT_NE(whole.find("请输入手机号码并设置登录密码（3~12位）。"), std::string::npos) << whole;
         fillField(*page, "mobile", mobile);
         inSight(*page, "注册", "sign-up, number");
         // Return in the first field sends nothing.

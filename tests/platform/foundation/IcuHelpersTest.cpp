@@ -1,4 +1,5 @@
 #include "foundation/DateFormat.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/TextMatch.h"
 
@@ -93,4 +94,27 @@ TEST(NumberFormat, DecimalAndPercentStyles) {
     EXPECT_EQ(formatDecimal(1234.5, "de_DE"), "1.234,5");
     EXPECT_EQ(formatPercent(0.1234, "en_US"), "12%");
     EXPECT_EQ(formatPercent(-0.05, "zh_CN"), "-5%");
+}
+
+// Where a line may break: between ideographs and after spaces, never before a closing mark nor
+// after an opening one; the pieces give the text back.
+TEST(LineBreaks, PiecesKeepMarksWithTheirWordsAndGiveTheTextBack) {
+    using Pieces = std::vector<std::string>;
+    const struct {
+        const char* text;
+        Pieces pieces;
+    } cases[] = {
+        {"为主，投资", {"为", "主，", "投", "资"}},
+        {"密码（3~12位）。", {"密", "码", "（3~12", "位）。"}},
+        {"跌0.38%。天成", {"跌", "0.38%。", "天", "成"}},
+        {"ab cd  ef", {"ab ", "cd  ", "ef"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const Pieces pieces = lineBreakPieces(c.text);
+        EXPECT_EQ(pieces, c.pieces) << c.text;
+        std::string joined;
+        for (const auto& piece : pieces) joined += piece;
+        EXPECT_EQ(joined, c.text);
+    }
 }
