@@ -10,7 +10,8 @@
 namespace zt {
 
 // `text` (UTF-8) cut at each place a line may break: a piece is what stays on one line, with the
-// spaces after it. The pieces joined give `text` back. Main thread.
+// spaces after it. The pieces joined give `text` back (a byte that is not UTF-8 comes back as
+// U+FFFD). Main thread.
 std::vector<std::string> lineBreakPieces(std::string_view text);
 
 }  // namespace zt

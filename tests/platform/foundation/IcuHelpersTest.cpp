@@ -118,3 +118,7 @@ TEST(LineBreaks, PiecesKeepMarksWithTheirWordsAndGiveTheTextBack) {
         EXPECT_EQ(joined, c.text);
     }
 }
+
+TEST(LineBreaks, ABrokenByteComesBackAsTheReplacementCharacter) {
+    EXPECT_EQ(lineBreakPieces("\xff好"), (std::vector<std::string>{"\xEF\xBF\xBD", "好"}));
+}
