@@ -115,6 +115,10 @@ namespace {
 
 bool isOn(const std::optional<std::string>& flag) { return flag && *flag == "1"; }
 
+// A switch as the settings hold it, "1" or "0". (Made in place: GCC 12 warns, wrongly, of an
+// overlapping copy when a literal is assigned to an optional string.)
+void setSwitch(std::optional<std::string>& flag, bool on) { flag.emplace(1, on ? '1' : '0'); }
+
 }  // namespace
 
 void WarnSettingViewModel::showSettings(const WarningDetailModel& settings) {
@@ -147,7 +151,7 @@ void WarnSettingViewModel::setValueText(int row, const std::string& text) {
 }
 
 void WarnSettingViewModel::setPoint(int row, int index, bool on) {
-    (*model_).*kPointFlags.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(index)) = on ? "1" : "0";
+    setSwitch((*model_).*kPointFlags.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(index)), on);
     editedFields_.set(pointField(row, index));
 }
 
@@ -158,10 +162,10 @@ bool WarnSettingViewModel::isPointOn(int row, int index) const {
 void WarnSettingViewModel::getViewData() {
     for (std::size_t row = 0; row < kValueFields.size(); ++row) {
         (*model_).*kValueFields[row].value = valueTexts_[row];
-        (*model_).*kValueFields[row].flag = valueTexts_[row].empty() ? "0" : "1";
+        setSwitch((*model_).*kValueFields[row].flag, !valueTexts_[row].empty());
     }
     for (const auto& flags : kPointFlags)
-        for (auto flag : flags) (*model_).*flag = isOn((*model_).*flag) ? "1" : "0";
+        for (auto flag : flags) setSwitch((*model_).*flag, isOn((*model_).*flag));
 }
 
 WarnSettingViewModel::Leaving WarnSettingViewModel::leavingByBack() {
