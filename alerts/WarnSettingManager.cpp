@@ -109,17 +109,42 @@ void WarnSettingManager::applyLoaded(const std::vector<WarningDetailModel>& mode
     for (const auto& model : models) dataDic_[model.goodsId] = std::make_shared<WarningDetailModel>(model);
     for (const auto& change : localChanges_) {
         if (change.number <= changesAtRequest) continue;
-        if (change.model) dataDic_[change.goodsId] = change.model;
+        if (change.edit) applyEdit(*change.edit);
+        else if (change.model) dataDic_[change.goodsId] = change.model;
         else dataDic_.erase(change.goodsId);
     }
     // Loads go out in order: the ones still to come were asked for after this one.
     std::erase_if(localChanges_, [changesAtRequest](const LocalChange& change) { return change.number <= changesAtRequest; });
 }
 
-void WarnSettingManager::recordChange(std::uint32_t goodsId, std::shared_ptr<WarningDetailModel> model) {
-    ++changeCount_;
-    if (loadsPending_ == 0) return;  // no load in flight to make it again on
-    localChanges_.push_back({changeCount_, goodsId, std::move(model)});
+std::uint64_t WarnSettingManager::recordChange(std::uint32_t goodsId, std::shared_ptr<WarningDetailModel> model,
+                                               std::shared_ptr<PendingEdit> edit) {
+    const std::uint64_t number = ++changeCount_;
+    latestChange_[goodsId] = number;
+    // With no load in flight there is nothing to make it again on.
+    if (loadsPending_ > 0) localChanges_.push_back({number, goodsId, std::move(model), std::move(edit)});
+    return number;
+}
+
+void WarnSettingManager::applyEdit(PendingEdit& pending) {
+    auto found = dataDic_.find(pending.goodsId);
+    const bool held = found != dataDic_.end();
+    WarningDetailModel current;
+    if (held) current = *found->second;
+    else current.goodsId = pending.goodsId;
+    auto edited = pending.edit(current);
+    std::optional<WarnEditEffect> effect;
+    if (!edited) {
+        if (held) {
+            dataDic_.erase(found);
+            effect = WarnEditEffect::Removed;
+        }
+    } else if (!held || edited->identiferString() != current.identiferString()) {
+        edited->goodsId = pending.goodsId;
+        dataDic_[pending.goodsId] = std::make_shared<WarningDetailModel>(std::move(*edited));
+        effect = WarnEditEffect::Saved;
+    }
+    if (!pending.carried) pending.effect = effect;
 }
 
 Signal<Unit> WarnSettingManager::addWarn(std::shared_ptr<WarningDetailModel> model) {
@@ -134,6 +159,46 @@ Signal<Unit> WarnSettingManager::delWarn(std::uint32_t goodsId) {
     if (!dataDic_.erase(goodsId)) return Signal<Unit>::empty();
     recordChange(goodsId, nullptr);
     return commitData(3);
+}
+
+Signal<WarnEditEffect> WarnSettingManager::editWarn(std::uint32_t goodsId, WarnEdit edit) {
+    if (!edit) return Signal<WarnEditEffect>::empty();
+    auto pending = std::make_shared<PendingEdit>();
+    pending->goodsId = goodsId;
+    pending->edit = std::move(edit);
+    applyEdit(*pending);
+    pending->number = recordChange(goodsId, nullptr, pending);
+    const std::uint64_t generation = accountGeneration_;
+    return Signal<WarnEditEffect>::create([this, pending, generation](const SubscriberPtr<WarnEditEffect>& subscriber) -> DisposablePtr {
+        // Dropped by a logout: the edit went with the account's set, and nobody is told of it.
+        auto write = requests_.enqueue<WarnEditEffect>([this, pending, generation]() -> Signal<WarnEditEffect> {
+            if (generation != accountGeneration_ || !pending->effect) return Signal<WarnEditEffect>::empty();
+            // Written even when superseded: a later edit lays only its own fields over the set, and
+            // the next load must find this one's on the server. Only its outcome goes unreported.
+            auto superseded = [this, pending] {
+                const auto latest = latestChange_.find(pending->goodsId);
+                return latest == latestChange_.end() || latest->second != pending->number;
+            };
+            const WarnEditEffect effect = *pending->effect;
+            auto written = sendSet(3);
+            return Signal<WarnEditEffect>::create([effect, written, superseded](const SubscriberPtr<WarnEditEffect>& told) -> DisposablePtr {
+                return written.subscribe([](const Unit&) {},
+                                         [told, effect, superseded](const Error& error) {
+                                             if (superseded()) {
+                                                 told->sendCompleted();
+                                                 return;
+                                             }
+                                             told->sendNext(effect);
+                                             told->sendError(error);
+                                         },
+                                         [told, effect, superseded] {
+                                             if (!superseded()) told->sendNext(effect);
+                                             told->sendCompleted();
+                                         });
+            });
+        });
+        return write.subscribeWith(subscriber);
+    });
 }
 
 std::shared_ptr<WarningDetailModel> WarnSettingManager::warnModel(std::uint32_t goodsId) {
@@ -168,25 +233,31 @@ Signal<Unit> WarnSettingManager::commitData(int op) {
             [this, op, generation]() -> Signal<Unit> {
                 // The set is another account's now: this one's change is gone with its set.
                 if (generation != accountGeneration_) return Signal<Unit>::error(unknownReplyError());
-                // The set as it is now, with every change made so far.
-                auto request = sendJsonHttpRequest(4700, warnSettingPramDic(op));
-                return Signal<Unit>::create([request](const SubscriberPtr<Unit>& written) -> DisposablePtr {
-                    return request.subscribe(
-                        [written](const MessageCommon& reply) {
-                            auto parsed = resultReply(reply.msgData());
-                            onMain(written, [parsed]() -> std::optional<Error> {
-                                if (!parsed) return unknownReplyError();
-                                if (integerValue((*parsed)["result"]) != 0) return replyError(*parsed);
-                                return std::nullopt;
-                            });
-                        },
-                        [written](const Error& error) {
-                            DispatchQueue::main()->async([written, error] { written->sendError(error); });
-                        });
-                });
+                return sendSet(op);
             },
             unknownReplyError());
         return write.subscribeWith(subscriber);
+    });
+}
+
+Signal<Unit> WarnSettingManager::sendSet(int op) {
+    for (const auto& change : localChanges_)
+        if (change.edit) change.edit->carried = true;
+    // The set as it is now, with every change made so far.
+    auto request = sendJsonHttpRequest(4700, warnSettingPramDic(op));
+    return Signal<Unit>::create([request](const SubscriberPtr<Unit>& written) -> DisposablePtr {
+        return request.subscribe(
+            [written](const MessageCommon& reply) {
+                auto parsed = resultReply(reply.msgData());
+                onMain(written, [parsed]() -> std::optional<Error> {
+                    if (!parsed) return unknownReplyError();
+                    if (integerValue((*parsed)["result"]) != 0) return replyError(*parsed);
+                    return std::nullopt;
+                });
+            },
+            [written](const Error& error) {
+                DispatchQueue::main()->async([written, error] { written->sendError(error); });
+            });
     });
 }
 
@@ -212,6 +283,7 @@ void WarnSettingManager::setTime(const std::string& time, std::uint32_t goodsId)
 void WarnSettingManager::resetWarnData() {
     dataDic_.clear();
     localChanges_.clear();
+    latestChange_.clear();
     loadsPending_ = 0;
     ++accountGeneration_;
     // The account that left has nothing more to send or hear: the next account's load goes out at

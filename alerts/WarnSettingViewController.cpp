@@ -211,9 +211,9 @@ void WarnSettingViewController::onBackEvent() {
     if (leaving_) return;
     endEditing();
     if (viewModel_->loadWarnInfoCommand().isExecuting()) {
-        // The stored settings are still on their way: the screen goes now, and the edits are
-        // merged with them and saved once they are in.
-        if (viewModel_->hasEdits()) toastOutcome(viewModel_->saveAfterLoad());
+        // The stored settings are still on their way: the screen goes now; the edits are the
+        // store's latest change of the security from this tap on, laid over what the load brings.
+        if (viewModel_->hasEdits()) toastOutcome(viewModel_->saveWhileLoading());
         pop();
         return;
     }
@@ -234,7 +234,7 @@ void WarnSettingViewController::onDeleteEvent() {
     if (leaving_) return;
     endEditing();
     if (viewModel_->loadWarnInfoCommand().isExecuting()) {
-        toastOutcome(viewModel_->deleteAfterLoad());
+        toastOutcome(viewModel_->deleteWhileLoading());
         pop();
         return;
     }

@@ -48,8 +48,8 @@ public:
     const std::shared_ptr<TableView>& dataTableView() const { return dataTableView_; }
     const std::string& orignalString() const { return viewModel_->orignalString(); }
 
-    // While the settings still load, both go at once and the view model saves or deletes after
-    // the load, with the outcome's toast when that answers.
+    // While the settings still load, both go at once: the edits or the deletion go into the store
+    // at the tap and are written after the load, with the outcome's toast when that answers.
     void onBackEvent();
     void onDeleteEvent();
     // Reads the fields and buttons into the model.

@@ -1,6 +1,5 @@
 #include "WarnSettingViewModel.h"
 
-#include "account/UserAccountManager.h"
 #include "market/QuoteFields.h"
 #include "services/ServiceCatalogue.h"
 
@@ -119,14 +118,19 @@ bool isOn(const std::optional<std::string>& flag) { return flag && *flag == "1";
 // overlapping copy when a literal is assigned to an optional string.)
 void setSwitch(std::optional<std::string>& flag, bool on) { flag.emplace(1, on ? '1' : '0'); }
 
+// What a value row shows of the settings: the value while its switch is on, else nothing.
+std::string shownText(const WarningDetailModel& settings, std::size_t row) {
+    const auto& field = WarnSettingViewModel::kValueFields[row];
+    const auto& value = settings.*field.value;
+    return isOn(settings.*field.flag) && value ? *value : "";
+}
+
 }  // namespace
 
 void WarnSettingViewModel::showSettings(const WarningDetailModel& settings) {
     orignalString_ = settings.identiferString();
     for (std::size_t row = 0; row < kValueFields.size(); ++row) {
-        if (editedFields_[row]) continue;
-        const auto& value = settings.*kValueFields[row].value;
-        valueTexts_[row] = isOn(settings.*kValueFields[row].flag) && value ? *value : "";
+        if (!editedFields_[row]) valueTexts_[row] = shownText(settings, row);
     }
 }
 
@@ -177,50 +181,53 @@ WarnSettingViewModel::Leaving WarnSettingViewModel::leavingByBack() {
     return WarnSettingManager::sharedManager().warnModel(goodsId_) ? Leaving::Delete : Leaving::Nothing;
 }
 
-Signal<Unit> WarnSettingViewModel::loadEnded() {
-    return loadWarnInfoCommand_->executing().filter([](bool running) { return !running; }).take(1).map([](bool) { return Unit{}; });
+WarnEdit WarnSettingViewModel::userEdits() const {
+    return [texts = valueTexts_, edited = editedFields_, switches = *model_](const WarningDetailModel& current) -> std::optional<WarningDetailModel> {
+        WarningDetailModel merged = current;
+        for (std::size_t row = 0; row < kValueFields.size(); ++row) {
+            const std::string text = edited[row] ? texts[row] : shownText(current, row);
+            merged.*kValueFields[row].value = text;
+            setSwitch(merged.*kValueFields[row].flag, !text.empty());
+        }
+        for (int row = 0; row < 2; ++row)
+            for (int index = 0; index < 3; ++index) {
+                const Field flag = kPointFlags[row][index];
+                if (edited[pointField(row, index)]) merged.*flag = switches.*flag;
+                setSwitch(merged.*flag, isOn(merged.*flag));
+            }
+        // Every field cleared: the settings go.
+        if (merged.identiferString() == WarningDetailModel().identiferString()) return std::nullopt;
+        return merged;
+    };
 }
 
-Signal<std::string> WarnSettingViewModel::outcome(Signal<Unit> work, const char* success, const char* failure) {
-    auto self = shared_from_this();
-    return Signal<std::string>::create([self, work, success, failure](const SubscriberPtr<std::string>& subscriber) -> DisposablePtr {
-        return work.subscribe([self, subscriber, success](const Unit&) { subscriber->sendNext(success); },
-                              [self, subscriber, failure](const Error&) {
-                                  subscriber->sendNext(failure);
+namespace {
+
+// The toast of an edit handed to the store, once its write has answered.
+Signal<std::string> toastOfEdit(Signal<WarnEditEffect> edit) {
+    return Signal<std::string>::create([edit](const SubscriberPtr<std::string>& subscriber) -> DisposablePtr {
+        auto effect = std::make_shared<std::optional<WarnEditEffect>>();
+        return edit.subscribe([effect](WarnEditEffect done) { *effect = done; },
+                              [effect, subscriber](const Error&) {
+                                  if (*effect) subscriber->sendNext(**effect == WarnEditEffect::Saved ? "设置失败" : "删除失败");
                                   subscriber->sendCompleted();
                               },
-                              [self, subscriber] { subscriber->sendCompleted(); });
+                              [effect, subscriber] {
+                                  if (*effect) subscriber->sendNext(**effect == WarnEditEffect::Saved ? "设置成功" : "删除成功");
+                                  subscriber->sendCompleted();
+                              });
     });
 }
 
-Signal<Unit> WarnSettingViewModel::loadEndedForThisAccount() {
-    // A logout meanwhile took the settings with it: the edits were the account's that left.
-    std::weak_ptr<UserModel> account = UserAccountManager::sharedUserAccountManager().account();
-    return loadEnded().filter([account](const Unit&) { return account.lock() == UserAccountManager::sharedUserAccountManager().account(); });
+}  // namespace
+
+Signal<std::string> WarnSettingViewModel::saveWhileLoading() {
+    return toastOfEdit(WarnSettingManager::sharedManager().editWarn(goodsId_, userEdits()));
 }
 
-Signal<std::string> WarnSettingViewModel::saveAfterLoad() {
-    auto self = shared_from_this();
-    return loadEndedForThisAccount().flattenMap([self](const Unit&) {
-        switch (self->leavingByBack()) {
-        case Leaving::Save:
-            return self->outcome(self->requestAddCommand(), "设置成功", "设置失败");
-        case Leaving::Delete:
-            return self->outcome(self->requestDeleteCommand(), "删除成功", "删除失败");
-        case Leaving::Nothing:
-            break;
-        }
-        return Signal<std::string>::empty();
-    });
-}
-
-Signal<std::string> WarnSettingViewModel::deleteAfterLoad() {
-    auto self = shared_from_this();
-    return loadEndedForThisAccount().flattenMap([self](const Unit&) {
-        if (!WarnSettingManager::sharedManager().warnModel(self->goodsId_)) return Signal<std::string>::empty();
-        self->getViewData();
-        return self->outcome(self->requestDeleteCommand(), "删除成功", "删除失败");
-    });
+Signal<std::string> WarnSettingViewModel::deleteWhileLoading() {
+    return toastOfEdit(WarnSettingManager::sharedManager().editWarn(
+        goodsId_, [](const WarningDetailModel&) -> std::optional<WarningDetailModel> { return std::nullopt; }));
 }
 
 }  // namespace zt

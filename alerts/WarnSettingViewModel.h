@@ -6,7 +6,8 @@
 //
 // The load of the set may answer after the user has changed fields: the loaded settings then show
 // in every field the user left alone, and the changed ones keep the user's values. A leave asked
-// for while the load is out waits for it here, so the screen can go at once.
+// for while the load is out is handed to the store as an edit of those fields, so the screen can
+// go at once.
 
 #include "WarnSettingManager.h"
 #include "signals/Command.h"
@@ -18,7 +19,7 @@
 
 namespace zt {
 
-class WarnSettingViewModel : public BaseViewModel, public std::enable_shared_from_this<WarnSettingViewModel> {
+class WarnSettingViewModel : public BaseViewModel {
 public:
     using Field = std::optional<std::string> WarningDetailModel::*;
     // The value rows (0 price, 1 rise, 2 fall, 3 turnover): the value and the switch it sets.
@@ -61,13 +62,14 @@ public:
     // Reads the fields into the model and tells what leaving with the back button does.
     Leaving leavingByBack();
 
-    // The back or delete button tapped while the load is out: once it has ended, the edits are
-    // merged with what it brought and saved (or deleted when cleared), or the settings the store
-    // then holds are deleted. Each sends the outcome's toast text and completes; nothing to send,
-    // or an account changed meanwhile, completes without a value. The view model stays alive
-    // until then.
-    Signal<std::string> saveAfterLoad();
-    Signal<std::string> deleteAfterLoad();
+    // The back or delete button tapped while the load is out: the edits (or the deletion) go into
+    // the store at once, in the order of the store's other changes, laid over what the load then
+    // brings, and are written after it unless a later change of the security supersedes them.
+    // Each sends the outcome's toast text once written and completes; nothing written (nothing
+    // changed, superseded, or the account gone) completes without a value. Neither needs the view
+    // model to stay.
+    Signal<std::string> saveWhileLoading();
+    Signal<std::string> deleteWhileLoading();
 
     const std::string& stockName() const { return stockName_; }
     const std::string& curPrice() const { return curPrice_; }
@@ -94,12 +96,9 @@ private:
     Signal<Unit> tracked(Signal<Unit> work);
     void showSettings(const WarningDetailModel& settings);
     void takeLoaded(const WarningDetailModel& stored);
-    // Sends once the load of the set is not running, then completes.
-    Signal<Unit> loadEnded();
-    // The same, but completes without a value when the account has changed by then.
-    Signal<Unit> loadEndedForThisAccount();
-    // `work`'s outcome as a toast text, keeping the view model alive until it has ended.
-    Signal<std::string> outcome(Signal<Unit> work, const char* success, const char* failure);
+    // The user's edits as the store lays them over a security's settings: the value rows the user
+    // changed with their texts, the others as the settings show them, the tapped switches as set.
+    WarnEdit userEdits() const;
 
     std::uint32_t goodsId_;
     std::shared_ptr<WarningDetailModel> model_;

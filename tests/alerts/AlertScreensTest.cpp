@@ -32,6 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 namespace zt::test {
 namespace {
 
@@ -571,6 +573,162 @@ TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) 
         if (!c.refuseWrite) {
             EXPECT_EQ(storeSet(), loadedSet());
         }
+    }
+}
+
+// The editor left with a change while its load is held, then the same stock changed again before
+// the load answers: its row swiped and deleted in the list, or a second edit in its editor. The
+// user's order holds whatever the held load does (lands or is refused) and whether the list is
+// still there: the later change wins, on the server, in the store and in the next list, and the
+// edit it superseded says nothing. The first edit shows in the second editor from the tap on.
+TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadGivesWayToALaterChangeOfTheSameStock) {
+    auto& store = WarnSettingManager::sharedManager();
+    const std::string id0 = std::to_string(stocks[0]->id), id1 = std::to_string(stocks[1]->id);
+    const json initial = json::array({{{"id", id0}, {"fp", "0.01"}, {"bp", "1"}}, {{"id", id1}, {"fp", "0.01"}, {"bp", "1"}}});
+    enum class Later { DeleteRow, EditAgain };
+    const json bothEdits = {{"fp", "0.01"}, {"bp", "1"}, {"zf", "0.0300"}, {"bzf", "1"}, {"df", "0.0200"}, {"bdf", "1"}};
+    const struct {
+        const char* what;
+        bool refuseLoad;  // the editor's held load ends with 503
+        Later later;
+        bool leaveList;   // the list goes before anything answers
+        json first;       // the first stock's item on the server at the end (null: none)
+        std::set<std::string> toasts;
+    } cases[] = {
+        {"the row deleted, the load lands", false, Later::DeleteRow, false, nullptr, {}},
+        {"the row deleted, the load refused", true, Later::DeleteRow, false, nullptr, {}},
+        {"the row deleted, the list left, the load lands", false, Later::DeleteRow, true, nullptr, {}},
+        {"edited again, the load lands", false, Later::EditAgain, false, bothEdits, {"设置成功"}},
+        {"edited again, the load refused", true, Later::EditAgain, false, bothEdits, {"设置成功"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeOnServer(initial);
+        bool loaded = false;
+        store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+
+        auto& navigation = open(DeviceProfile::base());
+        auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+        navigation.setViewControllers({list}, false);
+        ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2 && !store.hasRequestsInFlight(); }));
+        settle();
+        window->layoutIfNeeded();
+        auto& table = *list->tableView();
+        auto rowOf = [&](const std::string& id) {
+            const auto& rows = list->listViewModel()->warningStocks();
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                if (rows[row].goodsId == id) return IndexPath{0, static_cast<int>(row)};
+            return IndexPath{0, -1};
+        };
+        TouchDriver finger(*window);
+        // The row's editor, opened by a tap on the row while the server holds the loads.
+        auto openEditor = [&]() -> std::shared_ptr<WarnSettingViewController> {
+            const Rect row = table.rectForRow(rowOf(id0));
+            finger.tap(table.convertPointToWindow({row.midX(), row.midY()}));
+            auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+            if (!editor) return nullptr;
+            EXPECT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty(); }));
+            settle(std::chrono::milliseconds(400));  // the push's animation ends
+            window->layoutIfNeeded();
+            return editor;
+        };
+        auto typeAndGoBack = [&](WarnSettingViewController& editor, int row, const char* text) {
+            auto cell = std::dynamic_pointer_cast<WarnSettingCell1>(editor.dataTableView()->cellForRow({1, row}));
+            ASSERT_TRUE(cell);
+            finger.tap(*cell->textField);
+            ASSERT_TRUE(cell->textField->isFirstResponder());
+            finger.type(text);
+            ASSERT_TRUE(editor.viewModel()->loadWarnInfoCommand().isExecuting()) << "the load answered before the back button";
+            finger.tap(*editor.navigationItem().leftBarButtonItem()->barView(Color()));
+            ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1; }));
+            settle(std::chrono::milliseconds(400));  // the pop's animation ends
+            window->layoutIfNeeded();
+        };
+
+        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(4000), .refuse = c.refuseLoad});
+        const auto loadsBefore = server().journal().entriesFor(4800).size();
+        const auto writes = server().journal().entriesFor(4700).size();
+        auto editor = openEditor();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loadsBefore; }));
+        typeAndGoBack(*editor, 1, "3");  // the rise
+        editor.reset();
+
+        if (c.later == Later::DeleteRow) {
+            const Rect row = table.rectForRow(rowOf(id0));
+            const double y = table.convertPointToWindow({0, row.midY()}).y;
+            const double right = table.convertPointToWindow({row.width() - 20, 0}).x;
+            finger.drag({right, y}, {right - 160, y});
+            settle(std::chrono::milliseconds(600));
+            const Button* remove = nullptr;
+            for (const auto& sub : table.cellForRow(rowOf(id0))->subviews())
+                if (auto* button = dynamic_cast<const Button*>(sub.get()); button && button->currentTitle() == "  删除") remove = button;
+            ASSERT_TRUE(remove);
+            finger.tap(*remove);
+            settle();
+            auto& alert = *list->alertView();
+            ASSERT_TRUE(alert.isVisible());
+            ASSERT_EQ(alert.buttonTitleAtIndex(alert.cancelButtonIndex()), "确定");
+            window->layoutIfNeeded();
+            finger.tap(alert.buttonAtIndex(alert.cancelButtonIndex()));
+        } else {
+            auto second = openEditor();
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->valueText(1), "3") << "the first edit is the store's from its tap";
+            typeAndGoBack(*second, 2, "2");  // the fall
+        }
+        // Nothing has answered yet: the held load is still out and nothing has been written.
+        ASSERT_EQ(server().journal().entriesFor(4800).size(), loadsBefore + 1) << "the held load answered before the later change";
+        ASSERT_EQ(server().journal().entriesFor(4700).size(), writes);
+        if (c.leaveList) {
+            navigation.setViewControllers({std::make_shared<ViewController>()}, false);
+            settle();
+        }
+        server().faults().clearAll();  // the loads behind the held one answer at once
+
+        std::set<std::string> toasts;
+        auto noteToast = [&] {
+            if (auto text = toastText(*window)) toasts.insert(*text);
+        };
+        ASSERT_TRUE(waitFor([&] {
+            noteToast();
+            return !store.hasRequestsInFlight();
+        }));
+        waitFor([&] {
+            noteToast();
+            return false;
+        }, std::chrono::milliseconds(300));
+        EXPECT_EQ(toasts, c.toasts);
+
+        auto reply = server().alerts().readEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
+                                                  {"key", "key_alarms_setting"}});
+        auto value = json::parse(reply.value("value", std::string("{}")), nullptr, false);
+        json first = nullptr, second = nullptr;
+        for (const auto& held : value.value("data", json::array())) {
+            if (held["id"] == id0) first = held;
+            if (held["id"] == id1) second = held;
+        }
+        if (c.first.is_null()) {
+            EXPECT_TRUE(first.is_null()) << first.dump();
+        } else {
+            for (const auto& [key, text] : c.first.items()) EXPECT_EQ(first.value(key, std::string()), text) << key;
+        }
+        EXPECT_EQ(second.value("fp", std::string()), "0.01") << "the other stock's settings stay";
+        EXPECT_EQ(storeSet(), loadedSet());
+        if (!c.leaveList) EXPECT_EQ(rowOf(id0).row >= 0, !c.first.is_null()) << "the list's row";
+
+        // The alert list opened again shows what the server holds.
+        const auto loads = server().journal().entriesFor(4800).size();
+        auto again = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+        navigation.setViewControllers({again}, false);
+        ASSERT_TRUE(waitFor([&] {
+            return server().journal().entriesFor(4800).size() > loads && !again->listViewModel()->loadWarningDataCommand().isExecuting();
+        }));
+        std::set<std::string> listed;
+        for (const auto& row : again->listViewModel()->warningStocks()) listed.insert(row.goodsId);
+        EXPECT_EQ(listed.count(id0), c.first.is_null() ? 0u : 1u);
+        EXPECT_EQ(listed.count(id1), 1u);
     }
 }
 
