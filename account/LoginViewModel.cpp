@@ -21,6 +21,13 @@ std::string messageText(const std::optional<Value>& message) {
     return message->is_string() ? message->get<std::string>() : message->dump();
 }
 
+// A login that failed makes a new guest of the account it was asked under, and of nobody else: a
+// member who became current meanwhile (the stored one, renewed at start-up) stays.
+void loginFailed(const std::weak_ptr<UserModel>& askedAs) {
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    if (askedAs.lock() == manager.account()) manager.login(nullptr);
+}
+
 }  // namespace
 
 LoginViewModel::LoginViewModel() {
@@ -79,17 +86,19 @@ Signal<std::string> LoginViewModel::requestLogin(const std::string& userName, co
     // Handled on the main thread, where the account changes. A request that fails leaves a new
     // guest current, as a refused login does.
     auto request = sendJsonHttpRequest(kServiceLogin, parameters).deliverOnMain();
-    auto guarded = Signal<MessageCommon>::create([request](const SubscriberPtr<MessageCommon>& out) {
+    auto askedAs = std::make_shared<std::weak_ptr<UserModel>>();
+    auto guarded = Signal<MessageCommon>::create([request, askedAs](const SubscriberPtr<MessageCommon>& out) {
+        *askedAs = UserAccountManager::sharedUserAccountManager().account();
         return request.subscribe([out](const MessageCommon& reply) { out->sendNext(reply); },
-                                 [out](const Error& error) {
-                                     UserAccountManager::sharedUserAccountManager().login(nullptr);
+                                 [out, askedAs](const Error& error) {
+                                     loginFailed(*askedAs);
                                      out->sendError(error);
                                  },
                                  [out] { out->sendCompleted(); });
     });
-    return guarded.flattenMap([self](const MessageCommon& reply) {
+    return guarded.flattenMap([self, askedAs](const MessageCommon& reply) {
         try {
-            return self->handleLoginReply(reply);
+            return self->handleLoginReply(reply, *askedAs);
         } catch (const std::exception&) {
             // Nothing here is written to throw; should anything, the account stays as it was.
             return Signal<std::string>::error(errorWithCode(-1000, localizedString("未知错误")));
@@ -97,15 +106,15 @@ Signal<std::string> LoginViewModel::requestLogin(const std::string& userName, co
     });
 }
 
-Signal<std::string> LoginViewModel::handleLoginReply(const MessageCommon& reply) {
+Signal<std::string> LoginViewModel::handleLoginReply(const MessageCommon& reply, const std::weak_ptr<UserModel>& askedAs) {
     auto& manager = UserAccountManager::sharedUserAccountManager();
     auto parsed = JSONParser::parseLoginAccount(reply.msgData());
     if (!parsed) {
-        manager.login(nullptr);
+        loginFailed(askedAs);
         return Signal<std::string>::error(errorWithCode(-3000, localizedString("登录失败")));
     }
     if (integerValue(parsed->result) != 0) {
-        manager.login(nullptr);
+        loginFailed(askedAs);
         std::string message = messageText(parsed->message);
         return Signal<std::string>::error(errorWithCode(-3000, message.empty() ? localizedString("登录失败") : message));
     }

@@ -60,7 +60,8 @@ public:
 
 private:
     // The reply of 3003 on the main thread: the account on success, else the refusal's error.
-    Signal<std::string> handleLoginReply(const MessageCommon& reply);
+    // `askedAs`: the account current when the login was asked for.
+    Signal<std::string> handleLoginReply(const MessageCommon& reply, const std::weak_ptr<UserModel>& askedAs);
 
     std::string userName_;
     std::string password_;

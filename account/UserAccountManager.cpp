@@ -49,6 +49,7 @@ void UserAccountManager::login(UserModelPtr account) {
     onMain([this, account = std::move(account)] {
         auto store = this->store();
         if (account) {
+            ++choices_;
             account_.set(account);
             if (store) {
                 store->save(*account);
@@ -63,6 +64,7 @@ void UserAccountManager::login(UserModelPtr account) {
 
 void UserAccountManager::logout() {
     onMain([this] {
+        ++choices_;
         if (auto store = this->store()) store->clear(*account());
         login(nullptr);
         NotificationCenter::defaultCenter().post("EquipViewReFresh");
@@ -78,10 +80,10 @@ UserModelPtr UserAccountManager::load() const {
 void UserAccountManager::relogin(UserModelPtr stored) {
     auto store = this->store();
     if (!store || !stored || !hasToken(*stored) || stored->accountType() == kAccountTypeGuest) return;
-    // A login or logout made by hand while the request is out replaces the account it was asked
-    // for; the reply is then dropped, so it neither switches the user nor touches the record.
-    std::weak_ptr<UserModel> askedFor = account();
-    auto superseded = [this, askedFor] { return askedFor.lock() != account(); };
+    // A login or logout made while the request is out decides who the user is; the reply is then
+    // dropped, so it neither switches the user nor touches the record. A refused login only makes
+    // a new guest of the guest the renewal runs under: the stored member is still to be renewed.
+    auto superseded = [this, asked = choices_.load()] { return asked != choices_.load(); };
     // The subscription keeps itself alive until the reply; nothing is shown either way.
     store->requstRelogin(stored).deliverOnMain().subscribe(
         [this, store, superseded](const UserModelPtr& renewed) {

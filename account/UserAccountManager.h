@@ -16,6 +16,7 @@
 #include "foundation/Value.h"
 #include "signals/Signal.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,8 +72,8 @@ public:
     UserModelPtr load() const;
     // Renews the stored member's token (3100). A new token logs it in; none (or the guest token)
     // makes a guest and stores the record with an empty token; a failed request makes a guest and
-    // leaves the record, so the next launch tries again. A reply that lands after the account
-    // changed (a login or logout by hand) is dropped.
+    // leaves the record, so the next launch tries again. A reply that lands after a successful
+    // login or a logout is dropped; a refused login meanwhile (a new guest) leaves it standing.
     void relogin(UserModelPtr stored);
     // A member's nickname and photo number (3700), set on the current account in place.
     void requestMoreUserInfo();
@@ -83,6 +84,8 @@ protected:
 
 private:
     Observable<UserModelPtr> account_;
+    // Counts the logins that made a member current and the logouts: the account's owner chose.
+    std::atomic<std::uint64_t> choices_{0};
     mutable std::mutex storeMutex_;
     std::shared_ptr<Store> store_;
 };

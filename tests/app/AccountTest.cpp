@@ -59,6 +59,25 @@ protected:
         auto entries = server_->journal().entriesFor(service);
         return entries.empty() ? Value() : parseJson(entries.back().body).value_or(Value());
     }
+
+    // The account store, noting when the renewal's reply arrives (before the manager acts on it).
+    struct NotingStore : UserAccountManager::Store {
+        std::shared_ptr<Store> kept;
+        std::shared_ptr<std::atomic<bool>> answered = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);  // answered or failed
+        void save(const UserModel& account) override { kept->save(account); }
+        void clear(const UserModel& account) override { kept->clear(account); }
+        UserModelPtr load() override { return kept->load(); }
+        Signal<UserModelPtr> requstRelogin(UserModelPtr account) override {
+            return kept->requstRelogin(account)
+                .doNext([flag = answered](const UserModelPtr&) { *flag = true; })
+                .doEnded([flag = ended] { *flag = true; });
+        }
+        Signal<std::optional<Value>> requestMoreUserInfo() override { return kept->requestMoreUserInfo(); }
+        void accountDidLogin() override { kept->accountDidLogin(); }
+        void accountDidChange() override { kept->accountDidChange(); }
+        void accountDidLogout() override { kept->accountDidLogout(); }
+    };
 };
 
 TEST_F(AccountTest, TheLoginScreenChecksItsFieldsInOrder) {
@@ -340,6 +359,91 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
     EXPECT_EQ(server_->journal().entriesFor(kServiceRelogin).size(), sentSoFar);
 }
 
+// The renewal at launch is held while the user mistypes the stored member's password on the login
+// screen. Only a successful login or a logout decides who the user is: the refusal leaves the
+// renewal standing, so the member is logged in with the token the server rotated to and stored
+// with it, whether the refusal comes before the renewal's reply or after it; a renewal that fails
+// leaves a guest and the record as it was. Either way the next launch logs the member in again.
+TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
+    using std::chrono::milliseconds;
+    launchToMainTabBar();
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended && loggedIn(); }));
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    const struct {
+        const char* what;
+        milliseconds renewalDelay;
+        bool refuseRenewal;
+        milliseconds loginDelay;
+        bool renewalFirst;  // the renewal answers while the refused login is still out
+        bool member;        // logged in afterwards
+    } cases[] = {
+        {"the refusal, then the renewal", milliseconds(4000), false, milliseconds(0), false, true},
+        {"the renewal, then the refusal", milliseconds(3000), false, milliseconds(8000), true, true},
+        {"the refusal, then the renewal refused", milliseconds(4000), true, milliseconds(0), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string storedToken = manager.load()->token();
+        ASSERT_FALSE(storedToken.empty());
+        // The relaunch: a guest while the renewal (held) is out.
+        auto noting = std::make_shared<NotingStore>();
+        noting->kept = manager.store();
+        manager.setStore(noting);
+        setCurrentAccount(UserModel::guest());
+        settle();
+        server_->faults().set(kServiceRelogin, server::Fault{.delay = c.renewalDelay, .refuse = c.refuseRenewal});
+        server_->faults().set(kServiceLogin, server::Fault{.delay = c.loginDelay});
+        const auto renewals = server_->journal().entriesFor(kServiceRelogin).size();
+        delegate_->mainViewController()->loadUserInfo();
+        ASSERT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceRelogin).size() > renewals; }));
+
+        // "wrong1" typed for the stored member on the login screen.
+        auto login = openLogin();
+        ASSERT_TRUE(login);
+        settle();
+        TouchDriver finger(*delegate_->window());
+        finger.tap(*login->userNameTextField);
+        login->userNameTextField->setText("");
+        finger.type("13800138000");
+        finger.tap(*login->passwordTextField);
+        finger.type("wrong1");
+        finger.tap(*login->loginButton);
+        ASSERT_FALSE(*noting->ended) << "the renewal ended before the login was asked for";
+        auto refused = [&] { return toastText() == std::optional<std::string>("用户名或密码错误"); };
+        if (c.renewalFirst) {
+            ASSERT_TRUE(waitFor([&] { return noting->ended->load(); }));
+            settle();
+            ASSERT_FALSE(refused()) << "the login was refused before the renewal answered";
+            EXPECT_TRUE(loggedIn());
+            ASSERT_TRUE(waitFor(refused));
+        } else {
+            ASSERT_TRUE(waitFor(refused));
+            ASSERT_FALSE(*noting->ended) << "the renewal ended before the login was refused";
+            ASSERT_TRUE(waitFor([&] { return noting->ended->load(); }));
+        }
+        settle();
+        manager.setStore(noting->kept);
+        server_->faults().clearAll();
+        EXPECT_EQ(loggedIn(), c.member);
+        if (c.member) {
+            EXPECT_EQ(manager.account()->userName(), "13800138000");
+            EXPECT_NE(manager.account()->token(), storedToken);
+            EXPECT_EQ(manager.load()->token(), manager.account()->token()) << "the rotated token is stored";
+        } else {
+            EXPECT_EQ(manager.load()->token(), storedToken) << "the record is kept for the next launch";
+        }
+        settle(std::chrono::seconds(3));  // the toast goes
+
+        // The next launch renews the stored member.
+        setCurrentAccount(UserModel::guest());
+        delegate_->mainViewController()->loadUserInfo();
+        ASSERT_TRUE(waitFor(loggedIn)) << "the next launch starts as a guest";
+        EXPECT_EQ(manager.account()->userName(), "13800138000");
+    }
+}
+
 // The renewal at launch is held while the user logs in by hand as another member: its late reply
 // is dropped, so the user stays who they logged in as, with their record and their watchlist.
 TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
@@ -369,20 +473,6 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     ASSERT_EQ(storedRecord()["userName"], "13800138000");
 
     // The relaunch: a guest while the renewal (held) is out.
-    struct NotingStore : UserAccountManager::Store {
-        std::shared_ptr<Store> kept;
-        std::shared_ptr<std::atomic<bool>> answered = std::make_shared<std::atomic<bool>>(false);
-        void save(const UserModel& account) override { kept->save(account); }
-        void clear(const UserModel& account) override { kept->clear(account); }
-        UserModelPtr load() override { return kept->load(); }
-        Signal<UserModelPtr> requstRelogin(UserModelPtr account) override {
-            return kept->requstRelogin(account).doNext([flag = answered](const UserModelPtr&) { *flag = true; });
-        }
-        Signal<std::optional<Value>> requestMoreUserInfo() override { return kept->requestMoreUserInfo(); }
-        void accountDidLogin() override { kept->accountDidLogin(); }
-        void accountDidChange() override { kept->accountDidChange(); }
-        void accountDidLogout() override { kept->accountDidLogout(); }
-    };
     auto& manager = UserAccountManager::sharedUserAccountManager();
     auto noting = std::make_shared<NotingStore>();
     noting->kept = manager.store();
