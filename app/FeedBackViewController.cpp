@@ -54,6 +54,8 @@ void FeedBackViewController::viewWillDisappear(bool animated) {
 }
 
 void FeedBackViewController::submit() {
+    // One submission at a time: the page is already sending one, and a second would send it again.
+    if (answerWait_->isWaiting()) return;
     answerWait_->begin();
     bridge_->excuteJSWithObj("", kSubmitScript);
 }

@@ -20,6 +20,8 @@ public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
 
+    // Asks the page to submit the form; nothing while the page's answer to the last submission is
+    // awaited.
     void submit();
     // ZTWebViewJSBridgeDelegate: one text argument "1" means the feedback was received.
     void webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string& method, const ValueArray& arguments) override;

@@ -298,6 +298,92 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
 }
 
+// "提交" tapped twice, 0.3 s apart, while the server holds the page's submission: the feedback is
+// sent once. The button works again once the wait has ended, whichever way: the page's answer (an
+// empty form answers "0"), the time-out, or a submission the server refuses; a written form's
+// answer takes the user back to the menu.
+TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
+    startServer();
+    auto& loop = MainLoop::shared();
+    auto posts = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : server_->journal().entriesFor(server::kSuggestionPages)) count += entry.method == "POST";
+        return count;
+    };
+    enum class End { Answer, TimeOut, Refused };
+    const struct {
+        const char* what;
+        bool written;
+        End end;
+    } cases[] = {
+        {"a written form, answered", true, End::Answer},
+        {"an empty form, answered", false, End::Answer},
+        {"a written form, timed out", true, End::TimeOut},
+        {"a written form, refused", true, End::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = show<FeedBackViewController>("FeedBack");
+        auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+        settle(std::chrono::seconds(3));  // the toast of the case before goes
+        TouchDriver finger(*delegate_->window());
+        const Rect box = page->fields().front().frame;
+        auto write = [&](const char* text) {
+            finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
+            loop.drain();
+            finger.type(text);
+        };
+        if (c.written) write("行情页的分时图希望能放大。");
+        server_->faults().set(server::kSuggestionPages,
+                              server::Fault{.delay = std::chrono::milliseconds(1500), .refuse = c.end == End::Refused});
+        const auto sent = posts();
+        finger.tap(*screen->submitButton());
+        loop.drain();
+        settle(std::chrono::milliseconds(300));
+        finger.tap(*screen->submitButton());
+        loop.drain();
+        ASSERT_TRUE(loop.runUntil([&] { return posts() > sent; }, std::chrono::seconds(20)));
+        if (c.end == End::TimeOut) {
+            settle(FeedBackViewController::kAnswerTimeout);
+            EXPECT_EQ(toastText(), std::optional<std::string>("请求失败"));
+        }
+        // The page's answer, or its failure to load, arrives.
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                if (mainTabBarIsCenter() || toastText() == std::optional<std::string>("网页加载失败")) return true;
+                const auto fields = page->fields();
+                auto area = fields.size() == 1 ? std::dynamic_pointer_cast<TextView>(fields.front().editor) : nullptr;
+                return area && area->text().empty() && !Overlay::find(*screen->view());
+            },
+            std::chrono::seconds(20)));
+        settle();
+        server_->faults().clearAll();
+        EXPECT_EQ(posts(), sent + 1) << "the second tap sent it again";
+        EXPECT_FALSE(Overlay::find(*screen->view()));
+        if (c.written && c.end == End::Answer) {
+            EXPECT_EQ(toastText(), std::optional<std::string>("反馈成功"));
+            EXPECT_TRUE(mainTabBarIsCenter());
+            continue;
+        }
+        EXPECT_FALSE(mainTabBarIsCenter());
+
+        // The wait is over: "提交" sends again.
+        if (c.end == End::Refused) {
+            page->loadRequest(FeedBackViewModel().feedBackRequest());
+            ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+            settle();
+        }
+        if (c.written) write("再写一次。");
+        finger.tap(*screen->submitButton());
+        loop.drain();
+        EXPECT_TRUE(Overlay::find(*screen->view()));
+        ASSERT_TRUE(loop.runUntil([&] { return posts() == sent + 2; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(loop.runUntil([&] { return !Overlay::find(*screen->view()); }, std::chrono::seconds(20)));
+    }
+}
+
 // A feedback page that cannot be loaded ends its spinner with the load's error, at the first load
 // and after a submission, whose late answer then counts for nothing.
 TEST_F(FrameScreensTest, AFeedbackPageThatFailsToLoadEndsItsOverlayWithTheError) {
