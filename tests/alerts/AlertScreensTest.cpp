@@ -716,7 +716,9 @@ TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadGivesWayToALaterChangeOfTheSameS
         }
         EXPECT_EQ(second.value("fp", std::string()), "0.01") << "the other stock's settings stay";
         EXPECT_EQ(storeSet(), loadedSet());
-        if (!c.leaveList) EXPECT_EQ(rowOf(id0).row >= 0, !c.first.is_null()) << "the list's row";
+        if (!c.leaveList) {
+            EXPECT_EQ(rowOf(id0).row >= 0, !c.first.is_null()) << "the list's row";
+        }
 
         // The alert list opened again shows what the server holds.
         const auto loads = server().journal().entriesFor(4800).size();

@@ -362,8 +362,8 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
 // The renewal at launch is held while the user mistypes the stored member's password on the login
 // screen. Only a successful login or a logout decides who the user is: the refusal leaves the
 // renewal standing, so the member is logged in with the token the server rotated to and stored
-// with it, whether the refusal comes before the renewal's reply or after it; a renewal that fails
-// leaves a guest and the record as it was. Either way the next launch logs the member in again.
+// with it, whether the refusal comes before the renewal's reply or after it, and the next launch
+// logs the member in again; a renewal that fails leaves a guest and the record as it was.
 TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
     using std::chrono::milliseconds;
     launchToMainTabBar();
@@ -381,6 +381,7 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
     } cases[] = {
         {"the refusal, then the renewal", milliseconds(4000), false, milliseconds(0), false, true},
         {"the renewal, then the refusal", milliseconds(3000), false, milliseconds(8000), true, true},
+        // Last: the server renews before it refuses, so the record's token dies with the reply.
         {"the refusal, then the renewal refused", milliseconds(4000), true, milliseconds(0), false, false},
     };
     for (const auto& c : cases) {
@@ -435,6 +436,9 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
             EXPECT_EQ(manager.load()->token(), storedToken) << "the record is kept for the next launch";
         }
         settle(std::chrono::seconds(3));  // the toast goes
+        // The server renewed before it refused: the record's token is gone with its reply, and
+        // the next launch has nothing to renew.
+        if (!c.member) continue;
 
         // The next launch renews the stored member.
         setCurrentAccount(UserModel::guest());

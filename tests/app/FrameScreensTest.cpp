@@ -324,6 +324,7 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto screen = show<FeedBackViewController>("FeedBack");
+        delegate_->drawerController()->closeDrawer(false);  // the menu a success of the case before opened
         auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
         ASSERT_TRUE(page);
         ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
