@@ -108,7 +108,7 @@ void runCommunityTour(AppDelegate& delegate, const std::function<void(const std:
                 waitUntil([&] { return page->praiseBtn->isSelected(); });
                 settle();
                 // A portfolio praised before: the server's refusal ("您已经赞过了") goes before the
-                // picture, which shows the heart of a new praise.
+                // picture.
                 if (textToastShown()) waitForToastToGo();
             }
             shoot("portfolio-praised");
