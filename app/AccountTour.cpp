@@ -1,5 +1,6 @@
 #include "AccountTour.h"
 
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -48,6 +49,8 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
                 navigation->pop(true);
                 settle();
             }
+        } else {
+            noteTourSetback("the login screen shows no navigation");
         }
         // QQ login: QQ's sign-in page comes over the window and the demo QQ member signs in on it
         // (a run whose QQ script answers by itself shows no page).
@@ -67,6 +70,8 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
                 if (text && field.name == "password") text->setText(kTourQQPassword);
             }
             if (!page->buttons().empty()) page->tapAt(page->buttons().front().frame.center());
+        } else {
+            noteTourSetback("QQ's sign-in page did not come up");
         }
         waitUntil([&] { return ended; }, NetworkHelper::kRequestTimeout);  // as the member's login in the walk
         delegate.resetCenterViewController(false);
@@ -80,6 +85,8 @@ void runAccountTour(AppDelegate& delegate, const std::function<void(const std::s
         navigation->push(InterfaceFiles::instantiate("Menu", "EditPasswordViewController"), true);
         settle();
         shoot("edit-password");
+    } else {
+        noteTourSetback("the settings show no navigation");
     }
     delegate.resetCenterViewController();
     settle();

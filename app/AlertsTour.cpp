@@ -1,5 +1,6 @@
 #include "AlertsTour.h"
 
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "AppDelegate.h"
 #include "DrawerNavigationController.h"
@@ -77,8 +78,8 @@ NavigationController* centreNavigation(AppDelegate& delegate) {
 
 void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
     auto menu = delegate.drawerController()->leftDrawerViewController();
-    if (!menu) return;
-    if (!UserAccountManager::sharedUserAccountManager().didLogin()) return;  // run through asTourMember
+    if (!menu) return noteTourSetback("the side menu is not there");
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) return noteTourSetback("no member is logged in");
     const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
     waitUntilInRealTime([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; });
 
@@ -106,7 +107,12 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
             settle();
             shoot("alert-toast");
             waitForToastToGo();
+        } else {
+            noteTourSetback("the alert list opened no alert editor");
         }
+    } else {
+        noteTourSetback(navigation ? "found no stock starting 600 without an alert today"
+                                   : "the alert list did not open");
     }
 
     delegate.resetCenterViewController();
@@ -127,6 +133,8 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
             settle();
             shoot(name);
         }
+    } else {
+        noteTourSetback("the message centre did not open");
     }
 
     delegate.resetCenterViewController();

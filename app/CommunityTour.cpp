@@ -1,5 +1,6 @@
 #include "CommunityTour.h"
 
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "AppDelegate.h"
 #include "MainViewController.h"
@@ -9,6 +10,11 @@
 #include "community/CorvessaCombineDetailViewController.h"
 #include "community/CorvessaViewController.h"
 #include "screens/NavigationController.h"
+#include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+
+#include <functional>
+#include <optional>
 
 namespace zt {
 
@@ -21,12 +27,18 @@ bool pageLoaded(CorvessaCombineDetailViewController& page) {
            !model.loadDynamicCommand().isExecuting() && !model.loadCombineDetailCommand().isExecuting();
 }
 
+bool textToastShown() {
+    auto window = AppDelegate::sharedDelegate().window();
+    auto overlay = window ? Overlay::find(*window) : nullptr;
+    return overlay && overlay->mode() == Overlay::Mode::Text;
+}
+
 }  // namespace
 
 void runCommunityTour(AppDelegate& delegate, const std::function<void(const std::string& name)>& shoot,
                       const std::function<void()>& settle) {
     auto tabs = delegate.mainViewController();
-    if (!tabs || tabs->viewControllers().size() < 3) return;
+    if (!tabs || tabs->viewControllers().size() < 3) return noteTourSetback("the main tab bar has no community tab");
     const int previous = tabs->selectedIndex();
     tabs->setSelectedIndex(2);
     settle();
@@ -34,14 +46,14 @@ void runCommunityTour(AppDelegate& delegate, const std::function<void(const std:
     auto list = navigation && !navigation->viewControllers().empty()
                     ? std::dynamic_pointer_cast<CorvessaViewController>(navigation->viewControllers().front())
                     : nullptr;
-    if (!list) return;
+    if (!list) return noteTourSetback("the community tab shows no portfolio list");
     auto& model = *list->corvessaViewModel();
     waitUntil([&] { return model.headerDataItems() && !model.corvessaArrayDataSource()->items().empty(); });
     settle();
     shoot("community-list");
 
     const auto ids = model.tableItems().value_or(std::vector<std::uint32_t>{});
-    if (ids.empty()) return;
+    if (ids.empty()) return noteTourSetback("the community list did not load");
     auto open = [&](long index) {
         list->didSelectRow(*list->tableView(), {0, static_cast<int>(index)});
         settle();
@@ -63,31 +75,50 @@ void runCommunityTour(AppDelegate& delegate, const std::function<void(const std:
         waitUntil([&] { return !page->detailViewModel()->loadRecordCommand().isExecuting(); });
         settle();
         shoot("portfolio-records");
+    } else {
+        noteTourSetback("the first portfolio's row opened no page");
     }
     navigation->popToRoot(false);
     settle();
 
     // The member follows and praises a portfolio it has no relation to yet (a later tour on the
-    // same data finds another one).
+    // same data finds another one); where earlier walks on the same server have taken every listed
+    // one, the first the member did not create, followed and praised already.
     if (UserAccountManager::sharedUserAccountManager().didLogin()) {
         waitUntil([&] { return !model.loadMineTypeCommand().isExecuting(); });
         auto& cache = BuyCombineDataManager::sharedBuyCombineDataManager();
-        const auto& rows = model.tableItems().value_or(std::vector<std::uint32_t>{});
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (cache.mineType(rows[i]).value_or("0") != "0") continue;
-            if (auto page = open(static_cast<long>(i))) {
+        const auto rows = model.tableItems().value_or(std::vector<std::uint32_t>{});
+        auto firstWith = [&](const std::function<bool(const std::string&)>& relation) -> std::optional<std::size_t> {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (relation(cache.mineType(rows[i]).value_or("0"))) return i;
+            return std::nullopt;
+        };
+        auto chosen = firstWith([](const std::string& relation) { return relation == "0"; });
+        if (!chosen) chosen = firstWith([](const std::string& relation) { return relation != "2"; });
+        if (!chosen) {
+            noteTourSetback("the member created every listed portfolio");
+        } else if (auto page = open(static_cast<long>(*chosen))) {
+            if (!page->focusBtn->isSelected()) {
                 page->focusBtn->sendActions(ControlEvent::TouchUpInside);
                 waitUntil([&] { return page->focusBtn->isSelected(); });
                 settle();
+            }
+            if (!page->praiseBtn->isSelected()) {
                 page->praiseBtn->sendActions(ControlEvent::TouchUpInside);
                 waitUntil([&] { return page->praiseBtn->isSelected(); });
                 settle();
-                shoot("portfolio-praised");
+                // A portfolio praised before: the server's refusal ("您已经赞过了") goes before the
+                // picture.
+                if (textToastShown()) waitForToastToGo();
             }
-            navigation->popToRoot(false);
-            settle();
-            break;
+            shoot("portfolio-praised");
+        } else {
+            noteTourSetback("the portfolio's row opened no page");
         }
+        navigation->popToRoot(false);
+        settle();
+    } else {
+        noteTourSetback("no member is logged in");
     }
     tabs->setSelectedIndex(previous);
     settle();

@@ -1,5 +1,6 @@
 #include "EquipmentTour.h"
 
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "AppDelegate.h"
 #include "MainViewController.h"
@@ -24,7 +25,7 @@ void playGame(EquipViewController& grid,
     grid.didSelectItem(*grid.collectionView(), {0, 0});
     settle();
     auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid.presentedGame());
-    if (!game) return;
+    if (!game) return noteTourSetback("the game's tile opened no game");
     if (waitFor([&] { return game->buyOrSellBtn().isEnabled(); })) {
         for (int i = 0; i < 4; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
         game->watchBtn().sendActions(ControlEvent::TouchUpInside);
@@ -34,6 +35,8 @@ void playGame(EquipViewController& grid,
         waitFor([&] { return game->popup() != nullptr; });
         settle();
         shoot("game-over");
+    } else {
+        noteTourSetback("the game's round did not load");
     }
     game->closeDetailView();
     settle();
@@ -47,6 +50,8 @@ void openTools(EquipViewController& grid, NavigationController& navigation,
         waitFor([&] { return list->goodsViewModel()->goodsStocks().has_value(); });
         settle();
         shoot("pick-list");
+    } else {
+        noteTourSetback("the stock-pick tile opened no list");
     }
     navigation.popToRoot(false);
     settle();
@@ -61,7 +66,11 @@ void openTools(EquipViewController& grid, NavigationController& navigation,
             news->didSelectRow(news->tableView(), {0, 0});
             settle();
             shoot("good-news-detail");
+        } else {
+            noteTourSetback("the good news did not load");
         }
+    } else {
+        noteTourSetback("the good-news tile opened no list");
     }
     navigation.popToRoot(false);
     settle();
@@ -72,7 +81,7 @@ void openTools(EquipViewController& grid, NavigationController& navigation,
 void tourEquipment(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot,
                    const std::function<void()>& settle) {
     auto tabs = delegate.mainViewController();
-    if (!tabs) return;
+    if (!tabs) return noteTourSetback("the main tab bar is not there");
     const int previous = tabs->selectedIndex();
     tabs->setSelectedIndex(kEquipmentTab);
     settle();
@@ -83,6 +92,8 @@ void tourEquipment(AppDelegate& delegate, const std::function<bool(const std::st
         playGame(*grid, shoot, settle);
 
         asTourMember([&] { openTools(*grid, *navigation, shoot, settle); }, settle);
+    } else {
+        noteTourSetback("the equipment tab shows no grid");
     }
     tabs->setSelectedIndex(previous);
     settle();

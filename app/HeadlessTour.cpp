@@ -11,6 +11,7 @@
 #include "MarketTour.h"
 #include "StockDetailTour.h"
 #include "TourMember.h"
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "NewsTour.h"
 #include "SettingsViewController.h"
@@ -26,6 +27,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,16 +40,28 @@ namespace {
 
 void settle() { settleScreens(); }
 
+// Writes the walk's pictures under the numbers of their places in the walk's list, and fails the
+// walk for every picture of the list it does not write.
 class Tour {
 public:
     explicit Tour(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
     // Checks the screen's layout (a problem fails the tour) and writes it as a PNG.
     bool shoot(const std::string& name) {
+        const auto& names = tourPictureNames();
+        const auto at = std::find(names.begin() + static_cast<long>(next_), names.end(), name);
+        if (at == names.end()) {
+            failed_ = true;
+            std::fprintf(stderr, "the walk names no picture \"%s\" at this point: none written\n", name.c_str());
+            return false;
+        }
+        const auto place = static_cast<std::size_t>(at - names.begin());
+        missUpTo(place, "the walk went on to " + fileName(place) + " without it");
+        next_ = place + 1;
+        takeTourSetback();
+
         auto& window = *AppDelegate::sharedDelegate().window();
-        char number[16];
-        std::snprintf(number, sizeof number, "%02d-", ++count_);
-        const auto path = directory_ / (number + name + ".png");
+        const auto path = directory_ / fileName(place);
         const auto problems = checkLayout(window);
         if (!problems.empty()) {
             failed_ = true;
@@ -64,14 +78,39 @@ public:
         }
         const bool written = window.writePNG(path.string());
         failed_ = failed_ || !written;
+        if (written) ++written_;
         std::printf("%s %s\n", written ? "wrote" : "could not write", path.string().c_str());
         return written;
     }
+
+    // At the walk's end: the pictures it never reached fail it.
+    void finish() { missUpTo(tourPictureNames().size(), "the walk ended without it"); }
+
     bool failed() const { return failed_; }
+    std::size_t written() const { return written_; }
 
 private:
+    static std::string fileName(std::size_t place) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02zu-", place + 1);
+        return number + tourPictureNames()[place] + ".png";
+    }
+
+    // Reports the pictures from the next one up to `place` (not included) as not written, for the
+    // reason the part that gave them up noted, else `otherwise`.
+    void missUpTo(std::size_t place, const std::string& otherwise) {
+        if (place <= next_) return;
+        std::string why = takeTourSetback();
+        if (why.empty()) why = otherwise;
+        for (std::size_t missed = next_; missed < place; ++missed)
+            std::fprintf(stderr, "%s not written: %s\n", (directory_ / fileName(missed)).string().c_str(), why.c_str());
+        failed_ = true;
+        next_ = place;
+    }
+
     std::filesystem::path directory_;
-    int count_ = 0;
+    std::size_t next_ = 0;
+    std::size_t written_ = 0;
     bool failed_ = false;
 };
 
@@ -129,7 +168,7 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     auto settings = navigation ? std::dynamic_pointer_cast<SettingsViewController>(navigation->viewControllers().front())
                                : nullptr;
     auto pushAndShoot = [&](ViewControllerPtr screen, const std::string& name) {
-        if (!navigation) return;
+        if (!navigation) return noteTourSetback("the settings show no navigation");
         navigation->push(std::move(screen), true);
         settle();
         tour.shoot(name);
@@ -144,6 +183,8 @@ int runHeadlessTour(const std::filesystem::path& directory) {
         tour.shoot("user-guide");
         navigation->pop(true);
         settle();
+    } else {
+        noteTourSetback("the side menu opened no settings");
     }
     pushAndShoot(InterfaceFiles::instantiate("Menu", "ResetServerDebug"), "server-debug");
 
@@ -171,7 +212,9 @@ int runHeadlessTour(const std::filesystem::path& directory) {
     delegate->resetCenterViewController(false);
     settle();
     runAccountTour(*delegate, [&](const std::string& name) { tour.shoot(name); }, [] { settle(); });
-    std::printf("tour written to %s%s\n", directory.string().c_str(), tour.failed() ? " (with layout problems)" : "");
+    tour.finish();
+    std::printf("tour written to %s: %zu of %zu pictures%s\n", directory.string().c_str(), tour.written(),
+                tourPictureNames().size(), tour.failed() ? ", with the problems above" : "");
     return tour.failed() ? 1 : 0;
 }
 

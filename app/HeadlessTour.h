@@ -7,8 +7,9 @@
 
 namespace zt {
 
-// Walks on the current device profile. Every screen passes the layout check (screens/LayoutCheck.h)
-// or the walk fails: returns the process's exit status.
+// Walks on the current device profile. Every picture of the walk's list (TourPictures.h) is
+// written and its screen passes the layout check (screens/LayoutCheck.h), or the walk fails,
+// saying which and why: returns the process's exit status.
 int runHeadlessTour(const std::filesystem::path& directory);
 
 // Walks on the three screen classes, one run of this program each ("--screen <name>"): the base

@@ -1,6 +1,7 @@
 #include "MarketTour.h"
 
 #include "MarketTabScreens.h"
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
@@ -22,7 +23,7 @@ void waitFor(const std::function<bool()>& ready) {
 
 void runMarketTour(AppDelegate& delegate, const std::function<void(const std::string& name)>& shoot) {
     auto screens = marketTabScreens(delegate);
-    if (!screens) return;
+    if (!screens) return noteTourSetback("the market tab is not there");
     auto& navigation = screens->navigation;
     auto& market = screens->market;
     auto& focus = screens->focus;
@@ -42,6 +43,8 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
             shoot("market-tab-dragged");
             finger.drag({from.x, from.y - 200}, from);
             finger.settle();
+        } else {
+            noteTourSetback("the hot spots show no cell to drag");
         }
     }
 
@@ -55,6 +58,8 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
         page->showGoodsListForGroup(page->rankViewModel()->items()[0]);
         waitFor([&] { return !page->goodsOfGroupController()->rankViewModel()->items().empty(); });
         shoot("sector-stocks");
+    } else {
+        noteTourSetback("the sector ranking did not load");
     }
     navigation->pop(true);
     settleScreens();

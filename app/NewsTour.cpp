@@ -1,6 +1,7 @@
 #include "NewsTour.h"
 
 #include "MarketTabScreens.h"
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "market/news/MarketExplainViewController.h"
 #include "market/news/MarketNewsViewController.h"
@@ -41,7 +42,7 @@ void flickToTheFoot(TouchSynthesizer& finger, ScrollView& scroll, const Size& wi
 // The news list grown to its last rows by the foot's "点击加载更多", then shown at its end.
 void tourNewsEnd(MarketViewController& market, MarketNewsViewController& news, const std::function<bool(const std::string&)>& shoot) {
     auto* window = market.view()->window();
-    if (!window || !market.parentScrollView) return;
+    if (!window || !market.parentScrollView) return noteTourSetback("the market tab scrolls in no window");
     TouchSynthesizer finger(*window);
     auto& scroll = *market.parentScrollView;
     const Size size = window->bounds().size;
@@ -64,16 +65,16 @@ void tourNewsEnd(MarketViewController& market, MarketNewsViewController& news, c
 
 void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot) {
     auto screens = marketTabScreens(delegate);
-    if (!screens) return;
+    if (!screens) return noteTourSetback("the market tab is not there");
     delegate.mainViewController()->setSelectedIndex(screens->tabIndex);
     auto& market = screens->market;
     pause();
     auto& pager = *market->marketTabPagerViewcontroller();
     const auto& pages = pager.tabs();
-    if (pages.size() < 3) return;
+    if (pages.size() < 3) return noteTourSetback("the market tab has fewer than three pages");
     auto news = std::dynamic_pointer_cast<MarketNewsViewController>(pages[0].viewController);
     auto explain = std::dynamic_pointer_cast<MarketExplainViewController>(pages[2].viewController);
-    if (!news || !explain) return;
+    if (!news || !explain) return noteTourSetback("the market tab's pages are not the news and the live commentary");
 
     // As a tap on the tab strip does, so the pager hears of the change.
     auto select = [&](long page) {
@@ -99,7 +100,11 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
             shoot("article");
             viewer->closeButton()->sendActions(ControlEvent::TouchUpInside);
             pause();
+        } else {
+            noteTourSetback("the news row opened no article viewer");
         }
+    } else {
+        noteTourSetback("the news list did not load");
     }
     shoot("market-news");
     tourNewsEnd(*market, *news, shoot);

@@ -1,5 +1,6 @@
 #include "TourMember.h"
 
+#include "TourPictures.h"
 #include "TourSettle.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
@@ -23,6 +24,7 @@ void asTourMember(const std::function<void()>& steps, const std::function<void()
     waitUntil([&] { return ended; }, NetworkHelper::kRequestTimeout);
     settle();
     if (accounts.didLogin()) steps();
+    else noteTourSetback("the demo member's login did not succeed");
     login->dispose();
     accounts.logout();
     settle();

@@ -1,5 +1,6 @@
 #include "WatchlistTour.h"
 
+#include "TourPictures.h"
 #include "AppDelegate.h"
 #include "MainViewController.h"
 
@@ -18,7 +19,7 @@ void press(KeyBoardPad& pad, long tag) {
 
 void tourWatchlist(AppDelegate& delegate, const std::function<bool(const std::string&)>& shoot, const std::function<void()>& settle) {
     auto tabs = delegate.mainViewController();
-    if (!tabs) return;
+    if (!tabs) return noteTourSetback("the main tab bar is not there");
     const int previous = tabs->selectedIndex();
     tabs->setSelectedIndex(1);
     settle();
@@ -44,9 +45,13 @@ void tourWatchlist(AppDelegate& delegate, const std::function<bool(const std::st
                 search->didSelectRow(*search->tableView(), {0, 0});
                 settle();
             }
+        } else {
+            noteTourSetback("the search field has no keyboard of its own");
         }
         navigation->popToRoot(false);
         settle();
+    } else {
+        noteTourSetback("the watchlist tab shows no navigation");
     }
     tabs->setSelectedIndex(previous);
     settle();

@@ -7,22 +7,27 @@ zt_refuse() {
   exit 2
 }
 
-# ZT_PORT: the server's port. The lookup reply carries it as a signed 16-bit number.
+# ZT_PORT: the server's port. The lookup reply carries it as a signed 16-bit number. Leading zeros
+# are dropped (08080 is port 8080), so the value goes on as a plain number: the deployment profile
+# takes it as a JSON number, which has none.
 zt_check_port() {
-  local port="${ZT_PORT:-8080}"
-  if ! [[ "$port" =~ ^[0-9]{1,5}$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 32767 ]; then
+  local port="${ZT_PORT:-8080}" digits
+  digits="${port#"${port%%[!0]*}"}"
+  if ! [[ "$port" =~ ^[0-9]+$ ]] || ! [[ "$digits" =~ ^[0-9]{1,5}$ ]] || [ "$digits" -lt 1 ] || [ "$digits" -gt 32767 ]; then
     zt_refuse "ZT_PORT must be a port from 1 to 32767 (got '$port')"
   fi
+  if [ -n "${ZT_PORT+set}" ]; then export ZT_PORT="$digits"; fi
 }
 
-# ZT_FUZZ_RUNS and ZT_FUZZ_SECONDS bound each fuzzer's run: whole numbers above 0.
+# ZT_FUZZ_RUNS, ZT_FUZZ_SECONDS and ZT_FUZZ_SERVER_SECONDS bound each fuzzer's run: whole numbers
+# from 1 to 999999999.
 zt_check_fuzz_bounds() {
   local name value
-  for name in ZT_FUZZ_RUNS ZT_FUZZ_SECONDS; do
+  for name in ZT_FUZZ_RUNS ZT_FUZZ_SECONDS ZT_FUZZ_SERVER_SECONDS; do
     value="${!name-}"
     [ -z "${!name+set}" ] && continue
     if ! [[ "$value" =~ ^[0-9]{1,9}$ ]] || [ "$value" -lt 1 ]; then
-      zt_refuse "$name must be a whole number above 0 (got '$value')"
+      zt_refuse "$name must be a whole number from 1 to 999999999 (got '$value')"
     fi
   done
 }

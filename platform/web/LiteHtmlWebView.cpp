@@ -279,13 +279,17 @@ std::string LiteHtmlWebView::stringByEvaluatingJavaScriptFromString(const std::s
 }
 
 void LiteHtmlWebView::returnIn(const litehtml::element::ptr& field) {
-    // As a browser does: Return in the form's last field sends the form.
+    // As a phone's keyboard does: Return moves on to the form's next field, and in its last field
+    // sends the form, as a browser does.
     auto form = enclosingForm(field);
     if (!form) return;
-    litehtml::element::ptr last;
-    for (const auto& f : fields_)
-        if (f.editor && enclosingForm(f.element) == form) last = f.element;
-    if (last == field) submitForm(form);
+    auto current = std::find_if(fields_.begin(), fields_.end(), [&](const FormField& f) { return f.element == field; });
+    if (current == fields_.end()) return;
+    auto next = std::find_if(current + 1, fields_.end(), [&](const FormField& f) {
+        return f.editor && !f.editor->isHidden() && enclosingForm(f.element) == form;
+    });
+    if (next == fields_.end()) submitForm(form);
+    else next->editor->becomeFirstResponder();
 }
 
 void LiteHtmlWebView::followKeyboard(std::optional<Rect> keyboard) {

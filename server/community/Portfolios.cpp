@@ -87,9 +87,13 @@ PortfolioBook::PortfolioBook(const Market& market, const QuoteModel& quotes, uin
         portfolio.seedPraises = static_cast<int64_t>(random.below(800));
         constexpr int kSeedComments[] = {0, 3, 12, 25};
         portfolio.seedComments = kSeedComments[i % 4];
-        if (i % 4 != 2) {
+        // Every portfolio states its idea, in one to six sentences. A fourth of them count theirs by
+        // their place instead of drawing from `random`, so that their positions and trades, drawn
+        // next, do not depend on it.
+        {
             std::string text;
-            size_t sentences = 1 + random.below(std::size(kInvestmentSentences));
+            const size_t sentences =
+                1 + (i % 4 == 2 ? i / 4 % std::size(kInvestmentSentences) : random.below(std::size(kInvestmentSentences)));
             for (size_t k = 0; k < sentences; ++k) text += kInvestmentSentences[(i + k) % std::size(kInvestmentSentences)];
             portfolio.investment = text;
         }

@@ -380,16 +380,24 @@ TEST_F(AccountPagesTest, TheKeyboardLeavesEachFormsFieldAndButtonInSight) {
         EXPECT_NE(whole.find("请输入手机号码并设置登录密码（3~12位）。"), std::string::npos) << whole;
         fillField(*page, "mobile", mobile);
         inSight(*page, "注册", "sign-up, number");
-        // Return in the first field sends nothing.
+        // Return in the first field sends nothing: it moves on to the password, which the
+        // keyboard then types into.
         const size_t sent = server_->journal().entriesFor(server::kAccountPages).size();
         window.pressReturn();
         MainLoop::shared().drain();
         EXPECT_EQ(server_->journal().entriesFor(server::kAccountPages).size(), sent);
-        fillField(*page, "password", "pw1234");
-        inSight(*page, "注册", "sign-up, password");
+        View* password = nullptr;
+        for (const auto& field : page->fields())
+            if (field.name == "password") password = field.editor.get();
+        ASSERT_TRUE(password);
+        EXPECT_EQ(window.firstResponder(), password) << "Return left the focus where it was";
         if (byReturn) {
+            TouchDriver(window).type("pw1234");
+            inSight(*page, "注册", "sign-up, password after Return");
             window.pressReturn();
         } else {
+            fillField(*page, "password", "pw1234");
+            inSight(*page, "注册", "sign-up, password");
             shoot("account-sign-up-typing");
             tapButton(*page, "注册");
         }

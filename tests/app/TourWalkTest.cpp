@@ -9,6 +9,8 @@
 #include "CorvessaListReply.pb.h"
 #include "CorvessaListRequest.pb.h"
 #include "GlobalMessage.pb.h"
+#include "community/CommunityServices.h"
+#include "foundation/Base64.h"
 #include "store/UserStore.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -103,7 +106,8 @@ std::set<std::string> entriesOf(const fs::path& folder) {
     return names;
 }
 
-int runProgram(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
+// Runs the program to its end; its output (standard output and error) goes to `output` when named.
+int runProgram(std::vector<std::string> arguments, const std::vector<std::string>& environment, const fs::path& output = {}) {
     std::vector<char*> argv, envp;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -117,8 +121,16 @@ int runProgram(std::vector<std::string> arguments, const std::vector<std::string
     }
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -136,6 +148,50 @@ struct MemberView {
     bool operator==(const MemberView&) const = default;
 };
 
+// The demo member logged in to `server`, calling its JSON services as the application does.
+class DemoMember {
+public:
+    explicit DemoMember(zt::server::QuoteServer& server) : server_(server) {
+        const auto login =
+            call(3003, {{"a", zt::server::UserStore::loginDigest(kDemoMember, kDemoPassword)}, {"t", 2}, {"u", kDemoMember}});
+        EXPECT_EQ(login.value("result", -1), 0) << login.dump();
+        token_ = login.value("token", "");
+    }
+
+    nlohmann::json call(int32_t service, const nlohmann::json& parameters) {
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(parameters.dump());
+        zt_pb::MessageCommon reply;
+        EXPECT_TRUE(reply.ParseFromString(client_.post(server_.serviceUrl(service), envelope.SerializeAsString()).body)) << service;
+        return nlohmann::json::parse(reply.msgdata(), nullptr, false);
+    }
+    // The comment service's answer to `pathAndQuery` (its address below the comment base).
+    nlohmann::json comments(const std::string& pathAndQuery) {
+        const auto reply = call(8900, {{"url", server_.commentBase() + pathAndQuery}, {"token", token_}, {"id", 0}});
+        return nlohmann::json::parse(reply.value("body", ""), nullptr, false);
+    }
+    // The community's list with the member's relations, all of it.
+    zt_pb::CorvessaList_Reply portfolios() {
+        zt_pb::CorvessaList_Request request;
+        request.set_classtype(1);
+        for (int32_t field = 1; field <= 10; ++field) request.add_reqfields(field);
+        request.set_sortfield(-9999);
+        request.set_sortorder(true);
+        request.set_reqbegin(0);
+        request.set_reqsize(9999);
+        zt_pb::CorvessaList_Reply list;
+        EXPECT_TRUE(list.ParseFromString(
+            client_.post(server_.serviceUrl(8500), request.SerializeAsString(), {"Authorization: " + token_}).body));
+        return list;
+    }
+    const std::string& token() const { return token_; }
+
+private:
+    zt::server::QuoteServer& server_;
+    zt::server::test::HttpClient client_;
+    std::string token_;
+};
+
 MemberView memberViewOf(const fs::path& store) {
     using nlohmann::json;
     zt::server::ServerOptions options = zt::server::test::inProcessOptions();
@@ -143,29 +199,13 @@ MemberView memberViewOf(const fs::path& store) {
     options.stateDir = store;
     zt::server::QuoteServer server(options);
     server.start();
-    zt::server::test::HttpClient client;
-    auto call = [&](int32_t service, const json& parameters) {
-        zt_pb::MessageCommon envelope;
-        envelope.set_msgdata(parameters.dump());
-        zt_pb::MessageCommon reply;
-        EXPECT_TRUE(reply.ParseFromString(client.post(server.serviceUrl(service), envelope.SerializeAsString()).body)) << service;
-        return json::parse(reply.msgdata(), nullptr, false);
-    };
-    const json login = call(3003, {{"a", zt::server::UserStore::loginDigest(kDemoMember, kDemoPassword)}, {"t", 2}, {"u", kDemoMember}});
-    EXPECT_EQ(login.value("result", -1), 0) << login.dump();
-    const std::string token = login.value("token", "");
+    DemoMember demo(server);
+    auto call = [&](int32_t service, const json& parameters) { return demo.call(service, parameters); };
+    const std::string token = demo.token();
 
     MemberView view;
     view.alerts = call(4800, {{"token", token}, {"key", "key_alarms_setting"}}).dump();
-    zt_pb::CorvessaList_Request request;
-    request.set_classtype(1);
-    for (int32_t field = 1; field <= 10; ++field) request.add_reqfields(field);
-    request.set_sortfield(-9999);
-    request.set_sortorder(true);
-    request.set_reqbegin(0);
-    request.set_reqsize(9999);
-    zt_pb::CorvessaList_Reply list;
-    EXPECT_TRUE(list.ParseFromString(client.post(server.serviceUrl(8500), request.SerializeAsString(), {"Authorization: " + token}).body));
+    zt_pb::CorvessaList_Reply list = demo.portfolios();
     list.clear_iconurlpre();  // names the server's port
     view.list = list.DebugString();
     for (const auto& portfolio : list.grouplist()) {
@@ -271,4 +311,98 @@ TEST(HeadlessWalk, TwoWalksAtOnceKeepApartAndLeaveTheWindowRunsStoreAlone) {
     EXPECT_EQ(entriesOf(build / "tour-data"), std::set<std::string>{});
     EXPECT_EQ(entriesOf(programData), programDataBefore);
     EXPECT_FALSE(fs::exists(scratch / "data" / "Zentar"));
+}
+
+namespace {
+
+// The pictures of a walk folder, "NN-name.png".
+std::vector<std::string> picturesIn(const fs::path& folder) {
+    std::vector<std::string> pictures;
+    for (const auto& name : entriesOf(folder))
+        if (name.ends_with(".png")) pictures.push_back(name);
+    return pictures;
+}
+
+// 58 pictures numbered 01 to 58 without a gap.
+void expectEveryPicture(const std::vector<std::string>& pictures, const std::string& walk) {
+    EXPECT_EQ(pictures.size(), 58u) << walk;
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%02zu-", k + 1);
+        EXPECT_EQ(pictures[k].rfind(number, 0), 0u) << walk << ": " << pictures[k];
+    }
+}
+
+std::vector<std::string> walkEnvironment(const fs::path& scratch, const fs::path& profile) {
+    return {"HOME=" + (scratch / "home").string(), "XDG_DATA_HOME=" + (scratch / "data").string(),
+            "XDG_CACHE_HOME=" + (scratch / "cache").string(), "ZT_PROFILE=" + profile.string()};
+}
+
+}  // namespace
+
+// Walks one after another on one server's store, as `zentar --headless-tour` against a server that
+// stays up: the store already holds what many earlier walks left there (the member's comments above
+// the older ones, with their threads, and every portfolio followed and praised). Each walk writes
+// every picture it names, and the two write the same ones.
+TEST(HeadlessWalk, AWalkAfterWalksOnOneStoreWritesEveryPicture) {
+    const fs::path scratch = scratchFolder("walk-after-walk");
+    fs::create_directories(scratch / "home");
+    zt::server::QuoteServer server(demoServerOptions());
+    server.start();
+    {
+        // Every portfolio, as earlier walks may have opened any of them: six of the member's
+        // comments above the older ones (as many as the page first shows), a follow and a praise.
+        DemoMember demo(server);
+        for (const auto& portfolio : server.community().book().portfolios()) {
+            const std::string code = std::to_string(portfolio.id);
+            for (int walk = 0; walk < 6; ++walk) {
+                const auto sent = demo.comments("mobileaddcomment?token=" + demo.token() + "&code=" + code + "&comment=" +
+                                                zt::base64Encode("已关注[爱心]") + "&reply_commentid=0&dst_usr_id=0");
+                ASSERT_EQ(sent.value("retcode", 0), 1) << code << ": " << sent.dump();
+            }
+            demo.comments("mobilefollow?token=" + demo.token() + "&code=" + code);
+            demo.comments("mobilepraise?token=" + demo.token() + "&code=" + code);
+        }
+    }
+    const fs::path profile = writeProfile(scratch / "profile.json", server);
+    std::vector<std::string> first;
+    for (const char* walk : {"first", "second"}) {
+        const int status = runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / walk).string(), "--screen", "large"},
+                                      walkEnvironment(scratch, profile), scratch / (std::string(walk) + ".log"));
+        EXPECT_EQ(status, 0) << walk << "\n" << contentsOf(scratch / (std::string(walk) + ".log"));
+        const auto pictures = picturesIn(scratch / walk);
+        expectEveryPicture(pictures, walk);
+        if (first.empty()) first = pictures;
+        else EXPECT_EQ(pictures, first);
+    }
+}
+
+// A walk that cannot reach a picture fails, naming the picture and the reason: here the comment
+// service refuses every call, so the portfolio shows no comment whose thread the walk could open.
+// The pictures after those keep their numbers.
+TEST(HeadlessWalk, APictureNotReachedFailsTheWalkWithItsReason) {
+    const fs::path scratch = scratchFolder("walk-missing-pictures");
+    fs::create_directories(scratch / "home");
+    zt::server::QuoteServer server(demoServerOptions());
+    server.start();
+    zt::server::Fault refused;
+    refused.refuse = true;
+    server.faults().set(8900, refused);
+    const fs::path profile = writeProfile(scratch / "profile.json", server);
+    const int status = runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / "tour").string(), "--screen", "base"},
+                                  walkEnvironment(scratch, profile), scratch / "walk.log");
+    const std::string log = contentsOf(scratch / "walk.log");
+    EXPECT_EQ(status, 1) << log;
+    for (const char* missed : {"44-face-keyboard.png", "45-comment-thread.png"}) {
+        EXPECT_NE(log.find((scratch / "tour" / missed).string() + " not written: the portfolio's page shows no comment\n"),
+                  std::string::npos)
+            << missed << "\n" << log;
+        EXPECT_FALSE(fs::exists(scratch / "tour" / missed));
+    }
+    EXPECT_NE(log.find(": 56 of 58 pictures, with the problems above\n"), std::string::npos) << log;
+    const auto pictures = picturesIn(scratch / "tour");
+    ASSERT_EQ(pictures.size(), 56u);
+    EXPECT_EQ(pictures[42], "43-portfolio-comments.png");
+    EXPECT_EQ(pictures[43], "46-community-list.png");
+    EXPECT_EQ(pictures.back(), "58-side-menu-member.png");
 }

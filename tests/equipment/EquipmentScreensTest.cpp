@@ -637,6 +637,40 @@ TEST_F(EquipScreenTest, ARoundEndingWithAPositionOpenLeavesTheNextRoundItsOwnCap
     }
 }
 
+// A member's "胜利率" is read from the server's statistics as a game starts: after a round played to
+// its end and "再来一局", it shows the wins and rounds the server counts, that round among them.
+TEST_F(EquipScreenTest, AfterAnotherRoundTheMembersWinRateIsTheServersCount) {
+    loginMember();
+    const std::string player = "user:" + std::to_string(server().users().findByName("13800138000")->id);
+    // Three wins in seven rounds before this game.
+    server().stateStore().transaction([&](server::StateStore::Connection& db) {
+        db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+               {player, 0.0, 500000.0, std::int64_t{7}, std::int64_t{3}});
+    });
+    auto game = openRoundReadyToPlay(DeviceProfile::base());
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(waitFor([&] { return !game->orvantisViewModel()->loadUserInfoCommand().isExecuting(); }));
+    ASSERT_EQ(game->ratioLB().text(), "胜利率: 42.86%");
+    TouchDriver finger(*window);
+    finger.tap(game->buyOrSellBtn());
+    while (game->kLineView().sliderNumber() > 0) finger.tap(game->buyOrSellBtn());
+    ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+    const auto counts = server().stateStore().read([&](server::StateStore::Connection& db) {
+        return db.query("SELECT total, win FROM orvantis_stats WHERE player = ?", {player});
+    });
+    ASSERT_EQ(counts.size(), 1u);
+    const auto total = std::get<std::int64_t>(counts[0][0]), wins = std::get<std::int64_t>(counts[0][1]);
+    ASSERT_EQ(total, 8) << "the server did not count the round";
+
+    finger.tap(game->popup()->button());
+    finger.tap(game->watchBtn());  // "再来一局"
+    ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled() && !game->orvantisViewModel()->loadUserInfoCommand().isExecuting(); }));
+    settle();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "胜利率: %.2f%%", static_cast<double>(wins) * 100 / static_cast<double>(total));
+    EXPECT_EQ(game->ratioLB().text(), expected);
+}
+
 // A buy and a sell early in a long round, then the bars revealed until their marks leave the chart
 // at its oldest side: on every class, in every step, each mark lies inside the chart and clear of
 // the volume legend under the candles.

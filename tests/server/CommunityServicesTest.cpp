@@ -157,6 +157,17 @@ TEST_F(CommunityServicesTest, ListsByClass) {
     EXPECT_TRUE(barInName);
 }
 
+// A portfolio's page shows its idea between its tabs and its positions: every listed portfolio's
+// detail carries one, whatever kind of portfolio it is (cash only, opened today, a member's).
+TEST_F(CommunityServicesTest, EveryPortfolioStatesItsIdea) {
+    auto all = list(listRequest(0, 5, 0, 150));
+    ASSERT_EQ(all.grouplist_size(), 150);
+    for (const auto& group : all.grouplist()) {
+        json detail = callJson(8600, {{"groupCode", group.groupid()}, {"token", "LMVJP_CHMIE"}});
+        EXPECT_FALSE(detail.value("investment", "").empty()) << group.groupid() << ": " << detail.dump();
+    }
+}
+
 TEST_F(CommunityServicesTest, ReturnsFollowTheCandlestickCloses) {
     // A portfolio whose positions were all bought on its first day, some weeks ago.
     const Portfolio* portfolio = nullptr;
