@@ -55,10 +55,10 @@ private:
 // gets at most kSendsPerDay codes in a day (from its first of the day), so at most kSendsPerDay *
 // kMissesPerCode guesses: one code of 10^6 takes decades to guess. The limit is each number's own,
 // and numbers without an account are counted like the others (they only get no code), so that
-// neither the code's sending nor the refusal tells numbers with an account apart. Those are
-// counted in a fixed table by a secret hash of the number (now and then two share a count), so
-// that made-up numbers cannot grow it. The "text message" is a line on the server's console. Kept
-// in memory.
+// neither the answer nor the refusal tells numbers with an account apart. Numbers without an
+// account are counted in a fixed table by a secret hash of the number (now and then two share a
+// count), so that made-up numbers cannot grow it. The "text message" is a line on the server's
+// console. Kept in memory.
 class ResetCodes {
 public:
     static constexpr int kDigits = 6;
