@@ -225,13 +225,13 @@ std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
             return serviceId ? accountServiceTurn(users_, *serviceId, request.body) : std::nullopt;
         }
         if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
-        if (auto* page = services_.findPage(request.path)) return accountPageTurn(users_, page->id, request);
+        if (auto* page = services_.findPage(request.path)) return accountPageTurn(page->id, request);
     } catch (const std::exception& error) {
         // The store could not be read: the request still goes to the slow workers, in a turn such requests share.
         ZT_LOG_ERROR("turn of " << request.path << " not found: " << error.what());
-        return WorkTurn{false, "unknown"};
+        return WorkTurn{"unknown", {}};
     }
-    if (request.method == "GET") return WorkTurn{false, "files"};  // read from disk
+    if (request.method == "GET") return WorkTurn{"files", {}};  // read from disk
     return std::nullopt;
 }
 

@@ -5,6 +5,8 @@
 //   quotes with the server idle: p99 within 2 times;
 // - a member's logins with its device key while 250 connections loop valid logins of another
 //   account without one: p99 within 2 seconds;
+// - a member's logins, with its device key and without in turn, while 250 connections loop
+//   another member's logins with that member's own key: p99 within 2 seconds;
 // - the resident memory of the process (the server runs in it) after floods that a stranger could
 //   send to pin memory: abandoned long polls, pipelined requests never read, registrations with
 //   oversized keys, a crowd of anonymous devices; at most 300 MB.
@@ -221,19 +223,21 @@ std::string deviceKeyOf(const std::string& answer) {
     return reply.is_object() ? reply.value("deviceKey", "") : "";
 }
 
-double memberLoginP99DuringLoginFlood(QuoteServer& server) {
-    server.users().addMember(kFloodUser, kFloodPassword);
-    server.users().addMember(kMember, kMemberPassword);
-    Client member;
+std::string deviceKeyOfLogin(const QuoteServer& server, const std::string& user, const std::string& password) {
+    Client client;
     std::string answer;
-    member.send(loginWithKey(server, kMember, kMemberPassword, ""), &answer);
+    client.send(loginWithKey(server, user, password, ""), &answer);
     const std::string key = deviceKeyOf(answer);
-    if (key.empty()) std::fprintf(stderr, "the member got no device key\n");
+    if (key.empty()) std::fprintf(stderr, "%s got no device key\n", user.c_str());
+    return key;
+}
 
+// The p99 of the member's logins `memberLogins` (in turn), in seconds, while 250 connections loop
+// `floodLogin`.
+double memberLoginP99During(const QuoteServer& server, const Request& floodLogin, const std::vector<Request>& memberLogins) {
     std::atomic<bool> done{false};
     std::atomic<int> flooded{0};
     std::vector<std::thread> flood;
-    const Request floodLogin = loginWithKey(server, kFloodUser, kFloodPassword, "");
     const auto deadline = Clock::now() + std::chrono::minutes(3);
     for (int c = 0; c < kFloodConnections; ++c) {
         flood.emplace_back([&] {
@@ -246,12 +250,34 @@ double memberLoginP99DuringLoginFlood(QuoteServer& server) {
     }
     // The flood's queue is full once every connection has had a login answered.
     while (flooded < kFloodConnections && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Client member;
     std::vector<double> latencies;
-    const Request memberLogin = loginWithKey(server, kMember, kMemberPassword, key);
-    for (int i = 0; i < kMemberLogins; ++i) latencies.push_back(member.send(memberLogin) / 1e6);
+    for (int i = 0; i < kMemberLogins; ++i) latencies.push_back(member.send(memberLogins[i % memberLogins.size()]) / 1e6);
     done = true;
     for (auto& thread : flood) thread.join();
     return percentile99(latencies);
+}
+
+double memberLoginP99DuringLoginFlood(QuoteServer& server) {
+    server.users().addMember(kFloodUser, kFloodPassword);
+    server.users().addMember(kMember, kMemberPassword);
+    const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
+    return memberLoginP99During(server, loginWithKey(server, kFloodUser, kFloodPassword, ""),
+                                {loginWithKey(server, kMember, kMemberPassword, key)});
+}
+
+// Another member, keeping its device key, loops its own logins on 250 connections; the member logs
+// in with its key and without it in turn.
+constexpr const char* kKeyedFloodUser = "13600136000";
+constexpr const char* kKeyedFloodPassword = "keyed1";
+
+double memberLoginP99DuringKeyedLoginFlood(QuoteServer& server) {
+    server.users().addMember(kKeyedFloodUser, kKeyedFloodPassword);
+    server.users().addMember(kMember, kMemberPassword);
+    const std::string floodKey = deviceKeyOfLogin(server, kKeyedFloodUser, kKeyedFloodPassword);
+    const std::string memberKey = deviceKeyOfLogin(server, kMember, kMemberPassword);
+    return memberLoginP99During(server, loginWithKey(server, kKeyedFloodUser, kKeyedFloodPassword, floodKey),
+                                {loginWithKey(server, kMember, kMemberPassword, memberKey), loginWithKey(server, kMember, kMemberPassword, "")});
 }
 
 // ---- Memory a stranger can pin -------------------------------------------------------------------
@@ -395,7 +421,7 @@ int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state);
-    double mixRatio = 0, loginRatio = 0, memberLogin = 0, floodedMegabytes = 0;
+    double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0;
     {
         ServerOptions options = test::inProcessOptions();
         options.stateDir = state;
@@ -429,6 +455,7 @@ int main() {
         mixRatio = percentile99(mixLatencies) / percentile99(cheapLatencies);
         loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         memberLogin = memberLoginP99DuringLoginFlood(server);
+        memberLoginKeyedFlood = memberLoginP99DuringKeyedLoginFlood(server);
         floodedMegabytes = residentAfterFloods(server, load);
         server.stop();
     }
@@ -436,6 +463,7 @@ int main() {
     std::printf("mix p99 / cheap-quote p99 = %.2f (goal: at most 3)\n", mixRatio);
     std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
+    std::printf("member login p99 during another member's keyed login flood = %.2f s (goal: at most 2)\n", memberLoginKeyedFlood);
     std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
     curl_global_cleanup();
     return 0;

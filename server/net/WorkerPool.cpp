@@ -1,5 +1,7 @@
 #include "WorkerPool.h"
 
+#include "store/Secrets.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -29,7 +31,7 @@ struct WorkerPool::Worker {
     bool raised = false;                                             // under the pool's mutex
 };
 
-WorkerPool::WorkerPool(size_t threads, Priority priority) : priority_(priority) {
+WorkerPool::WorkerPool(size_t threads, Priority priority) : priority_(priority), turnKey_(randomSecret(16)) {
     for (size_t i = 0; i < std::max<size_t>(1, threads); ++i) workers_.push_back(std::make_unique<Worker>());
     for (auto& worker : workers_) worker->thread = std::thread([this, &worker = *worker] { run(worker); });
     if (priority_ == Priority::Background) watcher_ = std::thread([this] { watchForStarvedJobs(); });
@@ -41,43 +43,57 @@ void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        if (turn.ahead) {
-            ahead_.push_back(std::move(job));
-        } else {
-            auto& jobs = byOwner_[turn.owner];
-            if (jobs.empty()) ownerTurns_.push_back(std::move(turn.owner));
-            jobs.push_back(std::move(job));
+        Lane& lane = lanes_[turn.lane];
+        if (lane.ownerTurns.empty()) {
+            if (turn.ahead) laneTurns_.push_front(turn.lane);
+            else laneTurns_.push_back(turn.lane);
         }
+        std::string owner = turnOf(lane, turn.owner);
+        auto& jobs = lane.byOwner[owner];
+        if (jobs.empty()) lane.ownerTurns.push_back(std::move(owner));
+        jobs.push_back(std::move(job));
     }
     wake_.notify_one();
 }
 
-bool WorkerPool::anyWaiting() const { return !ahead_.empty() || !ownerTurns_.empty(); }
+std::string WorkerPool::turnOf(const Lane& lane, const std::string& owner) const {
+    // The marks keep an owner's own turn apart from a shared one whatever the owner is called.
+    std::string own = "=" + owner;
+    if (lane.byOwner.size() < kOwnTurns || lane.byOwner.count(own)) return own;
+    return "#" + std::to_string(keyedHash(turnKey_, owner) % kSharedTurns);
+}
+
+bool WorkerPool::anyWaiting() const { return !laneTurns_.empty(); }
 
 std::function<void()> WorkerPool::takeNext() {
-    std::function<void()> job;
-    if (!ahead_.empty()) {
-        job = std::move(ahead_.front());
-        ahead_.pop_front();
-        return job;
-    }
-    std::string owner = std::move(ownerTurns_.front());
-    ownerTurns_.pop_front();
-    auto found = byOwner_.find(owner);
-    job = std::move(found->second.front());
-    found->second.pop_front();
-    if (found->second.empty()) byOwner_.erase(found);
-    else ownerTurns_.push_back(std::move(owner));
+    std::string laneName = std::move(laneTurns_.front());
+    laneTurns_.pop_front();
+    auto lane = lanes_.find(laneName);
+    std::string owner = std::move(lane->second.ownerTurns.front());
+    lane->second.ownerTurns.pop_front();
+    auto jobs = lane->second.byOwner.find(owner);
+    std::function<void()> job = std::move(jobs->second.front());
+    jobs->second.pop_front();
+    if (jobs->second.empty()) lane->second.byOwner.erase(jobs);
+    else lane->second.ownerTurns.push_back(std::move(owner));
+    if (lane->second.ownerTurns.empty()) lanes_.erase(lane);
+    else laneTurns_.push_back(std::move(laneName));
     return job;
+}
+
+size_t WorkerPool::turnsWaiting() {
+    std::lock_guard lock(mutex_);
+    size_t turns = 0;
+    for (const auto& [name, lane] : lanes_) turns += lane.ownerTurns.size();
+    return turns;
 }
 
 void WorkerPool::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        ahead_.clear();
-        byOwner_.clear();
-        ownerTurns_.clear();
+        lanes_.clear();
+        laneTurns_.clear();
     }
     wake_.notify_all();
     watcherWake_.notify_all();

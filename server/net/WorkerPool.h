@@ -1,8 +1,14 @@
 #pragma once
 // A few threads that run posted jobs, so that slow work (password hashing, chart series, the store)
-// never holds up the network thread. Jobs take turns: those posted `ahead` first, in the order they
-// were posted; then one job of each owner in turn (round-robin), each owner's jobs in the order it
-// posted them. Jobs posted without a turn share one owner, so they run in their order.
+// never holds up the network thread. Jobs take turns twice over: the lanes that have jobs waiting
+// take turns, one job each, and inside a lane its owners take turns, one job each, each owner's jobs
+// in the order it posted them. So a flood of one owner's jobs, or of one lane's, delays the others
+// by one job a turn, never by the flood's length. A lane posted to `ahead` takes the next turn when
+// work comes to it while it has none (after that it waits its turn like any lane). Jobs posted
+// without a turn share one lane and owner, so they run in their order.
+//
+// A lane keeps kOwnTurns owners apart; owners past them share kSharedTurns turns, picked by a secret
+// hash of the owner, so that the turns stay bounded and nobody can choose whom a name shares with.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +25,9 @@
 namespace zt::server {
 
 struct WorkTurn {
-    bool ahead = false;
+    std::string lane;
     std::string owner;
+    bool ahead = false;
 };
 
 class WorkerPool {
@@ -31,6 +38,8 @@ public:
     // slows it without stopping it.
     enum class Priority { Normal, Background };
     static constexpr std::chrono::milliseconds kStarvedAfter{250};
+    static constexpr size_t kOwnTurns = 256;
+    static constexpr size_t kSharedTurns = 64;
 
     explicit WorkerPool(size_t threads, Priority priority = Priority::Normal);
     ~WorkerPool();
@@ -40,21 +49,29 @@ public:
     void post(std::function<void()> job, WorkTurn turn = {});
     // Runs the jobs already running to their end, drops those still waiting and joins the threads.
     void stop();
+    // The owners' turns waiting in all lanes.
+    size_t turnsWaiting();
 
 private:
     struct Worker;
+    struct Lane {
+        std::unordered_map<std::string, std::deque<std::function<void()>>> byOwner;
+        std::deque<std::string> ownerTurns;  // the owners with jobs waiting, the next one first
+    };
     void run(Worker& worker);
     void watchForStarvedJobs();
     bool anyWaiting() const;
     // The job whose turn it is (under the mutex; one must be waiting).
     std::function<void()> takeNext();
+    // The turn in `lane` that a job of `owner` takes.
+    std::string turnOf(const Lane& lane, const std::string& owner) const;
 
     const Priority priority_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> ahead_;
-    std::unordered_map<std::string, std::deque<std::function<void()>>> byOwner_;
-    std::deque<std::string> ownerTurns_;  // the owners with jobs waiting, the next one first
+    const std::string turnKey_;  // the secret of the shared turns
+    std::unordered_map<std::string, Lane> lanes_;
+    std::deque<std::string> laneTurns_;  // the lanes with jobs waiting, the next one first
     bool stopping_ = false;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::condition_variable watcherWake_;

@@ -1,9 +1,11 @@
 #include "AccountPages.h"
 
 #include "foundation/PercentEncoding.h"
+#include "AccountServices.h"
 #include "LoginLimits.h"
 
 #include "net/HtmlPages.h"
+#include "store/Secrets.h"
 #include "store/UserStore.h"
 
 #include <cairo.h>
@@ -85,9 +87,12 @@ PageAnswer signUp(UserStore& users, SignUpRate& signUps, const HttpRequest& requ
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
-    // Only a form that could make an account counts, so junk closes sign-up for nobody.
+    // Only a form that made an account counts, so junk and taken numbers close sign-up for nobody.
     if (!signUps.admit(request.peer)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
-    if (!users.addMember(mobile, password)) return signUpForm(mobile, "该手机号码已注册", true);
+    if (!users.addMember(mobile, password)) {
+        signUps.withdraw(request.peer);
+        return signUpForm(mobile, "该手机号码已注册", true);
+    }
     return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
 }
 
@@ -146,38 +151,39 @@ std::string FormValues::masked(std::string_view body) {
 }
 
 ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now)
-    : console_(std::move(console)), now_(std::move(now)) {}
+    : console_(std::move(console)), now_(std::move(now)), hashKey_(randomSecret(16)) {}
+
+bool ResetCodes::countSend(DayCount& day, TimePoint now) {
+    if (day.sends == 0 || now - day.since >= std::chrono::hours(24)) day = {now, 0};
+    if (day.sends >= kSendsPerDay) return false;
+    ++day.sends;
+    return true;
+}
 
 void ResetCodes::forgetOld(TimePoint now) {
     const auto dayAgo = now - std::chrono::hours(24);
-    auto dropBefore = [](std::deque<TimePoint>& times, TimePoint limit) {
-        while (!times.empty() && times.front() <= limit) times.pop_front();
-    };
-    dropBefore(sends_, now - std::chrono::hours(1));
     for (auto it = numbers_.begin(); it != numbers_.end();) {
-        dropBefore(it->second.misses, dayAgo);
-        dropBefore(it->second.sends, dayAgo);
-        // A pending code is kept while a send of the day stands behind it.
-        if (it->second.sends.empty() && it->second.misses.empty()) it = numbers_.erase(it);
+        if (it->second.day.since <= dayAgo && (it->second.code.empty() || it->second.sentAt <= dayAgo)) it = numbers_.erase(it);
         else ++it;
     }
 }
 
-bool ResetCodes::send(const std::string& mobile) {
+bool ResetCodes::send(const std::string& mobile, bool hasAccount) {
     char code[kDigits + 2];
     std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
     {
         std::lock_guard lock(mutex_);
         const auto now = now_();
         forgetOld(now);
-        Number& number = numbers_[mobile];
-        if (number.sends.size() >= kSendsPerDay || sends_.size() >= kSendsPerHour) {
-            if (number.sends.empty() && number.misses.empty()) numbers_.erase(mobile);
-            return false;
+        if (!hasAccount) {
+            if (withoutAccount_.empty()) withoutAccount_.resize(kCountsWithoutAccount);
+            return countSend(withoutAccount_[keyedHash(hashKey_, mobile) % kCountsWithoutAccount], now);
         }
+        Number& number = numbers_[mobile];
+        if (!countSend(number.day, now)) return false;
         number.code = code;
-        number.sends.push_back(now);
-        sends_.push_back(now);
+        number.sentAt = now;
+        number.misses = 0;
     }
     // The stand-in for the text message: the server's console, never the page.
     if (console_) console_("reset code for " + mobile + ": " + code);
@@ -190,38 +196,31 @@ bool ResetCodes::take(const std::string& mobile, const std::string& code) {
     auto found = numbers_.find(mobile);
     if (found == numbers_.end() || found->second.code.empty()) return false;
     Number& number = found->second;
-    if (number.misses.size() >= kMissesPerDay) return false;
-    if (number.code == code) {
+    if (sameSecret(number.code, code)) {
         number.code.clear();
         return true;
     }
-    number.misses.push_back(now_());
+    if (++number.misses >= kMissesPerCode) number.code.clear();
     return false;
 }
 
 namespace {
 
-PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, const FormValues& values) {
+PageAnswer reset(UserStore& users, ResetCodes& codes, const FormValues& values) {
     const std::string mobile = values.value("mobile");
     if (values.value("step") == "code") {
         if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
-        // Whether the number has an account, or was held back by a limit, is not told: only its
-        // owner gets a code.
-        if (users.findByName(mobile)) codes.send(mobile);
+        // Only the owner gets a code, but every number is counted and answered alike: the page
+        // does not tell whether the number has an account.
+        if (!codes.send(mobile, users.findByName(mobile).has_value()))
+            return resetCodeForm(mobile, "今日获取验证码次数已达上限，请明天再试", true);
         return resetCodeForm(mobile);
     }
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return resetCodeForm(mobile, "密码长度应在3~12位", true);
-    // A code is guessed like a password, so its misses count with the number's failed logins.
-    const LoginAttempt attempt{mobile, {}};
-    if (backOff.pauseLeft(attempt).count() > 0) return resetCodeForm(mobile, "尝试次数过多，请稍后再试", true);
-    if (!codes.take(mobile, values.value("code"))) {
-        backOff.failed(attempt, users.findByName(mobile).has_value());
-        return resetCodeForm(mobile, "验证码错误", true);
-    }
+    if (!codes.take(mobile, values.value("code"))) return resetCodeForm(mobile, "验证码错误", true);
     if (!users.setPassword(mobile, password)) return resetCodeForm(mobile, "验证码错误", true);
-    backOff.succeeded(attempt);
     return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
 }
 
@@ -328,23 +327,19 @@ void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCode
     dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
         return request.method == "POST" ? signUp(users, signUps, request) : signUpForm();
     });
-    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff](const HttpRequest& request) {
-        return request.method == "POST" ? reset(users, codes, backOff, FormValues::parse(request.body)) : resetMobileForm();
+    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes](const HttpRequest& request) {
+        return request.method == "POST" ? reset(users, codes, FormValues::parse(request.body)) : resetMobileForm();
     });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const HttpRequest& request) { return feedback(request); });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });
 }
 
-std::optional<WorkTurn> accountPageTurn(UserStore& users, int32_t pageId, const HttpRequest& request) {
+std::optional<WorkTurn> accountPageTurn(int32_t pageId, const HttpRequest& request) {
     if (request.method != "POST" || (pageId != kAccountPages && pageId != kQQPages)) return std::nullopt;
-    // Each account takes its turn; names that are no account's share one.
+    // Each number takes its own turn, whether or not it is an account's.
     const auto values = FormValues::parse(request.body);
-    if (pageId == kQQPages) {
-        const std::string number = values.value("number");
-        return WorkTurn{false, users.qqNumberKnown(number) ? "qq:" + LoginBackOff::boundedName(number) : "stranger"};
-    }
-    const std::string mobile = values.value("mobile");
-    return WorkTurn{false, users.findByName(mobile) ? "account:" + LoginBackOff::boundedName(mobile) : "stranger"};
+    if (pageId == kQQPages) return WorkTurn{kFormsLane, "qq:" + LoginBackOff::boundedName(values.value("number"))};
+    return WorkTurn{kFormsLane, LoginBackOff::boundedName(values.value("mobile"))};
 }
 
 }  // namespace zt::server

@@ -6,7 +6,7 @@
 //   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers
 //   /zentar/Account/resetmobilewhite   the reset form: a mobile number, for which a code goes to
 //                                      the server's console, then the code and the new password
-//                                      (the code's misses count with the number's failed logins)
+//                                      (a code takes ResetCodes::kMissesPerCode misses, then is void)
 //   /zentar/Suggestion/index           the feedback form (a text area), sent by the page's script
 //                                      "vmSuggestion.SubmitSuggestion()"
 //   /www/ZentarClientStatic/mc/images/userpic/218/<n>.png   the avatar pictures
@@ -50,50 +50,61 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// The reset codes sent to mobile numbers: one pending code per number, good for one reset. A new
-// code replaces the pending one, but the number's misses stay: past kMissesPerDay in a day no code
-// of the number is taken, the right one neither, so that at the allowed rate one number's code
-// takes longer than a century to guess (10^6 codes, ten tries a day). Codes are sent at most
-// kSendsPerDay a day to one number and kSendsPerHour an hour in all. The "text message" is a line
-// on the server's console. Only numbers with an account get codes, so the table is as bounded as
-// the accounts are.
+// The reset codes sent to mobile numbers: one pending code per number, good for one reset and for
+// kMissesPerCode wrong tries, after which it is void; a new code replaces the pending one. A number
+// gets at most kSendsPerDay codes in a day (from its first of the day), so at most kSendsPerDay *
+// kMissesPerCode guesses: one code of 10^6 takes decades to guess. The limit is each number's own,
+// and numbers without an account are counted like the others (they only get no code), so that
+// neither the answer nor the refusal tells numbers with an account apart. Numbers without an
+// account are counted in a fixed table by a secret hash of the number (now and then two share a
+// count), so that made-up numbers cannot grow it. The "text message" is a line on the server's
+// console. Kept in memory.
 class ResetCodes {
 public:
     static constexpr int kDigits = 6;
-    static constexpr size_t kMissesPerDay = 10;
+    static constexpr int kMissesPerCode = 5;
     static constexpr size_t kSendsPerDay = 5;
-    static constexpr size_t kSendsPerHour = 60;
+    static constexpr size_t kCountsWithoutAccount = 1 << 16;
 
     ResetCodes(std::function<void(const std::string& line)> console, LimitClock now);
-    // False when a limit held the code back.
-    bool send(const std::string& mobile);
+    // Counts a request of a code for `mobile`, and sends one when the number has an account; false
+    // when the number's codes of the day are used up.
+    bool send(const std::string& mobile, bool hasAccount);
     // True once for the pending code of `mobile`.
     bool take(const std::string& mobile, const std::string& code);
 
 private:
     using TimePoint = std::chrono::system_clock::time_point;
+    struct DayCount {
+        TimePoint since{};
+        size_t sends = 0;
+    };
     struct Number {
         std::string code;  // empty: none pending
-        std::deque<TimePoint> misses;
-        std::deque<TimePoint> sends;
+        TimePoint sentAt{};
+        int misses = 0;  // of the pending code
+        DayCount day;
     };
-    // Forgets what is older than its window.
+    // Counts a send when the day has room for one.
+    static bool countSend(DayCount& day, TimePoint now);
+    // Forgets the numbers whose day and code have passed.
     void forgetOld(TimePoint now);
 
     std::function<void(const std::string&)> console_;
     LimitClock now_;
+    const std::string hashKey_;
     std::mutex mutex_;
-    std::map<std::string, Number> numbers_;
-    std::deque<TimePoint> sends_;
+    std::map<std::string, Number> numbers_;    // with an account
+    std::vector<DayCount> withoutAccount_;     // by hash; made at the first use
 };
 
-// Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins and reset codes
-// that guess wait as `backOff` says.
+// Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins that guess wait
+// as `backOff` says.
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
                           LoginBackOff& backOff);
 
-// The turn on the slow pool of a POST to the page `pageId`, which hashes a password; none for a
-// page that does not.
-std::optional<WorkTurn> accountPageTurn(UserStore& users, int32_t pageId, const HttpRequest& request);
+// The turn on the slow pool of a POST to the page `pageId`, which hashes a password (in the forms'
+// lane, by the number the form is for); none for a page that does not.
+std::optional<WorkTurn> accountPageTurn(int32_t pageId, const HttpRequest& request);
 
 }  // namespace zt::server

@@ -43,7 +43,7 @@ json login(UserStore& users, LoginBackOff& backOff, const json& parameters) {
     if (!check.user) return refused();
     // A password changed since the check leaves this login nothing to issue.
     auto issued = users.issueLogin(check.user->id, type == 100 ? std::nullopt : std::optional(check.generation),
-                                   attempt.device.empty() ? std::string() : deviceKey);
+                                   attempt.holder.empty() ? std::string() : deviceKey);
     if (!issued) return refused();
     const UserRecord& account = *check.user;
     return {{"result", 0},
@@ -58,9 +58,16 @@ json login(UserStore& users, LoginBackOff& backOff, const json& parameters) {
             {"user", account.userName}};
 }
 
-json relogin(UserStore& users, const json& parameters) {
-    auto renewed = users.renewToken(textParameter(parameters, "n"));
+// A password change comes with a login token: its misses are counted under the token, since only
+// the token's holder can make them.
+std::string tokenHolder(const std::string& token) { return "token:" + secretDigest(token); }
+
+json relogin(UserStore& users, LoginBackOff& backOff, const json& parameters) {
+    const std::string token = textParameter(parameters, "n");
+    auto renewed = users.renewToken(token);
     if (!renewed) return {{"result", 1}, {"message", "登录已失效"}, {"token", kGuestToken}};
+    // A renewal is no way to start the count afresh.
+    backOff.carry(tokenHolder(token), tokenHolder(*renewed));
     return {{"result", 0}, {"token", *renewed}};
 }
 
@@ -78,8 +85,8 @@ json alterPassword(UserStore& users, LoginBackOff& backOff, const json& paramete
     const std::string oldPassword = textParameter(parameters, "passwdold");
     const std::string newPassword = textParameter(parameters, "passwdnew");
     if (utf8CharacterCount(newPassword) < 3 || utf8CharacterCount(newPassword) > 12) return refuse("密码长度应在3~12位");
-    // The old password is guessed like a login's, so it is limited like one.
-    const LoginAttempt attempt{account->userName, {}};
+    // The old password is guessed like a login's, so it is limited like one, under the token.
+    const LoginAttempt attempt{account->userName, tokenHolder(token)};
     if (backOff.pauseLeft(attempt).count() > 0) return refuse(kTooManyFailures);
     const LoginCheck check = users.checkLogin(account->userName, UserStore::loginDigest(account->userName, oldPassword));
     if (!check.user) {
@@ -98,7 +105,7 @@ LoginAttempt loginAttempt(UserStore& users, const std::string& user, const std::
     LoginAttempt attempt{user, {}};
     auto owner = users.deviceKeyOwner(deviceKey);
     auto account = owner ? users.findById(*owner) : std::nullopt;
-    if (account && account->userName == user) attempt.device = secretDigest(deviceKey);
+    if (account && account->userName == user) attempt.holder = secretDigest(deviceKey);
     return attempt;
 }
 
@@ -111,13 +118,13 @@ std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, 
         if (serviceId == kServiceAlterPassword) {
             auto account = users.userForToken(textParameter(parameters, "token"));
             if (!account) return std::nullopt;
-            return WorkTurn{false, "account:" + LoginBackOff::boundedName(account->userName)};
+            return WorkTurn{kKeyedLane, LoginBackOff::boundedName(account->userName), true};
         }
         const long long type = integerParameter(parameters, "t");
         if (type < 1 || type > 3) return std::nullopt;
         const std::string user = textParameter(parameters, "u");
-        if (!loginAttempt(users, user, textParameter(parameters, "deviceKey")).device.empty()) return WorkTurn{true, {}};
-        return WorkTurn{false, users.findByName(user) ? "account:" + LoginBackOff::boundedName(user) : "stranger"};
+        const bool keyed = !loginAttempt(users, user, textParameter(parameters, "deviceKey")).holder.empty();
+        return WorkTurn{keyed ? kKeyedLane : kNamesLane, LoginBackOff::boundedName(user), keyed};
     } catch (const ParameterError&) {
         return std::nullopt;  // refused before anything is hashed
     }
@@ -125,7 +132,7 @@ std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, 
 
 void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff) {
     dispatch.add(kServiceLogin, jsonService([&users, &backOff](const json& p, std::string&) { return login(users, backOff, p); }));
-    dispatch.add(kServiceRelogin, jsonService([&users](const json& p, std::string&) { return relogin(users, p); }));
+    dispatch.add(kServiceRelogin, jsonService([&users, &backOff](const json& p, std::string&) { return relogin(users, backOff, p); }));
     dispatch.add(kServiceMoreUserInfo, jsonService([&users](const json& p, std::string&) { return moreUserInfo(users, p); }));
     dispatch.add(kServiceAlterPassword,
                  jsonService([&users, &backOff](const json& p, std::string&) { return alterPassword(users, backOff, p); }));

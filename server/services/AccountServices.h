@@ -6,12 +6,14 @@
 //        device in its next login of the account (parameter "deviceKey"), whose failures are then
 //        counted apart from everyone else's. Repeated failures are slowed down (LoginLimits.h) with
 //        a non-zero "result" and a "message".
-//   3100 re-login: a valid token under "n" is renewed (the old one stops being valid); any other
-//        gets "LMVJP_CHMIE".
+//        A member keeps UserStore::kLoginTokensPerUser tokens at most: a new one retires the oldest.
+//   3100 re-login: a valid token under "n" is renewed (the old one stops being valid, and what its
+//        password changes missed stays counted); any other gets "LMVJP_CHMIE".
 //   3700 the nickname and photo number of the token's account.
 //   3900 change password: "uid" must be the token's account (as text) and "passwdold" its
-//        password (its failures count with the logins'); every other token of the account stops
-//        being valid, and every device key but the one of the token's login.
+//        password (its failures count under the token, which only its holder can show, never under
+//        the name); every other token of the account stops being valid, and every device key but
+//        the one of the token's login.
 // The journal masks the digest, the tokens and both passwords (SecretMask.h).
 
 #include "ServiceDispatch.h"
@@ -35,9 +37,17 @@ inline constexpr int32_t kServiceWarnList = 4800;  // served by the alerts (aler
 // for the device only while it is a valid key of that account.
 LoginAttempt loginAttempt(UserStore& users, const std::string& user, const std::string& deviceKey);
 
+// The lanes of the slow pool for work that hashes a password (WorkerPool.h). What comes from a
+// member's own device (a login with a valid device key of its name, a password change with a login
+// token) goes ahead, each account in its turn; logins by name take turns by name, whether or not
+// the name is an account's, so that the wait tells no names apart; the forms of the account pages
+// take turns by the number they are for, apart from the logins.
+inline constexpr const char* kKeyedLane = "keyed";
+inline constexpr const char* kNamesLane = "names";
+inline constexpr const char* kFormsLane = "forms";
+
 // The turn on the slow pool of a request to `serviceId` that hashes a password (a login by name,
-// a password change); none for one that does not. A login with a valid device key goes ahead; the
-// rest take turns by account, names that are no account's sharing one turn.
+// a password change); none for one that does not.
 std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, const std::string& body);
 
 void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff);

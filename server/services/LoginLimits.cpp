@@ -15,9 +15,9 @@ std::string LoginBackOff::boundedName(const std::string& name) {
 }
 
 LoginBackOff::Record* LoginBackOff::find(const LoginAttempt& attempt) {
-    if (!attempt.device.empty()) {
-        auto found = devices_.find(attempt.device);
-        return found == devices_.end() ? nullptr : &found->second;
+    if (!attempt.holder.empty()) {
+        auto found = holders_.find(attempt.holder);
+        return found == holders_.end() ? nullptr : &found->second;
     }
     const std::string name = boundedName(attempt.account);
     if (auto found = accounts_.find(name); found != accounts_.end()) return &found->second;
@@ -43,9 +43,9 @@ void LoginBackOff::count(Record& record) {
 
 void LoginBackOff::failed(const LoginAttempt& attempt, bool isAccount) {
     std::lock_guard lock(mutex_);
-    if (!attempt.device.empty()) {
-        // Only valid keys get here, and a member has few: the table is as bounded as the keys are.
-        count(devices_[attempt.device]);
+    if (!attempt.holder.empty()) {
+        // Only valid keys and tokens get here, and a member has few: the table is as bounded as they are.
+        count(holders_[attempt.holder]);
         return;
     }
     std::string name = boundedName(attempt.account);
@@ -70,11 +70,19 @@ void LoginBackOff::failed(const LoginAttempt& attempt, bool isAccount) {
 
 void LoginBackOff::succeeded(const LoginAttempt& attempt) {
     std::lock_guard lock(mutex_);
-    if (!attempt.device.empty()) {
-        devices_.erase(attempt.device);
+    if (!attempt.holder.empty()) {
+        holders_.erase(attempt.holder);
         return;
     }
     accounts_.erase(boundedName(attempt.account));
+}
+
+void LoginBackOff::carry(const std::string& from, const std::string& to) {
+    std::lock_guard lock(mutex_);
+    auto found = holders_.find(from);
+    if (found == holders_.end()) return;
+    holders_[to] = found->second;
+    holders_.erase(found);
 }
 
 size_t LoginBackOff::strangersTracked() {
@@ -91,6 +99,12 @@ bool SignUpRate::admit(const std::string& client) {
     if (static_cast<size_t>(fromClient) >= kPerClient) return false;
     recent_.emplace_back(now, client);
     return true;
+}
+
+void SignUpRate::withdraw(const std::string& client) {
+    std::lock_guard lock(mutex_);
+    auto latest = std::find_if(recent_.rbegin(), recent_.rend(), [&](const auto& each) { return each.second == client; });
+    if (latest != recent_.rend()) recent_.erase(std::next(latest).base());
 }
 
 }  // namespace zt::server

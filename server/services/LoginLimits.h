@@ -1,19 +1,21 @@
 #pragma once
 // Limits on guessing passwords and on creating accounts in bulk. Safe from any thread.
 //
-// LoginBackOff: the failures of password checks (logins, password changes, the QQ sign-in form,
-// reset codes) are counted by who tries. A try that comes with a valid device key of the account
-// (UserStore::issueLogin) is counted under that key alone, so a stranger's failures never hold up
-// the owner's device; any other try is counted under the account's name. The first few failures in
-// a row cost nothing; after them each further try must wait a pause that doubles with every
-// failure (up to a quarter of an hour), and a try made during the pause is refused unchecked, so
-// that the right password is not accepted either. A success clears the record it was counted under.
-// Names longer than kLongestName are kept as their digest. Records of names that are not accounts
-// are kept apart, at most kMaxStrangersTracked of them (the least recently failed go first), so
-// that a flood of made-up names never pushes out an account's record.
+// LoginBackOff: the failures of password checks (logins, password changes, the QQ sign-in form)
+// are counted by who tries. A try that comes with proof that it is the account's own device is
+// counted under that proof alone: a login with a valid device key of the account
+// (UserStore::issueLogin), a password change with its login token (carried over to the token's
+// renewal). So a stranger's failures never hold up the owner's device, and a password change's
+// misses never pause the name. Any other try is counted under the account's name. The first few
+// failures in a row cost nothing; after them each further try must wait a pause that doubles with
+// every failure (up to a quarter of an hour), and a try made during the pause is refused
+// unchecked, so that the right password is not accepted either. A success clears the record it
+// was counted under. Names longer than kLongestName are kept as their digest. Records of names
+// that are not accounts are kept apart, at most kMaxStrangersTracked of them (the least recently
+// failed go first), so that a flood of made-up names never pushes out an account's record.
 //
 // SignUpRate: at most so many new accounts in a sliding window from one client, and so many in
-// all.
+// all. Only sign-ups that made an account count.
 
 #include <chrono>
 #include <cstddef>
@@ -29,11 +31,11 @@ namespace zt::server {
 
 using LimitClock = std::function<std::chrono::system_clock::time_point()>;
 
-// Who makes a try: the account's name, and the digest of a valid device key of that account that
-// came with it (empty: none).
+// Who makes a try: the account's name, and what the try proved it holds of that account (the
+// digest of a valid device key, or a mark of the login token), empty when nothing.
 struct LoginAttempt {
     std::string account;
-    std::string device;
+    std::string holder;
 };
 
 class LoginBackOff {
@@ -51,6 +53,8 @@ public:
     // `isAccount`: whether the name is an account's (else its record is a stranger's).
     void failed(const LoginAttempt& attempt, bool isAccount);
     void succeeded(const LoginAttempt& attempt);
+    // The record of the holder `from` is now that of `to` (a token renewed).
+    void carry(const std::string& from, const std::string& to);
 
     // The bounded form of a name as records and turns keep it.
     static std::string boundedName(const std::string& name);
@@ -72,7 +76,7 @@ private:
     std::mutex mutex_;
     LimitClock now_;
     std::unordered_map<std::string, Record> accounts_;
-    std::unordered_map<std::string, Record> devices_;
+    std::unordered_map<std::string, Record> holders_;
     std::unordered_map<std::string, Stranger> strangers_;
     std::list<std::string> strangerAges_;  // least recently failed first
 };
@@ -88,6 +92,8 @@ public:
     // Counts a sign-up of `client` (its address) when there is room for one; false when its
     // window or the window of all is full.
     bool admit(const std::string& client);
+    // Takes back the latest sign-up of `client` admitted: it made no account.
+    void withdraw(const std::string& client);
 
 private:
     std::mutex mutex_;

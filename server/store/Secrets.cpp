@@ -3,6 +3,7 @@
 #include "StateStore.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <vector>
@@ -31,6 +32,16 @@ std::string secretDigest(std::string_view secret) {
     unsigned int size = 0;
     EVP_Digest(secret.data(), secret.size(), digest, &size, EVP_sha256(), nullptr);
     return hexOf(digest, size);
+}
+
+std::uint64_t keyedHash(std::string_view key, std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+         digest, &size);
+    std::uint64_t hash = 0;
+    for (int i = 0; i < 8; ++i) hash = hash << 8 | digest[i];
+    return hash;
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {

@@ -84,6 +84,13 @@ constexpr const char* kValidToken =
 
 constexpr const char* kUserColumns = "SELECT id, user_name, nick, head_id, type, seeded FROM users ";
 
+// A member keeps its newest tokens, in the order they were issued (a renewal issues anew).
+void keepNewestTokens(StateStore::Connection& db, std::int64_t userId) {
+    db.run("DELETE FROM login_tokens WHERE user_id = ? AND rowid NOT IN "
+           "(SELECT rowid FROM login_tokens WHERE user_id = ? ORDER BY rowid DESC LIMIT ?)",
+           {userId, userId, std::int64_t{UserStore::kLoginTokensPerUser}});
+}
+
 std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
@@ -373,6 +380,7 @@ std::string UserStore::issueToken(std::int64_t userId) {
         db.run("INSERT INTO login_tokens(token_digest, user_id, issued_at, generation) "
                "SELECT ?, id, ?, password_generation FROM users WHERE id = ?",
                {secretDigest(token), nowSeconds(), userId});
+        keepNewestTokens(db, userId);
     });
     return token;
 }
@@ -389,6 +397,7 @@ std::optional<IssuedLogin> UserStore::issueLogin(std::int64_t userId, std::optio
         const std::int64_t now = nowSeconds();
         db.run("DELETE FROM login_tokens WHERE issued_at <= ?", {expiredBefore()});
         db.run("INSERT INTO login_tokens VALUES(?, ?, ?, ?, ?)", {secretDigest(issued.token), userId, now, *current, keyDigest});
+        keepNewestTokens(db, userId);
         db.run("DELETE FROM device_keys WHERE used_at <= ?", {now - kDeviceKeyLifetime.count()});
         db.run("INSERT INTO device_keys VALUES(?, ?, ?) ON CONFLICT(key_digest) DO UPDATE SET used_at = excluded.used_at "
                "WHERE user_id = excluded.user_id",

@@ -102,7 +102,8 @@ public:
     std::optional<std::string> qqOpenIdFor(const std::string& number, const std::string& password);
     bool qqNumberKnown(const std::string& number);
 
-    // Login tokens: several may be valid for one user (several devices), each for the lifetime.
+    // Login tokens: several may be valid for one user (several devices), each for the lifetime; a
+    // member keeps at most kLoginTokensPerUser, a new one retiring the oldest.
     std::string issueToken(std::int64_t userId);
     // A token and a device key for a login checked at `generation` (none: the current one); none
     // when the password changed since. `deviceKey`, a valid key of the member that came with the login, is kept (its life
@@ -114,6 +115,7 @@ public:
     std::optional<std::int64_t> deviceKeyOwner(const std::string& deviceKey);
     int deviceKeyCount(std::int64_t userId);
     static constexpr int kDeviceKeysPerUser = 32;
+    static constexpr int kLoginTokensPerUser = 32;
     static constexpr std::chrono::seconds kDeviceKeyLifetime{180LL * 24 * 3600};
     static constexpr std::chrono::seconds kQQAccessLifetime{10 * 60};
     std::optional<UserRecord> userForToken(const std::string& token);

@@ -214,44 +214,53 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
 namespace zt::server {
 namespace {
 
-TEST(ResetCodesTest, ACodeServesOneResetAndANumbersMissesOutliveItsCodes) {
+TEST(ResetCodesTest, ACodeServesOneResetAndTakesAFewMissesThenIsVoid) {
     std::vector<std::string> console;
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
     ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
     auto lastCode = [&] { return console.back().substr(console.back().size() - 6); };
-    ASSERT_TRUE(codes.send("13800138000"));
+    auto wrongFor = [](const std::string& code) { return code == "000000" ? std::string("111111") : std::string("000000"); };
+    ASSERT_TRUE(codes.send("13800138000", true));
     ASSERT_EQ(console.size(), 1u);
     const std::string code = lastCode();
-    const std::string wrong = code == "000000" ? "111111" : "000000";
     EXPECT_FALSE(codes.take("13900000000", code));  // another number's
-    EXPECT_FALSE(codes.take("13800138000", wrong));
+    EXPECT_FALSE(codes.take("13800138000", wrongFor(code)));
     EXPECT_TRUE(codes.take("13800138000", code));
     EXPECT_FALSE(codes.take("13800138000", code));  // used
 
-    // A guesser asking for a new code between guesses: the misses add up across the codes, and
-    // past the day's allowance not even the right code is taken.
-    for (size_t miss = 1; miss < ResetCodes::kMissesPerDay; ++miss) {
-        if (miss % 3 == 1) codes.send("13800138000");
-        EXPECT_FALSE(codes.take("13800138000", lastCode() == wrong ? "222222" : wrong));
+    struct Case {
+        const char* what;
+        int misses;
+        bool taken;
+    } cases[] = {
+        {"a code missed all but once", ResetCodes::kMissesPerCode - 1, true},
+        {"a code missed to the end", ResetCodes::kMissesPerCode, false},
+        {"the next code, the misses before it aside", 0, true},
+    };
+    for (const auto& each : cases) {
+        ASSERT_TRUE(codes.send("13800138000", true)) << each.what;
+        for (int i = 0; i < each.misses; ++i) EXPECT_FALSE(codes.take("13800138000", wrongFor(lastCode()))) << each.what;
+        EXPECT_EQ(codes.take("13800138000", lastCode()), each.taken) << each.what;
     }
-    EXPECT_FALSE(codes.take("13800138000", lastCode()));
-    now += std::chrono::hours(25);
-    ASSERT_TRUE(codes.send("13800138000"));
-    EXPECT_TRUE(codes.take("13800138000", lastCode())) << "a day later the owner's code is taken again";
 }
 
-TEST(ResetCodesTest, CodesAreSentAFewTimesADayToANumberAndBoundedInAll) {
+TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberWithOrWithoutAnAccount) {
     std::vector<std::string> console;
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
     ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
-    for (int i = 0; i < 8; ++i) codes.send("13800138000");
-    EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay) << "one number";
-    console.clear();
-    now += std::chrono::hours(25);
-    for (int i = 0; i < 100; ++i) codes.send("137" + std::to_string(10000000 + i));
-    EXPECT_EQ(console.size(), ResetCodes::kSendsPerHour) << "all numbers in an hour";
-    now += std::chrono::minutes(61);
-    EXPECT_TRUE(codes.send("13800138000"));
+    for (bool hasAccount : {true, false}) {
+        int sent = 0;
+        for (int i = 0; i < 8; ++i) sent += codes.send(hasAccount ? "13800138000" : "13600136000", hasAccount);
+        EXPECT_EQ(sent, static_cast<int>(ResetCodes::kSendsPerDay)) << hasAccount;
+    }
+    EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay) << "only the number with an account gets codes";
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), true)) << "no bound over all numbers";
+    now += std::chrono::hours(23);
+    EXPECT_FALSE(codes.send("13800138000", true));
+    EXPECT_FALSE(codes.send("13600136000", false));
+    now += std::chrono::hours(1);
+    EXPECT_TRUE(codes.send("13800138000", true)) << "a day after the first of the day";
+    EXPECT_TRUE(codes.send("13600136000", false));
 }
 
 TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {

@@ -224,6 +224,65 @@ TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAndInAllAndJunkCountsForNothi
     EXPECT_NE(signUp(*clients[3]).find("注册成功"), std::string::npos);
 }
 
+// Only forms that made an account count against sign-up: forms for a taken number, however many,
+// close it for nobody, and sign-ups racing for one new number make one account and count once.
+TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
+    const std::string page = server.baseUrl() + "/zentar/Account/regmobilewhite";
+    struct Case {
+        const char* what;
+        std::string mobile;
+        int times;
+        const char* answer;
+    } cases[] = {
+        {"a taken number", "13800138000", 3 * static_cast<int>(SignUpRate::kPerClient), "该手机号码已注册"},
+        {"a new number", "13700137000", 1, "注册成功"},
+        {"the same number again", "13700137000", 2 * static_cast<int>(SignUpRate::kPerClient), "该手机号码已注册"},
+    };
+    for (const auto& each : cases)
+        for (int i = 0; i < each.times; ++i)
+            EXPECT_NE(client.post(page, "mobile=" + each.mobile + "&password=abc123").body.find(each.answer), std::string::npos) << each.what;
+    std::vector<std::future<std::string>> racing;
+    for (int i = 0; i < 6; ++i)
+        racing.push_back(std::async(std::launch::async, [&] { return HttpClient().post(page, "mobile=13700137001&password=abc123").body; }));
+    int made = 0;
+    for (auto& answer : racing) made += answer.get().find("注册成功") != std::string::npos;
+    EXPECT_EQ(made, 1);
+    // Two accounts made: three more fill the client's window.
+    int accepted = 0;
+    for (int i = 0; i < 5; ++i)
+        accepted += client.post(page, "mobile=1370013710" + std::to_string(i) + "&password=abc123").body.find("注册成功") != std::string::npos;
+    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerClient) - 2);
+}
+
+// A member looping its own logins keeps a bounded number of live tokens, the newest, across restarts.
+TEST(AccountStoreTest, AnAccountKeepsABoundedNumberOfLiveTokensTheOldestRetiredFirst) {
+    auto state = scratch("bounded-tokens") / "state";
+    std::filesystem::create_directories(state);
+    const std::string owner = "13800138000";
+    auto loginOn = [&](QuoteServer& server) {
+        HttpClient client;
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(json{{"a", UserStore::loginDigest(owner, "abc123")}, {"t", 2}, {"u", owner}}.dump());
+        reply.ParseFromString(client.post(server.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false).value("token", "");
+    };
+    std::vector<std::string> tokens;
+    {
+        QuoteServer server(trustOptions(state));
+        server.start();
+        for (int i = 0; i < UserStore::kLoginTokensPerUser + 8; ++i) {
+            tokens.push_back(loginOn(server));
+        }
+        EXPECT_EQ(server.users().tokenCount(server.users().findByName(owner)->id), UserStore::kLoginTokensPerUser);
+    }
+    QuoteServer restarted(trustOptions(state));
+    restarted.start();
+    tokens.push_back(loginOn(restarted));
+    EXPECT_EQ(restarted.users().tokenCount(restarted.users().findByName(owner)->id), UserStore::kLoginTokensPerUser);
+    for (size_t i = 0; i < tokens.size(); ++i)
+        EXPECT_EQ(restarted.users().userForToken(tokens[i]).has_value(), i + UserStore::kLoginTokensPerUser >= tokens.size()) << "login " << i;
+}
+
 TEST_F(AccountTrustTest, TheJournalKeepsNoSecretButTellsTokensApart) {
     const std::string digest = UserStore::loginDigest("13800138000", "abc123");
     const std::string issued = token("13800138000", "abc123");
@@ -342,69 +401,159 @@ TEST(LoginBackOffTest, MadeUpNamesOfAnyLengthAreBoundedApartAndNeverPushOutAnAcc
     EXPECT_EQ(backOff.pauseLeft({huge + "y", {}}).count(), 0);
 }
 
-TEST_F(AccountTrustTest, PasswordChangesResetsAndQQSignInsCountWithTheLogins) {
+// A password change carries the member's login token, so its misses are the token holder's alone:
+// they pause that token (and what a renewal of it gives), never the name; and a stranger's failed
+// logins of the name never pause the owner's change.
+TEST_F(AccountTrustTest, APasswordChangeCountsItsMissesUnderItsTokenNeverUnderTheName) {
+    const std::string paused = "登录失败次数过多，请稍后再试";
+    auto change = [&](const std::string& uid, const std::string& token, const std::string& old) {
+        return callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", old}, {"passwdnew", "new123"}})["retMsg"];
+    };
+    // The second member's own token guesses: the token is paused, its name is not.
+    json member = login("13900139000", "pw1");
+    const std::string memberId = member["id"].dump();
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(change(memberId, member["token"], "guess"), "原密码错误");
+    EXPECT_EQ(change(memberId, member["token"], "pw1"), paused) << "the guessing token's right old password";
+    const std::string renewed = callJson(kServiceRelogin, {{"n", member["token"]}})["token"];
+    EXPECT_EQ(change(memberId, renewed, "pw1"), paused) << "a renewal starts no count afresh";
+    EXPECT_EQ(login("13900139000", "pw1")["result"], 0) << "a token's misses paused its name";
+
+    // A stranger pauses the owner's name; the owner's change goes through.
     const std::string owner = "13800138000";
     json first = login(owner, "abc123");
-    const std::string token = first["token"];
-    const std::string uid = first["id"].dump();
-    auto change = [&](const std::string& old) {
-        return callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", old}, {"passwdnew", "new123"}});
-    };
-    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(change("guess")["retMsg"], "原密码错误");
-    EXPECT_EQ(change("abc123")["retCode"], 1) << "paused: the right old password is not checked either";
-    EXPECT_EQ(login(owner, "abc123")["message"], "登录失败次数过多，请稍后再试");
-    EXPECT_EQ(login(owner, "abc123", first["deviceKey"])["result"], 0);
+    for (int i = 0; i <= LoginBackOff::kFreeFailures; ++i) login(owner, "stranger" + std::to_string(i));
+    ASSERT_EQ(login(owner, "abc123")["message"], paused);
+    EXPECT_EQ(change(first["id"].dump(), first["token"], "abc123"), "修改成功") << "a stranger paused the owner's change";
+    EXPECT_EQ(login(owner, "new123", first["deviceKey"])["result"], 0);
+}
 
-    // Reset codes guessed for another member's number pause that number's logins too.
-    const std::string page = server.baseUrl() + "/zentar/Account/resetmobilewhite";
-    client.post(page, "step=code&mobile=13900139000");
-    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i)
-        client.post(page, "step=reset&mobile=13900139000&code=00000" + std::to_string(i) + "&password=abc999");
-    EXPECT_EQ(login("13900139000", "pw1")["message"], "登录失败次数过多，请稍后再试");
-
-    // The QQ form's failures pause the QQ number; a made-up number is a stranger's record.
+// The QQ form's failures pause the QQ number; a made-up number is a stranger's record.
+TEST_F(AccountTrustTest, TheQQFormsFailuresPauseItsNumber) {
     const std::string qq = server.baseUrl() + "/qq/authorize";
     for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) client.post(qq, "appid=100&number=555&password=x");
     EXPECT_NE(client.post(qq, "appid=100&number=555&password=x").body.find("登录失败次数过多"), std::string::npos);
 }
 
-// Reset codes through the page: a guesser who asks for a new code before every guess gets no
-// fresh tries, the "text messages" stop after a few, and the owner's right code is refused until
-// the day has passed.
-TEST_F(AccountTrustTest, ResetCodesCannotBeGuessedByAskingForNewOnes) {
-    std::vector<std::string> console;
-    std::mutex consoleMutex;
-    ServerOptions options = trustOptions();
-    options.console = [&](const std::string& line) {
-        std::lock_guard lock(consoleMutex);
-        console.push_back(line);
-    };
-    QuoteServer own(options);
-    own.start();
-    const std::string page = own.baseUrl() + "/zentar/Account/resetmobilewhite";
-    const std::string mobile = "13900139000";
-    auto lastCode = [&] {
+// A server whose console (where reset codes are "texted") the test reads.
+class ResetPageTest : public ::testing::Test {
+protected:
+    ResetPageTest() : own(withConsole()) { own.start(); }
+
+    ServerOptions withConsole() {
+        ServerOptions options = trustOptions();
+        options.console = [this](const std::string& line) {
+            std::lock_guard lock(consoleMutex);
+            console.push_back(line);
+        };
+        return options;
+    }
+    std::string lastCode() {
         std::lock_guard lock(consoleMutex);
         return console.empty() ? std::string() : console.back().substr(console.back().size() - 6);
-    };
-    int acceptedGuesses = 0;
+    }
+    size_t codesSent() {
+        std::lock_guard lock(consoleMutex);
+        return console.size();
+    }
+    std::string askForCode(const std::string& mobile) { return client.post(page(), "step=code&mobile=" + mobile).body; }
+    std::string reset(const std::string& mobile, const std::string& code, const std::string& password = "abc999") {
+        return client.post(page(), "step=reset&mobile=" + mobile + "&code=" + code + "&password=" + password).body;
+    }
+    std::string page() const { return own.baseUrl() + "/zentar/Account/resetmobilewhite"; }
+    static bool says(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }
+
+    std::mutex consoleMutex;
+    std::vector<std::string> console;
+    QuoteServer own;
+    HttpClient client;
+};
+
+constexpr const char* kCodeSent = "验证码已发送至";
+constexpr const char* kCodesUsedUp = "今日获取验证码次数已达上限，请明天再试";
+constexpr const char* kPasswordSet = "新密码已设置";
+
+// Reset codes through the page: a guesser who asks for a new code before every guess gets no
+// fresh tries, the "text messages" stop after a few and the page says so, a code that took five
+// misses is void, and none of it pauses the number's logins.
+TEST_F(ResetPageTest, ResetCodesCannotBeGuessedByAskingForNewOnes) {
+    const std::string mobile = "13900139000";
+    int acceptedGuesses = 0, toldUsedUp = 0;
     for (int i = 0; i < 40; ++i) {
-        own.clock().step(16min);  // past every pause
-        client.post(page, "step=code&mobile=" + mobile);
+        own.clock().step(16min);
+        toldUsedUp += says(askForCode(mobile), kCodesUsedUp);
         const std::string wrong = lastCode() == "000000" ? "111111" : "000000";
-        std::string answer = client.post(page, "step=reset&mobile=" + mobile + "&code=" + wrong + "&password=abc999").body;
-        acceptedGuesses += answer.find("新密码已设置") != std::string::npos;
+        acceptedGuesses += says(reset(mobile, wrong), kPasswordSet);
     }
     EXPECT_EQ(acceptedGuesses, 0);
-    EXPECT_LE(console.size(), ResetCodes::kSendsPerDay) << "codes sent to one number in a day";
-    const std::string right = lastCode();
-    own.clock().step(16min);
-    std::string answer = client.post(page, "step=reset&mobile=" + mobile + "&code=" + right + "&password=abc999").body;
-    EXPECT_EQ(answer.find("新密码已设置"), std::string::npos) << "the guesser's misses outlived the codes";
+    EXPECT_LE(codesSent(), ResetCodes::kSendsPerDay) << "codes sent to one number in a day";
+    EXPECT_EQ(toldUsedUp, 40 - static_cast<int>(codesSent())) << "every request the day's limit held back says so";
+    EXPECT_FALSE(says(reset(mobile, lastCode()), kPasswordSet)) << "a code that took five misses is still taken";
+    HttpClient app;
+    zt_pb::MessageCommon request, reply;
+    request.set_msgdata(json{{"a", UserStore::loginDigest(mobile, "pw1")}, {"t", 2}, {"u", mobile}}.dump());
+    reply.ParseFromString(app.post(own.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+    EXPECT_EQ(json::parse(reply.msgdata(), nullptr, false)["result"], 0) << "the code's misses paused the number's logins";
     own.clock().step(24h);
-    client.post(page, "step=code&mobile=" + mobile);
-    answer = client.post(page, "step=reset&mobile=" + mobile + "&code=" + lastCode() + "&password=abc999").body;
-    EXPECT_NE(answer.find("新密码已设置"), std::string::npos) << answer;
+    askForCode(mobile);
+    const std::string answer = reset(mobile, lastCode());
+    EXPECT_TRUE(says(answer, kPasswordSet)) << answer;
+}
+
+// A code takes five misses, then is void; the misses stay with that code, so the owner's fresh
+// code is taken however often a stranger missed the ones before.
+TEST_F(ResetPageTest, MissesCountAgainstTheCodeTheyWereTypedFor) {
+    const std::string mobile = "13900139000";
+    auto wrongFor = [](const std::string& code) { return code == "000000" ? std::string("111111") : std::string("000000"); };
+    struct Case {
+        const char* what;
+        int misses;          // wrong codes typed first
+        bool rightTakenAfter;
+    } cases[] = {
+        {"the stranger's first code, missed five times", ResetCodes::kMissesPerCode, false},
+        {"the stranger's second code, missed five times", ResetCodes::kMissesPerCode, false},
+        {"the owner's fresh code, after a miss of its own", 1, true},
+    };
+    for (const auto& each : cases) {
+        ASSERT_TRUE(says(askForCode(mobile), kCodeSent)) << each.what;
+        const std::string code = lastCode();
+        for (int i = 0; i < each.misses; ++i) EXPECT_TRUE(says(reset(mobile, wrongFor(code)), "验证码错误")) << each.what;
+        EXPECT_EQ(says(reset(mobile, code), kPasswordSet), each.rightTakenAfter) << each.what;
+    }
+}
+
+// The daily limit is each number's own: spending every code of a dozen numbers leaves the owner's
+// number its codes; and when a number's codes are used up the page says so, the same whether or
+// not the number has an account.
+TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumber) {
+    for (int n = 0; n < 12; ++n) {
+        const std::string mobile = "137001370" + std::to_string(10 + n);
+        ASSERT_TRUE(own.users().addMember(mobile, "pw" + std::to_string(n)));
+        for (size_t i = 0; i < ResetCodes::kSendsPerDay; ++i) EXPECT_TRUE(says(askForCode(mobile), kCodeSent)) << mobile;
+        EXPECT_TRUE(says(askForCode(mobile), kCodesUsedUp)) << mobile;
+    }
+    const size_t before = codesSent();
+    EXPECT_TRUE(says(askForCode("13900139000"), kCodeSent));
+    EXPECT_EQ(codesSent(), before + 1) << "the owner's request sent nothing";
+    EXPECT_TRUE(says(reset("13900139000", lastCode()), kPasswordSet));
+
+    // A number with an account and one without, asked for as often: the same pages, number aside.
+    auto pagesFor = [&](const std::string& mobile) {
+        std::vector<std::string> pages;
+        for (size_t i = 0; i <= ResetCodes::kSendsPerDay; ++i) {
+            std::string page = askForCode(mobile);
+            for (auto at = page.find(mobile); at != std::string::npos; at = page.find(mobile)) page.replace(at, mobile.size(), "N");
+            pages.push_back(page);
+        }
+        return pages;
+    };
+    const auto account = pagesFor("13800138000");
+    const auto none = pagesFor("13600136000");
+    ASSERT_EQ(account.size(), ResetCodes::kSendsPerDay + 1);
+    EXPECT_EQ(account, none);
+    EXPECT_TRUE(says(none.back(), kCodesUsedUp));
+    EXPECT_TRUE(says(none.back(), "OnCallLocalFunction")) << "the page reports the failure to the app";
+    own.clock().step(24h);
+    EXPECT_TRUE(says(askForCode("13600136000"), kCodeSent)) << "a day later";
 }
 
 // Logins under way while the password changes: none of their tokens may outlive the change, nor
