@@ -12,6 +12,7 @@
 #include "ui/ViewControllerUtility.h"
 #include "views/Button.h"
 #include "views/Window.h"
+#include "web/LiteHtmlWebView.h"
 
 #include <algorithm>
 
@@ -94,8 +95,15 @@ void tourNews(AppDelegate& delegate, const std::function<bool(const std::string&
         auto* viewer = navigation ? dynamic_cast<NewsDetailPageViewController*>(navigation->topViewController()) : nullptr;
         auto* page = viewer && !viewer->viewControllers().empty() ? dynamic_cast<NewsDetailViewController*>(viewer->viewControllers().front().get()) : nullptr;
         if (viewer && page) {
-            // Shot once the body is in (the blank page comes first).
+            // Shot once the body is in (the blank page comes first), with its pictures.
             waitUntil([&] { return page->loadCount() > 1; }, std::chrono::seconds(5));
+            if (auto* web = dynamic_cast<LiteHtmlWebView*>(page->webView.get())) {
+                waitUntil([&] {
+                    const auto pictures = web->pictures();
+                    return std::none_of(pictures.begin(), pictures.end(),
+                                        [](const auto& p) { return p.state == LiteHtmlWebView::PictureState::Loading; });
+                }, std::chrono::seconds(5));
+            }
             pause();
             shoot("article");
             viewer->closeButton()->sendActions(ControlEvent::TouchUpInside);

@@ -2,13 +2,13 @@
 
 #include "foundation/AppDirectories.h"
 #include "foundation/DispatchQueue.h"
+#include "graphics/ImageData.h"
 #include "graphics/RenderedImageCache.h"
 #include "network/ImageManager.h"
 #include "views/ImageView.h"
 #include "views/DeviceProfile.h"
 
 #include <algorithm>
-#include <cairo.h>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -109,23 +109,8 @@ namespace zt {
 
 std::shared_ptr<Image> imageFromEncoded(const EncodedImage& encoded) {
     if (auto decoded = encoded.decodedAs<Image>()) return std::const_pointer_cast<Image>(decoded);
-    struct Reader {
-        const Bytes* bytes;
-        std::size_t offset = 0;
-    } reader{&encoded.bytes};
-    auto read = [](void* closure, unsigned char* data, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->offset + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-        std::copy_n(r->bytes->data() + r->offset, length, data);
-        r->offset += length;
-        return CAIRO_STATUS_SUCCESS;
-    };
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return Image::fromSurface(surface, 1);
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.bytes.data()), encoded.bytes.size());
+    return imageFromData(bytes, DeviceProfile::current().scale);
 }
 
 std::shared_ptr<ImageOperation> setImageWithURL(const std::shared_ptr<ImageView>& view, const std::string& url,

@@ -28,8 +28,8 @@ std::shared_ptr<Image> stretchImageWithImageName(std::string_view name, const Ed
 class ImageOperation;
 class ImageView;
 
-// A downloaded image as an image to draw: what the cache's decoder made of it, else its PNG bytes;
-// nothing when the bytes are neither.
+// A downloaded image as an image to draw: what the cache's decoder made of it, else its bytes as
+// PNG, JPEG or SVG (at the screen's scale, graphics/ImageData.h); nothing when they are none of these.
 std::shared_ptr<Image> imageFromEncoded(const EncodedImage& encoded);
 // Fills `view` from the image at `url` (http or https) through the shared image manager: the
 // placeholder at once unless the image is in memory, then the image once it has come. Main thread.

@@ -3,6 +3,7 @@
 #include "foundation/NumberValue.h"
 #include "foundation/StringTable.h"
 #include "services/MarketDateTimeManager.h"
+#include "market/news/ReplyOnMain.h"
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>
@@ -45,13 +46,12 @@ Signal<Unit> MarketExplainViewModel::requestExplainData(long direction) {
             subscriber->sendError(Error::errorWithCode(kNoMoreDataCode, localizedString("没有更多数据")));
             return nullptr;
         }
-        return sendJsonHttpRequest(kServiceExplain, _packParameters(direction))
-            .map([](const MessageCommon& reply) { return JSONParser::parseExplain(reply.msgData()); })
-            .deliverOnMain()
-            .map([this, direction](const std::optional<ExplainReply>& reply) {
-                didReceivedExplainData(direction, reply);
-                return Unit{};
-            })
+        auto reply = sendJsonHttpRequest(kServiceExplain, _packParameters(direction)).map([](const MessageCommon& reply) {
+            return JSONParser::parseExplain(reply.msgData());
+        });
+        return applyReplyOnMain(reply, [this, direction](const std::optional<ExplainReply>& read) {
+                   didReceivedExplainData(direction, read);
+               })
             .subscribeWith(subscriber);
     });
 }

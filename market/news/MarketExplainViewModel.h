@@ -2,7 +2,7 @@
 // The live commentary ("实盘解说"): the five latest items of the market's current trading day,
 // reloaded each time the page becomes active, and older items five at a time from the last one
 // while the server reports that more remain. Replies are read on the reply's queue and applied on
-// the main thread, where the screen reads the list.
+// the main thread, where the screen reads the list, in the task that ends their request.
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"

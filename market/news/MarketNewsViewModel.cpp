@@ -2,6 +2,7 @@
 
 #include "foundation/NumberValue.h"
 #include "foundation/StringTable.h"
+#include "market/news/ReplyOnMain.h"
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>
@@ -37,19 +38,24 @@ Signal<Unit> MarketNewsViewModel::_requestMarketNewsWithDirection(long direction
             return Signal<Unit>::error(Error::errorWithCode(-1000, localizedString("没有更多数据")));
         return Signal<Unit>::empty();
     }
-    return Signal<Unit>::create([this, direction, parameters = *parameters](const SubscriberPtr<Unit>& subscriber) {
-        return sendJsonHttpRequest(kServiceNews, parameters)
-            .map([](const MessageCommon& reply) { return JSONParser::parseNews(reply.msgData()); })
-            .deliverOnMain()
-            .map([this, direction](const std::optional<NewsReply>& reply) {
-                _didReceivedMarketNews(direction, reply);
-                return Unit{};
-            })
+    // A refresh answers for the rows held now: a page loaded at the foot meanwhile stays below them.
+    const std::size_t held = items().size();
+    return Signal<Unit>::create([this, direction, held, parameters = *parameters](const SubscriberPtr<Unit>& subscriber) {
+        auto reply = sendJsonHttpRequest(kServiceNews, parameters).map([](const MessageCommon& reply) {
+            return JSONParser::parseNews(reply.msgData());
+        });
+        return applyReplyOnMain(reply, [this, direction, held](const std::optional<NewsReply>& read) {
+                   _didReceivedMarketNews(direction, read, held);
+               })
             .subscribeWith(subscriber);
     });
 }
 
-void MarketNewsViewModel::_didReceivedMarketNews(long direction, const std::optional<NewsReply>& reply) {
+void MarketNewsViewModel::_didReceivedMarketNews(long direction, const std::optional<NewsReply>& reply,
+                                                 std::optional<std::size_t> heldWhenAsked) {
+    auto same = [](const NewsModelPtr& a, const NewsModelPtr& b) {
+        return a->sortId() == b->sortId() && a->contentUrl() == b->contentUrl();
+    };
     NewsModelList list;
     if (reply) {
         newsTotal_ = integerValue(reply->total);
@@ -57,10 +63,18 @@ void MarketNewsViewModel::_didReceivedMarketNews(long direction, const std::opti
         NewsModelList current = items();
         if (!list.empty() && direction == 1 && !current.empty()) {
             // The server repeats the anchor first; drop it only when it is the anchor.
-            const NewsModel& anchor = *current.back();
-            if (list.front()->sortId() == anchor.sortId() && list.front()->contentUrl() == anchor.contentUrl())
-                list.erase(list.begin());
+            if (same(list.front(), current.back())) list.erase(list.begin());
             list.insert(list.begin(), current.begin(), current.end());
+        }
+        // A load-more landed after this refresh was asked: the rows below the refresh's last one
+        // (below those it answered for, when the list lacks that one) stay, each once.
+        if (direction != 1 && !list.empty() && heldWhenAsked && *heldWhenAsked < current.size()) {
+            auto from = std::find_if(current.begin(), current.end(), [&](const NewsModelPtr& row) { return same(row, list.back()); });
+            from = from == current.end() ? current.begin() + static_cast<std::ptrdiff_t>(*heldWhenAsked) : from + 1;
+            for (auto row = from; row != current.end(); ++row)
+                if (std::none_of(list.begin(), list.end(), [&](const NewsModelPtr& kept) { return same(kept, *row); }))
+                    list.push_back(*row);
+            if (list.size() > static_cast<std::size_t>(kMostItems)) list.resize(static_cast<std::size_t>(kMostItems));
         }
     } else {
         newsTotal_ = 0;

@@ -1,19 +1,25 @@
 #include "web/LiteHtmlWebView.h"
 
 #include "graphics/GraphicsContext.h"
+#include "graphics/ImageData.h"
 #include "graphics/TextLayout.h"
 #include "network/HttpSignal.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PercentEncoding.h"
+#include "views/DeviceProfile.h"
 #include "views/Keyboard.h"
 #include "views/TextField.h"
 #include "views/TextView.h"
 #include "views/Touch.h"
 #include "views/Window.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 
 namespace zt {
@@ -161,6 +167,7 @@ LiteHtmlWebView::LiteHtmlWebView(const Rect& frame) : WebView(frame) {
 LiteHtmlWebView::~LiteHtmlWebView() {
     for (auto id : keyboardObservers_) NotificationCenter::defaultCenter().removeObserver(id);
     if (load_) load_->dispose();
+    dropPictures();
     document_.reset();
 }
 
@@ -204,6 +211,7 @@ void LiteHtmlWebView::loadHTMLString(const std::string& html, const std::string&
 }
 
 void LiteHtmlWebView::showDocument(const std::string& html) {
+    dropPictures();  // the new document asks for its own while it is read
     document_ = litehtml::document::createFromUTF8(html.c_str(), this, &sharedContext());
     offsetY_ = 0;
     renderedWidth_ = -1;
@@ -634,17 +642,41 @@ void LiteHtmlWebView::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::l
     ctx.fillEllipse(rectOf(marker.pos));
 }
 
-void LiteHtmlWebView::get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) {
-    sz.width = 0;
-    sz.height = 0;
+void LiteHtmlWebView::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) {
+    // A picture's size in points is its size in the page's pixels; none until it has arrived.
+    const auto picture = pictureFor(src, baseurl);
+    sz.width = picture ? static_cast<int>(std::lround(picture->size().width)) : 0;
+    sz.height = picture ? static_cast<int>(std::lround(picture->size().height)) : 0;
 }
 
 void LiteHtmlWebView::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
     flushText();
-    if (bg.color.alpha == 0) return;
     auto& ctx = *reinterpret_cast<GraphicsContext*>(hdc);
-    ctx.setFillColor(colorOf(bg.color));
-    ctx.fillRect(rectOf(bg.clip_box));
+    if (bg.color.alpha != 0) {
+        ctx.setFillColor(colorOf(bg.color));
+        ctx.fillRect(rectOf(bg.clip_box));
+    }
+    const auto picture = bg.image.empty() ? nullptr : pictureFor(bg.image.c_str(), bg.baseurl.c_str());
+    if (!picture || bg.image_size.width <= 0 || bg.image_size.height <= 0) return;
+    // One picture at the position, or tiled from there across and down the box as `repeat` says.
+    const Rect tile{{double(bg.position_x), double(bg.position_y)}, {double(bg.image_size.width), double(bg.image_size.height)}};
+    const bool across = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+    const bool down = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+    Rect area = rectOf(bg.clip_box);
+    if (!across) area = area.intersection({{tile.minX(), area.minY()}, {tile.width(), area.height()}});
+    if (!down) area = area.intersection({{area.minX(), tile.minY()}, {area.width(), tile.height()}});
+    if (area.isEmpty()) return;
+    cairo_t* cr = ctx.cairo();
+    cairo_save(cr);
+    cairo_rectangle(cr, area.x(), area.y(), area.width(), area.height());
+    cairo_clip(cr);
+    cairo_translate(cr, tile.x(), tile.y());
+    cairo_scale(cr, tile.width() / cairo_image_surface_get_width(picture->surface()),
+                tile.height() / cairo_image_surface_get_height(picture->surface()));
+    cairo_set_source_surface(cr, picture->surface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), across || down ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 void LiteHtmlWebView::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos, bool) {
@@ -741,6 +773,92 @@ void LiteHtmlWebView::split_text(const char* text, const std::function<void(cons
 void LiteHtmlWebView::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
     language = "zh";
     culture = "CN";
+}
+
+// --- pictures ---
+
+std::string LiteHtmlWebView::pictureURL(const char* src, const char* baseurl) const {
+    if (!src || !*src) return "";
+    return resolve(src, baseurl && *baseurl ? resolve(baseurl, baseURL_) : baseURL_);
+}
+
+std::shared_ptr<Image> LiteHtmlWebView::pictureFor(const char* src, const char* baseurl) const {
+    auto found = pictures_.find(pictureURL(src, baseurl));
+    return found == pictures_.end() ? nullptr : found->second.picture;
+}
+
+void LiteHtmlWebView::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
+    const std::string url = pictureURL(src, baseurl);
+    if (url.empty() || pictures_.count(url)) return;
+    PictureLoad& entry = pictures_[url];
+    // Never comes: another kind of address, or one past the page's share.
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+    if (picturesAsked_ == kMostPictures) return;
+    ++picturesAsked_;
+    std::weak_ptr<View> weakSelf = weak_from_this();
+    const std::uint64_t page = page_;
+    const double scale = DeviceProfile::current().scale;
+    entry.load = ImageManager::shared().downloadImage(
+        url, [weakSelf, page, url, scale](ImagePtr image, std::optional<Error>, ImageCacheType, bool) {
+            auto arrive = [weakSelf, page, url](std::shared_ptr<Image> picture) {
+                if (auto self = std::static_pointer_cast<LiteHtmlWebView>(weakSelf.lock())) self->pictureArrived(page, url, std::move(picture));
+            };
+            if (!image) {
+                dispatchMain([arrive] { arrive(nullptr); });  // never while the page is being read
+                return;
+            }
+            // Reading a picture (librsvg, gdk-pixbuf, Cairo) takes long enough to keep it off the
+            // main thread, which the page's change then comes back to.
+            DispatchQueue::global()->async([arrive, image, scale] {
+                auto picture = imageFromData({reinterpret_cast<const char*>(image->bytes.data()), image->bytes.size()}, scale);
+                dispatchMain([arrive, picture = std::move(picture)] { arrive(picture); });
+            });
+        });
+}
+
+void LiteHtmlWebView::pictureArrived(std::uint64_t page, const std::string& url, std::shared_ptr<Image> picture) {
+    auto found = pictures_.find(url);
+    if (page != page_ || found == pictures_.end()) return;
+    found->second.load.reset();
+    if (picture) {
+        const double pixels = double(cairo_image_surface_get_width(picture->surface())) * cairo_image_surface_get_height(picture->surface());
+        if (picturePixels_ + pixels > kMostPicturePixels) picture.reset();
+        else picturePixels_ += pixels;
+    }
+    found->second.picture = std::move(picture);
+    // One that failed keeps the box the page gave it.
+    if (!found->second.picture || !document_) return;
+    // Its size may be the one its box takes: the page is laid out again at the same width.
+    renderedWidth_ = -1;
+    renderDocument();
+    setContentOffsetY(offsetY_);
+}
+
+void LiteHtmlWebView::dropPictures() {
+    for (auto& [url, entry] : pictures_)
+        if (entry.load) entry.load->cancel();
+    pictures_.clear();
+    ++page_;
+    picturesAsked_ = 0;
+    picturePixels_ = 0;
+}
+
+std::vector<LiteHtmlWebView::Picture> LiteHtmlWebView::pictures() const {
+    std::vector<Picture> found;
+    if (!document_) return found;
+    std::vector<litehtml::element::ptr> images;
+    collect(document_->root(), [](const auto& element) { return tagOf(element) == "img"; }, images);
+    for (const auto& image : images) {
+        const std::string url = pictureURL(image->get_attr("src"), nullptr);
+        Rect frame = rectOf(image->get_placement());
+        frame.origin.y -= offsetY_;
+        auto entry = pictures_.find(url);
+        auto state = PictureState::Failed;  // an address that is never asked for never comes
+        if (entry != pictures_.end() && entry->second.load) state = PictureState::Loading;
+        if (entry != pictures_.end() && entry->second.picture) state = PictureState::Shown;
+        found.push_back({url, frame, state});
+    }
+    return found;
 }
 
 }  // namespace zt

@@ -2,8 +2,13 @@
 // The web view that draws pages: litehtml lays out HTML and CSS, this view is its document
 // container (Pango text, Cairo boxes and borders through the graphics context). Pages scroll
 // vertically by dragging; a tap on a link asks the delegate ("link clicked", the address as the
-// page wrote it) and, when allowed, loads it. Images are not fetched (they keep their box); no
-// script runs.
+// page wrote it) and, when allowed, loads it. No script runs.
+//
+// Pictures (<img> and background images of http and https addresses, relative ones against the
+// page's base) come through the shared image manager, its HTTP client and cache, and are decoded
+// off the main thread; each one that arrives lays the page out again. One that fails keeps the box
+// the page gave it, empty; so do those past the page's share (kMostPictures asked, kMostPicturePixels
+// kept).
 //
 // Forms: each <input> (text, tel, email, password) and <textarea> is edited in a native field laid
 // over its box. A form is sent the way a page's own script sends one, without leaving the page
@@ -21,12 +26,15 @@
 #include "web/WebView.h"
 
 #include "graphics/Font.h"
+#include "graphics/Image.h"
 #include "graphics/TextLayout.h"
 #include "network/HttpClient.h"
+#include "network/ImageManager.h"
 #include "signals/Disposable.h"
 
 #include <litehtml/litehtml.h>
 
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -75,6 +83,17 @@ public:
     double keyboardInset() const { return keyboardInset_; }
     // The page's text as laid out, one string per line from the top (a line's words in order).
     std::vector<std::string> textLines() const;
+    // The page's <img> elements: the address each loads from, its frame in this view's
+    // coordinates, and where its picture stands.
+    enum class PictureState { Loading, Shown, Failed };
+    static constexpr std::size_t kMostPictures = 200;
+    static constexpr double kMostPicturePixels = 64.0 * 1024 * 1024;
+    struct Picture {
+        std::string url;
+        Rect frame;
+        PictureState state = PictureState::Loading;
+    };
+    std::vector<Picture> pictures() const;
 
     void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& rect) override;
@@ -99,6 +118,12 @@ private:
     // The submit button under `point` (view coordinates), with its form; false when none.
     bool submitAt(Point point);
     void followRefresh();
+    // Pictures: the address of `src` as the page (or a style sheet at `baseurl`) wrote it; the
+    // decoded picture once there; its arrival (none: it failed) for the document `page`.
+    std::string pictureURL(const char* src, const char* baseurl) const;
+    std::shared_ptr<Image> pictureFor(const char* src, const char* baseurl) const;
+    void pictureArrived(std::uint64_t page, const std::string& url, std::shared_ptr<Image> picture);
+    void dropPictures();
 
     // litehtml::document_container
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -111,7 +136,7 @@ private:
     int get_default_font_size() const override { return 15; }
     const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
-    void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redraw_on_ready) override;
     void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override;
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool root) override;
@@ -176,6 +201,14 @@ private:
     bool dragged_ = false;
     double keyboardInset_ = 0;
     std::vector<std::uint64_t> keyboardObservers_;
+    struct PictureLoad {
+        std::shared_ptr<ImageOperation> load;  // none once settled
+        std::shared_ptr<Image> picture;        // none while loading, or when it failed
+    };
+    std::map<std::string, PictureLoad> pictures_;  // by address, for the document shown
+    std::uint64_t page_ = 0;                       // counts the documents shown
+    std::size_t picturesAsked_ = 0;                // of the document shown
+    double picturePixels_ = 0;                     // kept for the document shown
 };
 
 }  // namespace zt

@@ -255,9 +255,14 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
         loop.drain();
     };
 
+    // The server holds each answer while the overlay is looked for.
+    const server::Fault held{.delay = std::chrono::milliseconds(1500)};
+
     // An empty form: the page answers "0", the overlay goes, nothing else happens.
+    server_->faults().set(server::kSuggestionPages, held);
     submit();
     EXPECT_TRUE(Overlay::find(*screen->view()));
+    server_->faults().clearAll();
     ASSERT_TRUE(loop.runUntil([&] { return !Overlay::find(*screen->view()); }, std::chrono::seconds(20)));
     EXPECT_FALSE(mainTabBarIsCenter());
 
@@ -266,7 +271,7 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
     loop.drain();
     finger.type("行情页的分时图希望能放大。");
-    server_->faults().set(server::kSuggestionPages, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    server_->faults().set(server::kSuggestionPages, held);
     submit();
     EXPECT_TRUE(Overlay::find(*screen->view()));
     settle(FeedBackViewController::kAnswerTimeout);
@@ -293,8 +298,10 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
     loop.drain();
     finger.type("再写一次。");
+    server_->faults().set(server::kSuggestionPages, held);
     submit();
     EXPECT_TRUE(Overlay::find(*screen->view()));
+    server_->faults().clearAll();
     ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
 }
 

@@ -1,7 +1,10 @@
 #include "NewsTestSupport.h"
 
 #include "../services/TestStore.h"
+#include "../ui/Rendering.h"
 #include "foundation/Digest.h"
+#include "foundation/MainLoop.h"
+#include "network/ImageManager.h"
 #include "market/news/NewsDetailViewController.h"
 #include "market/news/NewsDetailViewModel.h"
 #include "market/news/NewsModelViewModel.h"
@@ -9,6 +12,9 @@
 #include "server/net/HtmlPages.h"
 #include "web/LiteHtmlWebView.h"
 #include "ui/StandardUserDefaultsManager.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <fstream>
 
@@ -67,6 +73,12 @@ protected:
             for (auto& g : goods) ids.push_back(g->goodsId());
             shown.emplace_back(ids, index);
         };
+    }
+    // Requests for article bodies (the pictures of the bodies come from the same pages).
+    size_t bodiesAsked() {
+        size_t count = 0;
+        for (const auto& entry : server().journal().entriesFor(server::kNewsPages)) count += entry.target.starts_with("/news/content/");
+        return count;
     }
     std::map<uint32_t, std::string> names;
     std::shared_ptr<NewsDetailPageViewController> viewer;
@@ -183,7 +195,7 @@ TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
     EXPECT_NE(page().loadedHtml().find("<a href='###'"), std::string::npos);
     EXPECT_EQ(page().loadedHtml().find("<a href='#'"), std::string::npos);
     EXPECT_EQ(page().loadedBaseURL(), server().baseUrl());
-    EXPECT_EQ(server().journal().entriesFor(server::kNewsPages).size(), 1u);
+    EXPECT_EQ(bodiesAsked(), 1u);
 
     // The page's web view shows the article, and a stock link tapped there opens that stock.
     auto* web = dynamic_cast<LiteHtmlWebView*>(page().webView.get());
@@ -211,10 +223,10 @@ TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
     // its body at its address as the others do.
     open({article, direct}, 0);
     ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
-    EXPECT_EQ(server().journal().entriesFor(server::kNewsPages).size(), 1u);
+    EXPECT_EQ(bodiesAsked(), 1u);
     open({article, direct}, 1);
     ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
-    EXPECT_EQ(server().journal().entriesFor(server::kNewsPages).size(), 2u);
+    EXPECT_EQ(bodiesAsked(), 2u);
     EXPECT_NE(direct->htmlDetail().find("<div id=\"content\"><p><strong>"), std::string::npos);
 
     // A body that is no JSON, or a missing one, leaves the page blank.
@@ -222,8 +234,8 @@ TEST_F(ArticleViewerTest, BodiesLoadOnceIntoTheTemplateWithInertLinks) {
         server().faults().set(server::kNewsPages, fault);
         auto fresh = item(url);
         open({fresh}, 0);
-        size_t asked = server().journal().entriesFor(server::kNewsPages).size();
-        ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(server::kNewsPages).size() > asked; }));
+        size_t asked = bodiesAsked();
+        ASSERT_TRUE(waitFor([&] { return bodiesAsked() > asked; }));
         settle();
         EXPECT_TRUE(fresh->htmlDetail().empty());
     }
@@ -257,6 +269,207 @@ TEST_F(ArticleViewerTest, ABodyPastTheCapStopsThere) {
         EXPECT_EQ(!body->htmlDetail().empty(), c.shown);
         if (c.shown) EXPECT_FALSE(toastText(*window));
         else EXPECT_EQ(toastText(*window), std::optional<std::string>("服务器返回的数据有误"));
+    }
+}
+
+// Pixels of a picture's box: how many are close to `colour`, of how many (the box's own, inside
+// its edge).
+struct BoxPixels {
+    int close = 0, total = 0;
+};
+BoxPixels pixelsIn(const Bitmap& bitmap, const Rect& box, const Color& colour) {
+    BoxPixels counted;
+    for (double y = box.minY() + 2; y < box.maxY() - 2; y += 1)
+        for (double x = box.minX() + 2; x < box.maxX() - 2; x += 1) {
+            const Color c = bitmap.colorAt({x, y});
+            ++counted.total;
+            if (std::abs(c.r - colour.r) < 0.08 && std::abs(c.g - colour.g) < 0.08 && std::abs(c.b - colour.b) < 0.08) ++counted.close;
+        }
+    return counted;
+}
+
+// A picture file of `colour` for the server to serve: PNG, or JPEG through gdk-pixbuf.
+void writePicture(const std::filesystem::path& path, bool jpeg) {
+    if (jpeg) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
+        gdk_pixbuf_fill(pixbuf, 0xD0021BFF);
+        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
+        g_object_unref(pixbuf);
+        return;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0xD0 / 255.0, 0x02 / 255.0, 0x1B / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+}
+
+// The pictures of an article's body come from the article's server, relative addresses against
+// its base. Each that arrives shows in its box, and one the page gave no size lays the page out
+// again at its own; one that fails (refused, missing, too large, no picture) keeps its box empty.
+TEST_F(ArticleViewerTest, PicturesOfTheBodyShowInTheirBoxesOnceTheyCome) {
+    const Color picture = Color::rgb255(0x37, 0x9B, 0xE9), paper = Color::rgb255(0xF4, 0xF8, 0xFD);
+    const Color red = Color::rgb255(0xD0, 0x02, 0x1B);
+    // Each run asks afresh: nothing of an earlier run's pictures is kept for these addresses.
+    const std::string tag = std::to_string(server().port());
+    writePicture(articleFiles() / ("red-" + tag + ".png"), false);
+    writePicture(articleFiles() / ("red-" + tag + ".jpg"), true);
+    {
+        // A PNG whose header claims 100000 x 100000 pixels.
+        std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 29);
+        std::ofstream(articleFiles() / ("huge-" + tag + ".png"), std::ios::binary) << huge << std::string(64, '\0');
+        std::ofstream(articleFiles() / ("page-" + tag + ".png"), std::ios::binary) << "<html><body>服务维护中</body></html>";
+    }
+    struct Picture {
+        const char* name;
+        std::string src, size;
+        std::optional<Color> shows;  // none: it fails
+    };
+    const std::vector<Picture> pictures = {
+        {"sized, held", "/news/img/sized-" + tag + ".svg", "width=\"300\" height=\"120\"", picture},
+        {"no size, held", "/news/img/unsized-" + tag + ".svg", "", picture},
+        {"missing", "/missing-" + tag + ".png", "width=\"40\" height=\"40\"", std::nullopt},
+        {"a PNG, relative", "red-" + tag + ".png", "", red},
+        {"a JPEG", "/red-" + tag + ".jpg", "width=\"80\" height=\"40\"", red},
+        {"too large", "/huge-" + tag + ".png", "width=\"40\" height=\"40\"", std::nullopt},
+        {"no picture", "/page-" + tag + ".png", "width=\"40\" height=\"40\"", std::nullopt},
+    };
+    std::string content;
+    for (const auto& p : pictures) content += "<p>" + std::string(p.name) + "</p><p><img src='" + p.src + "' " + p.size + "/></p>";
+    for (const auto& p : pictures) {
+        const std::string url = p.src[0] == '/' ? server().baseUrl() + p.src : server().baseUrl() + "/" + p.src;
+        ImageManager::shared().cache()->clearMemory();
+        std::filesystem::remove(ImageManager::shared().cache()->pathForURL(url));
+    }
+    const std::string name = "pictures-" + tag + ".json";
+    std::ofstream(articleFiles() / name, std::ios::binary) << nlohmann::json{{"data", {{{"content", content}}}}}.dump();
+
+    // The server's own pictures are held while the page is looked at.
+    server().faults().set(server::kNewsPages, server::Fault{.delay = std::chrono::seconds(3)});
+    open({item(server().baseUrl() + "/" + name)}, 0);
+    ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
+    server().faults().clearAll();
+    auto* web = dynamic_cast<LiteHtmlWebView*>(page().webView.get());
+    ASSERT_NE(web, nullptr);
+    using State = LiteHtmlWebView::PictureState;
+    auto frames = [&] {
+        std::vector<LiteHtmlWebView::Picture> found;
+        for (auto& shown : web->pictures()) found.push_back(shown);
+        return found;
+    };
+    window->layoutIfNeeded();
+    auto held = frames();
+    ASSERT_EQ(held.size(), pictures.size());
+    ASSERT_EQ(held[0].state, State::Loading);
+    ASSERT_EQ(held[1].state, State::Loading);
+    EXPECT_EQ(held[0].url, server().baseUrl() + pictures[0].src);
+    EXPECT_EQ(held[3].url, server().baseUrl() + "/" + pictures[3].src) << "relative to the page's base";
+    EXPECT_EQ(held[0].frame.size, (Size{300, 120})) << "the box the page gave it";
+    EXPECT_EQ(held[1].frame.size.height, 0) << "no size until it comes";
+    const double heightWhileHeld = web->contentHeight();
+
+    ASSERT_TRUE(waitFor([&] {
+        auto now = frames();
+        return std::none_of(now.begin(), now.end(), [](const auto& p) { return p.state == State::Loading; });
+    }));
+    settle();
+    auto arrived = frames();
+    // Laid out again: the picture without a size has its own, and what follows it moved down by
+    // that much, less the empty line that stood there.
+    EXPECT_EQ(arrived[1].frame.size, (Size{300, 120}));
+    EXPECT_GE(arrived[2].frame.minY() - held[2].frame.minY(), 100);
+    EXPECT_GE(web->contentHeight() - heightWhileHeld, 100);
+    EXPECT_EQ(arrived[3].frame.size, (Size{40, 20}));
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto& p = pictures[i];
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(arrived[i].state, p.shows ? State::Shown : State::Failed);
+        // In the page's pixels, scrolled into view.
+        web->setContentOffsetY(arrived[i].frame.minY() + web->contentOffsetY() - 40);
+        window->layoutIfNeeded();
+        const Rect box = web->convertRect(web->pictures()[i].frame, nullptr);
+        const Bitmap& pixels = window->render();
+        if (p.shows) {
+            EXPECT_GT(pixelsIn(pixels, box, *p.shows).close, 0);
+            if (*p.shows == picture) {
+                const auto background = pixelsIn(pixels, box, paper);
+                EXPECT_GT(background.close, background.total / 2) << "the picture's own paper fills its box";
+            }
+        } else {
+            const Color around = pixels.colorAt({box.maxX() + 20, box.midY()});
+            const auto empty = pixelsIn(pixels, box, around);
+            EXPECT_EQ(empty.close, empty.total) << "an empty box";
+            EXPECT_EQ(box.size, (Size{40, 40})) << "the box the page gave it";
+        }
+    }
+    writeWindowPNG(*window, "article-pictures");
+
+    // A picture the server refuses keeps its box empty too.
+    server().faults().set(server::kNewsPages, server::Fault{.refuse = true});
+    const std::string refusedName = "refused-" + tag + ".json";
+    std::ofstream(articleFiles() / refusedName, std::ios::binary)
+        << nlohmann::json{{"data", {{{"content", "<p><img src='/news/img/refused-" + tag + ".svg' width='300' height='120'/></p><p>后文</p>"}}}}}.dump();
+    std::filesystem::remove(ImageManager::shared().cache()->pathForURL(server().baseUrl() + "/news/img/refused-" + tag + ".svg"));
+    open({item(server().baseUrl() + "/" + refusedName)}, 0);
+    ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
+    web = dynamic_cast<LiteHtmlWebView*>(page().webView.get());
+    ASSERT_TRUE(waitFor([&] { return !web->pictures().empty() && web->pictures()[0].state != State::Loading; }));
+    server().faults().clearAll();
+    settle();
+    window->layoutIfNeeded();
+    const auto refused = web->pictures()[0];
+    EXPECT_EQ(refused.state, State::Failed);
+    EXPECT_EQ(refused.frame.size, (Size{300, 120}));
+    const Rect box = web->convertRect(refused.frame, nullptr);
+    const Bitmap& pixels = window->render();
+    const auto empty = pixelsIn(pixels, box, pixels.colorAt({box.minX() + 10, box.maxY() + 2}));
+    EXPECT_EQ(empty.close, empty.total) << "an empty box";
+}
+
+// A page asks for no more than its share of pictures and keeps no more than its share of pixels:
+// the rest keep their boxes empty, and the page's own pictures are still shown.
+TEST_F(ArticleViewerTest, APageTakesItsShareOfPicturesAndNoMore) {
+    using State = LiteHtmlWebView::PictureState;
+    const std::string tag = std::to_string(server().port());
+    writePicture(articleFiles() / ("dot-" + tag + ".png"), false);
+    // Drawn at 4096 x 4096 pixels however large it says it is: four fill the page's share.
+    std::ofstream(articleFiles() / ("vast-" + tag + ".svg"))
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"><rect width="100000" height="100000" fill="#379BE9"/></svg>)";
+    struct Case {
+        const char* name;
+        std::string file;
+        size_t count, shown;
+    } cases[] = {
+        {"a flood of addresses", "dot-" + tag + ".png", LiteHtmlWebView::kMostPictures + 3, LiteHtmlWebView::kMostPictures},
+        {"pictures of many pixels", "vast-" + tag + ".svg", 6, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content;
+        for (size_t i = 0; i < c.count; ++i) {
+            const std::string src = "/" + c.file + "?" + std::to_string(i);
+            std::filesystem::remove(ImageManager::shared().cache()->pathForURL(server().baseUrl() + src));
+            content += "<img src='" + src + "' width='10' height='10'/>";
+        }
+        ImageManager::shared().cache()->clearMemory();
+        const std::string name = "share-" + std::string(c.file) + ".json";
+        std::ofstream(articleFiles() / name, std::ios::binary) << nlohmann::json{{"data", {{{"content", content}}}}}.dump();
+        open({item(server().baseUrl() + "/" + name)}, 0);
+        ASSERT_TRUE(waitFor([&] { return page().loadCount() == 2; }));
+        auto* web = dynamic_cast<LiteHtmlWebView*>(page().webView.get());
+        ASSERT_NE(web, nullptr);
+        ASSERT_TRUE(waitFor([&] {
+            auto now = web->pictures();
+            return now.size() == c.count && std::none_of(now.begin(), now.end(), [](const auto& p) { return p.state == State::Loading; });
+        }));
+        size_t shown = 0;
+        for (const auto& p : web->pictures()) shown += p.state == State::Shown;
+        EXPECT_EQ(shown, c.shown);
+        size_t asked = 0;
+        for (const auto& entry : server().journal().entries()) asked += entry.target.starts_with("/" + c.file);
+        EXPECT_EQ(asked, std::min(c.count, LiteHtmlWebView::kMostPictures));
     }
 }
 

@@ -1,10 +1,15 @@
 #include "NewsTestSupport.h"
 
+#include "market/news/LoadMoreFooter.h"
 #include "market/news/MarketNewsViewController.h"
+#include "market/news/ReplyOnMain.h"
+#include "signals/Subject.h"
 #include "services/ServiceCatalogue.h"
 #include "ui/ColorCustom.h"
 #include "ui/StandardUserDefaultsManager.h"
 #include "ui/ViewUtility.h"
+
+#include <thread>
 
 namespace zt::test {
 namespace {
@@ -67,6 +72,109 @@ TEST(MarketNewsPagingTest, LoadMoreDropsTheFirstItemOnlyWhenItRepeatsTheAnchor) 
     model._didReceivedMarketNews(1, std::nullopt);
     EXPECT_EQ(model.newsTotal(), 0);
     EXPECT_EQ(model.loadingMessage(), "没有资讯数据");
+}
+
+// A refresh answers for the rows held when it was asked. Rows a load-more added before it landed
+// stay below its rows, each once, also when the feed has moved on meanwhile; without a load-more
+// between, a refresh replaces the list as before.
+TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
+    auto sortIds = [](const NewsModelList& list) {
+        std::vector<int> ids;
+        for (const auto& row : list) ids.push_back(static_cast<int>(row->sortId()));
+        return ids;
+    };
+    auto range = [](int first, int last) {
+        std::vector<int> ids;
+        for (int id = first; id >= last; --id) ids.push_back(id);
+        return ids;
+    };
+    auto withNewest = [](NewsReply reply) {
+        reply.news.insert(reply.news.begin(), replyOf(1, 2000, 250).news.front());
+        reply.news.pop_back();
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        bool pageBetween;
+        NewsReply refresh;
+        std::vector<int> rows;
+    } cases[] = {
+        {"the page landed first", true, replyOf(15, 1000, 250), range(1000, 972)},
+        {"and the feed moved on", true, withNewest(replyOf(15, 1000, 250)), [&] {
+             auto ids = range(1000, 972);
+             ids.insert(ids.begin(), 2000);
+             return ids;
+         }()},
+        {"no page between", false, withNewest(replyOf(15, 1000, 250)), [&] {
+             auto ids = range(1000, 987);
+             ids.insert(ids.begin(), 2000);
+             return ids;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketNewsViewModel model;
+        model._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
+        const std::size_t asked = model.items().size();
+        if (c.pageBetween) model._didReceivedMarketNews(1, replyOf(15, 986, 250));
+        model._didReceivedMarketNews(-1, c.refresh, asked);
+        EXPECT_EQ(sortIds(model.items()), c.rows);
+    }
+}
+
+// The foot's button runs the list's load-more command, which is busy until its request has ended.
+// The reply and the end come from the thread that read them, which may be kept waiting between the
+// two (here it waits for the test): the rows are applied only with the end, so whenever the main
+// queue has run dry (when a finger can touch) with the new rows shown, the button takes the next tap.
+TEST(LoadMoreFootTest, RowsShowWithTheFootReadyForTheNextTap) {
+    struct Event {
+        const char* name;
+        std::function<void(Subject<int>&)> send;
+    };
+    const Event reply{"the reply", [](Subject<int>& request) { request.sendNext(7); }};
+    const Event end{"its end", [](Subject<int>& request) { request.sendCompleted(); }};
+    const Event failure{"a failure", [](Subject<int>& request) { request.sendError(Error("test", 1, "失败")); }};
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<int> rows;
+    } cases[] = {
+        {"a reply, then its end", {reply, end}, {7}},
+        {"an end without a reply", {end}, {}},
+        {"a reply, then a failure", {reply, failure}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> rows;
+        std::shared_ptr<Subject<int>> request;
+        int asked = 0;
+        Command<Unit, Unit> loadMore([&](const Unit&) {
+            ++asked;
+            request = std::make_shared<Subject<int>>();
+            return applyReplyOnMain(request->signal(), [&](const int& row) { rows.push_back(row); });
+        });
+        SerialDisposable binding;
+        auto foot = std::dynamic_pointer_cast<Button>(makeLoadMoreFooter({0, 0, 320, 44}, false, "", loadMore, binding));
+        ASSERT_TRUE(foot);
+        MainLoop::shared().drain();
+        foot->sendActions(ControlEvent::TouchUpInside);
+        MainLoop::shared().drain();
+        ASSERT_EQ(asked, 1);
+        EXPECT_FALSE(foot->isEnabled()) << "while asking";
+        for (const auto& event : c.events) {
+            std::thread([&] { event.send(*request); }).join();
+            MainLoop::shared().drain();
+            if (!rows.empty()) {
+                EXPECT_TRUE(foot->isEnabled()) << "rows shown with the button still busy, after " << event.name;
+            }
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_TRUE(foot->isEnabled());
+        foot->sendActions(ControlEvent::TouchUpInside);
+        EXPECT_EQ(asked, 2) << "the next tap";
+        MainLoop::shared().drain();
+        binding.dispose();
+    }
 }
 
 class MarketNewsTest : public NewsTest {

@@ -413,6 +413,22 @@ protected:
         return r.maxY() <= tabBarTop() + 0.5 && r.minY() >= scroll().convertRect(scroll().bounds(), nullptr).minY() - 0.5;
     }
     double tabBarTop() { return tabBar_->tabBar().convertRect(tabBar_->tabBar().bounds(), nullptr).minY(); }
+    // Flicks until the foot of the chosen page shows.
+    void toTheFoot() {
+        for (int i = 0; i < 40 && scroll().contentOffset().y < scroll().maximumContentOffset().y - 0.5; ++i) {
+            finger->flick({160, 500}, {160, 150});
+            finger->settle();
+        }
+        window_->layoutIfNeeded();
+    }
+    // Flicks to the news page's foot and taps "点击加载更多" there.
+    void tapLoadMore(MarketNewsViewController& news) {
+        toTheFoot();
+        Button* more = button(*news.tableView(), "点击加载更多");
+        ASSERT_TRUE(more);
+        ASSERT_TRUE(onScreen(*more));
+        finger->tap(*more);
+    }
 
     std::shared_ptr<MarketViewController> market;
     std::shared_ptr<MarketFocusViewController> focus;
@@ -517,10 +533,14 @@ TEST_F(MarketTabTouchTest, AfterAFlickTheTabDragsBackAndPullsToRefreshFromItsPag
     }
     EXPECT_EQ(scroll().contentOffset().y, 0);
 
-    NotificationLog pulls("refreshMarket");
+    // The hot spots' answer, which ends the refresh, is held while the header is looked at.
+    NotificationLog pulls("refreshMarket"), ends("refreshEndMarket");
+    server().faults().set(kServiceMarketFocus, server::Fault{.delay = std::chrono::milliseconds(1500)});
     finger->drag(stockRow(), {stockRow().x, stockRow().y + 200});
     EXPECT_TRUE(market->refreshHeader()->isRefreshing());
     EXPECT_EQ(pulls.notifications.size(), 1u);
+    server().faults().clearAll();
+    EXPECT_TRUE(waitFor([&] { return !ends.notifications.empty(); }));
 }
 
 TEST_F(MarketTabTouchTest, TheStripPinsOncePastTheHead) {
@@ -573,20 +593,10 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15; }));
     finger->settle();
     // Flick until the foot shows, tap "点击加载更多", and again until the list holds 99 rows.
-    auto toTheFoot = [&] {
-        for (int i = 0; i < 40 && scroll().contentOffset().y < scroll().maximumContentOffset().y - 0.5; ++i) {
-            finger->flick({160, 500}, {160, 150});
-            finger->settle();
-        }
-        window_->layoutIfNeeded();
-    };
     while (news->newsViewModel()->items().size() < 99) {
         const auto before = news->newsViewModel()->items().size();
-        toTheFoot();
-        Button* more = button(*news->tableView(), "点击加载更多");
-        ASSERT_TRUE(more) << before;
-        ASSERT_TRUE(onScreen(*more)) << before;
-        finger->tap(*more);
+        SCOPED_TRACE(before);
+        ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
         ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == before + 14; })) << before;
         finger->settle();
     }
@@ -598,6 +608,37 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     auto rows = news->tableView()->visibleCells();
     ASSERT_FALSE(rows.empty());
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
+}
+
+// Each visit to the news page refreshes it with as many rows as it holds. A page loaded at the foot
+// while that refresh is on its way (held here) stays below the refreshed rows when it lands.
+TEST_F(MarketTabTouchTest, APageLoadedAtTheFootStaysWhenAnEarlierRefreshLandsAfterIt) {
+    open();
+    selectPage(0);
+    auto news = newsPage();
+    auto& model = *news->newsViewModel();
+    ASSERT_TRUE(waitFor([&] { return model.items().size() == 15 && !model.isLoading(); }));
+    finger->settle();
+    const auto asked = server().journal().entriesFor(kServiceNews).size();
+    server().faults().set(kServiceNews, server::Fault{.delay = std::chrono::seconds(4)});
+    selectPage(2);
+    selectPage(0);
+    ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(kServiceNews).size() == asked + 1; }));
+    server().faults().clearAll();
+
+    std::vector<NewsModelList> lists;
+    auto changes = observeChanges(model.itemsProperty()).subscribe([&](const NewsModelList& list) { lists.push_back(list); });
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+    ASSERT_TRUE(waitFor([&] { return lists.size() == 2; })) << "the page and the refresh";
+    finger->settle();
+    changes->dispose();
+    // Whichever came first, the list ends with the page's rows, each once.
+    const NewsModelList page = lists.front().size() > lists.back().size() ? lists.front() : lists.back();
+    const NewsModelList shown = model.items();
+    EXPECT_GE(shown.size(), 29u);
+    std::set<std::string> addresses;
+    for (const auto& row : shown) EXPECT_TRUE(addresses.insert(row->contentUrl()).second) << "twice: " << row->contentUrl();
+    for (const auto& row : page) EXPECT_TRUE(addresses.count(row->contentUrl())) << "lost: " << row->contentUrl();
 }
 
 // The hot spots' new lists and the collection's rows change in one main-queue task: a layout

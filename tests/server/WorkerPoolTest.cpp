@@ -54,7 +54,7 @@ TEST(WorkerPool, NormalJobsRunInOrderAtTheServersOwnPriority) {
     pool.post([&] { last.set_value(ownScheduling()); });
     const Scheduling scheduling = last.get_future().get();
     EXPECT_EQ(scheduling.policy, SCHED_OTHER);
-    EXPECT_EQ(scheduling.niceness, 0);
+    EXPECT_EQ(scheduling.niceness, getpriority(PRIO_PROCESS, 0));  // as the process was started: `nice` may have raised it
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 

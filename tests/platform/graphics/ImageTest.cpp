@@ -1,14 +1,18 @@
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/Image.h"
+#include "graphics/ImageData.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 using namespace zt;
 
@@ -45,6 +49,72 @@ TEST(Image, SVGRendersAtTheScreenScaleWithItsSizeInPoints) {
     EXPECT_EQ(sized->size(), (Size{40, 20}));
     EXPECT_FALSE(Image::fromSVGData("<not svg", 2));
     EXPECT_FALSE(Image::fromFile((tmpDir() / "missing.svg").string(), 2));
+}
+
+namespace {
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 40 x 20 picture of one colour as PNG (Cairo) or JPEG (gdk-pixbuf) bytes.
+std::string encodedPicture(bool jpeg) {
+    const auto path = tmpDir() / (jpeg ? "picture.jpg" : "picture.png");
+    if (jpeg) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 20);
+        gdk_pixbuf_fill(pixbuf, 0x0000FFFF);
+        EXPECT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, nullptr));
+        g_object_unref(pixbuf);
+    } else {
+        Bitmap source(40, 20);
+        source.clear(Color::rgb255(0, 0, 255));
+        EXPECT_TRUE(source.writePNG(path.string()));
+    }
+    return fileText(path);
+}
+
+// A PNG whose header claims `side` x `side` pixels, with nothing behind it.
+std::string pngHeaderOf(std::uint32_t side) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (int i = 0; i < 2; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(side >> shift & 0xff);
+    return png + std::string("\x08\x06\0\0\0", 5) + std::string(64, '\0');
+}
+}  // namespace
+
+// Pictures as a server sends them are told by their content, and never decoded past the bound:
+// a PNG or JPEG that large is refused from its header, an SVG is drawn at a lower scale.
+TEST(Image, DataIsReadAsPNGJPEGOrSVGWithinTheBound) {
+    const std::string hugeSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000"><rect width="100000" height="100000" fill="#0000ff"/></svg>)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<Size> size;  // none: refused
+    } cases[] = {
+        {"PNG", encodedPicture(false), Size{40, 20}},
+        {"JPEG", encodedPicture(true), Size{40, 20}},
+        {"SVG, at the scale", kSquareSVG, Size{20, 10}},
+        {"an SVG beyond the bound", hugeSVG, Size{100000, 100000}},
+        {"a PNG header beyond the bound", pngHeaderOf(4097), std::nullopt},
+        {"a PNG cut short", encodedPicture(false).substr(0, 60), std::nullopt},
+        {"a JPEG cut short", encodedPicture(true).substr(0, 40), std::nullopt},
+        {"an error page", "<html><body>服务维护中</body></html>", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = imageFromData(c.bytes, 2);
+        ASSERT_EQ(image != nullptr, c.size.has_value());
+        if (!image) continue;
+        EXPECT_NEAR(image->size().width, c.size->width, c.size->width * 0.001);
+        EXPECT_NEAR(image->size().height, c.size->height, c.size->height * 0.001);
+        const double pixels = double(cairo_image_surface_get_width(image->surface())) * cairo_image_surface_get_height(image->surface());
+        EXPECT_LE(pixels, kMostDecodedPixels);
+        Bitmap out(80, 40, 2);
+        GraphicsContext ctx(out);
+        image->draw(ctx, {0, 0, 40, 20});
+        EXPECT_GT(out.colorAt({30, 5}).b, 0.9) << "drawn";
+    }
 }
 
 TEST(Image, PNGFilesCarryTheirScaleInTheName) {
