@@ -1,5 +1,6 @@
 #include "KLineDetailViewController.h"
 
+#include "detail/QuoteHeaderText.h"
 #include "screens/InterfaceFiles.h"
 #include "services/DataFormat.h"
 #include "services/StockConstants.h"
@@ -204,18 +205,19 @@ void KLineDetailViewController::addInfoLabel() {
     if (auto at = text.find(code); at != std::string::npos) name.addAttributes(at, code.size(), TextAttributes({}, T2Color()));
     nameLabel_->setAttributedText(name);
     timeLabel_->setText("时间: ");
+    showQuoteValues();  // the page's record may hold them already
+}
+
+void KLineDetailViewController::showQuoteValues() {
+    const Color color = QuoteHeaderText::landscapeColor(*goods_);
+    priceLabel_->setText(QuoteHeaderText::landscapePrice(*goods_));
+    priceLabel_->setTextColor(color);
+    volumeLabel_->setText(QuoteHeaderText::signedChangePercent(*goods_));
+    volumeLabel_->setTextColor(color);
 }
 
 void KLineDetailViewController::updateLabel() {
-    auto thousandths = [](double value) { return std::to_string(static_cast<long long>(value)); };
-    const std::string price = DataFormat::getDataByFormat(thousandths(goods_->price()), 9).value_or("");
-    const std::string previous = DataFormat::getDataByFormat(std::to_string(goods_->prePrice()), 9).value_or("");
-    const double now = std::strtod(price.c_str(), nullptr), before = std::strtod(previous.c_str(), nullptr);
-    const Color color = now > before ? C1Color() : now < before ? C2Color() : T2Color();
-    priceLabel_->setText(price);
-    priceLabel_->setTextColor(color);
-    volumeLabel_->setText(goods_->joinPlusSignBeforeZDF());
-    volumeLabel_->setTextColor(color);
+    showQuoteValues();
     timeLabel_->setText("时间: " + DataFormat::getDataByFormat(std::to_string(viewModel_->time()), 16).value_or(""));
     timeLabel_->setTextColor(T2ColorNew());
 }

@@ -88,6 +88,8 @@ public:
 private:
     std::shared_ptr<KLineDetailViewController> self();
     void handleCandleValue();
+    // The price and the change percent of the record, in the colour of the price against the close.
+    void showQuoteValues();
 
     GoodsModelPtr goods_;
     long chooseType_ = 0;
