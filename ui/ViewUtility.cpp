@@ -68,7 +68,7 @@ std::shared_ptr<Window> getWindow() {
 }
 
 void alertMessage(View& view, const std::string& message) {
-    auto overlay = Overlay::find(view);
+    auto overlay = Overlay::find(view, Overlay::Mode::Text);
     if (!message.empty()) {
         if (!overlay) overlay = Overlay::show(view, Overlay::Mode::Text);
         overlay->setMode(Overlay::Mode::Text);

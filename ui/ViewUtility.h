@@ -37,7 +37,8 @@ std::shared_ptr<Image> captureView(View& view);
 // the first; none before any window exists.
 std::shared_ptr<Window> getWindow();
 
-// A text toast over `view` for 2 seconds; the view takes no touches meanwhile.
+// A text toast over `view` for 2 seconds (a toast already there takes the message, a spinner stays
+// as it is); the view takes no touches meanwhile.
 void alertMessage(View& view, const std::string& message);
 // A text toast on the application window for 2 seconds; touches pass through to the screens. A
 // toast already there takes the new message (a loading hub stays as it is); an empty message shows

@@ -230,6 +230,13 @@ TEST(ViewUtilityTest, WindowToastLetsTouchesThroughAndLeavesTheHubAlone) {
     EXPECT_NE(second->hitTestWindow({20, 300}), screen->view().get());
     clock.advance(std::chrono::seconds(3));
 
+    // ... and leaves a spinner already over the view as it is.
+    showLoadingHubOnView(*screen->view());
+    alertMessage(*screen->view(), "已添加");
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_TRUE(test::loadingHub(*screen->view()));
+    hideHubForView(*screen->view());
+
     removeApplicationWindow(second.get());
     removeApplicationWindow(first.get());
 }
