@@ -7,6 +7,8 @@
 #include "ui/ViewUtility.h"
 #include "foundation/StringTable.h"
 
+#include <utility>
+
 namespace zt {
 
 void AccountWebViewController::viewDidLoad() {
@@ -18,8 +20,9 @@ void AccountWebViewController::viewDidLoad() {
     setViewModel(viewModel_);
     bindLoginCommandHandler();
     std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
+    auto hub = std::make_shared<std::shared_ptr<Overlay>>();  // the hub of the wait that runs
     answerWait_ = std::make_shared<PageAnswerWait>(PageAnswerWait::Handlers{
-        [] { showLoadingHubOnWindow(); }, [] { hideHubOnWindow(); },
+        [hub] { *hub = showLoadingHubOnWindow(); }, [hub] { hideHubOnWindow(std::exchange(*hub, nullptr)); },
         [weakSelf] {
             if (auto self = weakSelf.lock()) alertMessageOnWindow(self->failureText());
         }});
@@ -74,8 +77,8 @@ void AccountWebViewController::webviewJsBridge(ZTWebViewJSBridge&, const std::st
     if (!answerWait_->answer()) return;
     switch (status) {
     case 0:
+        // The answer has ended the wait and taken its hub away.
         if (isSignUp()) alertMessageOnWindow(localizedString("注册成功"));
-        else hideHubOnWindow();
         viewModel_->setUserName(arguments[1].is_string() ? arguments[1].get<std::string>() : "");
         viewModel_->setPassword(arguments[2].is_string() ? arguments[2].get<std::string>() : "");
         viewModel_->loginCommand()->execute().subscribe([](const std::string&) {}, [](const Error&) {});

@@ -73,13 +73,11 @@ void GoodsDetailDataViewController::onWarnButton() {
     }
     auto& alerts = WarnSettingManager::sharedManager();
     if (alerts.hasRequestsInFlight()) {
-        // The limit is checked on the settings as the store's load or write still out leaves them.
-        showLoadingHubOnWindow();
+        // The limit is checked on the settings as the store's load or write still out leaves them;
+        // the hub covers the page meanwhile, and a page the user has left opens nothing.
         std::weak_ptr<GoodsDetailDataViewController> weak = self();
-        // Not disposed with the page: the hub goes whatever becomes of it.
-        alerts.settled().subscribe([](const Unit&) {}, {}, [weak] {
-            hideHubOnWindow();
-            if (auto page = weak.lock()) page->openWarnSettingWithinLimit();
+        withLoadingHubOnWindow(alerts.settled()).subscribe([](const Unit&) {}, {}, [weak] {
+            if (auto page = weak.lock(); page && page->isOnScreen()) page->openWarnSettingWithinLimit();
         });
         return;
     }
@@ -107,35 +105,22 @@ void GoodsDetailDataViewController::onOptionButton() {
     auto& store = OptionalStockManager::sharedOptionalStockManager();
     auto answer = removing ? store.deleteOptionalStock(model_) : store.addOptionalStock(model_);
     std::weak_ptr<GoodsDetailDataViewController> weak = self();
-    auto done = std::make_shared<bool>(false);
-    // The change may wait behind other requests of the store: the hub shows until it is answered,
-    // and the answer's toast takes its place.
-    showLoadingHubOnWindow();
-    // Not disposed with the page: the hub goes whatever becomes of it.
-    answer.deliverOnMain().subscribe(
-        [weak, removing, done](const std::string&) {
-            if (*done) return;
-            *done = true;
-            auto page = weak.lock();
-            if (!page) {
-                hideHubOnWindow();
-                return;
-            }
-            page->setOptionState(!removing);
-            page->optionBtn_->setEnabled(true);
-            alertMessageOnWindow(localizedString(removing ? "删除自选成功" : "添加自选成功"));
-        },
-        [weak, done](const Error& error) {
-            if (*done) return;
-            *done = true;
-            alertMessageOnWindow(error.message());
-            if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
-        },
-        // An answer that ends without a word changes nothing but frees the button.
-        [weak, done] {
-            if (!*done) hideHubOnWindow();
-            if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
-        });
+    // The change may wait behind other requests of the store: the hub covers the page until it is
+    // answered, and the answer's toast follows, even after the user has left the page.
+    withLoadingHubOnWindow(answer.deliverOnMain())
+        .subscribe(
+            [weak, removing](const std::string&) {
+                alertMessageOnWindow(localizedString(removing ? "删除自选成功" : "添加自选成功"));
+                if (auto page = weak.lock()) page->setOptionState(!removing);
+            },
+            [weak](const Error& error) {
+                alertMessageOnWindow(error.message());
+                if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
+            },
+            // An answer that ends without a word changes nothing but frees the button.
+            [weak] {
+                if (auto page = weak.lock()) page->optionBtn_->setEnabled(true);
+            });
 }
 
 }  // namespace zt

@@ -115,7 +115,7 @@ void GoodsDetailDataViewController::handleChartSegment(int index) {
             candleView->drawKLine(kept);
             if (!kept->plrArray() || kept->plrArray()->empty()) vm.loadPLRCommand().execute();
         } else {
-            vm.loadCandleStickCommand().execute();
+            vm.askForCandles(vm.reqPeriod());
         }
         GoodsDetailPageViewController::getType(index);
         return;
@@ -136,7 +136,7 @@ void GoodsDetailDataViewController::handleChartSegment(int index) {
         GoodsDetailPageViewController::getType(4 + row);
         kLineTypeControl->setTitle(GoodsDetailPopoverViewController::periodTitles()[row] + kPeriodSuffix, 4);
     }
-    vm.loadCandleStickCommand().execute();
+    vm.askForCandles(vm.reqPeriod());
 }
 
 bool GoodsDetailDataViewController::shouldReceiveSegmentTouch(Point pointInControl) const {
@@ -171,9 +171,8 @@ void GoodsDetailDataViewController::didSelectPeriodRow(int row) {
     minuteView->setHidden(true);
     candleView->setHidden(false);
     static constexpr std::uint32_t kPeriods[] = {DetailPeriod::k60, DetailPeriod::k30, DetailPeriod::k15};
-    viewModel_->setReqPeriod(kPeriods[row]);
     GoodsDetailPageViewController::getType(4 + row);
-    viewModel_->loadCandleStickCommand().execute();
+    viewModel_->askForCandles(kPeriods[row]);
     if (typePopoverController_) typePopoverController_->dismiss(true);
     kLineTypeControl->setSelectedSegmentIndex(4);
     kLineTypeControl->setTitle(GoodsDetailPopoverViewController::periodTitles()[row] + kPeriodSuffix, 4);
@@ -181,17 +180,16 @@ void GoodsDetailDataViewController::didSelectPeriodRow(int row) {
 
 // Draws the candles when they are the period shown now, then asks for the buy/sell points of that
 // period. Candles of a period the user has left are kept but not drawn (the minute periods share one
-// model, so they would show as another period's); the tab chosen meanwhile, whose request the busy
-// command refused, asks again as soon as the command is free.
+// model, so they would show as another period's); the tab chosen meanwhile is the view model's
+// wanted period, asked for as soon as the command is free.
 void GoodsDetailDataViewController::handleCandleResult() {
     auto& vm = *viewModel_;
-    const bool shown = vm.candleReplyPeriod() == vm.reqPeriod();
-    if (auto kline = vm.modelForPeriod(vm.reqPeriod()); kline && shown) {
+    if (vm.candleReplyPeriod() != vm.reqPeriod()) return;
+    if (auto kline = vm.modelForPeriod(vm.reqPeriod())) {
         kline->initFormat();
         candleView->drawKLine(kline);
     }
     vm.loadPLRCommand().execute();
-    if (!shown) chartTabWaiting_ = true;
 }
 
 }  // namespace zt

@@ -132,12 +132,6 @@ void GoodsDetailDataViewController::subscribeResults() {
     subscriptions_.push_back(vm.loadCandleStickCommand().values().subscribe([weak](const Unit&) {
         if (auto page = weak.lock()) page->handleCandleResult();
     }));
-    subscriptions_.push_back(vm.loadCandleStickCommand().executing().subscribe([weak](bool running) {
-        auto page = weak.lock();
-        if (running || !page || !page->chartTabWaiting_) return;
-        page->chartTabWaiting_ = false;
-        if (const int tab = page->kLineTypeControl->selectedSegmentIndex(); tab != 0) page->handleChartSegment(tab);
-    }));
     subscriptions_.push_back(vm.loadPLRCommand().values().subscribe([weak](const Unit&) {
         if (auto page = weak.lock()) page->candleView->setNeedsDisplay();
     }));

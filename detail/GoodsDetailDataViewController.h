@@ -157,7 +157,6 @@ private:
     long pagerIndex_ = 0;  // the page's place in its pager's list
     GoodsDetailDataViewModelPtr viewModel_;
     long currentIdx_ = 0, newsType_ = 0, otherSegmentIdx_ = 0;
-    bool chartTabWaiting_ = false;  // the tab chosen while another period's candles were out asks once the command is free
     bool isloading_ = false, isBK_ = false, isZS_ = false, isLongHeaderViewHeight_ = false;
     std::vector<std::string> titleArray_;
     RefreshTimer timer_;

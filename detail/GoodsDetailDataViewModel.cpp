@@ -45,7 +45,9 @@ GoodsDetailDataViewModel::GoodsDetailDataViewModel(GoodsModelPtr model) : model_
     isZS_ = StockConstants::isZS(id);
 }
 
-GoodsDetailDataViewModel::~GoodsDetailDataViewModel() = default;
+GoodsDetailDataViewModel::~GoodsDetailDataViewModel() {
+    if (candleEnds_) candleEnds_->dispose();
+}
 
 // ---- commands
 
@@ -65,7 +67,17 @@ GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadMinuteLineC
     return command(loadMinuteLineCommand_, &GoodsDetailDataViewModel::requestMinuteLineDate);
 }
 GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadCandleStickCommand() {
-    return command(loadCandleStickCommand_, &GoodsDetailDataViewModel::requestCandleStickDate);
+    auto& candles = command(loadCandleStickCommand_, &GoodsDetailDataViewModel::requestCandleStickDate);
+    if (!candleEnds_) {
+        // Subscribed before any screen: the wanted period is on its way before the screens hear
+        // of the end (a screen tells a failure of the period shown by the command's being free).
+        std::weak_ptr<GoodsDetailDataViewModel> weak = weak_from_this();
+        candleEnds_ = candles.executing().subscribe([weak](bool running) {
+            auto self = weak.lock();
+            if (self && !running) self->candleCommandEnded();
+        });
+    }
+    return candles;
 }
 GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadPLRCommand() {
     return command(loadPLRCommand_, &GoodsDetailDataViewModel::requestPLRDate);
@@ -88,6 +100,32 @@ Command<Unit, std::string>& GoodsDetailDataViewModel::loadNewsInfoCommand() {
         });
     }
     return *loadNewsInfoCommand_;
+}
+
+// ---- the candles of a chosen period
+
+void GoodsDetailDataViewModel::setReqPeriod(std::uint32_t period) {
+    reqPeriod_ = period;
+    if (wantedPeriod_ != period) wantedPeriod_.reset();
+}
+
+void GoodsDetailDataViewModel::askForCandles(std::uint32_t period) {
+    setReqPeriod(period);
+    auto& candles = loadCandleStickCommand();
+    if (candles.isExecuting()) {
+        // The request out for this very period serves it.
+        if (candlesAskedPeriod_ == period) wantedPeriod_.reset();
+        else wantedPeriod_ = period;
+        return;
+    }
+    wantedPeriod_.reset();
+    candles.execute();
+}
+
+void GoodsDetailDataViewModel::candleCommandEnded() {
+    if (!wantedPeriod_) return;
+    const std::uint32_t period = *wantedPeriod_;
+    askForCandles(period);
 }
 
 // ---- kept models
@@ -191,6 +229,7 @@ Bytes GoodsDetailDataViewModel::packCandleStickParameters() const {
 
 Signal<Unit> GoodsDetailDataViewModel::requestCandleStickDate() {
     const std::uint32_t period = reqPeriod_;  // the reply lands in the period it was asked for
+    candlesAskedPeriod_ = period;
     return request<CandleStick_Reply>(kServiceCandleStick, packCandleStickParameters(),
                                       [period](GoodsDetailDataViewModel& self, const CandleStick_Reply& reply) {
                                           self.didReceivedCandleStickDateMessageCommon(reply, period);

@@ -71,7 +71,8 @@ public:
 
     // ---- what the screens set before running a command
     std::uint32_t reqPeriod() const { return reqPeriod_; }
-    void setReqPeriod(std::uint32_t period) { reqPeriod_ = period; }
+    // A period chosen since forgets the one still wanted (its candles are no longer wanted).
+    void setReqPeriod(std::uint32_t period);
     std::uint32_t sortTag() const { return sortTag_; }
     void setSortTag(std::uint32_t tag) { sortTag_ = tag; }
     bool isRaise() const { return isRaise_; }
@@ -102,6 +103,14 @@ public:
     // The day's minute points so far and the time of the last one.
     std::size_t minuteCount() const { return minuteArray_ ? minuteArray_->size() : 0; }
     std::uint32_t lastUpdateTime() const { return lastUpdateTime_; }
+
+    // ---- the candles of a chosen period
+    // Asks for the candles of `period` (which becomes `reqPeriod`). While the candle command is
+    // busy with another period, the period is wanted instead: it is asked for as soon as that
+    // execution ends, whether its reply landed or failed, unless another period is chosen first.
+    void askForCandles(std::uint32_t period);
+    // The period asked for once the candle command is free, if any.
+    std::optional<std::uint32_t> wantedPeriod() const { return wantedPeriod_; }
 
     // ---- commands (values on the main thread, after the merge)
     // Made on first use (they reach the view model through a weak reference).
@@ -161,11 +170,14 @@ private:
     template <class Reply>
     Signal<Unit> request(std::int32_t service, Bytes body, std::function<void(GoodsDetailDataViewModel&, const Reply&)> merge);
     std::shared_ptr<KLineModel>* slotForPeriod(std::uint32_t period);
+    void candleCommandEnded();
 
     GoodsModelPtr model_;
     bool isBK_ = false, isZS_ = false, isDetail_ = false;
     std::uint32_t reqPeriod_ = 0;
     std::uint32_t candleReplyPeriod_ = 0;
+    std::optional<std::uint32_t> wantedPeriod_;
+    std::uint32_t candlesAskedPeriod_ = 0;  // the period of the candle request sent last
     std::uint64_t indicatorSerial_ = 0;
     std::uint32_t sortTag_ = static_cast<std::uint32_t>(-140);
     bool isRaise_ = true;
@@ -184,6 +196,7 @@ private:
 
     std::unique_ptr<UnitCommand> loadMinuteLineCommand_, loadCandleStickCommand_, loadPLRCommand_,
         loadDynamicStockCommand_, loadStockTableDataCommand_, loadAssessStockCommand_;
+    DisposablePtr candleEnds_;
     std::unique_ptr<Command<Unit, std::string>> loadNewsInfoCommand_;
 };
 

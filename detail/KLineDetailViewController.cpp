@@ -1,5 +1,6 @@
 #include "KLineDetailViewController.h"
 
+#include "detail/QuoteHeaderText.h"
 #include "screens/InterfaceFiles.h"
 #include "services/DataFormat.h"
 #include "services/StockConstants.h"
@@ -122,11 +123,13 @@ void KLineDetailViewController::startDrawView() {
     subscriptions_.push_back(vm.loadCandleStickCommand().values().subscribe([weak](const Unit&) {
         if (auto screen = weak.lock()) screen->handleCandleValue();
     }));
-    subscriptions_.push_back(vm.loadCandleStickCommand().executing().subscribe([weak](bool running) {
+    // Failed candles of the segment shown leave its chart as it was, without the overlay; while the
+    // view model has sent the segment chosen meanwhile, the overlay waits for those.
+    subscriptions_.push_back(vm.loadCandleStickCommand().errors().subscribe([weak](const Error&) {
         auto screen = weak.lock();
-        if (running || !screen || !screen->segmentWaiting_) return;
-        screen->segmentWaiting_ = false;
-        if (const int segment = screen->kLineTypeControl->selectedSegmentIndex(); segment != 0) screen->handleSegment(segment);
+        if (!screen) return;
+        auto& model = *screen->viewModel_;
+        if (model.reqPeriod() != DetailPeriod::kMinute && !model.loadCandleStickCommand().isExecuting()) screen->hideLoading();
     }));
     subscriptions_.push_back(vm.loadMinuteLineCommand().values().subscribe([weak](const Unit&) {
         auto screen = weak.lock();
@@ -151,22 +154,21 @@ void KLineDetailViewController::handleSegment(int index) {
     candleDetailView->setHidden(!candles);
     if (typeView_) typeView_->setHidden(!candles);
     showLoading();
-    vm.setReqPeriod(kSegmentPeriods[index]);
     // Buy/sell points are asked for after the candles arrive (the candle value does so).
-    if (candles) vm.loadCandleStickCommand().execute();
-    else vm.loadMinuteLineCommand().execute();
+    if (candles) {
+        vm.askForCandles(kSegmentPeriods[index]);
+    } else {
+        vm.setReqPeriod(kSegmentPeriods[index]);
+        vm.loadMinuteLineCommand().execute();
+    }
 }
 
 void KLineDetailViewController::handleCandleValue() {
     auto& vm = *viewModel_;
-    if (vm.candleReplyPeriod() != vm.reqPeriod()) {
-        // Candles of a segment the user has left: kept, not drawn. The segment chosen meanwhile, whose
-        // request the busy command refused, asks again as soon as the command is free; the overlay
-        // stays until its candles come.
-        vm.loadPLRCommand().execute();
-        segmentWaiting_ = true;
-        return;
-    }
+    // Candles of a segment the user has left: kept, not drawn. The segment chosen meanwhile is the
+    // view model's wanted period, asked for once the command is free; the overlay stays until its
+    // candles come.
+    if (vm.candleReplyPeriod() != vm.reqPeriod()) return;
     candleDetailView->setSliderNumber(0);
     candleDetailView->setKLineWidth(5);
     // The indicator chosen last follows the new candles, even while its first reply is on its way.
@@ -204,18 +206,19 @@ void KLineDetailViewController::addInfoLabel() {
     if (auto at = text.find(code); at != std::string::npos) name.addAttributes(at, code.size(), TextAttributes({}, T2Color()));
     nameLabel_->setAttributedText(name);
     timeLabel_->setText("时间: ");
+    showQuoteValues();  // the page's record may hold them already
+}
+
+void KLineDetailViewController::showQuoteValues() {
+    const Color color = QuoteHeaderText::landscapeColor(*goods_);
+    priceLabel_->setText(QuoteHeaderText::landscapePrice(*goods_));
+    priceLabel_->setTextColor(color);
+    volumeLabel_->setText(QuoteHeaderText::signedChangePercent(*goods_));
+    volumeLabel_->setTextColor(color);
 }
 
 void KLineDetailViewController::updateLabel() {
-    auto thousandths = [](double value) { return std::to_string(static_cast<long long>(value)); };
-    const std::string price = DataFormat::getDataByFormat(thousandths(goods_->price()), 9).value_or("");
-    const std::string previous = DataFormat::getDataByFormat(std::to_string(goods_->prePrice()), 9).value_or("");
-    const double now = std::strtod(price.c_str(), nullptr), before = std::strtod(previous.c_str(), nullptr);
-    const Color color = now > before ? C1Color() : now < before ? C2Color() : T2Color();
-    priceLabel_->setText(price);
-    priceLabel_->setTextColor(color);
-    volumeLabel_->setText(goods_->joinPlusSignBeforeZDF());
-    volumeLabel_->setTextColor(color);
+    showQuoteValues();
     timeLabel_->setText("时间: " + DataFormat::getDataByFormat(std::to_string(viewModel_->time()), 16).value_or(""));
     timeLabel_->setTextColor(T2ColorNew());
 }

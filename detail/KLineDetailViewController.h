@@ -88,6 +88,8 @@ public:
 private:
     std::shared_ptr<KLineDetailViewController> self();
     void handleCandleValue();
+    // The price and the change percent of the record, in the colour of the price against the close.
+    void showQuoteValues();
 
     GoodsModelPtr goods_;
     long chooseType_ = 0;
@@ -98,7 +100,6 @@ private:
     std::shared_ptr<DispatchTimer> startTimer_;
     RefreshTimer timer_;
     bool started_ = false;
-    bool segmentWaiting_ = false;  // the segment chosen while another's candles were out asks once the command is free
     std::optional<std::int64_t> pendingIndicator_;  // the indicator asked for and not yet drawn
     std::vector<DisposablePtr> subscriptions_;
 };

@@ -1,5 +1,6 @@
 #include "StockDataView.h"
 
+#include "detail/QuoteHeaderText.h"
 #include "services/StockConstants.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
@@ -11,8 +12,6 @@
 namespace zt {
 
 namespace {
-
-constexpr const char* kNoValue = "--";
 
 std::shared_ptr<Label> headerLabel(const Font& font, TextAlignment alignment = TextAlignment::Left) {
     auto label = std::make_shared<Label>();
@@ -74,26 +73,18 @@ void StockDataView::configWithGoodsBean(const GoodsModelPtr& goods) {
     isZS_ = goods && StockConstants::isZS(id);
     if (!goods) return;
     const GoodsModel& g = *goods;
-    const bool group = isBK_ || isZS_;
-    // A value no reply has given is not shown as 0.00.
-    auto given = [](bool has, std::string text) { return has ? text : std::string(kNoValue); };
-    priceLabel_->setText(given(g.hasPrice(), g.getDetailPriceString()));
-    infoLabel_->setText(g.joinUpOrDownBeforeZDF() + "  " + g.getZhangDieString());
-    openLabel_->setText(joined("开盘: %@", given(g.hasOpen(), g.getOpenString())));
-    highLabel_->setText(joined("最高: %@", given(g.hasHigh(), g.getHighString())));
-    lowLabel_->setText(joined("最低: %@", given(g.hasLow(), g.getLowString())));
-    turnOverLabel_->setText(joined("换手: %@", g.getTurnString()));
-    if (group) {
-        volumeLabel_->setText(joined("金额: %@", g.getBKVolumeString()));
-        PELabel_->setText("上涨: " + std::to_string(static_cast<long>(g.PE())));
-        PBLabel_->setText("下跌: " + std::to_string(static_cast<long>(g.PB())));
-        totalValue_->setText(joined("总手: %@", isBK_ ? g.getBKTotalValueString() : g.getZSTotalValueString()));
-    } else {
-        volumeLabel_->setText(joined("净流: %@", g.getVolumeString()));
-        PELabel_->setText(joined("市盈: %@", g.getPEString()));
-        PBLabel_->setText(joined("市净: %@", g.getPBString()));
-        totalValue_->setText(joined("总值: %@", g.getTotalValueString()));
-    }
+    const auto kind = isBK_ ? QuoteHeaderText::Kind::Sector : isZS_ ? QuoteHeaderText::Kind::Index : QuoteHeaderText::Kind::Stock;
+    const bool group = kind != QuoteHeaderText::Kind::Stock;
+    priceLabel_->setText(QuoteHeaderText::price(g));
+    infoLabel_->setText(QuoteHeaderText::changeLine(g));
+    openLabel_->setText(joined("开盘: %@", QuoteHeaderText::open(g)));
+    highLabel_->setText(joined("最高: %@", QuoteHeaderText::high(g)));
+    lowLabel_->setText(joined("最低: %@", QuoteHeaderText::low(g)));
+    turnOverLabel_->setText(joined("换手: %@", QuoteHeaderText::turnOver(g)));
+    volumeLabel_->setText(joined(group ? "金额: %@" : "净流: %@", QuoteHeaderText::volume(g, kind)));
+    PELabel_->setText(joined(group ? "上涨: %@" : "市盈: %@", QuoteHeaderText::PE(g, kind)));
+    PBLabel_->setText(joined(group ? "下跌: %@" : "市净: %@", QuoteHeaderText::PB(g, kind)));
+    totalValue_->setText(joined(group ? "总手: %@" : "总值: %@", QuoteHeaderText::totalValue(g, kind)));
     const Color color = g.getColor();
     priceLabel_->setTextColor(color);
     infoLabel_->setTextColor(color);

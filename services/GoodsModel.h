@@ -54,8 +54,6 @@ private:
     ZT_GOODS_PROPERTY(OptionalText, spell, Spell, std::nullopt)
     ZT_GOODS_PROPERTY(OptionalText, code, Code, std::nullopt)
     ZT_GOODS_PROPERTY(std::int64_t, close, Close, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, zhangDie, ZhangDie, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, ZDF, ZDF, 0)
     ZT_GOODS_PROPERTY(std::int64_t, HSL, HSL, 0)
     ZT_GOODS_PROPERTY(std::int64_t, ZDF5, ZDF5, 0)
     ZT_GOODS_PROPERTY(std::int64_t, bigamt, Bigamt, 0)
@@ -63,13 +61,7 @@ private:
     ZT_GOODS_PROPERTY(float, profitRatio, ProfitRatio, 0)
     ZT_GOODS_PROPERTY(float, chiCangCostPrice, ChiCangCostPrice, 0)
     ZT_GOODS_PROPERTY(float, marketValue, MarketValue, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, prePrice, PrePrice, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, volume, Volume, 0)
     ZT_GOODS_PROPERTY(std::int64_t, currentTime, CurrentTime, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, turnOver, TurnOver, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, PE, PE, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, PB, PB, 0)
-    ZT_GOODS_PROPERTY(std::int64_t, totalValue, TotalValue, 0)
     ZT_GOODS_PROPERTY(std::int64_t, vol, Vol, 0)
     ZT_GOODS_PROPERTY(OptionalText, BKcode, BKcode, std::nullopt)
     ZT_GOODS_PROPERTY(std::int64_t, tmat, Tmat, 0)
@@ -81,27 +73,32 @@ private:
     ZT_GOODS_PROPERTY(GoodsModelPtr, fallGoods, FallGoods, nullptr)
     ZT_GOODS_PROPERTY(OptionalText, dayPLR, DayPLR, std::nullopt)
 
-public:
-    // The latest price and the day's open, high and low, each with whether a reply has given it: a
-    // quote row too short to read gives none, and the detail header shows "--" for a value never given.
-    double price() const { return price_; }
-    void setPrice(double value) { price_ = value, given_ |= kGivenPrice; }
-    bool hasPrice() const { return given_ & kGivenPrice; }
-    std::int64_t open() const { return open_; }
-    void setOpen(std::int64_t value) { open_ = value, given_ |= kGivenOpen; }
-    bool hasOpen() const { return given_ & kGivenOpen; }
-    std::int64_t high() const { return high_; }
-    void setHigh(std::int64_t value) { high_ = value, given_ |= kGivenHigh; }
-    bool hasHigh() const { return given_ & kGivenHigh; }
-    std::int64_t low() const { return low_; }
-    void setLow(std::int64_t value) { low_ = value, given_ |= kGivenLow; }
-    bool hasLow() const { return given_ & kGivenLow; }
+// A quote value with whether a reply (a list's row or a quote) has given it: a row too short to read
+// gives none, and the quote headers show "--" for a value never given.
+#define ZT_GIVEN_QUOTE_VALUE(Type, name, Name, bit)          \
+public:                                                      \
+    Type name() const { return name##_; }                    \
+    void set##Name(Type value) { name##_ = value, given_ |= (bit); } \
+    bool has##Name() const { return (given_ & (bit)) != 0; } \
+                                                             \
+private:                                                     \
+    Type name##_ = 0;
 
-private:
-    enum : unsigned { kGivenPrice = 1, kGivenOpen = 2, kGivenHigh = 4, kGivenLow = 8 };
-    double price_ = 0;
-    std::int64_t open_ = 0, high_ = 0, low_ = 0;
+    ZT_GIVEN_QUOTE_VALUE(double, price, Price, 1u << 0)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, open, Open, 1u << 1)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, high, High, 1u << 2)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, low, Low, 1u << 3)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, zhangDie, ZhangDie, 1u << 4)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, ZDF, ZDF, 1u << 5)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, prePrice, PrePrice, 1u << 6)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, volume, Volume, 1u << 7)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, turnOver, TurnOver, 1u << 8)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, PE, PE, 1u << 9)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, PB, PB, 1u << 10)
+    ZT_GIVEN_QUOTE_VALUE(std::int64_t, totalValue, TotalValue, 1u << 11)
     unsigned given_ = 0;
+
+#undef ZT_GIVEN_QUOTE_VALUE
 
 public:
     // Display texts (GoodsModelViewModel.cpp). Operations with the id test give "--" for id 0.

@@ -5,9 +5,14 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/GraphicsContext.h"
+#include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
+#include "screens/NavigationController.h"
 #include "screens/Overlay.h"
+#include "screens/ScreenWindow.h"
+#include "screens/TabBarController.h"
 #include "screens/ViewController.h"
+#include "foundation/DispatchQueue.h"
 #include "views/ActivitySpinner.h"
 #include "views/DeviceProfile.h"
 
@@ -63,7 +68,7 @@ std::shared_ptr<Window> getWindow() {
 }
 
 void alertMessage(View& view, const std::string& message) {
-    auto overlay = Overlay::find(view);
+    auto overlay = Overlay::find(view, Overlay::Mode::Text);
     if (!message.empty()) {
         if (!overlay) overlay = Overlay::show(view, Overlay::Mode::Text);
         overlay->setMode(Overlay::Mode::Text);
@@ -78,11 +83,10 @@ void alertMessage(View& view, const std::string& message) {
 void alertMessageOnWindow(const std::string& message) {
     auto window = getWindow();
     if (!window) return;
-    auto overlay = Overlay::find(*window);
+    auto overlay = Overlay::find(*window, Overlay::Mode::Text);
     if (!message.empty()) {
         if (!overlay) overlay = Overlay::show(*window, Overlay::Mode::Text);
         overlay->setBlocksTouches(false);
-        overlay->setMode(Overlay::Mode::Text);
         overlay->label().setText("");
         overlay->detailLabel().setText(message);
         overlay->detailLabel().setNumberOfLines(0);
@@ -91,14 +95,43 @@ void alertMessageOnWindow(const std::string& message) {
     if (overlay) overlay->hide(Overlay::kToastDuration);
 }
 
-void showLoadingHubOnWindow() {
-    if (auto window = getWindow()) showLoadingHubOnView(*window);
+namespace {
+
+// The screen whose content is in front on the window: what is presented last, down through the
+// containers to the screen they show.
+ViewController* frontScreen(ScreenWindow& window) {
+    ViewController* screen = window.rootViewController().get();
+    while (screen) {
+        ViewController* next = nullptr;
+        if (screen->presentedViewController()) next = screen->presentedViewController().get();
+        else if (auto* navigation = dynamic_cast<NavigationController*>(screen)) next = navigation->topViewController();
+        else if (auto* tabs = dynamic_cast<TabBarController*>(screen)) next = tabs->selectedViewController();
+        else if (auto* drawer = dynamic_cast<DrawerController*>(screen)) next = drawer->centerViewController().get();
+        if (!next) break;
+        screen = next;
+    }
+    return screen;
 }
 
-void hideHubOnWindow() {
+}  // namespace
+
+std::shared_ptr<Overlay> showLoadingHubOnWindow() {
     auto window = getWindow();
-    if (!window) return;
-    if (auto overlay = Overlay::find(*window)) overlay->hide();
+    if (!window) return nullptr;
+    // Over the front screen's own view: the navigation bar stays out of it, and a screen that
+    // leaves takes its hub along.
+    View* host = window.get();
+    if (auto* screens = dynamic_cast<ScreenWindow*>(window.get()))
+        if (auto* screen = frontScreen(*screens); screen && screen->isViewLoaded() && screen->view()->window() == window.get())
+            host = screen->view().get();
+    auto hub = Overlay::show(*host, Overlay::Mode::Progress);
+    hub->setBlocksTouches(true);
+    return hub;
+}
+
+void hideHubOnWindow(const std::shared_ptr<Overlay>& hub) {
+    if (!hub) return;
+    runOnMain([hub] { hub->hide(); });
 }
 
 void showLoadingHubOnView(View& view) {

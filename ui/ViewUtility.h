@@ -3,6 +3,9 @@
 // it, the application window, toasts and spinner overlays, a small spinner, and the screen size.
 
 #include "graphics/Image.h"
+#include "screens/Overlay.h"
+#include "signals/Signal.h"
+#include "signals/SignalOperators.h"
 #include "views/Label.h"
 #include "views/View.h"
 #include "views/Window.h"
@@ -34,17 +37,24 @@ std::shared_ptr<Image> captureView(View& view);
 // the first; none before any window exists.
 std::shared_ptr<Window> getWindow();
 
-// A text toast over `view` for 2 seconds; the view takes no touches meanwhile.
+// A text toast over `view` for 2 seconds (a toast already there takes the message, a spinner stays
+// as it is); the view takes no touches meanwhile.
 void alertMessage(View& view, const std::string& message);
-// A text toast on the application window for 2 seconds; touches pass through to the screens. An
-// overlay already there (a spinner too) becomes the toast; an empty message shows nothing and only
-// hides such an overlay after 2 seconds.
+// A text toast on the application window for 2 seconds; touches pass through to the screens. A
+// toast already there takes the new message (a loading hub stays as it is); an empty message shows
+// nothing and only hides such a toast after 2 seconds.
 void alertMessageOnWindow(const std::string& message);
 
-// A spinner overlay on the application window, blocking its touches.
-void showLoadingHubOnWindow();
-// Hides the top-most overlay on the application window.
-void hideHubOnWindow();
+// The loading hub: a spinner over the content of the application window's front screen, blocking
+// the content's touches but never the navigation bar's, so back still leaves the screen (the hub
+// leaves with it; the work goes on). Returns the hub shown: none without a window.
+std::shared_ptr<Overlay> showLoadingHubOnWindow();
+// Hides `hub`, and no other overlay (nothing when it has gone).
+void hideHubOnWindow(const std::shared_ptr<Overlay>& hub);
+// `work` with the loading hub shown from its subscription until it ends (error or completion) or
+// its subscription is disposed. Subscribe on the main thread.
+template <class T>
+Signal<T> withLoadingHubOnWindow(const Signal<T>& work);
 // A spinner overlay over `view`, blocking its touches.
 void showLoadingHubOnView(View& view);
 // Hides every overlay over `view`.
@@ -63,5 +73,17 @@ inline constexpr Duration kLandscapeTurnDuration = std::chrono::milliseconds(300
 // Turns a full-screen portrait view a quarter turn, animated over `duration`, and gives it the
 // landscape bounds (the longer side across) at once, so that its content lays out in landscape.
 void turnToLandscape(View& view, Duration duration = kLandscapeTurnDuration);
+
+template <class T>
+Signal<T> withLoadingHubOnWindow(const Signal<T>& work) {
+    return Signal<T>::create([work](const SubscriberPtr<T>& out) -> DisposablePtr {
+        auto hub = showLoadingHubOnWindow();
+        auto subscription = work.doEnded([hub] { hideHubOnWindow(hub); }).subscribeWith(out);
+        return Disposable::make([subscription, hub] {
+            subscription->dispose();
+            hideHubOnWindow(hub);
+        });
+    });
+}
 
 }  // namespace zt

@@ -114,29 +114,23 @@ void SearchViewController::onRowButton(const std::shared_ptr<Button>& button, co
     const std::string type = type_.value_or(kAllOptionalStocksTypeName);
     auto answer = button->isSelected() ? manager.deleteOptionalStock(goods, type) : manager.addOptionalStock(goods, type);
     std::weak_ptr<SearchViewController> weakSelf = std::static_pointer_cast<SearchViewController>(shared_from_this());
-    // The change may wait behind other requests of the store: the hub shows until it is answered,
-    // and the answer's toast takes its place.
-    showLoadingHubOnWindow();
-    auto answered = std::make_shared<bool>(false);
-    answer.deliverOnMain().subscribe(
-        [weakSelf, goods, type, answered](const std::string& message) {
-            *answered = true;
-            alertMessageOnWindow(message);
-            auto self = weakSelf.lock();
-            if (!self) return;
-            // The row shows what the store now holds rather than flipping: a second tap made before
-            // the first one's answer asked for the same change again, and two flips would undo it.
-            const bool held = OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(goods, type);
-            for (const auto& cell : self->tableView()->visibleCells())
-                if (auto row = std::dynamic_pointer_cast<SearchResultTableViewCell>(cell);
-                    row && row->stockCodeLabel()->text() == goods->getGoodsCodeString())
-                    row->button()->setSelected(held);
-        },
-        [](const Error& error) { alertMessageOnWindow(error.message()); },
-        // Ended without a word: the hub goes.
-        [answered] {
-            if (!*answered) hideHubOnWindow();
-        });
+    // The change may wait behind other requests of the store: the hub shows over the list until it
+    // is answered, and the answer's toast follows. Leaving the screen does not stop the change.
+    withLoadingHubOnWindow(answer.deliverOnMain())
+        .subscribe(
+            [weakSelf, goods, type](const std::string& message) {
+                alertMessageOnWindow(message);
+                auto self = weakSelf.lock();
+                if (!self) return;
+                // The row shows what the store now holds rather than flipping: a second tap made before
+                // the first one's answer asked for the same change again, and two flips would undo it.
+                const bool held = OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(goods, type);
+                for (const auto& cell : self->tableView()->visibleCells())
+                    if (auto row = std::dynamic_pointer_cast<SearchResultTableViewCell>(cell);
+                        row && row->stockCodeLabel()->text() == goods->getGoodsCodeString())
+                        row->button()->setSelected(held);
+            },
+            [](const Error& error) { alertMessageOnWindow(error.message()); });
 }
 
 void SearchViewController::viewDidAppear(bool animated) {

@@ -44,6 +44,12 @@ std::shared_ptr<Overlay> Overlay::find(View& host) {
     return nullptr;
 }
 
+std::shared_ptr<Overlay> Overlay::find(View& host, Mode mode) {
+    for (auto it = host.subviews().rbegin(); it != host.subviews().rend(); ++it)
+        if (auto o = std::dynamic_pointer_cast<Overlay>(*it); o && o->mode() == mode) return o;
+    return nullptr;
+}
+
 std::shared_ptr<Overlay> Overlay::showText(View& host, const std::string& text, bool blockTouches, Duration duration) {
     auto o = find(host);
     if (!o) o = show(host, Mode::Text);

@@ -21,6 +21,9 @@ public:
     static std::shared_ptr<Overlay> show(View& host, Mode mode);
     // The overlay already over `host`, if any (the top-most).
     static std::shared_ptr<Overlay> find(View& host);
+    // The top-most overlay over `host` in `mode`: a toast reuses a toast, never a spinner that
+    // another piece of work shows and will hide.
+    static std::shared_ptr<Overlay> find(View& host, Mode mode);
     // A text toast for `duration`; with `blockTouches` the host takes no touches meanwhile.
     static std::shared_ptr<Overlay> showText(View& host, const std::string& text, bool blockTouches,
                                              Duration duration = kToastDuration);

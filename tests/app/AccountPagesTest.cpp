@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "SecretMask.h"
+#include "../ui/LoadingHub.h"
 #include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
@@ -467,11 +468,12 @@ TEST_F(AccountPagesTest, TheWindowsOverlayForAPageEndsWhateverThePageDoes) {
                              "\"><p>提交中</p>",
                          server_->baseUrl() + "/zentar/Account/regmobilewhite");
     MainLoop::shared().drain();
-    auto overlay = Overlay::find(*window);
+    auto overlay = test::loadingHub(*window);
     ASSERT_TRUE(overlay);
     EXPECT_TRUE(overlay->blocksTouches());
     settle(AccountWebViewController::kPageAnswerTimeout);
     EXPECT_EQ(toastText(), std::optional<std::string>("注册失败"));
+    EXPECT_FALSE(test::loadingHub(*window));
     settle(std::chrono::seconds(3));
     EXPECT_FALSE(Overlay::find(*window));
     // Its answer after the failure toast is ignored: no success toast, nobody logged in.
@@ -500,10 +502,10 @@ TEST_F(AccountPagesTest, TheWindowsOverlayForAPageEndsWhateverThePageDoes) {
     delegate_->drawerController()->setCenterViewController(navigation, false);
     settle();
     signUp->webviewJsBridge(*signUp->bridge(), "OnCallLocalFunction", {"1", "", ""});
-    ASSERT_TRUE(Overlay::find(*window));
+    ASSERT_TRUE(test::loadingHub(*window));
     navigation->pop(true);
     settle();
-    EXPECT_FALSE(Overlay::find(*window));
+    EXPECT_FALSE(test::loadingHub(*window));
     EXPECT_EQ(navigation->topViewController(), login.get());
 }
 

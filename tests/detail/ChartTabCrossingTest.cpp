@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 
 namespace zt {
 namespace {
@@ -166,6 +167,190 @@ TEST_P(ChartTabCrossingTest, TheLandscapeShowsTheSegmentTappedWhileAnotherWasOut
     landscape->closeDetailView();
     settle();
 }
+
+// The day's candles held, then refused or answered, while the finger chooses on: every way the
+// wait can end for the tab chosen meanwhile.
+enum class Then {
+    Nothing,    // the week stays chosen
+    MinuteTab,  // the user leaves for the minute tab before the day's reply
+    DayAgain,   // back to the tab whose candles are out
+    Landscape,  // the landscape, opened over the page on the same security, asks its own week; the
+                // day's reply ends while it covers the page; then it is closed (the page comes back on
+                // its minute tab, as after any screen over it)
+};
+struct PageCrossing {
+    const char* name;
+    bool refused;             // the day's reply fails (else it lands)
+    Then then;
+    int tab;                  // the tab selected at the end
+    std::vector<int> asked;   // the candle periods asked for since the day tab's tap, in any order
+};
+
+class PageCrossingTest : public ChartTabCrossingTest {};
+
+TEST_P(PageCrossingTest, TheTabChosenWhileTheDayIsOutGetsItsCandlesWhicheverWayTheDayEnds) {
+    const PageCrossing cases[] = {
+        {"refused", true, Then::Nothing, 2, {100, 101}},
+        {"refused, then the minute tab", true, Then::MinuteTab, 0, {100}},
+        {"answered, then the day again", false, Then::DayAgain, 1, {100}},
+        {"refused, the landscape meanwhile", true, Then::Landscape, 0, {100, 101, 101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openPage();
+        ASSERT_TRUE(page);
+        auto& vm = *page->detailViewModel();
+        const auto before = requestsOf(kServiceCandleStick).size();
+        server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld, .refuse = c.refused});
+        tapSegment(*page->kLineTypeControl, 1);
+        // Only the day's request is held: the server has read its switches once it journals it.
+        ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceCandleStick).size() > before; }));
+        server().faults().clearAll();
+        tapSegment(*page->kLineTypeControl, 2);
+        ASSERT_TRUE(vm.loadCandleStickCommand().isExecuting()) << "the day's candles came before the week was chosen";
+        switch (c.then) {
+        case Then::Nothing: break;
+        case Then::MinuteTab: tapSegment(*page->kLineTypeControl, 0); break;
+        case Then::DayAgain: tapSegment(*page->kLineTypeControl, 1); break;
+        case Then::Landscape: {
+            auto landscape = tapIntoLandscape(*page);
+            ASSERT_TRUE(landscape);
+            auto& other = *landscape->detailViewModel();
+            ASSERT_TRUE(waitFor([&] {
+                MainLoop::shared().drain();
+                return !other.loadCandleStickCommand().isExecuting() && landscape->candleDetailView->currentModel() == other.kWeeklineData() &&
+                       other.kWeeklineData();
+            }));
+            // The page, covered, still gets the week it wanted once its day failed.
+            ASSERT_TRUE(waitFor([&] {
+                MainLoop::shared().drain();
+                return !vm.loadCandleStickCommand().isExecuting() && vm.kWeeklineData() && page->candleView->currentModel() == vm.kWeeklineData();
+            })) << "the covered page never asked for its week";
+            test::TouchDriver finger(*window);
+            finger.tap(*landscape->closeButton);
+            finger.settle();
+            ASSERT_FALSE(navigation->presentedViewController());
+            break;
+        }
+        }
+        const std::uint32_t period = c.tab == 0 ? DetailPeriod::kMinute : DetailPeriod::kDay + static_cast<std::uint32_t>(c.tab - 1);
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            if (vm.loadCandleStickCommand().isExecuting() || vm.loadMinuteLineCommand().isExecuting()) return false;
+            return c.tab == 0 || (vm.modelForPeriod(period) && page->candleView->currentModel() == vm.modelForPeriod(period));
+        })) << "tab " << page->kLineTypeControl->selectedSegmentIndex() << " over an empty grid; asked " << candleRequestsSince(before).size();
+        ASSERT_TRUE(waitIdle(*page));
+        settle();
+        EXPECT_EQ(page->kLineTypeControl->selectedSegmentIndex(), c.tab);
+        EXPECT_EQ(page->minuteView->isHidden(), c.tab != 0);
+        EXPECT_EQ(page->candleView->isHidden(), c.tab == 0);
+        if (c.tab != 0) {
+            EXPECT_FALSE(page->candleView->currentModel()->data().empty());
+        }
+        std::multiset<int> asked;
+        for (const auto& body : candleRequestsSince(before))
+            for (int p : {100, 101, 102}) asked.insert(asks(body, p) ? p : 0);
+        asked.erase(0);
+        EXPECT_EQ(asked, std::multiset<int>(c.asked.begin(), c.asked.end()));
+        navigation->popTo(root.get(), false);
+        pager.reset();
+        settle();
+    }
+}
+
+// The landscape on the day candles; the week's candles held, then refused, while the finger goes on.
+enum class LandscapeThen {
+    Nothing,  // the week stays chosen
+    Month,    // the month chosen meanwhile
+    Minute,   // the month, then the intraday chart, chosen meanwhile
+    Close,    // the month chosen, then the screen closed
+};
+struct LandscapeCrossing {
+    const char* name;
+    LandscapeThen then;
+    int segment;              // selected at the end
+    std::vector<int> asked;   // candle periods asked for since the week's tap
+};
+
+TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) {
+    const LandscapeCrossing cases[] = {
+        {"alone", LandscapeThen::Nothing, 2, {101}},
+        {"the month meanwhile", LandscapeThen::Month, 3, {101, 102}},
+        {"the intraday chart meanwhile", LandscapeThen::Minute, 0, {101}},
+        {"closed meanwhile", LandscapeThen::Close, -1, {101}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openPage();
+        ASSERT_TRUE(page);
+        tapSegment(*page->kLineTypeControl, 1);
+        ASSERT_TRUE(waitIdle(*page));
+        settle();
+        auto landscape = tapIntoLandscape(*page);
+        ASSERT_TRUE(landscape);
+        test::TouchDriver finger(*window);
+        std::weak_ptr<GoodsDetailDataViewModel> weakModel = landscape->detailViewModel();
+        auto& vm = *landscape->detailViewModel();
+        auto idle = [&] {
+            MainLoop::shared().drain();
+            return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() &&
+                   !vm.loadMinuteLineCommand().isExecuting() && !vm.loadDynamicStockCommand().isExecuting();
+        };
+        ASSERT_TRUE(waitFor([&] { return idle() && landscape->candleDetailView->currentModel(); }));
+        finger.settle();
+        const auto dayModel = vm.kDaylineData();
+        ASSERT_EQ(landscape->candleDetailView->currentModel(), dayModel);
+
+        const auto before = requestsOf(kServiceCandleStick).size();
+        server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld, .refuse = true});
+        tapSegment(*landscape->kLineTypeControl, 2);
+        ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceCandleStick).size() > before; }));
+        server().faults().clearAll();
+        ASSERT_TRUE(vm.loadCandleStickCommand().isExecuting());
+        if (c.then != LandscapeThen::Nothing) tapSegment(*landscape->kLineTypeControl, 3);
+        if (c.then == LandscapeThen::Minute) tapSegment(*landscape->kLineTypeControl, 0);
+        if (c.then == LandscapeThen::Close) {
+            finger.tap(*landscape->closeButton);
+            finger.settle();
+            EXPECT_FALSE(navigation->presentedViewController());
+            landscape.reset();
+            settle();
+            // Gone with its screen: nothing it still wanted can be asked for.
+            EXPECT_TRUE(weakModel.expired());
+            EXPECT_EQ(page->candleView->currentModel(), page->detailViewModel()->kDaylineData()) << "the page's chart changed";
+            EXPECT_FALSE(page->detailViewModel()->loadCandleStickCommand().isExecuting()) << "the page asked on the landscape's behalf";
+            navigation->popTo(root.get(), false);
+            pager.reset();
+            settle();
+            continue;
+        }
+
+        ASSERT_TRUE(waitFor([&] {
+            if (!idle()) return false;
+            if (c.segment == 0) return !landscape->isLoadingShown();
+            const auto shown = c.segment == 2 ? dayModel : vm.kMonthlineData();
+            return shown && landscape->candleDetailView->currentModel() == shown && !landscape->isLoadingShown();
+        })) << "segment " << landscape->kLineTypeControl->selectedSegmentIndex() << ", spinner " << landscape->isLoadingShown()
+            << ", asked " << candleRequestsSince(before).size();
+        finger.settle();
+        EXPECT_EQ(landscape->kLineTypeControl->selectedSegmentIndex(), c.segment);
+        EXPECT_FALSE(landscape->isLoadingShown());
+        EXPECT_EQ(landscape->minuteDetailView->isHidden(), c.segment != 0);
+        std::multiset<int> asked;
+        for (const auto& body : candleRequestsSince(before))
+            for (int p : {100, 101, 102}) asked.insert(asks(body, p) ? p : 0);
+        asked.erase(0);
+        EXPECT_EQ(asked, std::multiset<int>(c.asked.begin(), c.asked.end()));
+        landscape->closeDetailView();
+        settle();
+        navigation->popTo(root.get(), false);
+        pager.reset();
+        settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenClasses, PageCrossingTest, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::string(test::kScreens[info.param].name); });
 
 INSTANTIATE_TEST_SUITE_P(ScreenClasses, ChartTabCrossingTest, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return std::string(test::kScreens[info.param].name); });

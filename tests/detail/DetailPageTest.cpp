@@ -2,6 +2,7 @@
 // tick and button sends, and what the page shows after.
 
 #include "DetailTestSupport.h"
+#include "../ui/LoadingHub.h"
 #include "../ui/TouchDriver.h"
 
 #include "alerts/WarnSettingManager.h"
@@ -522,10 +523,7 @@ TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
 // behind the login's load (4600), the alert button's limit check behind the alert store's load
 // (4800). The window's loading hub shows from the tap until the store has answered.
 TEST_F(DetailPageTest, TheBottomButtonsShowTheHubWhileTheirStoreIsBusy) {
-    auto hub = [&] {
-        auto overlay = Overlay::find(*window);
-        return overlay && overlay->mode() == Overlay::Mode::Progress && overlay->blocksTouches();
-    };
+    auto hub = [&] { return test::loadingHub(*window) != nullptr; };
     auto page = openPage({600000});
     ASSERT_TRUE(page);
     test::TouchDriver finger(*window);
@@ -564,6 +562,76 @@ TEST_F(DetailPageTest, TheBottomButtonsShowTheHubWhileTheirStoreIsBusy) {
     navigation->popTo(pager.get(), false);
     settle(std::chrono::seconds(3));
     alerts.resetWarnData();
+}
+
+// The bottom bar's waits while the user leaves: the hub covers the page, never the navigation bar,
+// so a finger on back leaves at once and the hub goes with the page. The watchlist change goes on
+// and its toast shows over the list the user went back to, answered or refused; the alert editor,
+// waiting for the alert store's load (answered or refused), does not open over a page left.
+TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
+    enum class Button { Watchlist, Alert };
+    struct Case {
+        const char* name;
+        Button button;
+        bool refused;
+        const char* toast;  // the watchlist change's
+    };
+    const Case cases[] = {
+        // Refused first: the answered add leaves the security in the member's watchlist.
+        {"watchlist, refused", Button::Watchlist, true, "未知错误"},
+        {"watchlist, answered", Button::Watchlist, false, "添加自选成功"},
+        {"alert, load answered", Button::Alert, false, nullptr},
+        {"alert, load refused", Button::Alert, true, nullptr},
+    };
+    constexpr auto kHeld = std::chrono::milliseconds(3000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openPage({600000});
+        ASSERT_TRUE(page);
+        test::TouchDriver finger(*window);
+        auto& alerts = WarnSettingManager::sharedManager();
+        bool loaded = false;
+        if (c.button == Button::Watchlist) {
+            if (c.refused) server().faults().set(kServiceOptionalStockAdd, server::Fault{.refuse = true});
+            server().faults().set(kServiceOptionalStocks, server::Fault{.delay = kHeld});
+            const auto loads = count(kServiceOptionalStocks);
+            loginMember();  // the account change sends the watchlist's load, held
+            ASSERT_TRUE(waitFor([&] { return count(kServiceOptionalStocks) > loads; }));
+            finger.tap(*page->optionBtn());
+        } else {
+            loginMember();
+            server().faults().set(4800, server::Fault{.delay = kHeld, .refuse = c.refused});
+            alerts.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });  // as after a login
+            finger.tap(*page->warnButton());
+        }
+        MainLoop::shared().drain();
+        ASSERT_TRUE(test::loadingHub(*window)) << "the tap shows nothing while its store is busy";
+        auto* back = navigation->navigationBar().backControl();
+        ASSERT_TRUE(back);
+        finger.tap(*back);
+        finger.settle();
+        EXPECT_EQ(navigation->topViewController(), root.get()) << "back did nothing while the hub showed";
+        EXPECT_FALSE(test::loadingHub(*window)) << "the hub stayed over the screen below";
+        if (c.button == Button::Watchlist) {
+            ASSERT_TRUE(OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight()) << "answered before back";
+            ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return toast() == std::optional<std::string>(c.toast); }))
+                << "no toast after leaving: " << toast().value_or("(none)");
+            EXPECT_EQ(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(goods(600000), "所有自选"), !c.refused);
+        } else {
+            ASSERT_FALSE(loaded) << "the load answered before back";
+            ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return loaded && !alerts.hasRequestsInFlight(); }));
+            settle();
+            EXPECT_EQ(navigation->topViewController(), root.get()) << "the editor opened over a page the user had left";
+            EXPECT_FALSE(navigation->presentedViewController());
+        }
+        EXPECT_FALSE(test::loadingHub(*window));
+        server().faults().clearAll();
+        page.reset();
+        pager.reset();
+        UserAccountManager::sharedUserAccountManager().logout();
+        settle(std::chrono::seconds(3));
+        alerts.resetWarnData();
+    }
 }
 
 TEST_F(DetailPageTest, PagerSwipesHistoryAndChartTab) {

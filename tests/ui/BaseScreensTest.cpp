@@ -8,8 +8,10 @@
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
+#include "LoadingHub.h"
 #include "Rendering.h"
 #include "ScreenProfile.h"
+#include "TouchDriver.h"
 
 #include "foundation/AppDirectories.h"
 #include "foundation/MainLoop.h"
@@ -17,6 +19,7 @@
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
+#include "signals/Subject.h"
 #include "views/Button.h"
 
 #include <gtest/gtest.h>
@@ -161,11 +164,12 @@ TEST(BaseScreensTest, TitleViewWithSubtitleAndSpinnerOnTheThreeScreenClasses) {
     }
 }
 
-TEST(ViewUtilityTest, WindowToastLetsTouchesThroughAndTakesOverASpinner) {
+TEST(ViewUtilityTest, WindowToastLetsTouchesThroughAndLeavesTheHubAlone) {
     ScopedDeviceProfile scoped(DeviceProfile::base());
     TestClock clock;
     EXPECT_FALSE(getWindow());
     alertMessageOnWindow("no window: nothing happens");
+    EXPECT_FALSE(showLoadingHubOnWindow());
 
     auto first = std::make_shared<ScreenWindow>();
     auto second = std::make_shared<ScreenWindow>();
@@ -177,30 +181,44 @@ TEST(ViewUtilityTest, WindowToastLetsTouchesThroughAndTakesOverASpinner) {
     auto screen = std::make_shared<ViewController>();
     screen->view()->setBackgroundColor(B2Color());
     second->setRootViewController(screen);
+    second->layoutIfNeeded();
 
-    showLoadingHubOnWindow();
-    auto overlay = Overlay::find(*second);
-    ASSERT_TRUE(overlay);
-    EXPECT_TRUE(overlay->blocksTouches());
+    auto hub = showLoadingHubOnWindow();
+    ASSERT_TRUE(hub);
+    EXPECT_EQ(test::loadingHub(*second), hub);
+    EXPECT_NE(second->hitTestWindow({20, 300}), screen->view().get());  // the hub takes the touches
 
+    // A toast meanwhile is an overlay of its own: it lets touches through to the hub, and goes
+    // after 2 seconds while the hub stays.
     alertMessageOnWindow("网络不给力，请稍后再试");
-    EXPECT_EQ(Overlay::find(*second), overlay);  // the spinner became the toast
-    EXPECT_EQ(overlay->mode(), Overlay::Mode::Text);
-    EXPECT_FALSE(overlay->blocksTouches());
-    EXPECT_EQ(overlay->detailLabel().text(), "网络不给力，请稍后再试");
-        EXPECT_EQ(second->hitTestWindow({20, 300}), screen->view().get());  // touches pass
-
+    auto toast = Overlay::find(*second, Overlay::Mode::Text);
+    ASSERT_TRUE(toast);
+    EXPECT_NE(toast, hub);
+    EXPECT_FALSE(toast->blocksTouches());
+    EXPECT_EQ(toast->detailLabel().text(), "网络不给力，请稍后再试");
+    EXPECT_EQ(hub->mode(), Overlay::Mode::Progress);
     clock.advance(std::chrono::milliseconds(1900));
-    EXPECT_TRUE(Overlay::find(*second));
+    EXPECT_TRUE(Overlay::find(*second, Overlay::Mode::Text));
     clock.advance(std::chrono::seconds(1));
-    EXPECT_FALSE(Overlay::find(*second));
+    EXPECT_FALSE(Overlay::find(*second, Overlay::Mode::Text));
+    EXPECT_EQ(test::loadingHub(*second), hub);
 
-    // An empty message adds nothing, and hides an overlay already there after 2 seconds.
+    // An empty message adds nothing and never hides the hub.
     alertMessageOnWindow("");
-    EXPECT_FALSE(Overlay::find(*second));
-    showLoadingHubOnWindow();
-    alertMessageOnWindow("");
-    EXPECT_EQ(Overlay::find(*second)->mode(), Overlay::Mode::Progress);
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_EQ(test::loadingHub(*second), hub);
+
+    // Hiding a hub hides that one only: not a second hub, not a toast.
+    auto other = showLoadingHubOnWindow();
+    alertMessageOnWindow("已添加");
+    hideHubOnWindow(hub);
+    EXPECT_FALSE(hub->superview());
+    EXPECT_EQ(test::loadingHub(*second), other);
+    EXPECT_TRUE(Overlay::find(*second, Overlay::Mode::Text));
+    hideHubOnWindow(hub);  // again: nothing
+    hideHubOnWindow(other);
+    EXPECT_FALSE(test::loadingHub(*second));
+    EXPECT_EQ(second->hitTestWindow({20, 300}), screen->view().get());  // the toast lets touches pass
     clock.advance(std::chrono::seconds(3));
     EXPECT_FALSE(Overlay::find(*second));
 
@@ -212,8 +230,92 @@ TEST(ViewUtilityTest, WindowToastLetsTouchesThroughAndTakesOverASpinner) {
     EXPECT_NE(second->hitTestWindow({20, 300}), screen->view().get());
     clock.advance(std::chrono::seconds(3));
 
+    // ... and leaves a spinner already over the view as it is.
+    showLoadingHubOnView(*screen->view());
+    alertMessage(*screen->view(), "已添加");
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_TRUE(test::loadingHub(*screen->view()));
+    hideHubForView(*screen->view());
+
     removeApplicationWindow(second.get());
     removeApplicationWindow(first.get());
+}
+
+// A screen pushed on a navigation stack shows the hub while its work runs: the hub covers the
+// screen's content, never the navigation bar, so a finger on back leaves the screen at once, the
+// hub with it, and the screen below takes touches; the work's end still finds its hub.
+TEST(ViewUtilityTest, TheHubCoversTheContentAndBackStillLeaves) {
+    for (const auto& profile : test::kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        TestClock clock;
+        auto window = std::make_shared<ScreenWindow>(profile);
+        addApplicationWindow(window);
+        auto root = std::make_shared<ViewController>();
+        auto navigation = std::make_shared<NavigationController>(root);
+        window->setRootViewController(navigation);
+        auto pushed = std::make_shared<ViewController>();
+        pushed->setTitle("搜索");
+        navigation->push(pushed, false);
+        window->layoutIfNeeded();
+        test::TouchDriver finger(*window);
+        finger.settle();
+
+        Subject<Unit> work;
+        bool ended = false;
+        withLoadingHubOnWindow(work.signal()).subscribe([](const Unit&) {}, {}, [&] { ended = true; });
+        auto hub = test::loadingHub(*window);
+        ASSERT_TRUE(hub);
+        const Rect content = pushed->view()->convertRect(pushed->view()->bounds(), nullptr);
+        View* hit = window->hitTestWindow(content.center());
+        EXPECT_TRUE(hit && (hit == hub.get() || hit->isDescendantOf(hub.get()))) << "the content takes touches under the hub";
+        auto* back = navigation->navigationBar().backControl();
+        ASSERT_TRUE(back);
+        finger.tap(*back);
+        finger.settle();
+        EXPECT_EQ(navigation->topViewController(), root.get()) << "back did nothing while the hub showed";
+        EXPECT_FALSE(test::loadingHub(*window)) << "the hub stayed over the screen below";
+        EXPECT_EQ(window->hitTestWindow(content.center()), root->view().get());
+
+        work.sendCompleted();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(hub->superview());
+        removeApplicationWindow(window.get());
+    }
+}
+
+// Every end of the work takes its hub away, and only its own: a value does not, completion, an
+// error and disposal of the subscription do.
+TEST(ViewUtilityTest, TheHubGoesWhenItsWorkEndsWhicheverWay) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    TestClock clock;
+    auto window = std::make_shared<ScreenWindow>();
+    addApplicationWindow(window);
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    enum class End { Completes, Fails, Disposed };
+    for (End end : {End::Completes, End::Fails, End::Disposed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        auto otherHub = showLoadingHubOnWindow();  // another piece of work's
+        Subject<Unit> work;
+        auto subscription = withLoadingHubOnWindow(work.signal()).subscribe([](const Unit&) {}, [](const Error&) {});
+        auto hub = test::loadingHub(*window);
+        ASSERT_TRUE(hub);
+        ASSERT_NE(hub, otherHub);
+        work.sendNext(Unit{});
+        EXPECT_TRUE(hub->superview()) << "a value is not the end";
+        switch (end) {
+        case End::Completes: work.sendCompleted(); break;
+        case End::Fails: work.sendError(Error("test", 1, "失败")); break;
+        case End::Disposed: subscription->dispose(); break;
+        }
+        MainLoop::shared().drain();
+        EXPECT_FALSE(hub->superview());
+        EXPECT_TRUE(otherHub->superview()) << "another work's hub went too";
+        hideHubOnWindow(otherHub);
+    }
+    removeApplicationWindow(window.get());
 }
 
 TEST(ViewUtilityTest, ToastOnTheThreeScreenClasses) {

@@ -6,6 +6,7 @@
 #include "watchlist/SearchResultTableViewCell.h"
 #include "watchlist/SearchViewController.h"
 
+#include "LoadingHub.h"
 #include "Rendering.h"
 #include "TouchDriver.h"
 #include "WatchlistMemberFixture.h"
@@ -52,7 +53,17 @@ TEST(WatchlistFigures, HoldingFiguresUseThePreviousCloseWithoutAPrice) {
     EXPECT_EQ(row->getMarketValueString(), "950.00");
 }
 
-using WatchlistScreenTest = test::WatchlistMemberTest;
+class WatchlistScreenTest : public test::WatchlistMemberTest {
+protected:
+    // The member logs in; the login's load goes out (the caller holds it back).
+    static void loginHeld() {
+        auto account = std::make_shared<UserModel>();
+        account->setToken("device-a");
+        account->setAccountType(1);
+        account->setUserName("member");
+        UserAccountManager::sharedUserAccountManager().login(account);
+    }
+};
 
 // The tab in a navigation controller in a window of one screen class.
 struct TabOnScreen : test::ScreenOnWindow<OptionalStockViewController> {
@@ -228,6 +239,11 @@ TEST_F(WatchlistScreenTest, TwoTapsOnASearchRowsButtonAddOnceAndTheButtonShowsTh
 struct SearchOnWindow {
     explicit SearchOnWindow(std::uint32_t goodsId)
         : shown(DeviceProfile::base(), test::makeWatchlistTab()), finger(*shown.window) {
+        openSearch(goodsId);
+    }
+    // The search opened from the tab anew, showing `goodsId`'s row.
+    void openSearch(std::uint32_t goodsId) {
+        row = -1;
         shown.screen->onSearchBtnPressed();  // the search button's action
         test::settle(std::chrono::milliseconds(400));
         search = std::dynamic_pointer_cast<SearchViewController>(shown.navigation->viewControllers().back());
@@ -246,9 +262,15 @@ struct SearchOnWindow {
         return std::dynamic_pointer_cast<SearchResultTableViewCell>(search->tableView()->cellForRow({0, row}));
     }
     // Whether the window shows the loading hub.
-    bool hubShown() const {
-        auto overlay = Overlay::find(*shown.window);
-        return overlay && overlay->mode() == Overlay::Mode::Progress && overlay->blocksTouches();
+    bool hubShown() const { return test::loadingHub(*shown.window) != nullptr; }
+    // A finger on the navigation bar's back button; true when the search has gone.
+    bool tapBack() {
+        auto* back = shown.navigation->navigationBar().backControl();
+        if (!back) return false;
+        finger.tap(*back);
+        test::waitFor([&] { return shown.navigation->topViewController() == shown.screen.get() && !TouchSynthesizer::isMoving(*shown.window); },
+                      std::chrono::seconds(5));
+        return shown.navigation->topViewController() == shown.screen.get();
     }
     test::ScreenOnWindow<OptionalStockViewController> shown;
     test::TouchDriver finger;
@@ -287,6 +309,90 @@ TEST_F(WatchlistScreenTest, ASearchRowsAddWaitingBehindALoadShowsTheHubUntilItIs
     EXPECT_EQ(server().journal().entriesFor(4200).size(), 1u);
     ASSERT_TRUE(screen.cell());
     EXPECT_TRUE(screen.cell()->button()->isSelected());
+}
+
+// A "+" tapped while the member's load is held: the hub covers the list, never the navigation bar,
+// so a finger on back leaves the search at once and the hub goes with it. The add goes on behind the
+// load, and its answer's toast shows over the watchlist, whether the add is answered or refused.
+TEST_F(WatchlistScreenTest, BackLeavesTheSearchWhileARowsAddWaitsAndItsToastStillShows) {
+    struct Case {
+        const char* name;
+        bool refused;
+        const char* toast;
+    };
+    const Case cases[] = {{"answered", false, "添加自选成功"}, {"refused", true, "未知错误"}};
+    nameStocksInTable();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        server().faults().clearAll();
+        if (c.refused) server().faults().set(4200, server::Fault{.refuse = true});
+        server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(4000)});
+        const auto loads = server().journal().entriesFor(4600).size();
+        loginHeld();
+        ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() > loads; }));
+        SearchOnWindow screen(stocks_[i]);
+        ASSERT_TRUE(screen.search);
+        ASSERT_GE(screen.row, 0);
+        ASSERT_TRUE(screen.cell());
+        ASSERT_FALSE(screen.cell()->button()->isSelected());
+
+        screen.finger.tap(*screen.cell()->button());
+        test::settle(std::chrono::milliseconds(100));
+        ASSERT_TRUE(store().viewModel()->hasRequestsInFlight()) << "the load answered before the check";
+        ASSERT_TRUE(screen.hubShown()) << "the tap shows nothing while the add waits";
+        std::weak_ptr<SearchViewController> left = screen.search;
+        ASSERT_TRUE(screen.tapBack()) << "back did nothing while the hub showed";
+        screen.search.reset();
+        EXPECT_FALSE(screen.hubShown()) << "the hub stayed over the watchlist";
+        EXPECT_TRUE(store().viewModel()->hasRequestsInFlight()) << "leaving ended the change";
+
+        ASSERT_TRUE(test::waitFor([&] { return screen.shown.toastShown(c.toast); })) << "no toast after leaving";
+        server().faults().clearAll();
+        EXPECT_FALSE(screen.hubShown());
+        EXPECT_EQ(store().isExistInAllOptionalStocks(stock(static_cast<int>(i)), "所有自选"), !c.refused);
+        EXPECT_TRUE(left.expired()) << "the search screen outlived its leaving";
+        UserAccountManager::sharedUserAccountManager().logout();
+        test::settle();
+    }
+}
+
+// Another search screen acts while the first one's add waits: each "+" waits behind the held load,
+// the first one's screen left by back. The first answer's toast leaves the second screen's hub in
+// place until the second add itself is answered.
+TEST_F(WatchlistScreenTest, AnotherSearchsHubStaysUntilItsOwnAddIsAnswered) {
+    nameStocksInTable();
+    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(4000)});
+    server().faults().set(4200, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    const auto loads = server().journal().entriesFor(4600).size();
+    loginHeld();
+    ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() > loads; }));
+    SearchOnWindow screen(stocks_[0]);
+    ASSERT_TRUE(screen.search && screen.cell());
+    screen.finger.tap(*screen.cell()->button());
+    test::settle(std::chrono::milliseconds(100));
+    ASSERT_TRUE(screen.hubShown());
+    ASSERT_TRUE(screen.tapBack());
+
+    screen.openSearch(stocks_[1]);
+    ASSERT_TRUE(screen.search && screen.row >= 0 && screen.cell());
+    EXPECT_FALSE(screen.hubShown()) << "the first search's hub came back over the second";
+    screen.finger.tap(*screen.cell()->button());
+    test::settle(std::chrono::milliseconds(100));
+    ASSERT_TRUE(store().viewModel()->hasRequestsInFlight()) << "the load answered before the second tap";
+    ASSERT_TRUE(screen.hubShown());
+
+    auto held = [&](int i) { return store().isExistInAllOptionalStocks(stock(i), "所有自选"); };
+    ASSERT_TRUE(test::waitFor([&] { return held(0); }));
+    ASSERT_FALSE(held(1)) << "the second add was answered with the first";
+    EXPECT_TRUE(screen.shown.toastShown("添加自选成功"));
+    EXPECT_TRUE(screen.hubShown()) << "the first add's end took the second search's hub";
+    ASSERT_TRUE(test::waitFor([&] { return held(1); }));
+    test::settle(std::chrono::milliseconds(100));
+    EXPECT_FALSE(screen.hubShown());
+    ASSERT_TRUE(screen.cell());
+    EXPECT_TRUE(screen.cell()->button()->isSelected());
+    server().faults().clearAll();
 }
 
 // The member logs out and another logs in while the first one's load is held and a "+" waits
