@@ -116,7 +116,7 @@ void CandleStickKLineView::placePassViews() {
     } else if (currentType_ == 1) {
         setupLabelForNormal();
     }
-    keepGameMarksClearOfLegend();
+    keepGameMarksClear();
     lineOldArray_ = lineArray_;
     // The labels went up again: the crosshair stays over them.
     if (movelineone_) bringSubviewToFront(movelineone_.get());

@@ -140,7 +140,7 @@ private:
     // No model: the grid of the layout and nothing else.
     void gridOnly();
     void placePassViews();
-    void keepGameMarksClearOfLegend();
+    void keepGameMarksClear();
     void ensureLayers();
     void updateLayers();
 
@@ -169,9 +169,13 @@ private:
     std::vector<std::string> heldSorted_;  // the same dates, sorted for look-ups
     std::vector<Rect> heldBands_;
     Color heldBandColor_;
-    // This pass's game marks, and where the lower panel's legend stands (empty when none): a mark
-    // at the chart's edge moves clear of both.
-    std::vector<std::shared_ptr<View>> gameMarks_;
+    // This pass's game marks (whether each was moved in from the chart's edge), and where the lower
+    // panel's legend stands (empty when none).
+    struct GameMark {
+        std::shared_ptr<View> view;
+        bool movedIn = false;
+    };
+    std::vector<GameMark> gameMarks_;
     Rect legendFrame_;
 
     Point touchStartPoint_, touchViewPoint_;

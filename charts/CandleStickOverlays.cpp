@@ -9,6 +9,7 @@
 #include "views/Button.h"
 #include "views/DeviceProfile.h"
 #include "views/ImageView.h"
+#include "views/Label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,26 +140,69 @@ void CandleStickKLineView::addOrvantisPLR() {
     for (const EquipPLRBean& m : kOrvantisPlrArray_) {
         for (const CandleEntry& e : panes_.candles) {
             if (e.row->text(kBarTime) != m.date) continue;
-            const double x = std::clamp(e.low.x + layout_.leftWidth - scaledSize(4), 0.0, std::max(0.0, rightmost));
+            const double onBar = e.low.x + layout_.leftWidth - scaledSize(4);
+            const double x = std::clamp(onBar, 0.0, std::max(0.0, rightmost));
             const double y = H * (b.upHeight + b.upPadingHeight) / b.sum() - size.height;
             auto icon = std::make_shared<ImageView>(originalImageNamed(m.bPoint ? "icon_equip_b" : "icon_equip_s"));
             icon->setFrame({{x, y}, size});
             keep(icon);
-            gameMarks_.push_back(icon);
+            gameMarks_.push_back({icon, x != onBar});
         }
     }
 }
 
-// The marks stand on the candle panel's bottom edge, where the lower panel's legend begins at the
-// chart's oldest side: a mark above the legend rises to leave a gap over it.
-void CandleStickKLineView::keepGameMarksClearOfLegend() {
-    if (legendFrame_.isEmpty()) return;
+namespace {
+
+// Raises `frame` past every one of `obstacles` it comes within `gap` of, no higher than `top`.
+Rect risenClear(Rect frame, const std::vector<Rect>& obstacles, double gap, double top) {
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Rect& o : obstacles) {
+            if (o.isEmpty() || !frame.insetBy(-gap, -gap).intersects(o)) continue;
+            const double y = o.minY() - gap - frame.height();
+            if (y >= frame.minY()) continue;
+            if (y < top) return frame;
+            frame = frame.offsetBy(0, y - frame.minY());
+            moved = true;
+        }
+    }
+    return frame;
+}
+
+}  // namespace
+
+// The marks stand on the candle panel's bottom edge. Where the lower panel's legend begins under
+// them, a mark rises to leave a gap over it. At the chart's edges the axis labels stand on that
+// edge too: a mark that would lie on one (its bar under the label, or the mark moved in from past
+// the edge) rises past every label and every other mark it meets, so neither a price nor another
+// mark is covered.
+void CandleStickKLineView::keepGameMarksClear() {
+    if (gameMarks_.empty()) return;
     const double gap = scaledSize(2);
-    for (const auto& mark : gameMarks_) {
-        const Rect frame = mark->frame();
-        if (frame.maxX() + gap <= legendFrame_.minX() || frame.minX() - gap >= legendFrame_.maxX()) continue;
-        if (frame.maxY() + gap <= legendFrame_.minY()) continue;
-        mark->setFrame(frame.offsetBy(0, legendFrame_.minY() - gap - frame.maxY()));
+    const std::vector<Rect> legend{legendFrame_};
+    std::vector<Rect> taken;
+    for (const auto& view : lineArray_)
+        if (dynamic_cast<const Label*>(view.get()) && !view->isHidden()) taken.push_back(view->frame());
+    if (maLabel_ && !maLabel_->isHidden()) taken.push_back(maLabel_->frame());
+    const std::size_t labels = taken.size();
+    const auto onLabel = [&](const Rect& frame) {
+        return std::any_of(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(labels),
+                           [&](const Rect& label) { return !label.isEmpty() && frame.insetBy(-gap, -gap).intersects(label); });
+    };
+    std::vector<const GameMark*> rising;
+    for (const GameMark& mark : gameMarks_) {
+        if (!mark.movedIn) {
+            mark.view->setFrame(risenClear(mark.view->frame(), legend, gap, 0));
+            if (!onLabel(mark.view->frame())) {
+                taken.push_back(mark.view->frame());
+                continue;
+            }
+        }
+        rising.push_back(&mark);
+    }
+    for (const GameMark* mark : rising) {
+        mark->view->setFrame(risenClear(mark->view->frame(), taken, gap, 0));
+        taken.push_back(mark->view->frame());
     }
 }
 

@@ -334,7 +334,9 @@ void MiniKLineView::isKPointWithPoint(int minute) {
     vertical.setFrame({{p.x, vertical.frame().y()}, vertical.frame().size});
     horizontal.setFrame({{horizontal.frame().x(), p.y}, horizontal.frame().size});
     const double s15 = scaledSize(15), s7 = scaledSize(7), s30 = scaledSize(30), s40 = scaledSize(40);
-    timeTag.setFrame({{p.x - s15, vertical.frame().height()}, {s30, s15}});
+    // Centred under the line, but kept within the chart's width: at either end it reads whole.
+    const double tagX = std::max(0.0, std::min(p.x - s15, layout_.leftWidth + layout_.bottomWidth - s30));
+    timeTag.setFrame({{tagX, vertical.frame().height()}, {s30, s15}});
     priceTag.setFrame({{horizontal.frame().x(), p.y - s7}, {s40, s15}});
     changeTag.setFrame({{layout_.bottomWidth - s40, p.y - s7}, {s40, s15}});
 

@@ -20,6 +20,10 @@ std::shared_ptr<GoodsOfGroupRankListViewController> GoodsOfGroupRankListViewCont
     Command<Unit, Unit>* backCommand) {
     auto screen = initFromNib<GoodsOfGroupRankListViewController>();
     screen->backCommand_ = backCommand;
+    // The back keys close the list as its header's button does, also once that has scrolled away.
+    screen->setBackAction([backCommand] {
+        if (backCommand) backCommand->execute();
+    });
     return screen;
 }
 

@@ -14,7 +14,8 @@ class GoodsOfGroupRankListViewController : public InterfaceFileScreen<GoodsOfGro
                                            public TableViewDelegate,
                                            public SortHelperDelegate {
 public:
-    // From its interface file; executing `backCommand` closes the list.
+    // From its interface file; executing `backCommand` closes the list (the header's button and
+    // the back keys do).
     static std::shared_ptr<GoodsOfGroupRankListViewController> initWithBackCommand(Command<Unit, Unit>* backCommand);
 
     // Outlets, set by the interface file.

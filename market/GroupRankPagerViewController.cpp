@@ -66,9 +66,22 @@ void GroupRankListViewController::willDisplayCell(TableView&, TableViewCell&, In
     if (static_cast<std::size_t>(path.row) + 1 == arrayDataSource_->items().size()) loadMoreData();
 }
 
+GroupRankListViewController::~GroupRankListViewController() { pageLoad_.dispose(); }
+
 void GroupRankListViewController::loadMoreData() {
-    subscriptions_.push_back(viewModel_->loadMore().deliverOnMain().subscribe([](const Unit&) {},
-                                                                              [](const Error& error) { alertMessageOnWindow(error.message()); }));
+    // The last row shown again while a page loads: that load goes on and answers for both.
+    if (pageLoading_) return;
+    pageLoading_ = true;
+    std::weak_ptr<GroupRankListViewController> weak = std::static_pointer_cast<GroupRankListViewController>(shared_from_this());
+    auto ended = [weak] {
+        if (auto me = weak.lock()) me->pageLoading_ = false;
+    };
+    pageLoad_.set(viewModel_->loadMore().deliverOnMain().subscribe([](const Unit&) {},
+                                                                   [ended](const Error& error) {
+                                                                       ended();
+                                                                       alertMessageOnWindow(error.message());
+                                                                   },
+                                                                   ended));
 }
 
 void GroupRankListViewController::didSelectRow(TableView&, IndexPath path) {

@@ -7,6 +7,7 @@
 #include "market/InterfaceFileScreen.h"
 #include "market/RankListViewModels.h"
 #include "market/SortHelper.h"
+#include "signals/Disposable.h"
 #include "ui/ArrayDataSource.h"
 #include "ui/BaseScreens.h"
 #include "ui/ZTTabPagerViewController.h"
@@ -31,7 +32,12 @@ public:
 
     void showGoodsListForGroup(const GoodsModelPtr& group);
     void removeGoodsOfGroupRankListViewController();
+    // The next page of sectors, once the last row shows; while a page loads, nothing more.
     void loadMoreData();
+    // The subscriptions the page holds (its rows, its toasts, the page that loads).
+    std::size_t heldSubscriptions() const { return subscriptions_.size() + (pageLoad_.get() ? 1 : 0); }
+
+    ~GroupRankListViewController() override;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -47,6 +53,9 @@ private:
     std::shared_ptr<GoodsOfGroupRankListViewController> goodsOfGroupController_;
     std::unique_ptr<Command<Unit, Unit>> backCommand_;
     std::vector<DisposablePtr> subscriptions_;
+    // The load of the next page: one at a time, ended with the page.
+    SerialDisposable pageLoad_;
+    bool pageLoading_ = false;
 };
 
 class GroupRankPagerViewController : public ZTTabPagerViewController {

@@ -38,6 +38,8 @@ DisposablePtr showRankRows(BaseRankViewModel& viewModel, std::weak_ptr<ArrayData
             if (!rows || !view) return;
             rows->setItems(items);
             view->reloadData();
+            // Emptied for a new order: the rows that come next start at the list's top.
+            if (items.empty() && !view->isDragging()) view->setContentOffset(view->minimumContentOffset());
         });
 }
 

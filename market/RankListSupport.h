@@ -22,7 +22,8 @@ void styleRankTable(TableView& table);
 // tapped while a load runs, the sort follows that load.
 void sortRankBy(BaseRankViewModel& viewModel, std::int64_t tag, std::int64_t sortType);
 
-// Each list of items the view model publishes shown in `table` (on the main thread).
+// Each list of items the view model publishes shown in `table` (on the main thread); an empty one
+// puts the table back at its top.
 DisposablePtr showRankRows(BaseRankViewModel& viewModel, std::weak_ptr<ArrayDataSource<GoodsModelPtr>> dataSource,
                            std::weak_ptr<TableView> table);
 

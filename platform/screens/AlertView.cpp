@@ -59,6 +59,11 @@ void AlertView::clickButton(int index) {
     if (auto d = delegate_.lock()) d->clickedButtonAtIndex(*this, index);
 }
 
+void AlertView::dismiss() {
+    auto keep = shared_from_this();
+    removeFromSuperview();
+}
+
 void AlertView::layoutSubviews() {
     Rect b = bounds();
     const double buttonH = style_ == Style::Alert ? 44 : 50;

@@ -42,6 +42,9 @@ public:
     bool isVisible() const { return superview() != nullptr; }
     // As if the button were tapped: dismisses, then tells the delegate.
     void clickButton(int index);
+    // Takes the dialog away without an answer, as the phone's back key does: neither the handler
+    // nor the delegate hears of it, so no button's action runs.
+    void dismiss();
     Button& buttonAtIndex(int index) { return *buttons_.at(index); }
 
     void layoutSubviews() override;

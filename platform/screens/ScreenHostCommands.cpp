@@ -1,5 +1,6 @@
 #include "screens/ScreenHostCommands.h"
 
+#include "screens/AlertView.h"
 #include "screens/DrawerController.h"
 #include "screens/NavigationBar.h"
 #include "screens/ScreenWindow.h"
@@ -45,13 +46,33 @@ Button* reachableBackButton(Window& window, View& view) {
     return nullptr;
 }
 
-// The back control of a view laid over the top screen on the window (another application's page
-// come to the front, say), front-most first.
-Button* overlaysBackButton(Window& window, const View* screenView) {
-    const auto& subviews = window.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend() && it->get() != screenView; ++it)
-        if (Button* back = reachableBackButton(window, **it)) return back;
-    return nullptr;
+// Closes what lies over the top screen on the window, front-most first: an alert dialog goes
+// without an answer, another view (another application's page come to the front, say) by its own
+// back control. False when nothing there can close.
+bool closeOverlay(Window& window, const View* screenView) {
+    const auto subviews = window.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend() && it->get() != screenView; ++it) {
+        if (auto* alert = dynamic_cast<AlertView*>(it->get()); alert && !alert->isHidden()) {
+            alert->dismiss();
+            return true;
+        }
+        if (Button* back = reachableBackButton(window, **it)) {
+            back->sendActions(ControlEvent::TouchUpInside);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The way back of the deepest screen on screen under `screen`, itself included, that has one of
+// its own (a child laid over its parent's content).
+std::function<void()> ownBackAction(const ViewController& screen) {
+    const auto& children = screen.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!(*it)->isOnScreen()) continue;
+        if (auto action = ownBackAction(**it)) return action;
+    }
+    return screen.backAction();
 }
 
 }  // namespace
@@ -77,12 +98,13 @@ bool goBack(ScreenWindow& window) {
     if (!root) return false;
     ViewController* top = root.get();
     while (top->presentedViewController()) top = top->presentedViewController().get();
-    if (Button* back = overlaysBackButton(window, top->isViewLoaded() ? top->view().get() : nullptr)) {
-        back->sendActions(ControlEvent::TouchUpInside);
-        return true;
-    }
+    if (closeOverlay(window, top->isViewLoaded() ? top->view().get() : nullptr)) return true;
     if (DrawerController* drawer = openDrawer(*top)) {
         drawer->closeDrawer(true);
+        return true;
+    }
+    if (auto action = ownBackAction(*top)) {
+        action();
         return true;
     }
     if (top->isViewLoaded()) {

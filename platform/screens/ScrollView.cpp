@@ -41,7 +41,24 @@ void ScrollView::setContentSize(Size size) {
     const bool changed = size != contentSize_;
     contentSize_ = size;
     setNeedsLayout();
-    if (changed) contentSizeProperty_.set(size);
+    if (!changed) return;
+    keepOffsetInContent();
+    contentSizeProperty_.set(size);
+}
+
+void ScrollView::keepOffsetInContent() {
+    const Point hi = maximumContentOffset();
+    // A finger on the content springs it back when it lifts; coasting content springs back as
+    // it passes the end; an animation ends at the new end at the furthest.
+    if (dragging_) return;
+    if (animating_) {
+        animTo_ = {std::min(animTo_.x, hi.x), std::min(animTo_.y, hi.y)};
+        return;
+    }
+    if (decelerating_) return;
+    const Point offset = contentOffset();
+    if (offset.x <= hi.x && offset.y <= hi.y) return;
+    applyOffset({std::min(offset.x, hi.x), std::min(offset.y, hi.y)});
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset) {

@@ -33,6 +33,8 @@ public:
     ~ScrollView() override;
 
     Size contentSize() const { return contentSize_; }
+    // Content that shrinks under the offset brings the offset back to its new end, so the view
+    // never stands past the content's end showing nothing.
     void setContentSize(Size size);
     // Told of every change of the content size (tables and collections change it as they reload).
     const Observable<Size>& contentSizeProperty() const { return contentSizeProperty_; }
@@ -92,6 +94,7 @@ private:
     class PanGate;
     void init();
     void applyOffset(Point offset);
+    void keepOffsetInContent();
     Point clamped(Point p) const;
     Point rubberBanded(Point p) const;
     bool canScrollHorizontally() const;

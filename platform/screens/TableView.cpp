@@ -187,8 +187,11 @@ std::optional<IndexPath> TableView::indexPathForRow(Point p) {
 void TableView::layoutSubviews() {
     if (!loaded_) rebuildModel();
     if (geometryDirty_) recomputeGeometry();
-    const double top = contentOffset().y, bottom = top + bounds().height();
+    // Read afresh after every change of the geometry: content that shrinks moves the offset.
+    double top = 0, bottom = 0;
     auto rowsInView = [&] {
+        top = contentOffset().y;
+        bottom = top + bounds().height();
         std::vector<IndexPath> out;
         for (int s = 0; s < numberOfSections(); ++s) {
             const Section& sec = sections_[s];

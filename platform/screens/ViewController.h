@@ -108,6 +108,13 @@ public:
     TabBarController* tabBarController() const;
     DrawerController* drawerController() const;
 
+    // ---- going back
+    // A screen laid over part of another (a child over its parent's content) with its own way
+    // back, such as a close button that may scroll out of sight: while the screen is on screen,
+    // the back keys run this before anything under it goes back.
+    void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
+    const std::function<void()>& backAction() const { return backAction_; }
+
     // ---- modal presentation (full screen, over the window)
     // Shows `screen` over the top-most screen of this screen's window; `completion` runs once it
     // has appeared.
@@ -144,6 +151,7 @@ private:
     std::vector<std::shared_ptr<ViewController>> children_;
     std::weak_ptr<ViewController> presenting_;
     std::shared_ptr<ViewController> presented_;
+    std::function<void()> backAction_;
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;

@@ -11,6 +11,8 @@
 #include "clients/QQLoginClient.h"
 #include "clients/QQLoginPage.h"
 #include "app/MainViewController.h"
+#include "account/AccountSession.h"
+#include "account/UserAccountManager.h"
 #include "app/SettingsViewController.h"
 #include "community/CorvessaCombineDetailPageViewController.h"
 #include "community/CorvessaCombineDetailViewController.h"
@@ -19,8 +21,10 @@
 #include "detail/KLineDetailViewController.h"
 #include "equipment/EquipScreens.h"
 #include "equipment/EquipViewController.h"
+#include "screens/AlertView.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GroupRankPagerViewController.h"
+#include "market/GroupRankTableViewCell.h"
 #include "foundation/MainLoop.h"
 #include "market/news/NewsDetailViewController.h"
 #include "services/GoodsModel.h"
@@ -288,9 +292,67 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
     }
 }
 
-// QQ's sign-in page, over the window with a server behind it: the back keys cancel it as its own
-// button does, and the login screen under it stays.
-class QQPageBackKeysTest : public AccountAppTest {
+// A confirmation closes on the back keys without its answer, as a phone's back key dismisses a
+// dialog, whichever place its main action takes: the tools' login prompt ("立即登录" in the cancel
+// place) goes and no login screen opens; a member's logout confirmation ("确定" in the cancel
+// place) goes and the member stays logged in. The screen under each stays until the next key.
+TEST_F(BackKeysTest, TheBackKeysCloseAConfirmationWithoutAnsweringIt) {
+    constexpr int kEquipmentTab = 3;
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    auto& window = *delegate_->window();
+    for (const auto& key : kBackKeys) {
+        SCOPED_TRACE(key.name);
+        delegate_->resetCenterViewController(false);
+        settle();
+        ASSERT_FALSE(accounts.didLogin());
+        auto* tools = tabNavigation(kEquipmentTab);
+        auto grid = std::dynamic_pointer_cast<EquipViewController>(tools->viewControllers().front());
+        ASSERT_TRUE(grid);
+        window.layoutIfNeeded();
+        auto tool = grid->collectionView()->cellForItem({1, 0});
+        ASSERT_TRUE(tool);
+        TouchDriver(window).tap(*tool);
+        settle();
+        const auto prompt = grid->loginPrompt();
+        ASSERT_TRUE(prompt && prompt->isVisible());
+        press(key);
+        EXPECT_FALSE(prompt->isVisible());
+        EXPECT_EQ(tools->viewControllers().size(), 1u) << "a login screen opened";
+        EXPECT_TRUE(shows(grid));
+        // With the prompt gone, a tap on the tool asks again.
+        TouchDriver(window).tap(*tool);
+        settle();
+        ASSERT_TRUE(grid->loginPrompt() && grid->loginPrompt()->isVisible());
+        grid->loginPrompt()->clickButton(1);  // "取消"
+        settle();
+
+        auto member = std::make_shared<UserModel>();
+        member->setAccountType(2);
+        member->setUserName("13800138000");
+        member->setToken("token-2");
+        setCurrentAccount(member);
+        auto settings = std::dynamic_pointer_cast<SettingsViewController>(openFromMenu("Settings"));
+        ASSERT_TRUE(settings);
+        window.layoutIfNeeded();
+        auto logoutRow = settings->tableView()->cellForRow({2, 2});
+        ASSERT_TRUE(logoutRow);
+        TouchDriver(window).tap(*logoutRow);
+        settle();
+        const auto confirmation = settings->logoutAlert();
+        ASSERT_TRUE(confirmation && confirmation->isVisible());
+        press(key);
+        EXPECT_FALSE(confirmation->isVisible());
+        EXPECT_TRUE(accounts.didLogin()) << "logged out by a back key";
+        EXPECT_EQ(settings->tableView()->numberOfRows(2), 3) << "the member's rows went";
+        EXPECT_TRUE(shows(settings));
+        press(key);
+        EXPECT_FALSE(shows(settings));
+        setCurrentAccount(std::make_shared<UserModel>());
+    }
+}
+
+// The application with a server behind it, its window's host open.
+class BackKeysWithServerTest : public AccountAppTest {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -306,6 +368,54 @@ protected:
     }
     std::optional<SdlHost> host_;
 };
+
+// A sector's stocks laid over the sector ranking close on the back keys as their header's button
+// closes them, also once that button has scrolled out of sight; the ranking stays until the next key.
+TEST_F(BackKeysWithServerTest, TheBackKeysCloseASectorsStocksAndLeaveTheRanking) {
+    auto& window = *delegate_->window();
+    for (bool scrolled : {false, true}) {
+        for (const auto& key : kBackKeys) {
+            SCOPED_TRACE(std::string(key.name) + (scrolled ? ", the header scrolled away" : ", the header in sight"));
+            auto* market = dynamic_cast<NavigationController*>(delegate_->mainViewController()->selectedViewController());
+            ASSERT_TRUE(market);
+            auto pager = std::make_shared<GroupRankPagerViewController>();
+            pushController(*market->viewControllers().front(), pager, true);
+            settle();
+            auto page = std::static_pointer_cast<GroupRankListViewController>(pager->tabs()[0].viewController);
+            ASSERT_TRUE(waitFor([&] { return !page->rankViewModel()->items().empty(); }));
+            settle();
+            window.layoutIfNeeded();
+            auto first = std::dynamic_pointer_cast<GroupRankTableViewCell>(page->tableView->cellForRow({0, 0}));
+            ASSERT_TRUE(first);
+            TouchDriver(window).tap(*first->explainButton);
+            auto stocks = page->goodsOfGroupController();
+            ASSERT_TRUE(stocks);
+            ASSERT_TRUE(waitFor([&] { return !stocks->rankViewModel()->items().empty(); }));
+            settle();
+            if (scrolled) {
+                TouchDriver finger(window);
+                finger.drag({160, 450}, {160, 150});
+                finger.settle();
+                window.layoutIfNeeded();
+                ASSERT_FALSE(stocks->tableView->cellForRow({0, 0})) << "the header row is still in sight";
+            }
+            press(*host_, key);
+            settle();
+            EXPECT_FALSE(stocks->parent()) << "the sector's stocks stay";
+            EXPECT_TRUE(market->viewControllers().back() == pager) << "the ranking closed";
+            EXPECT_TRUE(page->tableView->isScrollEnabled());
+            press(*host_, key);
+            settle();
+            EXPECT_FALSE(market->viewControllers().back() == pager);
+            market->popToRoot(false);
+            settle();
+        }
+    }
+}
+
+// QQ's sign-in page: the back keys cancel it as its own button does, and the login screen under it
+// stays.
+class QQPageBackKeysTest : public BackKeysWithServerTest {};
 
 TEST_F(QQPageBackKeysTest, TheBackKeysCancelQQsPageAndLeaveTheLoginScreen) {
     auto login = openLoginScreen();

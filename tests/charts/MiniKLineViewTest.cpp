@@ -244,6 +244,53 @@ TEST(MiniChart, PressShowsTheMinute) {
     }
 }
 
+// The time tag under a pressed minute reads whole at either end of the day, in the page and in the
+// landscape, on every class: centred under the line where there is room, else kept inside the
+// chart's width, never over its edge.
+TEST(MiniChart, ThePressedMinutesTimeTagStaysInsideTheChart) {
+    struct Layout {
+        const char* name;
+        int type;
+        bool index;
+    } layouts[] = {{"page", 1, false}, {"landscape", 2, false}, {"landscape of an index", 2, true}};
+    struct Minute {
+        int at;
+        const char* time;
+    } ends[] = {{0, "9:30"}, {120, "11:30"}, {240, "15:00"}};
+    for (const DeviceProfile& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
+        ScopedProfile scoped(profile);
+        for (const auto& layout : layouts) {
+            const Size screen{profile.pixelWidth / profile.scale, profile.pixelHeight / profile.scale};
+            auto v = chart(layout.type, layout.type == 2 ? Size{screen.height, 240} : Size{screen.width, 161}, layout.index);
+            // A whole day: 9:30 to 11:30, then 13:01 to 15:00.
+            std::vector<MinuteLine_ReplyMinuteData> points;
+            for (int i = 0; i <= 240; ++i) {
+                const int ofDay = i <= 120 ? 9 * 60 + 30 + i : 13 * 60 + (i - 120);
+                points.push_back(minute(static_cast<uint32_t>((ofDay / 60) * 10000 + (ofDay % 60) * 100), 10000 + (i % 2 ? 100 : -50), 10000, 100));
+            }
+            v->drawKLine(day(points));
+            RecordingCanvas canvas;
+            v->displayPass(canvas);
+            const MiniLayout& L = v->layout();
+            for (const auto& end : ends) {
+                SCOPED_TRACE(profile.name + ", " + layout.name + ", " + end.time);
+                const double x = L.minuteX(end.at) + 0.25;
+                v->touchLongAction(GestureRecognizer::State::Began, {x, 50});
+                ASSERT_EQ(v->crosshair().size(), 5u);
+                const auto& tag = static_cast<const Label&>(*v->crosshair()[2]);
+                const double line = v->crosshair()[0]->frame().x();
+                EXPECT_EQ(tag.text(), end.time);
+                EXPECT_GE(tag.frame().minX(), 0) << "cut by the chart's left edge";
+                EXPECT_LE(tag.frame().maxX(), L.leftWidth + L.bottomWidth) << "past the chart's right end";
+                EXPECT_TRUE(line >= tag.frame().minX() && line <= tag.frame().maxX()) << "not under its line";
+                if (line - tag.frame().width() / 2 >= 0 && line + tag.frame().width() / 2 <= L.leftWidth + L.bottomWidth)
+                    EXPECT_NEAR(tag.frame().midX(), line, 0.5) << "off its line with room to centre";  // the scaled sizes round
+                v->touchLongAction(GestureRecognizer::State::Ended, {x, 50});
+            }
+        }
+    }
+}
+
 TEST(MiniChart, PressShowsAnEmptyValueBarOutsideTheLandscapeLayout) {
     for (int type : {0, 1}) {
         SCOPED_TRACE(type);

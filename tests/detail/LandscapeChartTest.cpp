@@ -292,8 +292,8 @@ TEST_P(LandscapeChartTest, ALandscapePressCoversTheHeaderRowWithTheValueBar) {
 }
 
 // The crosshair's tag under the chart lies over the axis labels, whatever display passes ran since
-// the press began, and at the chart's ends it reads whole: on the landscape's candles at the right
-// edge, on its intraday chart at the left, and on the page's candles at the right.
+// the press began, and at the chart's ends it reads whole: on the candles at the right edge and on
+// the intraday chart at the left, in the landscape and in the page.
 TEST_P(LandscapeChartTest, TheCrosshairTagLiesOverTheAxisLabels) {
     auto page = openDayChart();
     ASSERT_TRUE(page);
@@ -322,20 +322,29 @@ TEST_P(LandscapeChartTest, TheCrosshairTagLiesOverTheAxisLabels) {
     ASSERT_TRUE(landscape);
     pressCandles(*landscape->candleDetailView, "landscape");
 
+    // The whole tag, at the first minute: inside the chart, read in full over the labels.
+    auto pressMinutes = [&](MiniKLineView& minutes, const std::string& name) {
+        Seen seen;
+        duringLongPress(minutes.convertPointToWindow({1, minutes.bounds().height() / 2}), 0.7, [&] {
+            window->render();
+            if (minutes.crosshair().size() < 3) return;
+            const auto& tag = static_cast<const Label&>(*minutes.crosshair()[2]);
+            seen.tag = tag.text();
+            seen.inside = tag.frame().minX() >= 0 && tag.frame().maxX() <= minutes.layout().leftWidth + minutes.layout().bottomWidth;
+            seen.through = showingThrough(minutes, tag.frame(), minutes.passLabels());
+        });
+        EXPECT_EQ(seen.tag, "9:30") << name;
+        EXPECT_TRUE(seen.inside) << name << ": the intraday time tag runs past the chart's edge";
+        EXPECT_EQ(seen.through, 0u) << name << ": an axis label shows through the intraday time tag";
+    };
     ASSERT_TRUE(showLandscapeMinutes(*landscape));
-    auto& minutes = *landscape->minuteDetailView;
-    Seen seen;
-    duringLongPress(minutes.convertPointToWindow({1, minutes.bounds().height() / 2}), 0.7, [&] {
-        window->render();
-        if (minutes.crosshair().size() < 3) return;
-        const auto& tag = static_cast<const Label&>(*minutes.crosshair()[2]);
-        seen.tag = tag.text();
-        seen.through = showingThrough(minutes, tag.frame().intersection(Rect{{0, 0}, {minutes.bounds().width(), 1e6}}), minutes.passLabels());
-    });
-    EXPECT_FALSE(seen.tag.empty());
-    EXPECT_EQ(seen.through, 0u) << "an axis label shows through the intraday time tag";
+    pressMinutes(*landscape->minuteDetailView, "landscape");
     landscape->closeDetailView();
     settle();
+    tapSegment(*page->kLineTypeControl, 0);
+    ASSERT_TRUE(waitIdle(*page));
+    settle();
+    pressMinutes(*page->minuteView, "page");
 }
 
 // Before its first reply the candlestick chart draws its grid, in the page and in the landscape.

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include "views/Label.h"
 #include "web/WebView.h"
 #include "ui/BaseNavigationTitleView.h"
@@ -427,7 +428,8 @@ const View* volumeLegend(CandleStickKLineView& chart) {
 // The game's marks and held-bar bands stand on revealed bars: a band on its bar, nothing right of
 // the newest candle. A mark lies wholly inside the chart and clear of the lower panel's legend, on
 // its bar, or as near it as that allows where its bar is at the chart's edge.
-void expectMarksOnTheCandles(CandleStickKLineView& chart) {
+// `movedIn`, when given, counts the marks checked as moved in.
+void expectMarksOnTheCandles(CandleStickKLineView& chart, int* movedIn = nullptr) {
     const auto& candles = chart.panes().candles;
     ASSERT_FALSE(candles.empty());
     const double slot = chart.kLineWidth() + chart.kLinePadding();
@@ -458,6 +460,8 @@ void expectMarksOnTheCandles(CandleStickKLineView& chart) {
     EXPECT_EQ(chart.heldBarBands().size(), static_cast<size_t>(std::count_if(held.begin(), held.end(), [&](const std::string& date) {
                   return std::any_of(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == date; });
               })));
+    // The icons, in the order of the marks whose bars are in sight.
+    std::vector<std::pair<const CandleEntry*, Rect>> drawn;
     for (const auto& mark : chart.orvantisMarks()) {
         auto bar = std::find_if(candles.begin(), candles.end(), [&](const CandleEntry& e) { return e.row->text(kBarTime) == mark.date; });
         if (bar == candles.end()) continue;  // scrolled out of sight
@@ -466,6 +470,30 @@ void expectMarksOnTheCandles(CandleStickKLineView& chart) {
         EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const Rect& r) {
             return std::abs(r.midX() - bar->low.x) <= (atEdge ? 11 : slot);
         })) << "no icon at the bar of " << mark.date;
+        if (drawn.size() < icons.size()) drawn.push_back({&*bar, icons[drawn.size()]});
+    }
+    ASSERT_EQ(drawn.size(), icons.size());
+    // No mark covers an axis label; a mark whose bar's own place lies past the chart's edge is moved
+    // in, where the labels stand, and covers no other mark either.
+    std::vector<std::pair<std::string, Rect>> labels;
+    for (const auto& view : chart.passViews())
+        if (auto* label = dynamic_cast<const Label*>(view.get()); label && !label->isHidden() && !label->text().empty())
+            labels.push_back({label->text(), label->frame()});
+    auto text = [](const Rect& r) {
+        std::ostringstream out;
+        out << r.minX() << "," << r.minY() << " " << r.width() << "x" << r.height();
+        return out.str();
+    };
+    const double rightmost = width - 11;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const auto& [bar, icon] = drawn[i];
+        for (const auto& [label, frame] : labels)
+            EXPECT_FALSE(icon.intersects(frame)) << "a mark at " << text(icon) << " lies on \"" << label << "\" at " << text(frame);
+        const double onBar = bar->low.x + chart.layout().leftWidth - scaledSize(4);
+        if (onBar >= 0 && onBar <= rightmost) continue;
+        if (movedIn) ++*movedIn;
+        for (std::size_t j = 0; j < drawn.size(); ++j)
+            if (j != i) EXPECT_FALSE(icon.intersects(drawn[j].second)) << "a mark moved in at " << text(icon) << " lies on the mark at " << text(drawn[j].second);
     }
 }
 
@@ -673,7 +701,8 @@ TEST_F(EquipScreenTest, AfterAnotherRoundTheMembersWinRateIsTheServersCount) {
 
 // A buy and a sell early in a long round, then the bars revealed until their marks leave the chart
 // at its oldest side: on every class, in every step, each mark lies inside the chart and clear of
-// the volume legend under the candles.
+// the volume legend under the candles and of every axis label, and a mark moved in at the edge
+// clear of the other mark too.
 TEST_F(EquipScreenTest, TheGamesMarksStayInsideTheChartAndClearOfTheLegend) {
     server::Fault longFile;
     longFile.barCount = 420;
@@ -686,7 +715,7 @@ TEST_F(EquipScreenTest, TheGamesMarksStayInsideTheChartAndClearOfTheLegend) {
         finger.tap(game->buyOrSellBtn());
         finger.tap(game->watchBtn());  // sold
         auto& chart = game->kLineView();
-        int steps = 0;
+        int steps = 0, movedIn = 0;
         bool sawTheOldestBar = false;
         while (chart.sliderNumber() > 1 && !::testing::Test::HasFailure()) {
             game->watchBtn().sendActions(ControlEvent::TouchUpInside);
@@ -699,10 +728,11 @@ TEST_F(EquipScreenTest, TheGamesMarksStayInsideTheChartAndClearOfTheLegend) {
             });
             if (!inSight) break;
             sawTheOldestBar = sawTheOldestBar || candles.front().row->text(kBarTime) == marks.front().date;
-            expectMarksOnTheCandles(chart);
+            expectMarksOnTheCandles(chart, &movedIn);
             ++steps;
         }
         EXPECT_TRUE(sawTheOldestBar) << "the marks never reached the chart's oldest side (" << steps << " steps)";
+        EXPECT_GT(movedIn, 0) << "no mark was moved in";
         writeWindowPNG(*window, "game-marks-" + profile.name);
         game->closeDetailView();
         settle();

@@ -942,6 +942,213 @@ TEST_F(MarketScreensTest, ASectorsStocksStopRefreshingOnceThePageIsCovered) {
     EXPECT_EQ(sectorRequests(), before);
 }
 
+// ---- a sector list deep in its rows
+
+// The sector ranking as the user meets it: opened from the hot spots, a class chosen by a tap on its
+// tab, its list flicked by a finger.
+class SectorListTest : public MarketScreensTest {
+protected:
+    void open(const DeviceProfile& profile) {
+        auto market = showMarket(profile);
+        pager = std::dynamic_pointer_cast<GroupRankPagerViewController>(openRanking(*market, 0));
+        ASSERT_TRUE(pager);
+        finger = std::make_unique<test::TouchDriver>(*window_);
+        selectClass(1);  // "概念板块"
+        ASSERT_TRUE(waitFor([&] { return !page().rankViewModel()->items().empty(); }));
+        settle();
+    }
+    void selectClass(long index) {
+        window_->layoutIfNeeded();
+        finger->tap(*pager->header()->tabViews().at(index));
+        finger->settle();
+    }
+    GroupRankListViewController& page() {
+        return static_cast<GroupRankListViewController&>(*pager->tabs()[pager->selectedIndex()].viewController);
+    }
+    TableView& table() { return *page().tableView; }
+    bool loading() { return page().rankViewModel()->loadState().running; }
+    bool atTheEnd() {
+        window_->layoutIfNeeded();
+        return table().contentOffset().y >= table().maximumContentOffset().y - 0.5;
+    }
+    std::vector<IndexPath> rowsInSight() {
+        window_->layoutIfNeeded();
+        return table().indexPathsForVisibleRows();
+    }
+    void flick(bool up) {
+        const Rect r = table().convertRect(table().bounds(), nullptr);
+        const Point low{r.midX(), r.minY() + r.height() * 0.8}, high{r.midX(), r.minY() + r.height() * 0.2};
+        finger->flick(up ? low : high, up ? high : low);
+        finger->settle();
+        window_->layoutIfNeeded();
+    }
+    // Flicks the list up until it stands at its end, whatever loads meanwhile.
+    void flickUpToTheEnd() {
+        for (int i = 0; i < 20 && !atTheEnd(); ++i) flick(true);
+    }
+    // Flicks the list up, letting each page that the last row asks for come in, until it holds at
+    // least `rows` rows and stands at their end.
+    bool flickToTheEnd(std::size_t rows) {
+        for (int i = 0; i < 80; ++i) {
+            window_->layoutIfNeeded();
+            if (loading() && !waitFor([&] { return !loading(); })) return false;
+            settle(std::chrono::milliseconds(100));
+            window_->layoutIfNeeded();
+            if (page().rankViewModel()->items().size() >= rows && atTheEnd() && !loading()) return true;
+            flick(true);
+        }
+        return false;
+    }
+    // The rows show from the list's first one, at the list's top.
+    void expectRowsFromTheTop(const std::string& when) {
+        const auto shown = rowsInSight();
+        ASSERT_FALSE(shown.empty()) << when << ": no row at offset " << table().contentOffset().y << " over "
+                                    << table().contentSize().height;
+        EXPECT_EQ(shown.front().row, 0) << when;
+        EXPECT_EQ(table().contentOffset().y, table().minimumContentOffset().y) << when;
+    }
+    std::size_t pageRequests(const std::string& begin) {
+        std::size_t n = 0;
+        for (const auto& body : requestsOf(kServiceDynaValueData))
+            n += body.find("classType: 0 ") != std::string::npos && body.find("groupType: 0 ") != std::string::npos &&
+                 body.find("reqBegin: " + begin + " ") != std::string::npos;
+        return n;
+    }
+
+    std::shared_ptr<GroupRankPagerViewController> pager;
+    std::unique_ptr<test::TouchDriver> finger;
+};
+
+// A sector list reloaded while the user stands at the end of 100 rows or more starts again at its
+// top, however the reload comes: a sort tapped, a row's detail and back, another class and back.
+// While the reply is held the list shows no row from its top; a reply that lands shows its rows
+// from the first; a refused one leaves the list at its top, and the next refresh fills it there.
+TEST_F(SectorListTest, AListReloadedDeepInItStartsAgainAtItsTop) {
+    struct Action {
+        const char* name;
+        std::function<void()> act;
+    } actions[] = {
+        {"a sort tapped", [this] { tap(*page().sortLabel); }},
+        {"a row's detail and back",
+         [this] {
+             const auto shown = rowsInSight();
+             ASSERT_FALSE(shown.empty());
+             finger->tap(*table().cellForRow(shown[shown.size() / 2]));
+             settle(std::chrono::seconds(1));
+             ASSERT_NE(navigation_->viewControllers().back(), pager);
+             window_->layoutIfNeeded();
+             Button* back = navigation_->navigationBar().backControl();
+             ASSERT_TRUE(back);
+             finger->tap(*back);
+             finger->settle();
+             ASSERT_EQ(navigation_->viewControllers().back(), pager);
+         }},
+        {"another class and back",
+         [this] {
+             selectClass(0);  // "行业板块"
+             selectClass(1);
+         }},
+    };
+    struct End {
+        const char* name;
+        bool refused;
+    } ends[] = {{"the reply lands", false}, {"the reply is refused", true}};
+    for (const auto& profile : test::kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        open(profile);
+        for (const auto& action : actions) {
+            for (const auto& end : ends) {
+                // The classes other than base show the reply's landing; the refusal is the same on each.
+                if (end.refused && profile.name != test::kScreens[0].name) continue;
+                SCOPED_TRACE(profile.name + ", " + action.name + ", " + end.name);
+                ASSERT_TRUE(flickToTheEnd(100)) << page().rankViewModel()->items().size() << " rows";
+                ASSERT_GT(table().contentOffset().y, table().bounds().height() * 5);
+                ASSERT_FALSE(rowsInSight().empty());
+
+                // The reload's reply is held while the finger acts.
+                server::Fault held;
+                held.delay = std::chrono::milliseconds(1500);
+                held.refuse = end.refused;
+                server().faults().set(kServiceDynaValueData, held);
+                action.act();
+                if (::testing::Test::HasFatalFailure()) return;
+                auto& model = *page().rankViewModel();
+                ASSERT_TRUE(model.sortCommand().isExecuting() || model.isSortPending());
+                window_->layoutIfNeeded();
+                EXPECT_TRUE(model.items().empty());
+                EXPECT_EQ(table().contentOffset().y, table().minimumContentOffset().y) << "the emptied list is not at its top";
+
+                ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting() && !model.isSortPending(); }));
+                server().faults().clearAll();
+                settle();
+                if (end.refused) {
+                    EXPECT_TRUE(rowsInSight().empty());
+                    EXPECT_EQ(table().contentOffset().y, table().minimumContentOffset().y);
+                    settle(std::chrono::seconds(30));  // the refresh tick
+                    ASSERT_TRUE(waitFor([&] { return !model.items().empty() && !model.sortCommand().isExecuting(); }));
+                    settle();
+                }
+                expectRowsFromTheTop(end.name);
+                // The refresh ticks keep the rows in sight.
+                settle(std::chrono::seconds(30));
+                ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting(); }));
+                settle();
+                expectRowsFromTheTop("after a refresh");
+            }
+        }
+        window_.reset();
+        MainLoop::shared().drain();
+    }
+}
+
+// The last row shown again and again asks for the next page once and holds one subscription for
+// it: while a page is held, the rows it brings still come; a refused page is asked again at the next
+// showing of the last row; at the list's end, showing the last row holds nothing more.
+TEST_F(SectorListTest, TheLastRowShownAgainHoldsOneLoadOfTheNextPage) {
+    open(DeviceProfile::base());
+    const std::size_t held = page().heldSubscriptions();
+    server().faults().set(kServiceDynaValueData, server::Fault{.delay = std::chrono::milliseconds(4000)});
+    const std::size_t asked = pageRequests("51");
+    flickUpToTheEnd();
+    ASSERT_TRUE(loading());
+    ASSERT_TRUE(waitFor([&] { return pageRequests("51") > asked; }));
+    int shownAgainWhileHeld = 0;
+    for (int i = 0; i < 2; ++i) {
+        flick(false);
+        flickUpToTheEnd();
+        shownAgainWhileHeld += loading() && atTheEnd();
+    }
+    EXPECT_GT(shownAgainWhileHeld, 0) << "the page came before the last row showed again";
+    EXPECT_LE(page().heldSubscriptions(), held + 1);
+    server().faults().clearAll();
+    ASSERT_TRUE(waitFor([&] { return page().rankViewModel()->items().size() == 100; })) << "the held page was dropped";
+    EXPECT_EQ(pageRequests("51"), asked + 1);
+
+    // The next page refused: shown again, the last row asks again.
+    server::Fault refused;
+    refused.refuse = true;
+    server().faults().set(kServiceDynaValueData, refused);
+    flickUpToTheEnd();
+    ASSERT_TRUE(waitFor([&] { return pageRequests("101") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !loading(); }));
+    settle();
+    EXPECT_EQ(page().rankViewModel()->items().size(), 100u);
+    server().faults().clearAll();
+    flick(false);
+    ASSERT_TRUE(flickToTheEnd(101));
+    EXPECT_EQ(pageRequests("101"), 2u);
+
+    // Every row in: the last row shown again and again holds nothing more.
+    ASSERT_TRUE(page().rankViewModel()->isFinished());
+    const std::size_t atEnd = page().heldSubscriptions();
+    EXPECT_LE(atEnd, held + 1);
+    for (int i = 0; i < 10; ++i) {
+        flick(false);
+        flickUpToTheEnd();
+    }
+    EXPECT_EQ(page().heldSubscriptions(), atEnd);
+}
+
 TEST_F(MarketScreensTest, Pictures) {
     for (const auto& profile : test::kScreens) {
         ScopedDeviceProfile scoped(profile);

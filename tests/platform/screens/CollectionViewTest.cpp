@@ -160,6 +160,22 @@ TEST_F(CollectionViewTest, ScrollingReusesCellsAndHeaders) {
     EXPECT_EQ(cv->cellForItem({0, 0}), nullptr);
 }
 
+// A grid reloaded with fewer items while it stands at its end shows its new last items, not a
+// blank page past them.
+TEST_F(CollectionViewTest, AGridThatShrinksUnderItsOffsetComesBackIntoItsContent) {
+    auto g = std::make_shared<Grid>();
+    g->counts = {600};  // a hundred lines of six
+    use(g);
+    cv->setContentOffset(cv->maximumContentOffset());
+    cv->layoutIfNeeded();
+    g->counts = {60};
+    cv->reloadData();
+    cv->layoutIfNeeded();
+    EXPECT_EQ(cv->contentOffset(), cv->maximumContentOffset());
+    ASSERT_FALSE(cv->indexPathsForVisibleItems().empty()) << "a blank page at " << cv->contentOffset().y << " over " << cv->contentSize().height;
+    EXPECT_EQ(cv->indexPathsForVisibleItems().back(), (IndexPath{0, 59}));
+}
+
 TEST_F(CollectionViewTest, TapsSelectUnlessRefusedAndMultipleSelectionToggles) {
     auto g = std::make_shared<Grid>();
     use(g);

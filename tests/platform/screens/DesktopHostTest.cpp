@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchTimer.h"
 #include "foundation/MainLoop.h"
+#include "screens/AlertView.h"
 #include "screens/DrawerController.h"
 #include "screens/NavigationController.h"
 #include "screens/ScreenHostCommands.h"
@@ -252,6 +253,116 @@ TEST_F(DesktopHostTest, EscapeClosesTheDrawerThenThePresentedScreen) {
     deliver();
     EXPECT_EQ(drawer->presentedViewController(), nullptr);
     EXPECT_FALSE(presented->view()->superview());
+}
+
+// A dialog over a screen closes on a back key as on the phone's: no button's action runs, whichever
+// place the main action takes, and the screen under it stays. Only the next key goes back.
+TEST_F(DesktopHostTest, TheBackKeysCloseADialogWithoutAnsweringIt) {
+    struct Key {
+        const char* name;
+        SDL_Keycode sym;
+        Uint16 mod;
+    } keys[] = {{"Escape", SDLK_ESCAPE, KMOD_NONE}, {"Alt+Left", SDLK_LEFT, KMOD_LALT}, {"BackSpace", SDLK_BACKSPACE, KMOD_NONE}};
+    struct Dialog {
+        const char* name;
+        std::string cancel;
+        std::vector<std::string> others;
+        AlertView::Style style;
+    } dialogs[] = {
+        {"the main action in the cancel place", "确定", {"取消"}, AlertView::Style::Alert},
+        {"the main action in the other place", "取消", {"确定"}, AlertView::Style::Alert},
+        {"one button", "知道了", {}, AlertView::Style::Alert},
+        {"an action sheet", "取消", {"拍照", "从相册选择"}, AlertView::Style::ActionSheet},
+    };
+    struct Answers : AlertViewDelegate {
+        std::vector<int> clicks;
+        void clickedButtonAtIndex(AlertView&, int index) override { clicks.push_back(index); }
+    };
+    for (const auto& k : keys) {
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(std::string(k.name) + ", " + d.name);
+            auto first = std::make_shared<Screen>("首页");
+            auto second = std::make_shared<Screen>("设置");
+            auto navigation = std::make_shared<NavigationController>(first);
+            window->setRootViewController(navigation);
+            navigation->push(second, false);
+            deliver();
+            auto answers = std::make_shared<Answers>();
+            std::vector<int> handled;
+            auto alert = std::make_shared<AlertView>("", "确定要退出登录吗？", d.cancel, d.others, d.style);
+            alert->setDelegate(answers);
+            alert->setHandler([&handled](int index) { handled.push_back(index); });
+            alert->show(*second->view());
+            deliver();
+            ASSERT_TRUE(alert->isVisible());
+            key(k.sym, k.mod);
+            deliver();
+            EXPECT_FALSE(alert->isVisible());
+            EXPECT_TRUE(answers->clicks.empty());
+            EXPECT_TRUE(handled.empty());
+            EXPECT_EQ(navigation->topViewController(), second.get()) << "went back past the dialog";
+            key(k.sym, k.mod);
+            deliver();
+            EXPECT_EQ(navigation->topViewController(), first.get());
+        }
+    }
+}
+
+// A screen laid over part of another with its own way back goes back that way first, also once its
+// close button has scrolled out of sight; only then does the screen under it go back.
+TEST_F(DesktopHostTest, AScreenLaidOverAPageGoesBackItsOwnWayFirst) {
+    auto first = std::make_shared<Screen>("行情");
+    auto page = std::make_shared<Screen>("板块排名");
+    auto navigation = std::make_shared<NavigationController>(first);
+    window->setRootViewController(navigation);
+    navigation->push(page, false);
+    deliver();
+    int closes = 0;
+    std::shared_ptr<ScrollView> list;
+    auto over = std::make_shared<Screen>("成分股", [&](View& root) {
+        list = makeView<ScrollView>(root.bounds());
+        list->setContentSize({root.bounds().width(), 3000});
+        root.addSubview(list);
+    });
+    std::weak_ptr<Screen> weakOver = over;
+    over->setBackAction([&closes, weakOver] {
+        ++closes;
+        if (auto screen = weakOver.lock()) {
+            screen->beginAppearanceTransition(false, false);
+            screen->endAppearanceTransition();
+            screen->removeFromParent();
+            screen->view()->removeFromSuperview();
+        }
+    });
+    over->view()->setFrame(page->view()->bounds());
+    page->addChild(over);
+    page->view()->addSubview(over->view());
+    over->beginAppearanceTransition(true, false);
+    over->endAppearanceTransition();
+    list->setContentOffset({0, 2000});  // its header row, with the close button, out of sight
+    deliver();
+
+    key(SDLK_ESCAPE);
+    deliver();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(navigation->topViewController(), page.get());
+    EXPECT_FALSE(over->parent());
+    key(SDLK_ESCAPE);
+    deliver();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(navigation->topViewController(), first.get());
+
+    // A screen with a way back that is not on screen (a page of a pager not chosen) is passed by.
+    auto hidden = std::make_shared<Screen>("未选");
+    hidden->setBackAction([&closes] { ++closes; });
+    navigation->push(page, false);
+    deliver();
+    page->addChild(hidden);
+    key(SDLK_ESCAPE);
+    deliver();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(navigation->topViewController(), first.get());
+    hidden->removeFromParent();
 }
 
 TEST_F(DesktopHostTest, TabMovesBetweenTheFieldsAndBackSpaceEditsTheFocusedOne) {

@@ -1,6 +1,7 @@
 #include "foundation/Clock.h"
 #include "screens/AlertView.h"
 #include "screens/RefreshControl.h"
+#include "screens/ScrollView.h"
 #include "screens/TableView.h"
 #include "views/Window.h"
 
@@ -231,6 +232,103 @@ TEST_F(TableViewTest, LoadMoreFooterLoadsOnceUntilEndedAndStopsWhenAllIsLoaded) 
     footer->resetNoMoreData();
     window->tap(footer->convertPoint(footer->bounds().center(), nullptr));
     EXPECT_EQ(loads, 2);
+}
+
+// A list whose rows are reloaded fewer while it stands deep in them comes back into its content,
+// whatever holds or moves it meanwhile: it never shows a blank page past the content's end.
+TEST_F(TableViewTest, ContentThatShrinksUnderTheOffsetBringsTheOffsetBackIntoIt) {
+    enum class Motion { Still, FingerDown, Coasting, Animating };
+    constexpr double kEnd = -1;  // the content's end, before and after
+    struct Case {
+        const char* name;
+        int before, after;
+        double offset, expected;
+        Motion motion = Motion::Still;
+        bool footer = false;
+    } cases[] = {
+        {"at the end, half the rows left", 100, 50, kEnd, kEnd},
+        {"at the end, no row left", 100, 0, kEnd, 0},
+        {"inside what is left", 100, 50, 500, 500},
+        {"more rows", 50, 100, kEnd, 50 * 44 - 400},
+        {"at the end, under a load-more footer", 100, 50, kEnd, kEnd, Motion::Still, true},
+        {"the finger holding the list", 100, 50, kEnd, kEnd, Motion::FingerDown},
+        {"the list coasting to its end", 100, 50, 3000, kEnd, Motion::Coasting},
+        {"the list animating to its end", 100, 50, kEnd, kEnd, Motion::Animating},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        use(std::make_shared<Rows>(c.before));
+        std::shared_ptr<LoadMoreFooter> footer;
+        if (c.footer) footer = LoadMoreFooter::install(*table, [] {});
+        table->layoutIfNeeded();
+        const double start = c.offset == kEnd ? table->maximumContentOffset().y : c.offset;
+        switch (c.motion) {
+            case Motion::Still:
+            case Motion::FingerDown:
+                table->setContentOffset({0, start});
+                break;
+            case Motion::Coasting:
+                table->setContentOffset({0, start});
+                drag({160, 350}, {160, 50}, false);
+                ASSERT_TRUE(table->isDecelerating());
+                break;
+            case Motion::Animating:
+                table->setContentOffset({0, start}, true);
+                clock.advance(std::chrono::milliseconds(100));
+                ASSERT_TRUE(table->isInMotion());
+                break;
+        }
+        table->layoutIfNeeded();
+        if (c.motion == Motion::FingerDown) {
+            window->sendTouch(TouchPhase::Began, 1, {160, 200});
+            for (int i = 1; i <= 4; ++i) {
+                clock.advance(std::chrono::milliseconds(16));
+                window->sendTouch(TouchPhase::Moved, 1, {160, 200.0 - 10 * i});
+            }
+            ASSERT_TRUE(table->isDragging());
+        }
+        const double held = table->contentOffset().y;
+
+        rows->names.resize(c.after, "left");
+        table->reloadData();
+        table->layoutIfNeeded();
+        if (c.motion == Motion::FingerDown) {
+            EXPECT_EQ(table->contentOffset().y, held) << "moved under the finger";
+            window->sendTouch(TouchPhase::Ended, 1, {160, 160});
+        }
+        clock.advance(std::chrono::seconds(2));
+        table->layoutIfNeeded();
+
+        const double expected = c.expected == kEnd ? table->maximumContentOffset().y : c.expected;
+        EXPECT_EQ(table->contentOffset().y, expected);
+        EXPECT_LE(table->contentOffset().y, table->maximumContentOffset().y);
+        const auto shown = table->indexPathsForVisibleRows();
+        if (c.after == 0) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_FALSE(shown.empty()) << "a blank page at offset " << table->contentOffset().y << " over " << table->contentSize().height;
+        for (auto p : shown) EXPECT_TRUE(table->cellForRow(p)->frame().intersects(table->bounds())) << p.row;
+        if (c.expected == kEnd) EXPECT_EQ(shown.back().row, c.after - 1);
+    }
+}
+
+// The rule is the scroll view's own: a grid, and content wider than the view, come back too.
+TEST(ScrollViewContentTest, ContentThatShrinksUnderTheOffsetBringsTheOffsetBackIntoIt) {
+    TestClock clock;
+    auto scroll = makeView<ScrollView>(Rect(0, 0, 320, 400));
+    scroll->setContentInset({10, 0, 20, 0});
+    scroll->setContentSize({1600, 2000});
+    scroll->setContentOffset({1280, 1620});
+    scroll->setContentSize({640, 2000});  // fewer pages across
+    EXPECT_EQ(scroll->contentOffset(), (Point{320, 1620}));
+    scroll->setContentSize({640, 500});  // shorter
+    EXPECT_EQ(scroll->contentOffset(), (Point{320, 120}));
+    scroll->setContentSize({200, 100});  // smaller than the view: at the top, under the inset
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -10}));
+    scroll->setContentSize({1600, 2000});  // grown: it stays
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -10}));
 }
 
 TEST(ActionSheetTest, ButtonsStackAtTheBottomWithCancelLast) {
