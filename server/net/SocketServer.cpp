@@ -31,8 +31,10 @@ constexpr auto kIdleTimeout = std::chrono::seconds(120);
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
 constexpr size_t kSlowWorkers = 2;
-// Buffers let go of past this much are handed back to the system, not kept for the next flood.
+// Buffers let go of past this much are handed back to the system, not kept for the next flood; at
+// most once in an interval, as the allocator walks all it holds to do it.
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
+constexpr auto kTrimInterval = std::chrono::seconds(1);
 
 size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 constexpr uint16_t kLowestFreePort = 20000;
@@ -204,8 +206,10 @@ size_t SocketServer::keepWithinBudget(std::list<Connection>& connections) {
 }
 
 void SocketServer::returnFreedMemory() {
-    if (freedSinceTrim_ < kReturnMemoryAfter) return;
+    const auto now = SteadyClock::now();
+    if (freedSinceTrim_ < kReturnMemoryAfter || now - lastTrim_ < kTrimInterval) return;
     freedSinceTrim_ = 0;
+    lastTrim_ = now;
 #ifdef __GLIBC__
     // Off the network thread: the allocator walks what it holds.
     quickPool_->post([] { ::malloc_trim(0); });
@@ -553,7 +557,6 @@ void SocketServer::run() {
             if (!connection.dead && connection.rest && connection.out.size() < kMaxUnsentBytes / 2 &&
                 !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size()))
                 connection.rest.reset();
-            const bool wasFull = connection.full();
             if (!connection.dead && !connection.out.empty()) {
                 ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
                 if (sent > 0) {
@@ -564,14 +567,15 @@ void SocketServer::run() {
                     connection.dead = true;
                 }
             }
-            // Drained below the bound: the requests it has already sent go on now, not at its next byte.
-            if (!connection.dead && wasFull && !connection.full()) process(connection);
+            // Its answers gone out (or drained below the bound): the requests it has already sent go
+            // on now, not at its next byte.
+            if (!connection.dead) process(connection);
             if (connection.out.empty() && !connection.rest && connection.closeAfterWrite) connection.dead = true;
             // Idle, or with answers its client has stopped reading.
             if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
         }
 
-        const size_t held = keepWithinBudget(connections);
+        const size_t inUse = keepWithinBudget(connections);
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->dead) {
                 if (it->pending && it->pending->held) release(*it->pending->held);
@@ -583,8 +587,8 @@ void SocketServer::run() {
                 ++it;
             }
         }
-        budgetInUse_ = held;
-        bufferedBytes_ = held;
+        budgetInUse_ = inUse;
+        bufferedBytes_ = inUse;
         returnFreedMemory();
         for (size_t held = connections.size() - requestSlotsInUse(connections); held > kMaxHeldAnswers; --held)
             answerOldestHeld(connections);

@@ -178,6 +178,7 @@ private:
     size_t memoryBudget_;
     size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
     size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
+    std::chrono::steady_clock::time_point lastTrim_{};
     std::atomic<uint64_t> bodiesRefused_{0};
     std::atomic<uint64_t> connectionsClosedForMemory_{0};
     int listenFd_ = -1;
