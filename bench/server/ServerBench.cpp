@@ -12,7 +12,8 @@
 // - the peak resident memory while 250 connections hold bodies at the size cap unfinished, 100
 //   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
 //   requests carry 100 one-byte headers each: at most 400 MB;
-// - a push sent to 200 held polls, until the last poll has its answer: at most 50 ms.
+// - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
+//   at most 50 ms.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -538,20 +539,50 @@ double peakResidentDuringMemoryFloods(QuoteServer& server) {
 // ---- A push to many held polls ------------------------------------------------------------------
 
 constexpr int kHeldPolls = 200;
+constexpr const char* kOperatorKey = "bench-operator-key-0123456789";
 
-// Milliseconds from a send to 200 devices, each with a poll held, until every poll has its answer;
-// the median of 5 rounds.
+// The operator's send over HTTP, as the server's own services would make it.
+void sendOverHttp(QuoteServer& server, const std::string& body) {
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, (std::string("Authorization: Bearer ") + kOperatorKey).c_str());
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, (server.baseUrl() + "/push/v1/send").c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    long status = 0;
+    if (curl_easy_perform(curl) != CURLE_OK || (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status), status != 200))
+        std::fprintf(stderr, "the send was refused: %ld\n", status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+}
+
+// Milliseconds from an operator's send to every guest, the guests' devices at their cap and 200 of
+// them holding a poll, until every held poll has its answer; the median of 5 rounds. (The send's own
+// answer, once every device has the push queued on disk, is printed alongside.)
 double pushSendToHeldPollsMilliseconds(QuoteServer& server) {
+    // The guests that only registered, from 16 threads (their commits are shared).
+    const size_t quiet = PushLimits{}.anonymousDevices - kHeldPolls;
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> registering;
+    for (int t = 0; t < 16; ++t)
+        registering.emplace_back([&] {
+            for (size_t i = next++; i < quiet; i = next++) server.push().registerDevice("bench-quiet-" + std::to_string(i), "k", "c");
+        });
+    for (auto& thread : registering) thread.join();
     std::vector<std::string> polls;
     for (int i = 0; i < kHeldPolls; ++i) {
         const std::string device = "bench-held-" + std::to_string(i);
         const std::string secret = server.push().registerDevice(device, "k", "c")->secret;
-        server.push().setTags(device, {"BENCH_HELD"}, "");
         polls.push_back("GET /push/v1/devices/" + device + "/poll?after=%AFTER%&wait=30 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
                         secret + "\r\n\r\n");
     }
     std::vector<int> fds = connectMany(server, kHeldPolls);
-    std::vector<double> rounds;
+    std::vector<double> rounds, sendTimes;
     for (int round = 0; round < 5; ++round) {
         for (size_t i = 0; i < fds.size(); ++i) {
             std::string poll = polls[i];
@@ -561,8 +592,10 @@ double pushSendToHeldPollsMilliseconds(QuoteServer& server) {
         }
         waitUntil([&] { return server.push().listenerCount() >= static_cast<size_t>(kHeldPolls); }, std::chrono::seconds(10));
         const auto start = Clock::now();
-        server.push().send({std::nullopt, {"BENCH_HELD"}}, R"({"bench":1})");
-        // Each answer ends its head and its body of one item: read until every poll has one.
+        std::thread sending([&] {
+            sendOverHttp(server, R"({"audience":{"tags":["GUEST"]},"payload":{"bench":1}})");
+            sendTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        });
         std::vector<std::string> answers(fds.size());
         std::vector<pollfd> waiting;
         for (int fd : fds) waiting.push_back({fd, POLLIN, 0});
@@ -582,10 +615,14 @@ double pushSendToHeldPollsMilliseconds(QuoteServer& server) {
             }
         }
         rounds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        sending.join();
         if (answered < fds.size()) std::fprintf(stderr, "%zu of %zu held polls answered\n", answered, fds.size());
     }
     closeAll(fds);
     std::sort(rounds.begin(), rounds.end());
+    std::sort(sendTimes.begin(), sendTimes.end());
+    std::printf("(the send to all %zu guests answered its operator in %.1f ms)\n", PushLimits{}.anonymousDevices,
+                sendTimes[sendTimes.size() / 2]);
     return rounds[rounds.size() / 2];
 }
 
@@ -618,6 +655,7 @@ int main() {
     double mixRatio = 0, loginRatio = 0, memberLogin = 0, floodedMegabytes = 0, peakMegabytes = 0, pushSend = 0;
     {
         ServerOptions options = test::inProcessOptions();
+        options.pushOperatorKey = kOperatorKey;
         options.stateDir = state;
         QuoteServer server(options);
         server.start();

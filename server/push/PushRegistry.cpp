@@ -286,14 +286,44 @@ size_t PushRegistry::deviceCount() const {
     return devices_.size();
 }
 
+void PushRegistry::queueInStore(StateStore::Connection& db, const std::vector<std::pair<const std::string, Device>*>& batch,
+                                const std::string& payload) {
+    // A few statements for the whole batch, not two for each device: a send to every guest is
+    // thousands of devices.
+    for (size_t first = 0; first < batch.size(); first += kRowsPerStatement) {
+        const size_t end = std::min(batch.size(), first + kRowsPerStatement);
+        std::string insert = "INSERT INTO push_queue VALUES ";
+        std::string update = "UPDATE push_device SET last_seq = (SELECT MAX(seq) FROM push_queue WHERE push_queue.device ="
+                             " push_device.device) WHERE device IN (";
+        std::vector<StoreValue> rows, ids;
+        for (size_t i = first; i < end; ++i) {
+            const auto& [id, device] = *batch[i];
+            insert += i == first ? "(?, ?, ?)" : ", (?, ?, ?)";
+            update += i == first ? "?" : ", ?";
+            rows.insert(rows.end(), {id, device.lastSeq + 1, payload});
+            ids.push_back(id);
+            if (device.queue.size() >= kMaxQueuedPerDevice)
+                db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
+        }
+        db.run(insert, rows);
+        db.run(update + ")", ids);
+    }
+}
+
 std::optional<int> PushRegistry::send(const PushAudience& audience, const std::string& payload) {
     if (payload.size() > kMaxPayloadBytes) return std::nullopt;
-    std::vector<std::string> chosen;
+    // Devices holding a poll first, in batches of their own: their phones wait for it now, the
+    // others take it at their next poll.
+    std::vector<std::string> polling, others;
     {
         std::lock_guard lock(mutex_);
         for (const auto& [id, device] : devices_)
-            if (inAudience(device, audience)) chosen.push_back(id);
+            if (inAudience(device, audience)) (device.listeners.empty() ? others : polling).push_back(id);
     }
+    return queueInBatches(polling, audience, payload) + queueInBatches(others, audience, payload);
+}
+
+int PushRegistry::queueInBatches(const std::vector<std::string>& chosen, const PushAudience& audience, const std::string& payload) {
     int reached = 0;
     // In batches, so that polls and registrations are not held up by a send to every device.
     const size_t batchSize = std::max<size_t>(1, limits_.sendBatch);
@@ -308,16 +338,7 @@ std::optional<int> PushRegistry::send(const PushAudience& audience, const std::s
                 if (found != devices_.end() && inAudience(found->second, audience)) batch.push_back(&*found);
             }
             if (batch.empty()) continue;
-            store_.transaction([&](StateStore::Connection& db) {
-                for (const auto* entry : batch) {
-                    const auto& [id, device] = *entry;
-                    const int64_t seq = device.lastSeq + 1;
-                    db.run("INSERT INTO push_queue VALUES (?, ?, ?)", {id, seq, payload});
-                    db.run("UPDATE push_device SET last_seq = ? WHERE device = ?", {seq, id});
-                    if (device.queue.size() >= kMaxQueuedPerDevice)
-                        db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
-                }
-            });
+            store_.transaction([&](StateStore::Connection& db) { queueInStore(db, batch, payload); });
             for (auto* entry : batch) {
                 Device& device = entry->second;
                 device.queue.push_back({++device.lastSeq, payload});

@@ -36,7 +36,9 @@ struct PushItem {
 struct PushLimits {
     size_t anonymousDevices = 5000;  // devices without an alias
     size_t devicesPerAlias = 16;
-    size_t sendBatch = 128;  // devices a send queues for at a time, letting other calls in between
+    // Devices a send queues for at a time, letting other calls in between: each batch is one commit,
+    // so a send to every guest takes a handful of them.
+    size_t sendBatch = 1024;
 };
 
 struct PushAudience {
@@ -96,8 +98,9 @@ public:
     size_t listenerCount() const;
     size_t deviceCount() const;
 
-    // Queues the payload for every device of the audience, a batch of devices at a time, each batch
-    // handed to its listeners before the next; returns how many got it. A payload above
+    // Queues the payload for every device of the audience, a batch of devices at a time (devices
+    // holding a poll first), each batch handed to its listeners before the next; returns how many
+    // got it. A payload above
     // kMaxPayloadBytes is refused (nullopt). A full queue loses its oldest item.
     std::optional<int> send(const PushAudience& audience, const std::string& payload);
 
@@ -118,6 +121,14 @@ private:
     };
 
     void load();
+    // Rows per statement when a send writes its queue items: within any SQLite's bound on parameters.
+    static constexpr size_t kRowsPerStatement = 300;
+    // Queues `payload` for the devices of `chosen` still in the audience, a batch at a time, each
+    // batch handed to its listeners before the next; how many got it.
+    int queueInBatches(const std::vector<std::string>& chosen, const PushAudience& audience, const std::string& payload);
+    // Queues `payload` on disk for each device of the batch, numbered after its last item.
+    static void queueInStore(StateStore::Connection& db, const std::vector<std::pair<const std::string, Device>*>& batch,
+                             const std::string& payload);
     static void saveDevice(StateStore::Connection& db, const std::string& id, const Device& device);
     static bool inAudience(const Device& device, const PushAudience& audience);
     static void unbind(Device& device);

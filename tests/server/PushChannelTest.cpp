@@ -502,6 +502,26 @@ TEST(PushLimitsTest, GuestDevicesAreCappedTheLeastRecentlySeenGoingFirstAcrossAR
     EXPECT_EQ(reopened.aliasOf("member"), "7");
 }
 
+// A phone holding a poll has the push as soon as its own batch is on disk, not after every other
+// device of the audience has been queued.
+TEST(PushLimitsTest, ASendHandsDevicesHoldingAPollTheirPushFirst) {
+    auto dir = emptyFolder("push-held-first");
+    StateStore store(dir);
+    PushRegistry registry(store, {.sendBatch = 2});
+    for (int i = 0; i < 6; ++i) registry.registerDevice("d" + std::to_string(i), "k", "c");
+    bool othersWaiting = false;
+    std::vector<PushItem> got;
+    registry.poll("d5", 0, [&](const std::vector<PushItem>& items) {
+        got = items;
+        othersWaiting = registry.poll("d0", 0)->empty() && registry.poll("d4", 0)->empty();
+        return true;
+    });
+    EXPECT_EQ(registry.send({std::nullopt, {"GUEST"}}, "1"), 6);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(othersWaiting) << "the held poll waited for devices that were not polling";
+    EXPECT_EQ(registry.poll("d0", 0)->size(), 1u);
+}
+
 // A phone that polled before the server restarted is still no stranger's unpolled registration.
 TEST(PushLimitsTest, APhoneThatPolledOutlastsRegistrationsThatNeverPollAcrossARestart) {
     auto dir = emptyFolder("push-polled-restart");
