@@ -562,24 +562,31 @@ void sendOverHttp(QuoteServer& server, const std::string& body) {
 }
 
 // Milliseconds from an operator's send to every guest, the guests' devices at their cap and 200 of
-// them holding a poll, until every held poll has its answer; the median of 5 rounds. (The send's own
-// answer, once every device has the push queued on disk, is printed alongside.)
+// them, spread among the others, holding a poll, until every held poll has its answer; the median of
+// 5 rounds. (The send's own answer, once every device has the push queued on disk, is printed
+// alongside.)
 double pushSendToHeldPollsMilliseconds(QuoteServer& server) {
-    // The guests that only registered, from 16 threads (their commits are shared).
-    const size_t quiet = PushLimits{}.anonymousDevices - kHeldPolls;
+    // Every 25th guest polls, the others only registered; registered from 16 threads (their commits
+    // are shared).
+    const size_t guests = PushLimits{}.anonymousDevices, every = guests / kHeldPolls;
+    std::vector<std::string> secrets(guests);
     std::atomic<size_t> next{0};
     std::vector<std::thread> registering;
     for (int t = 0; t < 16; ++t)
         registering.emplace_back([&] {
-            for (size_t i = next++; i < quiet; i = next++) server.push().registerDevice("bench-quiet-" + std::to_string(i), "k", "c");
+            for (size_t i = next++; i < guests; i = next++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "bench-phone-%05zu", i);
+                if (auto registration = server.push().registerDevice(name, "k", "c")) secrets[i] = registration->secret;
+            }
         });
     for (auto& thread : registering) thread.join();
     std::vector<std::string> polls;
-    for (int i = 0; i < kHeldPolls; ++i) {
-        const std::string device = "bench-held-" + std::to_string(i);
-        const std::string secret = server.push().registerDevice(device, "k", "c")->secret;
-        polls.push_back("GET /push/v1/devices/" + device + "/poll?after=%AFTER%&wait=30 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
-                        secret + "\r\n\r\n");
+    for (size_t i = 0; i < guests; i += every) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bench-phone-%05zu", i);
+        polls.push_back("GET /push/v1/devices/" + std::string(name) + "/poll?after=%AFTER%&wait=30 HTTP/1.1\r\nHost: x\r\n"
+                        "Authorization: Bearer " + secrets[i] + "\r\n\r\n");
     }
     std::vector<int> fds = connectMany(server, kHeldPolls);
     std::vector<double> rounds, sendTimes;

@@ -167,10 +167,22 @@ std::string bulkyRequest(const QuoteServer& server) {
            "\r\n\r\n" + body;
 }
 
+// A socket connected to the server whose receive buffer is `receiveBuffer` bytes (0: the system's
+// own): a small one keeps the kernel from taking up what the server holds for a client that does not read.
+int connectWithReceiveBuffer(uint16_t port, int receiveBuffer) {
+    if (receiveBuffer == 0) return connectLoopback(port);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address = loopbackAddress(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "no connection";
+    return fd;
+}
+
 // A client that pipelines copies of one request and reads nothing until told to.
 class NonReader {
 public:
-    NonReader(uint16_t port, const std::string& request, size_t count) : fd_(connectLoopback(port)), unsent_(count * request.size()) {
+    NonReader(uint16_t port, const std::string& request, size_t count, int receiveBuffer = 0)
+        : fd_(connectWithReceiveBuffer(port, receiveBuffer)), unsent_(count * request.size()) {
         for (size_t i = 0; i < count; ++i) bytes_ += request;
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     }
@@ -295,8 +307,10 @@ TEST_F(ServerCapacityTest, TheUnreadBoundHoldsWithinTheLargestAnswer) {
     const std::string request = "POST /?protoID=" + std::to_string(kServiceDynaValueData) + " HTTP/1.1\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
     constexpr size_t kRequests = 40;
-    NonReader stuck(server.port(), request, kRequests);
+    NonReader stuck(server.port(), request, kRequests, 16 * 1024);
     stuck.sendUntilRefused();
+    // Not settled before its first answer has been built (a slow one under the sanitizers).
+    ASSERT_TRUE(server.journal().waitForSize(1, std::chrono::seconds(60)));
     EXPECT_LE(mostBufferedUntilSettled(server), kHeldPerConnection) << "bytes kept for a client that does not read";
     HttpClient owner;
     auto quote = owner.post(server.serviceUrl(kServiceDynaValueData), quoteRequest(server.market().securities().front().id, {4}).SerializeAsString());
