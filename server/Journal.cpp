@@ -6,10 +6,29 @@ namespace zt::server {
 
 namespace {
 
+// What a block from the heap costs beyond the bytes asked for: the allocator's header, rounded.
+constexpr size_t kHeapBlockOverhead = 16;
+
+// The heap bytes a string holds beyond itself: none while its text fits inside it.
+size_t heapBytesOf(const std::string& text) {
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 + kHeapBlockOverhead : 0;
+}
+
+// What the entry holds in memory, not the length of its texts: a header of one byte still takes a
+// pair of strings.
 size_t bytesOf(const JournalEntry& entry) {
-    size_t bytes = sizeof entry + entry.method.size() + entry.target.size() + entry.body.size();
-    for (const auto& [name, value] : entry.headers) bytes += name.size() + value.size();
+    size_t bytes = sizeof entry + heapBytesOf(entry.method) + heapBytesOf(entry.target) + heapBytesOf(entry.body);
+    if (entry.headers.capacity() > 0) bytes += entry.headers.capacity() * sizeof(HeaderList::value_type) + kHeapBlockOverhead;
+    for (const auto& [name, value] : entry.headers) bytes += heapBytesOf(name) + heapBytesOf(value);
     return bytes;
+}
+
+// Spare capacity would be held as long as the entry is kept.
+void shrink(JournalEntry& entry) {
+    entry.method.shrink_to_fit();
+    entry.target.shrink_to_fit();
+    entry.body.shrink_to_fit();
+    entry.headers.shrink_to_fit();
 }
 
 }  // namespace
@@ -19,6 +38,7 @@ void Journal::record(JournalEntry entry) {
     entry.target = maskSecretsInTarget(std::move(entry.target));
     entry.headers = maskSecretsInHeaders(std::move(entry.headers));
     if (entry.bodyDecoded) entry.body = maskSecretsInText(std::move(entry.body));
+    shrink(entry);
     {
         std::lock_guard lock(mutex_);
         bytes_ += bytesOf(entry);

@@ -28,9 +28,9 @@ struct JournalEntry {
     bool bodyDecoded = true;
 };
 
-// Keeps the latest entries, at most `capacity` of them and at most `maxBytes` of their texts (the
-// newest entry always), so that a server left running, or sent bodies at the size cap, does not
-// grow without end.
+// Keeps the latest entries, at most `capacity` of them and at most `maxBytes` of the memory they
+// hold (the newest entry always), so that a server left running, or sent bodies at the size cap or
+// heads of many tiny headers, does not grow without end.
 class Journal {
 public:
     static constexpr size_t kDefaultMaxBytes = 32 * 1024 * 1024;
@@ -41,7 +41,7 @@ public:
     std::vector<JournalEntry> entries() const;
     std::vector<JournalEntry> entriesFor(int32_t service) const;
     size_t size() const;
-    // The bytes of the kept entries' texts.
+    // The memory the kept entries hold: their texts, and the strings and lists that carry them.
     size_t bytes() const;
     void clear();
     // Waits until at least `count` entries are recorded; false after `timeout`.

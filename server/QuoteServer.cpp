@@ -117,7 +117,7 @@ QuoteServer::QuoteServer(ServerOptions options)
         if (!user) return std::nullopt;
         return user->id;
     };
-    push_ = std::make_unique<PushRegistry>(stateStore_, options_.pushLimits);
+    push_ = std::make_unique<PushRegistry>(stateStore_, options_.pushLimits, [this] { return clock_.now(); });
     // A phone whose login was revoked stops getting the member's pushes.
     users_.onTokensRevoked([this](int64_t userId, const std::string& kept) { push_->releaseAlias(std::to_string(userId), kept); });
     alerts_ = std::make_unique<AlertCenter>(stateStore_, users_, market_, quotes_, clock_, *push_);
@@ -134,7 +134,7 @@ QuoteServer::QuoteServer(ServerOptions options)
             [](int status) { return statusAnswer(status, nullptr, false); },
             [this](const HttpRequest& request) { return slowTurn(request); },
         },
-        HttpLimits{}, options_.maxConnections, options_.requestDeadline);
+        HttpLimits{}, options_.maxConnections, options_.requestDeadline, options_.memoryBudget);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
     std::shared_ptr<const CommunityMembers> members = options_.communityMembers;
     if (!members) members = std::make_shared<UserStoreMembers>(users_);

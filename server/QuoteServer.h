@@ -43,6 +43,7 @@ struct ServerOptions {
     std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
     size_t maxConnections = 256;        // at the cap the longest idle connection makes room
     std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;  // a request arrives whole within it
+    size_t memoryBudget = kDefaultMemoryBudget;  // what requests being read and answers not yet sent hold in all
     std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none
     int passwordHashIterations = 100000;  // PBKDF2 rounds of new password hashes
     uint32_t portfolios = 150;          // model portfolios of the community

@@ -9,7 +9,13 @@
 //   another member's logins with that member's own key: p99 within 2 seconds;
 // - the resident memory of the process (the server runs in it) after floods that a stranger could
 //   send to pin memory: abandoned long polls, pipelined requests never read, registrations with
-//   oversized keys, a crowd of anonymous devices; at most 300 MB.
+//   oversized keys, a crowd of anonymous devices, and the floods below once their clients have
+//   left; at most 300 MB;
+// - the peak resident memory while 250 connections hold bodies at the size cap unfinished, 100
+//   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
+//   requests carry 100 one-byte headers each: at most 400 MB;
+// - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
+//   at most 50 ms.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -24,11 +30,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -395,6 +403,262 @@ void floodAnonymousDevices(QuoteServer& server) {
     for (auto& client : clients) client.join();
 }
 
+// ---- Memory budget: bodies, answers and heads a stranger sends ----------------------------------
+
+// Round-robin over the sockets, sending each its bytes until all are sent, refused, or nothing
+// moves for a second.
+void sendAll(std::vector<int>& fds, const std::string& bytes, size_t upTo) {
+    std::vector<size_t> sent(fds.size(), 0);
+    const auto start = Clock::now();
+    auto lastProgress = start;
+    while (within(start) && Clock::now() - lastProgress < std::chrono::seconds(1)) {
+        bool progress = false, unfinished = false;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i] < 0 || sent[i] >= upTo) continue;
+            unfinished = true;
+            ssize_t n = ::send(fds[i], bytes.data() + sent[i], upTo - sent[i], MSG_NOSIGNAL);
+            if (n > 0) {
+                sent[i] += static_cast<size_t>(n);
+                progress = true;
+            } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                ::close(fds[i]);  // refused: the server has closed it
+                fds[i] = -1;
+            }
+        }
+        if (!unfinished) break;
+        if (progress) lastProgress = Clock::now();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::vector<int> connectMany(QuoteServer& server, int count) {
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) fds.push_back(connectTo(server.port()));
+    return fds;
+}
+
+void closeAll(std::vector<int>& fds) {
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    fds.clear();
+}
+
+std::string rawPost(int32_t service, const std::string& body) {
+    return "POST /?protoID=" + std::to_string(service) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// 250 connections each sending a body at the size cap but its last byte.
+std::vector<int> floodUnfinishedBodies(QuoteServer& server) {
+    const size_t cap = HttpLimits{}.maxBodyBytes;
+    const std::string request = rawPost(kServiceLogin, std::string(cap, 'b'));
+    std::vector<int> fds = connectMany(server, 250);
+    sendAll(fds, request, request.size() - 1);
+    return fds;
+}
+
+// 100 connections pipelining requests for every security's 256 fields, never reading an answer.
+std::vector<int> floodUnreadLargestAnswers(QuoteServer& server) {
+    const std::string one = rawPost(kServiceDynaValueData, test::everySecurityRequest(server.market()).SerializeAsString());
+    std::string requests;
+    for (int i = 0; i < 20; ++i) requests += one;
+    std::vector<int> fds = connectMany(server, 100);
+    sendAll(fds, requests, requests.size());
+    return fds;
+}
+
+// 16 clients reading that answer, 20 times each.
+void readLargestAnswers(QuoteServer& server) {
+    const Request largest{server.serviceUrl(kServiceDynaValueData), test::everySecurityRequest(server.market()).SerializeAsString()};
+    run(16, 20, [&](size_t, size_t) { return largest; });
+}
+
+// 33,500 requests of 100 one-byte headers each, from 8 clients.
+void floodTinyHeaders(QuoteServer& server) {
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, "Content-Type:");
+    headers = curl_slist_append(headers, "Accept:");
+    for (int i = 0; i < 96; ++i) headers = curl_slist_append(headers, (std::string(1, static_cast<char>('a' + i % 26)) + ": b").c_str());
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&] {
+            CURL* curl = curl_easy_init();
+            curl_easy_setopt(curl, CURLOPT_URL, server.serviceUrl(kServiceMarketClock).c_str());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, 0L);
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+            for (int i = next++; i < 33500 && within(start); i = next++) curl_easy_perform(curl);
+            curl_easy_cleanup(curl);
+        });
+    }
+    for (auto& client : clients) client.join();
+    curl_slist_free_all(headers);
+}
+
+// The most resident memory the process had since it was made, sampled and, where the kernel
+// keeps it, as its high-water mark reset at the start.
+class PeakResident {
+public:
+    PeakResident() {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        reset.flush();
+        highWaterReset_ = reset.good();
+        sampler_ = std::thread([this] {
+            while (!done_) {
+                double now = currentMegabytes();
+                if (now > sampled_) sampled_ = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    double stop() {
+        done_ = true;
+        sampler_.join();
+        return std::max(sampled_.load(), highWaterReset_ ? highWaterMegabytes() : 0.0);
+    }
+
+private:
+    static double currentMegabytes() {
+        std::ifstream statm("/proc/self/statm");
+        size_t pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    }
+    static double highWaterMegabytes() {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        return 0;
+    }
+    std::atomic<bool> done_{false};
+    std::atomic<double> sampled_{0};
+    bool highWaterReset_ = false;
+    std::thread sampler_;
+};
+
+// The floods together, the bodies and the unread answers held while the rest run; the peak
+// resident memory meanwhile. Every client has left when it returns.
+double peakResidentDuringMemoryFloods(QuoteServer& server) {
+    PeakResident peak;
+    std::vector<int> bodies = floodUnfinishedBodies(server);
+    std::vector<int> unread = floodUnreadLargestAnswers(server);
+    readLargestAnswers(server);
+    floodTinyHeaders(server);
+    const double megabytes = peak.stop();
+    std::printf("(memory floods: %llu bodies refused, %llu connections closed for memory)\n",
+                static_cast<unsigned long long>(server.network().bodiesRefused()),
+                static_cast<unsigned long long>(server.network().connectionsClosedForMemory()));
+    closeAll(bodies);
+    closeAll(unread);
+    waitUntil([&] { return server.network().bufferedBytes() == 0; }, std::chrono::seconds(10));
+    return megabytes;
+}
+
+// ---- A push to many held polls ------------------------------------------------------------------
+
+constexpr int kHeldPolls = 200;
+constexpr const char* kOperatorKey = "bench-operator-key-0123456789";
+
+// The operator's send over HTTP, as the server's own services would make it.
+void sendOverHttp(QuoteServer& server, const std::string& body) {
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, (std::string("Authorization: Bearer ") + kOperatorKey).c_str());
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, (server.baseUrl() + "/push/v1/send").c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    long status = 0;
+    if (curl_easy_perform(curl) != CURLE_OK || (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status), status != 200))
+        std::fprintf(stderr, "the send was refused: %ld\n", status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+}
+
+// Milliseconds from an operator's send to every guest, the guests' devices at their cap and 200 of
+// them, spread among the others, holding a poll, until every held poll has its answer; the median of
+// 5 rounds. (The send's own answer, once every device has the push queued on disk, is printed
+// alongside.)
+double pushSendToHeldPollsMilliseconds(QuoteServer& server) {
+    // Every 25th guest polls, the others only registered; registered from 16 threads (their commits
+    // are shared).
+    const size_t guests = PushLimits{}.anonymousDevices, every = guests / kHeldPolls;
+    std::vector<std::string> secrets(guests);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> registering;
+    for (int t = 0; t < 16; ++t)
+        registering.emplace_back([&] {
+            for (size_t i = next++; i < guests; i = next++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "bench-phone-%05zu", i);
+                if (auto registration = server.push().registerDevice(name, "k", "c")) secrets[i] = registration->secret;
+            }
+        });
+    for (auto& thread : registering) thread.join();
+    std::vector<std::string> polls;
+    for (size_t i = 0; i < guests; i += every) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bench-phone-%05zu", i);
+        polls.push_back("GET /push/v1/devices/" + std::string(name) + "/poll?after=%AFTER%&wait=30 HTTP/1.1\r\nHost: x\r\n"
+                        "Authorization: Bearer " + secrets[i] + "\r\n\r\n");
+    }
+    std::vector<int> fds = connectMany(server, kHeldPolls);
+    std::vector<double> rounds, sendTimes;
+    for (int round = 0; round < 5; ++round) {
+        for (size_t i = 0; i < fds.size(); ++i) {
+            std::string poll = polls[i];
+            poll.replace(poll.find("%AFTER%"), 7, std::to_string(round));
+            size_t offset = 0;
+            if (fds[i] >= 0) sendSome(fds[i], poll, offset);
+        }
+        waitUntil([&] { return server.push().listenerCount() >= static_cast<size_t>(kHeldPolls); }, std::chrono::seconds(10));
+        const auto start = Clock::now();
+        std::thread sending([&] {
+            sendOverHttp(server, R"({"audience":{"tags":["GUEST"]},"payload":{"bench":1}})");
+            sendTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        });
+        std::vector<std::string> answers(fds.size());
+        std::vector<pollfd> waiting;
+        for (int fd : fds) waiting.push_back({fd, POLLIN, 0});
+        size_t answered = 0;
+        char buffer[4096];
+        while (answered < fds.size() && Clock::now() - start < std::chrono::seconds(10)) {
+            if (::poll(waiting.data(), waiting.size(), 10) <= 0) continue;
+            for (size_t i = 0; i < waiting.size(); ++i) {
+                if (!(waiting[i].revents & POLLIN)) continue;
+                ssize_t got = ::recv(waiting[i].fd, buffer, sizeof buffer, 0);
+                if (got > 0) answers[i].append(buffer, static_cast<size_t>(got));
+                auto head = answers[i].find("\r\n\r\n");
+                if (got <= 0 || (head != std::string::npos && answers[i].find(']', head) != std::string::npos)) {
+                    waiting[i].fd = -1;  // answered (or gone): polled no more
+                    ++answered;
+                }
+            }
+        }
+        rounds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        sending.join();
+        if (answered < fds.size()) std::fprintf(stderr, "%zu of %zu held polls answered\n", answered, fds.size());
+    }
+    closeAll(fds);
+    std::sort(rounds.begin(), rounds.end());
+    std::sort(sendTimes.begin(), sendTimes.end());
+    std::printf("(the send to all %zu guests answered its operator in %.1f ms)\n", PushLimits{}.anonymousDevices,
+                sendTimes[sendTimes.size() / 2]);
+    return rounds[rounds.size() / 2];
+}
+
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0, resident = 0;
@@ -421,9 +685,11 @@ int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state);
-    double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0;
+    double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
+           peakMegabytes = 0, pushSend = 0;
     {
         ServerOptions options = test::inProcessOptions();
+        options.pushOperatorKey = kOperatorKey;
         options.stateDir = state;
         QuoteServer server(options);
         server.start();
@@ -456,6 +722,8 @@ int main() {
         loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         memberLogin = memberLoginP99DuringLoginFlood(server);
         memberLoginKeyedFlood = memberLoginP99DuringKeyedLoginFlood(server);
+        pushSend = pushSendToHeldPollsMilliseconds(server);
+        peakMegabytes = peakResidentDuringMemoryFloods(server);
         floodedMegabytes = residentAfterFloods(server, load);
         server.stop();
     }
@@ -465,6 +733,8 @@ int main() {
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
     std::printf("member login p99 during another member's keyed login flood = %.2f s (goal: at most 2)\n", memberLoginKeyedFlood);
     std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
+    std::printf("peak resident memory during the floods = %.0f MB (goal: at most 400)\n", peakMegabytes);
+    std::printf("push send to 200 held polls = %.1f ms (goal: at most 50)\n", pushSend);
     curl_global_cleanup();
     return 0;
 }

@@ -88,6 +88,7 @@ HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limi
     if (buffer.size() - bodyStart < bodyLength) {
         HttpParseResult waiting;
         waiting.expectsContinue = equalsIgnoringCase(request.header("Expect"), "100-continue");
+        waiting.requestBytes = bodyStart + bodyLength;
         return waiting;
     }
     request.body = buffer.substr(bodyStart, bodyLength);

@@ -23,6 +23,9 @@ struct HttpParseResult {
     int errorStatus = 0;   // when Error: the status to answer with before closing
     // When NeedMore with the head read: the client waits for "100 Continue" before it sends the body.
     bool expectsContinue = false;
+    // When NeedMore with the head read: the bytes the whole request takes, head and body, so that
+    // room for a large body can be asked for before it arrives. 0 while the head is incomplete.
+    size_t requestBytes = 0;
 };
 
 HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limits = {});

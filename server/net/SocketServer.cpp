@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <iterator>
 #include <list>
 #include <optional>
@@ -27,12 +30,47 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
-constexpr size_t kStreamPiece = 256 * 1024;
 constexpr size_t kSlowWorkers = 2;
+// Buffers let go of past this much are handed back to the system, not kept for the next flood; at
+// most once in an interval, as the allocator walks all it holds to do it.
+constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
+constexpr auto kTrimInterval = std::chrono::seconds(1);
 
 size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
+
+// An answer larger than one answer may be, given to the socket as it drains, like a file.
+class BytesInPieces : public BodySource {
+public:
+    BytesInPieces(std::string bytes, std::shared_ptr<BodySource> then) : bytes_(std::move(bytes)), then_(std::move(then)) {}
+    bool read(std::string& out, size_t most) override {
+        if (offset_ < bytes_.size()) {
+            const size_t piece = std::min(most, bytes_.size() - offset_);
+            out.append(bytes_, offset_, piece);
+            offset_ += piece;
+            most -= piece;
+            if (offset_ < bytes_.size()) return true;
+            std::string().swap(bytes_);
+            offset_ = 0;
+        }
+        return then_ && (most == 0 || then_->read(out, most));
+    }
+    size_t heldBytes() const override { return bytes_.size() - offset_ + (then_ ? then_->heldBytes() : 0); }
+
+private:
+    std::string bytes_;
+    size_t offset_ = 0;
+    std::shared_ptr<BodySource> then_;
+};
+
+// Lets go of a buffer's memory once it is empty and large; how much was let go.
+size_t releaseIfLarge(std::string& buffer) {
+    if (!buffer.empty() || buffer.capacity() <= kSmallRequestBytes) return 0;
+    const size_t capacity = buffer.capacity();
+    std::string().swap(buffer);
+    return capacity;
+}
 
 [[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -55,6 +93,7 @@ struct SocketServer::Connection {
     Mode mode = Mode::Unknown;
     std::string in;
     SteadyClock::time_point requestStarted{};  // when the first byte of the request in `in` came
+    size_t admitted = 0;  // the length of the request in `in` when the budget gave it room, else 0
     std::string out;
     std::shared_ptr<BodySource> rest;  // more of the answer being written, read as `out` drains
     std::optional<Answer> pending;
@@ -74,8 +113,17 @@ struct SocketServer::Connection {
     // An answer the client has not read yet: again the client is what it waits for.
     bool unread() const { return !dead && !out.empty() && !pending && !working; }
     SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
-    // Its answers wait for the client: it takes no further request until they have gone out.
-    bool full() const { return out.size() >= kMaxUnsentBytes; }
+    // Answer bytes not yet sent: written, still to be streamed from memory, or delayed.
+    size_t unsent() const {
+        size_t bytes = out.size() + (rest ? rest->heldBytes() : 0);
+        if (pending) bytes += pending->bytes.size() + (pending->rest ? pending->rest->heldBytes() : 0);
+        return bytes;
+    }
+    // What it holds against the memory budget: a request given room counts at its full length.
+    size_t charge() const { return std::max(in.size(), admitted) + unsent(); }
+    // Its answers wait for the client: it takes no further request while the next answer could
+    // take them past the bound.
+    bool full() const { return out.size() + (rest ? rest->heldBytes() : 0) + kMaxAnswerBytes > kMaxUnsentBytes; }
     bool holding() const { return !dead && pending && pending->held; }
 };
 
@@ -122,6 +170,50 @@ void SocketServer::answerOldestHeld(std::list<Connection>& connections) {
     release(*answer.held);
     answer.held.reset();
     apply(*oldest, std::move(answer));
+}
+
+bool SocketServer::admit(Connection& connection, size_t requestBytes) {
+    if (requestBytes <= kSmallRequestBytes || connection.admitted >= requestBytes) return true;
+    const size_t more = requestBytes - std::max(connection.in.size(), connection.admitted);
+    // Bodies take at most three quarters of the budget: the rest is room for answers, so that
+    // bodies held unfinished never close the connections of clients reading their answers.
+    if (budgetInUse_ + more > memoryBudget_ / 4 * 3) return false;
+    budgetInUse_ += more;
+    connection.admitted = requestBytes;
+    connection.in.reserve(requestBytes);  // read into once, not grown by doubling
+    return true;
+}
+
+size_t SocketServer::keepWithinBudget(std::list<Connection>& connections) {
+    size_t held = 0;
+    for (const auto& connection : connections)
+        if (!connection.dead) held += connection.charge();
+    while (held > memoryBudget_) {
+        // Bodies were given room within the budget: answers its clients do not take passed it.
+        Connection* most = nullptr;
+        for (auto& connection : connections) {
+            if (connection.dead || connection.unsent() == 0) continue;
+            if (!most || connection.unsent() > most->unsent() ||
+                (connection.unsent() == most->unsent() && connection.lastActivity < most->lastActivity))
+                most = &connection;
+        }
+        if (!most) break;
+        held -= most->charge();
+        most->dead = true;
+        ++connectionsClosedForMemory_;
+    }
+    return held;
+}
+
+void SocketServer::returnFreedMemory() {
+    const auto now = SteadyClock::now();
+    if (freedSinceTrim_ < kReturnMemoryAfter || now - lastTrim_ < kTrimInterval) return;
+    freedSinceTrim_ = 0;
+    lastTrim_ = now;
+#ifdef __GLIBC__
+    // Off the network thread: the allocator walks what it holds.
+    quickPool_->post([] { ::malloc_trim(0); });
+#endif
 }
 
 void SocketServer::release(HeldAnswer& held) {
@@ -186,11 +278,12 @@ std::function<void()> HeldAnswer::abandon() {
 }
 
 SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections,
-                           std::chrono::milliseconds requestDeadline)
+                           std::chrono::milliseconds requestDeadline, size_t memoryBudget)
     : handlers_(std::move(handlers)),
       limits_(limits),
       maxConnections_(std::max<size_t>(1, maxConnections)),
-      requestDeadline_(requestDeadline) {}
+      requestDeadline_(requestDeadline),
+      memoryBudget_(memoryBudget) {}
 
 SocketServer::~SocketServer() { stop(); }
 
@@ -252,8 +345,13 @@ void SocketServer::stop() {
 void SocketServer::apply(Connection& connection, Answer answer) {
     switch (answer.action) {
     case Answer::Action::Send:
-        connection.out += answer.bytes;
-        connection.rest = std::move(answer.rest);
+        if (answer.bytes.size() > kMaxAnswerBytes) {
+            connection.rest = std::make_shared<BytesInPieces>(std::move(answer.bytes), std::move(answer.rest));
+        } else {
+            if (connection.out.empty()) connection.out = std::move(answer.bytes);
+            else connection.out += answer.bytes;
+            connection.rest = std::move(answer.rest);
+        }
         connection.closeAfterWrite = connection.closeAfterWrite || answer.closeAfterSend;
         break;
     case Answer::Action::Reset: {
@@ -333,6 +431,17 @@ void SocketServer::process(Connection& connection) {
         }
         auto parsed = parseHttpRequest(connection.in, limits_);
         if (parsed.state == HttpParseResult::State::NeedMore) {
+            if (parsed.requestBytes > 0 && !admit(connection, parsed.requestBytes)) {
+                // No room for its body: refused before the body is read, the rest of the server unharmed.
+                ++bodiesRefused_;
+                connection.in.clear();
+                freedSinceTrim_ += releaseIfLarge(connection.in);
+                connection.continueSent = false;
+                Answer answer = handlers_.httpError(503);
+                answer.closeAfterSend = true;
+                schedule(connection, std::move(answer));
+                return;
+            }
             if (parsed.expectsContinue && !connection.continueSent) {
                 connection.out += "HTTP/1.1 100 Continue\r\n\r\n";
                 connection.continueSent = true;
@@ -348,6 +457,8 @@ void SocketServer::process(Connection& connection) {
             return;
         }
         connection.in.erase(0, parsed.consumed);
+        connection.admitted = 0;
+        freedSinceTrim_ += releaseIfLarge(connection.in);
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
         parsed.request.peer = connection.peer;
@@ -443,39 +554,42 @@ void SocketServer::run() {
                 apply(connection, std::move(answer));
             }
             // The next piece of a streamed body once what was read before has mostly gone out.
-            if (!connection.dead && connection.rest && connection.out.size() < kStreamPiece / 2 &&
-                !connection.rest->read(connection.out, kStreamPiece))
+            if (!connection.dead && connection.rest && connection.out.size() < kMaxUnsentBytes / 2 &&
+                !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size()))
                 connection.rest.reset();
-            const bool wasFull = connection.full();
             if (!connection.dead && !connection.out.empty()) {
                 ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
                 if (sent > 0) {
                     connection.out.erase(0, static_cast<size_t>(sent));
+                    freedSinceTrim_ += releaseIfLarge(connection.out);
                     connection.lastActivity = now;
                 } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
                     connection.dead = true;
                 }
             }
-            // Drained below the bound: the requests it has already sent go on now, not at its next byte.
-            if (!connection.dead && wasFull && !connection.full()) process(connection);
+            // Its answers gone out (or drained below the bound): the requests it has already sent go
+            // on now, not at its next byte.
+            if (!connection.dead) process(connection);
             if (connection.out.empty() && !connection.rest && connection.closeAfterWrite) connection.dead = true;
             // Idle, or with answers its client has stopped reading.
             if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
         }
 
-        size_t buffered = 0;
+        const size_t inUse = keepWithinBudget(connections);
         for (auto it = connections.begin(); it != connections.end();) {
             if (it->dead) {
                 if (it->pending && it->pending->held) release(*it->pending->held);
                 ::close(it->fd);
+                freedSinceTrim_ += it->in.capacity() + it->out.capacity() + (it->rest ? it->rest->heldBytes() : 0);
                 byId.erase(it->id);
                 it = connections.erase(it);
             } else {
-                buffered += it->in.size() + it->out.size();
                 ++it;
             }
         }
-        bufferedBytes_ = buffered;
+        budgetInUse_ = inUse;
+        bufferedBytes_ = inUse;
+        returnFreedMemory();
         for (size_t held = connections.size() - requestSlotsInUse(connections); held > kMaxHeldAnswers; --held)
             answerOldestHeld(connections);
         // Accepted after the sweep: making room may close a connection, and nothing points at them now.
@@ -507,6 +621,7 @@ void SocketServer::run() {
         ::close(connection.fd);
     }
     bufferedBytes_ = 0;
+    budgetInUse_ = 0;
 }
 
 }  // namespace zt::server

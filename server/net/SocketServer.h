@@ -6,8 +6,9 @@
 // on one pool and the slow ones (password hashing, files) on a pool of their own, in the turns the
 // server gives them (WorkerPool.h), so that neither the network nor cheap requests wait behind them.
 // A connection has one request at a time in hand, so its answers leave in the order its requests
-// came. A client that sends requests but does not read the answers is read no further once
-// kMaxUnsentBytes of them wait for it.
+// came. A client that sends requests but does not read the answers is read no further once its
+// next answer could take its unsent bytes past kMaxUnsentBytes. Requests being received and answers
+// not yet sent draw on one memory budget for the whole server (see the constructor).
 
 #include "HttpMessage.h"
 #include "HttpParser.h"
@@ -33,8 +34,17 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 // A request's head and body together, from its first byte: a client that trickles gets no longer.
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
-// Answers waiting for their client to read them, past which the connection's next request waits.
+// Answers waiting for their client to read them: a connection takes its next request only while
+// that request's answer, at its largest, would keep them within this.
 inline constexpr size_t kMaxUnsentBytes = 256 * 1024;
+// The most one answer built in memory carries: a service ends a page early rather than pass it
+// (files are streamed). One that passes it anyway is sent in pieces like a file.
+inline constexpr size_t kMaxAnswerBytes = 128 * 1024;
+// What buffered requests and unsent answers may hold in all.
+inline constexpr size_t kDefaultMemoryBudget = 128 * 1024 * 1024;
+// A request up to this size, head and body, is read without asking the budget for room: the app's
+// requests are all this small, so that no flood of large bodies refuses them.
+inline constexpr size_t kSmallRequestBytes = 64 * 1024;
 
 class HeldAnswer;
 
@@ -44,6 +54,8 @@ public:
     virtual ~BodySource() = default;
     // Appends up to `most` more bytes to `out`; false once everything has been given.
     virtual bool read(std::string& out, size_t most) = 0;
+    // The bytes still to give that it keeps in memory (none for a file).
+    virtual size_t heldBytes() const { return 0; }
 };
 
 struct Answer {
@@ -109,8 +121,13 @@ public:
     // server stop accepting until one closes. A request must arrive whole within
     // `requestDeadline` of its first byte, however its bytes trickle in (else 408 and the connection
     // closes). Past its budget, the oldest held answer is given its answer at once.
+    // Requests being received and answers not yet sent hold at most `memoryBudget` in all: a request
+    // larger than kSmallRequestBytes is read only when three quarters of the budget still have room
+    // for all of it (else 503 and the connection closes), and while answers take the budget past
+    // its bound, the connection holding the most unsent bytes is closed.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
-                          std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline);
+                          std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
+                          size_t memoryBudget = kDefaultMemoryBudget);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
@@ -121,9 +138,15 @@ public:
     void start(const std::string& host, uint16_t port);
     void stop();
     uint16_t port() const { return port_; }
-    // Bytes the connections hold, received and not yet answered or answered and not yet sent, as
-    // of the poll thread's latest turn.
+    // What the connections hold against the memory budget, as of the poll thread's latest turn:
+    // requests received and not yet answered (a body given room counts at its full length), and
+    // answers not yet sent.
     size_t bufferedBytes() const { return bufferedBytes_; }
+    size_t memoryBudget() const { return memoryBudget_; }
+    // Bodies refused (503) for want of room in the budget, and connections closed to bring it back
+    // within its bound, since the server started.
+    uint64_t bodiesRefused() const { return bodiesRefused_; }
+    uint64_t connectionsClosedForMemory() const { return connectionsClosedForMemory_; }
 
 private:
     struct Connection;
@@ -140,11 +163,24 @@ private:
     static size_t requestSlotsInUse(const std::list<Connection>& connections);
     void answerOldestHeld(std::list<Connection>& connections);
     void release(HeldAnswer& held);
+    // Whether the request `connection` is receiving, `requestBytes` long, may be read whole.
+    bool admit(Connection& connection, size_t requestBytes);
+    // Closes the connections holding the most unsent bytes while the budget is passed; what the
+    // rest hold.
+    size_t keepWithinBudget(std::list<Connection>& connections);
+    // Gives freed memory back to the system once enough has been let go.
+    void returnFreedMemory();
 
     Handlers handlers_;
     HttpLimits limits_;
     size_t maxConnections_;
     std::chrono::milliseconds requestDeadline_;
+    size_t memoryBudget_;
+    size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
+    size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
+    std::chrono::steady_clock::time_point lastTrim_{};
+    std::atomic<uint64_t> bodiesRefused_{0};
+    std::atomic<uint64_t> connectionsClosedForMemory_{0};
     int listenFd_ = -1;
     int wakeFd_ = -1;
     uint16_t port_ = 0;

@@ -32,20 +32,23 @@ std::set<std::string> withLoginTag(std::set<std::string> tags, const std::string
 
 }  // namespace
 
-PushRegistry::PushRegistry(StateStore& store, PushLimits limits) : store_(store), limits_(limits) {
+PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
+    : store_(store), limits_(limits), now_(now ? std::move(now) : Now([] { return std::chrono::system_clock::now(); })) {
     store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS push_device (device TEXT PRIMARY KEY, app_key TEXT, channel TEXT, tags TEXT,"
-        " alias TEXT, last_seq INTEGER, secret_digest TEXT, proof_digest TEXT);"
+        " alias TEXT, last_seq INTEGER, secret_digest TEXT, proof_digest TEXT, polled INTEGER);"
         "CREATE TABLE IF NOT EXISTS push_queue (device TEXT, seq INTEGER, payload TEXT, PRIMARY KEY (device, seq));");
     // Devices of a store from before device secrets: they register again under a new id.
     store_.transaction([](StateStore::Connection& db) {
-        bool hasSecrets = false, hasProofs = false;
+        bool hasSecrets = false, hasProofs = false, hasPolled = false;
         for (const auto& column : db.query("PRAGMA table_info(push_device)")) {
             if (storeText(column[1]) == "secret_digest") hasSecrets = true;
             if (storeText(column[1]) == "proof_digest") hasProofs = true;
+            if (storeText(column[1]) == "polled") hasPolled = true;
         }
         if (!hasSecrets) db.run("ALTER TABLE push_device ADD COLUMN secret_digest TEXT");
         if (!hasProofs) db.run("ALTER TABLE push_device ADD COLUMN proof_digest TEXT");
+        if (!hasPolled) db.run("ALTER TABLE push_device ADD COLUMN polled INTEGER");
         db.run("DELETE FROM push_queue WHERE device IN (SELECT device FROM push_device WHERE secret_digest IS NULL)");
         db.run("DELETE FROM push_device WHERE secret_digest IS NULL");
     });
@@ -55,7 +58,7 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits) : store_(store)
 void PushRegistry::load() {
     store_.transaction([&](StateStore::Connection& db) {
         for (const auto& row :
-             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest FROM push_device")) {
+             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest, polled FROM push_device")) {
             Device& device = devices_[storeText(row[0])];
             device.appKey = storeText(row[1]);
             device.channel = storeText(row[2]);
@@ -64,6 +67,7 @@ void PushRegistry::load() {
             device.lastSeq = storeInteger(row[5]);
             device.secretDigest = storeText(row[6]);
             device.proofDigest = storeText(row[7]);
+            device.polled = storeInteger(row[8]) != 0;
             device.seen = ++ticks_;
         }
         for (const auto& row : db.query("SELECT device, seq, payload FROM push_queue ORDER BY device, seq")) {
@@ -74,10 +78,10 @@ void PushRegistry::load() {
 }
 
 void PushRegistry::saveDevice(StateStore::Connection& db, const std::string& id, const Device& device) {
-    db.run("INSERT OR REPLACE INTO push_device (device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest)"
-           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+    db.run("INSERT OR REPLACE INTO push_device (device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest,"
+           " polled) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
            {id, device.appKey, device.channel, tagsText(device.tags), device.alias, device.lastSeq, device.secretDigest,
-            device.proofDigest});
+            device.proofDigest, int64_t{device.polled}});
 }
 
 bool PushRegistry::inAudience(const Device& device, const PushAudience& audience) {
@@ -85,13 +89,31 @@ bool PushRegistry::inAudience(const Device& device, const PushAudience& audience
     return std::includes(device.tags.begin(), device.tags.end(), audience.tags.begin(), audience.tags.end());
 }
 
-std::map<std::string, PushRegistry::Device>::iterator PushRegistry::leastRecentlySeen(const std::string& alias,
-                                                                                     const std::set<std::string>& except) {
+int PushRegistry::standing(const Device& device, std::chrono::system_clock::time_point now) const {
+    if (!device.listeners.empty()) return 3;
+    if (!device.polled) return 0;
+    return now - device.lastPolled <= kPollInterval ? 2 : 1;
+}
+
+void PushRegistry::notePoll(Device& device) {
+    device.seen = ++ticks_;
+    device.lastPolled = now_();
+}
+
+std::map<std::string, PushRegistry::Device>::iterator PushRegistry::firstToGo(const std::string& alias,
+                                                                             const std::set<std::string>& except) {
+    const auto now = now_();
     auto chosen = devices_.end();
-    for (auto it = devices_.begin(); it != devices_.end(); ++it)
-        if (it->second.alias == alias && !except.contains(it->first) &&
-            (chosen == devices_.end() || it->second.seen < chosen->second.seen))
+    int chosenStanding = 0;
+    for (auto it = devices_.begin(); it != devices_.end(); ++it) {
+        if (it->second.alias != alias || except.contains(it->first)) continue;
+        const int itsStanding = standing(it->second, now);
+        if (chosen == devices_.end() || itsStanding < chosenStanding ||
+            (itsStanding == chosenStanding && it->second.seen < chosen->second.seen)) {
             chosen = it;
+            chosenStanding = itsStanding;
+        }
+    }
     return chosen;
 }
 
@@ -112,11 +134,11 @@ std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std
         registration.secret = randomSecret(32);
         updated.secretDigest = secretDigest(registration.secret);
         updated.tags = withLoginTag({}, "");
-        // Registering takes no login: a flood of new devices pushes out the guests' least recently seen.
+        // Registering takes no login: a flood of new devices pushes out guests that do not poll first.
         if (devices_.size() >= limits_.anonymousDevices) {
             std::set<std::string> chosen;
             for (size_t guests = devicesWithAlias(""); guests >= limits_.anonymousDevices; --guests) {
-                auto oldest = leastRecentlySeen("", chosen);
+                auto oldest = firstToGo("", chosen);
                 if (oldest == devices_.end()) break;
                 chosen.insert(oldest->first);
             }
@@ -162,7 +184,7 @@ bool PushRegistry::setTags(const std::string& id, std::set<std::string> tags, st
     const bool newOwner = device.alias != alias;
     // One login may be used on a few devices, not on a flood of them.
     auto unbound = devices_.end();
-    if (newOwner && !alias.empty() && devicesWithAlias(alias) >= limits_.devicesPerAlias) unbound = leastRecentlySeen(alias, {id});
+    if (newOwner && !alias.empty() && devicesWithAlias(alias) >= limits_.devicesPerAlias) unbound = firstToGo(alias, {id});
     device.tags = withLoginTag(std::move(tags), alias);
     device.alias = std::move(alias);
     device.seen = ++ticks_;
@@ -227,12 +249,16 @@ std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, i
     auto found = devices_.find(id);
     if (found == devices_.end()) return std::nullopt;
     Device& device = found->second;
-    device.seen = ++ticks_;
+    notePoll(device);
     auto seen = std::find_if(device.queue.begin(), device.queue.end(), [after](const PushItem& item) { return item.seq > after; });
-    if (seen != device.queue.begin()) {
-        store_.transaction(
-            [&](StateStore::Connection& db) { db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after}); });
+    const bool firstPoll = !device.polled;
+    if (seen != device.queue.begin() || firstPoll) {
+        store_.transaction([&](StateStore::Connection& db) {
+            if (seen != device.queue.begin()) db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after});
+            if (firstPoll) db.run("UPDATE push_device SET polled = 1 WHERE device = ?", {id});
+        });
         device.queue.erase(device.queue.begin(), seen);
+        device.polled = true;
     }
     if (device.queue.empty() && listener) {
         const uint64_t number = nextListener_++;
@@ -245,7 +271,7 @@ std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, i
 void PushRegistry::stopListening(const std::string& id, uint64_t listening) {
     std::lock_guard lock(mutex_);
     auto found = devices_.find(id);
-    if (found != devices_.end()) found->second.listeners.erase(listening);
+    if (found != devices_.end() && found->second.listeners.erase(listening) > 0) notePoll(found->second);
 }
 
 size_t PushRegistry::listenerCount() const {
@@ -260,14 +286,44 @@ size_t PushRegistry::deviceCount() const {
     return devices_.size();
 }
 
+void PushRegistry::queueInStore(StateStore::Connection& db, const std::vector<std::pair<const std::string, Device>*>& batch,
+                                const std::string& payload) {
+    // A few statements for the whole batch, not two for each device: a send to every guest is
+    // thousands of devices.
+    for (size_t first = 0; first < batch.size(); first += kRowsPerStatement) {
+        const size_t end = std::min(batch.size(), first + kRowsPerStatement);
+        std::string insert = "INSERT INTO push_queue VALUES ";
+        std::string update = "UPDATE push_device SET last_seq = (SELECT MAX(seq) FROM push_queue WHERE push_queue.device ="
+                             " push_device.device) WHERE device IN (";
+        std::vector<StoreValue> rows, ids;
+        for (size_t i = first; i < end; ++i) {
+            const auto& [id, device] = *batch[i];
+            insert += i == first ? "(?, ?, ?)" : ", (?, ?, ?)";
+            update += i == first ? "?" : ", ?";
+            rows.insert(rows.end(), {id, device.lastSeq + 1, payload});
+            ids.push_back(id);
+            if (device.queue.size() >= kMaxQueuedPerDevice)
+                db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
+        }
+        db.run(insert, rows);
+        db.run(update + ")", ids);
+    }
+}
+
 std::optional<int> PushRegistry::send(const PushAudience& audience, const std::string& payload) {
     if (payload.size() > kMaxPayloadBytes) return std::nullopt;
-    std::vector<std::string> chosen;
+    // Devices holding a poll first, in batches of their own: their phones wait for it now, the
+    // others take it at their next poll.
+    std::vector<std::string> polling, others;
     {
         std::lock_guard lock(mutex_);
         for (const auto& [id, device] : devices_)
-            if (inAudience(device, audience)) chosen.push_back(id);
+            if (inAudience(device, audience)) (device.listeners.empty() ? others : polling).push_back(id);
     }
+    return queueInBatches(polling, audience, payload) + queueInBatches(others, audience, payload);
+}
+
+int PushRegistry::queueInBatches(const std::vector<std::string>& chosen, const PushAudience& audience, const std::string& payload) {
     int reached = 0;
     // In batches, so that polls and registrations are not held up by a send to every device.
     const size_t batchSize = std::max<size_t>(1, limits_.sendBatch);
@@ -282,21 +338,15 @@ std::optional<int> PushRegistry::send(const PushAudience& audience, const std::s
                 if (found != devices_.end() && inAudience(found->second, audience)) batch.push_back(&*found);
             }
             if (batch.empty()) continue;
-            store_.transaction([&](StateStore::Connection& db) {
-                for (const auto* entry : batch) {
-                    const auto& [id, device] = *entry;
-                    const int64_t seq = device.lastSeq + 1;
-                    db.run("INSERT INTO push_queue VALUES (?, ?, ?)", {id, seq, payload});
-                    db.run("UPDATE push_device SET last_seq = ? WHERE device = ?", {seq, id});
-                    if (device.queue.size() >= kMaxQueuedPerDevice)
-                        db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
-                }
-            });
+            store_.transaction([&](StateStore::Connection& db) { queueInStore(db, batch, payload); });
             for (auto* entry : batch) {
                 Device& device = entry->second;
                 device.queue.push_back({++device.lastSeq, payload});
                 if (device.queue.size() > kMaxQueuedPerDevice) device.queue.erase(device.queue.begin());
-                if (!device.listeners.empty()) deliveries.emplace_back(std::exchange(device.listeners, {}), device.queue);
+                if (!device.listeners.empty()) {
+                    deliveries.emplace_back(std::exchange(device.listeners, {}), device.queue);
+                    notePoll(device);  // its held poll ends now
+                }
                 ++reached;
             }
         }

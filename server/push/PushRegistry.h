@@ -5,13 +5,16 @@
 // The "MEMBER" or "GUEST" tag follows whether the device has an alias, and a device whose alias
 // changes loses what was queued for the account it had. A payload stays queued until a poll says it has seen it (its `after`
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
-// is queued next. Anyone may register a device, so the devices without an alias are capped (the one
-// seen least recently makes room), and so are the devices of one alias. The registry keeps its
-// tables in the user store's database: every change is on the disk before the call returns. Safe
-// from any thread.
+// is queued next. Anyone may register a device, so the devices without an alias are capped, and so
+// are the devices of one alias: room is made by a device that never polled before one whose polls
+// stopped, by that before one that polled within the poll interval, and by that before one polling
+// now (the one seen least recently first within each), so that a flood of registrations never
+// pushes out a phone that keeps polling. The registry keeps its tables in the user store's
+// database: every change is on the disk before the call returns. Safe from any thread.
 
 #include "store/StateStore.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,7 +36,9 @@ struct PushItem {
 struct PushLimits {
     size_t anonymousDevices = 5000;  // devices without an alias
     size_t devicesPerAlias = 16;
-    size_t sendBatch = 128;  // devices a send queues for at a time, letting other calls in between
+    // Devices a send queues for at a time, letting other calls in between: each batch is one commit,
+    // so a send to every guest takes a handful of them.
+    size_t sendBatch = 1024;
 };
 
 struct PushAudience {
@@ -45,13 +50,19 @@ class PushRegistry {
 public:
     static constexpr size_t kMaxPayloadBytes = 4096;
     static constexpr size_t kMaxQueuedPerDevice = 200;
+    // How long a polling device may go between polls: a held poll's longest wait, and as long again
+    // for its client to come back.
+    static constexpr std::chrono::seconds kPollInterval{60};
+
+    using Now = std::function<std::chrono::system_clock::time_point()>;
 
     // A listener gets the items queued after it started waiting; it returns false when its poll
     // has gone, and the next listener (or the next poll) gets them instead.
     using Listener = std::function<bool(const std::vector<PushItem>&)>;
 
-    // Reads the devices and queues `store` holds. Throws StoreError when it cannot be used.
-    explicit PushRegistry(StateStore& store, PushLimits limits = {});
+    // Reads the devices and queues `store` holds, telling the time by `now` (none: the system's
+    // clock). Throws StoreError when it cannot be used.
+    explicit PushRegistry(StateStore& store, PushLimits limits = {}, Now now = {});
 
     struct Registration {
         int64_t seq = 0;     // the highest number given out to the device so far (0 for a new one)
@@ -59,8 +70,8 @@ public:
     };
     // Adds the device with a new secret, or updates the key and channel of a known one whose
     // `secret` is shown. None when a known device's secret is wrong. A client whose cursor is
-    // beyond `seq` knows the queue restarted. At the limit of devices without an alias, the one of
-    // them seen least recently is forgotten.
+    // beyond `seq` knows the queue restarted. At the limit of devices without an alias, the first of
+    // them to make room (see above) is forgotten.
     std::optional<Registration> registerDevice(const std::string& device, const std::string& appKey,
                                                const std::string& channel, const std::string& secret = {});
     bool hasDevice(const std::string& device) const;
@@ -68,8 +79,8 @@ public:
     bool checkSecret(const std::string& device, const std::string& secret) const;
     // Sets the tags and alias; the member tag follows the alias. A changed alias empties the queue.
     // `proof` is the login token that proved the alias, if one did (the device's latest is kept).
-    // A device that takes an alias already held by the limit of devices unbinds the one of them
-    // seen least recently.
+    // A device that takes an alias already held by the limit of devices unbinds the first of them
+    // to make room.
     bool setTags(const std::string& device, std::set<std::string> tags, std::string alias, const std::string& proof = {});
     // The account's logins were revoked but for the token `kept` (none: all): every device of the
     // alias becomes a guest's, except those whose latest proof is `kept`. How many did.
@@ -87,8 +98,9 @@ public:
     size_t listenerCount() const;
     size_t deviceCount() const;
 
-    // Queues the payload for every device of the audience, a batch of devices at a time, each batch
-    // handed to its listeners before the next; returns how many got it. A payload above
+    // Queues the payload for every device of the audience, a batch of devices at a time (devices
+    // holding a poll first), each batch handed to its listeners before the next; returns how many
+    // got it. A payload above
     // kMaxPayloadBytes is refused (nullopt). A full queue loses its oldest item.
     std::optional<int> send(const PushAudience& audience, const std::string& payload);
 
@@ -104,19 +116,35 @@ private:
         std::vector<PushItem> queue;
         std::map<uint64_t, Listener> listeners;
         uint64_t seen = 0;  // when it last registered, polled or set its tags (registry ticks)
+        bool polled = false;  // it has polled once (kept on disk)
+        std::chrono::system_clock::time_point lastPolled{};  // when its latest poll began or ended
     };
 
     void load();
+    // Rows per statement when a send writes its queue items: within any SQLite's bound on parameters.
+    static constexpr size_t kRowsPerStatement = 300;
+    // Queues `payload` for the devices of `chosen` still in the audience, a batch at a time, each
+    // batch handed to its listeners before the next; how many got it.
+    int queueInBatches(const std::vector<std::string>& chosen, const PushAudience& audience, const std::string& payload);
+    // Queues `payload` on disk for each device of the batch, numbered after its last item.
+    static void queueInStore(StateStore::Connection& db, const std::vector<std::pair<const std::string, Device>*>& batch,
+                             const std::string& payload);
     static void saveDevice(StateStore::Connection& db, const std::string& id, const Device& device);
     static bool inAudience(const Device& device, const PushAudience& audience);
     static void unbind(Device& device);
-    // The device with `alias` (empty: a guest's) seen least recently, of those not in `except`.
-    std::map<std::string, Device>::iterator leastRecentlySeen(const std::string& alias, const std::set<std::string>& except);
+    // The device with `alias` (empty: a guest's) that is the first to make room, of those not in `except`.
+    std::map<std::string, Device>::iterator firstToGo(const std::string& alias, const std::set<std::string>& except);
+    // Where a device stands in the order of making room: 0 never polled, 1 its polls stopped, 2 it
+    // polled within the poll interval, 3 it polls now.
+    int standing(const Device& device, std::chrono::system_clock::time_point now) const;
+    // The device's poll began or ended now.
+    void notePoll(Device& device);
     size_t devicesWithAlias(const std::string& alias) const;
 
     mutable std::mutex mutex_;
     StateStore& store_;
     const PushLimits limits_;
+    const Now now_;
     std::map<std::string, Device> devices_;
     uint64_t ticks_ = 0;
     uint64_t nextListener_ = 1;

@@ -3,6 +3,7 @@
 #include "DynaValueDataReply.pb.h"
 #include "DynaValueDataRequest.pb.h"
 #include "market/QuoteFields.h"
+#include "net/SocketServer.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -16,6 +17,8 @@ constexpr uint32_t kClassBoard = 3;
 constexpr int kMaxFields = 256;
 constexpr int kMaxIds = 10000;
 constexpr uint32_t kMaxPageSize = 10000;
+// Room in an answer for its head and the reply's other fields.
+constexpr size_t kReplyOverhead = 1024;
 
 // The securities a request selects, in the order it names them (ascending id for class forms).
 std::vector<const Security*> select(const Market& market, const zt_pb::DynaValueData_Request& request) {
@@ -66,6 +69,8 @@ void sortRows(std::vector<const Security*>& rows, QuoteSnapshot& snapshot, int32
 
 // Pages count their first row as 1: a first page asks from 0 (or 1), the next page from "rows held
 // + 1", so row n of the list is row n - 1 of the sorted selection and no row is lost between pages.
+// A page ends early where its rows would take the answer past kMaxAnswerBytes: each row is weighed
+// as it is added, so that no answer is built larger; the client asks for the rest from where it ends.
 ServiceHandler makeDynaValueService(ServiceContext context) {
     return protobufService<zt_pb::DynaValueData_Request>(
         [context](const zt_pb::DynaValueData_Request* request) -> std::unique_ptr<google::protobuf::Message> {
@@ -81,11 +86,17 @@ ServiceHandler makeDynaValueService(ServiceContext context) {
 
             auto reply = std::make_unique<zt_pb::DynaValueData_Reply>();
             *reply->mutable_repfields() = request->reqfields();
+            size_t bytes = kReplyOverhead + reply->ByteSizeLong();
             for (size_t i = begin; i < end; ++i) {
                 auto* quota = reply->add_quotavalue();
                 quota->set_goodsid(rows[i]->id);
                 for (int32_t fieldId : request->reqfields())
                     quota->add_repfieldvalue(snapshot.value(*rows[i], fieldId).toString());
+                bytes += quota->ByteSizeLong() + 8;  // the row, its tag and its length
+                if (bytes > kMaxAnswerBytes && reply->quotavalue_size() > 1) {
+                    reply->mutable_quotavalue()->RemoveLast();
+                    break;
+                }
             }
             reply->set_repbegin(request->reqbegin());
             reply->set_totalsize(end > begin ? static_cast<uint32_t>(rows.size()) : 0);

@@ -189,5 +189,26 @@ TEST_F(FaultsTest, TheJournalKeepsABoundedNumberOfBytes) {
     EXPECT_EQ(small.entries()[0].target, "/c");
 }
 
+// A head of a hundred one-byte headers is a few hundred bytes on the wire but a hundred pairs of
+// strings in the journal: the journal counts what its entries hold, so its bound holds in memory.
+TEST_F(FaultsTest, TheJournalCountsWhatItsEntriesHoldInMemory) {
+    std::vector<std::string> tiny;
+    for (int i = 0; i < 90; ++i) tiny.push_back(std::string(1, static_cast<char>('a' + i % 26)) + ": b");
+    for (int i = 0; i < 20; ++i) client.post(server.serviceUrl(kServiceMarketClock), "", tiny);
+    const auto entries = server.journal().entriesFor(kServiceMarketClock);
+    ASSERT_EQ(entries.size(), 20u);
+    const size_t leastHeld = 90 * sizeof(HeaderList::value_type);
+    EXPECT_GE(server.journal().bytes(), entries.size() * leastHeld) << "headers counted by their text alone";
+
+    // A flood of such heads: what is kept fits the bound, however many entries it allows.
+    constexpr size_t kBound = 1024 * 1024;
+    Journal journal(20000, kBound);
+    HeaderList headers;
+    for (int i = 0; i < 100; ++i) headers.emplace_back(std::string(1, static_cast<char>('a' + i % 26)), "b");
+    for (int i = 0; i < 2000; ++i) journal.record({kServiceMarketClock, "POST", "/?protoID=20000", headers, "", true});
+    EXPECT_LE(journal.size() * 100 * sizeof(HeaderList::value_type), kBound) << journal.size() << " entries kept";
+    EXPECT_LE(journal.bytes(), kBound);
+}
+
 }  // namespace
 }  // namespace zt::server::test

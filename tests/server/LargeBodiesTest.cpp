@@ -10,6 +10,10 @@
 #include "push/PushService.h"
 #include "services/ServiceCatalogue.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -47,6 +51,7 @@ struct Route {
 
 class LargeBodiesTest : public ServerTest {
 protected:
+    explicit LargeBodiesTest(ServerOptions options = defaultOptions()) : ServerTest(std::move(options)) {}
     // The status of the answer to one request sent whole over a connection of its own; 0 when the
     // connection ended without one.
     int statusOf(const Route& route, const std::string& body) {
@@ -150,6 +155,55 @@ TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
     const std::string head = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap + 1) + "\r\n\r\n";
     EXPECT_EQ(exchangeRaw(server.port(), {head}, 20000).bytes.rfind("HTTP/1.1 413", 0), 0u);
     EXPECT_TRUE(serving());
+}
+
+// Unfinished bodies at the size cap from many connections, past a small memory budget: each body
+// past it is refused (503) before it is read, the owner's requests are served meanwhile, and once
+// the strangers leave a body at the cap is taken again.
+class BodyBudgetTest : public LargeBodiesTest {
+protected:
+    static constexpr size_t kBudget = 12 * 1024 * 1024;  // bodies take 9 MiB of it: two at the cap
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.memoryBudget = kBudget;
+        return options;
+    }
+    BodyBudgetTest() : LargeBodiesTest(options()) {}
+};
+
+TEST_F(BodyBudgetTest, BodiesPastTheBudgetAreRefusedAndTheOwnerIsServed) {
+    const std::string head = "POST /?protoID=3003 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap) + "\r\n\r\n";
+    // Each stranger sends a head announcing a body at the cap.
+    constexpr size_t kStrangers = 20, kLetIn = 2;
+    std::vector<pollfd> strangers;
+    for (size_t i = 0; i < kStrangers; ++i) {
+        int fd = connectLoopback(server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+        strangers.push_back({fd, POLLIN, 0});
+    }
+    ASSERT_TRUE(eventually([&] { return ::poll(strangers.data(), strangers.size(), 0) == static_cast<int>(kStrangers - kLetIn); }))
+        << "bodies let in past the budget";
+    EXPECT_EQ(server.network().bodiesRefused(), kStrangers - kLetIn);
+    // Those let in send the first megabyte of their bodies; the others read their refusal.
+    const std::string firstMegabyte = envelopedOpenToken(kBodyCap).substr(0, 1 << 20);
+    for (const auto& stranger : strangers) {
+        if (stranger.revents & POLLIN) {
+            char answer[12] = {};
+            ASSERT_EQ(::recv(stranger.fd, answer, sizeof answer, MSG_WAITALL), static_cast<ssize_t>(sizeof answer));
+            EXPECT_EQ(std::string(answer, sizeof answer), "HTTP/1.1 503");
+        } else {
+            EXPECT_EQ(::send(stranger.fd, firstMegabyte.data(), firstMegabyte.size(), MSG_NOSIGNAL), static_cast<ssize_t>(firstMegabyte.size()));
+        }
+    }
+    EXPECT_LE(server.network().bufferedBytes(), kBudget);
+    HttpClient owner;
+    EXPECT_EQ(owner.post(server.serviceUrl(kServiceMarketClock), "").status, 200) << "the owner was refused";
+    EXPECT_EQ(owner.post(server.serviceUrl(kServiceLogin), envelopedOpenToken(40000)).status, 200) << "the owner was refused";
+
+    for (const auto& stranger : strangers) ::close(stranger.fd);
+    ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == 0; })) << server.network().bufferedBytes();
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200) << "the budget came back";
 }
 
 }  // namespace

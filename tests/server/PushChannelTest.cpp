@@ -385,6 +385,51 @@ TEST_F(GuestFloodTest, RegistrationsFromManyClientsKeepTheGuestsCapAndTheMembers
     EXPECT_EQ(send({{"tags", {"GUEST"}}}, {{"n", 2}})["sent"], static_cast<int>(kGuests));
 }
 
+// A guest phone that keeps polling outlasts a stranger's flood of registrations from many clients,
+// whether the stranger polls its own devices or not, and so does one between two of its polls.
+TEST_F(GuestFloodTest, AGuestPhoneThatKeepsPollingOutlastsARegistrationFlood) {
+    const struct {
+        const char* what;
+        bool holdingAPoll;
+        bool strangersPoll;
+    } cases[] = {
+        {"holding a poll", true, false},
+        {"holding a poll, the strangers polling theirs", true, true},
+        {"between two polls", false, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string phone = "phone-" + std::to_string(round);
+        registerDevice(phone);
+        std::future<json> held;
+        if (c.holdingAPoll) {
+            held = std::async(std::launch::async, [&] { return poll(phone, 0, 30); });
+            ASSERT_TRUE(eventually([&] { return server.push().listenerCount() == 1; }));
+        } else {
+            ASSERT_TRUE(poll(phone, 0).empty());
+        }
+        std::vector<std::thread> clients;
+        for (int client = 0; client < 8; ++client) {
+            clients.emplace_back([&, client] {
+                for (int i = 0; i < 15; ++i) {
+                    const std::string device = "flood-" + std::to_string(round) + "-" + std::to_string(client) + "-" + std::to_string(i);
+                    auto registered = registration(device);
+                    if (c.strangersPoll && registered.status == 200)
+                        pollWith(device, 0, json::parse(registered.body).value("secret", ""));
+                }
+            });
+        }
+        for (auto& client : clients) client.join();
+        EXPECT_TRUE(server.push().hasDevice(phone)) << "the phone was pushed out";
+        EXPECT_EQ(send({{"tags", {"GUEST"}}}, {{"n", round}})["sent"], static_cast<int>(kGuests));
+        const json delivered = c.holdingAPoll ? (held.wait_for(10s) == std::future_status::ready ? held.get() : json()) : poll(phone, 0);
+        ASSERT_EQ(delivered.size(), 1u) << delivered.dump();
+        EXPECT_EQ(delivered[0]["payload"]["n"], round);
+        ++round;
+    }
+}
+
 TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
     std::vector<int> idle;
     for (int i = 0; i < 12; ++i) idle.push_back(connectLoopback(server.port()));
@@ -455,6 +500,43 @@ TEST(PushLimitsTest, GuestDevicesAreCappedTheLeastRecentlySeenGoingFirstAcrossAR
     EXPECT_EQ(reopened.deviceCount(), 4u) << "the cap counts the guests kept on disk";
     EXPECT_TRUE(reopened.hasDevice("member"));
     EXPECT_EQ(reopened.aliasOf("member"), "7");
+}
+
+// A phone holding a poll has the push as soon as its own batch is on disk, not after every other
+// device of the audience has been queued.
+TEST(PushLimitsTest, ASendHandsDevicesHoldingAPollTheirPushFirst) {
+    auto dir = emptyFolder("push-held-first");
+    StateStore store(dir);
+    PushRegistry registry(store, {.sendBatch = 2});
+    for (int i = 0; i < 6; ++i) registry.registerDevice("d" + std::to_string(i), "k", "c");
+    bool othersWaiting = false;
+    std::vector<PushItem> got;
+    registry.poll("d5", 0, [&](const std::vector<PushItem>& items) {
+        got = items;
+        othersWaiting = registry.poll("d0", 0)->empty() && registry.poll("d4", 0)->empty();
+        return true;
+    });
+    EXPECT_EQ(registry.send({std::nullopt, {"GUEST"}}, "1"), 6);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(othersWaiting) << "the held poll waited for devices that were not polling";
+    EXPECT_EQ(registry.poll("d0", 0)->size(), 1u);
+}
+
+// A phone that polled before the server restarted is still no stranger's unpolled registration.
+TEST(PushLimitsTest, APhoneThatPolledOutlastsRegistrationsThatNeverPollAcrossARestart) {
+    auto dir = emptyFolder("push-polled-restart");
+    const PushLimits limits{.anonymousDevices = 3};
+    {
+        StateStore store(dir);
+        PushRegistry registry(store, limits);
+        registry.registerDevice("phone", "k", "c");
+        registry.poll("phone", 0);
+    }
+    StateStore store(dir);
+    PushRegistry reopened(store, limits);
+    for (int i = 0; i < 50; ++i) reopened.registerDevice("flood-" + std::to_string(i), "k", "c");
+    EXPECT_TRUE(reopened.hasDevice("phone"));
+    EXPECT_EQ(reopened.deviceCount(), 3u);
 }
 
 TEST(PushLimitsTest, AnAccountsDevicesAreCappedTheLeastRecentlySeenBecomingAGuest) {

@@ -7,6 +7,8 @@
 #include "market/LruCache.h"
 #include "services/ServiceCatalogue.h"
 
+#include "DynaValueDataReply.pb.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace zt::server::test {
@@ -164,10 +167,22 @@ std::string bulkyRequest(const QuoteServer& server) {
            "\r\n\r\n" + body;
 }
 
+// A socket connected to the server whose receive buffer is `receiveBuffer` bytes (0: the system's
+// own): a small one keeps the kernel from taking up what the server holds for a client that does not read.
+int connectWithReceiveBuffer(uint16_t port, int receiveBuffer) {
+    if (receiveBuffer == 0) return connectLoopback(port);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address = loopbackAddress(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "no connection";
+    return fd;
+}
+
 // A client that pipelines copies of one request and reads nothing until told to.
 class NonReader {
 public:
-    NonReader(uint16_t port, const std::string& request, size_t count) : fd_(connectLoopback(port)), unsent_(count * request.size()) {
+    NonReader(uint16_t port, const std::string& request, size_t count, int receiveBuffer = 0)
+        : fd_(connectWithReceiveBuffer(port, receiveBuffer)), unsent_(count * request.size()) {
         for (size_t i = 0; i < count; ++i) bytes_ += request;
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
     }
@@ -283,6 +298,87 @@ TEST_F(SmallServerTest, ClientsThatNeverReadFillingTheCapMakeRoomForANewClient) 
             EXPECT_EQ(statuses.size(), 1000u) << i;
         }
     }
+}
+
+// The largest answer a client can ask for, over and over, by a client that never reads: what the
+// server keeps for it stays within the bound on unsent answers, inside an answer as between them.
+TEST_F(ServerCapacityTest, TheUnreadBoundHoldsWithinTheLargestAnswer) {
+    const std::string body = everySecurityRequest(server.market()).SerializeAsString();
+    const std::string request = "POST /?protoID=" + std::to_string(kServiceDynaValueData) + " HTTP/1.1\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    constexpr size_t kRequests = 40;
+    NonReader stuck(server.port(), request, kRequests, 16 * 1024);
+    stuck.sendUntilRefused();
+    // Not settled before its first answer has been built (a slow one under the sanitizers).
+    ASSERT_TRUE(server.journal().waitForSize(1, std::chrono::seconds(60)));
+    EXPECT_LE(mostBufferedUntilSettled(server), kHeldPerConnection) << "bytes kept for a client that does not read";
+    HttpClient owner;
+    auto quote = owner.post(server.serviceUrl(kServiceDynaValueData), quoteRequest(server.market().securities().front().id, {4}).SerializeAsString());
+    EXPECT_EQ(quote.status, 200) << "the owner waited behind the client that does not read";
+    auto statuses = stuck.readAnswers(kRequests);
+    EXPECT_EQ(statuses.size(), kRequests);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), static_cast<long>(statuses.size()));
+}
+
+// A page of every security with 256 fields would be megabytes: it ends at the bound of one answer,
+// and a client paging on from where each page ends gets every row once.
+TEST_F(ServerCapacityTest, ThePageOfEverySecurityEndsAtTheAnswerBoundAndTheRestFollows) {
+    const size_t securities = server.market().securities().size();
+    std::set<uint32_t> seen;
+    size_t pages = 0;
+    for (uint32_t held = 0; held < securities && pages < 1000; ++pages) {
+        HttpResult result = client.post(server.serviceUrl(kServiceDynaValueData), everySecurityRequest(server.market(), held + 1).SerializeAsString());
+        ASSERT_EQ(result.status, 200);
+        EXPECT_LE(result.body.size(), kMaxAnswerBytes) << "page " << pages;
+        zt_pb::DynaValueData_Reply reply;
+        ASSERT_TRUE(reply.ParseFromString(result.body));
+        EXPECT_EQ(reply.totalsize(), securities);
+        ASSERT_GT(reply.quotavalue_size(), 0) << "page " << pages;
+        for (const auto& row : reply.quotavalue()) {
+            EXPECT_TRUE(seen.insert(row.goodsid()).second) << row.goodsid() << " twice";
+            EXPECT_EQ(row.repfieldvalue_size(), 256);
+        }
+        held += static_cast<uint32_t>(reply.quotavalue_size());
+    }
+    EXPECT_EQ(seen.size(), securities);
+    EXPECT_GT(pages, 1u);
+}
+
+// Answers that clients do not read, from many connections at once, pass a small memory budget: the
+// connections holding the most unsent bytes are closed until the rest fit, while the owner, who
+// reads, is served on the one connection it keeps.
+class AnswerBudgetTest : public ServerTest {
+protected:
+    static constexpr size_t kBudget = 1024 * 1024;
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.memoryBudget = kBudget;
+        return options;
+    }
+    AnswerBudgetTest() : ServerTest(options()) {}
+};
+
+TEST_F(AnswerBudgetTest, ClientsThatNeverReadAreClosedMostUnsentFirstWhileTheOwnerIsServed) {
+    const std::string request = bulkyRequest(server);
+    std::vector<std::unique_ptr<NonReader>> stuck;
+    HttpClient owner;
+    const std::string quote = quoteRequest(server.market().securities().front().id, {4, -1, 0}).SerializeAsString();
+    size_t most = 0;
+    for (int i = 0; i < 8; ++i) {
+        stuck.push_back(std::make_unique<NonReader>(server.port(), request, 1000));
+        stuck.back()->sendUntilRefused();
+        most = std::max(most, mostBufferedUntilSettled(server));
+        EXPECT_EQ(owner.post(server.serviceUrl(kServiceDynaValueData), quote).status, 200) << i;
+    }
+    EXPECT_LE(most, kBudget) << "answers kept past the budget";
+    EXPECT_GT(server.network().connectionsClosedForMemory(), 0u);
+    size_t closed = 0;
+    for (auto& each : stuck) {
+        each->readAnswers(1000);
+        if (each->closedByServer()) ++closed;
+    }
+    EXPECT_EQ(closed, server.network().connectionsClosedForMemory());
+    EXPECT_EQ(owner.post(server.serviceUrl(kServiceDynaValueData), quote).newConnections, 0) << "the owner's connection was closed";
 }
 
 TEST(LruCacheTest, TheLeastRecentlyUsedGoFirst) {

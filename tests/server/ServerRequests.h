@@ -10,6 +10,7 @@
 #include "MinuteLineRequest.pb.h"
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace zt::server::test {
@@ -36,6 +37,24 @@ inline zt_pb::DynaValueData_Request quoteRequest(uint32_t goodsId, const std::ve
     request.set_sortorder(false);
     request.set_reqbegin(0);
     request.set_reqsize(1);
+    request.set_lastupdatemarkettime(0);
+    request.set_lastupdatemarketdate(0);
+    return request;
+}
+
+// The values of every security in one page, 256 fields each (the most a request may name, the
+// server's fields in turn), from row `begin`: the largest answer a client can ask the quote values for.
+inline zt_pb::DynaValueData_Request everySecurityRequest(const Market& market, uint32_t begin = 0) {
+    const int32_t fields[] = {0, 1, 2, 3, 4, -1, -2, -120, -140, -142, -153, -161, -162, -164, -165, -601, -704, 500, 501};
+    zt_pb::DynaValueData_Request request;
+    request.set_classtype(4);
+    request.set_grouptype(0);
+    for (const auto& security : market.securities()) request.add_goodsid(security.id);
+    for (int i = 0; i < 256; ++i) request.add_reqfields(fields[i % std::size(fields)]);
+    request.set_sortfield(-2);
+    request.set_sortorder(false);
+    request.set_reqbegin(begin);
+    request.set_reqsize(10000);
     request.set_lastupdatemarkettime(0);
     request.set_lastupdatemarketdate(0);
     return request;
