@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace zt {
 
@@ -140,7 +141,14 @@ void EquipOrvantisViewController::startDrawView() {
     });
     observations_ += viewModel_->loadCommitCommand().values().subscribe([weak](const Unit&) {
         auto screen = weak.lock();
-        if (screen && screen->viewModel_->kOrvantisCommitDictionary()) screen->updateUI();
+        if (!screen) return;
+        const bool final = std::exchange(screen->finalCommitRunning_, false);
+        if (screen->viewModel_->kOrvantisCommitDictionary()) screen->updateUI();
+        else if (final) screen->finalCommitRefused();
+    });
+    observations_ += viewModel_->loadCommitCommand().errors().subscribe([weak](const Error&) {
+        auto screen = weak.lock();
+        if (screen && std::exchange(screen->finalCommitRunning_, false)) screen->finalCommitRefused();
     });
     // A final commit refused behind a progress commit goes out once that one has ended.
     observations_ += viewModel_->loadCommitCommand().executing().subscribe([weak](bool executing) {
@@ -324,6 +332,7 @@ void EquipOrvantisViewController::commit(const std::string& flag) {
         if (flag == "1") finalCommitPending_ = true;
         return;
     }
+    finalCommitRunning_ = flag == "1";
     viewModel_->loadCommitCommand().execute(Unit{});
 }
 
@@ -345,6 +354,14 @@ void EquipOrvantisViewController::updateUI() {
     watchBtnOutlet->setEnabled(true);
     const std::string msg = result.contains("msg") && result["msg"].is_string() ? result["msg"].get<std::string>() : "";
     showPopup(msg);
+}
+
+void EquipOrvantisViewController::finalCommitRefused() {
+    remainsLBOutlet->setHidden(true);
+    round_.setOver();
+    setButtons();
+    watchBtnOutlet->setEnabled(true);
+    showPopup("本局成绩未能确认");
 }
 
 void EquipOrvantisViewController::updateUIUndidLogin() {

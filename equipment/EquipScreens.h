@@ -255,6 +255,9 @@ private:
     void commit(const std::string& flag);
     void updateUI();
     void updateUIUndidLogin();
+    // A final commit that failed or brought no result: the round ends all the same; the next one
+    // starts from whatever the server kept.
+    void finalCommitRefused();
     void showPopup(const std::string& message);
     void setButtons();
 
@@ -265,6 +268,8 @@ private:
     std::weak_ptr<EquipCustomerAlertView> popup_;
     std::weak_ptr<EquipWebView> rankingPage_;
     bool finalCommitPending_ = false;
+    // The running commit is the round's final one: its failure must still end the round.
+    bool finalCommitRunning_ = false;
     ScopedDisposable observations_;
 };
 

@@ -98,7 +98,7 @@ void applyQuoteFaults(google::protobuf::Message& reply, const Fault& fault) {
 QuoteServer::QuoteServer(ServerOptions options)
     : options_(std::move(options)),
       market_(options_.seed),
-      quotes_(options_.seed, &market_, [this] { return clock_.moment().ordinal; }),
+      quotes_(options_.seed, &market_),
       stateStore_(options_.stateDir),
       users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}),
       resetCodes_(options_.console ? options_.console

@@ -44,6 +44,14 @@ bool isHttpUrl(const std::string& text) {
 
 std::string accountToken() { return UserAccountManager::sharedUserAccountManager().account()->token(); }
 
+// Whether `url` lies on the service server, the one server that knows the account's token.
+bool onServiceServer(const std::string& url) {
+    const std::string base = NetworkHelper::getBaseURL().value_or(DeploymentProfile::current().defaultServer);
+    if (!isHttpUrl(base) || !url.starts_with(base)) return false;
+    // The origin itself, not a longer host or port that starts alike.
+    return url.size() == base.size() || url[base.size()] == '/' || url[base.size()] == '?';
+}
+
 }  // namespace
 
 std::shared_ptr<NetworkHelper> NetworkHelper::networkHelperInstance() {
@@ -95,7 +103,10 @@ Signal<Bytes> NetworkHelper::postMessage(std::int32_t protoId, Bytes body, int r
 }
 
 Signal<Bytes> NetworkHelper::requestDataWithAbsoluteURLString(const std::string& url, std::size_t maxBodyBytes) {
+    // The service server's pages are the account's (a members' message): its token goes with them, to
+    // no other server.
     HttpRequest request = HttpRequest::get(url);
+    if (onServiceServer(url)) request.headers.emplace_back("Authorization", accountToken());
     request.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kRequestTimeout);
     request.maxBodyBytes = maxBodyBytes;
     return sendAsynchronousRequest(std::move(request));

@@ -44,8 +44,10 @@ public:
     Signal<Bytes> postMessage(std::int32_t protoId, Bytes body, int requestType) {
         return postMessage(protoId, std::move(body), requestType, std::nullopt);
     }
-    // A GET of an absolute URL, without headers of its own. A body longer than `maxBodyBytes`
-    // (0: no limit) fails the request as soon as the transfer passes it.
+    // A GET of an absolute URL, with the current account's token as "Authorization" when the URL
+    // lies on the service server (getBaseURL, else the deployment's default server) and without
+    // headers of its own elsewhere. A body longer than `maxBodyBytes` (0: no limit) fails the
+    // request as soon as the transfer passes it.
     Signal<Bytes> requestDataWithAbsoluteURLString(const std::string& url, std::size_t maxBodyBytes = 0);
     // Each subscription sends the request once and is kept in connections() until cacelAll() or
     // its own disposal.

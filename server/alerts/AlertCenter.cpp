@@ -50,14 +50,14 @@ json AlertCenter::badges(const json& parameters) {
 }
 
 json AlertCenter::systemMessages(const json& parameters, const std::string& articleBase) {
-    return systemMessagesReply(parameters, toShanghai(clock_.now()).day, articleBase);
+    return systemMessagesReply(parameters, toShanghai(clock_.now()).day, articleBase, requestAccount(users_, parameters).has_value());
 }
 
 json AlertCenter::hints(const json&) { return hintsReply(market_, clock_.now()); }
 
-std::optional<std::string> AlertCenter::messageArticle(int64_t id) const {
+std::optional<std::string> AlertCenter::messageArticle(int64_t id, const std::string& token) const {
     auto message = systemMessageOf(id, toShanghai(clock_.now()).day);
-    if (!message) return std::nullopt;
+    if (!message || (message->member && !users_.userForToken(token))) return std::nullopt;
     return systemMessageArticle(*message);
 }
 
@@ -73,20 +73,20 @@ void registerAlertServices(ServiceDispatch& dispatch, AlertCenter& alerts, std::
     dispatch.add(7001, jsonService([&alerts, articleBase](const json& parameters, std::string&) {
                      return alerts.systemMessages(parameters, articleBase());
                  }));
-    // The articles of the system messages: "/messages/<id>.html".
-    dispatch.addPages("/messages/", 7002, [&alerts](const std::string& path) {
+    // The articles of the system messages: "/messages/<id>.html", a members' one for the login
+    // token the application sends as "Authorization" (as with every request to this server).
+    dispatch.addPages("/messages/", 7002, PageRequestHandler([&alerts](const HttpRequest& request) {
         PageAnswer answer;
-        std::string name = path.substr(std::string("/messages/").size());
+        std::string name = request.path.substr(std::string("/messages/").size());
         int64_t id = name.ends_with(".html") ? std::strtoll(name.c_str(), nullptr, 10) : 0;
-        auto page = alerts.messageArticle(id);
+        auto page = alerts.messageArticle(id, std::string(request.header("Authorization")));
         if (!page) {
             answer.status = 404;
             return answer;
         }
-        answer.contentType = "text/html; charset=utf-8";
-        answer.body = *page;
+        answer.body = json{{"data", json::array({json{{"content", *page}}})}}.dump();
         return answer;
-    });
+    }));
 }
 
 }  // namespace zt::server

@@ -46,8 +46,9 @@ public:
     nlohmann::json systemMessages(const nlohmann::json& parameters, const std::string& articleBase);        // 7001
     nlohmann::json hints(const nlohmann::json& parameters);                                                 // 7400
 
-    // The page of a system message's article, or none.
-    std::optional<std::string> messageArticle(int64_t id) const;
+    // The article of a system message, or none when there is no such message or it is a members'
+    // message and `token` logs no member in.
+    std::optional<std::string> messageArticle(int64_t id, const std::string& token) const;
 
     // Evaluates one account's settings, or every account's, at the market's current moment;
     // returns how many alerts fired.

@@ -50,14 +50,16 @@ std::string systemMessageSummary(const SystemMessage& message) {
 }
 
 std::string systemMessageArticle(const SystemMessage& message) {
-    return "<html><head><meta charset=\"utf-8\"><title>" + systemMessageTitle(message) + "</title></head><body><h1>" +
-           systemMessageTitle(message) + "</h1><p>" + systemMessageSummary(message) + "</p></body></html>";
+    // The body of the article: the viewer sets it in its own page, under the title it shows.
+    return "<p><strong>" + systemMessageTitle(message) + "</strong></p><p>" + systemMessageSummary(message) + "</p>";
 }
 
-nlohmann::json systemMessagesReply(const nlohmann::json& parameters, Days today, const std::string& articleBase) {
+nlohmann::json systemMessagesReply(const nlohmann::json& parameters, Days today, const std::string& articleBase,
+                                   bool fromMember) {
     bool member = false;
     if (auto type = parameters.find("type"); type != parameters.end())
         member = type->is_boolean() ? type->get<bool>() : integerParameter(parameters, "type", 0) != 0;
+    if (member && !fromMember) return nlohmann::json::array();
     int64_t from = std::max<int64_t>(0, integerParameter(parameters, "from", 0));
     size_t size = static_cast<size_t>(std::clamp<int64_t>(integerParameter(parameters, "size", 25), 0, kMaxMessagesPerReply));
     auto messages = systemMessagesUpTo(today, member);

@@ -1,7 +1,9 @@
 #pragma once
 // The system messages: one a day from the first message day on, in two streams, guests' (odd ids)
 // and members' (even ids). A day's message is listed from the start of its day in Shanghai.
-// 7001 pages them; "/messages/<id>.html" is a message's article.
+// 7001 pages them; "/messages/<id>.html" is a message's article, in the form the article viewer
+// reads ({"data":[{"content": page}]}). The members' stream and its articles go to a request
+// with a member's valid login token only.
 
 #include "market/MarketCalendar.h"
 
@@ -29,7 +31,9 @@ std::string systemMessageTitle(const SystemMessage& message);
 std::string systemMessageSummary(const SystemMessage& message);
 std::string systemMessageArticle(const SystemMessage& message);
 
-// The 7001 reply: a list of [id, title, time, "", summary, article address].
-nlohmann::json systemMessagesReply(const nlohmann::json& parameters, Days today, const std::string& articleBase);
+// The 7001 reply: a list of [id, title, time, "", summary, article address]; for "type" true the
+// members' stream, which is empty unless the request comes from a member.
+nlohmann::json systemMessagesReply(const nlohmann::json& parameters, Days today, const std::string& articleBase,
+                                   bool fromMember);
 
 }  // namespace zt::server

@@ -3,12 +3,15 @@
 #include "foundation/Base64.h"
 #include "foundation/PercentEncoding.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 
 namespace zt::server {
 
@@ -40,30 +43,61 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
     return points;
 }
 
-// CR, LF, NEL, the line and the paragraph separator: each starts a line somewhere text is drawn.
-bool isLineBreak(char32_t c) { return c == '\r' || c == '\n' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+// CR LF, CR and NEL each end a line as LF does: a comment keeps LF alone.
+std::u32string withLineFeeds(const std::u32string& points) {
+    std::u32string text;
+    text.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i] == '\r' && i + 1 < points.size() && points[i + 1] == '\n') continue;
+        text.push_back(points[i] == '\r' || points[i] == 0x85 ? U'\n' : points[i]);
+    }
+    return text;
+}
 
-// CR and NEL are line breaks to count and controls all the same: a comment's lines end in LF.
+std::string utf8Of(const std::u32string& points) {
+    icu::UnicodeString text;
+    for (char32_t c : points) text.append(static_cast<UChar32>(c));
+    std::string bytes;
+    text.toUTF8String(bytes);
+    return bytes;
+}
+
+// LF, the line and the paragraph separator: each starts a line somewhere text is drawn.
+bool isLineBreak(char32_t c) { return c == '\n' || c == 0x2028 || c == 0x2029; }
+
 bool isControl(char32_t c) {
     return (c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
-// Line breaks, a CR LF pair counting once.
-size_t lineBreaks(const std::u32string& points) {
-    size_t breaks = 0;
-    for (size_t i = 0; i < points.size(); ++i)
-        if (isLineBreak(points[i]) && !(points[i] == '\r' && i + 1 < points.size() && points[i + 1] == '\n')) ++breaks;
-    return breaks;
-}
-
-// The most combining marks that follow one character.
-size_t longestMarkRun(const std::u32string& points) {
-    size_t longest = 0, run = 0;
-    for (char32_t c : points) {
-        run = (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) ? run + 1 : 0;
-        longest = std::max(longest, run);
+// The most combining marks in one grapheme cluster. Characters that draw nothing (joiners, the
+// word joiner, zero-width spaces, variation selectors) are left out first: a renderer skips them,
+// so the marks on either side of one pile onto the same character.
+size_t mostMarksOnOneCharacter(const std::u32string& points) {
+    icu::UnicodeString text;
+    for (char32_t c : points)
+        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) text.append(static_cast<UChar32>(c));
+    // Making an iterator loads its rules; each worker thread keeps one.
+    thread_local std::unique_ptr<icu::BreakIterator> clusters = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    size_t most = 0;
+    auto countFrom = [&](int32_t start, int32_t end) {
+        size_t marks = 0;
+        for (int32_t i = start; i < end; i = text.moveIndex32(i, 1))
+            if (U_GET_GC_MASK(text.char32At(i)) & U_GC_M_MASK) ++marks;
+        most = std::max(most, marks);
+    };
+    if (!clusters) {
+        countFrom(0, text.length());  // no rules: every mark counts as on one character
+        return most;
     }
-    return longest;
+    clusters->setText(text);
+    int32_t start = clusters->first();
+    for (int32_t end = clusters->next(); end != icu::BreakIterator::DONE; start = end, end = clusters->next()) countFrom(start, end);
+    return most;
 }
 
 // Whether the character leaves a mark on screen: not a space or separator, not a format or other
@@ -131,20 +165,25 @@ CommentTextCheck checkCommentText(std::string_view base64) {
         check.refusal = "评论内容无法识别";
         return check;
     }
-    auto points = decodeUtf8(*bytes);
-    if (!points) {
+    auto decoded = decodeUtf8(*bytes);
+    if (!decoded) {
         check.refusal = "评论内容无法识别";
-    } else if (std::none_of(points->begin(), points->end(), isVisible)) {
+        return check;
+    }
+    const std::u32string points = withLineFeeds(*decoded);
+    const auto breaks = static_cast<size_t>(std::count_if(points.begin(), points.end(), isLineBreak));
+    const std::string text = utf8Of(points);
+    if (std::none_of(points.begin(), points.end(), isVisible)) {
         check.refusal = "评论内容不能为空";
-    } else if (points->size() > kMaxCommentCharacters) {
+    } else if (points.size() > kMaxCommentCharacters) {
         check.refusal = "评论不能超过140个字";
-    } else if (lineBreaks(*points) >= kMaxCommentLines) {
+    } else if (breaks >= kMaxCommentLines) {
         check.refusal = "评论不能超过" + std::to_string(kMaxCommentLines) + "行";
-    } else if (std::any_of(points->begin(), points->end(), [](char32_t c) { return isControl(c) || isBidiControl(c); }) ||
-               longestMarkRun(*points) > kMaxCombiningMarks || holdsImageMarkup(*bytes)) {
+    } else if (std::any_of(points.begin(), points.end(), [](char32_t c) { return isControl(c) || isBidiControl(c); }) ||
+               mostMarksOnOneCharacter(points) > kMaxCombiningMarks || holdsImageMarkup(text)) {
         check.refusal = "评论含有不允许的内容";
     } else {
-        check.text = std::move(*bytes);
+        check.text = text;
     }
     return check;
 }

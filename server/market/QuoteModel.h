@@ -10,21 +10,18 @@
 // a day's change of an index or sector is its members' changes weighted by their market value at
 // the previous close. Each security has one minute path per day, from which its minute line, its
 // minute-period bars and its day bar are all cut. An index's or sector's path follows its members
-// minute by minute from the first current day the model served on; for earlier days it runs its own
+// minute by minute on every day from the first trading day of 2026 on; before it, it runs its own
 // path between its closes (members' minute paths for every day of a long history would cost too
-// much). So a day that followed its members while it was current keeps that path when the date
-// moves on. Its volume and turnover are its own on every day, priced alike, so that no day steps
-// away from the days before it.
+// much). The date alone decides, so a finished day keeps the path it had while it was current,
+// whenever the server started. Its volume and turnover are its own on every day, priced alike, so
+// that no day steps away from the days before it.
 
 #include "MarketCalendar.h"
 #include "LruCache.h"
 #include "Security.h"
 
 #include <array>
-#include <atomic>
-#include <climits>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,10 +58,8 @@ public:
     static constexpr size_t kMaxCachedWholeDays = 400000;  // 48 bytes each
     static constexpr size_t kMaxCachedSpans = 400000;      // 48 bytes each
 
-    // `currentDay` gives the market's current trading day (an ordinal); without it every day of an
-    // index or sector runs its own path.
-    explicit QuoteModel(uint64_t seed, const Market* market = nullptr, std::function<int64_t()> currentDay = {})
-        : seed_(seed), market_(market), currentDay_(std::move(currentDay)) {}
+    // Without the market, indices and sectors are securities like any other.
+    explicit QuoteModel(uint64_t seed, const Market* market = nullptr) : seed_(seed), market_(market) {}
 
     // The close of a whole trading day.
     uint32_t closeOf(const Security& security, int64_t ordinal) const;
@@ -83,19 +78,25 @@ private:
         double scale = 0;                                          // base level over base market value
     };
     double dailyReturn(const Security& security, int64_t ordinal) const;
+    // The same with the security's part of the hash worked out (see prefixOf).
+    double dailyReturn(const Security& security, int64_t ordinal, uint64_t prefix) const;
     DayQuote summedDayQuote(const Security& security, int64_t ordinal, int points) const;
     static DayQuote quoteOfPath(const DayPath& path, int points);
     // A whole day read in passing by a span: what is kept is used, what is not is computed and not
     // kept, so that a long chart passing through leaves the days and paths every client reads.
     DayQuote wholeDayInPassing(const Security& security, int64_t ordinal) const;
     uint32_t walkCloseOf(const Security& security, int64_t ordinal) const;
+    // walkCloseOf of the day before `ordinal` and of `ordinal`, together.
+    std::pair<uint32_t, uint32_t> walkClosesAround(const Security& security, int64_t ordinal) const;
+    // A day's minute prices from its previous close to its close (the price part of its path).
+    void fillPrices(const Security& security, int64_t ordinal, uint32_t prevClose, uint32_t close,
+                    std::array<uint32_t, kSlotsPerDay>& price) const;
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
     // A composite's path from its members' minute prices, or (fromMembers false) its own path
     // between its closes; other securities have the one path.
     std::shared_ptr<const DayPath> cachedPath(const Security& security, int64_t ordinal, bool fromMembers) const;
-    // Whether a composite's path of that day follows its members: a day from the earliest current
-    // day the model has seen on.
-    bool followsMembers(int64_t ordinal) const;
+    // Whether a composite's path of that day follows its members.
+    static bool followsMembers(int64_t ordinal);
     std::shared_ptr<const DayPath> computeCompositePath(const Security& security, const Composite& composite,
                                                        int64_t ordinal) const;
     // The composite of an index or sector with members, when the model knows the market.
@@ -103,8 +104,6 @@ private:
 
     uint64_t seed_;
     const Market* market_;
-    std::function<int64_t()> currentDay_;
-    mutable std::atomic<int64_t> firstCurrentDay_{INT64_MAX};
     mutable std::map<uint32_t, std::shared_ptr<const Composite>> composites_;
     mutable std::map<std::pair<uint32_t, int64_t>, uint32_t> compositeCloses_;
     // Readers of the caches share the lock, so that a reader that is held up (the alert engine runs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace zt::server {
 
@@ -37,6 +38,17 @@ std::optional<std::vector<Trade>> tradesOf(const std::vector<OrvantisBar>& bars,
     return trades;
 }
 
+// A close as the application holds it: the "%.3f" text of the thousandths read as a float. The
+// replay works with these, in the application's order of operations, so that it arrives at the
+// very capital the player saw, at any capital.
+double closeAsShown(uint32_t thousandths) {
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%u.%03u", thousandths / 1000, thousandths % 1000);
+    float value = 0;
+    std::from_chars(text, text + length, value);
+    return value;
+}
+
 double peakUpTo(const std::vector<double>& capital, size_t end) {
     return *std::max_element(capital.begin(), capital.begin() + static_cast<std::ptrdiff_t>(end) + 1);
 }
@@ -58,6 +70,8 @@ std::optional<OrvantisReplay> replayOrvantis(const std::vector<OrvantisBar>& bar
     replay.capital.assign(bars.size(), money);
     replay.lastNamed = trades->empty() ? 0 : trades->back().bar;
     replay.holding = trades->size() % 2 == 1;
+    std::vector<double> closes(bars.size());
+    std::transform(bars.begin(), bars.end(), closes.begin(), [](const OrvantisBar& bar) { return closeAsShown(bar.close); });
     double free = money, opening = 0, openingClose = 0;
     bool holding = false;
     size_t next = 0;
@@ -66,14 +80,14 @@ std::optional<OrvantisReplay> replayOrvantis(const std::vector<OrvantisBar>& bar
             if ((*trades)[next++].buy) {
                 holding = true;
                 opening = free;
-                openingClose = bars[i - 1].close;
+                openingClose = closes[i - 1];
             } else {
                 holding = false;
                 free = replay.capital[i - 1];
             }
         }
         if (!holding) replay.capital[i] = free;
-        else replay.capital[i] = openingClose > 0 ? opening * (bars[i].close / openingClose) : opening;
+        else replay.capital[i] = openingClose > 0 ? opening * (closes[i] / openingClose) : opening;
         if (!std::isfinite(replay.capital[i])) return std::nullopt;
     }
     return replay;

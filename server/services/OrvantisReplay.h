@@ -3,10 +3,11 @@
 // commits. The record names bars by their datetime: "<datetime>_B|" for a buy, "<datetime>_S|" for
 // a sell. The capital follows the application's rule: a buy pressed on bar i (the press that
 // reveals it) opens the position at the close of bar i - 1, and while it is held the capital is the
-// opening capital times close / opening close; a sell pressed on bar s closes it at the close of
-// bar s - 1 (the press reveals s without applying it). Nothing is recorded on the last bar: a buy
-// there opens nothing, and a position still open there ends either held through it (a hold press)
-// or at the bar before (a sell press).
+// opening capital times close / opening close, each close read as the application reads it (a
+// float of its "%.3f" text); a sell pressed on bar s closes it at the close of bar s - 1 (the press
+// reveals s without applying it). Nothing is recorded on the last bar: a buy there opens nothing,
+// and a position still open there ends either held through it (a hold press) or at the bar before
+// (a sell press).
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +39,13 @@ struct OrvantisResult {
     double peak = 0;
 };
 
-// The application plays a file without its first rows and reveals at least one row before the
-// first press: no trade names a bar before this one.
-inline constexpr size_t kFirstTradableBar = 20;
-// A commit's earning may differ from the replay's by single-precision rounding, never by more.
-inline constexpr double kEarnTolerance = 1;
+// The first bar a press can reveal: the application plays a file without its first 19 rows and
+// shows as many bars as its chart holds before the first press, 85 on the smallest screen class
+// and more on the others. No trade names a bar before it.
+inline constexpr size_t kFirstTradableBar = 85;
+// The replay reaches the application's capital exactly; a commit's earning differs from it only by
+// its "%f" text, well within a fen at any capital.
+inline constexpr double kEarnTolerance = 0.01;
 
 // The replay of `op` over `bars` (oldest first) from `money`; none when the record is not one the
 // application writes on this file: an unknown bar, trades out of order or not alternating from a

@@ -277,6 +277,52 @@ TEST_F(AlertScreensTest, SystemMessagesByDayWithReadRowsInGreyAndTheViewerAtTheT
     EXPECT_EQ(viewer->getNewsModelAtIndex(4)->newsId(), 118);
 }
 
+// The members' messages and their articles reach a member with a valid login and nobody else: the
+// member's centre lists them and a tap shows the article; after a logout, or with a login the
+// server no longer knows, the centre has the guests' messages alone.
+TEST_F(AlertScreensTest, AMembersMessagesAndArticlesGoToTheMemberAlone) {
+    const auto member = UserAccountManager::sharedUserAccountManager().account();
+    auto stale = std::make_shared<UserModel>();
+    stale->setAccountType(member->accountType());
+    stale->setAccountId(member->accountId());
+    stale->setUserName(member->userName());
+    stale->setToken("a-token-the-server-never-issued");
+    struct Case {
+        const char* what;
+        UserModelPtr account;
+        bool member;  // the members' stream is listed
+    } cases[] = {
+        {"the member", member, true},
+        {"a guest", UserModel::guest(), false},
+        {"a login the server does not know", stale, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preferences::standard().removeValue("pushMessages");
+        setCurrentAccount(c.account);
+        auto& navigation = open(DeviceProfile::base());
+        auto centre = openCentre(navigation);
+        auto& page = *centre->systemMessageController;
+        auto& table = *page.tableView();
+        if (c.member) ASSERT_TRUE(waitFor([&] { return table.numberOfSections() > 0; }));
+        else settle();
+        std::set<std::int64_t> kinds;
+        for (const auto& group : page.groups())
+            for (const auto& message : group.messages) kinds.insert(message->newsId() % 2);
+        EXPECT_EQ(kinds.count(0), c.member ? 1u : 0u) << "members' messages (even ids) listed";
+        if (!c.member) continue;
+        EXPECT_EQ(kinds.count(1), 0u) << "no guests' message among the member's";
+        TouchDriver(*window).tap(*table.cellForRow({0, 0}));
+        settle();
+        auto viewer = std::dynamic_pointer_cast<NewsDetailPageViewController>(navigation.viewControllers().back());
+        ASSERT_TRUE(viewer);
+        auto article = std::dynamic_pointer_cast<NewsDetailViewController>(viewer->viewControllers().front());
+        ASSERT_TRUE(article);
+        ASSERT_TRUE(waitFor([&] { return article->loadedHtml().find("请查看详情") != std::string::npos; })) << article->loadedHtml();
+        EXPECT_NE(article->loadedHtml().find("会员通知"), std::string::npos);
+    }
+}
+
 TEST_F(AlertScreensTest, SegmentsSwitchPagesOnceAndTheirDotsGoWhenChosen) {
     Preferences::standard().setValue("alarm", Value{{"maxid", 5}, {"isviewed", 0}});
     Preferences::standard().removeValue("zuhe");

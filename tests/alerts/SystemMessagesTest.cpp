@@ -17,14 +17,6 @@ server::ServerOptions march2() {
     return test::serverFrozenAt("2026-03-02T10:30:00");
 }
 
-UserModelPtr member() {
-    auto account = std::make_shared<UserModel>();
-    account->setAccountType(2);
-    account->setAccountId(7);
-    account->setUserName("13800138000");
-    account->setToken("member-token");
-    return account;
-}
 
 Value record(std::int64_t id, const std::string& time, const std::string& url, const std::string& title = "缓存") {
     return Value{{"newsId", id}, {"title", title}, {"summary", "s"}, {"time", time}, {"url", url}};
@@ -65,6 +57,17 @@ protected:
         return model;
     }
     std::string url(int id) { return server().baseUrl() + "/messages/" + std::to_string(id) + ".html"; }
+    // A member as a login leaves it: with a token the server issued.
+    UserModelPtr member() {
+        auto& users = server().users();
+        if (!users.findByName("13800138000")) users.addMember("13800138000", "abc123");
+        auto account = std::make_shared<UserModel>();
+        account->setAccountType(2);
+        account->setAccountId(users.findByName("13800138000")->id);
+        account->setUserName("13800138000");
+        account->setToken(users.issueToken(account->accountId()));
+        return account;
+    }
 };
 
 TEST_F(SystemMessagesTest, RequestsAfterWhatIsHeldAndCachesTheNewest25) {

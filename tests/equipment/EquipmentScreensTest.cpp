@@ -19,6 +19,7 @@
 #include "screens/NavigationController.h"
 #include "screens/ScreenWindow.h"
 #include "services/EquipmentServices.h"
+#include "services/OrvantisReplay.h"
 #include "services/GoodsTableDBHelper.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
@@ -697,6 +698,120 @@ TEST_F(EquipScreenTest, AfterAnotherRoundTheMembersWinRateIsTheServersCount) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "胜利率: %.2f%%", static_cast<double>(wins) * 100 / static_cast<double>(total));
     EXPECT_EQ(game->ratioLB().text(), expected);
+}
+
+// A member at 50万, 2000万 and 5亿, one on each screen class, plays a round as a finger does: bought
+// on the first bar a press reveals and held to the end. The server takes every result as the
+// round showed it, and no class lets a press reveal a bar before the first one the server takes.
+TEST_F(EquipScreenTest, AMembersRoundIsTakenAtEveryCapitalOnEveryClass) {
+    const std::string token = loginMember();
+    const auto id = server().users().findByName("13800138000")->id;
+    const double capitals[] = {500000, 20000000, 500000000};
+    size_t firstBar = SIZE_MAX;
+    for (size_t k = 0; k < std::size(kScreens); ++k) {
+        const auto& profile = kScreens[k];
+        const double capital = capitals[k];
+        SCOPED_TRACE(profile.name + " at " + std::to_string(capital));
+        server().stateStore().transaction([&](server::StateStore::Connection& db) {
+            db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
+                   {"user:" + std::to_string(id), 0.0, capital, int64_t{0}, int64_t{0}});
+        });
+        auto game = openRoundReadyToPlay(profile);
+        ASSERT_TRUE(game);
+        TouchDriver finger(*window);
+        const auto& rows = game->kLineView().currentModel()->totalData();
+        finger.tap(game->buyOrSellBtn());
+        // The file's first 19 bars are not rows of the chart.
+        const size_t bought = rows.size() - 1 - static_cast<size_t>(game->kLineView().sliderNumber()) + 19;
+        EXPECT_GE(bought, server::kFirstTradableBar);
+        firstBar = std::min(firstBar, bought);
+        while (game->kLineView().sliderNumber() > 0) finger.tap(game->buyOrSellBtn());
+        ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+        const Value final = Value::parse(server().journal().entriesFor(kServiceGame).back().body);
+        ASSERT_EQ(final["params"]["flag"], 1);
+        const double earn = doubleValue(final["params"]["earn"]);
+        EXPECT_EQ(game->popup()->messageLabel().text().rfind(earn > 0 ? "恭喜您" : "本局亏损", 0), 0u) << game->popup()->messageLabel().text();
+        const auto money = server().stateStore().read([&](server::StateStore::Connection& db) {
+            return db.scalar("SELECT money FROM orvantis_stats WHERE player = ?", {"user:" + std::to_string(id)});
+        });
+        ASSERT_TRUE(money && std::holds_alternative<double>(*money));
+        EXPECT_NEAR(std::get<double>(*money), capital + earn, 0.01) << "the member's capital on the server";
+        EXPECT_EQ(game->watchBtn().tag(), 3);
+        game->closeDetailView();
+        settle();
+    }
+    EXPECT_EQ(firstBar, server::kFirstTradableBar) << "the server refuses no bar a class lets a player press";
+}
+
+// The round's final commit fails or comes back without a result: the round ends all the same, says
+// so, and "再来一局" starts the next round from the statistics the server kept.
+TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
+    const std::string token = loginMember();
+    const auto id = server().users().findByName("13800138000")->id;
+    auto serverMoney = [&] {
+        const auto money = server().stateStore().read([&](server::StateStore::Connection& db) {
+            return db.scalar("SELECT money FROM orvantis_stats WHERE player = ?", {"user:" + std::to_string(id)});
+        });
+        return money && std::holds_alternative<double>(*money) ? std::get<double>(*money) : 500000.0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;  // before the last press
+        bool counted;                     // the server took the result all the same
+    } cases[] = {
+        {"the service answers 503 (after taking the result)",
+         [&] {
+             server::Fault refuse;
+             refuse.refuse = true;
+             server().faults().set(kServiceGame, refuse);
+         },
+         true},
+        {"the member's other device starts a round of its own",
+         [&] {
+             EquipOrvantisViewModel other;
+             bool started = false;
+             auto done = other.loadNewGameCommand().values().subscribe([&](const Unit&) { started = true; });
+             other.loadNewGameCommand().execute(Unit{});
+             EXPECT_TRUE(waitFor([&] { return started; }));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server().journal().clear();
+        const double before = serverMoney();
+        auto game = openRoundReadyToPlay(DeviceProfile::base());
+        ASSERT_TRUE(game);
+        TouchDriver finger(*window);
+        finger.tap(game->buyOrSellBtn());
+        while (game->kLineView().sliderNumber() > 1) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+        c.meanwhile();
+        finger.tap(game->buyOrSellBtn());
+        ASSERT_TRUE(waitFor([&] { return game->popup() != nullptr; }));
+        EXPECT_EQ(game->popup()->messageLabel().text(), "本局成绩未能确认");
+        EXPECT_EQ(game->popup()->titleLabel().text(), game->round().valueString());
+        EXPECT_TRUE(game->goods().isHidden()) << "no result names the stock";
+        EXPECT_EQ(game->watchBtn().tag(), 3);
+        EXPECT_TRUE(game->watchBtn().isEnabled());
+        server().faults().clearAll();
+        settle();
+        writeWindowPNG(*window, "game-commit-failed");
+        finger.tap(game->popup()->button());
+        EXPECT_FALSE(game->popup());
+        const size_t calls = server().journal().entriesFor(kServiceGame).size();
+        finger.tap(game->watchBtn());  // "再来一局"
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled() && !game->buyOrSellBtn().isHidden(); }));
+        const auto after = gameCalls();
+        ASSERT_GE(after.size(), calls + 2);
+        EXPECT_EQ(after[calls]["method"], "qryUserInfo");
+        EXPECT_EQ(after[calls + 1]["method"], "quickStartNewGame");
+        const double kept = serverMoney();
+        EXPECT_EQ(kept != before, c.counted);
+        EXPECT_EQ(game->totalAssetLB().text(), OrvantisRound::totalAssetTextOf(static_cast<float>(kept)))
+            << "the next round starts from what the server kept";
+        game->closeDetailView();
+        settle();
+    }
 }
 
 // A buy and a sell early in a long round, then the bars revealed until their marks leave the chart

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
 }
 
 TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
-    auto newest = callJson(7001, {{"type", true}, {"from", 0}, {"size", 25}});
+    auto newest = callJson(7001, {{"type", true}, {"from", 0}, {"size", 25}, {"token", token}});
     ASSERT_EQ(newest.size(), 25u);
     const int64_t top = newest[0][0];
     EXPECT_GT(top, newest[24][0].get<int64_t>()) << "newest first";
@@ -155,7 +156,7 @@ TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
         EXPECT_EQ(message[0].get<int64_t>() % 2, 0) << "the member stream";
     }
     // A client far behind asks from just after what it holds and gets the next ones, not the newest.
-    auto next = callJson(7001, {{"type", true}, {"from", 2}, {"size", 25}});
+    auto next = callJson(7001, {{"type", true}, {"from", 2}, {"size", 25}, {"token", token}});
     ASSERT_EQ(next.size(), 25u);
     EXPECT_EQ(next[24][0], 2);
     EXPECT_EQ(next[0][0], 50);
@@ -166,6 +167,48 @@ TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
     auto page = client.get(guest[0][5].get<std::string>());
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find(guest[0][1].get<std::string>()), std::string::npos);
+}
+
+// The members' stream and its articles go to a request with a member's valid login token; the
+// guests' to anyone.
+TEST_F(AlertServicesTest, MembersMessagesGoToMembersAlone) {
+    auto newest = callJson(7001, {{"type", true}, {"from", 0}, {"size", 1}, {"token", token}});
+    ASSERT_EQ(newest.size(), 1u);
+    const std::string memberArticle = newest[0][5];
+    const std::string guestArticle = callJson(7001, {{"type", false}, {"from", 0}, {"size", 1}})[0][5];
+    // A token of another device, revoked by a password change on this one.
+    const std::string revoked = server.users().issueToken(memberId);
+    ASSERT_TRUE(server.users().changePassword("13800138000", "abc124", token));
+    struct Case {
+        const char* what;
+        std::optional<std::string> withToken;
+        bool member;
+    } cases[] = {
+        {"no token", std::nullopt, false},
+        {"the guest token", "LMVJP_CHMIE", false},
+        {"a token nobody was given", "no-such-login", false},
+        {"a token of the member's that was revoked", revoked, false},
+        {"the member's token", token, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json parameters{{"type", true}, {"from", 0}, {"size", 25}};
+        if (c.withToken) parameters["token"] = *c.withToken;
+        auto list = callJson(7001, parameters);
+        ASSERT_TRUE(list.is_array());
+        EXPECT_EQ(list.size(), c.member ? 25u : 0u);
+        std::vector<std::string> headers;
+        if (c.withToken) headers.push_back("Authorization: " + *c.withToken);
+        auto page = client.get(memberArticle, headers);
+        EXPECT_EQ(page.status, c.member ? 200 : 404);
+        EXPECT_EQ(page.body.find("会员通知") != std::string::npos, c.member);
+        // The article in the form the viewer reads.
+        auto guestPage = client.get(guestArticle, headers);
+        ASSERT_EQ(guestPage.status, 200);
+        auto body = json::parse(guestPage.body, nullptr, false);
+        ASSERT_TRUE(body.is_object()) << guestPage.body;
+        EXPECT_NE(body["data"][0]["content"].get<std::string>().find("系统公告"), std::string::npos);
+    }
 }
 
 TEST_F(AlertServicesTest, SetsAlertsAndQueuesSurviveARestart) {
@@ -255,7 +298,7 @@ TEST_F(AlertServicesTest, MessagesHintsAndAlertsArePushedOnceToTheDevicesThatTak
         auto kinds = received(server.push(), member ? "device-15" : "device-14");
         ASSERT_EQ(kinds["msg"].size(), 1u);
         const json& message = kinds["msg"][0];
-        auto newest = callJson(7001, {{"type", member}, {"from", 0}, {"size", 1}});
+        auto newest = callJson(7001, {{"type", member}, {"from", 0}, {"size", 1}, {"token", member ? token : ""}});
         ASSERT_EQ(newest.size(), 1u);
         EXPECT_EQ(message["id"], newest[0][0]);
         EXPECT_EQ(message["aps"]["alert"], newest[0][1].get<std::string>() + "：" + newest[0][4].get<std::string>());

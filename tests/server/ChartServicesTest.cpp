@@ -194,6 +194,45 @@ TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMo
     }
 }
 
+// A past day of an index or sector is the same on a server started that day and on one started
+// days later: its day bar and minute line depend on the date alone.
+TEST_F(ChartServicesTest, AServerStartedOnALaterDayGivesAnIndexOrSectorThePastDaysItGaveThen) {
+    const uint32_t ids[] = {1u, 1399006u, server.market().sectorsOfKind(SectorKind::Region).front(),
+                            server.market().sectorsOfKind(SectorKind::Concept).front()};
+    struct Day {
+        std::vector<std::string> bars;  // each day's bar as text, newest first
+        std::vector<uint32_t> line;     // the minute prices of 2026-03-02
+    };
+    auto daysOn = [&](const char* startedAt) {
+        ServerOptions options = inProcessOptions();
+        options.frozenAt = parseShanghaiTime(startedAt);
+        QuoteServer started(options);
+        started.start();
+        std::map<uint32_t, Day> days;
+        for (uint32_t id : ids) {
+            zt_pb::CandleStick_Reply reply;
+            reply.ParseFromString(client.post(started.serviceUrl(kServiceCandleStick), candleRequest(id, 100, 20260302, 3).SerializeAsString()).body);
+            for (const auto& bar : reply.klines()) days[id].bars.push_back(bar.ShortDebugString());
+            zt_pb::MinuteLine_Reply line;
+            line.ParseFromString(client.post(started.serviceUrl(kServiceMinuteLine), minuteLineRequest(id, 20260302, 0, false).SerializeAsString()).body);
+            for (const auto& point : line.trendline()) days[id].line.push_back(point.price());
+        }
+        return days;
+    };
+    const auto thatDay = daysOn("2026-03-02T15:30:00");
+    for (const char* later : {"2026-03-04T10:00:00", "2026-03-09T14:00:00"}) {
+        SCOPED_TRACE(later);
+        const auto laterDays = daysOn(later);
+        for (uint32_t id : ids) {
+            SCOPED_TRACE(id);
+            ASSERT_EQ(thatDay.at(id).bars.size(), 3u);
+            EXPECT_EQ(laterDays.at(id).bars, thatDay.at(id).bars);
+            ASSERT_EQ(thatDay.at(id).line.size(), static_cast<size_t>(kSlotsPerDay));
+            EXPECT_EQ(laterDays.at(id).line, thatDay.at(id).line);
+        }
+    }
+}
+
 TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {
     auto all = minuteLine(stock(), 20260302, 0, false);
     ASSERT_EQ(all.trendline_size(), 61);

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace zt::server::test {
@@ -231,7 +232,7 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
         {"blank", base64Encode(" \n\xE3\x80\x80")},
         {"141 characters", base64Encode(tooLong)},
         {"control character", base64Encode("a\x07" "b")},
-        {"C1 control", base64Encode("a\xC2\x85" "b")},
+        {"C1 control", base64Encode("a\xC2\x9B" "b")},
         {"bidi control", base64Encode("a\xE2\x80\xAE" "b")},
         {"image markup", base64Encode("看<IMG src=x>")},
         // Nothing visible: joiners, the word joiner, the Mongolian vowel separator, fillers, marks alone.
@@ -251,9 +252,18 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
         {"five breaks of three kinds", base64Encode("一\n二\u2028三\u2029四\n五\u2029六")},
         {"five carriage returns", base64Encode("一\r二\r三\r四\r五\r六")},
         {"five next-lines", base64Encode("一\u0085二\u0085三\u0085四\u0085五\u0085六")},
-        // Marks piled on one character.
+        {"five CR LF pairs", base64Encode("一\r\n二\r\n三\r\n四\r\n五\r\n六")},
+        // Marks piled on one character, also when characters that draw nothing split them up: a
+        // renderer skips those, and the marks on either side stack on the same base.
         {"a with 120 accents", base64Encode("a" + repeated("\u0301", 120))},
         {"five marks on one character", base64Encode("e\u0301\u0302\u0303\u0304\u0305")},
+        {"108 accents split every 4 by zero-width joiners", base64Encode("a" + repeated("\u0301\u0301\u0301\u0301\u200D", 27))},
+        {"108 accents split every 4 by word joiners", base64Encode("a" + repeated("\u0301\u0301\u0301\u0301\u2060", 27))},
+        {"108 accents split every 4 by non-joiners", base64Encode("a" + repeated("\u0301\u0301\u0301\u0301\u200C", 27))},
+        {"108 accents split every 4 by zero-width spaces", base64Encode("a" + repeated("\u0301\u0301\u0301\u0301\u200B", 27))},
+        {"five marks split once by a zero-width space", base64Encode("e\u0301\u0302\u200B\u0303\u0304\u0305")},
+        {"five marks split by a variation selector", base64Encode("e\u0301\u0302\uFE0F\u0303\u0304\u0305")},
+        {"five marks at the start of a line", base64Encode("好\n\u0301\u0302\u0303\u0304\u0305")},
     };
     for (const Case& c : cases) {
         json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + c.encoded +
@@ -277,14 +287,56 @@ TEST_F(CommunityServicesTest, TextsWithSomethingVisibleInAFewLinesAreTaken) {
                             "token-a");
         EXPECT_EQ(answer.value("retcode", 0), 1) << text << " " << answer.dump();
     }
+    // Line ends of every kind are listed as line feeds.
+    json added = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) +
+                           "&comment=" + base64Encode("一\r\n二\r三\u0085四") + "&reply_commentid=0&dst_usr_id=0",
+                       "token-a");
+    EXPECT_EQ(added["retcode"], 1) << added.dump();
+    json page = relay("mobilecommentlist?code=" + std::to_string(code) + "&token=token-a&start=&size=1", "token-a");
+    EXPECT_EQ(page["message"][0]["comment"], "一\n二\n三\n四");
 }
 
-TEST(CommentTextTest, ACarriageReturnAndLineFeedEndOneLine) {
-    // Three CR LF pairs are three line breaks, within the limit (and the CRs are refused as controls);
-    // five are five, over it.
-    EXPECT_EQ(checkCommentText(base64Encode("一\r\n二\r\n三\r\n四")).refusal, "评论含有不允许的内容");
-    EXPECT_EQ(checkCommentText(base64Encode("一\r\n二\r\n三\r\n四\r\n五\r\n六")).refusal, "评论不能超过5行");
-    EXPECT_EQ(checkCommentText(base64Encode("一\n\r二\n\r三\n四")).refusal, "评论不能超过5行") << "LF CR is two";
+// CR LF, CR and NEL end a line as LF does and are kept as LF: counted once, as one character.
+TEST(CommentTextTest, EveryLineEndIsKeptAsALineFeed) {
+    const std::string full = repeated("字", 139);
+    struct Case {
+        std::string text;
+        std::optional<std::string> kept;  // none: refused
+    } cases[] = {
+        {"一\r\n二\r\n三\r\n四\r\n五", "一\n二\n三\n四\n五"},
+        {"一\r二\r三\r四\r五", "一\n二\n三\n四\n五"},
+        {"一\u0085二\u0085三\u0085四\u0085五", "一\n二\n三\n四\n五"},
+        {"一\r\n二\r三\u0085四\n五", "一\n二\n三\n四\n五"},
+        {"一\r\n\r\n二", "一\n\n二"},
+        {"一\r\r\n二", "一\n\n二"},
+        {"一\n\r二\n\r三", "一\n\n二\n\n三"},  // LF CR is two breaks
+        {"一\r\n二\r\n三\r\n四\r\n五\r\n六", std::nullopt},
+        {"一\n\r二\n\r三\n四", std::nullopt},
+        {full + "\r\n", full + "\n"},  // 140 characters once the pair is one
+        {full + "\r\n字", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto check = checkCommentText(base64Encode(c.text));
+        EXPECT_EQ(check.text, c.kept) << c.text << " " << check.refusal;
+    }
+}
+
+// Four marks on a character stay within the limit however they are written; a fifth is refused.
+TEST(CommentTextTest, MarksAreCountedPerCharacterAsItIsDrawn) {
+    struct Case {
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"e\u0301\u0302\u200D\u0303\u0304", true},
+        {"e\u0301\u0302\u200D\u0303\u0304\u0305", false},
+        {"e\u0301\u0302\u0303\u0304 e\u0301\u0302\u0303\u0304", true},  // a space is a character of its own
+        {"e\u0301\u0302\u0303\u0304\u200Be", true},
+        {"\u0E17\u0E35\u0E48", true},                                      // Thai: a vowel and a tone mark
+        {"\u0938\u094D\u0924\u094D\u0930\u0940", true},                 // Devanagari: two viramas and a vowel sign
+        {"1\uFE0F\u20E3", true},                                          // a keycap
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", true},           // a family of three
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkCommentText(base64Encode(c.text)).text.has_value(), c.taken) << c.text;
 }
 
 TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {

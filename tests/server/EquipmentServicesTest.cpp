@@ -4,6 +4,7 @@
 #include "OrvantisData.pb.h"
 #include "ServerTestSupport.h"
 #include "services/EquipmentServices.h"
+#include "services/OrvantisReplay.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
@@ -68,18 +69,24 @@ protected:
 std::string entry(const zt_pb::Orvantis_Data& file, int i, const char* kind) {
     return std::to_string(file.klines(i).datetime()) + kind;
 }
-double closeOf(const zt_pb::Orvantis_Data& file, int i) { return file.klines(i).price(); }
+// Bar `i`'s close as the application holds it: its "%.3f" text read as a float.
+double closeOf(const zt_pb::Orvantis_Data& file, int i) {
+    const uint32_t price = file.klines(i).price();
+    return std::strtof((std::to_string(price / 1000) + "." + std::to_string(1000 + price % 1000).substr(1)).c_str(), nullptr);
+}
 // The capital of 500000 bought on bar `buy` (at the close before it) and valued at bar `at`'s close.
 double heldTo(const zt_pb::Orvantis_Data& file, int buy, int at) { return 500000 * (closeOf(file, at) / closeOf(file, buy - 1)); }
-// The first pair of bars (buy, sell) from bar 20 on whose trade gains (`up`) or loses.
+// The first bar a press of the application can reveal.
+constexpr int F = static_cast<int>(kFirstTradableBar);
+// The first pair of bars (buy, sell) from the first tradable bar on whose trade gains (`up`) or loses.
 std::pair<int, int> tradeThat(const zt_pb::Orvantis_Data& file, bool up) {
     const int last = file.klines_size() - 1;
-    for (int buy = 20; buy < last; ++buy)
+    for (int buy = F; buy < last; ++buy)
         for (int sell = buy + 1; sell < last; ++sell)
             if (up ? closeOf(file, sell - 1) > closeOf(file, buy - 1) * 1.01 : closeOf(file, sell - 1) < closeOf(file, buy - 1) * 0.99)
                 return {buy, sell};
     ADD_FAILURE() << "no such trade in the file";
-    return {20, 21};
+    return {F, F + 1};
 }
 
 TEST_F(EquipmentServicesTest, PoolsAreSixDigitCodesOfBothExchangesStableForTheDay) {
@@ -259,13 +266,13 @@ TEST_F(EquipmentServicesTest, ACommitTheReplayDoesNotGiveIsRefusedAndThePeakIsTh
     EXPECT_TRUE(commit(token, 1, "0.000000")["result"].is_null()) << "no round was started";
     const auto file = startRound(token);
     const int last = file.klines_size() - 1;
-    ASSERT_GT(last, 30);
-    // Bought on bar 20 and held through the last bar.
-    const std::string op = entry(file, 20, "_B|");
+    ASSERT_GT(last, F + 10);
+    // Bought on the first bar a press reveals and held through the last bar.
+    const std::string op = entry(file, F, "_B|");
     double peak = 500000;
-    for (int i = 20; i <= last; ++i) peak = std::max(peak, heldTo(file, 20, i));
-    const double end = heldTo(file, 20, last) - 500000;
-    const double atBar25 = heldTo(file, 20, 25) - 500000;
+    for (int i = F; i <= last; ++i) peak = std::max(peak, heldTo(file, F, i));
+    const double end = heldTo(file, F, last) - 500000;
+    const double fiveBarsOn = heldTo(file, F, F + 5) - 500000;
     char forged[32];
     std::snprintf(forged, sizeof forged, "%f", 500000 * 1.77);
     struct Case {
@@ -275,15 +282,15 @@ TEST_F(EquipmentServicesTest, ACommitTheReplayDoesNotGiveIsRefusedAndThePeakIsTh
         std::string op;
     } refused[] = {
         {"a forged +177 %", 1, forged, op},
-        {"the end more than a yuan off", 1, std::to_string(end + 1.5), op},
+        {"the end half a yuan off", 1, std::to_string(end + 0.5), op},
         {"the end with no trade named", 1, std::to_string(end), ""},
-        {"a buy before the first bar a press shows", 1, std::to_string(heldTo(file, 19, last) - 500000), entry(file, 19, "_B|")},
-        {"a sell with nothing held", 1, "0.000000", entry(file, 21, "_S|")},
+        {"a buy before the first bar a press shows", 1, std::to_string(heldTo(file, F - 1, last) - 500000), entry(file, F - 1, "_B|")},
+        {"a sell with nothing held", 1, "0.000000", entry(file, F + 1, "_S|")},
         {"a bar of no file", 1, "0.000000", "20991231_B|"},
         {"infinite", 1, "inf", op},
         {"not a number", 1, "nan", op},
         {"no earning", 1, "", op},
-        {"a progress commit off its bars", 0, std::to_string(atBar25 + 1.5), op},
+        {"a progress commit off its bars", 0, std::to_string(fiveBarsOn + 0.5), op},
     };
     for (const auto& c : refused) {
         // Refused: no result (or the refusal of a parameter that is no number).
@@ -292,12 +299,12 @@ TEST_F(EquipmentServicesTest, ACommitTheReplayDoesNotGiveIsRefusedAndThePeakIsTh
         EXPECT_EQ(statsOf(token)["maxProfit"], 0) << c.what;
     }
     // A progress commit counts the highest capital up to its bar at once.
-    double peakTo25 = 500000;
-    for (int i = 20; i <= 25; ++i) peakTo25 = std::max(peakTo25, heldTo(file, 20, i));
-    EXPECT_TRUE(commit(token, 0, atBar25 + 0.9, op)["result"].is_null());
-    EXPECT_NEAR(statsOf(token)["maxProfit"].get<double>(), (peakTo25 - 500000) / 5000, 1e-6);
-    // The final commit within a yuan ends the round with the replay's earning and its peak.
-    ASSERT_FALSE(commit(token, 1, end - 0.9, op)["result"].is_null());
+    double peakFiveBarsOn = 500000;
+    for (int i = F; i <= F + 5; ++i) peakFiveBarsOn = std::max(peakFiveBarsOn, heldTo(file, F, i));
+    EXPECT_TRUE(commit(token, 0, fiveBarsOn + 0.009, op)["result"].is_null());
+    EXPECT_NEAR(statsOf(token)["maxProfit"].get<double>(), (peakFiveBarsOn - 500000) / 5000, 1e-6);
+    // The final commit within a fen ends the round with the replay's earning and its peak.
+    ASSERT_FALSE(commit(token, 1, end - 0.009, op)["result"].is_null());
     json stats = statsOf(token);
     EXPECT_NEAR(stats["money"].get<double>(), 500000 + end, 0.01);
     EXPECT_NEAR(stats["maxProfit"].get<double>(), (peak - 500000) / 5000, 1e-6) << "the replay's highest capital";
@@ -313,7 +320,7 @@ TEST_F(EquipmentServicesTest, APositionOpenAtTheEndIsHeldThroughTheLastBarOrSold
     // Both members' rounds are kept apart, one each.
     EXPECT_EQ(openRounds(), 2u);
     const int last = file.klines_size() - 1;
-    ASSERT_FALSE(commit(held, 1, heldTo(file, 30, last) - 500000, entry(file, 30, "_B|"))["result"].is_null());
+    ASSERT_FALSE(commit(held, 1, heldTo(file, F + 10, last) - 500000, entry(file, F + 10, "_B|"))["result"].is_null());
     const auto other = server.stateStore().read([&](StateStore::Connection& db) { return db.query("SELECT file FROM orvantis_rounds"); });
     ASSERT_EQ(other.size(), 1u);
     // The second member's round is on a file of its own; sold on its last bar, at the close before it.
@@ -322,8 +329,8 @@ TEST_F(EquipmentServicesTest, APositionOpenAtTheEndIsHeldThroughTheLastBarOrSold
     for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     ASSERT_TRUE(second.ParseFromString(bytes));
     const int end = second.klines_size() - 1;
-    ASSERT_FALSE(commit(sold, 1, heldTo(second, 30, end - 1) - 500000, entry(second, 30, "_B|"))["result"].is_null());
-    EXPECT_NEAR(statsOf(sold)["money"].get<double>(), heldTo(second, 30, end - 1), 0.01);
+    ASSERT_FALSE(commit(sold, 1, heldTo(second, F + 10, end - 1) - 500000, entry(second, F + 10, "_B|"))["result"].is_null());
+    EXPECT_NEAR(statsOf(sold)["money"].get<double>(), heldTo(second, F + 10, end - 1), 0.01);
     EXPECT_EQ(openRounds(), 0u);
 }
 
@@ -367,13 +374,13 @@ TEST_F(EquipmentServicesTest, RoundsAreKeptOneAMemberInTheStoreAndOutliveARestar
     QuoteServer restarted(options);
     restarted.start();
     const int last = file.klines_size() - 1;
-    const double earn = heldTo(file, 25, last) - 500000;
+    const double earn = heldTo(file, F + 5, last) - 500000;
     auto finalCommit = [&](const std::string& token) {
         zt_pb::MessageCommon request;
         char text[32];
         std::snprintf(text, sizeof text, "%f", earn);
         request.set_msgdata(json{{"jsonrpc", "jsonrpc_server"}, {"id", 1}, {"method", "commitMobileGameResult"},
-                                 {"params", {{"token", token}, {"flag", 1}, {"earn", text}, {"op", entry(file, 25, "_B|")}}}}.dump());
+                                 {"params", {{"token", token}, {"flag", 1}, {"earn", text}, {"op", entry(file, F + 5, "_B|")}}}}.dump());
         zt_pb::MessageCommon reply;
         reply.ParseFromString(client.post(restarted.serviceUrl(kServiceGame), request.SerializeAsString()).body);
         return json::parse(reply.msgdata())["result"];
@@ -391,13 +398,13 @@ TEST_F(EquipmentServicesTest, TwoFinalCommitsOfOneRoundAtOnceCountOnce) {
     for (int round = 0; round < 5; ++round) {
         const auto file = startRound(phone);
         const int last = file.klines_size() - 1;
-        ASSERT_GT(last, 25);
+        ASSERT_GT(last, F + 5);
         const double start = static_cast<float>(statsOf(phone)["money"].get<double>());
         char earn[32];
-        std::snprintf(earn, sizeof earn, "%f", start * (closeOf(file, last) / closeOf(file, 20)) - start);
+        std::snprintf(earn, sizeof earn, "%f", start * (closeOf(file, last) / closeOf(file, F)) - start);
         zt_pb::MessageCommon request;
         request.set_msgdata(json{{"jsonrpc", "jsonrpc_server"}, {"id", 1}, {"method", "commitMobileGameResult"},
-                                 {"params", {{"flag", 1}, {"earn", earn}, {"op", entry(file, 21, "_B|")}}}}
+                                 {"params", {{"flag", 1}, {"earn", earn}, {"op", entry(file, F + 1, "_B|")}}}}
                                 .dump());
         std::atomic<int> counted{0};
         auto send = [&](const std::string& token) {

@@ -58,10 +58,16 @@ HttpResult HttpClient::post(const std::string& url, const std::string& body, con
     return result;
 }
 
-HttpResult HttpClient::get(const std::string& url) {
+HttpResult HttpClient::get(const std::string& url, const std::vector<std::string>& headers) {
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-    return perform();
+    curl_slist* list = nullptr;
+    for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list);
+    HttpResult result = perform();
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list);
+    return result;
 }
 
 sockaddr_in loopbackAddress(uint16_t port) {

@@ -34,7 +34,7 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     HttpResult post(const std::string& url, const std::string& body, const std::vector<std::string>& headers = {});
-    HttpResult get(const std::string& url);
+    HttpResult get(const std::string& url, const std::vector<std::string>& headers = {});
 
 private:
     HttpResult perform();

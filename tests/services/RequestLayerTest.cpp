@@ -97,6 +97,33 @@ TEST_F(TransportTest, HeadersOfProtobufAndJsonRequests) {
     EXPECT_EQ(headerOf(entries[1], "Content-Type"), "text/plain");
 }
 
+// A page of the service server goes with the account's token (a members' message is the member's),
+// a page of any other origin without it.
+TEST_F(TransportTest, APageOfTheServiceServerCarriesTheTokenAndNoOtherDoes) {
+    const std::string port = std::to_string(server().port());
+    struct Case {
+        const char* what;
+        bool stored;  // the service server stored under "bs", else the deployment's default
+        std::string url;
+        bool carries;
+    } cases[] = {
+        {"the stored server", true, "http://127.0.0.1:" + port + "/messages/2.html", true},
+        {"the default server", false, server().baseUrl() + "/messages/2.html", true},
+        {"another name of the host", true, "http://localhost:" + port + "/messages/2.html", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored) storeLocalServer();
+        else StandardUserDefaultsManager::sharedStandardUserDefaultsManager().setUserData(std::nullopt, "bs");
+        server().journal().clear();
+        run(NetworkHelper::networkHelperInstance()->requestDataWithAbsoluteURLString(c.url));
+        const auto entries = server().journal().entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].method, "GET");
+        EXPECT_EQ(headerOf(entries[0], "Authorization"), c.carries ? std::optional<std::string>("LMVJP_CHMIE") : std::nullopt);
+    }
+}
+
 TEST_F(TransportTest, AnErrorStatusWithABodyIsAReplyAndTwoSubscriptionsSendTwice) {
     storeLocalServer();
     server().faults().set(kServiceMarketClock, {.refuse = true});  // 503 with a text page
