@@ -473,13 +473,13 @@ void readLargestAnswers(QuoteServer& server) {
     run(16, 20, [&](size_t, size_t) { return largest; });
 }
 
-// 33,500 requests of 100 one-byte headers each, from 8 clients.
+// 33,500 requests of 100 one-byte headers each (with Host and Content-Length), from 8 clients.
 void floodTinyHeaders(QuoteServer& server) {
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Expect:");
     headers = curl_slist_append(headers, "Content-Type:");
     headers = curl_slist_append(headers, "Accept:");
-    for (int i = 0; i < 96; ++i) headers = curl_slist_append(headers, (std::string(1, static_cast<char>('a' + i % 26)) + ": b").c_str());
+    for (int i = 0; i < 98; ++i) headers = curl_slist_append(headers, (std::string(1, static_cast<char>('a' + i % 26)) + ": b").c_str());
     std::atomic<int> next{0};
     const auto start = Clock::now();
     std::vector<std::thread> clients;

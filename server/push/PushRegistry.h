@@ -100,8 +100,8 @@ public:
 
     // Queues the payload for every device of the audience, a batch of devices at a time (devices
     // holding a poll first), each batch handed to its listeners before the next; returns how many
-    // got it. A payload above
-    // kMaxPayloadBytes is refused (nullopt). A full queue loses its oldest item.
+    // got it. A payload above kMaxPayloadBytes is refused (nullopt). A full queue loses its oldest
+    // item.
     std::optional<int> send(const PushAudience& audience, const std::string& payload);
 
 private:
