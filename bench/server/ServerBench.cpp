@@ -242,7 +242,7 @@ std::string deviceKeyOfLogin(const QuoteServer& server, const std::string& user,
 
 // The p99 of the member's logins `memberLogins` (in turn), in seconds, while 250 connections loop
 // `floodLogin`.
-double memberLoginP99During(const QuoteServer& server, const Request& floodLogin, const std::vector<Request>& memberLogins) {
+double memberLoginP99During(const Request& floodLogin, const std::vector<Request>& memberLogins) {
     std::atomic<bool> done{false};
     std::atomic<int> flooded{0};
     std::vector<std::thread> flood;
@@ -270,7 +270,7 @@ double memberLoginP99DuringLoginFlood(QuoteServer& server) {
     server.users().addMember(kFloodUser, kFloodPassword);
     server.users().addMember(kMember, kMemberPassword);
     const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
-    return memberLoginP99During(server, loginWithKey(server, kFloodUser, kFloodPassword, ""),
+    return memberLoginP99During(loginWithKey(server, kFloodUser, kFloodPassword, ""),
                                 {loginWithKey(server, kMember, kMemberPassword, key)});
 }
 
@@ -284,7 +284,7 @@ double memberLoginP99DuringKeyedLoginFlood(QuoteServer& server) {
     server.users().addMember(kMember, kMemberPassword);
     const std::string floodKey = deviceKeyOfLogin(server, kKeyedFloodUser, kKeyedFloodPassword);
     const std::string memberKey = deviceKeyOfLogin(server, kMember, kMemberPassword);
-    return memberLoginP99During(server, loginWithKey(server, kKeyedFloodUser, kKeyedFloodPassword, floodKey),
+    return memberLoginP99During(loginWithKey(server, kKeyedFloodUser, kKeyedFloodPassword, floodKey),
                                 {loginWithKey(server, kMember, kMemberPassword, memberKey), loginWithKey(server, kMember, kMemberPassword, "")});
 }
 
