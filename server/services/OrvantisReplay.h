@@ -39,9 +39,9 @@ struct OrvantisResult {
     double peak = 0;
 };
 
-// The first bar a press can reveal: the application plays a file without its first 19 rows and
-// shows as many bars as its chart holds before the first press, 85 on the smallest screen class
-// and more on the others. No trade names a bar before it.
+// The index of the first bar a press can reveal: the application plays a file without its first
+// 19 rows and shows as many bars as its chart holds before the first press, which makes 85 on the
+// smallest screen class and no fewer on the others. No trade names a bar before it.
 inline constexpr size_t kFirstTradableBar = 85;
 // The replay reaches the application's capital exactly; a commit's earning differs from it only by
 // its "%f" text, well within a fen at any capital.
