@@ -73,7 +73,7 @@ void StockDataView::configWithGoodsBean(const GoodsModelPtr& goods) {
     isZS_ = goods && StockConstants::isZS(id);
     if (!goods) return;
     const GoodsModel& g = *goods;
-    const auto kind = isBK_ ? QuoteHeaderText::Kind::Sector : isZS_ ? QuoteHeaderText::Kind::Index : QuoteHeaderText::Kind::Stock;
+    const auto kind = QuoteHeaderText::kindOf(g);
     const bool group = kind != QuoteHeaderText::Kind::Stock;
     priceLabel_->setText(QuoteHeaderText::price(g));
     infoLabel_->setText(QuoteHeaderText::changeLine(g));

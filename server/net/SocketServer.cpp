@@ -554,22 +554,26 @@ void SocketServer::run() {
                 apply(connection, std::move(answer));
             }
             // The next piece of a streamed body once what was read before has mostly gone out.
+            bool answerMoved = false;
             if (!connection.dead && connection.rest && connection.out.size() < kMaxUnsentBytes / 2 &&
-                !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size()))
+                !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size())) {
                 connection.rest.reset();
+                answerMoved = true;
+            }
             if (!connection.dead && !connection.out.empty()) {
                 ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
                 if (sent > 0) {
                     connection.out.erase(0, static_cast<size_t>(sent));
                     freedSinceTrim_ += releaseIfLarge(connection.out);
                     connection.lastActivity = now;
+                    answerMoved = true;
                 } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
                     connection.dead = true;
                 }
             }
             // Its answers gone out (or drained below the bound): the requests it has already sent go
             // on now, not at its next byte.
-            if (!connection.dead) process(connection);
+            if (!connection.dead && answerMoved) process(connection);
             if (connection.out.empty() && !connection.rest && connection.closeAfterWrite) connection.dead = true;
             // Idle, or with answers its client has stopped reading.
             if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
