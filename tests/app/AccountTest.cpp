@@ -78,6 +78,32 @@ protected:
         void accountDidChange() override { kept->accountDidChange(); }
         void accountDidLogout() override { kept->accountDidLogout(); }
     };
+
+    // The relaunch: a guest current while the stored member's renewal, held by `renewal`, is out;
+    // the returned store notes its reply (setStore(noting->kept) puts the real one back).
+    std::shared_ptr<NotingStore> relaunchWithRenewalHeld(const server::Fault& renewal) {
+        auto& manager = UserAccountManager::sharedUserAccountManager();
+        auto noting = std::make_shared<NotingStore>();
+        noting->kept = manager.store();
+        manager.setStore(noting);
+        setCurrentAccount(UserModel::guest());
+        settle();
+        server_->faults().set(kServiceRelogin, renewal);
+        const auto renewals = server_->journal().entriesFor(kServiceRelogin).size();
+        delegate_->mainViewController()->loadUserInfo();
+        EXPECT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceRelogin).size() > renewals; }));
+        return noting;
+    }
+
+    // Types the name and the password into the login screen and taps its button, as a finger does.
+    void typeLogin(TouchDriver& finger, LoginViewController& login, const std::string& user, const std::string& password) {
+        finger.tap(*login.userNameTextField);
+        login.userNameTextField->setText("");
+        finger.type(user);
+        finger.tap(*login.passwordTextField);
+        finger.type(password);
+        finger.tap(*login.loginButton);
+    }
 };
 
 TEST_F(AccountTest, TheLoginScreenChecksItsFieldsInOrder) {
@@ -388,29 +414,15 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
         SCOPED_TRACE(c.what);
         const std::string storedToken = manager.load()->token();
         ASSERT_FALSE(storedToken.empty());
-        // The relaunch: a guest while the renewal (held) is out.
-        auto noting = std::make_shared<NotingStore>();
-        noting->kept = manager.store();
-        manager.setStore(noting);
-        setCurrentAccount(UserModel::guest());
-        settle();
-        server_->faults().set(kServiceRelogin, server::Fault{.delay = c.renewalDelay, .refuse = c.refuseRenewal});
         server_->faults().set(kServiceLogin, server::Fault{.delay = c.loginDelay});
-        const auto renewals = server_->journal().entriesFor(kServiceRelogin).size();
-        delegate_->mainViewController()->loadUserInfo();
-        ASSERT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceRelogin).size() > renewals; }));
+        auto noting = relaunchWithRenewalHeld(server::Fault{.delay = c.renewalDelay, .refuse = c.refuseRenewal});
 
         // "wrong1" typed for the stored member on the login screen.
         auto login = openLogin();
         ASSERT_TRUE(login);
         settle();
         TouchDriver finger(*delegate_->window());
-        finger.tap(*login->userNameTextField);
-        login->userNameTextField->setText("");
-        finger.type("13800138000");
-        finger.tap(*login->passwordTextField);
-        finger.type("wrong1");
-        finger.tap(*login->loginButton);
+        typeLogin(finger, *login, "13800138000", "wrong1");
         ASSERT_FALSE(*noting->ended) << "the renewal ended before the login was asked for";
         auto refused = [&] { return toastText() == std::optional<std::string>("用户名或密码错误"); };
         if (c.renewalFirst) {
@@ -476,29 +488,15 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     watch("13800138000", "abc123", picked[0]);
     ASSERT_EQ(storedRecord()["userName"], "13800138000");
 
-    // The relaunch: a guest while the renewal (held) is out.
     auto& manager = UserAccountManager::sharedUserAccountManager();
-    auto noting = std::make_shared<NotingStore>();
-    noting->kept = manager.store();
-    manager.setStore(noting);
-    setCurrentAccount(UserModel::guest());
-    settle();
-    server_->faults().set(kServiceRelogin, server::Fault{.delay = std::chrono::seconds(10)});
-    const auto renewals = server_->journal().entriesFor(kServiceRelogin).size();
-    delegate_->mainViewController()->loadUserInfo();
-    ASSERT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceRelogin).size() > renewals; }));
+    auto noting = relaunchWithRenewalHeld(server::Fault{.delay = std::chrono::seconds(10)});
 
     // By hand, through the login screen, as 13911112222.
     auto login = openLogin();
     ASSERT_TRUE(login);
     settle();
     TouchDriver finger(*delegate_->window());
-    finger.tap(*login->userNameTextField);
-    login->userNameTextField->setText("");
-    finger.type("13911112222");
-    finger.tap(*login->passwordTextField);
-    finger.type("xyz789");
-    finger.tap(*login->loginButton);
+    typeLogin(finger, *login, "13911112222", "xyz789");
     ASSERT_TRUE(waitFor([&] { return loggedIn() && manager.account()->userName() == "13911112222"; }));
     ASSERT_FALSE(*noting->answered) << "the renewal answered before the login by hand";
 
