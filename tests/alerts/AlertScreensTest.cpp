@@ -133,16 +133,34 @@ protected:
         return set;
     }
     std::map<std::uint32_t, std::string> loadedSet() {
+        std::map<std::uint32_t, std::string> set;
+        for (const auto& item : serverItems()) {
+            auto model = WarningDetailModel::fromItem(item);
+            set[model.goodsId] = model.identiferString();
+        }
+        return set;
+    }
+    // The items of the set the server holds for the account.
+    json serverItems() {
         auto reply = server().alerts().readEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
                                                   {"key", "key_alarms_setting"}});
-        std::map<std::uint32_t, std::string> set;
         auto value = json::parse(reply.value("value", std::string("{}")), nullptr, false);
-        if (value.is_object() && value["data"].is_array())
-            for (const auto& item : value["data"]) {
-                auto model = WarningDetailModel::fromItem(item);
-                set[model.goodsId] = model.identiferString();
-            }
-        return set;
+        return value.is_object() && value["data"].is_array() ? value["data"] : json::array();
+    }
+    // The server holds `first` (its fields; null: nothing) for the stock `id0`, and the other stock's
+    // settings (`id1`, "fp" 0.01) as they were.
+    void expectServerHolds(const std::string& id0, const json& first, const std::string& id1) {
+        json held0 = nullptr, held1 = nullptr;
+        for (const auto& held : serverItems()) {
+            if (held["id"] == id0) held0 = held;
+            if (held["id"] == id1) held1 = held;
+        }
+        if (first.is_null()) {
+            EXPECT_TRUE(held0.is_null()) << held0.dump();
+        } else {
+            for (const auto& [key, text] : first.items()) EXPECT_EQ(held0.value(key, std::string()), text) << key;
+        }
+        EXPECT_EQ(held1.value("fp", std::string()), "0.01") << "the other stock's settings stay";
     }
     // Writes the server's set as another device would, without the store knowing.
     void writeOnServer(const json& data) {
@@ -602,20 +620,7 @@ TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) 
         }
         EXPECT_EQ(server().journal().entriesFor(4700).size() - writes, c.writes);
         EXPECT_TRUE(gone.expired()) << "the editor is released";
-        auto reply = server().alerts().readEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
-                                                  {"key", "key_alarms_setting"}});
-        auto value = json::parse(reply.value("value", std::string("{}")), nullptr, false);
-        json first = nullptr, second = nullptr;
-        for (const auto& held : value.value("data", json::array())) {
-            if (held["id"] == id0) first = held;
-            if (held["id"] == id1) second = held;
-        }
-        if (c.first.is_null()) {
-            EXPECT_TRUE(first.is_null()) << first.dump();
-        } else {
-            for (const auto& [key, text] : c.first.items()) EXPECT_EQ(first.value(key, std::string()), text) << key;
-        }
-        EXPECT_EQ(second.value("fp", std::string()), "0.01") << "the other stock's settings stay";
+        expectServerHolds(id0, c.first, id1);
         if (!c.refuseWrite) {
             EXPECT_EQ(storeSet(), loadedSet());
         }
@@ -747,20 +752,7 @@ TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadGivesWayToALaterChangeOfTheSameS
         }, std::chrono::milliseconds(300));
         EXPECT_EQ(toasts, c.toasts);
 
-        auto reply = server().alerts().readEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
-                                                  {"key", "key_alarms_setting"}});
-        auto value = json::parse(reply.value("value", std::string("{}")), nullptr, false);
-        json first = nullptr, second = nullptr;
-        for (const auto& held : value.value("data", json::array())) {
-            if (held["id"] == id0) first = held;
-            if (held["id"] == id1) second = held;
-        }
-        if (c.first.is_null()) {
-            EXPECT_TRUE(first.is_null()) << first.dump();
-        } else {
-            for (const auto& [key, text] : c.first.items()) EXPECT_EQ(first.value(key, std::string()), text) << key;
-        }
-        EXPECT_EQ(second.value("fp", std::string()), "0.01") << "the other stock's settings stay";
+        expectServerHolds(id0, c.first, id1);
         EXPECT_EQ(storeSet(), loadedSet());
         if (!c.leaveList) {
             EXPECT_EQ(rowOf(id0).row >= 0, !c.first.is_null()) << "the list's row";
