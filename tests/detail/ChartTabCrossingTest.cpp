@@ -46,6 +46,30 @@ protected:
         }
         return page;
     }
+    // The page opened, its day tab tapped, then the landscape opened by a tap on the day chart and
+    // settled on the day candles; `pageOut` keeps the page under it.
+    std::shared_ptr<KLineDetailViewController> openLandscapeOnTheDay(GoodsDetailDataViewControllerPtr& pageOut) {
+        pageOut = openPage();
+        if (!pageOut) return nullptr;
+        tapSegment(*pageOut->kLineTypeControl, 1);
+        if (!waitIdle(*pageOut)) return nullptr;
+        settle();
+        auto landscape = tapIntoLandscape(*pageOut);
+        if (!landscape) return nullptr;
+        auto& vm = *landscape->detailViewModel();
+        const bool shown = waitFor([&] {
+            MainLoop::shared().drain();
+            return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() &&
+                   !vm.loadMinuteLineCommand().isExecuting() && !vm.loadDynamicStockCommand().isExecuting() &&
+                   landscape->candleDetailView->currentModel();
+        });
+        test::TouchDriver(*window).settle();
+        if (!shown || landscape->candleDetailView->currentModel() != vm.kDaylineData()) {
+            ADD_FAILURE() << "the landscape did not settle on the day candles";
+            return nullptr;
+        }
+        return landscape;
+    }
     std::vector<std::string> candleRequestsSince(std::size_t from) {
         auto all = requestsOf(kServiceCandleStick);
         return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
@@ -129,12 +153,8 @@ TEST_P(ChartTabCrossingTest, AMinutePeriodPickedWhileAnotherIsOutShowsItsOwnCand
 // The landscape screen, opened by a tap on the day chart: week tapped, then month while the week's
 // candles are held; the month shows and the loading overlay goes.
 TEST_P(ChartTabCrossingTest, TheLandscapeShowsTheSegmentTappedWhileAnotherWasOut) {
-    auto page = openPage();
-    ASSERT_TRUE(page);
-    tapSegment(*page->kLineTypeControl, 1);
-    ASSERT_TRUE(waitIdle(*page));
-    settle();
-    auto landscape = tapIntoLandscape(*page);
+    GoodsDetailDataViewControllerPtr page;
+    auto landscape = openLandscapeOnTheDay(page);
     ASSERT_TRUE(landscape);
     test::TouchDriver finger(*window);
     auto& vm = *landscape->detailViewModel();
@@ -143,9 +163,6 @@ TEST_P(ChartTabCrossingTest, TheLandscapeShowsTheSegmentTappedWhileAnotherWasOut
         return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() &&
                !vm.loadDynamicStockCommand().isExecuting() && landscape->candleDetailView->currentModel();
     };
-    ASSERT_TRUE(waitFor(idle));
-    finger.settle();
-    ASSERT_EQ(landscape->candleDetailView->currentModel(), vm.kDaylineData());
 
     const auto before = requestsOf(kServiceCandleStick).size();
     holdCandles();
@@ -281,12 +298,8 @@ TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto page = openPage();
-        ASSERT_TRUE(page);
-        tapSegment(*page->kLineTypeControl, 1);
-        ASSERT_TRUE(waitIdle(*page));
-        settle();
-        auto landscape = tapIntoLandscape(*page);
+        GoodsDetailDataViewControllerPtr page;
+        auto landscape = openLandscapeOnTheDay(page);
         ASSERT_TRUE(landscape);
         test::TouchDriver finger(*window);
         std::weak_ptr<GoodsDetailDataViewModel> weakModel = landscape->detailViewModel();
@@ -296,10 +309,7 @@ TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) 
             return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() &&
                    !vm.loadMinuteLineCommand().isExecuting() && !vm.loadDynamicStockCommand().isExecuting();
         };
-        ASSERT_TRUE(waitFor([&] { return idle() && landscape->candleDetailView->currentModel(); }));
-        finger.settle();
         const auto dayModel = vm.kDaylineData();
-        ASSERT_EQ(landscape->candleDetailView->currentModel(), dayModel);
 
         const auto before = requestsOf(kServiceCandleStick).size();
         server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld, .refuse = true});
