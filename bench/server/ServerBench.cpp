@@ -71,6 +71,19 @@ size_t keep(char* data, size_t size, size_t count, void* into) {
     return size * count;
 }
 
+// A handle that POSTs `body` (kept by the caller) to `url`, its answer dropped, for at most 60 s.
+CURL* postOf(const std::string& url, const std::string& body) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    return curl;
+}
+
 // One keep-alive connection of one client.
 class Client {
 public:
@@ -373,14 +386,7 @@ std::vector<int> floodUnreadAnswers(QuoteServer& server, const Load& load) {
 // 60 registrations of a device with a 3 MB app key.
 void floodOversizedKeys(QuoteServer& server) {
     const std::string body = nlohmann::json{{"deviceToken", "bench-keys"}, {"appKey", std::string(3 << 20, 'k')}, {"channel", "c"}}.dump();
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, (server.baseUrl() + "/push/v1/devices").c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    CURL* curl = postOf(server.baseUrl() + "/push/v1/devices", body);
     const auto start = Clock::now();
     for (int i = 0; i < 60 && within(start); ++i) curl_easy_perform(curl);
     curl_easy_cleanup(curl);
@@ -569,17 +575,10 @@ constexpr const char* kOperatorKey = "bench-operator-key-0123456789";
 
 // The operator's send over HTTP, as the server's own services would make it.
 void sendOverHttp(QuoteServer& server, const std::string& body) {
-    CURL* curl = curl_easy_init();
+    CURL* curl = postOf(server.baseUrl() + "/push/v1/send", body);
     curl_slist* headers = curl_slist_append(nullptr, (std::string("Authorization: Bearer ") + kOperatorKey).c_str());
     headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, (server.baseUrl() + "/push/v1/send").c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     long status = 0;
     if (curl_easy_perform(curl) != CURLE_OK || (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status), status != 200))
         std::fprintf(stderr, "the send was refused: %ld\n", status);
