@@ -88,6 +88,7 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
                 return texts;
             };
             EXPECT_EQ(pageTexts(), dashes);
+            if (held && id == 600000u) test::writeWindowPNG(*window, "detail-header-dashes");
 
             // The landscape, opened by a tap on the intraday chart, asks for its own quote.
             const auto beforeLandscape = requestsOf(kServiceDynaValueData).size();
@@ -105,6 +106,7 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
             if (!held || other.loadDynamicStockCommand().isExecuting()) {
                 EXPECT_EQ(landscape->priceLabel()->text(), "--");
                 EXPECT_EQ(landscape->volumeLabel()->text(), "--");
+                if (held && id == 600000u) test::writeWindowPNG(*window, "landscape-header-dashes");
             }
 
             // Usable quotes from now on: the landscape's next one fills its header.

@@ -341,6 +341,7 @@ TEST_F(WatchlistScreenTest, BackLeavesTheSearchWhileARowsAddWaitsAndItsToastStil
         test::settle(std::chrono::milliseconds(100));
         ASSERT_TRUE(store().viewModel()->hasRequestsInFlight()) << "the load answered before the check";
         ASSERT_TRUE(screen.hubShown()) << "the tap shows nothing while the add waits";
+        if (i == 0) test::writeWindowPNG(*screen.shown.window, "search-hub");
         std::weak_ptr<SearchViewController> left = screen.search;
         ASSERT_TRUE(screen.tapBack()) << "back did nothing while the hub showed";
         screen.search.reset();
