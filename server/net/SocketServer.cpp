@@ -30,7 +30,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
-constexpr size_t kSlowWorkers = 2;
 // Buffers let go of past this much are handed back to the system, not kept for the next flood; at
 // most once in an interval, as the allocator walks all it holds to do it.
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;

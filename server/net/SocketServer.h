@@ -45,6 +45,8 @@ inline constexpr size_t kDefaultMemoryBudget = 128 * 1024 * 1024;
 // A request up to this size, head and body, is read without asking the budget for room: the app's
 // requests are all this small, so that no flood of large bodies refuses them.
 inline constexpr size_t kSmallRequestBytes = 64 * 1024;
+// The threads that answer slow requests.
+inline constexpr size_t kSlowWorkers = 2;
 
 class HeldAnswer;
 
@@ -147,6 +149,8 @@ public:
     // within its bound, since the server started.
     uint64_t bodiesRefused() const { return bodiesRefused_; }
     uint64_t connectionsClosedForMemory() const { return connectionsClosedForMemory_; }
+    // Slow requests waiting for one of the kSlowWorkers.
+    size_t slowRequestsWaiting() const { return slowPool_ ? slowPool_->jobsWaiting() : 0; }
 
 private:
     struct Connection;

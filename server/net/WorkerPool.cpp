@@ -88,6 +88,14 @@ size_t WorkerPool::turnsWaiting() {
     return turns;
 }
 
+size_t WorkerPool::jobsWaiting() {
+    std::lock_guard lock(mutex_);
+    size_t jobs = 0;
+    for (const auto& [name, lane] : lanes_)
+        for (const auto& [owner, waiting] : lane.byOwner) jobs += waiting.size();
+    return jobs;
+}
+
 void WorkerPool::stop() {
     {
         std::lock_guard lock(mutex_);

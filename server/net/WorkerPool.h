@@ -51,6 +51,8 @@ public:
     void stop();
     // The owners' turns waiting in all lanes.
     size_t turnsWaiting();
+    // The jobs waiting for a worker in all lanes.
+    size_t jobsWaiting();
 
 private:
     struct Worker;

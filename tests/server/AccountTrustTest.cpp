@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -726,12 +728,11 @@ TEST_F(AccountTrustTest, EveryHashingRouteRunsOnTheSlowWorkers) {
 }
 
 // A flood of valid logins of one account: another member's login waits for the logins in hand,
-// not for the flood's queue, and with its device key it goes ahead of them all.
+// not for the flood's queue, and with its device key it goes ahead of them all. The flood's logins
+// are held in hand and let end one at a time, so the test counts the turns the workers give, not
+// the answers that happen to arrive while the member waits.
 TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLogins) {
-    ServerOptions options = trustOptions();
-    options.passwordHashIterations = 100000;
-    QuoteServer server(options);
-    server.start();
+    QuoteServer server(trustOptions());
     auto loginBody = [](const std::string& user, const std::string& password, const std::string& key) {
         json parameters{{"a", UserStore::loginDigest(user, password)}, {"t", 2}, {"u", user}};
         if (!key.empty()) parameters["deviceKey"] = key;
@@ -739,6 +740,30 @@ TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLog
         request.set_msgdata(parameters.dump());
         return request.SerializeAsString();
     };
+    const std::string floodBody = loginBody("13800138000", "abc123", "");
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> taken;  // the logins in the order the workers took them: true for the flood's
+    int held = 0;             // flood logins in hand, waiting to be let end
+    int mayEnd = 0;           // flood logins let end and not yet ended
+    bool open = false;        // every flood login may end
+    const RequestHandler answerLogin = *server.services().find(kServiceLogin);
+    server.services().add(kServiceLogin, RequestHandler([&, answerLogin](const HttpRequest& request) {
+        const bool flood = request.body == floodBody;
+        std::unique_lock lock(mutex);
+        taken.push_back(flood);
+        if (flood) {
+            ++held;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open || mayEnd > 0; });
+            if (!open) --mayEnd;
+            --held;
+        }
+        changed.notify_all();
+        lock.unlock();
+        return answerLogin(request);
+    }));
+    server.start();
     auto login = [&](HttpClient& client, const std::string& body) {
         zt_pb::MessageCommon reply;
         reply.ParseFromString(client.post(server.serviceUrl(kServiceLogin), body).body);
@@ -749,31 +774,70 @@ TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLog
     ASSERT_FALSE(key.empty());
 
     constexpr int kFlooders = 12;
-    std::atomic<int> flooded{0};
     std::atomic<bool> done{false};
     std::vector<std::thread> flood;
     for (int c = 0; c < kFlooders; ++c) {
         flood.emplace_back([&] {
             HttpClient client;
-            const std::string body = loginBody("13800138000", "abc123", "");
-            for (int i = 0; i < 40; ++i) {
-                if (!done) client.post(server.serviceUrl(kServiceLogin), body);
-                ++flooded;  // counted when skipped too, so that a wait for the flood always ends
-            }
+            for (int i = 0; i < 40 && !done; ++i) client.post(server.serviceUrl(kServiceLogin), floodBody);
         });
     }
+    auto openTheGate = [&] {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    };
+    const auto within = 60s;  // only for a server that has stopped taking turns
     struct Case {
         const char* what;
         std::string key;
-    } cases[] = {{"with its device key", key}, {"without a key", ""}};
+        size_t mostFloodTurns;  // flood logins taken after the member's was queued, before it
+    } cases[] = {{"with its device key", key, 0}, {"without a key", "", 1}};
     for (const auto& each : cases) {
-        // Every flooder has a login queued or in hand.
-        const int start = std::min(flooded + kFlooders, kFlooders * 40);
-        while (flooded < start) std::this_thread::yield();
-        const int before = flooded;
-        EXPECT_EQ(login(member, loginBody("13900139000", "pw1", each.key))["result"], 0) << each.what;
-        EXPECT_LE(flooded - before, 4) << each.what << ": flood logins answered while the member waited";
+        SCOPED_TRACE(each.what);
+        // Every worker holds a flood login, and every other flooder has one queued behind them.
+        const bool settled = eventually(
+            [&] {
+                std::lock_guard lock(mutex);
+                return held == static_cast<int>(kSlowWorkers) &&
+                       server.network().slowRequestsWaiting() >= kFlooders - kSlowWorkers;
+            },
+            within);
+        EXPECT_TRUE(settled) << "the flood never filled the workers and their queue";
+        const size_t queued = server.network().slowRequestsWaiting();
+        size_t from = 0;
+        {
+            std::lock_guard lock(mutex);
+            from = taken.size();
+        }
+        auto answer = std::async(std::launch::async, [&] { return login(member, loginBody("13900139000", "pw1", each.key)); });
+        EXPECT_TRUE(eventually([&] { return server.network().slowRequestsWaiting() > queued; }, within))
+            << "the member's login never reached the queue";
+        // The logins in hand end one at a time; the worker each one frees takes the next turn.
+        std::optional<size_t> floodTurns;
+        {
+            std::unique_lock lock(mutex);
+            while (!floodTurns && settled) {
+                const auto members = std::find(taken.begin() + static_cast<long>(from), taken.end(), false);
+                if (members != taken.end()) {
+                    floodTurns = static_cast<size_t>(members - taken.begin()) - from;
+                    break;
+                }
+                const size_t seen = taken.size();
+                ++mayEnd;
+                changed.notify_all();
+                if (!changed.wait_for(lock, within, [&] { return taken.size() > seen; })) break;
+            }
+        }
+        if (!floodTurns) {
+            ADD_FAILURE() << "the member's login never took a turn";
+            openTheGate();  // so that the member's and the flood's logins end
+            break;
+        }
+        EXPECT_LE(*floodTurns, each.mostFloodTurns) << "flood logins taken from the queue ahead of the member's";
+        EXPECT_EQ(answer.get()["result"], 0);
     }
+    openTheGate();
     done = true;
     for (auto& thread : flood) thread.join();
 }

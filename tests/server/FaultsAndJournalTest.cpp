@@ -71,7 +71,7 @@ TEST_F(FaultsTest, DelayHoldsOneAnswerWithoutHoldingOthers) {
 
 TEST_F(FaultsTest, LookupFaults) {
     server.faults().set(kLookupService, {.wrongLookupLength = true});
-    RawResult longer = exchangeRaw(server.port(), {kLookupRequest});
+    RawResult longer = exchangeRaw(server.port(), {kLookupRequest}, [](std::string_view received) { return received.size() >= 31; });
     EXPECT_EQ(longer.bytes.size(), 31u);
     EXPECT_EQ(longer.bytes.substr(0, 30), lookupReply("127.0.0.1", server.port()));
 

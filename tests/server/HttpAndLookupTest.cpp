@@ -87,14 +87,14 @@ TEST_F(HttpTest, RequestArrivingInChunksIsAnswered) {
 TEST_F(HttpTest, ClientWaitingForContinueIsToldToSendItsBody) {
     std::string head = "POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 3000\r\nExpect: 100-continue\r\n\r\n";
     EXPECT_EQ(exchangeRaw(server.port(), {head}).bytes, "HTTP/1.1 100 Continue\r\n\r\n");
-    RawResult whole = exchangeRaw(server.port(), {head, std::string(3000, 'x')});
+    RawResult whole = exchangeRaw(server.port(), {head, std::string(3000, 'x')}, wholeAnswers(2));
     EXPECT_EQ(whole.bytes.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u) << whole.bytes.substr(0, 60);
 }
 
 TEST_F(HttpTest, OldClientsAndCloseRequestsGetTheConnectionClosed) {
     for (const char* request : {"POST /?protoID=20000 HTTP/1.0\r\nContent-Length: 0\r\n\r\n",
                                 "POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}) {
-        RawResult result = exchangeRaw(server.port(), {request}, 5000);
+        RawResult result = exchangeRaw(server.port(), {request}, untilClosed);
         EXPECT_NE(result.bytes.find("\r\nConnection: close\r\n"), std::string::npos) << result.bytes.substr(0, 120);
         EXPECT_TRUE(result.closed);
     }

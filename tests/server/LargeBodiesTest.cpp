@@ -57,7 +57,7 @@ protected:
     int statusOf(const Route& route, const std::string& body) {
         const std::string head = route.method + " " + route.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-        RawResult result = exchangeRaw(server.port(), {head + body}, 60000);
+        RawResult result = exchangeRaw(server.port(), {head + body}, wholeAnswers(1), std::chrono::seconds(60));
         if (result.bytes.rfind("HTTP/1.1 ", 0) != 0 || result.bytes.size() < 12) return 0;
         return std::stoi(result.bytes.substr(9, 3));
     }
@@ -153,7 +153,7 @@ TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
     EXPECT_EQ(statusOf({"POST", "/?protoID=20200"}, openToken(kBodyCap)), 400);  // no message
     // Refused from its head, before a byte of the body is read.
     const std::string head = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap + 1) + "\r\n\r\n";
-    EXPECT_EQ(exchangeRaw(server.port(), {head}, 20000).bytes.rfind("HTTP/1.1 413", 0), 0u);
+    EXPECT_EQ(exchangeRaw(server.port(), {head}).bytes.rfind("HTTP/1.1 413", 0), 0u);
     EXPECT_TRUE(serving());
 }
 

@@ -280,7 +280,7 @@ TEST_F(PushChannelTest, HeldPollsLeaveRequestsServed) {
         ASSERT_EQ(::send(fd, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size()));
         polls.push_back(fd);
     }
-    RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\n\r\n"}, 5000);
+    RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\n\r\n"});
     EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a request waited behind held polls";
     for (int fd : polls) ::close(fd);
 }

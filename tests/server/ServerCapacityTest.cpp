@@ -85,7 +85,7 @@ TEST_F(SmallServerTest, UnfinishedRequestsAtTheCapMakeRoomForANewClient) {
         slow.push_back(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the first begins first
     }
-    RawResult quote = exchangeRaw(server.port(), {kQuoteRequest}, 5000);
+    RawResult quote = exchangeRaw(server.port(), {kQuoteRequest});
     EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a new client waited behind unfinished requests";
     char byte;
     EXPECT_EQ(::recv(slow.front(), &byte, 1, 0), 0) << "the request that began first made room";
@@ -121,7 +121,7 @@ TEST_F(RequestDeadlineTest, ARequestTricklingInIsClosedAtTheDeadlineWhileAFreshC
         else closed = true;  // the server has closed the connection (reset)
         // A fresh client while the bytes keep coming.
         if (sent == 5) fresh = std::async(std::launch::async, [&] {
-            return exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}, 5000);
+            return exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
         });
         pollfd readable{fd, POLLIN, 0};
         while (!closed && ::poll(&readable, 1, 10) > 0) {
@@ -145,7 +145,7 @@ TEST_F(SmallServerTest, AFileLargerThanOnePieceArrivesWholeAndInOrder) {
     for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) content += std::to_string(i) + ",";
     std::ofstream(filesFolder() / "large.txt", std::ios::binary) << content;
     const std::string get = "GET /large.txt HTTP/1.1\r\nHost: x\r\n\r\n";
-    RawResult result = exchangeRaw(server.port(), {get + kQuoteRequest}, 1000);
+    RawResult result = exchangeRaw(server.port(), {get + kQuoteRequest}, wholeAnswers(2));
     auto bodyStart = result.bytes.find("\r\n\r\n");
     ASSERT_NE(bodyStart, std::string::npos);
     EXPECT_NE(result.bytes.find("Content-Length: " + std::to_string(content.size())), std::string::npos);
@@ -214,14 +214,9 @@ public:
             closed_ = got == 0 || (got < 0 && errno == ECONNRESET);
             if (got <= 0) break;
             in.append(buffer, static_cast<size_t>(got));
-            // Each answer: a status line, a head with its length, the body.
-            for (size_t end; (end = in.find("\r\n\r\n")) != std::string::npos;) {
-                const size_t length = in.find("Content-Length: ");
-                if (length == std::string::npos || length > end) break;
-                const size_t total = end + 4 + std::stoul(in.substr(length + 16));
-                if (in.size() < total) break;
+            for (size_t length; (length = wholeAnswerLength(in)) != 0;) {
                 statuses.push_back(std::stoi(in.substr(9, 3)));
-                in.erase(0, total);
+                in.erase(0, length);
             }
         }
         return statuses;
@@ -288,7 +283,7 @@ TEST_F(SmallServerTest, ClientsThatNeverReadFillingTheCapMakeRoomForANewClient) 
         mostBufferedUntilSettled(server);  // the first stopped reading first
     }
     EXPECT_LE(mostBufferedUntilSettled(server), 4 * kHeldPerConnection) << "bytes kept for clients that do not read";
-    RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}, 5000);
+    RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
     EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a new client waited behind clients that do not read";
     for (size_t i = 0; i < stuck.size(); ++i) {
         auto statuses = stuck[i]->readAnswers(1000);

@@ -1,11 +1,16 @@
 #include "ServerTestSupport.h"
 
+#include "LookupReply.h"
+#include "net/SocketServer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -86,7 +91,38 @@ int connectLoopback(uint16_t port) {
     return -1;
 }
 
-RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs) {
+size_t wholeAnswerLength(std::string_view bytes) {
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == kLookupFirstByte) {
+        if (bytes.size() < kLookupHeaderSize) return 0;
+        uint32_t body = 0;
+        for (size_t i = 0; i < 4; ++i) body |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[8 + i])) << (8 * i);
+        return bytes.size() < kLookupHeaderSize + body ? 0 : kLookupHeaderSize + body;
+    }
+    const size_t headEnd = bytes.find("\r\n\r\n");
+    if (headEnd == std::string_view::npos) return 0;
+    const size_t headLength = headEnd + 4;
+    if (bytes.size() > 9 && bytes[9] == '1') return headLength;  // "HTTP/1.1 1xx": no body
+    std::string head(bytes.substr(0, headEnd));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t field = head.find("\r\ncontent-length:");
+    if (field == std::string::npos) return 0;  // its end is the connection's
+    const size_t total = headLength + std::stoul(head.substr(field + 17));
+    return bytes.size() < total ? 0 : total;
+}
+
+AnswerComplete wholeAnswers(size_t count) {
+    return [count](std::string_view received) {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t length = wholeAnswerLength(received);
+            if (length == 0) return false;
+            received.remove_prefix(length);
+        }
+        return true;
+    };
+}
+
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, const AnswerComplete& complete,
+                      std::chrono::milliseconds bound) {
     RawResult result;
     int fd = connectLoopback(port);
     if (fd < 0) {
@@ -97,10 +133,12 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int
         if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::send(fd, chunks[i].data(), chunks[i].size(), MSG_NOSIGNAL);
     }
+    const auto until = std::chrono::steady_clock::now() + bound;
     char buffer[4096];
-    for (;;) {
+    while (!complete(result.bytes)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd waiting{fd, POLLIN, 0};
-        if (::poll(&waiting, 1, quietMs) <= 0) break;
+        if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count()) + 1) <= 0) break;
         ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
         if (got < 0 && errno == ECONNRESET) result.reset = true;
         if (got == 0) result.closed = true;
@@ -111,8 +149,8 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int
     return result;
 }
 
-bool eventually(const std::function<bool()>& condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,13 +55,29 @@ sockaddr_in loopbackAddress(uint16_t port = 0);
 // A blocking TCP socket connected to 127.0.0.1:`port`; -1 when the connection fails.
 int connectLoopback(uint16_t port);
 
-// Connects to 127.0.0.1:`port`, sends the chunks (pausing between them) and reads until the server
-// closes or nothing has come for `quiet` milliseconds.
-RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, int quietMs = 300);
+// Whether the bytes received so far hold everything a test waits for.
+using AnswerComplete = std::function<bool(std::string_view received)>;
+// The length of the whole answer at the start of `bytes`: an HTTP message by its head and
+// Content-Length (a 1xx has no body), or a lookup reply by the length in its header; 0 while it
+// has not all arrived.
+size_t wholeAnswerLength(std::string_view bytes);
+// Complete once `count` whole answers have come, a "100 Continue" counted as one.
+AnswerComplete wholeAnswers(size_t count);
+// Never complete: read until the server closes the connection.
+inline const AnswerComplete untilClosed = [](std::string_view) { return false; };
+// Only keeps a server that never answers from holding a test for good: far past the time any
+// answer takes on a busy machine, well within the suite's time-out.
+inline constexpr std::chrono::milliseconds kAnswerBound{20000};
 
-// Whether `condition` comes to hold within five seconds: for what the server's network thread does
+// Connects to 127.0.0.1:`port`, sends the chunks (pausing between them) and reads until the server
+// closes the connection or what has come is `complete`, at most `bound`. A slow answer is waited
+// for, never taken for no answer.
+RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, const AnswerComplete& complete = wholeAnswers(1),
+                      std::chrono::milliseconds bound = kAnswerBound);
+
+// Whether `condition` comes to hold within `within`: for what the server's network thread does
 // in its own time (notices a client has gone, lets go of what it kept for it).
-bool eventually(const std::function<bool()>& condition);
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = std::chrono::seconds(5));
 
 class ServerTest : public ::testing::Test {
 protected:
