@@ -170,6 +170,27 @@ TEST_F(StartScriptTest, AServerAlreadyOnThePortIsNeverWalkedAgainst) {
     }
 }
 
+// A server that cannot listen closes its output on its way out and may linger a moment before it
+// is gone: the script still reports that it could not start, not that it kept silent.
+TEST_F(StartScriptTest, AServerSlowToExitAfterFailingIsAServerThatCouldNotStart) {
+    const fs::path server = build_ / "server" / "zentar-server";
+    fs::remove(server);
+    std::ofstream(server) << "#!/bin/bash\n"
+                          << "echo \"zentar-server: cannot serve on 127.0.0.1:$2: bind: Address already in use\" >&2\n"
+                          << "exec >&-\n"
+                          << "sleep 2\n"
+                          << "exit 1\n";
+    fs::permissions(server, fs::perms::owner_all);
+    standInApplication(20000);
+
+    const Outcome outcome = start("20000");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("run: the quote server could not start on port 20000; the application was not started"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_FALSE(fs::exists(ranFile()));
+}
+
 // The port written with a leading zero is that port: the script's own server listens there, the
 // application gets a profile it can read (a JSON number has no leading zero) and reaches that
 // server; at the end the server is gone and the port free again.
