@@ -384,10 +384,13 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
             settle();
         }
         if (c.written) write("再写一次。");
+        // Held, so that the overlay is looked for while the answer is surely out.
+        server_->faults().set(server::kSuggestionPages, server::Fault{.delay = std::chrono::milliseconds(1500)});
         finger.tap(*screen->submitButton());
         loop.drain();
         EXPECT_TRUE(Overlay::find(*screen->view()));
         ASSERT_TRUE(loop.runUntil([&] { return posts() == sent + 2; }, std::chrono::seconds(20)));
+        server_->faults().clearAll();
         ASSERT_TRUE(loop.runUntil([&] { return !Overlay::find(*screen->view()); }, std::chrono::seconds(20)));
     }
 }
