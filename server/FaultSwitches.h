@@ -3,13 +3,19 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace zt::server {
 
 struct Fault {
     std::chrono::milliseconds delay{0};  // answer only after this long
+    // Answer only once this service's switch is next set or cleared (or after `delay`, when given):
+    // the answer made when the request came, held for as long as a test needs, however busy the
+    // machine.
+    bool hold = false;
     bool refuse = false;                 // lookup: reset the connection; services: 503 with a text page
     bool closeWithoutAnswer = false;     // close the connection without a word
     bool wrongLookupLength = false;      // lookup reply one byte longer than its header says
@@ -40,10 +46,18 @@ public:
     void clear(int32_t service);
     void clearAll();
     Fault get(int32_t service) const;
+    // Runs `release` once this service's switch is next set or cleared, and says true; says false
+    // and keeps nothing when the switch no longer holds answers (changed since the request came).
+    bool holdUntilChanged(int32_t service, std::function<void()> release);
 
 private:
+    // The releases of `service`'s held answers, taken out to be run outside the lock.
+    std::vector<std::function<void()>> takeReleases(int32_t service);
+    static void run(std::vector<std::function<void()>> releases);
+
     mutable std::mutex mutex_;
     std::map<int32_t, Fault> faults_;
+    std::map<int32_t, std::vector<std::function<void()>>> releases_;
 };
 
 }  // namespace zt::server

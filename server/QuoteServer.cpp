@@ -171,10 +171,10 @@ Answer QuoteServer::answerLookup(std::string_view request) {
     Fault fault = faults_.get(kLookupService);
     journal_.record({kLookupService, "LOOKUP", "", {}, hexText(request), isValidLookupRequest(request)});
     Answer answer;
-    answer.delay = fault.delay;
     if (fault.refuse) answer.action = Answer::Action::Reset;
     else if (fault.closeWithoutAnswer || !isValidLookupRequest(request)) answer.action = Answer::Action::Close;
     else answer.bytes = lookupReply(options_.host, port(), fault.wrongLookupLength);
+    holdAsFaulted(answer, fault, kLookupService);
     return answer;
 }
 
@@ -278,7 +278,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         else response.body = outcome.reply->SerializeAsString();
         answer = httpAnswer(std::move(response), &request);
     }
-    answer.delay = fault.delay;
+    holdAsFaulted(answer, fault, serviceId);
     return answer;
 }
 
@@ -308,8 +308,18 @@ Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request
             answer = httpAnswer(std::move(response), &request);
         }
     }
-    answer.delay = fault.delay;
+    holdAsFaulted(answer, fault, page.id);
     return answer;
+}
+
+void QuoteServer::holdAsFaulted(Answer& answer, const Fault& fault, int32_t service) {
+    answer.delay = fault.delay;
+    if (!fault.hold) return;
+    auto held = std::make_shared<HeldAnswer>();
+    auto release = [held, given = answer]() mutable { held->complete(std::move(given)); };
+    if (!faults_.holdUntilChanged(service, std::move(release))) return;
+    answer.held = std::move(held);
+    if (answer.delay.count() == 0) answer.delay = kLongestFaultHold;
 }
 
 }  // namespace zt::server

@@ -112,6 +112,10 @@ private:
     std::optional<WorkTurn> slowTurn(const HttpRequest& request);
     Answer answerService(int32_t serviceId, const HttpRequest& request);
     Answer answerPage(const PageRoute& page, const HttpRequest& request);
+    // The fault's delay or hold on an answer made for `service`.
+    void holdAsFaulted(Answer& answer, const Fault& fault, int32_t service);
+    // A held answer goes out by itself after this long, should a test never let it go.
+    static constexpr std::chrono::milliseconds kLongestFaultHold{std::chrono::minutes(10)};
 
     ServerOptions options_;
     Market market_;

@@ -391,7 +391,6 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
 // with it, whether the refusal comes before the renewal's reply or after it, and the next launch
 // logs the member in again; a renewal that fails leaves a guest and the record as it was.
 TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
-    using std::chrono::milliseconds;
     launchToMainTabBar();
     bool ended = false;
     loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
@@ -399,41 +398,44 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
     auto& manager = UserAccountManager::sharedUserAccountManager();
     const struct {
         const char* what;
-        milliseconds renewalDelay;
         bool refuseRenewal;
-        milliseconds loginDelay;
         bool renewalFirst;  // the renewal answers while the refused login is still out
         bool member;        // logged in afterwards
     } cases[] = {
-        {"the refusal, then the renewal", milliseconds(4000), false, milliseconds(0), false, true},
-        {"the renewal, then the refusal", milliseconds(3000), false, milliseconds(8000), true, true},
+        {"the refusal, then the renewal", false, false, true},
+        {"the renewal, then the refusal", false, true, true},
         // Last: the server renews before it refuses, so the record's token dies with the reply.
-        {"the refusal, then the renewal refused", milliseconds(4000), true, milliseconds(0), false, false},
+        {"the refusal, then the renewal refused", true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string storedToken = manager.load()->token();
         ASSERT_FALSE(storedToken.empty());
-        server_->faults().set(kServiceLogin, server::Fault{.delay = c.loginDelay});
-        auto noting = relaunchWithRenewalHeld(server::Fault{.delay = c.renewalDelay, .refuse = c.refuseRenewal});
+        if (c.renewalFirst) server_->faults().set(kServiceLogin, server::Fault{.hold = true});
+        auto noting = relaunchWithRenewalHeld(server::Fault{.hold = true, .refuse = c.refuseRenewal});
 
         // "wrong1" typed for the stored member on the login screen.
         auto login = openLogin();
         ASSERT_TRUE(login);
         settle();
         TouchDriver finger(*delegate_->window());
+        const auto logins = server_->journal().entriesFor(kServiceLogin).size();
         typeLogin(finger, *login, "13800138000", "wrong1");
-        ASSERT_FALSE(*noting->ended) << "the renewal ended before the login was asked for";
         auto refused = [&] { return toastText() == std::optional<std::string>("用户名或密码错误"); };
         if (c.renewalFirst) {
+            ASSERT_TRUE(waitFor([&] { return server_->journal().entriesFor(kServiceLogin).size() > logins; }));
+            ASSERT_FALSE(*noting->ended) << "the renewal ended before it was let go";
+            server_->faults().clear(kServiceRelogin);
             ASSERT_TRUE(waitFor([&] { return noting->ended->load(); }));
             settle();
             ASSERT_FALSE(refused()) << "the login was refused before the renewal answered";
             EXPECT_TRUE(loggedIn());
+            server_->faults().clear(kServiceLogin);
             ASSERT_TRUE(waitFor(refused));
         } else {
             ASSERT_TRUE(waitFor(refused));
-            ASSERT_FALSE(*noting->ended) << "the renewal ended before the login was refused";
+            ASSERT_FALSE(*noting->ended) << "the renewal ended before it was let go";
+            server_->faults().clear(kServiceRelogin);
             ASSERT_TRUE(waitFor([&] { return noting->ended->load(); }));
         }
         settle();
@@ -489,7 +491,7 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     ASSERT_EQ(storedRecord()["userName"], "13800138000");
 
     auto& manager = UserAccountManager::sharedUserAccountManager();
-    auto noting = relaunchWithRenewalHeld(server::Fault{.delay = std::chrono::seconds(10)});
+    auto noting = relaunchWithRenewalHeld(server::Fault{.hold = true});
 
     // By hand, through the login screen, as 13911112222.
     auto login = openLogin();
@@ -501,6 +503,7 @@ TEST_F(AccountTest, ALateRenewalLeavesTheMemberWhoLoggedInByHand) {
     ASSERT_FALSE(*noting->answered) << "the renewal answered before the login by hand";
 
     // The renewal's reply lands.
+    server_->faults().clear(kServiceRelogin);
     ASSERT_TRUE(waitFor([&] { return noting->answered->load(); }));
     settle();
     manager.setStore(noting->kept);

@@ -256,7 +256,7 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     };
 
     // The server holds each answer while the overlay is looked for.
-    const server::Fault held{.delay = std::chrono::milliseconds(1500)};
+    const server::Fault held{.hold = true};
 
     // An empty form: the page answers "0", the overlay goes, nothing else happens.
     server_->faults().set(server::kSuggestionPages, held);
@@ -345,7 +345,7 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
         };
         if (c.written) write("行情页的分时图希望能放大。");
         server_->faults().set(server::kSuggestionPages,
-                              server::Fault{.delay = std::chrono::milliseconds(1500), .refuse = c.end == End::Refused});
+                              server::Fault{.hold = true, .refuse = c.end == End::Refused});
         const auto sent = posts();
         finger.tap(*screen->submitButton());
         loop.drain();
@@ -358,6 +358,7 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
             EXPECT_EQ(toastText(), std::optional<std::string>("请求失败"));
         }
         // The page's answer, or its failure to load, arrives.
+        server_->faults().clearAll();
         ASSERT_TRUE(loop.runUntil(
             [&] {
                 if (mainTabBarIsCenter() || toastText() == std::optional<std::string>("网页加载失败")) return true;
@@ -367,7 +368,6 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
             },
             std::chrono::seconds(20)));
         settle();
-        server_->faults().clearAll();
         EXPECT_EQ(posts(), sent + 1) << "the second tap sent it again";
         EXPECT_FALSE(Overlay::find(*screen->view()));
         if (c.written && c.end == End::Answer) {
@@ -385,7 +385,7 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
         }
         if (c.written) write("再写一次。");
         // Held, so that the overlay is looked for while the answer is surely out.
-        server_->faults().set(server::kSuggestionPages, server::Fault{.delay = std::chrono::milliseconds(1500)});
+        server_->faults().set(server::kSuggestionPages, server::Fault{.hold = true});
         finger.tap(*screen->submitButton());
         loop.drain();
         EXPECT_TRUE(Overlay::find(*screen->view()));

@@ -813,6 +813,7 @@ TEST_F(DetailPageTest, OneRunThroughThePager) {
     EXPECT_EQ(shownId(), 1000001u);
     drag(280, 40);
     ASSERT_EQ(shownId(), 1u);
+    ASSERT_TRUE(waitIdle(*pager->currentPage()));  // what the swipe asked for has come
     from = server().journal().size();
     tickAndWait(*pager->currentPage());
     EXPECT_EQ(servicesSince(from), std::multiset<std::int32_t>{kServiceDynaValueData});

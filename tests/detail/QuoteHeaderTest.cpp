@@ -52,7 +52,7 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
         server::Fault fault;
     };
     const Failure failures[] = {
-        {"held, then answered", server::Fault{.delay = std::chrono::milliseconds(1500)}},
+        {"held, then answered", server::Fault{.hold = true}},
         {"refused", server::Fault{.refuse = true}},
         {"rows one value short", server::Fault{.shortEntries = true}},
     };
@@ -64,7 +64,7 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
             group ? "金额: --" : "净流: --", group ? "上涨: --" : "市盈: --", group ? "下跌: --" : "市净: --", group ? "总手: --" : "总值: --"};
         for (const auto& failure : failures) {
             SCOPED_TRACE(std::to_string(id) + ", " + failure.name);
-            const bool held = failure.fault.delay.count() > 0;
+            const bool held = failure.fault.hold;
             server().faults().set(kServiceDynaValueData, failure.fault);
             showRoot(test::kScreens[GetParam()]);
             const auto quotes = requestsOf(kServiceDynaValueData).size();
@@ -103,11 +103,9 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
                 ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !other.loadDynamicStockCommand().isExecuting(); }));
             }
             settle();
-            if (!held || other.loadDynamicStockCommand().isExecuting()) {
-                EXPECT_EQ(landscape->priceLabel()->text(), "--");
-                EXPECT_EQ(landscape->volumeLabel()->text(), "--");
-                if (held && id == 600000u) test::writeWindowPNG(*window, "landscape-header-dashes");
-            }
+            EXPECT_EQ(landscape->priceLabel()->text(), "--");
+            EXPECT_EQ(landscape->volumeLabel()->text(), "--");
+            if (held && id == 600000u) test::writeWindowPNG(*window, "landscape-header-dashes");
 
             // Usable quotes from now on: the landscape's next one fills its header.
             server().faults().clearAll();

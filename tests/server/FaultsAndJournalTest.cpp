@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace zt::server::test {
@@ -67,6 +68,38 @@ TEST_F(FaultsTest, DelayHoldsOneAnswerWithoutHoldingOthers) {
     EXPECT_FALSE(slowAnswered) << "the delayed answer held up another connection";
     slow.join();
     EXPECT_GE(std::chrono::steady_clock::now() - started, kDelay);
+}
+
+// A held answer goes out only once its service's switch changes, whatever the time: the answer
+// made when the request came (a refusal stays a refusal); the switch's other services, and the
+// service's later requests under another switch, are answered meanwhile.
+TEST_F(FaultsTest, AHeldAnswerWaitsForItsSwitchToChange) {
+    struct Case {
+        const char* what;
+        Fault fault;
+        long status;
+        bool releasedByClearAll;
+    } cases[] = {
+        {"held", {.hold = true}, 200, false},
+        {"held and refused", {.hold = true, .refuse = true}, 503, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.faults().set(kServiceMarketClock, c.fault);
+        const size_t before = server.journal().size();
+        auto held = std::async(std::launch::async, [&] { return HttpClient().post(server.serviceUrl(kServiceMarketClock), "").status; });
+        ASSERT_TRUE(server.journal().waitForSize(before + 1, std::chrono::seconds(5)));
+        EXPECT_EQ(client.post(server.serviceUrl(kServiceDynaValueData), "").status, 400) << "another service waited";  // an empty body
+        EXPECT_EQ(held.wait_for(std::chrono::milliseconds(1200)), std::future_status::timeout);
+        if (c.releasedByClearAll) {
+            server.faults().clearAll();
+        } else {
+            server.faults().set(kServiceMarketClock, {.refuse = true});  // another switch: the held answer as it was made
+            EXPECT_EQ(client.post(server.serviceUrl(kServiceMarketClock), "").status, 503);
+            server.faults().clear(kServiceMarketClock);
+        }
+        EXPECT_EQ(held.get(), c.status);
+    }
 }
 
 TEST_F(FaultsTest, LookupFaults) {
