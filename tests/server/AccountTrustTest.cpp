@@ -662,18 +662,23 @@ TEST(AccountStoreTest, AnUnknownNameCostsAHashLikeAKnownOne) {
     StateStore store({});
     UserStore users(store, 200000);
     users.seed(kAccounts);
-    auto time = [&](const std::string& name) {
-        std::vector<double> samples;
-        for (int i = 0; i < 5; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            EXPECT_FALSE(users.checkDigest(name, UserStore::loginDigest(name, "wrong")));
-            samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(samples.begin(), samples.end());
-        return samples[2];
+    auto once = [&](const std::string& name) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(users.checkDigest(name, UserStore::loginDigest(name, "wrong")));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const double known = time("13800138000");
-    const double unknown = time("13800138001");
+    // Taken in turns, so that a machine busy with other work slows both alike.
+    std::vector<double> knownSamples, unknownSamples;
+    for (int i = 0; i < 5; ++i) {
+        knownSamples.push_back(once("13800138000"));
+        unknownSamples.push_back(once("13800138001"));
+    }
+    auto median = [](std::vector<double> samples) {
+        std::sort(samples.begin(), samples.end());
+        return samples[samples.size() / 2];
+    };
+    const double known = median(knownSamples);
+    const double unknown = median(unknownSamples);
     EXPECT_GT(unknown, known / 3) << "known " << known << " s, unknown " << unknown << " s";
     EXPECT_GT(known, unknown / 3);
 }
