@@ -205,8 +205,9 @@ TEST_F(NewsServicesTest, SameSeedAndClockGiveTheSameReplies) {
     request.set_msgdata(json{{"count", 15}, {"direction", -1}, {"cls", kClasses}}.dump());
     auto mine = client.post(server.serviceUrl(kServiceNews), request.SerializeAsString()).body;
     auto theirs = client.post(twin.serviceUrl(kServiceNews), request.SerializeAsString()).body;
+    // Only the servers' own addresses: a number in the items may hold the port's digits.
     auto strip = [](std::string text, uint16_t port) {
-        return std::regex_replace(text, std::regex(":" + std::to_string(port)), ":PORT");
+        return std::regex_replace(text, std::regex("127\\.0\\.0\\.1:" + std::to_string(port) + "(?![0-9])"), "127.0.0.1:PORT");
     };
     EXPECT_EQ(strip(mine, server.port()), strip(theirs, twin.port()));
 }
