@@ -53,10 +53,12 @@ std::string lookupReply(std::string_view host, uint16_t port, bool extraByte) {
     return reply;
 }
 
+int32_t lookupBodyLength(std::string_view message) { return readLittleEndian<int32_t>(message, 8); }
+
 bool isValidLookupRequest(std::string_view request) {
     if (request.size() < kLookupHeaderSize) return false;
     if (readLittleEndian<int16_t>(request, 0) != kLookupHeadId) return false;
-    auto length = readLittleEndian<int32_t>(request, 8);
+    auto length = lookupBodyLength(request);
     if (length < 0 || static_cast<size_t>(length) != request.size() - kLookupHeaderSize) return false;
     return readLittleEndian<int16_t>(request, 12) == lookupChecksum(request.substr(kLookupHeaderSize));
 }

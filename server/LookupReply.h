@@ -20,6 +20,9 @@ int16_t lookupChecksum(std::string_view body);
 // refuse. Hosts longer than 254 bytes are not sent: the reply then carries the flag 0.
 std::string lookupReply(std::string_view host, uint16_t port, bool extraByte = false);
 
+// The body length a lookup message's header states; `message` holds at least the header.
+int32_t lookupBodyLength(std::string_view message);
+
 // Whether `request` is a well-formed lookup request (header and checksum agree with its body).
 bool isValidLookupRequest(std::string_view request);
 

@@ -7,6 +7,9 @@
 #include "ServerTestSupport.h"
 #include "services/ServiceCatalogue.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -70,10 +73,10 @@ TEST_F(FaultsTest, DelayHoldsOneAnswerWithoutHoldingOthers) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, kDelay);
 }
 
-// A held answer goes out only once its service's switch changes, whatever the time: the answer
-// made when the request came (a refusal stays a refusal); the switch's other services, and the
-// service's later requests under another switch, are answered meanwhile.
-TEST_F(FaultsTest, AHeldAnswerWaitsForItsSwitchToChange) {
+// Held answers go out only once their service's switch changes, whatever the time, each as it was
+// made when its request came (a refusal stays a refusal), to every client still waiting; a client
+// that left meanwhile is passed over. Other services are answered while they wait.
+TEST_F(FaultsTest, HeldAnswersWaitForTheirSwitchToChange) {
     struct Case {
         const char* what;
         Fault fault;
@@ -83,22 +86,32 @@ TEST_F(FaultsTest, AHeldAnswerWaitsForItsSwitchToChange) {
         {"held", {.hold = true}, 200, false},
         {"held and refused", {.hold = true, .refuse = true}, 503, true},
     };
+    const std::string request = "POST /?protoID=" + std::to_string(kServiceMarketClock) + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.faults().set(kServiceMarketClock, c.fault);
         const size_t before = server.journal().size();
-        auto held = std::async(std::launch::async, [&] { return HttpClient().post(server.serviceUrl(kServiceMarketClock), "").status; });
-        ASSERT_TRUE(server.journal().waitForSize(before + 1, std::chrono::seconds(5)));
+        auto ask = [&] { return std::async(std::launch::async, [&] { return HttpClient().post(server.serviceUrl(kServiceMarketClock), "").status; }); };
+        auto first = ask();
+        auto second = ask();
+        const int gone = connectLoopback(server.port());
+        ASSERT_GE(gone, 0);
+        ASSERT_EQ(::send(gone, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        ASSERT_TRUE(server.journal().waitForSize(before + 3, std::chrono::seconds(5)));
+        ::close(gone);
         EXPECT_EQ(client.post(server.serviceUrl(kServiceDynaValueData), "").status, 400) << "another service waited";  // an empty body
-        EXPECT_EQ(held.wait_for(std::chrono::milliseconds(1200)), std::future_status::timeout);
+        EXPECT_EQ(first.wait_for(std::chrono::milliseconds(1200)), std::future_status::timeout);
+        EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
         if (c.releasedByClearAll) {
             server.faults().clearAll();
         } else {
-            server.faults().set(kServiceMarketClock, {.refuse = true});  // another switch: the held answer as it was made
+            server.faults().set(kServiceMarketClock, {.refuse = true});  // another switch: the held answers as they were made
             EXPECT_EQ(client.post(server.serviceUrl(kServiceMarketClock), "").status, 503);
             server.faults().clear(kServiceMarketClock);
         }
-        EXPECT_EQ(held.get(), c.status);
+        EXPECT_EQ(first.get(), c.status);
+        EXPECT_EQ(second.get(), c.status);
+        EXPECT_EQ(client.post(server.serviceUrl(kServiceMarketClock), "").status, 200);
     }
 }
 

@@ -94,9 +94,8 @@ int connectLoopback(uint16_t port) {
 size_t wholeAnswerLength(std::string_view bytes) {
     if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == kLookupFirstByte) {
         if (bytes.size() < kLookupHeaderSize) return 0;
-        uint32_t body = 0;
-        for (size_t i = 0; i < 4; ++i) body |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[8 + i])) << (8 * i);
-        return bytes.size() < kLookupHeaderSize + body ? 0 : kLookupHeaderSize + body;
+        const size_t whole = kLookupHeaderSize + static_cast<uint32_t>(lookupBodyLength(bytes));
+        return bytes.size() < whole ? 0 : whole;
     }
     const size_t headEnd = bytes.find("\r\n\r\n");
     if (headEnd == std::string_view::npos) return 0;
