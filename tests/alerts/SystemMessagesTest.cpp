@@ -6,6 +6,7 @@
 #include "account/AccountSession.h"
 #include "account/UserAccountManager.h"
 #include "alerts/MessageViewModel.h"
+#include "signals/PropertySignals.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
@@ -49,10 +50,15 @@ protected:
         if (!stored || !stored->contains(kind)) return {};
         return (*stored)[kind].get<ValueArray>();
     }
-    // Makes a view model and waits until its first request has been answered and applied.
-    std::shared_ptr<MessageViewModel> made(size_t expectedRequests = 1) {
+    // Makes a view model and waits until its first request has been answered: a reply with messages
+    // until it has been applied (its lists grouped again), an empty one for a moment, as it changes
+    // nothing to wait for.
+    std::shared_ptr<MessageViewModel> made(bool replyHasMessages) {
         auto model = MessageViewModel::create();
-        EXPECT_TRUE(waitFor([&] { return requests().size() >= expectedRequests && !model->isLoading(); }));
+        int regrouped = 0;
+        auto grouping = observeChanges(model->messageGroupsProperty()).subscribe([&](const MessageGroups&) { ++regrouped; });
+        EXPECT_TRUE(waitFor([&] { return !requests().empty() && (!replyHasMessages || regrouped > 0); }));
+        grouping->dispose();
         settle();
         return model;
     }
@@ -93,7 +99,7 @@ TEST_F(SystemMessagesTest, RequestsAfterWhatIsHeldAndCachesTheNewest25) {
         if (each.cache) Preferences::standard().setValue("pushMessages", *each.cache);
         else Preferences::standard().removeValue("pushMessages");
         setCurrentAccount(each.isMember ? member() : UserModel::guest());
-        auto model = made();
+        auto model = made(true);
         ASSERT_EQ(requests().size(), 1u);
         EXPECT_EQ(requests()[0], (nlohmann::json{{"type", each.isMember}, {"from", each.from}, {"size", 25}}));
         ASSERT_TRUE(model->localMessages());
@@ -115,7 +121,7 @@ TEST_F(SystemMessagesTest, AReplyReplacesTheCachedCopyOfTheSameArticle) {
         Value{{"guestPushMessages", ValueArray{record(1, "2026-01-02 09:00:00.000", url(3), "旧标题"),
                                                record(0, "2025-06-01 10:00:00.000", ""),
                                                record(0, "2025-06-01 09:00:00.000", "file:///etc/passwd")}}});
-    auto model = made();
+    auto model = made(true);
     EXPECT_EQ(requests().back()["from"], 2);
     const auto all = model->getAllMessages();
     ASSERT_EQ(all.size(), 25u + 2) << "the reply's 25 and the two without an address";
@@ -130,7 +136,7 @@ TEST_F(SystemMessagesTest, AReplyReplacesTheCachedCopyOfTheSameArticle) {
 TEST_F(SystemMessagesTest, AnEmptyReplyChangesNothing) {
     Preferences::standard().setValue("pushMessages",
                                      Value{{"guestPushMessages", ValueArray{record(121, "2026-03-02 09:00:00.000", url(121))}}});
-    auto model = made();
+    auto model = made(false);
     EXPECT_EQ(requests().back()["from"], 122);
     int values = 0;
     bool completed = false;
@@ -146,7 +152,7 @@ TEST_F(SystemMessagesTest, ALoginSwapsToTheMembersListAndAsksForMembersMessages)
         "pushMessages", Value{{"guestPushMessages", ValueArray{record(121, "2026-03-02 09:00:00.000", url(121))}},
                               {"memberPushMessages", ValueArray{record(122, "2026-03-02 09:00:00.000", url(122)),
                                                                 record(120, "2026-03-01 09:00:00.000", url(120))}}});
-    auto model = made();
+    auto model = made(false);
     EXPECT_FALSE(model->isMember());
     ASSERT_EQ(model->localMessages()->size(), 1u);
     setCurrentAccount(member());
