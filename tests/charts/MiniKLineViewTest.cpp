@@ -283,8 +283,9 @@ TEST(MiniChart, ThePressedMinutesTimeTagStaysInsideTheChart) {
                 EXPECT_GE(tag.frame().minX(), 0) << "cut by the chart's left edge";
                 EXPECT_LE(tag.frame().maxX(), L.leftWidth + L.bottomWidth) << "past the chart's right end";
                 EXPECT_TRUE(line >= tag.frame().minX() && line <= tag.frame().maxX()) << "not under its line";
-                if (line - tag.frame().width() / 2 >= 0 && line + tag.frame().width() / 2 <= L.leftWidth + L.bottomWidth)
+                if (line - tag.frame().width() / 2 >= 0 && line + tag.frame().width() / 2 <= L.leftWidth + L.bottomWidth) {
                     EXPECT_NEAR(tag.frame().midX(), line, 0.5) << "off its line with room to centre";  // the scaled sizes round
+                }
                 v->touchLongAction(GestureRecognizer::State::Ended, {x, 50});
             }
         }

@@ -493,8 +493,11 @@ void expectMarksOnTheCandles(CandleStickKLineView& chart, int* movedIn = nullptr
         const double onBar = bar->low.x + chart.layout().leftWidth - scaledSize(4);
         if (onBar >= 0 && onBar <= rightmost) continue;
         if (movedIn) ++*movedIn;
-        for (std::size_t j = 0; j < drawn.size(); ++j)
-            if (j != i) EXPECT_FALSE(icon.intersects(drawn[j].second)) << "a mark moved in at " << text(icon) << " lies on the mark at " << text(drawn[j].second);
+        for (std::size_t j = 0; j < drawn.size(); ++j) {
+            if (j != i) {
+                EXPECT_FALSE(icon.intersects(drawn[j].second)) << "a mark moved in at " << text(icon) << " lies on the mark at " << text(drawn[j].second);
+            }
+        }
     }
 }
 

@@ -310,7 +310,9 @@ TEST_F(TableViewTest, ContentThatShrinksUnderTheOffsetBringsTheOffsetBackIntoIt)
         }
         ASSERT_FALSE(shown.empty()) << "a blank page at offset " << table->contentOffset().y << " over " << table->contentSize().height;
         for (auto p : shown) EXPECT_TRUE(table->cellForRow(p)->frame().intersects(table->bounds())) << p.row;
-        if (c.expected == kEnd) EXPECT_EQ(shown.back().row, c.after - 1);
+        if (c.expected == kEnd) {
+            EXPECT_EQ(shown.back().row, c.after - 1);
+        }
     }
 }
 
