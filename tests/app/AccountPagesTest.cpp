@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "SecretMask.h"
+#include "ServerTestSupport.h"
 #include "../ui/LoadingHub.h"
 #include "../ui/TouchDriver.h"
 
@@ -20,6 +21,7 @@
 #include "account/UserViewModel.h"
 #include "foundation/Json.h"
 #include "foundation/StringTableMark.h"
+#include "GlobalMessage.pb.h"
 #include "foundation/MainLoop.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
@@ -725,6 +727,140 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     EXPECT_EQ(accounts.account()->userName(), "QQOPEN");
     // The password stays out of the journal.
     for (const auto& entry : server_->journal().entriesFor(server::kQQPages)) EXPECT_EQ(entry.body.find("qqpass"), std::string::npos);
+}
+
+// The last code the server's console "texted".
+std::string codeOf(const std::vector<std::string>& console) { return console.empty() ? std::string() : console.back().substr(console.back().size() - 6); }
+
+// Whether the page shows `text` on one of its lines.
+bool pageShows(const LiteHtmlWebView& page, const std::string& text) {
+    for (const auto& line : page.textLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The reset as the owner does it, while a stranger at another address (127.0.0.2) asks for a code
+// for the same number and tries wrong ones: the owner's code stays the owner's. The owner's own
+// fifth miss voids it: the page says so and shows the number's form again, whose button asks for a
+// new code, which resets the password and logs in.
+TEST_F(AccountPagesTest, AStrangerLeavesTheOwnersCodeAndAVoidedCodeLeadsBackToANewOne) {
+    auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 1; }));
+    settle();
+    fillField(*page, "mobile", "13800138000");
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    ASSERT_EQ(consoleLines().size(), 1u);
+    const std::string owners = codeOf(consoleLines());
+
+    server::test::HttpClient stranger("127.0.0.2");
+    const std::string url = server_->baseUrl() + "/zentar/Account/resetmobilewhite";
+    EXPECT_EQ(stranger.post(url, "step=code&mobile=13800138000").status, 200);
+    ASSERT_EQ(consoleLines().size(), 2u);
+    std::string wrong = "000000";
+    while (wrong == owners || wrong == codeOf(consoleLines())) wrong = std::string(6, static_cast<char>(wrong[0] + 1));
+    for (int i = 0; i < 3 * server::ResetCodes::kMissesPerCode; ++i)
+        stranger.post(url, "step=reset&mobile=13800138000&code=" + wrong + "&password=abc999");
+
+    // All but one of the misses a code takes, the owner's own: the code form again each time, with
+    // its error; then the right code, which the stranger left good.
+    for (int miss = 1; miss < server::ResetCodes::kMissesPerCode; ++miss) {
+        settle(std::chrono::seconds(3));  // the last toast goes
+        fillField(*page, "code", wrong);
+        fillField(*page, "password", "new123");
+        tapButton(*page, "重置密码");
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("请求失败"); })) << "miss " << miss;
+        ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && pageShows(*page, "验证码错误"); })) << "miss " << miss;
+    }
+    settle(std::chrono::seconds(3));
+    fillField(*page, "code", owners);
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); })) << "the owner's code, after the stranger's misses and request";
+    settle();
+    UserAccountManager::sharedUserAccountManager().logout();
+    settle(std::chrono::seconds(3));
+
+    // Again, missed five times: void.
+    screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+    page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 1; }));
+    settle();
+    fillField(*page, "mobile", "13800138000");
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    const std::string voided = codeOf(consoleLines());
+    wrong = voided == "000000" ? "111111" : "000000";
+    for (int miss = 1; miss <= server::ResetCodes::kMissesPerCode; ++miss) {
+        settle(std::chrono::seconds(3));
+        fillField(*page, "code", wrong);
+        fillField(*page, "password", "new456");
+        tapButton(*page, "重置密码");
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("请求失败"); })) << "miss " << miss;
+    }
+    // The page says so, in red, and shows the number's form with the number in it.
+    ASSERT_TRUE(waitFor([&] { return pageShows(*page, "验证码已失效，请重新获取"); }));
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 1; }));
+    settle();
+    shoot("account-forgot-password-void");
+    EXPECT_TRUE(showsErrorText(*delegate_->window(), page->convertRect(page->bounds(), nullptr)));
+    EXPECT_EQ(page->fields().front().name, "mobile");
+    EXPECT_EQ(std::dynamic_pointer_cast<TextField>(page->fields().front().editor)->text(), "13800138000");
+    EXPECT_FALSE(loggedIn());
+    // Its button asks for a new code, which resets the password.
+    settle(std::chrono::seconds(3));
+    const size_t sent = consoleLines().size();
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && consoleLines().size() == sent + 1; }));
+    fillField(*page, "code", codeOf(consoleLines()));
+    fillField(*page, "password", "new456");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+}
+
+// A stranger at another address (127.0.0.2) pauses the number with wrong logins; the owner's reset
+// through the page then logs the owner in, on the phone that keeps the key of its earlier login.
+TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumber) {
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended && loggedIn(); }));
+    ASSERT_FALSE(UserViewModel::storedDeviceKey("13800138000").empty());
+    logoutAccount();
+    settle(std::chrono::seconds(3));
+
+    server::test::HttpClient stranger("127.0.0.2");
+    for (int i = 0; i < 7; ++i) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(Value{{"a", "0"}, {"t", 2}, {"u", "13800138000"}}.dump());
+        EXPECT_EQ(stranger.post(server_->serviceUrl(kServiceLogin), request.SerializeAsString()).status, 200);
+    }
+    std::optional<Error> paused;
+    loginMember("13800138000", "abc123").subscribe([](const std::string&) {}, [&](const Error& e) { paused = e; });
+    ASSERT_TRUE(waitFor([&] { return paused.has_value(); }));
+    ASSERT_EQ(paused->message(), "登录失败次数过多，请稍后再试");
+    settle(std::chrono::seconds(3));
+
+    auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 1; }));
+    settle();
+    fillField(*page, "mobile", "13800138000");
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && !consoleLines().empty(); }));
+    fillField(*page, "code", codeOf(consoleLines()));
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn() || toastText() == std::optional<std::string>("登录失败次数过多，请稍后再试"); }));
+    EXPECT_TRUE(loggedIn()) << toastText().value_or("");
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), "13800138000");
+    // The login sent the phone's old key, which the reset revoked; its reply gave a new one.
+    Value sent = parseJson(server_->journal().entriesFor(kServiceLogin).back().body).value_or(Value());
+    EXPECT_TRUE(sent.contains("deviceKey"));
 }
 
 }  // namespace
