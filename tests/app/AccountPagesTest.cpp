@@ -26,6 +26,7 @@
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "services/AccountPages.h"
+#include "store/UserStore.h"
 #include "services/DeploymentProfile.h"
 #include "services/ServiceCatalogue.h"
 #include "ui/WebViewDelegate.h"
@@ -822,7 +823,8 @@ TEST_F(AccountPagesTest, AStrangerLeavesTheOwnersCodeAndAVoidedCodeLeadsBackToAN
 }
 
 // A stranger at another address (127.0.0.2) pauses the number with wrong logins; the owner's reset
-// through the page then logs the owner in, on the phone that keeps the key of its earlier login.
+// through the page then logs the owner in at once, on the phone that keeps the key of its earlier
+// login (which the reset revoked).
 TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumber) {
     bool ended = false;
     loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
@@ -831,17 +833,21 @@ TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumb
     logoutAccount();
     settle(std::chrono::seconds(3));
 
+    // A login without a key, as a phone that never logged in sends it: the number's pause.
+    auto keylessLogin = [&](server::test::HttpClient& from, const std::string& password) {
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(Value{{"a", server::UserStore::loginDigest("13800138000", password)}, {"t", 2}, {"u", "13800138000"}}.dump());
+        reply.ParseFromString(from.post(server_->serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+        return parseJson(reply.msgdata()).value_or(Value()).value("message", "");
+    };
+    // The stranger guesses on past each pause, until the pause is the longest (a quarter of an hour).
     server::test::HttpClient stranger("127.0.0.2");
-    for (int i = 0; i < 7; ++i) {
-        zt_pb::MessageCommon request;
-        request.set_msgdata(Value{{"a", "0"}, {"t", 2}, {"u", "13800138000"}}.dump());
-        EXPECT_EQ(stranger.post(server_->serviceUrl(kServiceLogin), request.SerializeAsString()).status, 200);
+    for (int i = 0; i < 16; ++i) {
+        server_->clock().step(std::chrono::minutes(16));
+        keylessLogin(stranger, "guess" + std::to_string(i));
     }
-    std::optional<Error> paused;
-    loginMember("13800138000", "abc123").subscribe([](const std::string&) {}, [&](const Error& e) { paused = e; });
-    ASSERT_TRUE(waitFor([&] { return paused.has_value(); }));
-    ASSERT_EQ(paused->message(), "登录失败次数过多，请稍后再试");
-    settle(std::chrono::seconds(3));
+    server::test::HttpClient owner("127.0.0.1");
+    ASSERT_EQ(keylessLogin(owner, "abc123"), "登录失败次数过多，请稍后再试");
 
     auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
     auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);

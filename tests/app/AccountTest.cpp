@@ -462,7 +462,8 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
 
 // A renewal whose reply never arrives (the connection dropped, or refused after the server renewed)
 // leaves a guest for that launch and the record as it was; the next launch asks for the renewal
-// again and is the member, and so is the one after it.
+// again and is the member, and so is the one after it. The fault stays on until the renewal has
+// failed, so that the HTTP client's own retry on a dropped connection is lost too.
 TEST_F(AccountTest, ARenewalWhoseReplyIsLostLogsTheMemberInAtTheNextLaunch) {
     launchToMainTabBar();
     bool ended = false;
@@ -473,19 +474,19 @@ TEST_F(AccountTest, ARenewalWhoseReplyIsLostLogsTheMemberInAtTheNextLaunch) {
         const char* what;
         server::Fault lost;
     } cases[] = {
-        {"the reply dropped", server::Fault{.hold = true, .closeWithoutAnswer = true}},
-        {"the reply refused", server::Fault{.hold = true, .refuse = true}},
+        {"the reply dropped", server::Fault{.closeWithoutAnswer = true}},
+        {"the reply refused", server::Fault{.refuse = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string stored = manager.load()->token();
         ASSERT_FALSE(stored.empty());
         auto noting = relaunchWithRenewalHeld(c.lost);
-        ASSERT_FALSE(*noting->ended);
-        server_->faults().clear(kServiceRelogin);
         ASSERT_TRUE(waitFor([&] { return noting->ended->load(); }));
         settle();
         manager.setStore(noting->kept);
+        server_->faults().clear(kServiceRelogin);
+        ASSERT_FALSE(*noting->answered);
         EXPECT_FALSE(loggedIn());
         EXPECT_EQ(manager.load()->token(), stored) << "the record is kept for the next launch";
 
