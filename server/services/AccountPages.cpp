@@ -163,6 +163,11 @@ bool ResetCodes::roomFor(DayCount& count, TimePoint now, size_t limit) {
     return count.count < limit;
 }
 
+bool ResetCodes::wellFormed(const std::string& formValue) {
+    return formValue.size() == kFormValueSize &&
+           std::all_of(formValue.begin(), formValue.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 ResetCodes::Check ResetCodes::miss(size_t& misses) {
     if (misses < static_cast<size_t>(kMissesPerCode)) ++misses;
     return misses >= static_cast<size_t>(kMissesPerCode) ? Check::Void : Check::Wrong;
@@ -187,7 +192,7 @@ void ResetCodes::forgetOld(TimePoint now) {
 std::optional<std::string> ResetCodes::send(const std::string& mobile, const std::string& client, bool hasAccount) {
     char code[kDigits + 2];
     std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
-    const std::string formValue = randomSecret(16);
+    const std::string formValue = randomSecret(kFormValueSize / 2);
     {
         std::lock_guard lock(mutex_);
         const auto now = now_();
@@ -253,7 +258,9 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, con
         if (!formValue) return resetMobileForm(mobile, "今日获取验证码次数已达上限，请明天再试", true);
         return resetCodeForm(mobile, *formValue);
     }
-    const std::string formValue = values.value("form");
+    // Only a value the server could have made is written back on the page.
+    std::string formValue = values.value("form");
+    if (!ResetCodes::wellFormed(formValue)) formValue.clear();
     const std::string password = values.value("password");
     if (!acceptablePassword(password)) return resetCodeForm(mobile, formValue, "密码长度应在3~12位", true);
     switch (codes.take(mobile, formValue, values.value("code"))) {

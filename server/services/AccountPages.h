@@ -72,6 +72,10 @@ public:
     static constexpr size_t kSendsPerDay = 10;
     static constexpr size_t kSendsPerClient = 3;
     static constexpr size_t kCountsWithoutCode = 1 << 16;
+    static constexpr size_t kFormValueSize = 32;  // hexadecimal digits
+
+    // Whether `formValue` has the form of a value send() makes.
+    static bool wellFormed(const std::string& formValue);
 
     // What a code typed into a form came to.
     enum class Check { Taken, Wrong, Void };

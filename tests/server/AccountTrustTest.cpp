@@ -745,6 +745,10 @@ TEST_F(ResetPageTest, AStrangerNeitherVoidsNorReplacesTheOwnersCode) {
     const std::string wrong = wrongFor({code, lastCode()});
     for (const std::string& value : {std::string(), std::string(32, '0'), strangers})
         for (int i = 0; i < 3 * ResetCodes::kMissesPerCode; ++i) EXPECT_FALSE(says(reset(mobile, value, wrong, &stranger), kPasswordSet));
+    // A value the server never made is not written back on the page, however long.
+    const std::string answer = reset(mobile, std::string(1 << 20, '"'), wrong, &stranger);
+    EXPECT_TRUE(says(answer, "OnCallLocalFunction"));
+    EXPECT_LT(answer.size(), 16u * 1024);
     EXPECT_TRUE(says(reset(mobile, owners, code), kPasswordSet)) << "the owner's code, after the stranger's misses and request";
 }
 
