@@ -176,6 +176,20 @@ protected:
         return waitFor([&] { return page.fields().size() == fields && page.fields().front().name == "mobile"; });
     }
 
+    // The reset screen opened afresh, a member's number typed and its code asked for: the page at
+    // its code form, once the code is on the console (none when it did not come).
+    std::shared_ptr<LiteHtmlWebView> askForResetCode(const std::string& mobile) {
+        auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+        auto page = screen ? std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView) : nullptr;
+        if (!page || !waitFor([&] { return page->fields().size() == 1; })) return nullptr;
+        settle();
+        const size_t sent = consoleLines().size();
+        fillField(*page, "mobile", mobile);
+        tapButton(*page, "获取验证码");
+        if (!waitFor([&] { return page->fields().size() == 2 && consoleLines().size() > sent; })) return nullptr;
+        return page;
+    }
+
     // A screen of the "Menu" file pushed on a navigation controller in the drawer's centre.
     template <class Screen>
     std::shared_ptr<Screen> open(const std::string& identifier) {
@@ -745,13 +759,8 @@ bool pageShows(const LiteHtmlWebView& page, const std::string& text) {
 // fifth miss voids it: the page says so and shows the number's form again, whose button asks for a
 // new code, which resets the password and logs in.
 TEST_F(AccountPagesTest, AStrangerLeavesTheOwnersCodeAndAVoidedCodeLeadsBackToANewOne) {
-    auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
-    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
-    ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 1; }));
-    settle();
-    fillField(*page, "mobile", "13800138000");
-    tapButton(*page, "获取验证码");
-    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    auto page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
     ASSERT_EQ(consoleLines().size(), 1u);
     const std::string owners = codeOf(consoleLines());
 
@@ -784,13 +793,8 @@ TEST_F(AccountPagesTest, AStrangerLeavesTheOwnersCodeAndAVoidedCodeLeadsBackToAN
     settle(std::chrono::seconds(3));
 
     // Again, missed five times: void.
-    screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
-    page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
-    ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 1; }));
-    settle();
-    fillField(*page, "mobile", "13800138000");
-    tapButton(*page, "获取验证码");
-    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+    page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
     const std::string voided = codeOf(consoleLines());
     wrong = voided == "000000" ? "111111" : "000000";
     for (int miss = 1; miss <= server::ResetCodes::kMissesPerCode; ++miss) {
@@ -849,13 +853,8 @@ TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumb
     server::test::HttpClient owner("127.0.0.1");
     ASSERT_EQ(keylessLogin(owner, "abc123"), "登录失败次数过多，请稍后再试");
 
-    auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
-    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
-    ASSERT_TRUE(page && waitFor([&] { return page->fields().size() == 1; }));
-    settle();
-    fillField(*page, "mobile", "13800138000");
-    tapButton(*page, "获取验证码");
-    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && !consoleLines().empty(); }));
+    auto page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
     fillField(*page, "code", codeOf(consoleLines()));
     fillField(*page, "password", "new123");
     tapButton(*page, "重置密码");
