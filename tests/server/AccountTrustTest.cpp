@@ -593,10 +593,18 @@ protected:
     }
     static std::string formOf(const std::string& answer) { return fieldValue(answer, "form"); }
     // `answer` with each of `marks` (a number, a form's value) written as "X".
-    static std::string withoutMarks(std::string answer, const std::vector<std::string>& marks) {
-        for (const auto& mark : marks)
-            for (auto at = answer.find(mark); !mark.empty() && at != std::string::npos; at = answer.find(mark)) answer.replace(at, mark.size(), "X");
-        return answer;
+    static std::string withoutMarks(const std::string& answer, const std::vector<std::string>& marks) {
+        std::string kept;
+        for (size_t at = 0; at < answer.size();) {
+            auto mark = std::find_if(marks.begin(), marks.end(), [&](const std::string& m) { return !m.empty() && answer.compare(at, m.size(), m) == 0; });
+            if (mark == marks.end()) {
+                kept += answer[at++];
+            } else {
+                kept += 'X';
+                at += mark->size();
+            }
+        }
+        return kept;
     }
     // Sends the form of `answer` as the page does: its fields as they are, but those given.
     std::string submit(const std::string& answer, const std::map<std::string, std::string>& typed, HttpClient* from = nullptr) {
