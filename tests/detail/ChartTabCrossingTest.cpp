@@ -443,8 +443,8 @@ TEST_P(PointsCrossingTest, TheChartMarksThePointsOfThePeriodItShows) {
         default: return static_cast<int>(period - 99);
         }
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // One case, to its end or its first fatal failure; the next case starts over.
+    auto run = [&](const PointsCrossing& c) {
         Preferences::standard().setValue("ShowOrHideBS", true);  // the user shows the marks
         GoodsDetailDataViewControllerPtr page;
         std::shared_ptr<KLineDetailViewController> landscape;
@@ -516,22 +516,24 @@ TEST_P(PointsCrossingTest, TheChartMarksThePointsOfThePeriodItShows) {
         test::TouchDriver(*window).settle();
         window->render();
 
-        const auto asked = pointRequestsSince(pointsBefore);
-        ASSERT_EQ(asked.size(), 2u);
-        EXPECT_TRUE(asks(asked[1], static_cast<int>(c.second))) << asked[1];
         const auto expected = shownOf(chart, times[c.second]);
         ASSERT_FALSE(expected.empty()) << "no point of the period on the bars shown";
         ASSERT_NE(shownOf(chart, times[c.first]), expected) << "the two periods' points mark the same bars";
         EXPECT_EQ(marked(chart), expected) << "marks of another period's points";
+        const auto asked = pointRequestsSince(pointsBefore);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_TRUE(asks(asked[1], static_cast<int>(c.second))) << asked[1];
         ASSERT_TRUE(chart.bsButton());
         EXPECT_FALSE(chart.bsButton()->isHidden());
         EXPECT_EQ(chart.bsButton()->currentTitle(), "隐藏 BS");
         for (const auto& icon : chart.bsArray()) EXPECT_FALSE(icon->isHidden());
-
-        if (landscape) {
-            landscape->closeDetailView();
-            settle();
-        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+        server().faults().clearAll();
+        if (auto shown = navigation->presentedViewController()) shown->dismiss(false);
+        settle();
         navigation->popTo(root.get(), false);
         pager.reset();
         settle();
