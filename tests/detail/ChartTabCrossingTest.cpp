@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -501,9 +502,17 @@ TEST_P(PointsCrossingTest, TheChartMarksThePointsOfThePeriodItShows) {
         if (c.then == PointsThen::LeaveFirst) tapSegment(tabs, 0);
         ASSERT_TRUE(vm.loadPLRCommand().isExecuting()) << "the held points came early";
 
-        server().faults().clear(kServicePlr);
-        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadPLRCommand().isExecuting(); }));
+        // The held points let go, the next ones held in their turn: what the chart marks between.
+        server().faults().set(kServicePlr, server::Fault{.hold = true});
+        auto secondAsked = [&] { return pointRequestsSince(pointsBefore).size() == 2; };
+        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadPLRCommand().isExecuting() || secondAsked(); }));
         if (candlesLater) server().faults().clear(kServiceCandleStick);
+        ASSERT_TRUE(waitFor([&] { return idle() || secondAsked(); }));
+        window->render();
+        const auto between = marked(chart), allowed = shownOf(chart, times[c.second]);
+        EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), between.begin(), between.end()))
+            << "the first period's points mark the second's candles";
+        server().faults().clear(kServicePlr);
         ASSERT_TRUE(waitFor(idle));
         if (c.then == PointsThen::LeaveFirst) {
             // Left: nothing asked for the period no longer shown; its tab chosen again asks.
