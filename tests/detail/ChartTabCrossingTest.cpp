@@ -372,6 +372,7 @@ enum class PointsThen {
     Refuse,      // they fail after the second period's candles
     LandFirst,   // they land while the second period's candles are still held, which land after
     LeaveFirst,  // the intraday tab is chosen before they land; then the second period again
+    Close,       // the landscape is closed before they land
 };
 struct PointsCrossing {
     const char* name;
@@ -434,6 +435,7 @@ TEST_P(PointsCrossingTest, TheChartMarksThePointsOfThePeriodItShows) {
         {"landscape: 60 minutes held, 30 tapped, the 60's land before the 30's candles", true, 60, 30, PointsThen::LandFirst},
         {"landscape: the month held, the week tapped, the month's land", true, 102, 101, PointsThen::Land},
         {"landscape: the month held, the week tapped, the intraday chart before they land", true, 102, 101, PointsThen::LeaveFirst},
+        {"landscape: 60 minutes held, 30 tapped, the screen closed before they land", true, 60, 30, PointsThen::Close},
     };
     std::map<std::uint32_t, std::set<std::string>> times;
     for (std::uint32_t period : {60u, 30u, 100u, 101u, 102u}) times[period] = pointTimes(period);
@@ -501,6 +503,21 @@ TEST_P(PointsCrossingTest, TheChartMarksThePointsOfThePeriodItShows) {
         }
         if (c.then == PointsThen::LeaveFirst) tapSegment(tabs, 0);
         ASSERT_TRUE(vm.loadPLRCommand().isExecuting()) << "the held points came early";
+        if (c.then == PointsThen::Close) {
+            // Gone with its screen: nothing it wanted is asked for, by it or by the page under it.
+            std::weak_ptr<GoodsDetailDataViewModel> weak = landscape->detailViewModel();
+            test::TouchDriver finger(*window);
+            finger.tap(*landscape->closeButton);
+            finger.settle();
+            ASSERT_FALSE(navigation->presentedViewController());
+            landscape.reset();
+            server().faults().clear(kServicePlr);
+            settle();
+            EXPECT_TRUE(weak.expired());
+            ASSERT_TRUE(waitIdle(*page));
+            EXPECT_EQ(pointRequestsSince(pointsBefore).size(), 1u);
+            return;
+        }
 
         // The held points let go, the next ones held in their turn: what the chart marks between.
         server().faults().set(kServicePlr, server::Fault{.hold = true});
