@@ -159,7 +159,7 @@ TEST_F(CommunityServicesTest, ListsByClass) {
 }
 
 // A portfolio's page shows its idea between its tabs and its positions: every listed portfolio's
-// detail carries one, whatever kind of portfolio it is (cash only, opened today, a member's).
+// detail carries one, whatever kind of portfolio it is (cash only, the newest, a member's).
 TEST_F(CommunityServicesTest, EveryPortfolioStatesItsIdea) {
     auto all = list(listRequest(0, 5, 0, 150));
     ASSERT_EQ(all.grouplist_size(), 150);
