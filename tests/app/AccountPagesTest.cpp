@@ -727,5 +727,42 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     for (const auto& entry : server_->journal().entriesFor(server::kQQPages)) EXPECT_EQ(entry.body.find("qqpass"), std::string::npos);
 }
 
+// QQ's page takes the keys as soon as it opens: the first typing goes to the number, Return moves on
+// to the password and sends the form. After a wrong password the page gives the number back and its
+// empty password takes the keys. The computer's keyboard alone signs in.
+TEST_F(AccountPagesTest, QQsPageTakesTheKeysWhenItOpens) {
+    auto login = openLoginScreen();
+    ASSERT_TRUE(login);
+    auto& window = *delegate_->window();
+    TouchDriver finger(window);
+    settle(std::chrono::seconds(3));  // the screen's own toasts are gone
+    finger.tap(*login->qqLoginButton());
+    std::shared_ptr<LiteHtmlWebView> page;
+    ASSERT_TRUE(waitFor([&] { return (page = QQLoginClient::shownPage()) && page->fields().size() == 2; }));
+    settle();
+    auto field = [&](const std::string& name) -> TextField* {
+        for (const auto& each : page->fields())
+            if (each.name == name) return dynamic_cast<TextField*>(each.editor.get());
+        return nullptr;
+    };
+    ASSERT_TRUE(field("number") && field("password"));
+    EXPECT_EQ(window.firstResponder(), field("number"));
+    EXPECT_TRUE(window.keyboardView()) << "the keyboard comes with it";
+    finger.type("10001");
+    EXPECT_EQ(field("number")->text(), "10001");
+    window.pressReturn();
+    MainLoop::shared().drain();
+    finger.type("wrong");
+    EXPECT_EQ(field("password")->text(), "wrong");
+    window.pressReturn();
+    ASSERT_TRUE(waitFor([&] { return field("number") && field("number")->text() == "10001" && field("password") &&
+                                     window.firstResponder() == field("password"); }))
+        << "the refused page, its password taking the keys";
+    finger.type("qqpass");
+    window.pressReturn();
+    ASSERT_TRUE(waitFor(loggedIn));
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), "QQOPEN");
+}
+
 }  // namespace
 }  // namespace zt::test
