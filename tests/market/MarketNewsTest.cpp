@@ -115,10 +115,43 @@ TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
         SCOPED_TRACE(c.name);
         MarketNewsViewModel model;
         model._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
-        const std::size_t asked = model.items().size();
+        const NewsModelList asked = model.items();
         if (c.pageBetween) model._didReceivedMarketNews(1, replyOf(15, 986, 250));
         model._didReceivedMarketNews(-1, c.refresh, asked);
         EXPECT_EQ(sortIds(model.items()), c.rows);
+    }
+}
+
+// A page asked after row 986 lands once a refresh has: it joins after 986, the rows the refresh let
+// go between its last row and 986 coming back first; when the refresh has moved past every row the
+// page was asked with, the page joins nothing and the refresh's rows stay as they are.
+TEST(MarketNewsPagingTest, APageJoinsAfterItsAnchorWhenARefreshLandedFirst) {
+    auto range = [](int first, int last) {
+        std::vector<std::int64_t> ids;
+        for (int id = first; id >= last; --id) ids.push_back(id);
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        int refreshFirst;  // the refresh's newest row, 15 rows down from it
+        std::vector<std::int64_t> rows;
+    } cases[] = {
+        {"three new items", 1003, range(1003, 972)},
+        {"no new item", 1000, range(1000, 972)},
+        {"fourteen new items", 1014, range(1014, 972)},
+        {"the feed moved past the anchor", 1020, range(1020, 1006)},
+        {"the refresh reaches past the anchor", 990, range(990, 972)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketNewsViewModel model;
+        model._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
+        const NewsModelList asked = model.items();
+        model._didReceivedMarketNews(-1, replyOf(15, c.refreshFirst, 250), asked);
+        model._didReceivedMarketNews(1, replyOf(15, 986, 250), asked);  // starts with the anchor 986
+        std::vector<std::int64_t> ids;
+        for (const auto& row : model.items()) ids.push_back(row->sortId());
+        EXPECT_EQ(ids, c.rows);
     }
 }
 
