@@ -75,8 +75,9 @@ TEST(MarketNewsPagingTest, LoadMoreDropsTheFirstItemOnlyWhenItRepeatsTheAnchor) 
 }
 
 // A refresh answers for the rows held when it was asked. Rows a load-more added before it landed
-// stay below its rows, each once, also when the feed has moved on meanwhile; without a load-more
-// between, a refresh replaces the list as before.
+// stay below its rows, each once, also when the feed has moved on meanwhile, as long as they follow
+// on from its last row (else they would stand after a hole); without a load-more between, a
+// refresh replaces the list as before.
 TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
     auto sortIds = [](const NewsModelList& list) {
         std::vector<int> ids;
@@ -105,6 +106,7 @@ TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
              ids.insert(ids.begin(), 2000);
              return ids;
          }()},
+        {"the feed moved past the page", true, replyOf(15, 2000, 250), range(2000, 1986)},
         {"no page between", false, withNewest(replyOf(15, 1000, 250)), [&] {
              auto ids = range(1000, 987);
              ids.insert(ids.begin(), 2000);
