@@ -717,7 +717,7 @@ TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadGivesWayToALaterChangeOfTheSameS
             window->layoutIfNeeded();
         };
 
-        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(4000), .refuse = c.refuseLoad});
+        server().faults().set(4800, server::Fault{.hold = true, .refuse = c.refuseLoad});  // until clearAll below
         const auto loadsBefore = server().journal().entriesFor(4800).size();
         const auto writes = server().journal().entriesFor(4700).size();
         auto editor = openEditor();
