@@ -862,6 +862,7 @@ TEST_F(AccountTrustTest, NoTokenIssuedUnderAnOldPasswordStaysValid) {
         std::mutex tokensMutex;
         std::vector<std::string> lateTokens;  // from logins with the old password answered after the change
         std::vector<std::thread> loggers;
+        std::atomic<int> answeredOnce{0};  // loggers with a login answered
         // Fewer logins before the change than the tokens a member keeps, so that none of them
         // retires the changer's own token, however soon they are answered.
         constexpr int kLoggers = 4;
@@ -880,12 +881,13 @@ TEST_F(AccountTrustTest, NoTokenIssuedUnderAnOldPasswordStaysValid) {
                         std::lock_guard lock(tokensMutex);
                         lateTokens.push_back(data["token"]);
                     }
+                    if (i == 0) ++answeredOnce;
                     if (afterChange) break;
                 }
             });
         }
-        // The change lands while the logins are hashing.
-        for (int i = 0; i < 3; ++i) login("13900139000", "pw1");
+        // The change lands while the logins are hashing: each logger has its next ones to come.
+        while (answeredOnce < kLoggers) std::this_thread::yield();
         json reply = callJson(kServiceAlterPassword, {{"uid", uid}, {"token", changer}, {"passwdold", old}, {"passwdnew", fresh}});
         changed = true;
         for (auto& logger : loggers) logger.join();
