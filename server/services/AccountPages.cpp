@@ -96,16 +96,20 @@ PageAnswer signUp(UserStore& users, SignUpRate& signUps, const HttpRequest& requ
     return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
 }
 
-PageAnswer resetMobileForm(const std::string& error = {}, bool failed = false) {
+// The first step, asking for a code; after a refusal with the number typed before, so that the
+// user can ask again.
+PageAnswer resetMobileForm(const std::string& mobile = {}, const std::string& error = {}, bool failed = false) {
     std::string body = error.empty() ? paragraph("请输入注册时的手机号码，我们将发送验证码。") : paragraph(error, true);
-    body += form(kResetPath, hidden("step", "code") + field("手机号码", "mobile", "tel"), "获取验证码");
+    body += form(kResetPath, hidden("step", "code") + field("手机号码", "mobile", "tel", mobile), "获取验证码");
     return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
 }
 
-PageAnswer resetCodeForm(const std::string& mobile, const std::string& error = {}, bool failed = false) {
+// The second step: the code and the new password, sent back with the value of the form that asked
+// for the code.
+PageAnswer resetCodeForm(const std::string& mobile, const std::string& formValue, const std::string& error = {}, bool failed = false) {
     std::string body = error.empty() ? paragraph("验证码已发送至 " + mobile + "，请输入验证码和新密码。") : paragraph(error, true);
     body += form(kResetPath,
-                 hidden("step", "reset") + hidden("mobile", mobile) + field("验证码", "code", "tel") +
+                 hidden("step", "reset") + hidden("mobile", mobile) + hidden("form", formValue) + field("验证码", "code", "tel") +
                      field("新密码", "password", "password"),
                  "重置密码");
     return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
@@ -135,7 +139,8 @@ FormValues FormValues::parse(std::string_view body) {
 }
 
 std::string FormValues::masked(std::string_view body) {
-    static const std::set<std::string> secrets{"password", "code"};
+    // A reset form's value lets its holder try codes: it is kept like one.
+    static const std::set<std::string> secrets{"password", "code", "form"};
     std::string out;
     while (!body.empty()) {
         auto amp = body.find('&');
@@ -153,74 +158,122 @@ std::string FormValues::masked(std::string_view body) {
 ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now)
     : console_(std::move(console)), now_(std::move(now)), hashKey_(randomSecret(16)) {}
 
-bool ResetCodes::countSend(DayCount& day, TimePoint now) {
-    if (day.sends == 0 || now - day.since >= std::chrono::hours(24)) day = {now, 0};
-    if (day.sends >= kSendsPerDay) return false;
-    ++day.sends;
-    return true;
+bool ResetCodes::roomFor(DayCount& count, TimePoint now, size_t limit) {
+    if (count.count == 0 || now - count.since >= std::chrono::hours(24)) count = {now, 0};
+    return count.count < limit;
+}
+
+bool ResetCodes::wellFormed(const std::string& formValue) {
+    return formValue.size() == kFormValueSize &&
+           std::all_of(formValue.begin(), formValue.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+ResetCodes::Check ResetCodes::miss(size_t& misses) {
+    if (misses < static_cast<size_t>(kMissesPerCode)) ++misses;
+    return misses >= static_cast<size_t>(kMissesPerCode) ? Check::Void : Check::Wrong;
+}
+
+ResetCodes::DayCount& ResetCodes::withoutCode(std::vector<DayCount>& table, const std::string& text) {
+    if (table.empty()) table.resize(kCountsWithoutCode);
+    return table[keyedHash(hashKey_, text) % kCountsWithoutCode];
 }
 
 void ResetCodes::forgetOld(TimePoint now) {
     const auto dayAgo = now - std::chrono::hours(24);
     for (auto it = numbers_.begin(); it != numbers_.end();) {
-        if (it->second.day.since <= dayAgo && (it->second.code.empty() || it->second.sentAt <= dayAgo)) it = numbers_.erase(it);
+        Number& number = it->second;
+        std::erase_if(number.pending, [&](const Pending& pending) { return pending.sentAt <= dayAgo; });
+        std::erase_if(number.clients, [&](const auto& client) { return client.second.since <= dayAgo; });
+        if (number.pending.empty() && number.clients.empty() && number.day.since <= dayAgo) it = numbers_.erase(it);
         else ++it;
     }
 }
 
-bool ResetCodes::send(const std::string& mobile, bool hasAccount) {
+std::optional<std::string> ResetCodes::send(const std::string& mobile, const std::string& client, bool hasAccount) {
     char code[kDigits + 2];
     std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
+    const std::string formValue = randomSecret(kFormValueSize / 2);
     {
         std::lock_guard lock(mutex_);
         const auto now = now_();
         forgetOld(now);
         if (!hasAccount) {
-            if (withoutAccount_.empty()) withoutAccount_.resize(kCountsWithoutAccount);
-            return countSend(withoutAccount_[keyedHash(hashKey_, mobile) % kCountsWithoutAccount], now);
+            DayCount& day = withoutCode(sendsWithoutCode_, "number\n" + mobile);
+            DayCount& fromClient = withoutCode(sendsWithoutCode_, "client\n" + client + "\n" + mobile);
+            if (!roomFor(day, now, kSendsPerDay) || !roomFor(fromClient, now, kSendsPerClient)) return std::nullopt;
+            ++day.count;
+            ++fromClient.count;
+            return formValue;
         }
         Number& number = numbers_[mobile];
-        if (!countSend(number.day, now)) return false;
-        number.code = code;
-        number.sentAt = now;
-        number.misses = 0;
+        if (!roomFor(number.day, now, kSendsPerDay)) return std::nullopt;
+        // A client is kept only once it was sent a code, so that a number's clients are as few as its codes.
+        auto known = number.clients.find(client);
+        if (known != number.clients.end() && !roomFor(known->second, now, kSendsPerClient)) return std::nullopt;
+        DayCount& fromClient = known != number.clients.end() ? known->second : number.clients[client];
+        if (fromClient.count == 0) fromClient.since = now;
+        ++number.day.count;
+        ++fromClient.count;
+        number.pending.push_back({formValue, code, now, 0});
     }
     // The stand-in for the text message: the server's console, never the page.
     if (console_) console_("reset code for " + mobile + ": " + code);
-    return true;
+    return formValue;
 }
 
-bool ResetCodes::take(const std::string& mobile, const std::string& code) {
+ResetCodes::Check ResetCodes::take(const std::string& mobile, const std::string& formValue, const std::string& code) {
     std::lock_guard lock(mutex_);
-    forgetOld(now_());
-    auto found = numbers_.find(mobile);
-    if (found == numbers_.end() || found->second.code.empty()) return false;
-    Number& number = found->second;
-    if (sameSecret(number.code, code)) {
-        number.code.clear();
-        return true;
+    const auto now = now_();
+    forgetOld(now);
+    if (auto found = numbers_.find(mobile); found != numbers_.end()) {
+        auto& pending = found->second.pending;
+        auto own = std::find_if(pending.begin(), pending.end(), [&](const Pending& each) { return sameSecret(each.form, formValue); });
+        if (own != pending.end()) {
+            if (own->code.empty()) return Check::Void;
+            if (sameSecret(own->code, code)) {
+                pending.erase(own);
+                return Check::Taken;
+            }
+            const Check result = miss(own->misses);
+            if (result == Check::Void) own->code.clear();
+            return result;
+        }
     }
-    if (++number.misses >= kMissesPerCode) number.code.clear();
-    return false;
+    // A value that names no pending code: counted as a code's misses would be, and touching none.
+    DayCount& misses = withoutCode(missesWithoutCode_, mobile + "\n" + formValue);
+    if (now - misses.since >= std::chrono::hours(24)) misses = {now, 0};
+    return miss(misses.count);
 }
 
 namespace {
 
-PageAnswer reset(UserStore& users, ResetCodes& codes, const FormValues& values) {
+PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, const HttpRequest& request) {
+    const auto values = FormValues::parse(request.body);
     const std::string mobile = values.value("mobile");
+    if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm({}, "请输入正确的手机号码", true);
     if (values.value("step") == "code") {
-        if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
         // Only the owner gets a code, but every number is counted and answered alike: the page
         // does not tell whether the number has an account.
-        if (!codes.send(mobile, users.findByName(mobile).has_value()))
-            return resetCodeForm(mobile, "今日获取验证码次数已达上限，请明天再试", true);
-        return resetCodeForm(mobile);
+        auto formValue = codes.send(mobile, request.peer, users.findByName(mobile).has_value());
+        if (!formValue) return resetMobileForm(mobile, "今日获取验证码次数已达上限，请明天再试", true);
+        return resetCodeForm(mobile, *formValue);
     }
+    // Only a value the server could have made is written back on the page.
+    std::string formValue = values.value("form");
+    if (!ResetCodes::wellFormed(formValue)) formValue.clear();
     const std::string password = values.value("password");
-    if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm("请输入正确的手机号码", true);
-    if (!acceptablePassword(password)) return resetCodeForm(mobile, "密码长度应在3~12位", true);
-    if (!codes.take(mobile, values.value("code"))) return resetCodeForm(mobile, "验证码错误", true);
-    if (!users.setPassword(mobile, password)) return resetCodeForm(mobile, "验证码错误", true);
+    if (!acceptablePassword(password)) return resetCodeForm(mobile, formValue, "密码长度应在3~12位", true);
+    switch (codes.take(mobile, formValue, values.value("code"))) {
+    case ResetCodes::Check::Wrong:
+        return resetCodeForm(mobile, formValue, "验证码错误", true);
+    case ResetCodes::Check::Void:
+        return resetMobileForm(mobile, "验证码已失效，请重新获取", true);
+    case ResetCodes::Check::Taken:
+        break;
+    }
+    if (!users.setPassword(mobile, password)) return resetCodeForm(mobile, formValue, "验证码错误", true);
+    // The code proves the phone: whatever pause strangers' guesses put on the number's logins ends.
+    backOff.succeeded({mobile, {}});
     return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
 }
 
@@ -327,8 +380,8 @@ void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCode
     dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
         return request.method == "POST" ? signUp(users, signUps, request) : signUpForm();
     });
-    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes](const HttpRequest& request) {
-        return request.method == "POST" ? reset(users, codes, FormValues::parse(request.body)) : resetMobileForm();
+    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff](const HttpRequest& request) {
+        return request.method == "POST" ? reset(users, codes, backOff, request) : resetMobileForm();
     });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const HttpRequest& request) { return feedback(request); });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });

@@ -93,10 +93,13 @@ size_t LoginBackOff::strangersTracked() {
 bool SignUpRate::admit(const std::string& client) {
     std::lock_guard lock(mutex_);
     const auto now = now_();
-    while (!recent_.empty() && recent_.front().first <= now - kWindow) recent_.pop_front();
-    if (recent_.size() >= kPerWindow) return false;
-    const auto fromClient = std::count_if(recent_.begin(), recent_.end(), [&](const auto& each) { return each.second == client; });
-    if (static_cast<size_t>(fromClient) >= kPerClient) return false;
+    while (!recent_.empty() && recent_.front().first <= now - kWindow) {
+        uncount(recent_.front().second);
+        recent_.pop_front();
+    }
+    size_t& fromClient = perClient_[client];
+    if (fromClient >= kPerClient) return false;
+    ++fromClient;
     recent_.emplace_back(now, client);
     return true;
 }
@@ -104,7 +107,13 @@ bool SignUpRate::admit(const std::string& client) {
 void SignUpRate::withdraw(const std::string& client) {
     std::lock_guard lock(mutex_);
     auto latest = std::find_if(recent_.rbegin(), recent_.rend(), [&](const auto& each) { return each.second == client; });
-    if (latest != recent_.rend()) recent_.erase(std::next(latest).base());
+    if (latest == recent_.rend()) return;
+    recent_.erase(std::next(latest).base());
+    uncount(client);
+}
+
+void SignUpRate::uncount(const std::string& client) {
+    if (auto found = perClient_.find(client); found != perClient_.end() && --found->second == 0) perClient_.erase(found);
 }
 
 }  // namespace zt::server

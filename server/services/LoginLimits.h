@@ -10,12 +10,12 @@
 // failures in a row cost nothing; after them each further try must wait a pause that doubles with
 // every failure (up to a quarter of an hour), and a try made during the pause is refused
 // unchecked, so that the right password is not accepted either. A success clears the record it
-// was counted under. Names longer than kLongestName are kept as their digest. Records of names
+// was counted under; a reset through the page, which proves the phone, clears the name's. Names longer than kLongestName are kept as their digest. Records of names
 // that are not accounts are kept apart, at most kMaxStrangersTracked of them (the least recently
 // failed go first), so that a flood of made-up names never pushes out an account's record.
 //
-// SignUpRate: at most so many new accounts in a sliding window from one client, and so many in
-// all. Only sign-ups that made an account count.
+// SignUpRate: at most so many new accounts in a sliding window from one client address; one
+// client's sign-ups never close sign-up for another. Only sign-ups that made an account count.
 
 #include <chrono>
 #include <cstddef>
@@ -84,21 +84,24 @@ private:
 class SignUpRate {
 public:
     static constexpr size_t kPerClient = 5;
-    static constexpr size_t kPerWindow = 20;
     static constexpr std::chrono::seconds kWindow{10 * 60};
 
     explicit SignUpRate(LimitClock now) : now_(std::move(now)) {}
 
     // Counts a sign-up of `client` (its address) when there is room for one; false when its
-    // window or the window of all is full.
+    // window is full.
     bool admit(const std::string& client);
     // Takes back the latest sign-up of `client` admitted: it made no account.
     void withdraw(const std::string& client);
 
 private:
+    // One sign-up of `client` less in the window.
+    void uncount(const std::string& client);
+
     std::mutex mutex_;
     LimitClock now_;
-    std::deque<std::pair<std::chrono::system_clock::time_point, std::string>> recent_;
+    std::deque<std::pair<std::chrono::system_clock::time_point, std::string>> recent_;  // oldest first
+    std::unordered_map<std::string, size_t> perClient_;  // of recent_, by client
 };
 
 }  // namespace zt::server

@@ -34,14 +34,29 @@ std::string secretDigest(std::string_view secret) {
     return hexOf(digest, size);
 }
 
-std::uint64_t keyedHash(std::string_view key, std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+namespace {
+
+// HMAC-SHA256 of `text` under `key`: the 32 bytes of `digest`.
+void hmacSha256(std::string_view key, std::string_view text, unsigned char (&digest)[EVP_MAX_MD_SIZE]) {
     unsigned int size = 0;
     HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
          digest, &size);
+}
+
+}  // namespace
+
+std::uint64_t keyedHash(std::string_view key, std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    hmacSha256(key, text, digest);
     std::uint64_t hash = 0;
     for (int i = 0; i < 8; ++i) hash = hash << 8 | digest[i];
     return hash;
+}
+
+std::string keyedDigest(std::string_view key, std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    hmacSha256(key, text, digest);
+    return hexOf(digest, 32);
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {

@@ -16,6 +16,8 @@ std::string secretDigest(std::string_view secret);
 // A hash of `text` under the secret `key` (HMAC-SHA256): who does not know the key can neither
 // predict it nor find texts that share it.
 std::uint64_t keyedHash(std::string_view key, std::string_view text);
+// The whole of that hash (HMAC-SHA256) as lowercase hexadecimal.
+std::string keyedDigest(std::string_view key, std::string_view text);
 // Compares without stopping at the first difference.
 bool sameSecret(std::string_view a, std::string_view b);
 // Lowercase hexadecimal of bytes.

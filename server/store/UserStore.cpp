@@ -30,7 +30,10 @@ CREATE TABLE IF NOT EXISTS login_tokens(
   user_id INTEGER NOT NULL REFERENCES users(id),
   issued_at INTEGER NOT NULL,
   generation INTEGER NOT NULL DEFAULT 0,
-  device_digest TEXT NOT NULL DEFAULT '');
+  device_digest TEXT NOT NULL DEFAULT '',
+  renewed_to TEXT NOT NULL DEFAULT '',
+  renewal_salt TEXT NOT NULL DEFAULT '',
+  renewed_from TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS login_tokens_user ON login_tokens(user_id);
 CREATE TABLE IF NOT EXISTS device_keys(
   key_digest TEXT PRIMARY KEY,
@@ -73,23 +76,43 @@ void addNewColumns(StateStore& store) {
         add("users", "password_generation", "INTEGER NOT NULL DEFAULT 0");
         add("login_tokens", "generation", "INTEGER NOT NULL DEFAULT 0");
         add("login_tokens", "device_digest", "TEXT NOT NULL DEFAULT ''");
+        add("login_tokens", "renewed_to", "TEXT NOT NULL DEFAULT ''");
+        add("login_tokens", "renewal_salt", "TEXT NOT NULL DEFAULT ''");
+        add("login_tokens", "renewed_from", "TEXT NOT NULL DEFAULT ''");
         add("qq_access", "issued_at", "INTEGER NOT NULL DEFAULT 0");
     });
 }
 
-// A token is valid while it is young enough and its password is still the member's.
-constexpr const char* kValidToken =
+// A token is valid while it is young enough, its password is still the member's and it has not
+// been renewed. A renewed token's row stays only until its successor is first used, so that the
+// renewal can be asked for again (its reply may have been lost) and gives that same successor.
+constexpr const char* kRenewableToken =
     "FROM login_tokens t JOIN users u ON u.id = t.user_id "
     "WHERE t.token_digest = ? AND t.issued_at > ? AND t.generation = u.password_generation";
+std::string validToken() { return std::string(kRenewableToken) + " AND t.renewed_to = ''"; }
 
 constexpr const char* kUserColumns = "SELECT id, user_name, nick, head_id, type, seeded FROM users ";
 
-// A member keeps its newest tokens, in the order they were issued (a renewal issues anew).
+// A member keeps its newest tokens, in the order they were issued (a renewal issues anew); a
+// renewed token waiting for its successor's first use goes with that successor.
 void keepNewestTokens(StateStore::Connection& db, std::int64_t userId) {
-    db.run("DELETE FROM login_tokens WHERE user_id = ? AND rowid NOT IN "
-           "(SELECT rowid FROM login_tokens WHERE user_id = ? ORDER BY rowid DESC LIMIT ?)",
+    db.run("DELETE FROM login_tokens WHERE user_id = ? AND renewed_to = '' AND rowid NOT IN "
+           "(SELECT rowid FROM login_tokens WHERE user_id = ? AND renewed_to = '' ORDER BY rowid DESC LIMIT ?)",
            {userId, userId, std::int64_t{UserStore::kLoginTokensPerUser}});
+    db.run("DELETE FROM login_tokens WHERE user_id = ? AND renewed_to != '' AND renewed_to NOT IN "
+           "(SELECT token_digest FROM login_tokens WHERE user_id = ?)",
+           {userId, userId});
 }
+
+// The first use of a renewed token retires the token it was renewed from.
+void retirePredecessor(StateStore::Connection& db, const std::string& digest, const std::string& predecessor) {
+    db.run("DELETE FROM login_tokens WHERE token_digest = ? AND renewed_to = ?", {predecessor, digest});
+    db.run("UPDATE login_tokens SET renewed_from = '' WHERE token_digest = ?", {digest});
+}
+
+// The token a renewal of `token` gives: made again from the token and the renewal's salt, so that
+// the store keeps neither in the clear.
+std::string successorOf(const std::string& token, const std::string& salt) { return keyedDigest(token, salt).substr(0, 40); }
 
 std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -396,7 +419,8 @@ std::optional<IssuedLogin> UserStore::issueLogin(std::int64_t userId, std::optio
         if (!current || (generation && storeInteger(*current) != *generation)) return false;
         const std::int64_t now = nowSeconds();
         db.run("DELETE FROM login_tokens WHERE issued_at <= ?", {expiredBefore()});
-        db.run("INSERT INTO login_tokens VALUES(?, ?, ?, ?, ?)", {secretDigest(issued.token), userId, now, *current, keyDigest});
+        db.run("INSERT INTO login_tokens(token_digest, user_id, issued_at, generation, device_digest) VALUES(?, ?, ?, ?, ?)",
+               {secretDigest(issued.token), userId, now, *current, keyDigest});
         keepNewestTokens(db, userId);
         db.run("DELETE FROM device_keys WHERE used_at <= ?", {now - kDeviceKeyLifetime.count()});
         db.run("INSERT INTO device_keys VALUES(?, ?, ?) ON CONFLICT(key_digest) DO UPDATE SET used_at = excluded.used_at "
@@ -429,26 +453,43 @@ int UserStore::deviceKeyCount(std::int64_t userId) {
 
 std::optional<UserRecord> UserStore::userForToken(const std::string& token) {
     if (token.empty()) return std::nullopt;
-    return store_.read([&](StateStore::Connection& db) {
-        return firstUser(db.query(std::string("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded ") + kValidToken,
-                                  {secretDigest(token), expiredBefore()}));
+    const std::string digest = secretDigest(token);
+    auto rows = store_.read([&](StateStore::Connection& db) {
+        return db.query(std::string("SELECT u.id, u.user_name, u.nick, u.head_id, u.type, u.seeded, t.renewed_from ") + validToken(),
+                        {digest, expiredBefore()});
     });
+    if (rows.empty()) return std::nullopt;
+    if (const std::string predecessor = storeText(rows.front()[6]); !predecessor.empty())
+        store_.transaction([&](StateStore::Connection& db) { retirePredecessor(db, digest, predecessor); });
+    return userOf(rows.front());
 }
 
 std::optional<std::string> UserStore::renewToken(const std::string& token) {
     if (token.empty()) return std::nullopt;
-    std::string fresh = randomSecret(20);
-    bool renewed = store_.with([&](StateStore::Connection& db) {
+    const std::string salt = randomSecret(16);
+    return store_.with([&](StateStore::Connection& db) -> std::optional<std::string> {
         const std::string digest = secretDigest(token);
-        auto row = db.query(std::string("SELECT t.user_id, t.generation, t.device_digest ") + kValidToken, {digest, expiredBefore()});
-        if (row.empty()) return false;
-        db.run("DELETE FROM login_tokens WHERE token_digest = ?", {digest});
-        db.run("INSERT INTO login_tokens VALUES(?, ?, ?, ?, ?)",
-               {secretDigest(fresh), row.front()[0], nowSeconds(), row.front()[1], row.front()[2]});
-        return true;
+        auto row = db.query(std::string("SELECT t.user_id, t.generation, t.device_digest, t.renewed_to, t.renewal_salt, t.renewed_from ") +
+                                kRenewableToken,
+                            {digest, expiredBefore()});
+        if (row.empty()) return std::nullopt;
+        const std::string renewedTo = storeText(row.front()[3]);
+        if (!renewedTo.empty()) {
+            // Asked again before the successor was used: the reply with it was lost.
+            const std::string successor = successorOf(token, storeText(row.front()[4]));
+            if (!sameSecret(secretDigest(successor), renewedTo)) return std::nullopt;
+            if (db.query(std::string("SELECT 1 ") + validToken(), {renewedTo, expiredBefore()}).empty()) return std::nullopt;
+            return successor;
+        }
+        // A renewal is a use of the token: what it was renewed from goes.
+        if (const std::string predecessor = storeText(row.front()[5]); !predecessor.empty()) retirePredecessor(db, digest, predecessor);
+        const std::string fresh = successorOf(token, salt);
+        db.run("UPDATE login_tokens SET renewed_to = ?, renewal_salt = ? WHERE token_digest = ?", {secretDigest(fresh), salt, digest});
+        db.run("INSERT INTO login_tokens(token_digest, user_id, issued_at, generation, device_digest, renewed_from) "
+               "VALUES(?, ?, ?, ?, ?, ?)",
+               {secretDigest(fresh), row.front()[0], nowSeconds(), row.front()[1], row.front()[2], digest});
+        return fresh;
     });
-    if (!renewed) return std::nullopt;
-    return fresh;
 }
 
 int UserStore::tokenCount(std::int64_t userId) {

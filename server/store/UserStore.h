@@ -120,7 +120,10 @@ public:
     static constexpr std::chrono::seconds kQQAccessLifetime{10 * 60};
     std::optional<UserRecord> userForToken(const std::string& token);
     // A new token in place of a valid one (which stops being valid); none for an unknown or
-    // expired token.
+    // expired token. Until the new token is first used (by any service, or renewed in turn), the
+    // old one renewed again gives that same new token: a renewal whose reply was lost is asked for
+    // again. The new token is made from the old one and a salt the store keeps, so neither token is
+    // kept in the clear.
     std::optional<std::string> renewToken(const std::string& token);
     // How many tokens of the user are kept (expired ones are removed as new ones are issued).
     int tokenCount(std::int64_t userId);

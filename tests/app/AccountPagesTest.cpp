@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "SecretMask.h"
+#include "ServerTestSupport.h"
 #include "../ui/LoadingHub.h"
 #include "../ui/TouchDriver.h"
 
@@ -20,10 +21,12 @@
 #include "account/UserViewModel.h"
 #include "foundation/Json.h"
 #include "foundation/StringTableMark.h"
+#include "GlobalMessage.pb.h"
 #include "foundation/MainLoop.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "services/AccountPages.h"
+#include "store/UserStore.h"
 #include "services/DeploymentProfile.h"
 #include "services/ServiceCatalogue.h"
 #include "ui/WebViewDelegate.h"
@@ -171,6 +174,20 @@ protected:
     bool reopenPage(AccountWebViewController& screen, LiteHtmlWebView& page, size_t fields) {
         screen.viewWillAppear(false);
         return waitFor([&] { return page.fields().size() == fields && page.fields().front().name == "mobile"; });
+    }
+
+    // The reset screen opened afresh, a member's number typed and its code asked for: the page at
+    // its code form, once the code is on the console (none when it did not come).
+    std::shared_ptr<LiteHtmlWebView> askForResetCode(const std::string& mobile) {
+        auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+        auto page = screen ? std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView) : nullptr;
+        if (!page || !waitFor([&] { return page->fields().size() == 1; })) return nullptr;
+        settle();
+        const size_t sent = consoleLines().size();
+        fillField(*page, "mobile", mobile);
+        tapButton(*page, "获取验证码");
+        if (!waitFor([&] { return page->fields().size() == 2 && consoleLines().size() > sent; })) return nullptr;
+        return page;
     }
 
     // A screen of the "Menu" file pushed on a navigation controller in the drawer's centre.
@@ -776,6 +793,130 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     EXPECT_EQ(accounts.account()->userName(), "QQOPEN");
     // The password stays out of the journal.
     for (const auto& entry : server_->journal().entriesFor(server::kQQPages)) EXPECT_EQ(entry.body.find("qqpass"), std::string::npos);
+}
+
+// The last code the server's console "texted".
+std::string codeOf(const std::vector<std::string>& console) { return console.empty() ? std::string() : console.back().substr(console.back().size() - 6); }
+
+// Whether the page shows `text` on one of its lines.
+bool pageShows(const LiteHtmlWebView& page, const std::string& text) {
+    for (const auto& line : page.textLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The reset as the owner does it, while a stranger at another address (127.0.0.2) asks for a code
+// for the same number and tries wrong ones: the owner's code stays the owner's. The owner's own
+// fifth miss voids it: the page says so and shows the number's form again, whose button asks for a
+// new code, which resets the password and logs in.
+TEST_F(AccountPagesTest, AStrangerLeavesTheOwnersCodeAndAVoidedCodeLeadsBackToANewOne) {
+    auto page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(consoleLines().size(), 1u);
+    const std::string owners = codeOf(consoleLines());
+
+    server::test::HttpClient stranger("127.0.0.2");
+    const std::string url = server_->baseUrl() + "/zentar/Account/resetmobilewhite";
+    EXPECT_EQ(stranger.post(url, "step=code&mobile=13800138000").status, 200);
+    ASSERT_EQ(consoleLines().size(), 2u);
+    std::string wrong = "000000";
+    while (wrong == owners || wrong == codeOf(consoleLines())) wrong = std::string(6, static_cast<char>(wrong[0] + 1));
+    for (int i = 0; i < 3 * server::ResetCodes::kMissesPerCode; ++i)
+        stranger.post(url, "step=reset&mobile=13800138000&code=" + wrong + "&password=abc999");
+
+    // All but one of the misses a code takes, the owner's own: the code form again each time, with
+    // its error; then the right code, which the stranger left good.
+    for (int miss = 1; miss < server::ResetCodes::kMissesPerCode; ++miss) {
+        settle(std::chrono::seconds(3));  // the last toast goes
+        fillField(*page, "code", wrong);
+        fillField(*page, "password", "new123");
+        tapButton(*page, "重置密码");
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("请求失败"); })) << "miss " << miss;
+        ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && pageShows(*page, "验证码错误"); })) << "miss " << miss;
+    }
+    settle(std::chrono::seconds(3));
+    fillField(*page, "code", owners);
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); })) << "the owner's code, after the stranger's misses and request";
+    settle();
+    UserAccountManager::sharedUserAccountManager().logout();
+    settle(std::chrono::seconds(3));
+
+    // Again, missed five times: void.
+    page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
+    const std::string voided = codeOf(consoleLines());
+    wrong = voided == "000000" ? "111111" : "000000";
+    for (int miss = 1; miss <= server::ResetCodes::kMissesPerCode; ++miss) {
+        settle(std::chrono::seconds(3));
+        fillField(*page, "code", wrong);
+        fillField(*page, "password", "new456");
+        tapButton(*page, "重置密码");
+        ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("请求失败"); })) << "miss " << miss;
+    }
+    // The page says so, in red, and shows the number's form with the number in it.
+    ASSERT_TRUE(waitFor([&] { return pageShows(*page, "验证码已失效，请重新获取"); }));
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 1; }));
+    settle();
+    shoot("account-forgot-password-void");
+    EXPECT_TRUE(showsErrorText(*delegate_->window(), page->convertRect(page->bounds(), nullptr)));
+    EXPECT_EQ(page->fields().front().name, "mobile");
+    EXPECT_EQ(std::dynamic_pointer_cast<TextField>(page->fields().front().editor)->text(), "13800138000");
+    EXPECT_FALSE(loggedIn());
+    // Its button asks for a new code, which resets the password.
+    settle(std::chrono::seconds(3));
+    const size_t sent = consoleLines().size();
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && consoleLines().size() == sent + 1; }));
+    fillField(*page, "code", codeOf(consoleLines()));
+    fillField(*page, "password", "new456");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+}
+
+// A stranger at another address (127.0.0.2) pauses the number with wrong logins; the owner's reset
+// through the page then logs the owner in at once, on the phone that keeps the key of its earlier
+// login (which the reset revoked).
+TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumber) {
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended && loggedIn(); }));
+    ASSERT_FALSE(UserViewModel::storedDeviceKey("13800138000").empty());
+    logoutAccount();
+    settle(std::chrono::seconds(3));
+
+    // A login without a key, as a phone that never logged in sends it: the number's pause.
+    auto keylessLogin = [&](server::test::HttpClient& from, const std::string& password) {
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(Value{{"a", server::UserStore::loginDigest("13800138000", password)}, {"t", 2}, {"u", "13800138000"}}.dump());
+        reply.ParseFromString(from.post(server_->serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+        return parseJson(reply.msgdata()).value_or(Value()).value("message", "");
+    };
+    // The stranger guesses on past each pause, until the pause is the longest (a quarter of an hour).
+    server::test::HttpClient stranger("127.0.0.2");
+    for (int i = 0; i < 16; ++i) {
+        server_->clock().step(std::chrono::minutes(16));
+        keylessLogin(stranger, "guess" + std::to_string(i));
+    }
+    server::test::HttpClient owner("127.0.0.1");
+    ASSERT_EQ(keylessLogin(owner, "abc123"), "登录失败次数过多，请稍后再试");
+
+    auto page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
+    fillField(*page, "code", codeOf(consoleLines()));
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn() || toastText() == std::optional<std::string>("登录失败次数过多，请稍后再试"); }));
+    EXPECT_TRUE(loggedIn()) << toastText().value_or("");
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), "13800138000");
+    // The login sent the phone's old key, which the reset revoked; its reply gave a new one.
+    Value sent = parseJson(server_->journal().entriesFor(kServiceLogin).back().body).value_or(Value());
+    EXPECT_TRUE(sent.contains("deviceKey"));
 }
 
 // QQ's page takes the keys as soon as it opens: the first typing goes to the number, Return moves on

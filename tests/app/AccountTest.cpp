@@ -389,7 +389,8 @@ TEST_F(AccountTest, ARelaunchRenewsTheStoredTokenAndFailuresMakeAGuest) {
 // screen. Only a successful login or a logout decides who the user is: the refusal leaves the
 // renewal standing, so the member is logged in with the token the server rotated to and stored
 // with it, whether the refusal comes before the renewal's reply or after it, and the next launch
-// logs the member in again; a renewal that fails leaves a guest and the record as it was.
+// logs the member in again; a renewal that fails leaves a guest and the record as it was, which
+// the next launch renews.
 TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
     launchToMainTabBar();
     bool ended = false;
@@ -404,7 +405,7 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
     } cases[] = {
         {"the refusal, then the renewal", false, false, true},
         {"the renewal, then the refusal", false, true, true},
-        // Last: the server renews before it refuses, so the record's token dies with the reply.
+        // The server renews before it refuses: the renewal asked for again gives that token.
         {"the refusal, then the renewal refused", true, false, false},
     };
     for (const auto& c : cases) {
@@ -450,15 +451,56 @@ TEST_F(AccountTest, AMistypedPasswordDuringTheRenewalLeavesItStanding) {
             EXPECT_EQ(manager.load()->token(), storedToken) << "the record is kept for the next launch";
         }
         settle(std::chrono::seconds(3));  // the toast goes
-        // The server renewed before it refused: the record's token is gone with its reply, and
-        // the next launch has nothing to renew.
-        if (!c.member) continue;
 
         // The next launch renews the stored member.
         setCurrentAccount(UserModel::guest());
         delegate_->mainViewController()->loadUserInfo();
         ASSERT_TRUE(waitFor(loggedIn)) << "the next launch starts as a guest";
         EXPECT_EQ(manager.account()->userName(), "13800138000");
+    }
+}
+
+// A renewal whose reply never arrives (the connection dropped, or refused after the server renewed)
+// leaves a guest for that launch and the record as it was; the next launch asks for the renewal
+// again and is the member, and so is the one after it. The fault stays on until the renewal has
+// failed, so that the HTTP client's own retry on a dropped connection is lost too.
+TEST_F(AccountTest, ARenewalWhoseReplyIsLostLogsTheMemberInAtTheNextLaunch) {
+    launchToMainTabBar();
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended && loggedIn(); }));
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    struct Case {
+        const char* what;
+        server::Fault lost;
+    } cases[] = {
+        {"the reply dropped", server::Fault{.closeWithoutAnswer = true}},
+        {"the reply refused", server::Fault{.refuse = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stored = manager.load()->token();
+        ASSERT_FALSE(stored.empty());
+        auto noting = relaunchWithRenewalHeld(c.lost);
+        ASSERT_TRUE(waitFor([&] { return noting->ended->load(); }));
+        settle();
+        manager.setStore(noting->kept);
+        server_->faults().clear(kServiceRelogin);
+        ASSERT_FALSE(*noting->answered);
+        EXPECT_FALSE(loggedIn());
+        EXPECT_EQ(manager.load()->token(), stored) << "the record is kept for the next launch";
+
+        // The next launch, and the one after it.
+        for (int launch = 0; launch < 2; ++launch) {
+            const std::string before = manager.load()->token();
+            setCurrentAccount(UserModel::guest());
+            delegate_->mainViewController()->loadUserInfo();
+            ASSERT_TRUE(waitFor(loggedIn)) << "launch " << launch << " starts as a guest";
+            EXPECT_EQ(manager.account()->userName(), "13800138000");
+            EXPECT_NE(manager.account()->token(), before);
+            MainLoop::shared().drain();
+            EXPECT_EQ(manager.load()->token(), manager.account()->token()) << "the renewed token is stored";
+        }
     }
 }
 

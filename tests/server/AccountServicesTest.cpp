@@ -86,14 +86,18 @@ TEST_F(AccountServicesTest, LoginByDigestIssuesTokensThatStayValidTogether) {
     EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", second}})["result"], 0);
 }
 
-TEST_F(AccountServicesTest, ReloginRenewsAKnownTokenOnceAndAnswersOthersWithTheGuestToken) {
+// A renewal asked for again, as after a reply that never arrived, gives the same new token until
+// that token is first used; the old token serves nothing else meanwhile.
+TEST_F(AccountServicesTest, ReloginRenewsAKnownTokenAgainUntilTheNewOneIsUsedAndAnswersOthersWithTheGuestToken) {
     std::string token = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["token"];
     json renewed = callJson(kServiceRelogin, {{"n", token}, {"token", "LMVJP_CHMIE"}});
     ASSERT_EQ(renewed["result"], 0);
     EXPECT_NE(renewed["token"], token);
-    // The old token is retired.
+    EXPECT_EQ(callJson(kServiceRelogin, {{"n", token}}), renewed) << "the renewal asked for again";
+    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", token}})["result"], 1) << "the old token serves nothing else";
+    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", renewed["token"]}})["result"], 0);
+    // The new token used: the old one is retired.
     EXPECT_EQ(callJson(kServiceRelogin, {{"n", token}})["token"], "LMVJP_CHMIE");
-    EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", token}})["result"], 1);
     EXPECT_EQ(callJson(kServiceMoreUserInfo, {{"token", renewed["token"]}})["result"], 0);
     EXPECT_EQ(callJson(kServiceRelogin, {{"n", "made-up"}})["token"], "LMVJP_CHMIE");
 }
@@ -214,53 +218,80 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
 namespace zt::server {
 namespace {
 
-TEST(ResetCodesTest, ACodeServesOneResetAndTakesAFewMissesThenIsVoid) {
+std::string wrongFor(const std::string& code) { return code == "000000" ? "111111" : "000000"; }
+
+TEST(ResetCodesTest, ACodeServesOneResetWithItsFormsValueAndTakesAFewMissesThenIsVoid) {
+    using Check = ResetCodes::Check;
     std::vector<std::string> console;
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
     ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
     auto lastCode = [&] { return console.back().substr(console.back().size() - 6); };
-    auto wrongFor = [](const std::string& code) { return code == "000000" ? std::string("111111") : std::string("000000"); };
-    ASSERT_TRUE(codes.send("13800138000", true));
+    const std::string mobile = "13800138000";
+    auto form = codes.send(mobile, "127.0.0.1", true);
+    ASSERT_TRUE(form);
     ASSERT_EQ(console.size(), 1u);
     const std::string code = lastCode();
-    EXPECT_FALSE(codes.take("13900000000", code));  // another number's
-    EXPECT_FALSE(codes.take("13800138000", wrongFor(code)));
-    EXPECT_TRUE(codes.take("13800138000", code));
-    EXPECT_FALSE(codes.take("13800138000", code));  // used
+    EXPECT_NE(codes.take("13900000000", *form, code), Check::Taken);  // another number's
+    EXPECT_NE(codes.take(mobile, "", code), Check::Taken);             // without its form's value
+    EXPECT_EQ(codes.take(mobile, *form, wrongFor(code)), Check::Wrong);
+    EXPECT_EQ(codes.take(mobile, *form, code), Check::Taken);
+    EXPECT_NE(codes.take(mobile, *form, code), Check::Taken);  // used
 
     struct Case {
         const char* what;
-        int misses;
-        bool taken;
+        int misses;        // with the form's value
+        int othersMisses;  // with no value, a made-up one, and another form's
+        Check rightAfter;
     } cases[] = {
-        {"a code missed all but once", ResetCodes::kMissesPerCode - 1, true},
-        {"a code missed to the end", ResetCodes::kMissesPerCode, false},
-        {"the next code, the misses before it aside", 0, true},
+        {"a code missed all but once", ResetCodes::kMissesPerCode - 1, 0, Check::Taken},
+        {"a code missed to the end", ResetCodes::kMissesPerCode, 0, Check::Void},
+        {"a code missed by everyone else", 0, 2 * ResetCodes::kMissesPerCode, Check::Taken},
     };
     for (const auto& each : cases) {
-        ASSERT_TRUE(codes.send("13800138000", true)) << each.what;
-        for (int i = 0; i < each.misses; ++i) EXPECT_FALSE(codes.take("13800138000", wrongFor(lastCode()))) << each.what;
-        EXPECT_EQ(codes.take("13800138000", lastCode()), each.taken) << each.what;
+        form = codes.send(mobile, "127.0.0." + std::to_string(&each - cases + 2), true);
+        ASSERT_TRUE(form) << each.what;
+        const std::string right = lastCode();
+        auto other = codes.send(mobile, "127.0.0.9", true);  // another form's request leaves this one's code
+        ASSERT_TRUE(other);
+        for (int i = 0; i < each.misses; ++i)
+            EXPECT_EQ(codes.take(mobile, *form, wrongFor(right)), i + 1 < ResetCodes::kMissesPerCode ? Check::Wrong : Check::Void) << each.what;
+        for (int i = 0; i < each.othersMisses; ++i)
+            for (const std::string& value : {std::string(), std::string(32, 'a'), *other}) codes.take(mobile, value, wrongFor(right));
+        EXPECT_EQ(codes.take(mobile, *form, right), each.rightAfter) << each.what;
+    }
+    // A value that names no code is answered as a code's misses are: four wrong, then void.
+    for (const std::string& number : {std::string("13800138000"), std::string("13600136000")}) {
+        std::vector<Check> answers;
+        for (int i = 0; i <= ResetCodes::kMissesPerCode; ++i) answers.push_back(codes.take(number, std::string(32, 'b'), "123456"));
+        std::vector<Check> expected(ResetCodes::kMissesPerCode - 1, Check::Wrong);
+        expected.insert(expected.end(), 2, Check::Void);
+        EXPECT_EQ(answers, expected) << number;
     }
 }
 
-TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberWithOrWithoutAnAccount) {
+TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberAndFewerToEachClientWithOrWithoutAnAccount) {
     std::vector<std::string> console;
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
     ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
     for (bool hasAccount : {true, false}) {
-        int sent = 0;
-        for (int i = 0; i < 8; ++i) sent += codes.send(hasAccount ? "13800138000" : "13600136000", hasAccount);
-        EXPECT_EQ(sent, static_cast<int>(ResetCodes::kSendsPerDay)) << hasAccount;
+        const std::string mobile = hasAccount ? "13800138000" : "13600136000";
+        size_t sent = 0;
+        for (int client = 1; client <= 8; ++client) {
+            size_t fromClient = 0;
+            for (int i = 0; i < 5; ++i) fromClient += codes.send(mobile, "127.0.0." + std::to_string(client), hasAccount).has_value();
+            EXPECT_EQ(fromClient, std::min(ResetCodes::kSendsPerClient, ResetCodes::kSendsPerDay - sent)) << hasAccount << " client " << client;
+            sent += fromClient;
+        }
+        EXPECT_EQ(sent, ResetCodes::kSendsPerDay) << hasAccount;
     }
     EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay) << "only the number with an account gets codes";
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), true)) << "no bound over all numbers";
-    now += std::chrono::hours(23);
-    EXPECT_FALSE(codes.send("13800138000", true));
-    EXPECT_FALSE(codes.send("13600136000", false));
-    now += std::chrono::hours(1);
-    EXPECT_TRUE(codes.send("13800138000", true)) << "a day after the first of the day";
-    EXPECT_TRUE(codes.send("13600136000", false));
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), "127.0.0.1", true)) << "no bound over all numbers";
+    now += std::chrono::hours(24) - std::chrono::seconds(1);
+    EXPECT_FALSE(codes.send("13800138000", "127.0.0.20", true));
+    EXPECT_FALSE(codes.send("13600136000", "127.0.0.20", false));
+    now += std::chrono::seconds(1);
+    EXPECT_TRUE(codes.send("13800138000", "127.0.0.1", true)) << "a day after the first of the day";
+    EXPECT_TRUE(codes.send("13600136000", "127.0.0.1", false));
 }
 
 TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {
@@ -269,7 +300,8 @@ TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {
     EXPECT_EQ(form.value("password"), "a&b c");
     EXPECT_EQ(form.value("empty"), "");
     EXPECT_EQ(form.value("missing"), "");
-    EXPECT_EQ(FormValues::masked("step=reset&code=123456&password=x%20y&mobile=1"), "step=reset&code=***&password=***&mobile=1");
+    EXPECT_EQ(FormValues::masked("step=reset&code=123456&password=x%20y&mobile=1&form=ab12"),
+              "step=reset&code=***&password=***&mobile=1&form=***");
 }
 
 }  // namespace

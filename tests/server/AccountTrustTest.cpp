@@ -21,6 +21,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -133,13 +134,16 @@ TEST(AccountStoreTest, TheStoreIsTheOwnersAloneAndHoldsNoSecretInTheClear) {
     auto state = scratch("private-state") / "state";
     std::filesystem::create_directories(state);
     std::filesystem::permissions(state, std::filesystem::perms::all);  // as a umask of 0 would leave it
-    std::string loginToken, qqAccess, deviceSecret;
+    std::string loginToken, renewedFrom, qqAccess, deviceSecret;
     {
         QuoteServer server(trustOptions(state));
-        loginToken = server.users().issueToken(server.users().findByName("13800138000")->id);
+        // A renewal not yet used keeps the renewed token until then.
+        renewedFrom = server.users().issueToken(server.users().findByName("13800138000")->id);
+        loginToken = server.users().renewToken(renewedFrom).value_or("");
+        ASSERT_FALSE(loginToken.empty());
         qqAccess = server.users().issueQQAccess("OPEN1").value_or("");
         deviceSecret = server.push().registerDevice("device-1", "k", "c")->secret;
-        ASSERT_TRUE(server.users().userForToken(loginToken));
+        ASSERT_EQ(server.users().renewToken(renewedFrom), loginToken);
         ASSERT_FALSE(qqAccess.empty());  // not used here: an access token serves one login
         ASSERT_TRUE(server.push().checkSecret("device-1", deviceSecret));
 
@@ -157,15 +161,107 @@ TEST(AccountStoreTest, TheStoreIsTheOwnersAloneAndHoldsNoSecretInTheClear) {
             std::ifstream in(entry.path(), std::ios::binary);
             bytes += std::string(std::istreambuf_iterator<char>(in), {});
         }
-        for (const auto& secret : {loginToken, qqAccess, deviceSecret})
+        for (const auto& secret : {loginToken, renewedFrom, qqAccess, deviceSecret})
             EXPECT_EQ(bytes.find(secret), std::string::npos) << "a secret in the clear in the state folder";
     }
     // After a restart the secrets still open what they opened.
     QuoteServer restarted(trustOptions(state));
+    EXPECT_EQ(restarted.users().renewToken(renewedFrom), loginToken);
     EXPECT_TRUE(restarted.users().userForToken(loginToken));
     EXPECT_TRUE(restarted.users().qqUserForAccess("OPEN1", qqAccess));
     EXPECT_FALSE(restarted.users().qqUserForAccess("OPEN1", qqAccess));  // and only once
     EXPECT_TRUE(restarted.push().checkSecret("device-1", deviceSecret));
+}
+
+// A renewal whose reply is lost (dropped, refused) is asked for again: it gives the token it gave,
+// to two clients at once and across a restart, until that token is first used, whatever uses it;
+// and nothing once that token is retired by a password change or by the member's newer logins.
+TEST(AccountStoreTest, ARenewalAskedForAgainGivesTheTokenItGaveUntilThatTokenIsUsed) {
+    auto state = scratch("renewals") / "state";
+    std::filesystem::create_directories(state);
+    const std::string owner = "13800138000";
+    auto server = std::make_unique<QuoteServer>(trustOptions(state));
+    server->start();
+    HttpClient client;
+    auto callJson = [&](int32_t service, const json& parameters) {
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(parameters.dump());
+        HttpResult result = client.post(server->serviceUrl(service), request.SerializeAsString());
+        if (result.status != 200 || !reply.ParseFromString(result.body)) return json();
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    auto login = [&] { return callJson(kServiceLogin, {{"a", UserStore::loginDigest(owner, "abc123")}, {"t", 2}, {"u", owner}}); };
+    auto renew = [&](const std::string& token) { return callJson(kServiceRelogin, {{"n", token}}).value("token", ""); };
+    auto valid = [&](const std::string& token) { return callJson(kServiceMoreUserInfo, {{"token", token}}).value("result", 1) == 0; };
+
+    const std::string first = login()["token"];
+    for (const Fault lost : {Fault{.refuse = true}, Fault{.closeWithoutAnswer = true}}) {
+        server->faults().set(kServiceRelogin, lost);
+        EXPECT_EQ(callJson(kServiceRelogin, {{"n", first}}), json()) << "the reply is lost";
+        server->faults().clearAll();
+    }
+    const std::string renewed = renew(first);
+    ASSERT_EQ(renewed.size(), first.size());
+    ASSERT_NE(renewed, first);
+    auto twice = std::async(std::launch::async, [&] {
+        HttpClient other;
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(json{{"n", first}}.dump());
+        reply.ParseFromString(other.post(server->serviceUrl(kServiceRelogin), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false).value("token", "");
+    });
+    EXPECT_EQ(renew(first), renewed) << "asked again";
+    EXPECT_EQ(twice.get(), renewed) << "asked by two clients at once";
+    server.reset();
+    server = std::make_unique<QuoteServer>(trustOptions(state));
+    server->start();
+    EXPECT_EQ(renew(first), renewed) << "after a restart";
+    EXPECT_FALSE(valid(first)) << "the renewed token serves nothing but its renewal";
+    EXPECT_EQ(renew(first), renewed) << "a refused use of the renewed token is no use of the new one";
+
+    // Each way the new token may first be used retires the old one; the new one lives on.
+    struct Use {
+        const char* what;
+        std::function<std::string(const std::string& token)> use;  // the token that stays valid
+    } uses[] = {
+        {"a service asks who it is", [&](const std::string& token) { return valid(token) ? token : std::string(); }},
+        {"it is renewed in turn", [&](const std::string& token) { return renew(token); }},
+    };
+    for (const auto& each : uses) {
+        const std::string old = login()["token"];
+        const std::string fresh = renew(old);
+        ASSERT_FALSE(fresh.empty()) << each.what;
+        const std::string kept = each.use(fresh);
+        ASSERT_FALSE(kept.empty()) << each.what;
+        EXPECT_EQ(renew(old), "LMVJP_CHMIE") << each.what;
+        EXPECT_TRUE(valid(kept)) << each.what;
+    }
+    EXPECT_EQ(renew(first), renewed) << "another token's renewals leave this one's";
+
+    // Retired before its first use: the renewal gives nothing more.
+    struct Retire {
+        const char* what;
+        std::function<void()> act;
+    } retirements[] = {
+        {"the member's newer logins", [&] {
+             for (int i = 0; i < UserStore::kLoginTokensPerUser; ++i) login();
+         }},
+        {"a password change made elsewhere", [&] {
+             json other = login();
+             json changed = callJson(kServiceAlterPassword,
+                                     {{"uid", other["id"].dump()}, {"token", other["token"]}, {"passwdold", "abc123"}, {"passwdnew", "abc123"}});
+             EXPECT_EQ(changed["retCode"], 0) << changed.dump();
+         }},
+    };
+    for (const auto& each : retirements) {
+        const std::string old = login()["token"];
+        const std::string fresh = renew(old);
+        ASSERT_FALSE(fresh.empty()) << each.what;
+        each.act();
+        EXPECT_FALSE(valid(fresh)) << each.what;
+        EXPECT_EQ(renew(old), "LMVJP_CHMIE") << each.what;
+    }
+    EXPECT_EQ(server->users().tokenCount(server->users().findByName(owner)->id), 1) << "what the change kept, and nothing renewed";
 }
 
 TEST_F(AccountTrustTest, RepeatedFailedLoginsOfAnAccountWaitAndAreRefusedMeanwhile) {
@@ -194,9 +290,10 @@ TEST_F(AccountTrustTest, RepeatedFailedLoginsOfAnAccountWaitAndAreRefusedMeanwhi
     }
 }
 
-// Sign-ups are limited per client (its address: any of 127/8 reaches the server) and in all, and
-// only forms that could make an account count, so junk closes sign-up for nobody.
-TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAndInAllAndJunkCountsForNothing) {
+// Sign-ups are limited per client address (any of 127/8 reaches the server) alone, so that one
+// client's sign-ups close sign-up for no other, and only forms that could make an account count,
+// so junk closes sign-up for nobody.
+TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAddressAloneAndJunkCountsForNothing) {
     const std::string page = server.baseUrl() + "/zentar/Account/regmobilewhite";
     int next = 0;
     auto signUp = [&](HttpClient& from) {
@@ -208,21 +305,27 @@ TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAndInAllAndJunkCountsForNothi
     }
     EXPECT_NE(signUp(client).find("注册成功"), std::string::npos) << "junk forms closed sign-up";
     std::vector<std::unique_ptr<HttpClient>> clients;
-    for (int c = 2; c <= 5; ++c) clients.push_back(std::make_unique<HttpClient>("127.0.0." + std::to_string(c)));
+    for (int c = 2; c <= 7; ++c) clients.push_back(std::make_unique<HttpClient>("127.0.0." + std::to_string(c)));
     int accepted = 1;
     for (int i = 0; i < 8; ++i)
         if (signUp(client).find("注册成功") != std::string::npos) ++accepted;
     EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerClient)) << "one client";
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 8; ++i)
-            if (signUp(*clients[c]).find("注册成功") != std::string::npos) ++accepted;
-    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerWindow)) << "four clients fill the window of all";
-    std::string refused = signUp(*clients[3]);
+    std::string refused = signUp(client);
     EXPECT_NE(refused.find("注册过于频繁"), std::string::npos);
     EXPECT_NE(refused.find("OnCallLocalFunction"), std::string::npos) << "the page still reports the failure";
     EXPECT_NE(client.get(page).body.find("注册"), std::string::npos) << "the form itself is still shown";
-    server.clock().step(10min);
-    EXPECT_NE(signUp(*clients[3]).find("注册成功"), std::string::npos);
+    // Five more clients, 30 sign-ups in all within the window: each still gets its own.
+    for (int c = 0; c < 5; ++c) {
+        int fromClient = 0;
+        for (int i = 0; i < 8; ++i) fromClient += signUp(*clients[c]).find("注册成功") != std::string::npos;
+        EXPECT_EQ(fromClient, static_cast<int>(SignUpRate::kPerClient)) << "client 127.0.0." << c + 2;
+    }
+    // The window's end: a second before it the first client is still refused, then it signs up again.
+    server.clock().step(10min - 1s);
+    EXPECT_NE(signUp(client).find("注册过于频繁"), std::string::npos);
+    server.clock().step(1s);
+    EXPECT_NE(signUp(client).find("注册成功"), std::string::npos);
+    EXPECT_NE(signUp(*clients[5]).find("注册成功"), std::string::npos);
 }
 
 // Only forms that made an account count against sign-up: forms for a taken number, however many,
@@ -369,12 +472,20 @@ TEST_F(AccountTrustTest, TheOwnersDeviceGetsInWhileAStrangerGuessesAtTheSameTime
     const std::string owner = "13800138000";
     const std::string key = login(owner, "abc123")["deviceKey"];
     std::atomic<bool> done{false};
+    std::atomic<int> guesses{0};  // answered
     std::thread stranger([&] {
-        HttpClient guesser;
+        HttpClient guesser("127.0.0.2");
         zt_pb::MessageCommon request;
         request.set_msgdata(json{{"a", "0"}, {"t", 2}, {"u", owner}}.dump());
-        for (int i = 0; i < 400 && !done; ++i) guesser.post(server.serviceUrl(kServiceLogin), request.SerializeAsString());
+        // On until the owner is done and the stranger has missed enough to pause the name, however
+        // the machine shares its time between them.
+        while (!done || guesses < LoginBackOff::kFreeFailures) {
+            guesser.post(server.serviceUrl(kServiceLogin), request.SerializeAsString());
+            ++guesses;
+        }
     });
+    // The owner's logins begin once the stranger's guesses are coming.
+    while (guesses == 0) std::this_thread::yield();
     int admitted = 0;
     for (int i = 0; i < 10; ++i) admitted += login(owner, "abc123", key)["result"] == 0;
     done = true;
@@ -435,7 +546,8 @@ TEST_F(AccountTrustTest, TheQQFormsFailuresPauseItsNumber) {
     EXPECT_NE(client.post(qq, "appid=100&number=555&password=x").body.find("登录失败次数过多"), std::string::npos);
 }
 
-// A server whose console (where reset codes are "texted") the test reads.
+// A server whose console (where reset codes are "texted") the test reads, and the reset page's
+// forms sent as a page sends them, from the owner's address (127.0.0.1) or a stranger's.
 class ResetPageTest : public ::testing::Test {
 protected:
     ResetPageTest() : own(withConsole()) { own.start(); }
@@ -456,21 +568,81 @@ protected:
         std::lock_guard lock(consoleMutex);
         return console.size();
     }
-    std::string askForCode(const std::string& mobile) { return client.post(page(), "step=code&mobile=" + mobile).body; }
-    std::string reset(const std::string& mobile, const std::string& code, const std::string& password = "abc999") {
-        return client.post(page(), "step=reset&mobile=" + mobile + "&code=" + code + "&password=" + password).body;
+    // A client at 127.0.0.`host`.
+    HttpClient& at(int host) {
+        auto& made = clients[host];
+        if (!made) made = std::make_unique<HttpClient>("127.0.0." + std::to_string(host));
+        return *made;
+    }
+    std::string askForCode(const std::string& mobile, HttpClient* from = nullptr) {
+        return (from ? *from : client).post(page(), "step=code&mobile=" + mobile).body;
+    }
+    // The code form's answer, sent with the value of the form that asked for the code.
+    std::string reset(const std::string& mobile, const std::string& form, const std::string& code, HttpClient* from = nullptr,
+                      const std::string& password = "abc999") {
+        return (from ? *from : client).post(page(), "step=reset&mobile=" + mobile + "&form=" + form + "&code=" + code + "&password=" + password).body;
+    }
+    // The value of the field `name` on `answer`; empty when it has none.
+    static std::string fieldValue(const std::string& answer, const std::string& name) {
+        const std::string mark = "name=\"" + name + "\" value=\"";
+        auto at = answer.find(mark);
+        if (at == std::string::npos) return {};
+        at += mark.size();
+        return answer.substr(at, answer.find('"', at) - at);
+    }
+    static std::string formOf(const std::string& answer) { return fieldValue(answer, "form"); }
+    // `answer` with each of `marks` (a number, a form's value) written as "X".
+    static std::string withoutMarks(const std::string& answer, const std::vector<std::string>& marks) {
+        std::string kept;
+        for (size_t at = 0; at < answer.size();) {
+            auto mark = std::find_if(marks.begin(), marks.end(), [&](const std::string& m) { return !m.empty() && answer.compare(at, m.size(), m) == 0; });
+            if (mark == marks.end()) {
+                kept += answer[at++];
+            } else {
+                kept += 'X';
+                at += mark->size();
+            }
+        }
+        return kept;
+    }
+    // Sends the form of `answer` as the page does: its fields as they are, but those given.
+    std::string submit(const std::string& answer, const std::map<std::string, std::string>& typed, HttpClient* from = nullptr) {
+        std::string body;
+        for (const char* name : {"step", "mobile", "form", "code", "password"}) {
+            if (answer.find("name=\"" + std::string(name) + "\"") == std::string::npos) continue;
+            auto given = typed.find(name);
+            body += (body.empty() ? "" : "&") + std::string(name) + "=" + (given != typed.end() ? given->second : fieldValue(answer, name));
+        }
+        return (from ? *from : client).post(page(), body).body;
+    }
+    json login(HttpClient& from, const std::string& user, const std::string& password, const std::string& key = {}) {
+        json parameters{{"a", UserStore::loginDigest(user, password)}, {"t", 2}, {"u", user}};
+        if (!key.empty()) parameters["deviceKey"] = key;
+        zt_pb::MessageCommon request, reply;
+        request.set_msgdata(parameters.dump());
+        reply.ParseFromString(from.post(own.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false);
     }
     std::string page() const { return own.baseUrl() + "/zentar/Account/resetmobilewhite"; }
     static bool says(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }
+    // A wrong code: none of `codes`.
+    static std::string wrongFor(const std::vector<std::string>& codes) {
+        for (const char* wrong : {"000000", "111111", "222222"})
+            if (std::find(codes.begin(), codes.end(), wrong) == codes.end()) return wrong;
+        return "333333";
+    }
 
     std::mutex consoleMutex;
     std::vector<std::string> console;
     QuoteServer own;
     HttpClient client;
+    std::map<int, std::unique_ptr<HttpClient>> clients;
 };
 
 constexpr const char* kCodeSent = "验证码已发送至";
 constexpr const char* kCodesUsedUp = "今日获取验证码次数已达上限，请明天再试";
+constexpr const char* kCodeWrong = "验证码错误";
+constexpr const char* kCodeVoid = "验证码已失效，请重新获取";
 constexpr const char* kPasswordSet = "新密码已设置";
 
 // Reset codes through the page: a guesser who asks for a new code before every guess gets no
@@ -479,24 +651,23 @@ constexpr const char* kPasswordSet = "新密码已设置";
 TEST_F(ResetPageTest, ResetCodesCannotBeGuessedByAskingForNewOnes) {
     const std::string mobile = "13900139000";
     int acceptedGuesses = 0, toldUsedUp = 0;
+    std::string form;  // the guesser's latest
     for (int i = 0; i < 40; ++i) {
         own.clock().step(16min);
-        toldUsedUp += says(askForCode(mobile), kCodesUsedUp);
-        const std::string wrong = lastCode() == "000000" ? "111111" : "000000";
-        acceptedGuesses += says(reset(mobile, wrong), kPasswordSet);
+        const std::string answer = askForCode(mobile);
+        toldUsedUp += says(answer, kCodesUsedUp);
+        if (!formOf(answer).empty()) form = formOf(answer);
+        acceptedGuesses += says(reset(mobile, form, wrongFor({lastCode()})), kPasswordSet);
     }
     EXPECT_EQ(acceptedGuesses, 0);
-    EXPECT_LE(codesSent(), ResetCodes::kSendsPerDay) << "codes sent to one number in a day";
+    EXPECT_LE(codesSent(), ResetCodes::kSendsPerClient) << "codes sent to one number for one client in a day";
     EXPECT_EQ(toldUsedUp, 40 - static_cast<int>(codesSent())) << "every request the day's limit held back says so";
-    EXPECT_FALSE(says(reset(mobile, lastCode()), kPasswordSet)) << "a code that took five misses is still taken";
+    EXPECT_FALSE(says(reset(mobile, form, lastCode()), kPasswordSet)) << "a code that took five misses is still taken";
     HttpClient app;
-    zt_pb::MessageCommon request, reply;
-    request.set_msgdata(json{{"a", UserStore::loginDigest(mobile, "pw1")}, {"t", 2}, {"u", mobile}}.dump());
-    reply.ParseFromString(app.post(own.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
-    EXPECT_EQ(json::parse(reply.msgdata(), nullptr, false)["result"], 0) << "the code's misses paused the number's logins";
+    EXPECT_EQ(login(app, mobile, "pw1")["result"], 0) << "the code's misses paused the number's logins";
     own.clock().step(24h);
-    askForCode(mobile);
-    const std::string answer = reset(mobile, lastCode());
+    form = formOf(askForCode(mobile));
+    const std::string answer = reset(mobile, form, lastCode());
     EXPECT_TRUE(says(answer, kPasswordSet)) << answer;
 }
 
@@ -504,21 +675,24 @@ TEST_F(ResetPageTest, ResetCodesCannotBeGuessedByAskingForNewOnes) {
 // code is taken however often a stranger missed the ones before.
 TEST_F(ResetPageTest, MissesCountAgainstTheCodeTheyWereTypedFor) {
     const std::string mobile = "13900139000";
-    auto wrongFor = [](const std::string& code) { return code == "000000" ? std::string("111111") : std::string("000000"); };
     struct Case {
         const char* what;
+        int host;            // the client's address
         int misses;          // wrong codes typed first
         bool rightTakenAfter;
     } cases[] = {
-        {"the stranger's first code, missed five times", ResetCodes::kMissesPerCode, false},
-        {"the stranger's second code, missed five times", ResetCodes::kMissesPerCode, false},
-        {"the owner's fresh code, after a miss of its own", 1, true},
+        {"the stranger's first code, missed five times", 2, ResetCodes::kMissesPerCode, false},
+        {"the stranger's second code, missed five times", 2, ResetCodes::kMissesPerCode, false},
+        {"the owner's fresh code, after a miss of its own", 1, 1, true},
     };
     for (const auto& each : cases) {
-        ASSERT_TRUE(says(askForCode(mobile), kCodeSent)) << each.what;
-        const std::string code = lastCode();
-        for (int i = 0; i < each.misses; ++i) EXPECT_TRUE(says(reset(mobile, wrongFor(code)), "验证码错误")) << each.what;
-        EXPECT_EQ(says(reset(mobile, code), kPasswordSet), each.rightTakenAfter) << each.what;
+        const std::string answer = askForCode(mobile, &at(each.host));
+        ASSERT_TRUE(says(answer, kCodeSent)) << each.what;
+        const std::string form = formOf(answer), code = lastCode();
+        for (int i = 0; i < each.misses; ++i)
+            EXPECT_TRUE(says(reset(mobile, form, wrongFor({code}), &at(each.host)), i + 1 < ResetCodes::kMissesPerCode ? kCodeWrong : kCodeVoid))
+                << each.what;
+        EXPECT_EQ(says(reset(mobile, form, code, &at(each.host)), kPasswordSet), each.rightTakenAfter) << each.what;
     }
 }
 
@@ -526,25 +700,31 @@ TEST_F(ResetPageTest, MissesCountAgainstTheCodeTheyWereTypedFor) {
 // number its codes; and when a number's codes are used up the page says so, the same whether or
 // not the number has an account.
 TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumber) {
+    // From 127.0.0.2, .3, ... in turn, each until its share of the number's codes is spent.
+    auto askAround = [&](const std::string& mobile) {
+        std::vector<std::string> answers;
+        for (size_t i = 0; i <= ResetCodes::kSendsPerDay; ++i)
+            answers.push_back(askForCode(mobile, &at(2 + static_cast<int>(i / ResetCodes::kSendsPerClient))));
+        return answers;
+    };
     for (int n = 0; n < 12; ++n) {
         const std::string mobile = "137001370" + std::to_string(10 + n);
         ASSERT_TRUE(own.users().addMember(mobile, "pw" + std::to_string(n)));
-        for (size_t i = 0; i < ResetCodes::kSendsPerDay; ++i) EXPECT_TRUE(says(askForCode(mobile), kCodeSent)) << mobile;
-        EXPECT_TRUE(says(askForCode(mobile), kCodesUsedUp)) << mobile;
+        const auto answers = askAround(mobile);
+        for (size_t i = 0; i < ResetCodes::kSendsPerDay; ++i) EXPECT_TRUE(says(answers[i], kCodeSent)) << mobile << " " << i;
+        EXPECT_TRUE(says(answers.back(), kCodesUsedUp)) << mobile;
     }
     const size_t before = codesSent();
-    EXPECT_TRUE(says(askForCode("13900139000"), kCodeSent));
+    const std::string asked = askForCode("13900139000");
+    EXPECT_TRUE(says(asked, kCodeSent));
     EXPECT_EQ(codesSent(), before + 1) << "the owner's request sent nothing";
-    EXPECT_TRUE(says(reset("13900139000", lastCode()), kPasswordSet));
+    EXPECT_TRUE(says(reset("13900139000", formOf(asked), lastCode()), kPasswordSet));
 
-    // A number with an account and one without, asked for as often: the same pages, number aside.
+    // A number with an account and one without, asked for as often: the same pages, number and
+    // form aside.
     auto pagesFor = [&](const std::string& mobile) {
         std::vector<std::string> pages;
-        for (size_t i = 0; i <= ResetCodes::kSendsPerDay; ++i) {
-            std::string page = askForCode(mobile);
-            for (auto at = page.find(mobile); at != std::string::npos; at = page.find(mobile)) page.replace(at, mobile.size(), "N");
-            pages.push_back(page);
-        }
+        for (const std::string& page : askAround(mobile)) pages.push_back(withoutMarks(page, {mobile, formOf(page)}));
         return pages;
     };
     const auto account = pagesFor("13800138000");
@@ -555,6 +735,116 @@ TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumbe
     EXPECT_TRUE(says(none.back(), "OnCallLocalFunction")) << "the page reports the failure to the app";
     own.clock().step(24h);
     EXPECT_TRUE(says(askForCode("13600136000"), kCodeSent)) << "a day later";
+}
+
+// A code belongs to the form that asked for it: a stranger's wrong codes sent without that form's
+// value, with a made-up one or with its own form's, never touch it, nor does the stranger's own
+// request for a code replace it.
+TEST_F(ResetPageTest, AStrangerNeitherVoidsNorReplacesTheOwnersCode) {
+    const std::string mobile = "13900139000";
+    HttpClient& stranger = at(2);
+    const std::string owners = formOf(askForCode(mobile));
+    const std::string code = lastCode();
+    ASSERT_EQ(owners.size(), 32u);
+    const std::string strangers = formOf(askForCode(mobile, &stranger));
+    ASSERT_FALSE(strangers.empty());
+    ASSERT_NE(strangers, owners);
+    const std::string wrong = wrongFor({code, lastCode()});
+    for (const std::string& value : {std::string(), std::string(32, '0'), strangers})
+        for (int i = 0; i < 3 * ResetCodes::kMissesPerCode; ++i) EXPECT_FALSE(says(reset(mobile, value, wrong, &stranger), kPasswordSet));
+    // A value the server never made is not written back on the page, however long.
+    const std::string answer = reset(mobile, std::string(1 << 20, '"'), wrong, &stranger);
+    EXPECT_TRUE(says(answer, "OnCallLocalFunction"));
+    EXPECT_LT(answer.size(), 16u * 1024);
+    EXPECT_TRUE(says(reset(mobile, owners, code), kPasswordSet)) << "the owner's code, after the stranger's misses and request";
+}
+
+// One client address spends a few of a number's codes a day: a stranger asking again and again, from
+// two addresses, leaves the owner codes to ask for, and gets more only a day after its first.
+TEST_F(ResetPageTest, AStrangersRequestsLeaveTheOwnerCodesToAskFor) {
+    const std::string mobile = "13900139000";
+    auto sentTo = [&](HttpClient& from, int times) {
+        size_t sent = 0;
+        for (int i = 0; i < times; ++i) sent += says(askForCode(mobile, &from), kCodeSent);
+        return sent;
+    };
+    EXPECT_EQ(sentTo(at(2), 20), ResetCodes::kSendsPerClient);
+    own.clock().step(1h);
+    EXPECT_EQ(sentTo(at(3), 20), ResetCodes::kSendsPerClient);
+    // The owner's own request: its code, for its form.
+    const std::string answer = askForCode(mobile);
+    ASSERT_TRUE(says(answer, kCodeSent)) << "the strangers spent the owner's codes";
+    EXPECT_TRUE(says(reset(mobile, formOf(answer), lastCode()), kPasswordSet));
+    // The day's end is a day after the first request of each: to the second, then past it.
+    own.clock().step(23h - 1s);
+    EXPECT_EQ(sentTo(at(2), 1), 0u) << "a second before the stranger's day ends";
+    own.clock().step(1s);
+    EXPECT_EQ(sentTo(at(2), 20), ResetCodes::kSendsPerClient) << "the stranger's next day";
+    EXPECT_EQ(sentTo(at(3), 1), 0u) << "the second address's day, which began an hour later";
+    own.clock().step(1h);
+    EXPECT_EQ(sentTo(at(3), 1), 1u);
+}
+
+// A code's fifth miss voids it: the page says so and asks for the number again, and that form
+// gets a new code that is taken. A number without an account answers alike, number and form aside.
+TEST_F(ResetPageTest, AVoidedCodeSaysSoAndThePageLeadsBackToANewCode) {
+    std::map<std::string, std::vector<std::string>> pages;
+    for (const std::string mobile : {"13900139000", "13600136000"}) {
+        const bool account = mobile == "13900139000";
+        const size_t sentBefore = codesSent();
+        std::string answer = askForCode(mobile);
+        const std::string form = formOf(answer);
+        const std::string code = account ? lastCode() : "123456";
+        ASSERT_EQ(codesSent(), sentBefore + (account ? 1 : 0));
+        for (int i = 1; i <= ResetCodes::kMissesPerCode; ++i) {
+            answer = submit(answer, {{"code", wrongFor({code})}, {"password", "abc999"}});
+            pages[mobile].push_back(withoutMarks(answer, {mobile, form}));
+            const bool last = i == ResetCodes::kMissesPerCode;
+            EXPECT_TRUE(says(answer, last ? kCodeVoid : kCodeWrong)) << mobile << " miss " << i;
+            EXPECT_TRUE(says(answer, "OnCallLocalFunction")) << "the page reports the failure to the app";
+            if (!last) {
+                EXPECT_EQ(formOf(answer), form) << "the code form again, for the same code";
+            }
+        }
+        // The void page's form asks for a code for the number.
+        EXPECT_EQ(fieldValue(answer, "step"), "code");
+        EXPECT_EQ(fieldValue(answer, "mobile"), mobile);
+        EXPECT_TRUE(says(answer, "获取验证码"));
+        EXPECT_TRUE(says(reset(mobile, form, code), kCodeVoid)) << "the right code, after the fifth miss";
+        const std::string next = submit(answer, {});
+        ASSERT_TRUE(says(next, kCodeSent)) << mobile;
+        EXPECT_NE(formOf(next), form);
+        if (account) {
+            EXPECT_TRUE(says(submit(next, {{"code", lastCode()}, {"password", "abc999"}}), kPasswordSet));
+        }
+    }
+    EXPECT_EQ(pages["13900139000"], pages["13600136000"]);
+}
+
+// A reset proves the phone: a stranger's failed logins paused the number, and the owner's reset
+// through the page lets the owner in with the new password, with the device's old key and without;
+// a stranger's guesses after it pause the number again.
+TEST_F(ResetPageTest, AResetEndsThePauseAStrangersGuessesPutOnTheNumber) {
+    const std::string owner = "13900139000";
+    const std::string paused = "登录失败次数过多，请稍后再试";
+    std::string password = "pw1";
+    const std::string key = login(client, owner, password)["deviceKey"];
+    ASSERT_FALSE(key.empty());
+    struct Case {
+        const char* what;
+        std::string key;
+    } cases[] = {{"with the device's old key", key}, {"without a key", ""}};
+    for (const auto& each : cases) {
+        for (int i = 0; i < 7; ++i) login(at(2), owner, "guess" + std::to_string(i));
+        ASSERT_EQ(login(client, owner, password)["message"], paused) << each.what;
+        const std::string asked = askForCode(owner);
+        password = std::string("new") + std::to_string(&each - cases);
+        ASSERT_TRUE(says(submit(asked, {{"code", lastCode()}, {"password", password}}), kPasswordSet)) << each.what;
+        json in = login(client, owner, password, each.key);
+        EXPECT_EQ(in["result"], 0) << each.what << ": " << in.dump();
+    }
+    for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) login(at(2), owner, "guess");
+    EXPECT_EQ(login(client, owner, password)["message"], paused);
 }
 
 // Logins under way while the password changes: none of their tokens may outlive the change, nor
@@ -572,12 +862,17 @@ TEST_F(AccountTrustTest, NoTokenIssuedUnderAnOldPasswordStaysValid) {
         std::mutex tokensMutex;
         std::vector<std::string> lateTokens;  // from logins with the old password answered after the change
         std::vector<std::thread> loggers;
-        for (int c = 0; c < 4; ++c) {
+        std::atomic<int> answeredOnce{0};  // loggers with a login answered
+        // Fewer logins before the change than the tokens a member keeps, so that none of them
+        // retires the changer's own token, however soon they are answered.
+        constexpr int kLoggers = 4;
+        constexpr int kLoginsEach = (UserStore::kLoginTokensPerUser - 1) / kLoggers;
+        for (int c = 0; c < kLoggers; ++c) {
             loggers.emplace_back([&] {
                 HttpClient own;
                 zt_pb::MessageCommon request;
                 request.set_msgdata(json{{"a", UserStore::loginDigest(owner, old)}, {"t", 2}, {"u", owner}}.dump());
-                for (int i = 0; i < 200; ++i) {
+                for (int i = 0; i < kLoginsEach; ++i) {
                     const bool afterChange = changed;
                     zt_pb::MessageCommon reply;
                     reply.ParseFromString(own.post(server.serviceUrl(kServiceLogin), request.SerializeAsString()).body);
@@ -586,12 +881,13 @@ TEST_F(AccountTrustTest, NoTokenIssuedUnderAnOldPasswordStaysValid) {
                         std::lock_guard lock(tokensMutex);
                         lateTokens.push_back(data["token"]);
                     }
+                    if (i == 0) ++answeredOnce;
                     if (afterChange) break;
                 }
             });
         }
-        // The change lands while the logins are hashing.
-        for (int i = 0; i < 3; ++i) login("13900139000", "pw1");
+        // The change lands while the logins are hashing: each logger has its next ones to come.
+        while (answeredOnce < kLoggers) std::this_thread::yield();
         json reply = callJson(kServiceAlterPassword, {{"uid", uid}, {"token", changer}, {"passwdold", old}, {"passwdnew", fresh}});
         changed = true;
         for (auto& logger : loggers) logger.join();
