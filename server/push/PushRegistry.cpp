@@ -145,55 +145,54 @@ size_t PushRegistry::devicesWithAlias(const std::string& alias) const {
 std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std::string& id, const std::string& appKey,
                                                                        const std::string& channel, const std::string& secret,
                                                                        const std::string& client) {
+    std::unique_lock lock(mutex_);
     Registration registration;
-    std::vector<std::map<uint64_t, Listener>> abandoned;
-    {
-        std::lock_guard lock(mutex_);
-        auto found = devices_.find(id);
-        if (found != devices_.end() && !sameSecret(secretDigest(secret), found->second.secretDigest)) return std::nullopt;
-        Device updated = found != devices_.end() ? found->second : Device{};
-        std::vector<std::string> forgotten;
-        if (found == devices_.end()) {
-            registration.secret = randomSecret(32);
-            updated.secretDigest = secretDigest(registration.secret);
-            updated.tags = withLoginTag({}, "");
-            // Registering takes no login: room is made from the address that registered the most.
-            if (devices_.size() >= limits_.anonymousDevices) {
-                std::set<std::string> chosen;
-                for (size_t guests = devicesWithAlias(""); guests >= limits_.anonymousDevices; --guests) {
-                    const std::string fullest = fullestClient(chosen, client);
-                    auto first = firstToGo("", chosen, &fullest);
-                    if (first == devices_.end()) first = firstToGo("", chosen);
-                    if (first == devices_.end()) break;
-                    chosen.insert(first->first);
-                }
-                forgotten.assign(chosen.begin(), chosen.end());
+    auto found = devices_.find(id);
+    if (found != devices_.end() && !sameSecret(secretDigest(secret), found->second.secretDigest)) return std::nullopt;
+    Device updated = found != devices_.end() ? found->second : Device{};
+    std::vector<std::string> forgotten;
+    if (found == devices_.end()) {
+        registration.secret = randomSecret(32);
+        updated.secretDigest = secretDigest(registration.secret);
+        updated.tags = withLoginTag({}, "");
+        // Registering takes no login: room is made from the address that registered the most.
+        if (devices_.size() >= limits_.anonymousDevices) {
+            std::set<std::string> chosen;
+            for (size_t guests = devicesWithAlias(""); guests >= limits_.anonymousDevices; --guests) {
+                const std::string fullest = fullestClient(chosen, client);
+                auto first = firstToGo("", chosen, &fullest);
+                if (first == devices_.end()) first = firstToGo("", chosen);
+                if (first == devices_.end()) break;
+                chosen.insert(first->first);
             }
+            forgotten.assign(chosen.begin(), chosen.end());
         }
-        updated.appKey = appKey;
-        updated.channel = channel;
-        updated.client = client;
-        store_.transaction([&](StateStore::Connection& db) {
-            for (const auto& gone : forgotten) {
-                db.run("DELETE FROM push_queue WHERE device = ?", {gone});
-                db.run("DELETE FROM push_device WHERE device = ?", {gone});
-            }
-            saveDevice(db, id, updated);
-        });
-        for (const auto& gone : forgotten) {
-            auto entry = devices_.find(gone);
-            if (!entry->second.listeners.empty()) abandoned.push_back(std::move(entry->second.listeners));
-            devices_.erase(entry);
-        }
-        Device& device = devices_[id];
-        device.seen = ++ticks_;
-        device.appKey = updated.appKey;
-        device.channel = updated.channel;
-        device.secretDigest = updated.secretDigest;
-        device.client = updated.client;
-        if (found == devices_.end()) device.tags = updated.tags;
-        registration.seq = device.lastSeq;
     }
+    updated.appKey = appKey;
+    updated.channel = channel;
+    updated.client = client;
+    store_.transaction([&](StateStore::Connection& db) {
+        for (const auto& gone : forgotten) {
+            db.run("DELETE FROM push_queue WHERE device = ?", {gone});
+            db.run("DELETE FROM push_device WHERE device = ?", {gone});
+        }
+        saveDevice(db, id, updated);
+    });
+    std::vector<std::map<uint64_t, Listener>> abandoned;
+    for (const auto& gone : forgotten) {
+        auto entry = devices_.find(gone);
+        if (!entry->second.listeners.empty()) abandoned.push_back(std::move(entry->second.listeners));
+        devices_.erase(entry);
+    }
+    Device& device = devices_[id];
+    device.seen = ++ticks_;
+    device.appKey = updated.appKey;
+    device.channel = updated.channel;
+    device.secretDigest = updated.secretDigest;
+    device.client = updated.client;
+    if (found == devices_.end()) device.tags = updated.tags;
+    registration.seq = device.lastSeq;
+    lock.unlock();
     // Outside the lock, as a send hands out items: the polls of a device pushed out end now.
     for (auto& listeners : abandoned)
         for (auto& [number, listener] : listeners) listener(std::nullopt);
