@@ -50,7 +50,6 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
         if (!hasSecrets) db.run("ALTER TABLE push_device ADD COLUMN secret_digest TEXT");
         if (!hasProofs) db.run("ALTER TABLE push_device ADD COLUMN proof_digest TEXT");
         if (!hasPolled) db.run("ALTER TABLE push_device ADD COLUMN polled INTEGER");
-        // Devices registered before addresses were kept count as one unknown client's.
         if (!hasClient) db.run("ALTER TABLE push_device ADD COLUMN client TEXT");
         db.run("DELETE FROM push_queue WHERE device IN (SELECT device FROM push_device WHERE secret_digest IS NULL)");
         db.run("DELETE FROM push_device WHERE secret_digest IS NULL");
@@ -124,9 +123,11 @@ std::map<std::string, PushRegistry::Device>::iterator PushRegistry::firstToGo(co
 }
 
 std::string PushRegistry::fullestClient(const std::set<std::string>& except, const std::string& registering) const {
+    // A device whose address is not known (registered before addresses were kept) is counted as
+    // one address of its own: those never add up to the most.
     std::map<std::string, size_t> held{{registering, 1}};
     for (const auto& [id, device] : devices_)
-        if (device.alias.empty() && !except.contains(id)) ++held[device.client];
+        if (device.alias.empty() && !device.client.empty() && !except.contains(id)) ++held[device.client];
     std::string fullest = registering;
     size_t most = held[registering];
     for (const auto& [client, count] : held) {

@@ -145,7 +145,8 @@ private:
     std::map<std::string, Device>::iterator firstToGo(const std::string& alias, const std::set<std::string>& except,
                                                       const std::string* client = nullptr);
     // The address that registered the most guests' devices not in `except`, counting the one that
-    // `registering` adds; `registering` itself when it is one of those.
+    // `registering` adds; `registering` itself when it is one of those. Devices of no known address
+    // count one address each.
     std::string fullestClient(const std::set<std::string>& except, const std::string& registering) const;
     // Where a device stands in the order of making room: 0 never polled, 1 its polls stopped, 2 it
     // polled within the poll interval, 3 it polls now.

@@ -609,31 +609,33 @@ TEST(PushLimitsTest, APhoneThatPolledOutlastsRegistrationsThatNeverPollAcrossARe
 }
 
 // The address a device was registered from is kept with it: after a restart a flood of devices that
-// poll, from one address, still makes room among its own.
+// poll, from one address, still makes room among its own. Devices of a store from before addresses
+// were kept are no one address's.
 TEST(PushLimitsTest, RoomIsMadeFromTheAddressThatRegisteredTheMostAcrossARestart) {
     auto dir = emptyFolder("push-address-restart");
-    const PushLimits limits{.anonymousDevices = 4};
+    const PushLimits limits{.anonymousDevices = 7};
     {
         StateStore store(dir);
         PushRegistry registry(store, limits);
         registry.registerDevice("phone", "k", "c", {}, "127.0.0.1");
         registry.poll("phone", 0);
-        for (const char* device : {"f1", "f2"}) registry.registerDevice(device, "k", "c", {}, "127.0.0.2");
+        for (const char* device : {"old1", "old2", "old3", "old4"}) registry.registerDevice(device, "k", "c", {}, "127.0.0.9");
+        registry.registerDevice("f1", "k", "c", {}, "127.0.0.2");
+        store.transaction([](StateStore::Connection& db) { db.run("UPDATE push_device SET client = NULL WHERE device LIKE 'old%'"); });
     }
     StateStore store(dir);
     PushRegistry reopened(store, limits);
-    for (int i = 3; i < 50; ++i) {
+    for (int i = 2; i < 50; ++i) {
         const std::string device = "f" + std::to_string(i);
         reopened.registerDevice(device, "k", "c", {}, "127.0.0.2");
         reopened.poll(device, 0);
     }
-    EXPECT_TRUE(reopened.hasDevice("phone"));
-    EXPECT_EQ(reopened.deviceCount(), 4u);
-    // A registration from a third address, with room to make, takes it from the fullest.
+    for (const char* kept : {"phone", "old1", "old2", "old3", "old4", "f48", "f49"}) EXPECT_TRUE(reopened.hasDevice(kept)) << kept;
+    EXPECT_EQ(reopened.deviceCount(), 7u);
+    // A registration from a third address takes its room from the fullest.
     reopened.registerDevice("tablet", "k", "c", {}, "127.0.0.3");
-    EXPECT_TRUE(reopened.hasDevice("phone"));
-    EXPECT_TRUE(reopened.hasDevice("tablet"));
-    EXPECT_FALSE(reopened.hasDevice("f47"));
+    for (const char* kept : {"phone", "old1", "old2", "old3", "old4", "f49", "tablet"}) EXPECT_TRUE(reopened.hasDevice(kept)) << kept;
+    EXPECT_FALSE(reopened.hasDevice("f48"));
 }
 
 TEST(PushLimitsTest, AnAccountsDevicesAreCappedTheLeastRecentlySeenBecomingAGuest) {
