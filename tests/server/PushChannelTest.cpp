@@ -467,7 +467,10 @@ TEST_F(GuestFloodTest, AFloodFromOneAddressPushesOutOnlyItsOwnDevices) {
     auto again = flood.post(url("devices"), json{{"deviceToken", "flood-0"}, {"appKey", "k"}, {"channel", "c"}}.dump());
     ASSERT_EQ(again.status, 200);
     EXPECT_EQ(json::parse(again.body)["seq"], 0) << "a new device, whose queue starts anew";
-    EXPECT_TRUE(server.push().hasDevice("asleep") && server.push().hasDevice("awake"));
+    // The owner's new phone, at the cap, takes its room from the flood too.
+    registerDevice("tablet");
+    for (const char* phone : {"asleep", "awake", "tablet"}) EXPECT_TRUE(server.push().hasDevice(phone)) << phone;
+    EXPECT_EQ(server.push().deviceCount(), kGuests);
 }
 
 class TwoGuestsTest : public PushChannelTest {
