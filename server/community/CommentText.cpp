@@ -69,13 +69,20 @@ bool isControl(char32_t c) {
     return (c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
-// The most combining marks in one grapheme cluster. Characters that draw nothing (joiners, the
-// word joiner, zero-width spaces, variation selectors) are left out first: a renderer skips them,
-// so the marks on either side of one pile onto the same character.
+// Whether a renderer may skip the character, leaving the marks on either side of it on one base:
+// the default-ignorables (joiners, the word joiner, zero-width spaces, variation selectors) and
+// every other format character (the interlinear annotation marks, for one).
+bool drawsNothingBetweenMarks(char32_t c) {
+    const auto point = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(point) == U_FORMAT_CHAR;
+}
+
+// The most combining marks in one grapheme cluster, once the characters that draw nothing between
+// marks are left out.
 size_t mostMarksOnOneCharacter(const std::u32string& points) {
     icu::UnicodeString text;
     for (char32_t c : points)
-        if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) text.append(static_cast<UChar32>(c));
+        if (!drawsNothingBetweenMarks(c)) text.append(static_cast<UChar32>(c));
     // Making an iterator loads its rules; each worker thread keeps one.
     thread_local std::unique_ptr<icu::BreakIterator> clusters = [] {
         UErrorCode status = U_ZERO_ERROR;

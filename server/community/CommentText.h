@@ -33,8 +33,9 @@ struct CommentTextCheck {
 // Decodes and checks a posted text: Base64 of valid UTF-8 whose CR LF, CR and NEL become LF, with
 // at least one visible character, at most 140 characters in at most 5 lines (LF, U+2028 and U+2029
 // each end one), no more than 4 combining marks on a character (a grapheme cluster once the
-// characters that draw nothing are left out), no other control characters (C0, DEL, C1), no
-// bidirectional controls, no image markup. The text kept is the one with LF line ends.
+// characters that draw nothing, format characters among them, are left out), no other control
+// characters (C0, DEL, C1), no bidirectional controls, no image markup. The text kept is the one
+// with LF line ends.
 CommentTextCheck checkCommentText(std::string_view base64);
 
 }  // namespace zt::server

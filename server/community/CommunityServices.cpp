@@ -435,24 +435,44 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
             if (person == thread.end()) return refusal("回复的用户不在这条评论下");
         }
     }
-    store_.addComment(comment);
+    return post(std::move(comment));
+}
+
+json CommunityService::post(StoredComment comment) {
+    const WallTime now = context_.clock.now();
+    comment.createdAt = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const int64_t dayStart =
+        std::chrono::duration_cast<std::chrono::seconds>(fromShanghai(toShanghai(now).day, 0).time_since_epoch()).count();
+    switch (store_.postComment(comment, {kCommentsPerMinute, kCommentsPerDay, dayStart})) {
+    case PostOutcome::MinuteFull: return refusal(kTooManyThisMinute);
+    case PostOutcome::DayFull: return refusal(kTooManyToday);
+    case PostOutcome::Added: break;
+    }
     return {{"retcode", 1}, {"retmsg", "评论成功"}};
 }
 
 json CommunityService::commentList(const Portfolio& portfolio, const std::string& start, size_t size) const {
-    std::vector<StoredComment> all = store_.comments(portfolio.id);
-    std::vector<StoredComment> seeded = seeds_.comments(portfolio);
-    all.insert(all.end(), seeded.begin(), seeded.end());  // both newest first, stored ones newer
-    int64_t cursor = start.empty() ? 0 : integerOf(json(start), 0);
+    // Stored comments are newer than the seeded ones and have higher ids: the list is by id, down
+    // from the cursor, read from the store a page at a time.
+    const int64_t cursor = start.empty() ? 0 : integerOf(json(start), 0);
+    CommentPage stored = store_.commentPage(portfolio.id, cursor, size);
+    const std::vector<StoredComment> seeded = seeds_.comments(portfolio);
     json message = json::array();
     std::map<int64_t, std::string> names;
-    for (const StoredComment& comment : all) {
-        if (cursor != 0 && comment.idx >= cursor) continue;
+    for (const ListedComment& row : stored.rows)
+        message.push_back(commentObject(row.comment, shownName(row.comment.userId, row.comment.userName, names), row.replies));
+    for (const StoredComment& comment : seeded) {
         if (message.size() >= size) break;
-        message.push_back(commentObject(comment, shownName(comment.userId, comment.userName, names),
-                                        static_cast<int64_t>(threadReplies(comment).size())));
+        if (cursor != 0 && comment.idx >= cursor) continue;
+        message.push_back(commentObject(comment, shownName(comment.userId, comment.userName, names), seededReplyCount(comment)));
     }
-    return {{"retcode", "0"}, {"retmsg", ""}, {"totalcount", all.size()}, {"message", message}};
+    return {{"retcode", "0"}, {"retmsg", ""}, {"totalcount", stored.total + static_cast<int64_t>(seeded.size())}, {"message", message}};
+}
+
+int64_t CommunityService::seededReplyCount(const StoredComment& comment) const {
+    const std::vector<StoredComment> replies = seeds_.replies(comment);
+    const int64_t removed = replies.empty() ? 0 : store_.removedCount(replies.front().idx, replies.back().idx);
+    return static_cast<int64_t>(replies.size()) - removed + store_.replyCount(comment.idx);
 }
 
 std::optional<StoredComment> CommunityService::findEntry(int64_t idx) const {

@@ -54,6 +54,13 @@ private:
 
 class CommunityService {
 public:
+    // Comments and replies one member may post: enough for any conversation, too few to bury a
+    // portfolio's discussion. The day is Shanghai's.
+    static constexpr size_t kCommentsPerMinute = 10;
+    static constexpr size_t kCommentsPerDay = 100;
+    static constexpr const char* kTooManyThisMinute = "评论过于频繁，请稍后再试";
+    static constexpr const char* kTooManyToday = "今日评论已达上限，请明天再试";
+
     // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
     CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
                      std::shared_ptr<const CommunityMembers> members,
@@ -85,6 +92,10 @@ private:
     // A comment or reply, stored or seeded (a deleted seeded reply is none).
     std::optional<StoredComment> findEntry(int64_t idx) const;
     std::vector<StoredComment> threadReplies(const StoredComment& comment) const;
+    // The number of replies of a seeded comment: its seeded ones still there and the stored ones.
+    int64_t seededReplyCount(const StoredComment& comment) const;
+    // Stores the comment unless its author has posted the most a minute or a day allows.
+    nlohmann::json post(StoredComment comment);
     nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller);
 
     ServiceContext context_;

@@ -27,6 +27,27 @@ struct StoredComment {
     int64_t createdAt = 0;     // seconds since the epoch
 };
 
+// How many comments (replies included) one member may post: `perMinute` in any 60 seconds, and
+// `perDay` from `dayStart` (seconds since the epoch) on.
+struct PostingQuota {
+    size_t perMinute = 0;
+    size_t perDay = 0;
+    int64_t dayStart = 0;
+};
+
+enum class PostOutcome { Added, MinuteFull, DayFull };
+
+struct ListedComment {
+    StoredComment comment;
+    int64_t replies = 0;  // stored replies
+};
+
+// One page of a portfolio's stored comments, and how many it has in all.
+struct CommentPage {
+    std::vector<ListedComment> rows;
+    int64_t total = 0;
+};
+
 class CommunityStore {
 public:
     // Ids of stored comments start above every seeded comment's id.
@@ -36,17 +57,24 @@ public:
     CommunityStore(const CommunityStore&) = delete;
     CommunityStore& operator=(const CommunityStore&) = delete;
 
+    // Adds the comment (at `createdAt`, else now) whatever its author posted before.
     int64_t addComment(const StoredComment& comment);
+    // Adds the comment, posted at `comment.createdAt`, unless its author has used up `quota` by
+    // then. A post counts against the quota even when its comment is deleted later.
+    PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota);
     std::optional<StoredComment> comment(int64_t idx) const;
     // Removes the comment and its replies.
     bool deleteComment(int64_t idx);
-    // Comments of a portfolio (replyTo 0), newest first.
-    std::vector<StoredComment> comments(uint32_t code) const;
+    // The portfolio's comments (replyTo 0) below `before` (0: from the newest), newest first, at
+    // most `size` of them, each with its number of replies: read row by row from the newest, so a
+    // page costs the same however many comments there are.
+    CommentPage commentPage(uint32_t code, int64_t before, size_t size) const;
     std::vector<StoredComment> replies(int64_t commentIdx) const;  // oldest first
     int64_t replyCount(int64_t commentIdx) const;
     // Generated entries that were deleted: remembered by id, so they stay deleted.
     void markRemoved(int64_t idx);
     std::set<int64_t> removedBetween(int64_t first, int64_t last) const;
+    int64_t removedCount(int64_t first, int64_t last) const;
 
     // False when the member had praised (followed) already, or had not followed.
     bool addPraise(uint32_t code, int64_t userId);
@@ -58,6 +86,9 @@ public:
     std::vector<uint32_t> followed(int64_t userId) const;
 
 private:
+    // The comment as the next id, written in `db`'s transaction.
+    static int64_t insertComment(StateStore::Connection& db, const StoredComment& comment);
+
     StateStore& store_;
 };
 

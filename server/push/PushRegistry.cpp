@@ -36,19 +36,21 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
     : store_(store), limits_(limits), now_(now ? std::move(now) : Now([] { return std::chrono::system_clock::now(); })) {
     store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS push_device (device TEXT PRIMARY KEY, app_key TEXT, channel TEXT, tags TEXT,"
-        " alias TEXT, last_seq INTEGER, secret_digest TEXT, proof_digest TEXT, polled INTEGER);"
+        " alias TEXT, last_seq INTEGER, secret_digest TEXT, proof_digest TEXT, polled INTEGER, client TEXT);"
         "CREATE TABLE IF NOT EXISTS push_queue (device TEXT, seq INTEGER, payload TEXT, PRIMARY KEY (device, seq));");
     // Devices of a store from before device secrets: they register again under a new id.
     store_.transaction([](StateStore::Connection& db) {
-        bool hasSecrets = false, hasProofs = false, hasPolled = false;
+        bool hasSecrets = false, hasProofs = false, hasPolled = false, hasClient = false;
         for (const auto& column : db.query("PRAGMA table_info(push_device)")) {
             if (storeText(column[1]) == "secret_digest") hasSecrets = true;
             if (storeText(column[1]) == "proof_digest") hasProofs = true;
             if (storeText(column[1]) == "polled") hasPolled = true;
+            if (storeText(column[1]) == "client") hasClient = true;
         }
         if (!hasSecrets) db.run("ALTER TABLE push_device ADD COLUMN secret_digest TEXT");
         if (!hasProofs) db.run("ALTER TABLE push_device ADD COLUMN proof_digest TEXT");
         if (!hasPolled) db.run("ALTER TABLE push_device ADD COLUMN polled INTEGER");
+        if (!hasClient) db.run("ALTER TABLE push_device ADD COLUMN client TEXT");
         db.run("DELETE FROM push_queue WHERE device IN (SELECT device FROM push_device WHERE secret_digest IS NULL)");
         db.run("DELETE FROM push_device WHERE secret_digest IS NULL");
     });
@@ -58,7 +60,8 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
 void PushRegistry::load() {
     store_.transaction([&](StateStore::Connection& db) {
         for (const auto& row :
-             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest, polled FROM push_device")) {
+             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest, polled, client"
+                      " FROM push_device")) {
             Device& device = devices_[storeText(row[0])];
             device.appKey = storeText(row[1]);
             device.channel = storeText(row[2]);
@@ -68,6 +71,7 @@ void PushRegistry::load() {
             device.secretDigest = storeText(row[6]);
             device.proofDigest = storeText(row[7]);
             device.polled = storeInteger(row[8]) != 0;
+            device.client = storeText(row[9]);
             device.seen = ++ticks_;
         }
         for (const auto& row : db.query("SELECT device, seq, payload FROM push_queue ORDER BY device, seq")) {
@@ -79,9 +83,9 @@ void PushRegistry::load() {
 
 void PushRegistry::saveDevice(StateStore::Connection& db, const std::string& id, const Device& device) {
     db.run("INSERT OR REPLACE INTO push_device (device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest,"
-           " polled) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           " polled, client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
            {id, device.appKey, device.channel, tagsText(device.tags), device.alias, device.lastSeq, device.secretDigest,
-            device.proofDigest, int64_t{device.polled}});
+            device.proofDigest, int64_t{device.polled}, device.client});
 }
 
 bool PushRegistry::inAudience(const Device& device, const PushAudience& audience) {
@@ -101,12 +105,13 @@ void PushRegistry::notePoll(Device& device) {
 }
 
 std::map<std::string, PushRegistry::Device>::iterator PushRegistry::firstToGo(const std::string& alias,
-                                                                             const std::set<std::string>& except) {
+                                                                             const std::set<std::string>& except,
+                                                                             const std::string* client) {
     const auto now = now_();
     auto chosen = devices_.end();
     int chosenStanding = 0;
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-        if (it->second.alias != alias || except.contains(it->first)) continue;
+        if (it->second.alias != alias || except.contains(it->first) || (client && it->second.client != *client)) continue;
         const int itsStanding = standing(it->second, now);
         if (chosen == devices_.end() || itsStanding < chosenStanding ||
             (itsStanding == chosenStanding && it->second.seen < chosen->second.seen)) {
@@ -117,14 +122,31 @@ std::map<std::string, PushRegistry::Device>::iterator PushRegistry::firstToGo(co
     return chosen;
 }
 
+std::string PushRegistry::fullestClient(const std::set<std::string>& except, const std::string& registering) const {
+    // A device whose address is not known (registered before addresses were kept) is counted as
+    // one address of its own: those never add up to the most.
+    std::map<std::string, size_t> held{{registering, 1}};
+    for (const auto& [id, device] : devices_)
+        if (device.alias.empty() && !device.client.empty() && !except.contains(id)) ++held[device.client];
+    std::string fullest = registering;
+    size_t most = held[registering];
+    for (const auto& [client, count] : held) {
+        if (count <= most) continue;
+        fullest = client;
+        most = count;
+    }
+    return fullest;
+}
+
 size_t PushRegistry::devicesWithAlias(const std::string& alias) const {
     return static_cast<size_t>(
         std::count_if(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.alias == alias; }));
 }
 
 std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std::string& id, const std::string& appKey,
-                                                                       const std::string& channel, const std::string& secret) {
-    std::lock_guard lock(mutex_);
+                                                                       const std::string& channel, const std::string& secret,
+                                                                       const std::string& client) {
+    std::unique_lock lock(mutex_);
     Registration registration;
     auto found = devices_.find(id);
     if (found != devices_.end() && !sameSecret(secretDigest(secret), found->second.secretDigest)) return std::nullopt;
@@ -134,19 +156,22 @@ std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std
         registration.secret = randomSecret(32);
         updated.secretDigest = secretDigest(registration.secret);
         updated.tags = withLoginTag({}, "");
-        // Registering takes no login: a flood of new devices pushes out guests that do not poll first.
+        // Registering takes no login: room is made from the address that registered the most.
         if (devices_.size() >= limits_.anonymousDevices) {
             std::set<std::string> chosen;
             for (size_t guests = devicesWithAlias(""); guests >= limits_.anonymousDevices; --guests) {
-                auto oldest = firstToGo("", chosen);
-                if (oldest == devices_.end()) break;
-                chosen.insert(oldest->first);
+                const std::string fullest = fullestClient(chosen, client);
+                auto first = firstToGo("", chosen, &fullest);
+                if (first == devices_.end()) first = firstToGo("", chosen);
+                if (first == devices_.end()) break;
+                chosen.insert(first->first);
             }
             forgotten.assign(chosen.begin(), chosen.end());
         }
     }
     updated.appKey = appKey;
     updated.channel = channel;
+    updated.client = client;
     store_.transaction([&](StateStore::Connection& db) {
         for (const auto& gone : forgotten) {
             db.run("DELETE FROM push_queue WHERE device = ?", {gone});
@@ -154,14 +179,24 @@ std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std
         }
         saveDevice(db, id, updated);
     });
-    for (const auto& gone : forgotten) devices_.erase(gone);
+    std::vector<std::map<uint64_t, Listener>> abandoned;
+    for (const auto& gone : forgotten) {
+        auto entry = devices_.find(gone);
+        if (!entry->second.listeners.empty()) abandoned.push_back(std::move(entry->second.listeners));
+        devices_.erase(entry);
+    }
     Device& device = devices_[id];
     device.seen = ++ticks_;
     device.appKey = updated.appKey;
     device.channel = updated.channel;
     device.secretDigest = updated.secretDigest;
+    device.client = updated.client;
     if (found == devices_.end()) device.tags = updated.tags;
     registration.seq = device.lastSeq;
+    lock.unlock();
+    // Outside the lock, as a send hands out items: the polls of a device pushed out end now.
+    for (auto& listeners : abandoned)
+        for (auto& [number, listener] : listeners) listener(std::nullopt);
     return registration;
 }
 

@@ -6,11 +6,15 @@
 // changes loses what was queued for the account it had. A payload stays queued until a poll says it has seen it (its `after`
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
 // is queued next. Anyone may register a device, so the devices without an alias are capped, and so
-// are the devices of one alias: room is made by a device that never polled before one whose polls
-// stopped, by that before one that polled within the poll interval, and by that before one polling
-// now (the one seen least recently first within each), so that a flood of registrations never
-// pushes out a phone that keeps polling. The registry keeps its tables in the user store's
-// database: every change is on the disk before the call returns. Safe from any thread.
+// are the devices of one alias. Room among the devices without an alias is made from the client
+// address that registered the most of them (the registering client's own when it is one of those),
+// so that a flood of registrations from one address pushes out its own devices and no one else's.
+// Within an address, and among the devices of one alias, a device that never polled goes before
+// one whose polls stopped, that before one that polled within the poll interval, and that before
+// one polling now (the one seen least recently first within each). A device that is pushed out
+// answers its held polls as an unknown device at once, so its client registers it again. The
+// registry keeps its tables in the user store's database: every change is on the disk before the
+// call returns. Safe from any thread.
 
 #include "store/StateStore.h"
 
@@ -56,9 +60,10 @@ public:
 
     using Now = std::function<std::chrono::system_clock::time_point()>;
 
-    // A listener gets the items queued after it started waiting; it returns false when its poll
-    // has gone, and the next listener (or the next poll) gets them instead.
-    using Listener = std::function<bool(const std::vector<PushItem>&)>;
+    // A listener gets the items queued after it started waiting, or none when its device was pushed
+    // out meanwhile; it returns false when its poll has gone, and the next listener (or the next
+    // poll) gets the items instead.
+    using Listener = std::function<bool(const std::optional<std::vector<PushItem>>&)>;
 
     // Reads the devices and queues `store` holds, telling the time by `now` (none: the system's
     // clock). Throws StoreError when it cannot be used.
@@ -69,11 +74,13 @@ public:
         std::string secret;  // the device's secret, for a new device only (empty otherwise)
     };
     // Adds the device with a new secret, or updates the key and channel of a known one whose
-    // `secret` is shown. None when a known device's secret is wrong. A client whose cursor is
-    // beyond `seq` knows the queue restarted. At the limit of devices without an alias, the first of
-    // them to make room (see above) is forgotten.
+    // `secret` is shown; either way the device is counted as `client`'s (the registering client's
+    // address). None when a known device's secret is wrong. A client whose cursor is beyond `seq`
+    // knows the queue restarted. At the limit of devices without an alias, the first of them to
+    // make room (see above) is forgotten.
     std::optional<Registration> registerDevice(const std::string& device, const std::string& appKey,
-                                               const std::string& channel, const std::string& secret = {});
+                                               const std::string& channel, const std::string& secret = {},
+                                               const std::string& client = {});
     bool hasDevice(const std::string& device) const;
     // Whether `secret` is the device's secret (false for an unknown device).
     bool checkSecret(const std::string& device, const std::string& secret) const;
@@ -110,6 +117,7 @@ private:
         std::string channel;
         std::string secretDigest;
         std::string proofDigest;  // of the latest login token shown with its alias
+        std::string client;       // the address of the client that registered it last
         std::set<std::string> tags;
         std::string alias;
         int64_t lastSeq = 0;
@@ -132,8 +140,14 @@ private:
     static void saveDevice(StateStore::Connection& db, const std::string& id, const Device& device);
     static bool inAudience(const Device& device, const PushAudience& audience);
     static void unbind(Device& device);
-    // The device with `alias` (empty: a guest's) that is the first to make room, of those not in `except`.
-    std::map<std::string, Device>::iterator firstToGo(const std::string& alias, const std::set<std::string>& except);
+    // The device with `alias` (empty: a guest's) that is the first to make room, of those not in
+    // `except` (and registered by `client`, when given).
+    std::map<std::string, Device>::iterator firstToGo(const std::string& alias, const std::set<std::string>& except,
+                                                      const std::string* client = nullptr);
+    // The address that registered the most guests' devices not in `except`, counting the one that
+    // `registering` adds; `registering` itself when it is one of those. Devices of no known address
+    // count one address each.
+    std::string fullestClient(const std::set<std::string>& except, const std::string& registering) const;
     // Where a device stands in the order of making room: 0 never polled, 1 its polls stopped, 2 it
     // polled within the poll interval, 3 it polls now.
     int standing(const Device& device, std::chrono::system_clock::time_point now) const;

@@ -14,20 +14,26 @@ namespace {
 
 using nlohmann::json;
 
-Answer jsonAnswer(int status, const json& body, const HttpRequest& request) {
+Answer jsonAnswer(int status, std::string bodyText, bool keepAlive) {
     HttpResponse response;
     response.status = status;
     response.contentType = "application/json";
-    response.body = jsonText(body);
-    response.keepAlive = request.keepAlive();
+    response.body = std::move(bodyText);
+    response.keepAlive = keepAlive;
     Answer answer;
     answer.bytes = response.serialize();
     answer.closeAfterSend = !response.keepAlive;
     return answer;
 }
 
+Answer jsonAnswer(int status, const json& body, const HttpRequest& request) {
+    return jsonAnswer(status, jsonText(body), request.keepAlive());
+}
+
+json errorBody(std::string_view message) { return json{{"error", message}}; }
+
 Answer errorAnswer(int status, std::string_view message, const HttpRequest& request) {
-    return jsonAnswer(status, json{{"error", message}}, request);
+    return jsonAnswer(status, errorBody(message), request);
 }
 
 std::optional<int64_t> readInteger(std::string_view text) {
@@ -101,7 +107,7 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         if (token.empty() || token.size() > 128) return errorAnswer(400, "deviceToken", request);
         const std::string appKey = textOf(body, "appKey"), channel = textOf(body, "channel");
         if (appKey.size() > kMaxTagBytes || channel.size() > kMaxTagBytes) return errorAnswer(400, "appKey and channel", request);
-        auto registration = registry.registerDevice(token, appKey, channel, bearerOf(request));
+        auto registration = registry.registerDevice(token, appKey, channel, bearerOf(request), request.peer);
         if (!registration) return errorAnswer(403, "device secret", request);
         json answer{{"device", token}, {"seq", registration->seq}};
         if (!registration->secret.empty()) answer["secret"] = registration->secret;
@@ -155,15 +161,10 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         auto held = std::make_shared<HeldAnswer>();
         PushRegistry::Listener listener;
         if (*wait > 0) {
-            listener = [held, keepAlive = request.keepAlive()](const std::vector<PushItem>& items) {
-                HttpResponse response;
-                response.contentType = "application/json";
-                response.body = pushItemsText(items);
-                response.keepAlive = keepAlive;
-                Answer answer;
-                answer.bytes = response.serialize();
-                answer.closeAfterSend = !response.keepAlive;
-                return held->complete(std::move(answer));
+            listener = [held, keepAlive = request.keepAlive()](const std::optional<std::vector<PushItem>>& items) {
+                // A device pushed out meanwhile is unknown now, as its next poll would hear.
+                return held->complete(items ? jsonAnswer(200, pushItemsText(*items), keepAlive)
+                                            : jsonAnswer(404, jsonText(errorBody("device")), keepAlive));
             };
         }
         uint64_t listening = 0;

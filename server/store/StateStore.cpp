@@ -9,12 +9,15 @@ namespace zt::server {
 namespace {
 
 struct Statement {
-    Statement(sqlite3* db, const std::string& sql) : db(db) {
+    Statement(sqlite3* db, const std::string& sql, std::atomic<std::uint64_t>* steps) : db(db), steps(steps) {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             throw StoreError(std::string("store: ") + sqlite3_errmsg(db));
         }
     }
-    ~Statement() { sqlite3_finalize(statement); }
+    ~Statement() {
+        if (steps) *steps += static_cast<std::uint64_t>(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0));
+        sqlite3_finalize(statement);
+    }
 
     void bind(const std::vector<StoreValue>& parameters) {
         for (size_t i = 0; i < parameters.size(); ++i) {
@@ -55,6 +58,7 @@ struct Statement {
     }
 
     sqlite3* db;
+    std::atomic<std::uint64_t>* steps;
     sqlite3_stmt* statement = nullptr;
 };
 
@@ -89,7 +93,7 @@ void makePrivate(const std::filesystem::path& folder, const std::filesystem::pat
 }  // namespace
 
 int StateStore::Connection::run(const std::string& sql, const std::vector<StoreValue>& parameters) {
-    Statement statement(db_, sql);
+    Statement statement(db_, sql, steps_);
     statement.bind(parameters);
     while (statement.step()) {
     }
@@ -97,7 +101,7 @@ int StateStore::Connection::run(const std::string& sql, const std::vector<StoreV
 }
 
 std::vector<StoreRow> StateStore::Connection::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
-    Statement statement(db_, sql);
+    Statement statement(db_, sql, steps_);
     statement.bind(parameters);
     std::vector<StoreRow> rows;
     while (statement.step()) rows.push_back(statement.row());
@@ -172,7 +176,7 @@ void StateStore::transaction(const std::function<void(Connection&)>& work) {
 
 void StateStore::commitTogether(const std::vector<Pending*>& batch) {
     std::lock_guard lock(writerMutex_);
-    Connection connection(db_);
+    Connection connection(db_, &steps_);
     auto failAll = [&](size_t from, size_t to, std::exception_ptr error) {
         for (size_t i = from; i < to; ++i)
             if (!batch[i]->error) batch[i]->error = error;
@@ -242,7 +246,7 @@ void StateStore::snapshot(const std::function<void(Connection&)>& work) {
     };
     try {
         execute(reader, "BEGIN");
-        Connection connection(reader);
+        Connection connection(reader, &steps_);
         work(connection);
         execute(reader, "COMMIT");
     } catch (...) {

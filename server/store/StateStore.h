@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -46,7 +47,8 @@ public:
     // Statements of one transaction; only valid inside transaction().
     class Connection {
     public:
-        explicit Connection(sqlite3* db) : db_(db) {}
+        // `steps`, when given, adds up what its statements did (see stepsTaken()).
+        explicit Connection(sqlite3* db, std::atomic<std::uint64_t>* steps = nullptr) : db_(db), steps_(steps) {}
         // Runs one statement; returns the number of rows it changed.
         int run(const std::string& sql, const std::vector<StoreValue>& parameters = {});
         std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {});
@@ -56,6 +58,7 @@ public:
 
     private:
         sqlite3* db_;
+        std::atomic<std::uint64_t>* steps_;
     };
 
     // Opens (or creates) the database in `folder`; an empty path gives a temporary database.
@@ -67,6 +70,10 @@ public:
 
     // Whether the data outlives the process.
     bool isPersistent() const { return persistent_; }
+
+    // The work every statement run so far has done, in SQLite's virtual-machine steps: a read that
+    // goes through an index takes steps for the rows it returns, a scan for every row it passes.
+    std::uint64_t stepsTaken() const { return steps_.load(); }
 
     // Runs `sql` (one or more statements) once; meant for CREATE ... IF NOT EXISTS.
     void ensureSchema(const std::string& sql);
@@ -111,6 +118,7 @@ private:
     std::vector<sqlite3*> readers_;  // read connections not in use
     std::string path_;
     bool persistent_ = false;
+    std::atomic<std::uint64_t> steps_{0};
 };
 
 // Column helpers.

@@ -10,7 +10,6 @@
 #include "CorvessaListRequest.pb.h"
 #include "GlobalMessage.pb.h"
 #include "community/CommunityServices.h"
-#include "foundation/Base64.h"
 #include "store/UserStore.h"
 
 #include <gtest/gtest.h>
@@ -351,14 +350,19 @@ TEST(HeadlessWalk, AWalkAfterWalksOnOneStoreWritesEveryPicture) {
     server.start();
     {
         // Every portfolio, as earlier walks may have opened any of them: six of the member's
-        // comments above the older ones (as many as the page first shows), a follow and a praise.
+        // comments above the older ones (as many as the page first shows; written straight into
+        // the store, as days of walks leave them: a member posts only so many a day), a follow and
+        // a praise.
         DemoMember demo(server);
+        const int64_t member = server.users().findByName(kDemoMember)->id;
         for (const auto& portfolio : server.community().book().portfolios()) {
             const std::string code = std::to_string(portfolio.id);
             for (int walk = 0; walk < 6; ++walk) {
-                const auto sent = demo.comments("mobileaddcomment?token=" + demo.token() + "&code=" + code + "&comment=" +
-                                                zt::base64Encode("已关注[爱心]") + "&reply_commentid=0&dst_usr_id=0");
-                ASSERT_EQ(sent.value("retcode", 0), 1) << code << ": " << sent.dump();
+                zt::server::StoredComment comment;
+                comment.code = portfolio.id;
+                comment.userId = member;
+                comment.text = "已关注[爱心]";
+                server.community().store().addComment(comment);
             }
             demo.comments("mobilefollow?token=" + demo.token() + "&code=" + code);
             demo.comments("mobilepraise?token=" + demo.token() + "&code=" + code);

@@ -20,11 +20,14 @@
 #include "resources/AppInterfaceFiles.h"
 #include "screens/EditMenu.h"
 #include "screens/NavigationController.h"
+#include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
 #include "ui/ColorCustom.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
 #include "views/Gestures.h"
+
+#include <cstdint>
 
 namespace zt::test {
 namespace {
@@ -454,6 +457,38 @@ TEST_F(ThreadScreenTest, TheCreatorDeletesAnyReplyByLongPress) {
     auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, 0}));
     ASSERT_TRUE(cell);
     EXPECT_FALSE(cell->hasLongPress);
+}
+
+// A member whose day's posts are spent: the reply typed and sent by finger is refused with the
+// service's reason on screen and kept in the bar; the thread stays as it was.
+TEST_F(ThreadScreenTest, AReplyPastTheMembersDailyBoundShowsWhyAndStaysInTheBar) {
+    login("token-b", 5002);
+    Thread thread(DeviceProfile::base(), commentWith(22000002, 4), false);
+    addApplicationWindow(thread.window);  // the window toasts go to
+    ASSERT_TRUE(thread.loaded());
+    // Posted this morning, a minute apart, under another portfolio.
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(server().clock().now().time_since_epoch()).count();
+    for (std::size_t i = 0; i < server::CommunityService::kCommentsPerDay; ++i) {
+        server::StoredComment posted;
+        posted.code = 22000005;
+        posted.userId = 5002;
+        posted.text = "顶";
+        posted.createdAt = now - 60 * static_cast<std::int64_t>(server::CommunityService::kCommentsPerDay - i);
+        ASSERT_EQ(server().community().store().postComment(posted, {SIZE_MAX, SIZE_MAX, 0}), server::PostOutcome::Added);
+    }
+
+    TouchDriver finger(*thread.window);
+    finger.type("我也这么看");
+    finger.tap(*thread.screen->keyboardView()->sendBtn());
+    auto& model = *thread.screen->commentViewModel();
+    ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+    thread.clock.advance(std::chrono::milliseconds(400));
+    thread.window->render();
+    auto toast = Overlay::find(*thread.window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->detailLabel().text(), server::CommunityService::kTooManyToday);
+    EXPECT_EQ(thread.screen->keyboardView()->textView()->text(), "我也这么看");
+    EXPECT_EQ(thread.replies().size(), 4u);
 }
 
 TEST_F(ThreadScreenTest, AGuestIsAskedToLogIn) {

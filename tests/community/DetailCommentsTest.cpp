@@ -7,6 +7,7 @@
 
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
+#include "../ui/TouchDriver.h"
 
 #include "community/CorvessaCombineDetailComments.h"
 #include "community/CorvessaCommentViewController.h"
@@ -139,6 +140,42 @@ TEST_F(DetailCommentsTest, APortfolioWithoutCommentsAndTheFirstOneSentWithAFace)
     EXPECT_NE(toast(), "评论成功");
     EXPECT_EQ(page->keyboardView->textView()->text(), text);
     EXPECT_EQ(commentRows(*page), 0);
+}
+
+// A member whose minute's comments are spent: the comment typed and sent by finger is refused with
+// the service's reason on screen, kept in the bar and not listed; a minute on, it goes.
+TEST_F(DetailCommentsTest, ACommentPastTheMembersBoundShowsWhyAndStaysInTheBar) {
+    loginMember();
+    auto page = openPage(kTwelveComments);
+    auto& model = *page->detailViewModel();
+    for (std::size_t i = 0; i < server::CommunityService::kCommentsPerMinute; ++i) {
+        model.sendCommentContent("第" + std::to_string(i + 1) + "条");
+        ASSERT_TRUE(commentsLoaded(*page));
+    }
+    settleScreen();
+    const std::size_t held = model.commentArray().size();
+    const std::string title = page->commentBtn->currentTitle();
+    ASSERT_EQ(title, "  评论 (22)");
+
+    TouchDriver finger(*window_);
+    finger.tap(*page->commentBtn);
+    finger.type("再说一句");
+    finger.tap(*page->keyboardView->sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), server::CommunityService::kTooManyThisMinute);
+    EXPECT_EQ(page->keyboardView->textView()->text(), "再说一句");
+    EXPECT_EQ(model.commentArray().size(), held);
+    EXPECT_EQ(page->commentBtn->currentTitle(), title);
+
+    server().clock().step(std::chrono::seconds(60));
+    finger.tap(*page->commentBtn);
+    finger.tap(*page->keyboardView->sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "评论成功");
+    EXPECT_EQ(model.commentArray().front()->comment(), "再说一句");
+    EXPECT_EQ(page->commentBtn->currentTitle(), "  评论 (23)");
 }
 
 // A comment of four lines, written with each kind of line end, in a row of fixed height: the row

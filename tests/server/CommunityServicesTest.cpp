@@ -56,6 +56,23 @@ std::filesystem::path scratch(const std::string& name) {
     return path;
 }
 
+// The JSON answer of `service` to `parameters`, sent by `from`.
+json callJsonOn(QuoteServer& server, HttpClient& from, int32_t service, const json& parameters) {
+    zt_pb::MessageCommon envelope;
+    envelope.set_msgdata(parameters.dump());
+    HttpResult result = from.post(server.serviceUrl(service), envelope.SerializeAsString());
+    zt_pb::MessageCommon reply;
+    EXPECT_TRUE(reply.ParseFromString(result.body));
+    return json::parse(reply.msgdata(), nullptr, false);
+}
+
+// The comment service's answer to an address, relayed through 8900 (8901 for a like).
+json relayOn(QuoteServer& server, HttpClient& from, const std::string& pathAndQuery, const std::string& token,
+             int32_t service = 8900) {
+    json reply = callJsonOn(server, from, service, {{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}});
+    return json::parse(reply.value("body", ""), nullptr, false);
+}
+
 ServerOptions communityOptions(std::filesystem::path stateDir = {}) {
     ServerOptions options;
     options.port = 0;
@@ -88,19 +105,10 @@ protected:
         return reply;
     }
 
-    json callJson(int32_t service, json parameters) {
-        zt_pb::MessageCommon envelope;
-        envelope.set_msgdata(parameters.dump());
-        HttpResult result = client.post(server.serviceUrl(service), envelope.SerializeAsString());
-        zt_pb::MessageCommon reply;
-        EXPECT_TRUE(reply.ParseFromString(result.body));
-        return json::parse(reply.msgdata(), nullptr, false);
-    }
+    json callJson(int32_t service, json parameters) { return callJsonOn(server, client, service, parameters); }
 
-    // The comment service's answer to an address, relayed through 8900 (8901 for a like).
     json relay(const std::string& pathAndQuery, const std::string& token, int32_t service = 8900) {
-        json reply = callJson(service, {{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}});
-        return json::parse(reply.value("body", ""), nullptr, false);
+        return relayOn(server, client, pathAndQuery, token, service);
     }
 
     int64_t commentTotal(uint32_t code) {
@@ -264,6 +272,7 @@ TEST_F(CommunityServicesTest, RefusedTextsStoreNothing) {
         {"five marks split once by a zero-width space", base64Encode("e\u0301\u0302\u200B\u0303\u0304\u0305")},
         {"five marks split by a variation selector", base64Encode("e\u0301\u0302\uFE0F\u0303\u0304\u0305")},
         {"five marks at the start of a line", base64Encode("好\n\u0301\u0302\u0303\u0304\u0305")},
+        {"108 accents split every 4 by annotation marks", base64Encode("a" + repeated("\u0301\u0301\u0301\u0301\uFFF9", 27))},
     };
     for (const Case& c : cases) {
         json answer = relay("mobileaddcomment?token=token-a&code=" + std::to_string(code) + "&comment=" + c.encoded +
@@ -335,6 +344,14 @@ TEST(CommentTextTest, MarksAreCountedPerCharacterAsItIsDrawn) {
         {"\u0938\u094D\u0924\u094D\u0930\u0940", true},                 // Devanagari: two viramas and a vowel sign
         {"1\uFE0F\u20E3", true},                                          // a keycap
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", true},           // a family of three
+        // Format characters draw nothing between marks either: the interlinear annotation marks
+        // and a soft hyphen split none off their base.
+        {"e\u0301\u0302\uFFF9\u0303\u0304", true},
+        {"e\u0301\u0302\uFFF9\u0303\u0304\u0305", false},
+        {"e\u0301\u0302\uFFFA\u0303\u0304\u0305", false},
+        {"e\u0301\u0302\uFFFB\u0303\u0304\u0305", false},
+        {"e\u0301\uFFF9\u0302\uFFFA\u0303\uFFFB\u0304\u0305", false},
+        {"e\u0301\u0302\u00AD\u0303\u0304\u0305", false},
     };
     for (const auto& c : cases) EXPECT_EQ(checkCommentText(base64Encode(c.text)).text.has_value(), c.taken) << c.text;
 }
@@ -357,6 +374,134 @@ TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {
                           "&reply_commentid=" + std::to_string(deleted) + "&dst_usr_id=0",
                       "token-a");
     EXPECT_NE(late.value("retcode", 1), 1);
+}
+
+// Posts of member a (from another client address) and member b as the app sends them: a comment
+// of the portfolio, or a reply under `replyTo`.
+json postComment(QuoteServer& server, HttpClient& from, const std::string& token, const std::string& code, int64_t replyTo = 0) {
+    return relayOn(server, from,
+                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶") +
+                       "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
+                   token);
+}
+
+// A member posts at most so many comments and replies a minute and a day (Shanghai's), counted at
+// the server's clock; a deletion gives none back, and another member posts on meanwhile.
+TEST_F(CommunityServicesTest, AMemberPostsABoundedNumberOfCommentsAMinuteAndADay) {
+    constexpr size_t kMinute = CommunityService::kCommentsPerMinute, kDay = CommunityService::kCommentsPerDay;
+    HttpClient stranger("127.0.0.2");
+    const std::string code = "22000003";  // 25 seeded comments
+    const int64_t seeded = relay("mobilecommentlist?code=" + code + "&token=token-b&start=&size=1", "token-b")["message"][0]["idx"];
+    auto byA = [&](int64_t replyTo = 0) { return postComment(server, stranger, "token-a", code, replyTo); };
+    auto byB = [&] { return postComment(server, client, "token-b", code); };
+    auto refusedWith = [](const json& answer) { return answer.value("retcode", 1) == 1 ? std::string("taken") : answer.value("retmsg", ""); };
+    size_t today = 0;
+    for (; today < kMinute; ++today) ASSERT_EQ(byA(today % 2 ? seeded : 0)["retcode"], 1) << today;
+    EXPECT_EQ(refusedWith(byA()), CommunityService::kTooManyThisMinute);
+    EXPECT_EQ(refusedWith(byA(seeded)), CommunityService::kTooManyThisMinute) << "a reply is a post too";
+    EXPECT_EQ(byB()["retcode"], 1) << "another member is not refused";
+    const int64_t own = relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=2", "token-a")["message"][1]["idx"];
+    ASSERT_EQ(relay("mobiledelcomment?token=token-a&commentid=" + std::to_string(own), "token-a")["retcode"], 1);
+    EXPECT_EQ(refusedWith(byA()), CommunityService::kTooManyThisMinute) << "a deletion gives no post back";
+    server.clock().step(std::chrono::seconds(59));
+    EXPECT_EQ(refusedWith(byA()), CommunityService::kTooManyThisMinute);
+    server.clock().step(std::chrono::seconds(1));
+    ASSERT_EQ(byA()["retcode"], 1) << "a minute after the first posts";
+    ++today;
+
+    // Late in the day, a minute at a time up to the day's bound.
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T23:40:00"));
+    for (size_t inMinute = 0; today < kDay; ++today, ++inMinute) {
+        if (inMinute == kMinute) {
+            server.clock().step(std::chrono::seconds(60));
+            inMinute = 0;
+        }
+        ASSERT_EQ(byA()["retcode"], 1) << today;
+    }
+    EXPECT_EQ(refusedWith(byA()), CommunityService::kTooManyToday);
+    server.clock().step(std::chrono::seconds(60));
+    EXPECT_EQ(refusedWith(byA(seeded)), CommunityService::kTooManyToday);
+    EXPECT_EQ(byB()["retcode"], 1) << "another member is not refused";
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T23:59:59"));
+    EXPECT_EQ(refusedWith(byA()), CommunityService::kTooManyToday);
+    server.clock().step(std::chrono::seconds(1));
+    EXPECT_EQ(byA()["retcode"], 1) << "a new day";
+}
+
+// What a member posted counts after a restart as before it.
+TEST(CommentQuotaTest, PostsOfTheMinuteOutlastARestart) {
+    auto dir = scratch("quota-restart") / "state";
+    HttpClient client;
+    {
+        QuoteServer server(communityOptions(dir));
+        server.start();
+        for (size_t i = 0; i < CommunityService::kCommentsPerMinute; ++i)
+            ASSERT_EQ(postComment(server, client, "token-a", "22000003")["retcode"], 1) << i;
+    }
+    QuoteServer restarted(communityOptions(dir));
+    restarted.start();
+    EXPECT_EQ(postComment(restarted, client, "token-a", "22000003").value("retmsg", ""), CommunityService::kTooManyThisMinute);
+    restarted.clock().step(std::chrono::seconds(60));
+    EXPECT_EQ(postComment(restarted, client, "token-a", "22000003")["retcode"], 1);
+}
+
+// Thousands of comments on a portfolio: every page still lists its rows and their reply counts,
+// and reads no more of the store than a page of a portfolio with twenty comments does.
+TEST_F(CommunityServicesTest, APageReadsOnlyItsRowsHoweverManyCommentsThereAre) {
+    // Comments of member a, the newest (rank 0) with no reply, the next with one, and so on by fours.
+    int64_t next = CommunityStore::kFirstStoredIdx;
+    auto fill = [&](uint32_t code, int count) {
+        server.stateStore().transaction([&](StateStore::Connection& db) {
+            for (int i = 0; i < count; ++i) {
+                const int64_t comment = next++;
+                db.run("INSERT INTO community_comments VALUES(?, ?, 5001, '', ?, 0, 0, '', 1772000000)",
+                       {comment, int64_t{code}, "评论" + std::to_string(i)});
+                for (int r = 0; r < (count - 1 - i) % 4; ++r)
+                    db.run("INSERT INTO community_comments VALUES(?, ?, 5002, '', '回复', ?, 5001, '', 1772000000)",
+                           {next++, int64_t{code}, comment});
+            }
+        });
+    };
+    struct Page {
+        json answer;
+        uint64_t steps;
+    };
+    auto page = [&](uint32_t code, const std::string& start, int size) {
+        const uint64_t before = server.stateStore().stepsTaken();
+        json answer = relay("mobilecommentlist?code=" + std::to_string(code) + "&token=LMVJP_CHMIE&start=" + start +
+                                "&size=" + std::to_string(size),
+                            "LMVJP_CHMIE");
+        return Page{answer, server.stateStore().stepsTaken() - before};
+    };
+    const uint32_t few = kFirstPortfolioId + 7, many = kFirstPortfolioId + 11;  // 25 seeded comments each
+    fill(few, 20);
+    const Page small = page(few, "", 20);
+    ASSERT_EQ(small.answer["message"].size(), 20u);
+    fill(many, 3000);
+
+    // Every comment once, newest first, with its replies counted, down into the seeded ones.
+    std::vector<int64_t> listed;
+    std::string start;
+    for (int pages = 0; pages < 40; ++pages) {
+        const json answer = page(many, start, 100).answer;
+        ASSERT_EQ(answer["totalcount"], 3025);
+        for (const auto& comment : answer["message"]) {
+            const auto rank = static_cast<int64_t>(listed.size());
+            listed.push_back(comment["idx"]);
+            if (rank < 3000) { EXPECT_EQ(comment["reply_count"], rank % 4) << rank; }
+        }
+        if (answer["message"].size() < 100) break;
+        start = std::to_string(listed.back());
+    }
+    ASSERT_EQ(listed.size(), 3025u);
+    EXPECT_TRUE(std::is_sorted(listed.rbegin(), listed.rend()));
+    EXPECT_EQ(std::set<int64_t>(listed.begin(), listed.end()).size(), listed.size());
+
+    const Page first = page(many, "", 20), middle = page(many, std::to_string(listed[1500]), 20), again = page(few, "", 20);
+    EXPECT_EQ(middle.answer["message"][0]["idx"], listed[1501]);
+    EXPECT_EQ(middle.answer["message"][19]["reply_count"], 1520 % 4);
+    for (const Page* each : {&first, &middle, &again})
+        EXPECT_LE(each->steps, 2 * small.steps) << "read " << each->steps << " steps where twenty comments take " << small.steps;
 }
 
 TEST_F(CommunityServicesTest, TheIconsTheListNamesAreServed) {

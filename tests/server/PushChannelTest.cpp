@@ -2,8 +2,9 @@
 // queues numbered from 1 that a poll's cursor trims and an alias change empties, held polls answered by a send without holding up other clients, the connection cap
 // making room by closing the longest idle connection, and devices and queues kept across a restart.
 // What strangers can make it keep is bounded: listeners of polls whose clients left, registration
-// keys, guests' devices, one account's devices; a send to every device lets others in between its
-// batches; revoking an account's logins unbinds its other devices.
+// keys, guests' devices (room made from the address that registered the most), one account's
+// devices; a send to every device lets others in between its batches; revoking an account's logins
+// unbinds its other devices.
 
 #include "ServerTestSupport.h"
 #include "services/ServiceCatalogue.h"
@@ -430,6 +431,77 @@ TEST_F(GuestFloodTest, AGuestPhoneThatKeepsPollingOutlastsARegistrationFlood) {
     }
 }
 
+// One client registers and polls three times the guests' cap of devices: room is made from its
+// own, and the owner's phones at another address keep their queued pushes, the one that polled 30 s
+// before and the one asleep for 92 s alike. A device of the flood that was pushed out hears so at
+// its next poll and is taken again as a new one.
+TEST_F(GuestFloodTest, AFloodFromOneAddressPushesOutOnlyItsOwnDevices) {
+    registerDevice("asleep");
+    registerDevice("awake");
+    ASSERT_EQ(send({{"tags", {"GUEST"}}}, {{"n", 1}})["sent"], 2);
+    ASSERT_EQ(poll("asleep", 0).size(), 1u);
+    server.clock().step(62s);
+    ASSERT_EQ(poll("awake", 0).size(), 1u);
+    server.clock().step(30s);
+
+    HttpClient flood("127.0.0.2");
+    std::map<std::string, std::string> floodSecrets;
+    for (size_t i = 0; i < 3 * kGuests; ++i) {
+        const std::string device = "flood-" + std::to_string(i);
+        auto registered = flood.post(url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
+        ASSERT_EQ(registered.status, 200) << i;
+        floodSecrets[device] = json::parse(registered.body).value("secret", "");
+        auto polled = flood.get(url("devices/" + device + "/poll?after=0"), {"Authorization: Bearer " + floodSecrets[device]});
+        ASSERT_EQ(polled.status, 200) << i;
+    }
+    EXPECT_EQ(server.push().deviceCount(), kGuests);
+    for (const char* phone : {"asleep", "awake"}) {
+        auto kept = pollWith(phone, 0, secrets[phone]);
+        ASSERT_EQ(kept.status, 200) << phone << " was pushed out";
+        const json items = json::parse(kept.body);
+        ASSERT_EQ(items.size(), 1u) << phone;
+        EXPECT_EQ(items[0]["payload"]["n"], 1) << phone;
+    }
+    auto gone = flood.get(url("devices/flood-0/poll?after=0"), {"Authorization: Bearer " + floodSecrets["flood-0"]});
+    EXPECT_EQ(gone.status, 404);
+    auto again = flood.post(url("devices"), json{{"deviceToken", "flood-0"}, {"appKey", "k"}, {"channel", "c"}}.dump());
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(json::parse(again.body)["seq"], 0) << "a new device, whose queue starts anew";
+    // The owner's new phone, at the cap, takes its room from the flood too.
+    registerDevice("tablet");
+    for (const char* phone : {"asleep", "awake", "tablet"}) EXPECT_TRUE(server.push().hasDevice(phone)) << phone;
+    EXPECT_EQ(server.push().deviceCount(), kGuests);
+}
+
+class TwoGuestsTest : public PushChannelTest {
+protected:
+    TwoGuestsTest() : PushChannelTest(options()) {}
+    static ServerOptions options() {
+        auto options = PushChannelTest::options();
+        options.pushLimits.anonymousDevices = 2;
+        return options;
+    }
+};
+
+// A device pushed out while it holds a poll ends that poll at once as an unknown device, so that its
+// client registers it again instead of waiting on for pushes that will never come.
+TEST_F(TwoGuestsTest, ADevicePushedOutEndsItsHeldPollAtOnce) {
+    std::map<std::string, std::future<HttpResult>> held;
+    for (const std::string device : {"first", "second"}) {
+        registerDevice(device);
+        held[device] = std::async(std::launch::async, [this, device, secret = secrets[device]] { return pollWith(device, 0, secret, 30); });
+        ASSERT_TRUE(eventually([&] { return server.push().listenerCount() == held.size(); })) << device;
+    }
+    registerDevice("third");
+    ASSERT_EQ(held["first"].wait_for(10s), std::future_status::ready) << "the poll waits on for a device that is gone";
+    EXPECT_EQ(held["first"].get().status, 404);
+    EXPECT_FALSE(server.push().hasDevice("first"));
+    EXPECT_EQ(server.push().listenerCount(), 1u) << "the other device's poll is still held";
+    EXPECT_EQ(send({{"tags", {"GUEST"}}}, {{"n", 1}})["sent"], 2);
+    ASSERT_EQ(held["second"].wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(json::parse(held["second"].get().body).size(), 1u);
+}
+
 TEST_F(PushChannelTest, AtTheConnectionCapTheLongestIdleConnectionMakesRoom) {
     std::vector<int> idle;
     for (int i = 0; i < 12; ++i) idle.push_back(connectLoopback(server.port()));
@@ -511,8 +583,8 @@ TEST(PushLimitsTest, ASendHandsDevicesHoldingAPollTheirPushFirst) {
     for (int i = 0; i < 6; ++i) registry.registerDevice("d" + std::to_string(i), "k", "c");
     bool othersWaiting = false;
     std::vector<PushItem> got;
-    registry.poll("d5", 0, [&](const std::vector<PushItem>& items) {
-        got = items;
+    registry.poll("d5", 0, [&](const std::optional<std::vector<PushItem>>& items) {
+        got = items.value_or(std::vector<PushItem>{});
         othersWaiting = registry.poll("d0", 0)->empty() && registry.poll("d4", 0)->empty();
         return true;
     });
@@ -537,6 +609,36 @@ TEST(PushLimitsTest, APhoneThatPolledOutlastsRegistrationsThatNeverPollAcrossARe
     for (int i = 0; i < 50; ++i) reopened.registerDevice("flood-" + std::to_string(i), "k", "c");
     EXPECT_TRUE(reopened.hasDevice("phone"));
     EXPECT_EQ(reopened.deviceCount(), 3u);
+}
+
+// The address a device was registered from is kept with it: after a restart a flood of devices that
+// poll, from one address, still makes room among its own. Devices of a store from before addresses
+// were kept are no one address's.
+TEST(PushLimitsTest, RoomIsMadeFromTheAddressThatRegisteredTheMostAcrossARestart) {
+    auto dir = emptyFolder("push-address-restart");
+    const PushLimits limits{.anonymousDevices = 7};
+    {
+        StateStore store(dir);
+        PushRegistry registry(store, limits);
+        registry.registerDevice("phone", "k", "c", {}, "127.0.0.1");
+        registry.poll("phone", 0);
+        for (const char* device : {"old1", "old2", "old3", "old4"}) registry.registerDevice(device, "k", "c", {}, "127.0.0.9");
+        registry.registerDevice("f1", "k", "c", {}, "127.0.0.2");
+        store.transaction([](StateStore::Connection& db) { db.run("UPDATE push_device SET client = NULL WHERE device LIKE 'old%'"); });
+    }
+    StateStore store(dir);
+    PushRegistry reopened(store, limits);
+    for (int i = 2; i < 50; ++i) {
+        const std::string device = "f" + std::to_string(i);
+        reopened.registerDevice(device, "k", "c", {}, "127.0.0.2");
+        reopened.poll(device, 0);
+    }
+    for (const char* kept : {"phone", "old1", "old2", "old3", "old4", "f48", "f49"}) EXPECT_TRUE(reopened.hasDevice(kept)) << kept;
+    EXPECT_EQ(reopened.deviceCount(), 7u);
+    // A registration from a third address takes its room from the fullest.
+    reopened.registerDevice("tablet", "k", "c", {}, "127.0.0.3");
+    for (const char* kept : {"phone", "old1", "old2", "old3", "old4", "f49", "tablet"}) EXPECT_TRUE(reopened.hasDevice(kept)) << kept;
+    EXPECT_FALSE(reopened.hasDevice("f48"));
 }
 
 TEST(PushLimitsTest, AnAccountsDevicesAreCappedTheLeastRecentlySeenBecomingAGuest) {
@@ -567,7 +669,7 @@ TEST(PushLimitsTest, ASendLetsOtherCallsInBetweenItsBatches) {
         registry.setTags(device, {"MSG_ON"}, "");
     }
     bool lastWasWaiting = false;
-    registry.poll("d0", 0, [&](const std::vector<PushItem>&) {
+    registry.poll("d0", 0, [&](const std::optional<std::vector<PushItem>>&) {
         // The first batch is handed out before the last is queued; the registry is free meanwhile,
         // and the last device leaves the audience before its turn.
         lastWasWaiting = registry.poll("d5", 0)->empty();
