@@ -90,7 +90,8 @@ protected:
 
 TEST_F(LargeBodiesTest, AnOpenTokenOf100kBIsAnsweredAndItsSecretMasked) {
     EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(100000)), 404);
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(100000)), 200);
+    // A JSON service of its own (a login's body is refused far below this size).
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(100000)), 200);
     ASSERT_TRUE(serving());
     const auto entries = server.journal().entries();
     ASSERT_GE(entries.size(), 2u);
@@ -208,7 +209,7 @@ TEST_F(LargeBodiesTest, LoginsAndFormsFarLargerThanAnyAreRefusedBeforeTheyWaitFo
 }
 
 TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200);
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(kBodyCap)), 200);
     EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(kBodyCap)), 404);
     EXPECT_EQ(statusOf({"POST", "/?protoID=20200"}, openToken(kBodyCap)), 400);  // no message
     // Refused from its head, before a byte of the body is read.
@@ -259,11 +260,11 @@ TEST_F(BodyBudgetTest, BodiesPastTheBudgetAreRefusedAndTheOwnerIsServed) {
     EXPECT_LE(server.network().bufferedBytes(), kBudget);
     HttpClient owner;
     EXPECT_EQ(owner.post(server.serviceUrl(kServiceMarketClock), "").status, 200) << "the owner was refused";
-    EXPECT_EQ(owner.post(server.serviceUrl(kServiceLogin), envelopedOpenToken(40000)).status, 200) << "the owner was refused";
+    EXPECT_EQ(owner.post(server.serviceUrl(kServiceRelogin), envelopedOpenToken(40000)).status, 200) << "the owner was refused";
 
     for (const auto& stranger : strangers) ::close(stranger.fd);
     ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == 0; })) << server.network().bufferedBytes();
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200) << "the budget came back";
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(kBodyCap)), 200) << "the budget came back";
 }
 
 // Bodies being answered hold the budget until their answers are made, whether their clients wait
