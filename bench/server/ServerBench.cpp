@@ -13,7 +13,7 @@
 //   left; at most 300 MB;
 // - the peak resident memory while 250 connections hold bodies at the size cap unfinished, 100
 //   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
-//   requests carry 100 one-byte headers each: at most 400 MB;
+//   requests carry 100 one-byte headers each: at most 300 MB;
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
 //   at most 50 ms;
 // - the owner's quotes and keyed logins (from 127.0.0.1) while 256 connections from four other
@@ -841,7 +841,7 @@ int main() {
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
     std::printf("member login p99 during another member's keyed login flood = %.2f s (goal: at most 2)\n", memberLoginKeyedFlood);
     std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
-    std::printf("peak resident memory during the floods = %.0f MB (goal: at most 400)\n", peakMegabytes);
+    std::printf("peak resident memory during the floods = %.0f MB (goal: at most 300)\n", peakMegabytes);
     std::printf("push send to 200 held polls = %.1f ms (goal: at most 50)\n", pushSend);
     std::printf("owner quote p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
                 ownerDuringPipelined.quote);
