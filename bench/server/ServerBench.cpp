@@ -16,9 +16,9 @@
 //   requests carry 100 one-byte headers each: at most 300 MB;
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
 //   at most 50 ms;
-// - the owner's quotes and keyed logins (from 127.0.0.1) while 256 connections from four other
-//   addresses hold the connection cap with 40 pipelined logins of made-up names each: p99 within
-//   2 seconds each;
+// - the owner's quotes and logins, with its device key and without (from 127.0.0.1), while 256
+//   connections from four other addresses hold the connection cap with 40 pipelined logins of
+//   made-up names each: p99 within 2 seconds each;
 // - the peak resident memory while 250 connections from other addresses loop logins whose bodies
 //   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
 //   15 s after each, under 150 MB.
@@ -596,12 +596,14 @@ std::string madeUpLogin(int n, size_t size = 0) {
 
 struct OwnerP99 {
     double quote = 0;
-    double login = 0;
+    double keyedLogin = 0;
+    double login = 0;  // without its device key
 };
 
 // 256 connections from four other addresses, each sending 40 logins of made-up names at once
 // (1.5 MB in all, queued for minutes of hashing), held while the owner, at 127.0.0.1, asks for
-// quotes and logs in with its device key in turn on a new connection; the p99 of each, in seconds.
+// quotes and logs in with its device key and without in turn on a new connection; the p99 of
+// each, in seconds.
 OwnerP99 ownerDuringPipelinedLoginFlood(QuoteServer& server, const Load& load) {
     server.users().addMember(kMember, kMemberPassword);
     const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
@@ -615,15 +617,16 @@ OwnerP99 ownerDuringPipelinedLoginFlood(QuoteServer& server, const Load& load) {
     }
     waitUntil([&] { return server.network().slowRequestsWaiting() + kSlowWorkers >= 250; }, std::chrono::seconds(10));
     Client owner;
-    std::vector<double> quotes, logins;
+    std::vector<double> quotes, keyedLogins, logins;
     for (int i = 0; i < 20; ++i) {
         quotes.push_back(owner.send(load.quote(static_cast<size_t>(i))) / 1e6);
-        logins.push_back(owner.send(loginWithKey(server, kMember, kMemberPassword, key)) / 1e6);
+        keyedLogins.push_back(owner.send(loginWithKey(server, kMember, kMemberPassword, key)) / 1e6);
+        logins.push_back(owner.send(loginWithKey(server, kMember, kMemberPassword, "")) / 1e6);
     }
     closeAll(flood);
     // The logins of connections that have gone are dropped unhashed.
     waitUntil([&] { return server.network().slowRequestsWaiting() == 0; }, std::chrono::seconds(60));
-    return {percentile99(quotes), percentile99(logins)};
+    return {percentile99(quotes), percentile99(keyedLogins), percentile99(logins)};
 }
 
 struct FloodMemory {
@@ -846,6 +849,8 @@ int main() {
     std::printf("owner quote p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
                 ownerDuringPipelined.quote);
     std::printf("owner keyed login p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
+                ownerDuringPipelined.keyedLogin);
+    std::printf("owner login without its key p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
                 ownerDuringPipelined.login);
     std::printf("peak resident memory during 250 connections of 4 MiB logins = %.0f MB (goal: under 300)\n", paddedLogins.peak);
     std::printf("resident memory 15 s after the 4 MiB logins = %.0f MB (goal: under 150)\n", paddedLogins.after);
