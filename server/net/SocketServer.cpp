@@ -407,6 +407,7 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
             std::string().swap(request.body);
             return finish({id, requestBytes, handlers_.httpError(413)});
         }
+        turn->client = request.peer;  // clients take turns before the owners they name
         slowPool_->post(
             [this, id, gone, requestBytes, request = std::move(request)]() mutable {
                 finish({id, requestBytes, *gone ? std::nullopt : std::optional<Answer>(answerRequest(request))});
@@ -414,7 +415,9 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
             std::move(*turn));
     };
     // By client address: what one client has sent on many connections waits behind itself.
-    quickPool_->post(std::move(job), WorkTurn{{}, connection.peer});
+    WorkTurn byClient;
+    byClient.client = connection.peer;
+    quickPool_->post(std::move(job), std::move(byClient));
 }
 
 Answer SocketServer::answerRequest(HttpRequest& request) {
