@@ -219,13 +219,22 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
 
 std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
     // Password hashing: a login, a new password, a form that registers, re-passwords or signs in.
+    // A body larger than any of them has is refused for its size before it waits (SocketServer):
+    // its route tells that much, so it is not read for its turn.
+    const bool oversized = request.body.size() > kMaxSlowBodyBytes;
+    const WorkTurn refusedForSize{"oversized", {}};
     try {
         if (request.method == "POST" && request.path == "/") {
             auto serviceId = parseServiceId(request.queryValue("protoID"));
-            return serviceId ? accountServiceTurn(users_, *serviceId, request.body) : std::nullopt;
+            if (!serviceId) return std::nullopt;
+            if (oversized && (*serviceId == kServiceLogin || *serviceId == kServiceAlterPassword)) return refusedForSize;
+            return accountServiceTurn(users_, *serviceId, request.body);
         }
         if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
-        if (auto* page = services_.findPage(request.path)) return accountPageTurn(page->id, request);
+        if (auto* page = services_.findPage(request.path)) {
+            if (oversized && request.method == "POST" && (page->id == kAccountPages || page->id == kQQPages)) return refusedForSize;
+            return accountPageTurn(page->id, request);
+        }
     } catch (const std::exception& error) {
         // The store could not be read: the request still goes to the slow workers, in a turn such requests share.
         ZT_LOG_ERROR("turn of " << request.path << " not found: " << error.what());

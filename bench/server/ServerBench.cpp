@@ -15,9 +15,15 @@
 //   left; at most 300 MB;
 // - the peak resident memory while 250 connections hold bodies at the size cap unfinished, 100
 //   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
-//   requests carry 100 one-byte headers each: at most 400 MB;
+//   requests carry 100 one-byte headers each: at most 300 MB;
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
-//   at most 50 ms.
+//   at most 50 ms;
+// - the owner's quotes and logins, with its device key and without (from 127.0.0.1), while 256
+//   connections from four other addresses hold the connection cap with 40 pipelined logins of
+//   made-up names each: p99 within 2 seconds each;
+// - the peak resident memory while 250 connections from other addresses loop logins whose bodies
+//   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
+//   15 s after each, under 150 MB.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -34,6 +40,7 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +51,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,18 +329,23 @@ constexpr auto kFloodTime = std::chrono::seconds(20);  // each flood stops here 
 
 bool within(Clock::time_point start) { return Clock::now() - start < kFloodTime; }
 
-// A non-blocking socket connected to the server on loopback; -1 when it cannot connect.
-int connectTo(uint16_t port) {
+// A socket connected to the server on loopback, from the loopback address `from` when given, and
+// non-blocking unless asked otherwise; -1 when it cannot connect.
+int connectTo(uint16_t port, const char* from = nullptr, bool blocking = false) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    const bool bound = !from || (::inet_pton(AF_INET, from, &local.sin_addr) == 1 &&
+                                 ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0);
+    if (fd < 0 || !bound || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (fd >= 0) ::close(fd);
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (!blocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
@@ -463,15 +476,10 @@ void closeAll(std::vector<int>& fds) {
     fds.clear();
 }
 
-std::string rawPost(int32_t service, const std::string& body) {
-    return "POST /?protoID=" + std::to_string(service) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
 // 250 connections each sending a body at the size cap but its last byte.
 std::vector<int> floodUnfinishedBodies(QuoteServer& server) {
     const size_t cap = HttpLimits{}.maxBodyBytes;
-    const std::string request = rawPost(kServiceLogin, std::string(cap, 'b'));
+    const std::string request = test::rawServiceRequest(kServiceLogin, std::string(cap, 'b'));
     std::vector<int> fds = connectMany(server, 250);
     sendAll(fds, request, request.size() - 1);
     return fds;
@@ -479,7 +487,7 @@ std::vector<int> floodUnfinishedBodies(QuoteServer& server) {
 
 // 100 connections pipelining requests for every security's 256 fields, never reading an answer.
 std::vector<int> floodUnreadLargestAnswers(QuoteServer& server) {
-    const std::string one = rawPost(kServiceDynaValueData, test::everySecurityRequest(server.market()).SerializeAsString());
+    const std::string one = test::rawServiceRequest(kServiceDynaValueData, test::everySecurityRequest(server.market()).SerializeAsString());
     std::string requests;
     for (int i = 0; i < 20; ++i) requests += one;
     std::vector<int> fds = connectMany(server, 100);
@@ -522,6 +530,13 @@ void floodTinyHeaders(QuoteServer& server) {
     curl_slist_free_all(headers);
 }
 
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // The most resident memory the process had since it was made, sampled and, where the kernel
 // keeps it, as its high-water mark reset at the start.
 class PeakResident {
@@ -533,7 +548,7 @@ public:
         highWaterReset_ = reset.good();
         sampler_ = std::thread([this] {
             while (!done_) {
-                double now = currentMegabytes();
+                double now = residentMegabytes();
                 if (now > sampled_) sampled_ = now;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -546,12 +561,6 @@ public:
     }
 
 private:
-    static double currentMegabytes() {
-        std::ifstream statm("/proc/self/statm");
-        size_t pages = 0, resident = 0;
-        statm >> pages >> resident;
-        return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-    }
     static double highWaterMegabytes() {
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);)
@@ -580,6 +589,111 @@ double peakResidentDuringMemoryFloods(QuoteServer& server) {
     closeAll(unread);
     waitUntil([&] { return server.network().bufferedBytes() == 0; }, std::chrono::seconds(10));
     return megabytes;
+}
+
+// ---- A flood from other client addresses ---------------------------------------------------------
+
+constexpr const char* kFloodAddresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+constexpr size_t kFloodAddressCount = std::size(kFloodAddresses);
+
+// A login of the made-up name number `n`, as the app sends it, or padded by a field the message does
+// not have to `size` bytes (of megabytes: the field's length takes 4 bytes).
+std::string madeUpLogin(int n, size_t size = 0) {
+    std::string body = test::loginRequest("1760" + std::to_string(1000000 + n), "guess").SerializeAsString();
+    if (size <= body.size()) return body;
+    zt_pb::MessageCommon padding;
+    padding.set_msgdata(std::string(size - body.size() - 5, 'p'));
+    std::string field = padding.SerializeAsString();
+    field[0] = 0x12;  // field 2, length-delimited: unknown to MessageCommon
+    return body + field;
+}
+
+struct OwnerP99 {
+    double quote = 0;
+    double keyedLogin = 0;
+    double login = 0;  // without its device key
+};
+
+// 256 connections from four other addresses, each sending 40 logins of made-up names at once
+// (1.5 MB in all, queued for minutes of hashing), held while the owner, at 127.0.0.1, asks for
+// quotes and logs in with its device key and without in turn on a new connection; the p99 of
+// each, in seconds.
+OwnerP99 ownerDuringPipelinedLoginFlood(QuoteServer& server, const Load& load) {
+    server.users().addMember(kMember, kMemberPassword);
+    const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
+    std::vector<int> flood;
+    for (int c = 0; c < 256; ++c) {
+        std::string logins;
+        for (int i = 0; i < 40; ++i) logins += test::rawServiceRequest(kServiceLogin, madeUpLogin(c * 40 + i));
+        flood.push_back(connectTo(server.port(), kFloodAddresses[c % kFloodAddressCount]));
+        size_t offset = 0;
+        if (flood.back() >= 0) sendSome(flood.back(), logins, offset);
+    }
+    waitUntil([&] { return server.network().slowRequestsWaiting() + kSlowWorkers >= 250; }, std::chrono::seconds(10));
+    Client owner;
+    std::vector<double> quotes, keyedLogins, logins;
+    for (int i = 0; i < 20; ++i) {
+        quotes.push_back(owner.send(load.quote(static_cast<size_t>(i))) / 1e6);
+        keyedLogins.push_back(owner.send(loginWithKey(server, kMember, kMemberPassword, key)) / 1e6);
+        logins.push_back(owner.send(loginWithKey(server, kMember, kMemberPassword, "")) / 1e6);
+    }
+    closeAll(flood);
+    // The logins of connections that have gone are dropped unhashed.
+    waitUntil([&] { return server.network().slowRequestsWaiting() == 0; }, std::chrono::seconds(60));
+    return {percentile99(quotes), percentile99(keyedLogins), percentile99(logins)};
+}
+
+struct FloodMemory {
+    double peak = 0;   // MB while it lasted
+    double after = 0;  // MB 15 s after its clients stopped
+};
+
+// `connections` clients from four other addresses, each sending `body` to the login service on a
+// connection of its own and waiting for the answer, again and again for 20 s.
+FloodMemory memoryOfLoginFlood(QuoteServer& server, int connections, const std::string& body, const char* what) {
+    const std::string request = test::rawServiceRequest(kServiceLogin, body);
+    std::atomic<int> refusedForSize{0}, refusedForRoom{0}, other{0};
+    PeakResident peak;
+    const auto start = Clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < connections; ++c) {
+        clients.emplace_back([&, c] {
+            while (within(start)) {
+                const int fd = connectTo(server.port(), kFloodAddresses[c % kFloodAddressCount], true);
+                if (fd < 0) continue;
+                timeval most{10, 0};
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
+                setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most);
+                ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                char status[12] = {};
+                const ssize_t got = ::recv(fd, status, sizeof status, MSG_WAITALL);
+                const std::string line(status, got > 0 ? static_cast<size_t>(got) : 0);
+                if (line == "HTTP/1.1 413") ++refusedForSize;
+                else if (line == "HTTP/1.1 503") ++refusedForRoom;
+                else ++other;
+                ::close(fd);
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    FloodMemory memory;
+    memory.peak = peak.stop();
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    memory.after = residentMegabytes();
+    std::printf("(%s: %d refused for their size, %d for want of room, %d otherwise)\n", what, refusedForSize.load(),
+                refusedForRoom.load(), other.load());
+    return memory;
+}
+
+// 250 connections looping logins of made-up names whose bodies an unknown field fills to the cap.
+FloodMemory memoryOfPaddedLoginFlood(QuoteServer& server) {
+    return memoryOfLoginFlood(server, 250, madeUpLogin(0, HttpLimits{}.maxBodyBytes), "logins of 4 MiB");
+}
+
+// 60 connections looping logins of a 3 MB name.
+FloodMemory memoryOfLongNameLoginFlood(QuoteServer& server) {
+    return memoryOfLoginFlood(server, 60, test::loginRequest(std::string(3000000, '7'), "guess").SerializeAsString(),
+                              "logins of 3 MB names");
 }
 
 // ---- A push to many held polls ------------------------------------------------------------------
@@ -672,13 +786,6 @@ double pushSendToHeldPollsMilliseconds(QuoteServer& server) {
     return rounds[rounds.size() / 2];
 }
 
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // The floods one after the other, then the process's resident memory while the clients that do
 // not read are still connected.
 double residentAfterFloods(QuoteServer& server, const Load& load) {
@@ -701,6 +808,8 @@ int main() {
     double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
            peakMegabytes = 0, pushSend = 0;
     double memberLoginMadeUpNames = 0;
+    OwnerP99 ownerDuringPipelined;
+    FloodMemory paddedLogins, longNameLogins;
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -737,6 +846,9 @@ int main() {
         memberLogin = memberLoginP99DuringLoginFlood(server);
         memberLoginKeyedFlood = memberLoginP99DuringKeyedLoginFlood(server);
         memberLoginMadeUpNames = memberLoginP99DuringMadeUpNameFlood(server);
+        ownerDuringPipelined = ownerDuringPipelinedLoginFlood(server, load);
+        paddedLogins = memoryOfPaddedLoginFlood(server);
+        longNameLogins = memoryOfLongNameLoginFlood(server);
         pushSend = pushSendToHeldPollsMilliseconds(server);
         peakMegabytes = peakResidentDuringMemoryFloods(server);
         floodedMegabytes = residentAfterFloods(server, load);
@@ -750,8 +862,18 @@ int main() {
     std::printf("member login by name p99 during a made-up-name login flood from another address = %.2f s (goal: at most 2)\n",
                 memberLoginMadeUpNames);
     std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
-    std::printf("peak resident memory during the floods = %.0f MB (goal: at most 400)\n", peakMegabytes);
+    std::printf("peak resident memory during the floods = %.0f MB (goal: at most 300)\n", peakMegabytes);
     std::printf("push send to 200 held polls = %.1f ms (goal: at most 50)\n", pushSend);
+    std::printf("owner quote p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
+                ownerDuringPipelined.quote);
+    std::printf("owner keyed login p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
+                ownerDuringPipelined.keyedLogin);
+    std::printf("owner login without its key p99 during 256 pipelining connections from other addresses = %.2f s (goal: at most 2)\n",
+                ownerDuringPipelined.login);
+    std::printf("peak resident memory during 250 connections of 4 MiB logins = %.0f MB (goal: under 300)\n", paddedLogins.peak);
+    std::printf("resident memory 15 s after the 4 MiB logins = %.0f MB (goal: under 150)\n", paddedLogins.after);
+    std::printf("peak resident memory during 60 connections of 3 MB login names = %.0f MB (goal: under 300)\n", longNameLogins.peak);
+    std::printf("resident memory 15 s after the 3 MB login names = %.0f MB (goal: under 150)\n", longNameLogins.after);
     curl_global_cleanup();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -35,7 +36,6 @@ constexpr size_t kMaxHeldAnswers = 512;
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
 constexpr auto kTrimInterval = std::chrono::seconds(1);
 
-size_t quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
 
@@ -104,6 +104,8 @@ struct SocketServer::Connection {
     bool dead = false;
     bool fromLoopback = false;
     std::string peer;
+    // Set once it has closed: a request of it still waiting for a worker is not answered.
+    std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
 
     // Nothing in progress: no partial request, no answer waiting or being written.
     bool idle() const { return !dead && in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
@@ -112,6 +114,9 @@ struct SocketServer::Connection {
     // An answer the client has not read yet: again the client is what it waits for.
     bool unread() const { return !dead && !out.empty() && !pending && !working; }
     SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
+    // Requests sent and not yet answered: one with the workers, and more read behind it (or one
+    // still arriving).
+    size_t requestsWaiting() const { return (working ? 1 : 0) + (in.empty() ? 0 : 1); }
     // Answer bytes not yet sent: written, still to be streamed from memory, or delayed.
     size_t unsent() const {
         size_t bytes = out.size() + (rest ? rest->heldBytes() : 0);
@@ -126,40 +131,49 @@ struct SocketServer::Connection {
     bool holding() const { return !dead && pending && pending->held; }
 };
 
-size_t SocketServer::requestSlotsInUse(const std::list<Connection>& connections) {
+size_t SocketServer::requestSlotsInUse(const Connections& connections) {
     size_t used = 0;
     for (const auto& connection : connections)
         if (!connection.holding()) ++used;
     return used;
 }
 
-bool SocketServer::canMakeRoom(const std::list<Connection>& connections) {
+void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
+    // The connection just accepted (the last) is the one room is made for; its address counts.
+    std::unordered_map<std::string_view, size_t> byAddress;
     for (const auto& connection : connections)
-        if (connection.idle() || connection.unfinished() || connection.unread()) return true;
-    return false;
-}
-
-bool SocketServer::makeRoom(std::list<Connection>& connections, std::unordered_map<uint64_t, Connection*>& byId) {
-    // The longest idle first; else the one that has waited longest on its client (the slowest).
-    // The connection just accepted (the last) is the one room is made for.
-    if (connections.empty()) return false;
+        if (!connection.holding()) ++byAddress[connection.peer];
     const auto newest = std::prev(connections.end());
     auto chosen = connections.end();
-    for (auto it = connections.begin(); it != newest; ++it)
-        if (it->idle() && (chosen == connections.end() || it->lastActivity < chosen->lastActivity)) chosen = it;
-    if (chosen == connections.end()) {
-        for (auto it = connections.begin(); it != newest; ++it)
-            if ((it->unfinished() || it->unread()) && (chosen == connections.end() || it->waitingSince() < chosen->waitingSince()))
-                chosen = it;
+    for (auto it = connections.begin(); it != newest; ++it) {
+        if (it->holding()) continue;
+        if (chosen == connections.end()) {
+            chosen = it;
+            continue;
+        }
+        const size_t held = byAddress[it->peer], chosenHeld = byAddress[chosen->peer];
+        if (held != chosenHeld) {
+            if (held > chosenHeld) chosen = it;
+        } else if (it->requestsWaiting() != chosen->requestsWaiting()) {
+            if (it->requestsWaiting() > chosen->requestsWaiting()) chosen = it;
+        } else if (it->waitingSince() < chosen->waitingSince()) {
+            chosen = it;
+        }
     }
-    if (chosen == connections.end()) return false;
-    ::close(chosen->fd);
-    byId.erase(chosen->id);
-    connections.erase(chosen);
-    return true;
+    if (chosen != connections.end()) discard(connections, chosen, byId);
 }
 
-void SocketServer::answerOldestHeld(std::list<Connection>& connections) {
+SocketServer::Connections::iterator SocketServer::discard(Connections& connections, Connections::iterator connection,
+                                                          ConnectionsById& byId) {
+    *connection->gone = true;
+    if (connection->pending && connection->pending->held) release(*connection->pending->held);
+    ::close(connection->fd);
+    freedSinceTrim_ += connection->in.capacity() + connection->out.capacity() + (connection->rest ? connection->rest->heldBytes() : 0);
+    byId.erase(connection->id);
+    return connections.erase(connection);
+}
+
+void SocketServer::answerOldestHeld(Connections& connections) {
     Connection* oldest = nullptr;
     for (auto& connection : connections)
         if (connection.holding() && (!oldest || connection.pendingDue < oldest->pendingDue)) oldest = &connection;
@@ -183,11 +197,11 @@ bool SocketServer::admit(Connection& connection, size_t requestBytes) {
     return true;
 }
 
-size_t SocketServer::keepWithinBudget(std::list<Connection>& connections) {
+size_t SocketServer::keepWithinBudget(Connections& connections) {
     size_t held = 0;
     for (const auto& connection : connections)
         if (!connection.dead) held += connection.charge();
-    while (held > memoryBudget_) {
+    while (held + inHandBytes_ > memoryBudget_) {
         // Bodies were given room within the budget: answers its clients do not take passed it.
         Connection* most = nullptr;
         for (auto& connection : connections) {
@@ -201,7 +215,7 @@ size_t SocketServer::keepWithinBudget(std::list<Connection>& connections) {
         most->dead = true;
         ++connectionsClosedForMemory_;
     }
-    return held;
+    return held + inHandBytes_;
 }
 
 void SocketServer::returnFreedMemory() {
@@ -285,6 +299,8 @@ SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConne
       memoryBudget_(memoryBudget) {}
 
 SocketServer::~SocketServer() { stop(); }
+
+size_t SocketServer::quickWorkers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 
 void SocketServer::start(const std::string& host, uint16_t port) {
     in_addr address{};
@@ -379,40 +395,64 @@ void SocketServer::schedule(Connection& connection, Answer answer) {
     }
 }
 
-void SocketServer::answerOnWorker(Connection& connection, HttpRequest request) {
+void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, size_t requestBytes) {
     connection.working = true;
+    inHandBytes_ += requestBytes;
     // Which turn a slow request takes may need the store, so it is found on a quick worker.
-    quickPool_->post([this, id = connection.id, request = std::move(request)]() mutable {
-        auto answer = [this, id](const HttpRequest& request) {
-            Answer answer = handlers_.http(request);
-            if (!request.keepAlive()) answer.closeAfterSend = true;
-            {
-                std::lock_guard lock(finishedMutex_);
-                finished_.emplace_back(id, std::move(answer));
-            }
-            wake();
-        };
+    auto job = [this, id = connection.id, gone = connection.gone, requestBytes, request = std::move(request)]() mutable {
+        if (*gone) return finish({id, requestBytes, std::nullopt});
         auto turn = handlers_.slowTurn ? handlers_.slowTurn(request) : std::nullopt;
-        if (!turn) return answer(request);
+        if (!turn) return finish({id, requestBytes, answerRequest(request)});
+        if (request.body.size() > kMaxSlowBodyBytes) {
+            std::string().swap(request.body);
+            return finish({id, requestBytes, handlers_.httpError(413)});
+        }
         turn->client = request.peer;  // clients take turns before the owners they name
-        slowPool_->post([answer, request = std::move(request)] { answer(request); }, std::move(*turn));
-    });
+        slowPool_->post(
+            [this, id, gone, requestBytes, request = std::move(request)]() mutable {
+                finish({id, requestBytes, *gone ? std::nullopt : std::optional<Answer>(answerRequest(request))});
+            },
+            std::move(*turn));
+    };
+    // By client address: what one client has sent on many connections waits behind itself.
+    WorkTurn byClient;
+    byClient.client = connection.peer;
+    quickPool_->post(std::move(job), std::move(byClient));
 }
 
-void SocketServer::takeFinished(const std::unordered_map<uint64_t, Connection*>& byId) {
-    std::vector<std::pair<uint64_t, Answer>> finished;
+Answer SocketServer::answerRequest(HttpRequest& request) {
+    Answer answer = handlers_.http(request);
+    if (!request.keepAlive()) answer.closeAfterSend = true;
+    // The body is let go of before the answer is handed over, when the budget stops counting it.
+    std::string().swap(request.body);
+    return answer;
+}
+
+void SocketServer::finish(Finished finished) {
+    {
+        std::lock_guard lock(finishedMutex_);
+        finished_.push_back(std::move(finished));
+    }
+    wake();
+}
+
+void SocketServer::takeFinished(const ConnectionsById& byId) {
+    std::vector<Finished> finished;
     {
         std::lock_guard lock(finishedMutex_);
         finished.swap(finished_);
     }
-    for (auto& [id, answer] : finished) {
-        auto found = byId.find(id);
+    for (auto& each : finished) {
+        inHandBytes_ -= each.requestBytes;
+        if (each.requestBytes > kSmallRequestBytes) freedSinceTrim_ += each.requestBytes;  // freed by a worker
+        auto found = byId.find(each.connection);
         if (found == byId.end()) {  // the client has gone
-            if (answer.held) release(*answer.held);
+            if (each.answer && each.answer->held) release(*each.answer->held);
             continue;
         }
         found->second->working = false;
-        schedule(*found->second, std::move(answer));
+        if (each.answer) schedule(*found->second, std::move(*each.answer));
+        else found->second->dead = true;
     }
 }
 
@@ -457,18 +497,18 @@ void SocketServer::process(Connection& connection) {
             return;
         }
         connection.in.erase(0, parsed.consumed);
-        connection.admitted = 0;
+        connection.admitted = 0;  // counted as a request with the workers from here
         freedSinceTrim_ += releaseIfLarge(connection.in);
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
         parsed.request.peer = connection.peer;
-        answerOnWorker(connection, std::move(parsed.request));
+        answerOnWorker(connection, std::move(parsed.request), parsed.consumed);
     }
 }
 
 void SocketServer::run() {
-    std::list<Connection> connections;
-    std::unordered_map<uint64_t, Connection*> byId;
+    Connections connections;
+    ConnectionsById byId;
     uint64_t nextId = 1;
     std::vector<pollfd> fds;
     std::vector<Connection*> polled;
@@ -480,8 +520,7 @@ void SocketServer::run() {
         fds.clear();
         polled.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        const bool canAccept = requestSlotsInUse(connections) < maxConnections_ || canMakeRoom(connections);
-        fds.push_back({listenFd_, static_cast<short>(canAccept ? POLLIN : 0), 0});
+        fds.push_back({listenFd_, POLLIN, 0});  // a new client is always let in
         for (auto& connection : connections) {
             short events = 0;
             if (!connection.pending && !connection.working && !connection.closeAfterWrite && !connection.full()) events |= POLLIN;
@@ -580,17 +619,7 @@ void SocketServer::run() {
         }
 
         const size_t inUse = keepWithinBudget(connections);
-        for (auto it = connections.begin(); it != connections.end();) {
-            if (it->dead) {
-                if (it->pending && it->pending->held) release(*it->pending->held);
-                ::close(it->fd);
-                freedSinceTrim_ += it->in.capacity() + it->out.capacity() + (it->rest ? it->rest->heldBytes() : 0);
-                byId.erase(it->id);
-                it = connections.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        for (auto it = connections.begin(); it != connections.end();) it = it->dead ? discard(connections, it, byId) : std::next(it);
         budgetInUse_ = inUse;
         bufferedBytes_ = inUse;
         returnFreedMemory();
@@ -612,18 +641,13 @@ void SocketServer::run() {
                 added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
                 char address[INET_ADDRSTRLEN] = {};
                 if (peer.sin_family == AF_INET) added.peer = ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address) ? address : "";
-                // Over the cap the longest idle one goes, else the slowest unfinished request (the new
-                // one only when all others are being answered).
                 if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
-                if (requestSlotsInUse(connections) >= maxConnections_ && !canMakeRoom(connections)) break;
             }
         }
 
     }
-    for (auto& connection : connections) {
-        if (connection.pending && connection.pending->held) release(*connection.pending->held);
-        ::close(connection.fd);
-    }
+    while (!connections.empty()) discard(connections, connections.begin(), byId);
+    inHandBytes_ = 0;  // the workers stop with the server: what they hold goes with them
     bufferedBytes_ = 0;
     budgetInUse_ = 0;
 }

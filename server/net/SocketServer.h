@@ -47,6 +47,10 @@ inline constexpr size_t kDefaultMemoryBudget = 128 * 1024 * 1024;
 inline constexpr size_t kSmallRequestBytes = 64 * 1024;
 // The threads that answer slow requests.
 inline constexpr size_t kSlowWorkers = 2;
+// The largest body a slow request may have: a login, a password change or an account form takes a
+// few hundred bytes (a file is asked for without one). A larger one is refused (413) before it
+// waits for a slow worker, so that no flood parks megabytes behind the hashing.
+inline constexpr size_t kMaxSlowBodyBytes = 16 * 1024;
 
 class HeldAnswer;
 
@@ -112,21 +116,25 @@ public:
         std::function<Answer(const HttpRequest&)> http;
         std::function<Answer(int status)> httpError;  // a request that could not be read
         // The turn of a request the slow pool answers; none (or no function): the quick pool
-        // answers it. Called on a quick worker.
+        // answers it. Called on a quick worker. One with a turn and a body over kMaxSlowBodyBytes
+        // is answered 413 at once.
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
-    // At `maxConnections` open connections (held answers have a budget of their own) a new client
-    // closes the connection that has been idle longest (no request in progress, nothing to send),
-    // else the one that has waited longest on its client (a request that has not arrived whole, or
-    // an answer the client does not read); only when every connection is being answered does the
-    // server stop accepting until one closes. A request must arrive whole within
-    // `requestDeadline` of its first byte, however its bytes trickle in (else 408 and the connection
-    // closes). Past its budget, the oldest held answer is given its answer at once.
-    // Requests being received and answers not yet sent hold at most `memoryBudget` in all: a request
-    // larger than kSmallRequestBytes is read only when three quarters of the budget still have room
-    // for all of it (else 503 and the connection closes), and while answers take the budget past
-    // its bound, the connection holding the most unsent bytes is closed.
+    // A new client is always let in. At `maxConnections` open connections (held answers have a
+    // budget of their own) it makes room from the client address that holds the most connections,
+    // itself counted, so that a client holding few never loses one to a client opening many: of that
+    // address's connections, the one with the most requests waiting goes first (one in hand and more
+    // already sent behind it), then the one that has waited longest (idle, or on its client: a
+    // request that has not arrived whole, an answer the client does not read). A request must arrive
+    // whole within `requestDeadline` of its first byte, however its bytes trickle in (else 408 and
+    // the connection closes). Past its budget, the oldest held answer is given its answer at once.
+    // Requests being received or answered and answers not yet sent hold at most `memoryBudget` in
+    // all: a request larger than kSmallRequestBytes is read only when three quarters of the budget
+    // still have room for all of it (else 503 and the connection closes), a request counts until
+    // its answer is made, and while answers take the budget past its bound, the connection holding
+    // the most unsent bytes is closed. The quick workers take requests in turns by client address,
+    // so that what a client has sent on many connections waits behind itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
                           size_t memoryBudget = kDefaultMemoryBudget);
@@ -141,37 +149,53 @@ public:
     void stop();
     uint16_t port() const { return port_; }
     // What the connections hold against the memory budget, as of the poll thread's latest turn:
-    // requests received and not yet answered (a body given room counts at its full length), and
-    // answers not yet sent.
+    // requests received and not yet answered, whether still read or with the workers (a body given
+    // room counts at its full length), and answers not yet sent.
     size_t bufferedBytes() const { return bufferedBytes_; }
     size_t memoryBudget() const { return memoryBudget_; }
     // Bodies refused (503) for want of room in the budget, and connections closed to bring it back
     // within its bound, since the server started.
     uint64_t bodiesRefused() const { return bodiesRefused_; }
     uint64_t connectionsClosedForMemory() const { return connectionsClosedForMemory_; }
-    // Slow requests waiting for one of the kSlowWorkers.
+    // Slow requests waiting for one of the kSlowWorkers, and requests waiting for one of the
+    // quickWorkers().
     size_t slowRequestsWaiting() const { return slowPool_ ? slowPool_->jobsWaiting() : 0; }
+    size_t quickRequestsWaiting() const { return quickPool_ ? quickPool_->jobsWaiting() : 0; }
+    // The threads that answer quick requests: one a core, at least 2 and at most 8.
+    static size_t quickWorkers();
 
 private:
     struct Connection;
+    using Connections = std::list<Connection>;
+    using ConnectionsById = std::unordered_map<uint64_t, Connection*>;
+    // A request a worker is done with: its answer, none when its client had gone before it began.
+    struct Finished {
+        uint64_t connection = 0;
+        size_t requestBytes = 0;
+        std::optional<Answer> answer;
+    };
     void run();
     void process(Connection& connection);
     void schedule(Connection& connection, Answer answer);
     void apply(Connection& connection, Answer answer);
     void wake();
-    void answerOnWorker(Connection& connection, HttpRequest request);
-    void takeFinished(const std::unordered_map<uint64_t, Connection*>& byId);
-    // Makes room for one more connection: false when every connection is being answered.
-    static bool makeRoom(std::list<Connection>& connections, std::unordered_map<uint64_t, Connection*>& byId);
-    static bool canMakeRoom(const std::list<Connection>& connections);
-    static size_t requestSlotsInUse(const std::list<Connection>& connections);
-    void answerOldestHeld(std::list<Connection>& connections);
+    void answerOnWorker(Connection& connection, HttpRequest request, size_t requestBytes);
+    // The answer to a request; its body let go of.
+    Answer answerRequest(HttpRequest& request);
+    void finish(Finished finished);
+    void takeFinished(const ConnectionsById& byId);
+    // Closes the newest connection's room: one of the address holding the most connections goes.
+    void makeRoom(Connections& connections, ConnectionsById& byId);
+    // Closes a connection and lets go of what it holds; the connection after it.
+    Connections::iterator discard(Connections& connections, Connections::iterator connection, ConnectionsById& byId);
+    static size_t requestSlotsInUse(const Connections& connections);
+    void answerOldestHeld(Connections& connections);
     void release(HeldAnswer& held);
     // Whether the request `connection` is receiving, `requestBytes` long, may be read whole.
     bool admit(Connection& connection, size_t requestBytes);
     // Closes the connections holding the most unsent bytes while the budget is passed; what the
     // rest hold.
-    size_t keepWithinBudget(std::list<Connection>& connections);
+    size_t keepWithinBudget(Connections& connections);
     // Gives freed memory back to the system once enough has been let go.
     void returnFreedMemory();
 
@@ -181,6 +205,7 @@ private:
     std::chrono::milliseconds requestDeadline_;
     size_t memoryBudget_;
     size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
+    size_t inHandBytes_ = 0;     // requests with the workers, whether their clients are still there or not
     size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
     std::chrono::steady_clock::time_point lastTrim_{};
     std::atomic<uint64_t> bodiesRefused_{0};
@@ -194,7 +219,7 @@ private:
     std::unique_ptr<WorkerPool> quickPool_;
     std::unique_ptr<WorkerPool> slowPool_;
     std::mutex finishedMutex_;
-    std::vector<std::pair<uint64_t, Answer>> finished_;  // answers from the workers, by connection id
+    std::vector<Finished> finished_;  // from the workers
 };
 
 }  // namespace zt::server

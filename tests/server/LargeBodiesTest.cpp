@@ -8,13 +8,17 @@
 #include "SecretMask.h"
 #include "net/HttpParser.h"
 #include "push/PushService.h"
+#include "services/AccountServices.h"
 #include "services/ServiceCatalogue.h"
+
+#include <nlohmann/json.hpp>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -86,7 +90,8 @@ protected:
 
 TEST_F(LargeBodiesTest, AnOpenTokenOf100kBIsAnsweredAndItsSecretMasked) {
     EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(100000)), 404);
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(100000)), 200);
+    // A JSON service of its own (a login's body is refused far below this size).
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(100000)), 200);
     ASSERT_TRUE(serving());
     const auto entries = server.journal().entries();
     ASSERT_GE(entries.size(), 2u);
@@ -147,8 +152,64 @@ TEST_F(LargeBodiesTest, FormsWhoseFieldsFillTheBodyAreAnswered) {
         }
 }
 
+// A login of a made-up name whose whole body is `size` bytes, padded by a field the message does not
+// have (kept, as every reader of the message keeps an unknown field).
+std::string paddedLogin(size_t size) {
+    const std::string login = loginRequest("17600000000", "guess").SerializeAsString();
+    for (size_t length = size - login.size() - 2;; --length) {
+        zt_pb::MessageCommon padding;
+        padding.set_msgdata(std::string(length, 'p'));
+        std::string field = padding.SerializeAsString();
+        field[0] = 0x12;  // field 2, length-delimited: unknown to MessageCommon
+        if (login.size() + field.size() == size) return login + field;
+        if (login.size() + field.size() < size || length == 0) break;
+    }
+    ADD_FAILURE() << "no login of " << size << " bytes";
+    return {};
+}
+
+// A login, a password change or an account form needs a few hundred bytes: one far larger is
+// refused from its size before it waits for the hashing (it reaches no service, so the journal
+// never sees it), however well it decodes.
+TEST_F(LargeBodiesTest, LoginsAndFormsFarLargerThanAnyAreRefusedBeforeTheyWaitForTheHashing) {
+    ASSERT_TRUE(server.users().addMember("13900139000", "pw1"));
+    zt_pb::MessageCommon loggedIn;
+    ASSERT_TRUE(loggedIn.ParseFromString(client.post(server.serviceUrl(kServiceLogin), loginRequest("13900139000", "pw1").SerializeAsString()).body));
+    const auto account = nlohmann::json::parse(loggedIn.msgdata());
+    ASSERT_EQ(account["result"], 0);
+    auto jsonBody = [](const nlohmann::json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        return request.SerializeAsString();
+    };
+    const std::string megabyte(1000000, '1');
+    struct Case {
+        const char* what;
+        Route route;
+        std::string body;
+        int status;
+    } cases[] = {
+        {"a login with a field of 4 MiB", {"POST", "/?protoID=3003"}, paddedLogin(kBodyCap), 413},
+        {"a login of a 3 MB name", {"POST", "/?protoID=3003"}, loginRequest(std::string(3000000, '7'), "guess").SerializeAsString(), 413},
+        {"a password change to a 1 MB password",
+         {"POST", "/?protoID=3900"},
+         jsonBody({{"token", account["token"]}, {"uid", std::to_string(account["id"].get<int64_t>())}, {"passwdold", "pw1"}, {"passwdnew", megabyte}}),
+         413},
+        {"a sign-up of a 1 MB number", {"POST", "/zentar/Account/regmobilewhite"}, "mobile=" + megabyte + "&password=abc123", 413},
+        {"a QQ sign-in of a 1 MB number", {"POST", "/qq/authorize"}, "appid=100&number=" + megabyte + "&password=qqpw", 413},
+        {"a login one byte past the bound", {"POST", "/?protoID=3003"}, paddedLogin(kMaxSlowBodyBytes + 1), 413},
+        {"a login at the bound", {"POST", "/?protoID=3003"}, paddedLogin(kMaxSlowBodyBytes), 200},
+    };
+    for (const auto& each : cases) {
+        const size_t journalled = server.journal().entries().size();
+        EXPECT_EQ(statusOf(each.route, each.body), each.status) << each.what;
+        EXPECT_EQ(server.journal().entries().size(), journalled + (each.status == 200 ? 1 : 0)) << each.what;
+    }
+    EXPECT_TRUE(serving());
+}
+
 TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200);
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(kBodyCap)), 200);
     EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(kBodyCap)), 404);
     EXPECT_EQ(statusOf({"POST", "/?protoID=20200"}, openToken(kBodyCap)), 400);  // no message
     // Refused from its head, before a byte of the body is read.
@@ -199,11 +260,68 @@ TEST_F(BodyBudgetTest, BodiesPastTheBudgetAreRefusedAndTheOwnerIsServed) {
     EXPECT_LE(server.network().bufferedBytes(), kBudget);
     HttpClient owner;
     EXPECT_EQ(owner.post(server.serviceUrl(kServiceMarketClock), "").status, 200) << "the owner was refused";
-    EXPECT_EQ(owner.post(server.serviceUrl(kServiceLogin), envelopedOpenToken(40000)).status, 200) << "the owner was refused";
+    EXPECT_EQ(owner.post(server.serviceUrl(kServiceRelogin), envelopedOpenToken(40000)).status, 200) << "the owner was refused";
 
     for (const auto& stranger : strangers) ::close(stranger.fd);
     ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == 0; })) << server.network().bufferedBytes();
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3003"}, envelopedOpenToken(kBodyCap)), 200) << "the budget came back";
+    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(kBodyCap)), 200) << "the budget came back";
+}
+
+// Bodies being answered hold the budget until their answers are made, whether their clients wait
+// or have left: a large body past it is refused meanwhile, and taken again once they are answered.
+TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered) {
+    constexpr int32_t kHeldService = 99102;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inHand = 0;
+    bool open = false;
+    server.services().add(kHeldService, ServiceHandler([&](const std::string&) {
+        std::unique_lock lock(mutex);
+        ++inHand;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+        ServiceOutcome outcome;
+        outcome.status = 204;
+        return outcome;
+    }));
+    const std::string body(kBodyCap, 'b');
+    const std::string request = rawServiceRequest(kHeldService, body);
+    // Two strangers' bodies, each at the cap, read whole and held by the workers.
+    std::vector<int> strangers;
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+        strangers.push_back(connectLoopback(server.port(), address));
+        ASSERT_GE(strangers.back(), 0);
+        ASSERT_EQ(::send(strangers.back(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kAnswerBound, [&] { return inHand == 2; }));
+    }
+    EXPECT_GE(server.network().bufferedBytes(), 2 * request.size()) << "bodies with the workers left the budget";
+    // A third finds no room for its body, and the owner is served.
+    const int third = connectLoopback(server.port(), "127.0.0.4");
+    ASSERT_GE(third, 0);
+    const std::string head = request.substr(0, request.find("\r\n\r\n") + 4);
+    ASSERT_EQ(::send(third, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(receive(third).bytes.rfind("HTTP/1.1 503", 0), 0u) << "a body let in past the budget";
+    ::close(third);
+    HttpClient owner("127.0.0.1");
+    EXPECT_EQ(owner.post(server.serviceUrl(kServiceMarketClock), "").status, 200) << "the owner was refused";
+    // A stranger that leaves: its body is still with a worker, and still counted.
+    linger hard{1, 0};
+    setsockopt(strangers[0], SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(strangers[0]);
+    EXPECT_GE(server.network().bufferedBytes(), 2 * request.size());
+
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(receive(strangers[1]).bytes.rfind("HTTP/1.1 204", 0), 0u);
+    ::close(strangers[1]);
+    ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == 0; })) << server.network().bufferedBytes();
+    EXPECT_EQ(statusOf({"POST", "/?protoID=" + std::to_string(kHeldService)}, body), 204) << "the budget came back";
 }
 
 }  // namespace

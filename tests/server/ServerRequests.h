@@ -5,12 +5,18 @@
 #include "QuoteServer.h"
 #include "market/MarketCalendar.h"
 
+#include "store/UserStore.h"
+
 #include "CandleStickRequest.pb.h"
 #include "DynaValueDataRequest.pb.h"
+#include "GlobalMessage.pb.h"
 #include "MinuteLineRequest.pb.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace zt::server::test {
@@ -80,6 +86,22 @@ inline zt_pb::CandleStick_Request candleRequest(uint32_t goodsId, uint32_t perio
     request.set_lastupdatemarkettime(0);
     request.set_reqma(7);
     request.set_reqperiod(period);
+    return request;
+}
+
+// A POST of `body` to service `serviceId` as raw HTTP/1.1 bytes, for clients that pipeline or hold
+// their requests.
+inline std::string rawServiceRequest(int32_t serviceId, const std::string& body) {
+    return "POST /?protoID=" + std::to_string(serviceId) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A login by mobile number (service 3003) with the password's digest, and the device key when given.
+inline zt_pb::MessageCommon loginRequest(const std::string& user, const std::string& password, const std::string& deviceKey = {}) {
+    nlohmann::json parameters{{"a", UserStore::loginDigest(user, password)}, {"t", 2}, {"u", user}};
+    if (!deviceKey.empty()) parameters["deviceKey"] = deviceKey;
+    zt_pb::MessageCommon request;
+    request.set_msgdata(parameters.dump());
     return request;
 }
 

@@ -83,8 +83,16 @@ sockaddr_in loopbackAddress(uint16_t port) {
     return address;
 }
 
-int connectLoopback(uint16_t port) {
+int connectLoopback(uint16_t port, const std::string& localAddress) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && !localAddress.empty()) {
+        sockaddr_in local = loopbackAddress();
+        if (::inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address = loopbackAddress(port);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
     if (fd >= 0) ::close(fd);
@@ -132,6 +140,13 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, con
         if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::send(fd, chunks[i].data(), chunks[i].size(), MSG_NOSIGNAL);
     }
+    result = receive(fd, complete, bound);
+    ::close(fd);
+    return result;
+}
+
+RawResult receive(int fd, const AnswerComplete& complete, std::chrono::milliseconds bound) {
+    RawResult result;
     const auto until = std::chrono::steady_clock::now() + bound;
     char buffer[4096];
     while (!complete(result.bytes)) {
@@ -144,7 +159,6 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, con
         if (got <= 0) break;
         result.bytes.append(buffer, static_cast<size_t>(got));
     }
-    ::close(fd);
     return result;
 }
 

@@ -52,8 +52,9 @@ struct RawResult {
 
 // 127.0.0.1:`port` as a socket address (port 0: any free port, for a listener to bind).
 sockaddr_in loopbackAddress(uint16_t port = 0);
-// A blocking TCP socket connected to 127.0.0.1:`port`; -1 when the connection fails.
-int connectLoopback(uint16_t port);
+// A blocking TCP socket connected to 127.0.0.1:`port` from `localAddress` ("127.0.0.2"; empty:
+// any); -1 when the connection fails.
+int connectLoopback(uint16_t port, const std::string& localAddress = {});
 
 // Whether the bytes received so far hold everything a test waits for.
 using AnswerComplete = std::function<bool(std::string_view received)>;
@@ -68,6 +69,10 @@ inline const AnswerComplete untilClosed = [](std::string_view) { return false; }
 // Only keeps a server that never answers from holding a test for good: far past the time any
 // answer takes on a busy machine, well within the suite's time-out.
 inline constexpr std::chrono::milliseconds kAnswerBound{20000};
+
+// Reads from the connected socket `fd` until the server closes the connection or what has come is
+// `complete`, at most `bound`.
+RawResult receive(int fd, const AnswerComplete& complete = wholeAnswers(1), std::chrono::milliseconds bound = kAnswerBound);
 
 // Connects to 127.0.0.1:`port`, sends the chunks (pausing between them) and reads until the server
 // closes the connection or what has come is `complete`, at most `bound`. A slow answer is waited
