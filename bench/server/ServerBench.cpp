@@ -15,7 +15,8 @@
 //   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
 //   requests carry 100 one-byte headers each: at most 400 MB;
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
-//   at most 50 ms.
+//   at most 50 ms;
+// - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -680,12 +681,36 @@ double residentAfterFloods(QuoteServer& server, const Load& load) {
 
 }  // namespace
 
+// ---- The first index month chart ----------------------------------------------------------------
+
+// Milliseconds to the answer of the first month chart of the Shanghai composite index (1,200 member
+// stocks, 200 bars back into the years before 2026) on a fresh server, asked as soon as it listens
+// (its connection opened by a market-clock request first): the median of 3 servers. `prepared`: the
+// server makes its charts' reach from the start, as the program does.
+double firstIndexMonthChartMilliseconds(bool prepared) {
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+        ServerOptions options = test::inProcessOptions();
+        options.prepareChartHistory = prepared;
+        QuoteServer server(options);
+        server.start();
+        Client client;
+        client.send({server.serviceUrl(kServiceMarketClock), ""});
+        times.push_back(client.send({server.serviceUrl(kServiceCandleStick), test::candleRequest(1, 102).SerializeAsString()}) / 1000);
+        server.stop();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state);
     double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
            peakMegabytes = 0, pushSend = 0;
+    const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
+    const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -734,6 +759,8 @@ int main() {
     std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
     std::printf("peak resident memory during the floods = %.0f MB (goal: at most 400)\n", peakMegabytes);
     std::printf("push send to 200 held polls = %.1f ms (goal: at most 50)\n", pushSend);
+    std::printf("first index month chart on a fresh server = %.0f ms (goal: under 300; %.0f ms on one that makes nothing ahead)\n",
+                firstMonthChart, firstMonthChartUnprepared);
     curl_global_cleanup();
     return 0;
 }
