@@ -24,9 +24,10 @@ void MarketDateTimeManager::heart() {
 }
 
 void MarketDateTimeManager::marketDateSeen(std::int64_t date) {
-    // One request at a time: one out may have left before the open, and then the next reply of the
-    // later date asks again.
-    if (date > currentMarketDate() && inFlight_.empty()) requestMarketDateTime();
+    // A clock that has not answered yet is left to its start. One request at a time: one out may
+    // have left before the open, and then the next reply of the later date asks again.
+    const std::int64_t current = currentMarketDate();
+    if (current != 0 && date > current && inFlight_.empty()) requestMarketDateTime();
 }
 
 void MarketDateTimeManager::requestMarketDateTime() {

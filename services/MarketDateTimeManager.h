@@ -34,7 +34,7 @@ public:
     // Asks once; a reply is stored on the main thread. The request is kept only while it runs.
     void requestMarketDateTime();
     // A reply dated `date` arrived: a date later than the clock's asks the clock again at once,
-    // unless a request is out already. Main thread.
+    // unless a request is out already or the clock has had no answer yet. Main thread.
     void marketDateSeen(std::int64_t date);
     // Requests sent and not yet answered (main thread).
     std::size_t requestsInFlight() const { return inFlight_.size(); }

@@ -67,11 +67,14 @@ TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
 }
 
 // A reply naming a later market date than the clock's asks the clock at once, once while that
-// request is out; the same or an earlier date asks nothing.
+// request is out; the same or an earlier date asks nothing, nor any date before the clock's first
+// answer (the clock's start asks).
 TEST_F(MarketClockTest, ALaterMarketDateInAReplyAsksAtOnceOneAtATime) {
     TestClock clock;
     storeLocalServer();
     MarketDateTimeManager manager;
+    manager.marketDateSeen(20260302);
+    EXPECT_EQ(manager.requestsInFlight(), 0u);
     manager.requestMarketDateTime();
     ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() != 0 && manager.requestsInFlight() == 0; }));
     const std::int64_t today = manager.currentMarketDate();
