@@ -20,9 +20,8 @@ void AccountWebViewController::viewDidLoad() {
     setViewModel(viewModel_);
     bindLoginCommandHandler();
     std::weak_ptr<AccountWebViewController> weakSelf = std::static_pointer_cast<AccountWebViewController>(shared_from_this());
-    auto hub = std::make_shared<std::shared_ptr<Overlay>>();  // the hub of the wait that runs
     answerWait_ = std::make_shared<PageAnswerWait>(PageAnswerWait::Handlers{
-        [hub] { *hub = showLoadingHubOnWindow(); }, [hub] { hideHubOnWindow(std::exchange(*hub, nullptr)); },
+        [] { return hubHider(showLoadingHubOnWindow()); },
         [weakSelf] {
             if (auto self = weakSelf.lock()) alertMessageOnWindow(self->failureText());
         }});

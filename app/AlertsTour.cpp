@@ -22,7 +22,6 @@
 #include "ui/ViewControllerUtility.h"
 #include "ui/ViewUtility.h"
 
-#include <cstdio>
 #include <set>
 
 namespace zt {
@@ -83,7 +82,8 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
     const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
     waitUntilInRealTime([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; });
 
-    // The editor, opened from the alert list: a price a little below the latest.
+    // The editor, opened from the alert list: a rise and a fall of 0%, one of which holds whatever
+    // the hour, so that the alert comes at once (a price alert waits for the price to move to it).
     PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "WarningList"));
     settle();
     auto* navigation = centreNavigation(delegate);
@@ -95,15 +95,14 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
             waitFor([&] { return !editor->viewModel()->curPrice().empty(); });
             settle();
             shoot("alert-editor");
-            char price[32];
-            std::snprintf(price, sizeof price, "%.2f", std::max(0.01, std::atof(editor->viewModel()->curPrice().c_str()) - 0.05));
-            editor->setValueText(0, price);
+            editor->setValueText(1, "0");
+            editor->setValueText(2, "0");
             // The channel waits while the editor saves, so the alert's toast follows the save's.
             PushClient::shared().disconnect();
             editor->onBackEvent();
             waitFor([] { return toastText() == std::optional<std::string>("设置成功"); });
             PushClient::shared().connect(DeploymentProfile::current().pushEndpoint);
-            waitUntilInRealTime([] { return toastText() && toastText()->find("最新价达到") != std::string::npos; });
+            waitUntilInRealTime([] { return toastText() && toastText()->find("幅达到") != std::string::npos; });
             settle();
             shoot("alert-toast");
             waitForToastToGo();

@@ -20,10 +20,8 @@ void FeedBackViewController::viewDidLoad() {
     std::weak_ptr<View> page = view();
     answerWait_ = std::make_shared<PageAnswerWait>(PageAnswerWait::Handlers{
         [page] {
-            if (auto v = page.lock()) showLoadingHubOnView(*v);
-        },
-        [page] {
-            if (auto v = page.lock()) hideHubForView(*v);
+            auto v = page.lock();
+            return v ? hubHider(showLoadingHubOnView(*v)) : std::function<void()>();
         },
         [] { alertMessageOnWindow(localizedString("请求失败")); }});
     webViewDelegate_ = std::make_shared<WebViewDelegate>(view());
@@ -63,8 +61,8 @@ void FeedBackViewController::submit() {
 void FeedBackViewController::webviewJsBridge(ZTWebViewJSBridge& bridge, const std::string&, const ValueArray& arguments) {
     if (&bridge != bridge_.get() || arguments.size() != 1) return;
     // After "请求失败" or a failed load the user has been told it failed: a late answer is dropped.
+    // The answer ends the wait, which takes its overlay away.
     if (!answerWait_->answer()) return;
-    hideHubForView(*view());
     const auto& result = arguments.front();
     if (!result.is_string()) return;
     const auto& text = result.get<std::string>();

@@ -257,6 +257,13 @@ void MiniKLineView::addContentInValueBarView() {
     // Never past the bar's right end.
     for (int j = 0; j < 5; ++j) frames.push_back({{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
     emptyValueBarLabels(*valueBarView_, valueLabels_, frames, S3FontNew(), std::vector<Color>(5, T3ColorNew()));
+    // A press that lasts through new data shows the minute under the finger in them, not an empty bar.
+    if (!crosshair_.empty()) showPressedMinute();
+}
+
+void MiniKLineView::showPressedMinute() {
+    if (panes_.series.size() < 2 || panes_.series[1].points.empty()) removeCrosshair();
+    else isKPointWithPoint(coordinateChangeToNumber());
 }
 
 void MiniKLineView::attachGestureRecognizers() {
@@ -273,13 +280,14 @@ void MiniKLineView::attachGestureRecognizers() {
 }
 
 void MiniKLineView::touchLongAction(GestureRecognizer::State state, Point location) {
+    // A lifted finger ends the press even when new data without points came during it.
+    if (state == GestureRecognizer::State::Ended) {
+        removeCrosshair();
+        return;
+    }
     if (panes_.series.size() < 2 || panes_.series[1].points.empty()) return;
     touchViewPoint_ = location;
-    if (state == GestureRecognizer::State::Began || state == GestureRecognizer::State::Changed) {
-        isKPointWithPoint(coordinateChangeToNumber());
-    } else if (state == GestureRecognizer::State::Ended) {
-        removeCrosshair();
-    }
+    if (state == GestureRecognizer::State::Began || state == GestureRecognizer::State::Changed) isKPointWithPoint(coordinateChangeToNumber());
     // A cancelled press changes nothing: the crosshair stays until a later press ends.
 }
 

@@ -93,6 +93,8 @@ private:
     void addContentInValueBarView();
     void addBuySellFiveDate();
     void removeCrosshair();
+    // The minute under the press that lasts, from the model shown now.
+    void showPressedMinute();
     std::shared_ptr<Label> passLabel(const std::string& text);
     // Places the pass's views; whether the price data is drawn.
     bool placePassViews();

@@ -108,6 +108,11 @@ void BuyCombineHeaderView::configWithCombineBeanViewModelArray(std::optional<std
     setupSubViews();
 }
 
+void BuyCombineHeaderView::redrawCards() {
+    for (const auto& card : cards())
+        if (card->combineBean()) card->initWithCombine(card->combineBean());
+}
+
 std::vector<std::shared_ptr<BuyCombineView>> BuyCombineHeaderView::cards() const {
     std::vector<std::shared_ptr<BuyCombineView>> found;
     if (!headScrollView_) return found;

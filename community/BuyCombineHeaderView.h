@@ -52,6 +52,9 @@ public:
 
     // Cards for `array`; nine placeholder cards for none.
     void configWithCombineBeanViewModelArray(std::optional<std::vector<CombineBeanPtr>> array);
+    // Draws each card again with its bean's current values, keeping the cards themselves (and a
+    // finger on one of them).
+    void redrawCards();
     void setupSubViews();
     void addTableTitle();
 

@@ -44,9 +44,13 @@ void CorvessaViewController::viewDidLoad() {
             me->buyHeaderView_->sortHelper()->setDelegate(std::weak_ptr<SortHelperDelegate>(me->viewModel_));
             me->buyHeaderView_->setDelegate(std::weak_ptr<BuyCombineHeaderViewDelegate>(me));
             me->buyHeaderView_->configWithCombineBeanViewModelArray(me->viewModel_->headerDataItems());
+            // The header's reply refreshed the beans the rows show too.
+            me->tableView()->reloadData();
         }));
     subscriptions_.push_back(viewModel_->loadLastestCommand().values().subscribe([weak](const Unit&) {
         if (auto me = weak.lock()) {
+            // The list's reply refreshed the beans of the cards it holds too: one value a portfolio.
+            me->buyHeaderView_->redrawCards();
             me->tableView()->reloadData();
             me->footer_->endRefreshing();
         }
@@ -112,7 +116,9 @@ std::shared_ptr<LoadMoreFooter> CorvessaViewController::installLoadMoreFooter(Sc
 void CorvessaViewController::viewWillAppear(bool animated) {
     BaseTableViewController::viewWillAppear(animated);
     viewModel_->setIsLoadMore(false);
+    // A detail page may have changed the beans' values meanwhile: cards and rows show them alike.
     if (auto items = viewModel_->headerDataItems()) buyHeaderView_->configWithCombineBeanViewModelArray(items);
+    tableView()->reloadData();
 }
 
 void CorvessaViewController::viewDidAppear(bool animated) {

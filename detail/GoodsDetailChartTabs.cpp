@@ -113,7 +113,7 @@ void GoodsDetailDataViewController::handleChartSegment(int index) {
             // Drawn before: from memory, asking only for buy/sell points still missing.
             kept->initFormat();
             candleView->drawKLine(kept);
-            if (!kept->plrArray() || kept->plrArray()->empty()) vm.loadPLRCommand().execute();
+            if (!kept->plrArray() || kept->plrArray()->empty()) vm.askForPoints();
         } else {
             vm.askForCandles(vm.reqPeriod());
         }
@@ -179,9 +179,10 @@ void GoodsDetailDataViewController::didSelectPeriodRow(int row) {
 }
 
 // Draws the candles when they are the period shown now, then asks for the buy/sell points of that
-// period. Candles of a period the user has left are kept but not drawn (the minute periods share one
-// model, so they would show as another period's); the tab chosen meanwhile is the view model's
-// wanted period, asked for as soon as the command is free.
+// period (asked for once another period's points still out have ended). Candles of a period the
+// user has left are kept but not drawn (the minute periods share one model, so they would show as
+// another period's); the tab chosen meanwhile is the view model's wanted period, asked for as soon
+// as the command is free.
 void GoodsDetailDataViewController::handleCandleResult() {
     auto& vm = *viewModel_;
     if (vm.candleReplyPeriod() != vm.reqPeriod()) return;
@@ -189,7 +190,7 @@ void GoodsDetailDataViewController::handleCandleResult() {
         kline->initFormat();
         candleView->drawKLine(kline);
     }
-    vm.loadPLRCommand().execute();
+    vm.askForPoints();
 }
 
 }  // namespace zt

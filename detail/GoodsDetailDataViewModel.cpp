@@ -46,7 +46,8 @@ GoodsDetailDataViewModel::GoodsDetailDataViewModel(GoodsModelPtr model) : model_
 }
 
 GoodsDetailDataViewModel::~GoodsDetailDataViewModel() {
-    if (candleEnds_) candleEnds_->dispose();
+    for (auto* asks : {&candleAsks_, &pointsAsks_})
+        if (asks->ends) asks->ends->dispose();
 }
 
 // ---- commands
@@ -67,20 +68,10 @@ GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadMinuteLineC
     return command(loadMinuteLineCommand_, &GoodsDetailDataViewModel::requestMinuteLineDate);
 }
 GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadCandleStickCommand() {
-    auto& candles = command(loadCandleStickCommand_, &GoodsDetailDataViewModel::requestCandleStickDate);
-    if (!candleEnds_) {
-        // Subscribed before any screen: the wanted period is on its way before the screens hear
-        // of the end (a screen tells a failure of the period shown by the command's being free).
-        std::weak_ptr<GoodsDetailDataViewModel> weak = weak_from_this();
-        candleEnds_ = candles.executing().subscribe([weak](bool running) {
-            auto self = weak.lock();
-            if (self && !running) self->candleCommandEnded();
-        });
-    }
-    return candles;
+    return followingWanted(command(loadCandleStickCommand_, &GoodsDetailDataViewModel::requestCandleStickDate), candleAsks_);
 }
 GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadPLRCommand() {
-    return command(loadPLRCommand_, &GoodsDetailDataViewModel::requestPLRDate);
+    return followingWanted(command(loadPLRCommand_, &GoodsDetailDataViewModel::requestPLRDate), pointsAsks_);
 }
 GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::loadDynamicStockCommand() {
     return command(loadDynamicStockCommand_, &GoodsDetailDataViewModel::requestDynamicStockData);
@@ -102,30 +93,41 @@ Command<Unit, std::string>& GoodsDetailDataViewModel::loadNewsInfoCommand() {
     return *loadNewsInfoCommand_;
 }
 
-// ---- the candles of a chosen period
+// ---- the candles and buy/sell points of a chosen period
 
 void GoodsDetailDataViewModel::setReqPeriod(std::uint32_t period) {
     reqPeriod_ = period;
-    if (wantedPeriod_ != period) wantedPeriod_.reset();
+    for (auto* asks : {&candleAsks_, &pointsAsks_})
+        if (asks->wanted != period) asks->wanted.reset();
 }
 
-void GoodsDetailDataViewModel::askForCandles(std::uint32_t period) {
+void GoodsDetailDataViewModel::askForCandles(std::uint32_t period) { ask(loadCandleStickCommand(), candleAsks_, period); }
+
+void GoodsDetailDataViewModel::askForPoints() { ask(loadPLRCommand(), pointsAsks_, reqPeriod_); }
+
+GoodsDetailDataViewModel::UnitCommand& GoodsDetailDataViewModel::followingWanted(UnitCommand& command, PeriodAsks& asks) {
+    if (!asks.ends) {
+        std::weak_ptr<GoodsDetailDataViewModel> weak = weak_from_this();
+        asks.ends = command.executing().subscribe([weak, &command, &asks](bool running) {
+            auto self = weak.lock();
+            if (!self || running || !asks.wanted) return;
+            const std::uint32_t period = *asks.wanted;
+            self->ask(command, asks, period);
+        });
+    }
+    return command;
+}
+
+void GoodsDetailDataViewModel::ask(UnitCommand& command, PeriodAsks& asks, std::uint32_t period) {
     setReqPeriod(period);
-    auto& candles = loadCandleStickCommand();
-    if (candles.isExecuting()) {
+    if (command.isExecuting()) {
         // The request out for this very period serves it.
-        if (candlesAskedPeriod_ == period) wantedPeriod_.reset();
-        else wantedPeriod_ = period;
+        if (asks.askedPeriod == period) asks.wanted.reset();
+        else asks.wanted = period;
         return;
     }
-    wantedPeriod_.reset();
-    candles.execute();
-}
-
-void GoodsDetailDataViewModel::candleCommandEnded() {
-    if (!wantedPeriod_) return;
-    const std::uint32_t period = *wantedPeriod_;
-    askForCandles(period);
+    asks.wanted.reset();
+    command.execute();
 }
 
 // ---- kept models
@@ -230,7 +232,7 @@ Bytes GoodsDetailDataViewModel::packCandleStickParameters() const {
 
 Signal<Unit> GoodsDetailDataViewModel::requestCandleStickDate() {
     const std::uint32_t period = reqPeriod_;  // the reply lands in the period it was asked for
-    candlesAskedPeriod_ = period;
+    candleAsks_.askedPeriod = period;
     return request<CandleStick_Reply>(kServiceCandleStick, packCandleStickParameters(),
                                       [period](GoodsDetailDataViewModel& self, const CandleStick_Reply& reply) {
                                           self.didReceivedCandleStickDateMessageCommon(reply, period);
@@ -248,6 +250,7 @@ void GoodsDetailDataViewModel::didReceivedCandleStickDateMessageCommon(const Can
     kline->setKLinesArray(reply.kLines());
     kline->setGoodsID(model_->goodsId());
     *slot = kline;
+    if (slot == &kHourLineData_) hourLinePeriod_ = period;
 }
 
 // ---- 20600: buy/sell points
@@ -260,6 +263,7 @@ Bytes GoodsDetailDataViewModel::packPLRParameters() const {
 
 Signal<Unit> GoodsDetailDataViewModel::requestPLRDate() {
     const std::uint32_t period = reqPeriod_;
+    pointsAsks_.askedPeriod = period;
     return request<plr_reply>(kServicePlr, packPLRParameters(), [period](GoodsDetailDataViewModel& self, const plr_reply& reply) {
         self.didReceivedPLRDateMessageCommon(reply, period);
     });
@@ -268,6 +272,8 @@ Signal<Unit> GoodsDetailDataViewModel::requestPLRDate() {
 void GoodsDetailDataViewModel::didReceivedPLRDateMessageCommon(const plr_reply& reply, std::uint32_t period) {
     auto* slot = slotForPeriod(period);
     if (!slot || !*slot || reply.plrItemArray().empty()) return;
+    // The minute periods share one slot: points of another period than its candles' would mark them.
+    if (slot == &kHourLineData_ && hourLinePeriod_ != period) return;
     (*slot)->setPlrArray(reply.plrItemArray());
 }
 

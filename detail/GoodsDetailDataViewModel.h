@@ -7,7 +7,8 @@
 // Replies are decoded on the reply queue and merged on the main thread, before the command's value
 // reaches the screen: the screens draw the kept models and the shared GoodsModel there, so nothing
 // they read changes under them. Candle, buy/sell-point and indicator replies land in the period
-// they were asked for, whatever the period is when they arrive.
+// they were asked for, whatever the period is when they arrive; buy/sell points of a minute period
+// only while the shared slot holds that period's candles.
 
 #include "charts/KLineModel.h"
 #include "messages/DynaValueDataReply.h"
@@ -104,13 +105,15 @@ public:
     std::size_t minuteCount() const { return minuteArray_ ? minuteArray_->size() : 0; }
     std::uint32_t lastUpdateTime() const { return lastUpdateTime_; }
 
-    // ---- the candles of a chosen period
+    // ---- the candles and buy/sell points of a chosen period
     // Asks for the candles of `period` (which becomes `reqPeriod`). While the candle command is
     // busy with another period, the period is wanted instead: it is asked for as soon as that
     // execution ends, whether its reply landed or failed, unless another period is chosen first.
     void askForCandles(std::uint32_t period);
-    // The period asked for once the candle command is free, if any.
-    std::optional<std::uint32_t> wantedPeriod() const { return wantedPeriod_; }
+    // Asks for the buy/sell points of `reqPeriod` by the same rule, with the points' command.
+    void askForPoints();
+    // The period whose candles are asked for once the candle command is free, if any.
+    std::optional<std::uint32_t> wantedPeriod() const { return candleAsks_.wanted; }
 
     // ---- commands (values on the main thread, after the merge)
     // Made on first use (they reach the view model through a weak reference).
@@ -170,14 +173,26 @@ private:
     template <class Reply>
     Signal<Unit> request(std::int32_t service, Bytes body, std::function<void(GoodsDetailDataViewModel&, const Reply&)> merge);
     std::shared_ptr<KLineModel>* slotForPeriod(std::uint32_t period);
-    void candleCommandEnded();
+
+    // One period's request at a time for a command of the chosen period (the candles, the points).
+    struct PeriodAsks {
+        std::uint32_t askedPeriod = 0;  // the period of the request sent last
+        std::optional<std::uint32_t> wanted;
+        DisposablePtr ends;
+    };
+    // `command`, with the wanted period asked for whenever an execution ends. Subscribed before
+    // any screen: the wanted period is on its way before the screens hear of the end (a screen
+    // tells a failure of the period shown by the command's being free).
+    UnitCommand& followingWanted(UnitCommand& command, PeriodAsks& asks);
+    void ask(UnitCommand& command, PeriodAsks& asks, std::uint32_t period);
 
     GoodsModelPtr model_;
     bool isBK_ = false, isZS_ = false, isDetail_ = false;
     std::uint32_t reqPeriod_ = 0;
     std::uint32_t candleReplyPeriod_ = 0;
-    std::optional<std::uint32_t> wantedPeriod_;
-    std::uint32_t candlesAskedPeriod_ = 0;  // the period of the candle request sent last
+    PeriodAsks candleAsks_, pointsAsks_;
+    // The minute period whose candles the shared slot holds (0 before any).
+    std::uint32_t hourLinePeriod_ = 0;
     std::uint64_t indicatorSerial_ = 0;
     std::uint32_t sortTag_ = static_cast<std::uint32_t>(-140);
     bool isRaise_ = true;
@@ -196,7 +211,6 @@ private:
 
     std::unique_ptr<UnitCommand> loadMinuteLineCommand_, loadCandleStickCommand_, loadPLRCommand_,
         loadDynamicStockCommand_, loadStockTableDataCommand_, loadAssessStockCommand_;
-    DisposablePtr candleEnds_;
     std::unique_ptr<Command<Unit, std::string>> loadNewsInfoCommand_;
 };
 

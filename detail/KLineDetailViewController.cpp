@@ -178,7 +178,7 @@ void KLineDetailViewController::handleCandleValue() {
         kline->initFormat();
         candleDetailView->drawKLine(kline);
     }
-    vm.loadPLRCommand().execute();
+    vm.askForPoints();
     hideLoading();
 }
 

@@ -42,7 +42,7 @@ std::uint64_t BaseRankViewModel::beginLoad() {
 }
 
 std::optional<std::uint64_t> BaseRankViewModel::beginPageLoad() {
-    if (loadState_.running || loadState_.sortWaiting) return std::nullopt;
+    if (!canBeginPageLoad()) return std::nullopt;
     return beginLoad();
 }
 

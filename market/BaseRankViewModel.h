@@ -48,6 +48,8 @@ public:
     // are not shown. Main thread.
     void executeSort();
     const RankLoadState& loadState() const { return loadState_; }
+    // Whether a page may be asked for now: no load runs and no sort waits.
+    bool canBeginPageLoad() const { return !loadState_.running && !loadState_.sortWaiting; }
     bool isSortPending() const { return loadState_.sortWaiting; }
 
     // The rows shown, in the server's order; changed on the main thread only.

@@ -69,19 +69,12 @@ void GroupRankListViewController::willDisplayCell(TableView&, TableViewCell&, In
 GroupRankListViewController::~GroupRankListViewController() { pageLoad_.dispose(); }
 
 void GroupRankListViewController::loadMoreData() {
-    // The last row shown again while a page loads: that load goes on and answers for both.
-    if (pageLoading_) return;
-    pageLoading_ = true;
-    std::weak_ptr<GroupRankListViewController> weak = std::static_pointer_cast<GroupRankListViewController>(shared_from_this());
-    auto ended = [weak] {
-        if (auto me = weak.lock()) me->pageLoading_ = false;
-    };
+    // One load of the list at a time, the view model's: while one runs (this page, a refresh, a
+    // sort) the last row shown again asks nothing, and it asks once that load has ended, also when
+    // a refresh took over from a page that is still on its way.
+    if (!viewModel_->canBeginPageLoad()) return;
     pageLoad_.set(viewModel_->loadMore().deliverOnMain().subscribe([](const Unit&) {},
-                                                                   [ended](const Error& error) {
-                                                                       ended();
-                                                                       alertMessageOnWindow(error.message());
-                                                                   },
-                                                                   ended));
+                                                                   [](const Error& error) { alertMessageOnWindow(error.message()); }));
 }
 
 void GroupRankListViewController::didSelectRow(TableView&, IndexPath path) {

@@ -32,7 +32,7 @@ public:
 
     void showGoodsListForGroup(const GoodsModelPtr& group);
     void removeGoodsOfGroupRankListViewController();
-    // The next page of sectors, once the last row shows; while a page loads, nothing more.
+    // The next page of sectors, once the last row shows; while a load of the list runs, nothing.
     void loadMoreData();
     // The subscriptions the page holds (its rows, its toasts, the page that loads).
     std::size_t heldSubscriptions() const { return subscriptions_.size() + (pageLoad_.get() ? 1 : 0); }
@@ -53,9 +53,9 @@ private:
     std::shared_ptr<GoodsOfGroupRankListViewController> goodsOfGroupController_;
     std::unique_ptr<Command<Unit, Unit>> backCommand_;
     std::vector<DisposablePtr> subscriptions_;
-    // The load of the next page: one at a time, ended with the page.
+    // The load of the next page, ended with the page (or by the next one, once the view model's
+    // load state lets it begin).
     SerialDisposable pageLoad_;
-    bool pageLoading_ = false;
 };
 
 class GroupRankPagerViewController : public ZTTabPagerViewController {

@@ -4,6 +4,7 @@
 #include "AppInterfaceFiles.h"
 #include "InterfaceFileSupport.h"
 #include "app/AboutUsViewController.h"
+#include "app/AppDelegate.h"
 #include "app/DrawerNavigationController.h"
 #include "app/FeedBackViewController.h"
 #include "app/MenuViewController.h"
@@ -66,7 +67,10 @@ protected:
         double y = 170;
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
         for (const auto& entry : entries) {
-            auto button = std::make_shared<Button>(scaledRect(24, y, 72, 50));
+            // The whole row across the open drawer takes the finger, its title at the avatar's edge.
+            auto button = std::make_shared<Button>(Rect{{0, scaledSize(y)}, {AppDelegate::menuDrawerWidth(), scaledSize(50)}});
+            button->setContentHorizontalAlignment(Button::ContentAlignment::Left);
+            button->setContentEdgeInsets({0, scaledSize(24), 0, 0});
             button->setTitle(localizedString(entry.title));
             button->setTitleColor(T6Color());
             button->setTitleColor(T3Color(), ControlState::Highlighted);

@@ -14,6 +14,11 @@ void FaultSwitches::set(int32_t service, Fault fault) {
     run(std::move(releases));
 }
 
+void FaultSwitches::setKeepingHeld(int32_t service, Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_[service] = fault;
+}
+
 void FaultSwitches::clear(int32_t service) {
     std::vector<std::function<void()>> releases;
     {
@@ -47,6 +52,25 @@ bool FaultSwitches::holdUntilChanged(int32_t service, std::function<void()> rele
     auto found = faults_.find(service);
     if (found == faults_.end() || !found->second.hold) return false;
     releases_[service].push_back(std::move(release));
+    return true;
+}
+
+size_t FaultSwitches::heldCount(int32_t service) const {
+    std::lock_guard lock(mutex_);
+    auto found = releases_.find(service);
+    return found == releases_.end() ? 0 : found->second.size();
+}
+
+bool FaultSwitches::releaseHeld(int32_t service, size_t position) {
+    std::function<void()> release;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = releases_.find(service);
+        if (found == releases_.end() || position >= found->second.size()) return false;
+        release = std::move(found->second[position]);
+        found->second.erase(found->second.begin() + static_cast<std::ptrdiff_t>(position));
+    }
+    release();
     return true;
 }
 

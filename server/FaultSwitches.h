@@ -2,6 +2,7 @@
 // Faults that tests switch on per service (kLookupService for the lookup). Safe from any thread.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,12 +44,21 @@ struct Fault {
 class FaultSwitches {
 public:
     void set(int32_t service, Fault fault);
+    // Sets the switch for the requests still to come and leaves the answers held so far held (set
+    // lets them go): replies of one service held under different faults, let go one by one.
+    void setKeepingHeld(int32_t service, Fault fault);
     void clear(int32_t service);
     void clearAll();
     Fault get(int32_t service) const;
     // Runs `release` once this service's switch is next set or cleared, and says true; says false
     // and keeps nothing when the switch no longer holds answers (changed since the request came).
     bool holdUntilChanged(int32_t service, std::function<void()> release);
+    // How many of this service's answers are held now.
+    size_t heldCount(int32_t service) const;
+    // Lets one held answer of this service go, the `position`th in the order they were held (0 the
+    // first), and keeps the others and the switch as they are; false when there is none there. So a
+    // test lets two replies of one service cross in the order it chooses.
+    bool releaseHeld(int32_t service, size_t position);
 
 private:
     // The releases of `service`'s held answers, taken out to be run outside the lock.

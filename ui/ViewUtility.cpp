@@ -134,9 +134,14 @@ void hideHubOnWindow(const std::shared_ptr<Overlay>& hub) {
     runOnMain([hub] { hub->hide(); });
 }
 
-void showLoadingHubOnView(View& view) {
+std::function<void()> hubHider(std::shared_ptr<Overlay> hub) {
+    return [hub = std::move(hub)] { hideHubOnWindow(hub); };
+}
+
+std::shared_ptr<Overlay> showLoadingHubOnView(View& view) {
     auto overlay = Overlay::show(view, Overlay::Mode::Progress);
     overlay->setBlocksTouches(true);
+    return overlay;
 }
 
 void hideHubForView(View& view) {

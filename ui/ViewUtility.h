@@ -51,12 +51,14 @@ void alertMessageOnWindow(const std::string& message);
 std::shared_ptr<Overlay> showLoadingHubOnWindow();
 // Hides `hub`, and no other overlay (nothing when it has gone).
 void hideHubOnWindow(const std::shared_ptr<Overlay>& hub);
+// What hides `hub` alone, as hideHubOnWindow does: the end of a wait that showed it (PageAnswerWait).
+std::function<void()> hubHider(std::shared_ptr<Overlay> hub);
 // `work` with the loading hub shown from its subscription until it ends (error or completion) or
 // its subscription is disposed. Subscribe on the main thread.
 template <class T>
 Signal<T> withLoadingHubOnWindow(const Signal<T>& work);
-// A spinner overlay over `view`, blocking its touches.
-void showLoadingHubOnView(View& view);
+// A spinner overlay over `view`, blocking its touches; returns it.
+std::shared_ptr<Overlay> showLoadingHubOnView(View& view);
 // Hides every overlay over `view`.
 void hideHubForView(View& view);
 

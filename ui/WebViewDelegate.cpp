@@ -9,6 +9,8 @@ bool WebViewDelegate::shouldStartLoadWithRequest(WebView&, const std::string&, W
 }
 
 void WebViewDelegate::webViewDidStartLoad(WebView&) {
+    // While the screen waits for the page's answer, the wait's overlay stands for the load's.
+    if (auto wait = answerWait_.lock(); wait && wait->isWaiting()) return;
     if (auto view = view_.lock()) showLoadingHubOnView(*view);
 }
 

@@ -3,7 +3,8 @@
 // while a page loads, a toast when a load fails, and no navigation that the application did not
 // start itself (link taps, form submissions, back and forward, reloads are refused). A failed load
 // ends the indicator and the screen's wait for the page's answer, so no spinner stays over a blank
-// page.
+// page. A load while that wait runs (the page sending what it was asked to) shows no second
+// overlay over the wait's.
 
 #include "web/PageAnswerWait.h"
 #include "web/WebView.h"
@@ -16,7 +17,8 @@ class WebViewDelegate : public WebViewNavigationDelegate {
 public:
     explicit WebViewDelegate(std::weak_ptr<View> view) : view_(std::move(view)) {}
 
-    // The screen's wait for its page's answer, ended by a failed load.
+    // The screen's wait for its page's answer, ended by a failed load; its overlay covers the loads
+    // meanwhile.
     void setAnswerWait(std::weak_ptr<PageAnswerWait> wait) { answerWait_ = std::move(wait); }
 
     bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType type) override;

@@ -7,6 +7,8 @@
 //   account without one: p99 within 2 seconds;
 // - a member's logins, with its device key and without in turn, while 250 connections loop
 //   another member's logins with that member's own key: p99 within 2 seconds;
+// - a member's logins by name, without a key, while 250 connections from another address loop
+//   logins of made-up names: p99 within 2 seconds;
 // - the resident memory of the process (the server runs in it) after floods that a stranger could
 //   send to pin memory: abandoned long polls, pipelined requests never read, registrations with
 //   oversized keys, a crowd of anonymous devices, and the floods below once their clients have
@@ -85,10 +87,11 @@ CURL* postOf(const std::string& url, const std::string& body) {
     return curl;
 }
 
-// One keep-alive connection of one client.
+// One keep-alive connection of one client, from the loopback address `from` if given.
 class Client {
 public:
-    Client() : curl_(curl_easy_init()) {
+    explicit Client(const char* from = nullptr) : curl_(curl_easy_init()) {
+        if (from) curl_easy_setopt(curl_, CURLOPT_INTERFACE, (std::string("host!") + from).c_str());
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, keep);
         curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 60L);
@@ -254,18 +257,19 @@ std::string deviceKeyOfLogin(const QuoteServer& server, const std::string& user,
     return key;
 }
 
-// The p99 of the member's logins `memberLogins` (in turn), in seconds, while 250 connections loop
-// `floodLogin`.
-double memberLoginP99During(const Request& floodLogin, const std::vector<Request>& memberLogins) {
+// The p99 of the member's logins `memberLogins` (in turn), in seconds, while 250 connections (from
+// the loopback address `floodFrom` if given) loop the logins `floodLogin(connection, i)`.
+double memberLoginP99During(const std::function<Request(int, int)>& floodLogin, const char* floodFrom,
+                            const std::vector<Request>& memberLogins) {
     std::atomic<bool> done{false};
     std::atomic<int> flooded{0};
     std::vector<std::thread> flood;
     const auto deadline = Clock::now() + std::chrono::minutes(3);
     for (int c = 0; c < kFloodConnections; ++c) {
-        flood.emplace_back([&] {
-            Client client;
+        flood.emplace_back([&, c] {
+            Client client(floodFrom);
             for (int i = 0; i < kFloodLoginsEach && !done && Clock::now() < deadline; ++i) {
-                client.send(floodLogin);
+                client.send(floodLogin(c, i));
                 ++flooded;
             }
         });
@@ -284,8 +288,8 @@ double memberLoginP99DuringLoginFlood(QuoteServer& server) {
     server.users().addMember(kFloodUser, kFloodPassword);
     server.users().addMember(kMember, kMemberPassword);
     const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
-    return memberLoginP99During(loginWithKey(server, kFloodUser, kFloodPassword, ""),
-                                {loginWithKey(server, kMember, kMemberPassword, key)});
+    const Request floodLogin = loginWithKey(server, kFloodUser, kFloodPassword, "");
+    return memberLoginP99During([&](int, int) { return floodLogin; }, nullptr, {loginWithKey(server, kMember, kMemberPassword, key)});
 }
 
 // Another member, keeping its device key, loops its own logins on 250 connections; the member logs
@@ -298,8 +302,18 @@ double memberLoginP99DuringKeyedLoginFlood(QuoteServer& server) {
     server.users().addMember(kMember, kMemberPassword);
     const std::string floodKey = deviceKeyOfLogin(server, kKeyedFloodUser, kKeyedFloodPassword);
     const std::string memberKey = deviceKeyOfLogin(server, kMember, kMemberPassword);
-    return memberLoginP99During(loginWithKey(server, kKeyedFloodUser, kKeyedFloodPassword, floodKey),
+    const Request floodLogin = loginWithKey(server, kKeyedFloodUser, kKeyedFloodPassword, floodKey);
+    return memberLoginP99During([&](int, int) { return floodLogin; }, nullptr,
                                 {loginWithKey(server, kMember, kMemberPassword, memberKey), loginWithKey(server, kMember, kMemberPassword, "")});
+}
+
+// 250 connections from another address loop logins of made-up names, a new name each time (each
+// hashed as an account's would be); the member logs in by name, without a key, from its own.
+double memberLoginP99DuringMadeUpNameFlood(QuoteServer& server) {
+    server.users().addMember(kMember, kMemberPassword);
+    return memberLoginP99During(
+        [&](int connection, int i) { return loginWithKey(server, "1760" + std::to_string(1000000 + connection * 1000 + i), "guess", ""); },
+        "127.0.0.2", {loginWithKey(server, kMember, kMemberPassword, "")});
 }
 
 // ---- Memory a stranger can pin -------------------------------------------------------------------
@@ -709,6 +723,7 @@ int main() {
     std::filesystem::remove_all(state);
     double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
            peakMegabytes = 0, pushSend = 0;
+    double memberLoginMadeUpNames = 0;
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     {
@@ -746,6 +761,7 @@ int main() {
         loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         memberLogin = memberLoginP99DuringLoginFlood(server);
         memberLoginKeyedFlood = memberLoginP99DuringKeyedLoginFlood(server);
+        memberLoginMadeUpNames = memberLoginP99DuringMadeUpNameFlood(server);
         pushSend = pushSendToHeldPollsMilliseconds(server);
         peakMegabytes = peakResidentDuringMemoryFloods(server);
         floodedMegabytes = residentAfterFloods(server, load);
@@ -756,6 +772,8 @@ int main() {
     std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
     std::printf("member login p99 during another member's keyed login flood = %.2f s (goal: at most 2)\n", memberLoginKeyedFlood);
+    std::printf("member login by name p99 during a made-up-name login flood from another address = %.2f s (goal: at most 2)\n",
+                memberLoginMadeUpNames);
     std::printf("resident memory after the floods = %.0f MB (goal: at most 300)\n", floodedMegabytes);
     std::printf("peak resident memory during the floods = %.0f MB (goal: at most 400)\n", peakMegabytes);
     std::printf("push send to 200 held polls = %.1f ms (goal: at most 50)\n", pushSend);

@@ -3,6 +3,7 @@
 #include "foundation/NumberValue.h"
 #include "foundation/StringTable.h"
 #include "services/MarketDateTimeManager.h"
+#include "market/news/PageJoin.h"
 #include "market/news/ReplyOnMain.h"
 #include "services/ServiceCatalogue.h"
 
@@ -46,23 +47,34 @@ Signal<Unit> MarketExplainViewModel::requestExplainData(long direction) {
             subscriber->sendError(Error::errorWithCode(kNoMoreDataCode, localizedString("没有更多数据")));
             return nullptr;
         }
+        // The reply answers for the rows held now (PageJoin.h).
+        Items askedWith = items();
         auto reply = sendJsonHttpRequest(kServiceExplain, _packParameters(direction)).map([](const MessageCommon& reply) {
             return JSONParser::parseExplain(reply.msgData());
         });
-        return applyReplyOnMain(reply, [this, direction](const std::optional<ExplainReply>& read) {
-                   didReceivedExplainData(direction, read);
+        return applyReplyOnMain(reply, [this, direction, askedWith](const std::optional<ExplainReply>& read) {
+                   didReceivedExplainData(direction, read, askedWith);
                })
             .subscribeWith(subscriber);
     });
 }
 
-void MarketExplainViewModel::didReceivedExplainData(long direction, const std::optional<ExplainReply>& reply) {
+void MarketExplainViewModel::didReceivedExplainData(long direction, const std::optional<ExplainReply>& reply,
+                                                    std::optional<Items> askedWith) {
+    auto same = [](const ExplainBeanPtr& a, const ExplainBeanPtr& b) { return a->explainId() == b->explainId(); };
+    const Items current = items();
+    const Items asked = askedWith ? std::move(*askedWith) : current;
     Items list;
     if (reply) {
-        if (direction == 1) remainNum_ = static_cast<std::int32_t>(integerValue(reply->remain));
         list = reply->explain;
-        Items current = items();
-        if (!list.empty() && direction == 1 && !current.empty()) list.insert(list.begin(), current.begin(), current.end());
+        if (!list.empty() && direction == 1 && !asked.empty()) {
+            auto joined = joinPage(current, asked, list, same);
+            // A page that no longer meets the rows shown leaves them, and what remains after them.
+            if (!joined) return;
+            list = std::move(*joined);
+        }
+        if (direction == 1) remainNum_ = static_cast<std::int32_t>(integerValue(reply->remain));
+        else list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);
     } else {
         remainNum_ = 0;
         loadingMessage_ = localizedString("没有数据");

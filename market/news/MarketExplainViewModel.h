@@ -2,7 +2,8 @@
 // The live commentary ("实盘解说"): the five latest items of the market's current trading day,
 // reloaded each time the page becomes active, and older items five at a time from the last one
 // while the server reports that more remain. Replies are read on the reply's queue and applied on
-// the main thread, where the screen reads the list, in the task that ends their request.
+// the main thread, where the screen reads the list, in the task that ends their request. When the
+// reload and a load-more cross, each keeps to the rows it was asked for (PageJoin.h).
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"
@@ -38,7 +39,9 @@ public:
     Signal<Unit> requestExplainData(long direction);
     Value _packParameters(long direction) const;
     // Applies a reply that has been read (none: unreadable) for the direction; main thread.
-    void didReceivedExplainData(long direction, const std::optional<ExplainReply>& reply);
+    // `askedWith`: the rows the list held when it was asked (none: the rows held now).
+    void didReceivedExplainData(long direction, const std::optional<ExplainReply>& reply,
+                                std::optional<Items> askedWith = std::nullopt);
 
 private:
     Observable<Items> items_{Items{}};

@@ -2,6 +2,7 @@
 
 #include "foundation/NumberValue.h"
 #include "foundation/StringTable.h"
+#include "market/news/PageJoin.h"
 #include "market/news/ReplyOnMain.h"
 #include "services/ServiceCatalogue.h"
 
@@ -38,44 +39,38 @@ Signal<Unit> MarketNewsViewModel::_requestMarketNewsWithDirection(long direction
             return Signal<Unit>::error(Error::errorWithCode(-1000, localizedString("没有更多数据")));
         return Signal<Unit>::empty();
     }
-    // A refresh answers for the rows held now: a page loaded at the foot meanwhile stays below them.
-    const std::size_t held = items().size();
-    return Signal<Unit>::create([this, direction, held, parameters = *parameters](const SubscriberPtr<Unit>& subscriber) {
+    // Either request answers for the rows held now (PageJoin.h).
+    NewsModelList askedWith = items();
+    return Signal<Unit>::create([this, direction, askedWith, parameters = *parameters](const SubscriberPtr<Unit>& subscriber) {
         auto reply = sendJsonHttpRequest(kServiceNews, parameters).map([](const MessageCommon& reply) {
             return JSONParser::parseNews(reply.msgData());
         });
-        return applyReplyOnMain(reply, [this, direction, held](const std::optional<NewsReply>& read) {
-                   _didReceivedMarketNews(direction, read, held);
+        return applyReplyOnMain(reply, [this, direction, askedWith](const std::optional<NewsReply>& read) {
+                   _didReceivedMarketNews(direction, read, askedWith);
                })
             .subscribeWith(subscriber);
     });
 }
 
 void MarketNewsViewModel::_didReceivedMarketNews(long direction, const std::optional<NewsReply>& reply,
-                                                 std::optional<std::size_t> heldWhenAsked) {
+                                                 std::optional<NewsModelList> askedWith) {
     auto same = [](const NewsModelPtr& a, const NewsModelPtr& b) {
         return a->sortId() == b->sortId() && a->contentUrl() == b->contentUrl();
     };
+    const NewsModelList current = items();
+    const NewsModelList asked = askedWith ? std::move(*askedWith) : current;
     NewsModelList list;
     if (reply) {
-        newsTotal_ = integerValue(reply->total);
         list = reply->news;
-        NewsModelList current = items();
-        if (!list.empty() && direction == 1 && !current.empty()) {
-            // The server repeats the anchor first; drop it only when it is the anchor.
-            if (same(list.front(), current.back())) list.erase(list.begin());
-            list.insert(list.begin(), current.begin(), current.end());
+        if (!list.empty() && direction == 1 && !asked.empty()) {
+            auto joined = joinPage(current, asked, list, same);
+            // A page that no longer meets the rows shown leaves them as they are.
+            if (!joined) return;
+            list = std::move(*joined);
         }
-        // A load-more landed after this refresh was asked: the rows below the refresh's last one
-        // (below those it answered for, when the list lacks that one) stay, each once.
-        if (direction != 1 && !list.empty() && heldWhenAsked && *heldWhenAsked < current.size()) {
-            auto from = std::find_if(current.begin(), current.end(), [&](const NewsModelPtr& row) { return same(row, list.back()); });
-            from = from == current.end() ? current.begin() + static_cast<std::ptrdiff_t>(*heldWhenAsked) : from + 1;
-            for (auto row = from; row != current.end(); ++row)
-                if (std::none_of(list.begin(), list.end(), [&](const NewsModelPtr& kept) { return same(kept, *row); }))
-                    list.push_back(*row);
-            if (list.size() > static_cast<std::size_t>(kMostItems)) list.resize(static_cast<std::size_t>(kMostItems));
-        }
+        if (direction != 1) list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);
+        if (list.size() > static_cast<std::size_t>(kMostItems)) list.resize(static_cast<std::size_t>(kMostItems));
+        newsTotal_ = integerValue(reply->total);
     } else {
         newsTotal_ = 0;
         loadingMessage_ = localizedString("没有资讯数据");

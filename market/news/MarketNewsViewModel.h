@@ -5,9 +5,10 @@
 // Paging: a load-more anchored on the last item asks for min(15, total - held) and adds the reply
 // without its first item when that repeats the anchor. A refresh asks for as many items as the
 // list holds (at least 15, at most 100), so coming back to the page neither shrinks the list nor
-// stops refreshing once it is full; it is also asked after a reply that could not be read. Rows a
-// load-more added while a refresh was on its way stay below the refresh's rows. A reply is applied
-// in the main-thread task that ends its request (ReplyOnMain.h).
+// stops refreshing once it is full; it is also asked after a reply that could not be read. When a
+// refresh and a load-more cross, each keeps to the rows it was asked for: the page joins after its
+// anchor, rows it added stay below the refresh (PageJoin.h). A reply is applied in the
+// main-thread task that ends its request (ReplyOnMain.h).
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"
@@ -40,10 +41,10 @@ public:
     // fails with "没有更多数据").
     Signal<Unit> _requestMarketNewsWithDirection(long direction);
     std::optional<Value> _packParameters(long direction) const;
-    // Applies a reply that has been read (none: unreadable); main thread. For a refresh,
-    // `heldWhenAsked` is how many rows the list held when it was asked (none: as many as now).
+    // Applies a reply that has been read (none: unreadable); main thread. `askedWith`: the rows
+    // the list held when it was asked (none: the rows held now).
     void _didReceivedMarketNews(long direction, const std::optional<NewsReply>& reply,
-                                std::optional<std::size_t> heldWhenAsked = std::nullopt);
+                                std::optional<NewsModelList> askedWith = std::nullopt);
 
 private:
     Observable<NewsModelList> items_{NewsModelList{}};

@@ -3,6 +3,7 @@
 #include "foundation/DispatchQueue.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "views/TextField.h"
 #include "web/LiteHtmlWebView.h"
 #include "web/PageAnswerWait.h"
 
@@ -32,6 +33,24 @@ public:
             return false;
         }
         return wait_.isWaiting() && !origin_.empty() && originOf(url) == origin_;
+    }
+
+    // Each page of the form opens with the keys going to its first field that waits for input (the
+    // number, or the password where the page gives the number back), so that typing is not lost.
+    void webViewDidFinishLoad(WebView& view) override {
+        auto* page = dynamic_cast<LiteHtmlWebView*>(&view);
+        if (!page || !wait_.isWaiting()) return;
+        std::shared_ptr<View> first;
+        for (const auto& field : page->fields()) {
+            if (field.editor->isHidden()) continue;
+            auto* text = dynamic_cast<TextField*>(field.editor.get());
+            if (!first) first = field.editor;
+            if (text && text->text().empty()) {
+                first = field.editor;
+                break;
+            }
+        }
+        if (first) first->becomeFirstResponder();
     }
 
     void didFailLoadWithError(WebView&, const Error& error) override {

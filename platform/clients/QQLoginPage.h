@@ -3,8 +3,8 @@
 // come to the front, with a bar (its title and a cancel button) over a web view that shows QQ's
 // authorisation page. The page is QQ's own: it may load pages of its own server only, and every
 // address in the application's return scheme that it opens (the page's answer) goes to `answer`
-// instead of being loaded. A page that cannot be loaded ends in `failed`; the cancel button in
-// `cancelled`. Each handler is called from the main queue, outside the web view's callbacks, since
+// instead of being loaded. Each page that arrives gives the keys to its first field awaiting input.
+// A page that cannot be loaded ends in `failed`; the cancel button in `cancelled`. Each handler is called from the main queue, outside the web view's callbacks, since
 // it takes the page away. Main thread.
 
 #include "views/View.h"

@@ -83,14 +83,55 @@ TextLayout::~TextLayout() {
 }
 
 PangoLayout* TextLayout::layout() const {
-    if (layout_) return layout_;
-    layout_ = pango_layout_new(sharedTextContext());
-    applyFont();
-    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
-    applyAttributes();
-    applyWrapping();
-    applyAlignment();
+    if (!layout_) {
+        layout_ = pango_layout_new(sharedTextContext());
+        applyFont();
+        pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+        applyAttributes();
+        applyWrapping();
+        applyAlignment();
+    }
+    if (!limitFitted_) fitLineLimit();
     return layout_;
+}
+
+// Pango keeps a line limit per paragraph: a text of several paragraphs whose limit falls in a
+// later one would show its first lines clipped, with nothing to say that more follows. Then the
+// layout holds the text up to the end of the last line kept, followed by "…", taking characters
+// off that line until the ellipsis fits on it. Offsets into the text stay as they are.
+void TextLayout::fitLineLimit() const {
+    limitFitted_ = true;
+    if (cutAt_) {
+        pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+        cutAt_.reset();
+    }
+    if (!ellipsizes() || pango_layout_get_line_count(layout_) <= maxLines_) return;
+    const PangoLayoutLine* last = pango_layout_get_line_readonly(layout_, maxLines_ - 1);
+    const auto lineStart = static_cast<std::size_t>(last->start_index);
+    // Where the text may be cut on that line: between characters, from its end backwards.
+    std::vector<std::size_t> cuts;
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout_, &count);
+    const char* text = text_.c_str();
+    const std::size_t lineEnd = lineStart + static_cast<std::size_t>(last->length);
+    const char* at = text;
+    for (int i = 0; i < count && static_cast<std::size_t>(at - text) <= lineEnd; ++i, at = g_utf8_next_char(at)) {
+        const auto offset = static_cast<std::size_t>(at - text);
+        if (offset >= lineStart && attrs[i].is_cursor_position) cuts.push_back(offset);
+        if (offset >= text_.size()) break;
+    }
+    if (cuts.empty() || cuts.back() != lineEnd) cuts.push_back(lineEnd);
+    static const std::string kEllipsis = "\u2026";
+    std::string shown;
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+        std::size_t end = *cut;
+        while (end > lineStart && text_[end - 1] == ' ') --end;  // a wrapped line's trailing space
+        shown.assign(text_, 0, end);
+        shown += kEllipsis;
+        pango_layout_set_text(layout_, shown.data(), static_cast<int>(shown.size()));
+        cutAt_ = end;
+        if (pango_layout_get_line_count(layout_) <= maxLines_) return;
+    }
 }
 
 PangoLayout* TextLayout::pangoLayout() const {
@@ -224,10 +265,16 @@ void TextLayout::applyWrapping() const {
         if (mode_ == LineBreakMode::TruncateMiddle) ellipsize = PANGO_ELLIPSIZE_MIDDLE;
         if (mode_ == LineBreakMode::TruncateTail) ellipsize = PANGO_ELLIPSIZE_END;
     }
-    // Without a line limit a truncating mode only wraps: nothing needs cutting.
-    if (maxLines_ == 0) ellipsize = PANGO_ELLIPSIZE_NONE;
+    if (!ellipsizes()) ellipsize = PANGO_ELLIPSIZE_NONE;
     pango_layout_set_ellipsize(layout_, ellipsize);
     pango_layout_set_height(layout_, ellipsize == PANGO_ELLIPSIZE_NONE ? -1 : -maxLines_);
+}
+
+// A truncating mode at a width with a line limit; without a limit it only wraps: nothing needs cutting.
+bool TextLayout::ellipsizes() const {
+    const bool truncating = mode_ == LineBreakMode::TruncateHead || mode_ == LineBreakMode::TruncateMiddle ||
+                            mode_ == LineBreakMode::TruncateTail;
+    return truncating && width_ && maxLines_ > 0;
 }
 
 int TextLayout::lineCount() const {
@@ -238,7 +285,7 @@ int TextLayout::lineCount() const {
 
 bool TextLayout::isTruncated() const {
     std::lock_guard lock(textLock());
-    return pango_layout_is_ellipsized(layout());
+    return pango_layout_is_ellipsized(layout()) || cutAt_;
 }
 
 // The height of the lines kept by the line limit (the whole layout when there is none).
@@ -341,7 +388,8 @@ std::optional<std::size_t> TextLayout::indexAtPoint(Point point) const {
     std::lock_guard lock(textLock());
     int index = 0, trailing = 0;
     if (!pango_layout_xy_to_index(layout(), toUnits(point.x), toUnits(point.y), &index, &trailing)) return std::nullopt;
-    return static_cast<std::size_t>(index);
+    // On the "…" of a cut text: where the text was cut.
+    return std::min(static_cast<std::size_t>(index), cutAt_.value_or(text_.size()));
 }
 
 Rect TextLayout::caretRect(std::size_t index) const {

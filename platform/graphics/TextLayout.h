@@ -46,7 +46,7 @@ public:
     // The size the text takes, in points, after wrapping and the line limit.
     Size size() const;
     int lineCount() const;
-    // Whether ellipsizing cut something off.
+    // Whether ellipsizing cut something off (also lines of later paragraphs past the line limit).
     bool isTruncated() const;
     // The box of the glyphs' ink relative to the top-left corner of the text's box, within the
     // lines kept by the line limit; empty for an empty text.
@@ -85,7 +85,12 @@ private:
     double toPoints(int units) const;
     int toUnits(double points) const;
     double clippedHeight() const;
-    void changed() { ++rebuilds_; }
+    bool ellipsizes() const;
+    void fitLineLimit() const;
+    void changed() {
+        ++rebuilds_;
+        limitFitted_ = false;
+    }
 
     mutable PangoLayout* layout_ = nullptr;
     std::string text_;
@@ -96,6 +101,10 @@ private:
     LineBreakMode mode_ = LineBreakMode::WordWrap;
     TextAlignment alignment_ = TextAlignment::Left;
     int rebuilds_ = 0;
+    // Whether the Pango layout's text is fitted to the line limit, and, when that cut the text, how
+    // many of its bytes show before the "…" (fitLineLimit).
+    mutable bool limitFitted_ = false;
+    mutable std::optional<std::size_t> cutAt_;
     // Points per point of the layout: the font's size over Font::kLayoutSize.
     double scale_ = 1;
 };

@@ -2,6 +2,8 @@
 
 #include "foundation/DispatchTimer.h"
 
+#include <utility>
+
 namespace zt {
 
 PageAnswerWait::PageAnswerWait(Handlers handlers, std::optional<Duration> timeout)
@@ -15,8 +17,9 @@ PageAnswerWait::~PageAnswerWait() {
 void PageAnswerWait::begin() {
     if (timer_) timer_->invalidate();
     timer_.reset();
+    // A page that says again that it is busy is still waiting: one overlay, already shown.
+    if (state_ != State::Waiting && handlers_.show) hideOverlay_ = handlers_.show();
     state_ = State::Waiting;
-    if (handlers_.show) handlers_.show();
     if (!timeout_) return;
     // The timer may fire after this object is gone (its owner released it from a callback).
     timer_ = DispatchTimer::scheduleOnMain(*timeout_, false, [this, alive = std::weak_ptr<bool>(alive_)] {
@@ -49,7 +52,7 @@ void PageAnswerWait::finish(State next) {
     if (timer_) timer_->invalidate();
     timer_.reset();
     state_ = next;
-    if (handlers_.hide) handlers_.hide();
+    if (auto hide = std::exchange(hideOverlay_, nullptr)) hide();
 }
 
 }  // namespace zt

@@ -8,8 +8,9 @@
 // - once a wait has run out or its page failed, the page's answers are ignored until the next
 //   begin() or end(): the user has been told it failed, and a late answer would act behind their
 //   back (a second message, a jump).
-// `hide` runs whenever a wait that showed its overlay ends; `timedOut` after it, for the screen's
-// failure message (a failed load brings its own). Main thread.
+// A wait shows one overlay, once, however often it is begun while it runs, and its end takes that
+// overlay away, and no other; `timedOut` runs after it, for the screen's failure message (a failed
+// load brings its own). Main thread.
 
 #include "foundation/Clock.h"
 
@@ -26,8 +27,8 @@ public:
     static constexpr Duration kTimeout = std::chrono::seconds(20);
 
     struct Handlers {
-        std::function<void()> show;      // the overlay while the wait runs (may be empty)
-        std::function<void()> hide;      // takes it away
+        // Shows the overlay of a wait and gives what takes that overlay away (either may be empty).
+        std::function<std::function<void()>()> show;
         std::function<void()> timedOut;  // the screen's failure message
     };
     // `timeout` none: the wait runs until the page answers or fails (a page the user works in).
@@ -36,7 +37,7 @@ public:
     PageAnswerWait(const PageAnswerWait&) = delete;
     PageAnswerWait& operator=(const PageAnswerWait&) = delete;
 
-    // Starts a wait (again from now when one runs) and shows the overlay.
+    // Starts a wait and shows its overlay; while one runs, its time starts again from now.
     void begin();
     bool isWaiting() const { return state_ == State::Waiting; }
 
@@ -56,6 +57,7 @@ private:
     std::optional<Duration> timeout_;
     State state_ = State::Idle;
     std::shared_ptr<DispatchTimer> timer_;
+    std::function<void()> hideOverlay_;  // of the wait that runs
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -21,6 +21,15 @@ AlertCenter::AlertCenter(StateStore& store, UserStore& users, const Market& mark
       clock_(clock),
       engine_(store, market, quotes, clock, push, [this] { return entries_.storedAlarmSettings(); }),
       entries_(store, users,
+               [this, &quotes](uint32_t goodsId) -> std::optional<double> {
+                   const Security* security = market_.find(goodsId);
+                   if (!security || !security->isStock()) return std::nullopt;
+                   const MarketMoment now = clock_.moment();
+                   const DayQuote day = quotes.dayQuote(*security, now.ordinal, now.points);
+                   const uint32_t price = day.price ? day.price : day.prevClose;
+                   if (price == 0) return std::nullopt;
+                   return price / 1000.0;
+               },
                [this](int64_t user, std::vector<AlertThresholds> settings) {
                    engine_.setSettings(user, std::move(settings));
                    engine_.evaluateAccount(user);

@@ -20,8 +20,8 @@ std::vector<AlertThresholds> settingsOfValue(const json& parsed) {
 
 }  // namespace
 
-AlertEntries::AlertEntries(StateStore& store, UserStore& users, SettingsWritten settingsWritten)
-    : store_(store), users_(users), settingsWritten_(std::move(settingsWritten)) {
+AlertEntries::AlertEntries(StateStore& store, UserStore& users, PriceNow priceNow, SettingsWritten settingsWritten)
+    : store_(store), users_(users), priceNow_(std::move(priceNow)), settingsWritten_(std::move(settingsWritten)) {
     store_.ensureSchema("CREATE TABLE IF NOT EXISTS user_entry (user_id INTEGER, key TEXT, value TEXT, PRIMARY KEY (user_id, key));");
 }
 
@@ -44,21 +44,38 @@ json AlertEntries::writeEntry(const json& parameters) {
     std::string key = textParameter(parameters, "key");
     auto valueField = parameters.find("value");
     if (key.empty() || valueField == parameters.end() || !valueField->is_string()) return failure("参数错误");
-    const std::string& value = valueField->get_ref<const std::string&>();
+    std::string value = valueField->get<std::string>();
     if (value.size() > kMaxEntryBytes) return failure("设置过多");
-    if (key == kAlarmsSettingKey) {
-        auto parsed = parseClientJson(value);
-        if (!parsed.is_object() || !parsed.contains("data") || !parsed["data"].is_array()) return failure("参数错误");
+    const bool alarms = key == kAlarmsSettingKey;
+    json settings;
+    std::map<uint32_t, std::optional<double>> pricesNow;
+    if (alarms) {
+        settings = parseClientJson(value);
+        if (!settings.is_object() || !settings.contains("data") || !settings["data"].is_array()) return failure("参数错误");
+        // Worked out before the store is held: the prices of the securities with a price alert.
+        for (const auto& item : settings["data"]) {
+            AlertThresholds each = AlertThresholds::fromItem(item);
+            if (each.price && !pricesNow.contains(each.goodsId))
+                pricesNow[each.goodsId] = priceNow_ ? priceNow_(each.goodsId) : std::nullopt;
+        }
     }
     if (key.size() > kMaxEntryKeyBytes) return failure("参数错误");
     const bool stored = store_.with([&](StateStore::Connection& db) {
         auto others = db.scalar("SELECT COUNT(*) FROM user_entry WHERE user_id = ? AND key <> ?", {*user, key});
         if (others && std::get<int64_t>(*others) >= static_cast<int64_t>(kMaxEntriesPerUser)) return false;
+        if (alarms) {
+            // Read and replaced in one transaction, so that two writes at once keep each reference.
+            auto before = db.scalar("SELECT value FROM user_entry WHERE user_id = ? AND key = ?", {*user, key});
+            const json storedSet = before ? parseClientJson(storeText(*before)) : json();
+            stampReferencePrices(settings["data"], storedSet.is_object() ? storedSet.value("data", json()) : json(),
+                                 [&](uint32_t id) { return pricesNow[id]; });
+            value = jsonText(settings);
+        }
         db.run("INSERT OR REPLACE INTO user_entry VALUES (?, ?, ?)", {*user, key, value});
         return true;
     });
     if (!stored) return failure("设置过多");
-    if (key == kAlarmsSettingKey && settingsWritten_) settingsWritten_(*user, settingsOfValue(parseClientJson(value)));
+    if (alarms && settingsWritten_) settingsWritten_(*user, settingsOfValue(settings));
     return json{{"result", 0}};
 }
 

@@ -35,8 +35,12 @@ std::string avatarOf(int64_t userId) {
     return "avatar_" + std::to_string((n < 0 ? -n : n) + 1);
 }
 
-CommentSeeds::CommentSeeds(const PortfolioBook& book, std::vector<CommunityMember> members)
-    : book_(book), members_(std::move(members)) {}
+CommentSeeds::CommentSeeds(const PortfolioBook& book, std::vector<CommunityMember> members, std::function<WallTime()> now)
+    : book_(book), members_(std::move(members)), now_(std::move(now)) {}
+
+bool CommentSeeds::written(int64_t createdAt) const {
+    return !now_ || createdAt <= std::chrono::duration_cast<std::chrono::seconds>(now_().time_since_epoch()).count();
+}
 
 int64_t CommentSeeds::createdAt(const Portfolio& portfolio) const {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -62,7 +66,7 @@ std::vector<StoredComment> CommentSeeds::comments(const Portfolio& portfolio) co
         comment.userName = kSeedCommenters[(index + k) % std::size(kSeedCommenters)];
         comment.text = kSeedCommentTexts[(index * 7 + k) % std::size(kSeedCommentTexts)];
         comment.createdAt = createdAt(portfolio) + static_cast<int64_t>(k) * 3600 * 5;
-        comments.push_back(std::move(comment));
+        if (written(comment.createdAt)) comments.push_back(std::move(comment));
     }
     return comments;
 }
@@ -72,8 +76,9 @@ std::optional<StoredComment> CommentSeeds::comment(int64_t idx) const {
     const Portfolio* portfolio = book_.find(static_cast<uint32_t>(kFirstPortfolioId + (idx - 1) / 100));
     int position = static_cast<int>((idx - 1) % 100);
     if (!portfolio || position >= portfolio->seedComments) return std::nullopt;
-    auto all = comments(*portfolio);
-    return all[all.size() - 1 - position];
+    for (auto& each : comments(*portfolio))
+        if (each.idx == idx) return each;
+    return std::nullopt;  // not written yet
 }
 
 std::vector<StoredComment> CommentSeeds::replies(const StoredComment& comment) const {
@@ -103,6 +108,7 @@ std::vector<StoredComment> CommentSeeds::replies(const StoredComment& comment) c
             reply.dstUserName = replies.back().userName;
         }
         reply.createdAt = comment.createdAt + (j + 1) * 60;
+        if (!written(reply.createdAt)) break;  // the later ones neither
         replies.push_back(std::move(reply));
     }
     return replies;

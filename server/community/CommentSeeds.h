@@ -1,12 +1,14 @@
 #pragma once
 // The discussion the community starts with: comments under the portfolios and reply threads under
 // them, generated from the portfolio book (never stored, so a store holds only what members wrote;
-// a deleted seeded reply is remembered in the store). Threads hold 0, 1, a few or 500 replies,
+// a deleted seeded reply is remembered in the store), written from the portfolio's creation day on:
+// only what has been written by now is listed. Threads hold 0, 1, a few or 500 replies,
 // written by the creator, the accounts-file members and a few generated commenters.
 
 #include "CommunityStore.h"
 #include "Portfolios.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +24,8 @@ std::string avatarOf(int64_t userId);
 
 class CommentSeeds {
 public:
-    CommentSeeds(const PortfolioBook& book, std::vector<CommunityMember> members);
+    // `now` gives the time up to which the discussion has been written; none: all of it.
+    CommentSeeds(const PortfolioBook& book, std::vector<CommunityMember> members, std::function<WallTime()> now = {});
 
     // The seeded comments of a portfolio, newest first.
     std::vector<StoredComment> comments(const Portfolio& portfolio) const;
@@ -37,8 +40,12 @@ private:
     int64_t createdAt(const Portfolio& portfolio) const;
     int replyCount(const Portfolio& portfolio, int position) const;
 
+    // Whether an entry written at `createdAt` (seconds since the epoch) has been written by now.
+    bool written(int64_t createdAt) const;
+
     const PortfolioBook& book_;
     std::vector<CommunityMember> members_;
+    std::function<WallTime()> now_;
 };
 
 }  // namespace zt::server

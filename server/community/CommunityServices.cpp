@@ -146,10 +146,10 @@ CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults
                                    std::function<std::string()> commentBase, std::function<std::string()> ownBase)
     : context_(context),
       faults_(faults),
-      book_(context.market, context.quotes, context.options.seed, portfolioCount, context.clock.moment(),
+      book_(context.market, context.quotes, context.options.seed, portfolioCount,
             members ? members->members() : std::vector<CommunityMember>{}),
       store_(state),
-      seeds_(book_, members ? members->members() : std::vector<CommunityMember>{}),
+      seeds_(book_, members ? members->members() : std::vector<CommunityMember>{}, [&clock = context.clock] { return clock.now(); }),
       members_(std::move(members)),
       commentBase_(std::move(commentBase)),
       ownBase_(std::move(ownBase)) {}
@@ -203,7 +203,10 @@ ServiceOutcome CommunityService::answerList(const HttpRequest& request) const {
     auto caller = member(request.header("Authorization"));
     auto now = context_.clock.moment();
 
-    const auto& all = book_.portfolios();
+    // The portfolios created by now.
+    std::vector<const Portfolio*> all;
+    for (const Portfolio& p : book_.portfolios())
+        if (PortfolioBook::exists(p, now)) all.push_back(&p);
     std::vector<const Portfolio*> rows;
     std::map<uint32_t, PortfolioReturns> returns;
     auto returnsOf = [&](const Portfolio* portfolio) -> const PortfolioReturns& {
@@ -223,21 +226,21 @@ ServiceOutcome CommunityService::answerList(const HttpRequest& request) const {
     };
     switch (list.classtype()) {
     case 0:
-        for (const Portfolio& p : all) rows.push_back(&p);
+        rows = all;
         if (list.sortfield() == kSortTotal || list.sortfield() == kSortDay || list.sortfield() == kSortWeek ||
             list.sortfield() == kSortMonth)
             rankBy(list.sortfield(), list.sortorder());
         break;
     case 1:
-        for (const Portfolio& p : all)
-            if (relationCode(p, caller) != "0") rows.push_back(&p);
+        for (const Portfolio* p : all)
+            if (relationCode(*p, caller) != "0") rows.push_back(p);
         break;
     case 2:
-        for (const Portfolio& p : all)
-            if (p.recommended) rows.push_back(&p);
+        for (const Portfolio* p : all)
+            if (p->recommended) rows.push_back(p);
         break;
     case 3:
-        for (const Portfolio& p : all) rows.push_back(&p);
+        rows = all;
         rankBy(kSortTotal, true);
         if (rows.size() > kHeaderCards) rows.resize(kHeaderCards);
         break;
@@ -314,7 +317,7 @@ json CommunityService::answerRecords(const json& parameters) const {
     size_t size = static_cast<size_t>(std::clamp<int64_t>(integerParameter(parameters, "size", 10), 0, kMaxRecords));
     int64_t newer = 0;
     for (auto trade = portfolio->trades.rbegin(); trade != portfolio->trades.rend(); ++trade) {
-        if (trade->ordinal > now.ordinal) continue;
+        if (!PortfolioBook::hasCome(trade->ordinal, trade->minuteOfDay, now)) continue;
         if (trade->recordId > cursor) ++newer;
         if (records.size() >= size) continue;
         uint32_t price = book_.closeOn(trade->goodsId, trade->ordinal, now);

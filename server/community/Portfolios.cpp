@@ -47,11 +47,32 @@ int32_t ratioToReturn(double value, double base) {
     return static_cast<int32_t>(std::lround((value / base - 1.0) * 10000.0));
 }
 
+constexpr int64_t kAnchorDays = 40;
+
 }  // namespace
 
+int64_t portfolioAnchorOrdinal(uint64_t seed) {
+    static const int64_t firstOf2026 = tradingOrdinal(Days{std::chrono::year{2026} / 1 / 1});
+    return firstOf2026 + static_cast<int64_t>(hashOf(seed, 0xA4C0) % kAnchorDays);
+}
+
+bool PortfolioBook::hasCome(int64_t ordinal, int minuteOfDay, const MarketMoment& now) {
+    if (ordinal != now.ordinal) return ordinal < now.ordinal;
+    // The market's day is behind a later calendar day (before the open, a weekend) as a whole.
+    if (now.sysDate != dateNumber(dayOfOrdinal(ordinal))) return true;
+    const int nowMinute = static_cast<int>(now.sysTime / 10000 * 60 + now.sysTime / 100 % 100);
+    return minuteOfDay <= nowMinute;
+}
+
 PortfolioBook::PortfolioBook(const Market& market, const QuoteModel& quotes, uint64_t seed, uint32_t count,
-                             const MarketMoment& now, const std::vector<CommunityMember>& accounts)
+                             const std::vector<CommunityMember>& accounts)
     : market_(market), quotes_(quotes) {
+    const int64_t anchor = portfolioAnchorOrdinal(seed);
+    // A close of the history, the same whatever day it is now.
+    auto closeOf = [&](uint32_t goodsId, int64_t ordinal) -> uint32_t {
+        const Security* security = market.find(goodsId);
+        return security ? quotes.closeOf(*security, ordinal) : 0;
+    };
     std::map<uint32_t, std::vector<uint32_t>> stocksByIndustry;
     for (const Security& security : market.securities())
         if (security.isStock() && security.industry != 0) stocksByIndustry[security.industry].push_back(security.id);
@@ -75,9 +96,9 @@ PortfolioBook::PortfolioBook(const Market& market, const QuoteModel& quotes, uin
             size_t creator = random.below(std::size(kCreatorNames));
             portfolio.creator = {kFirstCreatorId + static_cast<int64_t>(creator), std::string(kCreatorNames[creator])};
         }
-        // One portfolio opened today; the others on trading days of the last two years.
+        // One portfolio opened on the anchor day; the others on trading days of the two years before.
         portfolio.createdOrdinal =
-            i == 0 ? now.ordinal : now.ordinal - 1 - static_cast<int64_t>(random.below(kTwoYearsOfTradingDays - 1));
+            i == 0 ? anchor : anchor - 1 - static_cast<int64_t>(random.below(kTwoYearsOfTradingDays - 1));
         portfolio.createdMinute = i == 0 ? kOpeningMinute : kOpeningMinute + static_cast<int>(random.below(kTradingMinutesSpan));
         portfolio.startCash = static_cast<int64_t>(std::round(random.logUniform(50000, 1000000) / 1000)) * 1000 * 100;
         portfolio.golden = i % 9 == 4;
@@ -115,15 +136,15 @@ PortfolioBook::PortfolioBook(const Market& market, const QuoteModel& quotes, uin
                                         std::string(kReasons[random.below(std::size(kReasons))])});
         };
         int64_t share = chosen.empty() ? 0 : portfolio.startCash * 85 / 100 / static_cast<int64_t>(chosen.size());
-        for (uint32_t id : chosen) trade(created, id, lotsFor(share, closeOn(id, created, now)), kTradeOpen);
+        for (uint32_t id : chosen) trade(created, id, lotsFor(share, closeOf(id, created)), kTradeOpen);
 
-        // Later changes for portfolios old enough to have a history.
-        int64_t span = now.ordinal - created;
+        // Later changes for portfolios old enough to have a history by the anchor day.
+        int64_t span = anchor - created;
         if (!chosen.empty() && span >= 12) {
             int64_t small = portfolio.startCash * 4 / 100;
             if (i % 3 == 0) {
                 int64_t day = created + span / 3;
-                trade(day, chosen.front(), lotsFor(small, closeOn(chosen.front(), day, now)), kTradeAdd);
+                trade(day, chosen.front(), lotsFor(small, closeOf(chosen.front(), day)), kTradeAdd);
             }
             if (i % 4 == 1 && chosen.size() >= 2) {
                 int64_t held = portfolio.trades[chosen.size() - 1].volume;
@@ -134,7 +155,7 @@ PortfolioBook::PortfolioBook(const Market& market, const QuoteModel& quotes, uin
                 uint32_t extra = stocks[random.below(stocks.size())];
                 if (std::find(chosen.begin(), chosen.end(), extra) == chosen.end()) {
                     int64_t opened = created + span / 4;
-                    int64_t volume = lotsFor(small, closeOn(extra, opened, now));
+                    int64_t volume = lotsFor(small, closeOf(extra, opened));
                     trade(opened, extra, volume, kTradeOpen);
                     trade(created + span * 2 / 3, extra, -volume, kTradeClose);
                 }
@@ -164,7 +185,7 @@ uint32_t PortfolioBook::closeOn(uint32_t goodsId, int64_t ordinal, const MarketM
 int64_t PortfolioBook::cashOn(const Portfolio& portfolio, int64_t ordinal, const MarketMoment& now) const {
     int64_t cash = portfolio.startCash;
     for (const PortfolioTrade& trade : portfolio.trades) {
-        if (trade.ordinal > ordinal || trade.ordinal > now.ordinal) break;
+        if (trade.ordinal > ordinal || !hasCome(trade.ordinal, trade.minuteOfDay, now)) break;
         cash -= trade.volume * closeOn(trade.goodsId, trade.ordinal, now) / 10;
     }
     return cash;
@@ -174,7 +195,7 @@ std::vector<PortfolioPosition> PortfolioBook::positionsOn(const Portfolio& portf
                                                           const MarketMoment& now) const {
     std::vector<PortfolioPosition> positions;
     for (const PortfolioTrade& trade : portfolio.trades) {
-        if (trade.ordinal > ordinal || trade.ordinal > now.ordinal) break;
+        if (trade.ordinal > ordinal || !hasCome(trade.ordinal, trade.minuteOfDay, now)) break;
         auto held = std::find_if(positions.begin(), positions.end(),
                                  [&](const PortfolioPosition& p) { return p.goodsId == trade.goodsId; });
         int64_t amount = trade.volume * closeOn(trade.goodsId, trade.ordinal, now) / 10;
@@ -204,7 +225,7 @@ int64_t PortfolioBook::valueOn(const Portfolio& portfolio, int64_t ordinal, cons
 std::vector<ReturnPoint> PortfolioBook::returnLine(const Portfolio& portfolio, const MarketMoment& now) const {
     std::vector<ReturnPoint> line;
     int64_t created = portfolio.createdOrdinal;
-    if (created > now.ordinal) return line;
+    if (!exists(portfolio, now)) return line;
     double base = static_cast<double>(valueOn(portfolio, created, now));
     double indexBase = closeOn(kCsi300Id, created, now);
     // Replays the trades once while walking the days.
@@ -212,7 +233,9 @@ std::vector<ReturnPoint> PortfolioBook::returnLine(const Portfolio& portfolio, c
     std::map<uint32_t, int64_t> held;
     size_t next = 0;
     for (int64_t day = created; day <= now.ordinal; ++day) {
-        for (; next < portfolio.trades.size() && portfolio.trades[next].ordinal <= day; ++next) {
+        for (; next < portfolio.trades.size() && portfolio.trades[next].ordinal <= day &&
+               hasCome(portfolio.trades[next].ordinal, portfolio.trades[next].minuteOfDay, now);
+             ++next) {
             const PortfolioTrade& trade = portfolio.trades[next];
             cash -= trade.volume * closeOn(trade.goodsId, trade.ordinal, now) / 10;
             if ((held[trade.goodsId] += trade.volume) <= 0) held.erase(trade.goodsId);

@@ -3,6 +3,10 @@
 // creation day, a cash start and trades that build its positions. Values are replayed from the
 // trades at each trading day's close (the same closes the candlestick service shows), so the
 // return line, the detail and the rankings agree.
+//
+// Their histories hang on a fixed trading day drawn from the seed, never on the moment the server
+// started: a past day of a portfolio is the same whenever and on whatever day the server runs.
+// What lies after now (a portfolio not yet created, a trade not yet made) is not shown.
 
 #include "market/Market.h"
 #include "market/QuoteModel.h"
@@ -74,18 +78,29 @@ struct PortfolioReturns {
     int64_t value = 0;  // hundredths of a yuan
 };
 
+// The trading day the portfolios hang on for `seed`: the newest is created on it, and the others'
+// trades are spread up to it. One of the first 40 trading days of 2026.
+int64_t portfolioAnchorOrdinal(uint64_t seed);
+
 class PortfolioBook {
 public:
     // `count` portfolios; some are created by `accounts` (the user store's members).
     PortfolioBook(const Market& market, const QuoteModel& quotes, uint64_t seed, uint32_t count,
-                  const MarketMoment& now, const std::vector<CommunityMember>& accounts);
+                  const std::vector<CommunityMember>& accounts);
 
     const std::vector<Portfolio>& portfolios() const { return portfolios_; }
     const Portfolio* find(uint32_t id) const;
 
+    // Whether the minute `minuteOfDay` of the trading day `ordinal` has come by `now`.
+    static bool hasCome(int64_t ordinal, int minuteOfDay, const MarketMoment& now);
+    // Whether the portfolio has been created by `now`.
+    static bool exists(const Portfolio& portfolio, const MarketMoment& now) {
+        return hasCome(portfolio.createdOrdinal, portfolio.createdMinute, now);
+    }
+
     // The close of a security on a trading day as the day bar shows it (today: the latest price).
     uint32_t closeOn(uint32_t goodsId, int64_t ordinal, const MarketMoment& now) const;
-    // Cash and positions after the trades up to and including `ordinal`.
+    // Cash and positions after the trades up to and including `ordinal` that have been made by `now`.
     int64_t cashOn(const Portfolio& portfolio, int64_t ordinal, const MarketMoment& now) const;
     std::vector<PortfolioPosition> positionsOn(const Portfolio& portfolio, int64_t ordinal,
                                                const MarketMoment& now) const;

@@ -394,6 +394,7 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request) {
         };
         auto turn = handlers_.slowTurn ? handlers_.slowTurn(request) : std::nullopt;
         if (!turn) return answer(request);
+        turn->client = request.peer;  // clients take turns before the owners they name
         slowPool_->post([answer, request = std::move(request)] { answer(request); }, std::move(*turn));
     });
 }

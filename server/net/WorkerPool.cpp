@@ -22,6 +22,30 @@ void runOnIdleTime() {
     sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
 }
+
+// What waits under `key` among `turns`, given a turn if it had none: the last, or the next when `first`.
+template <class Turns>
+auto& join(Turns& turns, const std::string& key, bool first = false) {
+    auto& waiting = turns.byKey[key];
+    if (waiting.empty()) {
+        if (first) turns.order.push_front(key);
+        else turns.order.push_back(key);
+    }
+    return waiting;
+}
+
+// One job taken by `take` from what waits under the key whose turn it is; the key's next turn is
+// then the last, or it leaves when nothing of it waits.
+template <class Turns, class Take>
+std::function<void()> takeTurn(Turns& turns, const Take& take) {
+    std::string key = std::move(turns.order.front());
+    turns.order.pop_front();
+    auto waiting = turns.byKey.find(key);
+    std::function<void()> job = take(waiting->second);
+    if (waiting->second.empty()) turns.byKey.erase(waiting);
+    else turns.order.push_back(std::move(key));
+    return job;
+}
 }  // namespace
 
 struct WorkerPool::Worker {
@@ -39,60 +63,56 @@ WorkerPool::WorkerPool(size_t threads, Priority priority) : priority_(priority),
 
 WorkerPool::~WorkerPool() { stop(); }
 
+template <class Waiting>
+std::string WorkerPool::turnOf(const Turns<Waiting>& turns, const std::string& name) const {
+    // The marks keep a turn of its own apart from a shared one whatever the name is.
+    std::string own(1, '=');
+    own += name;
+    if (turns.byKey.size() < kOwnTurns || turns.byKey.count(own)) return own;
+    std::string shared(1, '#');
+    shared += std::to_string(keyedHash(turnKey_, name) % kSharedTurns);
+    return shared;
+}
+
 void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        Lane& lane = lanes_[turn.lane];
-        if (lane.ownerTurns.empty()) {
-            if (turn.ahead) laneTurns_.push_front(turn.lane);
-            else laneTurns_.push_back(turn.lane);
-        }
-        std::string owner = turnOf(lane, turn.owner);
-        auto& jobs = lane.byOwner[owner];
-        if (jobs.empty()) lane.ownerTurns.push_back(std::move(owner));
-        jobs.push_back(std::move(job));
+        Clients& clients = join(lanes_, turn.lane, turn.ahead);
+        Owners& owners = join(clients, turnOf(clients, turn.client));
+        join(owners, turnOf(owners, turn.owner)).push_back(std::move(job));
     }
     wake_.notify_one();
 }
 
-std::string WorkerPool::turnOf(const Lane& lane, const std::string& owner) const {
-    // The marks keep an owner's own turn apart from a shared one whatever the owner is called.
-    std::string own = "=" + owner;
-    if (lane.byOwner.size() < kOwnTurns || lane.byOwner.count(own)) return own;
-    return "#" + std::to_string(keyedHash(turnKey_, owner) % kSharedTurns);
-}
-
-bool WorkerPool::anyWaiting() const { return !laneTurns_.empty(); }
-
 std::function<void()> WorkerPool::takeNext() {
-    std::string laneName = std::move(laneTurns_.front());
-    laneTurns_.pop_front();
-    auto lane = lanes_.find(laneName);
-    std::string owner = std::move(lane->second.ownerTurns.front());
-    lane->second.ownerTurns.pop_front();
-    auto jobs = lane->second.byOwner.find(owner);
-    std::function<void()> job = std::move(jobs->second.front());
-    jobs->second.pop_front();
-    if (jobs->second.empty()) lane->second.byOwner.erase(jobs);
-    else lane->second.ownerTurns.push_back(std::move(owner));
-    if (lane->second.ownerTurns.empty()) lanes_.erase(lane);
-    else laneTurns_.push_back(std::move(laneName));
-    return job;
+    return takeTurn(lanes_, [](Clients& clients) {
+        return takeTurn(clients, [](Owners& owners) {
+            return takeTurn(owners, [](Jobs& jobs) {
+                std::function<void()> job = std::move(jobs.front());
+                jobs.pop_front();
+                return job;
+            });
+        });
+    });
 }
 
-size_t WorkerPool::turnsWaiting() {
+WorkerPool::TurnsWaiting WorkerPool::turnsWaiting() {
     std::lock_guard lock(mutex_);
-    size_t turns = 0;
-    for (const auto& [name, lane] : lanes_) turns += lane.ownerTurns.size();
+    TurnsWaiting turns;
+    for (const auto& [lane, clients] : lanes_.byKey) {
+        turns.clients += clients.order.size();
+        for (const auto& [client, owners] : clients.byKey) turns.owners += owners.order.size();
+    }
     return turns;
 }
 
 size_t WorkerPool::jobsWaiting() {
     std::lock_guard lock(mutex_);
     size_t jobs = 0;
-    for (const auto& [name, lane] : lanes_)
-        for (const auto& [owner, waiting] : lane.byOwner) jobs += waiting.size();
+    for (const auto& [lane, clients] : lanes_.byKey)
+        for (const auto& [client, owners] : clients.byKey)
+            for (const auto& [owner, waiting] : owners.byKey) jobs += waiting.size();
     return jobs;
 }
 
@@ -100,8 +120,7 @@ void WorkerPool::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        lanes_.clear();
-        laneTurns_.clear();
+        lanes_ = {};
     }
     wake_.notify_all();
     watcherWake_.notify_all();
@@ -122,7 +141,7 @@ void WorkerPool::run(Worker& worker) {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || anyWaiting(); });
+            wake_.wait(lock, [this] { return stopping_ || !lanes_.empty(); });
             if (stopping_) return;
             job = takeNext();
             worker.jobSince = std::chrono::steady_clock::now();

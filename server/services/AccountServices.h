@@ -37,11 +37,12 @@ inline constexpr int32_t kServiceWarnList = 4800;  // served by the alerts (aler
 // for the device only while it is a valid key of that account.
 LoginAttempt loginAttempt(UserStore& users, const std::string& user, const std::string& deviceKey);
 
-// The lanes of the slow pool for work that hashes a password (WorkerPool.h). What comes from a
-// member's own device (a login with a valid device key of its name, a password change with a login
-// token) goes ahead, each account in its turn; logins by name take turns by name, whether or not
-// the name is an account's, so that the wait tells no names apart; the forms of the account pages
-// take turns by the number they are for, apart from the logins.
+// The lanes of the slow pool for work that hashes a password (WorkerPool.h), where the clients take
+// turns by address and, inside a client, the owners below. What comes from a member's own device (a
+// login with a valid device key of its name, a password change with a login token) goes ahead, each
+// account in its turn; logins by name take turns by name, whether or not the name is an account's,
+// so that the wait tells no names apart; the forms of the account pages take turns by the number
+// they are for, apart from the logins.
 inline constexpr const char* kKeyedLane = "keyed";
 inline constexpr const char* kNamesLane = "names";
 inline constexpr const char* kFormsLane = "forms";

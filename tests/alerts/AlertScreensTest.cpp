@@ -2,6 +2,7 @@
 // toast, the alert list and the message centre's three pages; and the system-message page and the
 // centre's behaviour (day groups, read rows, the viewer's position, the segments and their dots).
 
+#include "../server/PriceMoves.h"
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
 #include "../ui/Toast.h"
@@ -32,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 namespace zt::test {
@@ -59,11 +61,29 @@ protected:
         seedTable();
         auto account = memberOnServer("13800138000", "abc123", 3);
         setCurrentAccount(account);
-        // Alerts on two stocks (prices far below the latest: they fire at once), then the store.
+        // An alert on each stock at the price it moves to next, which fires when the price gets
+        // there; then the settings the tests start from (prices far below the latest), and the store.
+        auto write = [&](const json& data) {
+            server().alerts().writeEntry(
+                {{"token", account->token()}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", json{{"ver", 3}, {"data", data}}.dump()}});
+        };
+        std::vector<server::test::PriceMove> moves;
+        json reached = json::array();
+        for (const auto* stock : stocks) {
+            auto move = server::test::nextMove(server(), *stock);
+            ASSERT_TRUE(move);
+            moves.push_back(*move);
+            reached.push_back({{"id", std::to_string(stock->id)}, {"fp", server::test::PriceMove::text(move->after)}, {"bp", "1"}});
+        }
+        write(reached);
+        std::sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+        for (const auto& move : moves) {
+            server::test::stepTo(server(), move);
+            server().alerts().evaluateAll();
+        }
         json data = json::array();
         for (const auto* stock : stocks) data.push_back({{"id", std::to_string(stock->id)}, {"fp", "0.01"}, {"bp", "1"}});
-        server().alerts().writeEntry(
-            {{"token", account->token()}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", json{{"ver", 3}, {"data", data}}.dump()}});
+        write(data);
         bool loaded = false;
         WarnSettingManager::sharedManager().getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
         ASSERT_TRUE(waitFor([&] { return loaded; }));
@@ -697,7 +717,7 @@ TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadGivesWayToALaterChangeOfTheSameS
             window->layoutIfNeeded();
         };
 
-        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(4000), .refuse = c.refuseLoad});
+        server().faults().set(4800, server::Fault{.hold = true, .refuse = c.refuseLoad});  // until clearAll below
         const auto loadsBefore = server().journal().entriesFor(4800).size();
         const auto writes = server().journal().entriesFor(4700).size();
         auto editor = openEditor();

@@ -509,6 +509,57 @@ TEST_F(AccountPagesTest, TheWindowsOverlayForAPageEndsWhateverThePageDoes) {
     EXPECT_EQ(navigation->topViewController(), login.get());
 }
 
+// The sign-up page says twice that it is busy before it answers: one hub shows over the form, and
+// the end of that wait takes it away, whichever way it ends (a failure, the account registered and
+// logged in, the time-out), and for good.
+TEST_F(AccountPagesTest, APageBusyTwiceShowsOneHubThatItsAnswerTakesAway) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;  // none: the page never answers
+        const char* toast;  // none: the login that follows
+        bool logsIn;
+    } cases[] = {
+        {"a failure", R"({"0":"2","1":"","2":""})", "注册失败", false},
+        {"registered", R"({"0":"0","1":"13800138000","2":"abc123"})", nullptr, true},
+        {"no answer", std::nullopt, "注册失败", false},
+    };
+    auto window = delegate_->window();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = open<SignUpViewController>("SignUpViewController");
+        auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2; }));
+        settle(std::chrono::seconds(3));
+        // The page's calls, as its links make them.
+        auto call = [&](const std::string& json) {
+            EXPECT_FALSE(screen->bridge()->shouldStartLoadWithRequest(*page, callLink("OnCallLocalFunction", json), WebNavigationType::LinkClicked));
+            MainLoop::shared().drain();
+        };
+        call(R"({"0":"1","1":"","2":""})");
+        call(R"({"0":"1","1":"","2":""})");
+        EXPECT_EQ(test::spinnerOverlays(*window), 1) << "a hub for each time the page said it was busy";
+        ASSERT_TRUE(test::loadingHub(*window));
+
+        if (c.answer) {
+            call(*c.answer);
+        } else {
+            settle(AccountWebViewController::kPageAnswerTimeout);
+        }
+        if (c.toast) {
+            ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>(c.toast); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+        }
+        EXPECT_FALSE(test::loadingHub(*window));
+        EXPECT_EQ(loggedIn(), c.logsIn);
+        settle(std::chrono::seconds(25));
+        EXPECT_EQ(test::spinnerOverlays(*window), 0) << "a hub stayed";
+        if (c.logsIn) UserAccountManager::sharedUserAccountManager().logout();
+        settle(std::chrono::seconds(3));
+    }
+}
+
 TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWorksAfterIt) {
     bool ended = false;
     loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
@@ -725,6 +776,43 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     EXPECT_EQ(accounts.account()->userName(), "QQOPEN");
     // The password stays out of the journal.
     for (const auto& entry : server_->journal().entriesFor(server::kQQPages)) EXPECT_EQ(entry.body.find("qqpass"), std::string::npos);
+}
+
+// QQ's page takes the keys as soon as it opens: the first typing goes to the number, Return moves on
+// to the password and sends the form. After a wrong password the page gives the number back and its
+// empty password takes the keys. The computer's keyboard alone signs in.
+TEST_F(AccountPagesTest, QQsPageTakesTheKeysWhenItOpens) {
+    auto login = openLoginScreen();
+    ASSERT_TRUE(login);
+    auto& window = *delegate_->window();
+    TouchDriver finger(window);
+    settle(std::chrono::seconds(3));  // the screen's own toasts are gone
+    finger.tap(*login->qqLoginButton());
+    std::shared_ptr<LiteHtmlWebView> page;
+    ASSERT_TRUE(waitFor([&] { return (page = QQLoginClient::shownPage()) && page->fields().size() == 2; }));
+    settle();
+    auto field = [&](const std::string& name) -> TextField* {
+        for (const auto& each : page->fields())
+            if (each.name == name) return dynamic_cast<TextField*>(each.editor.get());
+        return nullptr;
+    };
+    ASSERT_TRUE(field("number") && field("password"));
+    EXPECT_EQ(window.firstResponder(), field("number"));
+    EXPECT_TRUE(window.keyboardView()) << "the keyboard comes with it";
+    finger.type("10001");
+    EXPECT_EQ(field("number")->text(), "10001");
+    window.pressReturn();
+    MainLoop::shared().drain();
+    finger.type("wrong");
+    EXPECT_EQ(field("password")->text(), "wrong");
+    window.pressReturn();
+    ASSERT_TRUE(waitFor([&] { return field("number") && field("number")->text() == "10001" && field("password") &&
+                                     window.firstResponder() == field("password"); }))
+        << "the refused page, its password taking the keys";
+    finger.type("qqpass");
+    window.pressReturn();
+    ASSERT_TRUE(waitFor(loggedIn));
+    EXPECT_EQ(UserAccountManager::sharedUserAccountManager().account()->userName(), "QQOPEN");
 }
 
 }  // namespace

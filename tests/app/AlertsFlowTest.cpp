@@ -1,10 +1,13 @@
-// An alert from end to end: the demo member sets a price below a stock's latest in the editor, the
-// server's engine fires it at once, the push channel brings it to the application (a toast and the
-// menu's dot while active, the icon badge in the background), the message centre and the alert list
-// show it, and with the alert tag switched off nothing is pushed while today's alerts still list it.
-// The server keeps the settings and today's alerts on its state folder across a restart.
+// An alert from end to end: the demo member sets in the editor a price a stock moves to a few minutes
+// later (below its latest, or above), nothing fires at the save, the server's engine fires it when
+// the price gets there, the push channel brings it to the application (a toast and the menu's dot
+// while active, the icon badge in the background), the message centre and the alert list show it,
+// and with the alert tag switched off nothing is pushed while today's alerts still list it. The
+// application writes the server's reference price of each alert back unchanged, and the server
+// keeps the settings and today's alerts on its state folder across a restart.
 
 #include "AppTestSupport.h"
+#include "../server/PriceMoves.h"
 
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
@@ -48,11 +51,6 @@ protected:
         std::filesystem::remove_all(options.stateDir);
         auto& server = startServer(options);
         server.users().addMember("13800138000", "abc123", "", 3);
-        for (const auto& security : server.market().securities()) {
-            if (!security.isStock()) continue;
-            stocks.push_back(&security);
-            if (stocks.size() == 3) break;
-        }
         launch();
         ASSERT_TRUE(waitForMainTabBar());
         settle();
@@ -69,23 +67,45 @@ protected:
         settle();
         return *navigation;
     }
-    // Sets a price alert on `stock` in the editor, below its latest price; returns the price text.
-    std::string setPriceBelowLatest(const server::Security& stock, bool shootIt = false) {
+    // Sets in the editor a price alert on the first stock (of those not in `skip`) whose price next
+    // moves down (below its latest, a stop-loss) or up, at the price it moves to; nothing fires at
+    // the save. Returns the move.
+    server::test::PriceMove setPriceItMovesTo(bool rising, const std::vector<uint32_t>& skip, bool shootIt = false) {
+        auto move = server::test::firstMove(*server_, rising, skip);
+        EXPECT_TRUE(move);
+        if (!move) return {};
+        const size_t firedBefore = firedToday();
         auto& navigation = centreStack();
-        showWarnSetting(*navigation.viewControllers().front(), stock.id);
+        showWarnSetting(*navigation.viewControllers().front(), move->stock->id);
         settle();
         auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
         EXPECT_TRUE(editor);
-        if (!editor) return "";
+        if (!editor) return *move;
         EXPECT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty() && editor->viewModel()->model(); }));
         settle();
         if (shootIt) shoot("alert-editor");
-        char price[32];
-        std::snprintf(price, sizeof price, "%.2f", std::stod(editor->viewModel()->curPrice()) - 0.05);
-        editor->setValueText(0, price);
+        EXPECT_EQ(editor->viewModel()->curPrice(), server::test::PriceMove::text(move->before));
+        editor->setValueText(0, server::test::PriceMove::text(move->after));
         editor->onBackEvent();
         EXPECT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("设置成功"); }));
-        return price;
+        EXPECT_EQ(firedToday(), firedBefore) << "nothing fires at the save";
+        return *move;
+    }
+    // The price gets there: the server's clock steps to the move and its engine runs.
+    void priceGetsThere(const server::test::PriceMove& move) {
+        server::test::stepTo(*server_, move);
+        EXPECT_EQ(server_->alerts().evaluateAll(), 1);
+    }
+    size_t firedToday() {
+        const std::string token = UserAccountManager::sharedUserAccountManager().account()->token();
+        return server_->alerts().todaysAlerts({{"token", token}, {"size", 100}})["data"].size();
+    }
+    // "HH:MM:SS" of a move's minute.
+    static std::string timeOf(const server::test::PriceMove& move) {
+        const auto local = server::toShanghai(move.at);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.secondsOfDay / 3600, local.secondsOfDay / 60 % 60, local.secondsOfDay % 60);
+        return text;
     }
     // The alert settings of the last 4700 write, by stock id.
     json lastWrittenItem(uint32_t stock) {
@@ -98,36 +118,52 @@ protected:
         return nullptr;
     }
     static std::string code(const server::Security& stock) { return PublicUnit::getGoodsCodeString(stock.id); }
-
-    std::vector<const server::Security*> stocks;
 };
 
-TEST_F(AlertsFlowTest, APriceBelowTheLatestReachesTheToastTheBadgesTheCentreAndTheList) {
+TEST_F(AlertsFlowTest, APriceTheLatestMovesToReachesTheToastTheBadgesTheCentreAndTheList) {
     bool loggedIn = false;
     loginMember("13800138000", "abc123").subscribe([&](const std::string&) { loggedIn = true; }, [](const Error&) {});
     ASSERT_TRUE(waitFor([&] { return loggedIn; }));
     const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
     ASSERT_TRUE(waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; }));
 
-    // Active: the editor's save, then the alert's toast and the menu's dot. The channel is down while
-    // the editor saves, so the alert waits in the device's queue and its toast follows the save's.
+    // Active: a stop-loss below the latest saved in the editor, then, when the price falls to it, the
+    // alert's toast and the menu's dot. The channel is down until then, so the alert waits in the
+    // device's queue.
     PushClient::shared().disconnect();
-    const std::string price = setPriceBelowLatest(*stocks[0], true);
-    PushClient::shared().connect(DeploymentProfile::current().pushEndpoint);
-    json item = lastWrittenItem(stocks[0]->id);
+    const auto first = setPriceItMovesTo(false, {}, true);
+    ASSERT_TRUE(first.stock);
+    const std::string price = server::test::PriceMove::text(first.after);
+    json item = lastWrittenItem(first.stock->id);
     EXPECT_EQ(item["fp"], price);
     EXPECT_EQ(item["bp"], "1");
-    const std::string alertText = stocks[0]->name + "(" + code(*stocks[0]) + ") 最新价达到 " + price;
+    priceGetsThere(first);
+    PushClient::shared().connect(DeploymentProfile::current().pushEndpoint);
+    const std::string alertText = first.stock->name + "(" + code(*first.stock) + ") 最新价达到 " + price;
     ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>(alertText); })) << toastText().value_or("no toast");
-    settle(std::chrono::milliseconds(500));  // the editor's pop ends; the toast stays two seconds
+    settle(std::chrono::milliseconds(500));  // the toast stays two seconds
     EXPECT_EQ(toastText(), alertText);
     shoot("alert-toast");
     ASSERT_TRUE(waitFor([&] { return !menu().messageHintImageView->isHidden(); })) << "the menu's dot";
     EXPECT_EQ(Application::sharedApplication().applicationIconBadgeNumber(), 0);
 
-    // In the background the icon shows the payload's badge: today's alerts of the account.
+    // In the background the icon shows the payload's badge: today's alerts of the account. This
+    // alert is set above the latest; the editor writes the first one's reference price back as the
+    // server gave it.
     Application::sharedApplication().setApplicationState(ApplicationState::Background);
-    setPriceBelowLatest(*stocks[1]);
+    const auto second = setPriceItMovesTo(true, {first.stock->id});
+    ASSERT_TRUE(second.stock);
+    auto stored = [&](uint32_t stock) {
+        const std::string token = UserAccountManager::sharedUserAccountManager().account()->token();
+        auto value = json::parse(server_->alerts().readEntry({{"token", token}, {"key", "key_alarms_setting"}})["value"].get<std::string>());
+        for (const auto& each : value["data"])
+            if (each["id"] == std::to_string(stock)) return each;
+        return json();
+    };
+    EXPECT_EQ(stored(first.stock->id)["refp"], server::test::PriceMove::text(first.before));
+    EXPECT_EQ(lastWrittenItem(first.stock->id)["refp"], stored(first.stock->id)["refp"]) << "written back unchanged";
+    EXPECT_EQ(stored(second.stock->id)["refp"], server::test::PriceMove::text(second.before));
+    priceGetsThere(second);
     ASSERT_TRUE(waitFor([] { return Application::sharedApplication().applicationIconBadgeNumber() == 2; }));
     Application::sharedApplication().setApplicationState(ApplicationState::Active);
 
@@ -148,7 +184,7 @@ TEST_F(AlertsFlowTest, APriceBelowTheLatestReachesTheToastTheBadgesTheCentreAndT
     settle();
     auto row = std::dynamic_pointer_cast<MsgWarnCell>(alerts.tableView()->cellForRow({0, 1}));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->label0->attributedText()->text(), "10:30:00  " + stocks[0]->name + " " + code(*stocks[0]));
+    EXPECT_EQ(row->label0->attributedText()->text(), timeOf(first) + "  " + first.stock->name + " " + code(*first.stock));
     EXPECT_EQ(row->label1->text(), "最新价达到 " + price);
     EXPECT_EQ(Preferences::standard().value("alarm").value_or(Value())["isviewed"], 1);
     shoot("message-centre-alerts");
@@ -158,19 +194,19 @@ TEST_F(AlertsFlowTest, APriceBelowTheLatestReachesTheToastTheBadgesTheCentreAndT
     navigation.setViewControllers({list}, false);
     ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2; }));
     settle();
-    std::set<std::string> ids;  // the names come from the securities table of whichever run filled it
-    for (const auto& stock : list->listViewModel()->warningStocks()) {
-        ids.insert(stock.goodsId);
-        EXPECT_EQ(stock.lastWarningDate, "今天 10:30:00") << stock.goodsId;
-    }
-    EXPECT_EQ(ids, (std::set<std::string>{std::to_string(stocks[0]->id), std::to_string(stocks[1]->id)}));
+    std::map<std::string, std::string> lastAlerts;  // the names come from the securities table of whichever run filled it
+    for (const auto& stock : list->listViewModel()->warningStocks()) lastAlerts[stock.goodsId] = stock.lastWarningDate;
+    EXPECT_EQ(lastAlerts, (std::map<std::string, std::string>{{std::to_string(first.stock->id), "今天 " + timeOf(first)},
+                                                              {std::to_string(second.stock->id), "今天 " + timeOf(second)}}));
     shoot("alert-list");
 
     // With the alert tag off nothing is pushed, yet today's alerts list the new alert.
     JPushManager::updateTagAndAlias("alarm", "ALARM_OFF");
     ASSERT_TRUE(waitFor([] { return PushClient::shared().isRegistered() && PushClient::shared().tags().count("ALARM_OFF"); }));
     const size_t received = PushClient::shared().receivedNotifications().size();
-    setPriceBelowLatest(*stocks[2]);
+    const auto third = setPriceItMovesTo(false, {first.stock->id, second.stock->id});
+    ASSERT_TRUE(third.stock);
+    priceGetsThere(third);
     MainLoop::shared().runUntil([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_EQ(PushClient::shared().receivedNotifications().size(), received);
     const std::string token = UserAccountManager::sharedUserAccountManager().account()->token();
@@ -178,14 +214,14 @@ TEST_F(AlertsFlowTest, APriceBelowTheLatestReachesTheToastTheBadgesTheCentreAndT
 
     // A server restarted on the same state keeps the settings and today's alerts.
     auto options = server::ServerOptions{};
-    options.frozenAt = server::parseShanghaiTime("2026-03-02T10:31:00");
+    options.frozenAt = server_->clock().now();
     options.stateDir = root_ / "server-state";
     server_->stop();
     PushClient::shared().disconnect();
     server_.reset();
     server::QuoteServer restarted(options);
-    auto stored = json::parse(restarted.alerts().readEntry({{"token", token}, {"key", "key_alarms_setting"}})["value"].get<std::string>());
-    EXPECT_EQ(stored["data"].size(), 3u);
+    auto kept = json::parse(restarted.alerts().readEntry({{"token", token}, {"key", "key_alarms_setting"}})["value"].get<std::string>());
+    EXPECT_EQ(kept["data"].size(), 3u);
     EXPECT_EQ(restarted.alerts().todaysAlerts({{"token", token}})["data"].size(), 3u);
     EXPECT_EQ(restarted.alerts().evaluateAll(), 0) << "each fired once that day";
 }

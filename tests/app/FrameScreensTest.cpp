@@ -1,6 +1,7 @@
 // The small screens of the frame: push settings, about, feedback, server debug and the user guide.
 
 #include "AppTestSupport.h"
+#include "../ui/LoadingHub.h"
 #include "../ui/TouchDriver.h"
 
 #include "app/AboutUsViewController.h"
@@ -392,6 +393,42 @@ TEST_F(FrameScreensTest, TwoTapsOnSubmitSendTheFeedbackOnce) {
         ASSERT_TRUE(loop.runUntil([&] { return posts() == sent + 2; }, std::chrono::seconds(20)));
         server_->faults().clearAll();
         ASSERT_TRUE(loop.runUntil([&] { return !Overlay::find(*screen->view()); }, std::chrono::seconds(20)));
+    }
+}
+
+// "提交" tapped twice while the server holds the submission: one overlay covers the page while its
+// answer is awaited (the submission's load shows none of its own), and the end of that wait takes
+// it away, answered or refused.
+TEST_F(FrameScreensTest, FeedbackBusyTwiceShowsOneOverlayThatItsAnswerTakesAway) {
+    startServer();
+    auto& loop = MainLoop::shared();
+    const struct {
+        const char* what;
+        bool refused;
+    } cases[] = {{"answered", false}, {"refused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = show<FeedBackViewController>("FeedBack");
+        auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+        settle(std::chrono::seconds(3));
+        ASSERT_EQ(spinnerOverlays(*screen->view()), 0);
+        TouchDriver finger(*delegate_->window());
+        server_->faults().set(server::kSuggestionPages, server::Fault{.hold = true, .refuse = c.refused});
+        const auto posts = server_->journal().entriesFor(server::kSuggestionPages).size();
+        for (int tap = 0; tap < 2; ++tap) {
+            finger.tap(*screen->submitButton());
+            loop.drain();
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return server_->journal().entriesFor(server::kSuggestionPages).size() > posts; },
+                                  std::chrono::seconds(20)));
+        loop.drain();
+        EXPECT_EQ(spinnerOverlays(*screen->view()), 1);
+        server_->faults().clearAll();
+        ASSERT_TRUE(loop.runUntil([&] { return !Overlay::find(*screen->view(), Overlay::Mode::Progress); }, std::chrono::seconds(20)));
+        settle(FeedBackViewController::kAnswerTimeout);
+        EXPECT_EQ(spinnerOverlays(*screen->view()), 0) << "an overlay stayed";
     }
 }
 

@@ -2,8 +2,10 @@
 // navigation back to the main tab bar.
 
 #include "AppTestSupport.h"
+#include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
+#include "alerts/WarningListViewController.h"
 #include "app/DrawerNavigationController.h"
 #include "app/MainViewController.h"
 #include "app/MenuViewController.h"
@@ -126,6 +128,36 @@ TEST_F(MenuTest, MenuEntryTakesTheCentreAndItsBackButtonReturnsWithTheMenuOpen) 
     delegate_->resetCenterViewController(false);
     settle();
     EXPECT_EQ(drawer.openSide(), DrawerSide::None);
+}
+
+// A menu entry answers on its whole row across the open drawer, as a phone's menu row does: a
+// finger right of "预警设置" opens the alert list, on every screen class.
+TEST_F(MenuTest, AnEntryAnswersAcrossItsWholeRow) {
+    for (const auto& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
+        SCOPED_TRACE(profile.name);
+        DeviceProfile::setCurrent(profile);
+        launchToMainTabBar();
+        auto& drawer = *delegate_->drawerController();
+        drawer.openDrawerSide(DrawerSide::Left, true);
+        settle();
+        Button* entry = nullptr;
+        for (const auto& view : menu().view()->subviews())
+            if (auto* button = dynamic_cast<Button*>(view.get()); button && button->currentTitle() == "预警设置") entry = button;
+        ASSERT_TRUE(entry);
+        // Halfway between the title's end and the drawer's edge.
+        const double titleEnd = entry->convertPointToWindow({entry->titleRect().maxX(), 0}).x;
+        const double y = entry->convertPointToWindow(entry->bounds().center()).y;
+        const Point right{(titleEnd + AppDelegate::menuDrawerWidth()) / 2, y};
+        ASSERT_GT(right.x, titleEnd + 20);
+        TouchDriver(*delegate_->window()).tap(right);
+        settle();
+        auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+        ASSERT_TRUE(navigation);
+        EXPECT_TRUE(std::dynamic_pointer_cast<WarningListViewController>(navigation->viewControllers().front()));
+        EXPECT_EQ(drawer.openSide(), DrawerSide::None);
+        delegate_.reset();
+        MainLoop::shared().drain();
+    }
 }
 
 TEST_F(MenuTest, OnlyAPanFromTheLeftEdgeOpensTheMenu) {

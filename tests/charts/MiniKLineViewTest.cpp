@@ -244,6 +244,59 @@ TEST(MiniChart, PressShowsTheMinute) {
     }
 }
 
+// A press that lasts through new data: the landscape's value bar shows the pressed minute from them
+// after the next pass (here the new newest minute, the finger being past the line's end), as a new
+// press there would; a new day without points takes the press's views away, and a finger lifted
+// then ends the press in every layout.
+TEST(MiniChart, APressLastingThroughNewDataShowsTheMinuteFromThem) {
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        auto v = chart(type, {568, 300});
+        v->drawKLine(day(minutes(60)));
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        const Point end{v->layout().bottomWidth - 1, 50};
+        v->touchLongAction(GestureRecognizer::State::Began, end);
+        ASSERT_EQ(v->crosshair().size(), 5u);
+        auto bar = [&] {
+            std::vector<std::string> texts;
+            for (const auto& label : v->valueBarLabels()) texts.push_back(label->text());
+            return texts;
+        };
+        auto tag = [&] { return static_cast<const Label&>(*v->crosshair()[3]).text(); };
+        const auto before = bar();
+
+        auto more = minutes(61);
+        more[60] = minute(103000, 10500, 10100, 999);
+        v->drawKLine(day(more));
+        v->displayPass(canvas);
+        ASSERT_EQ(v->crosshair().size(), 5u);
+        if (type == 2) {
+            const auto during = bar();
+            const std::string tagDuring = tag();
+            v->touchLongAction(GestureRecognizer::State::Ended, end);
+            v->touchLongAction(GestureRecognizer::State::Began, end);
+            EXPECT_EQ(during, bar());
+            EXPECT_NE(during, before);
+            EXPECT_EQ(during[1], "价格:10.50");
+            EXPECT_EQ(tagDuring, tag());
+            EXPECT_EQ(tagDuring, "10.50");
+            EXPECT_FALSE(v->valueBarView()->isHidden());
+        }
+
+        // A new day without points yet.
+        v->drawKLine(day({}));
+        v->displayPass(canvas);
+        if (type == 2) {
+            EXPECT_TRUE(v->crosshair().empty());
+            EXPECT_TRUE(v->valueBarView()->isHidden());
+        }
+        v->touchLongAction(GestureRecognizer::State::Ended, end);
+        EXPECT_TRUE(v->crosshair().empty()) << "the crosshair outlived the lifted finger";
+        EXPECT_TRUE(v->valueBarView()->isHidden());
+    }
+}
+
 // The time tag under a pressed minute reads whole at either end of the day, in the page and in the
 // landscape, on every class: centred under the line where there is room, else kept inside the
 // chart's width, never over its edge.

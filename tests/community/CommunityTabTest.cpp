@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <regex>
+
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
 #include "../ui/TouchDriver.h"
@@ -180,6 +183,87 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
 
     // Coming back starts the list afresh at row 0.
     EXPECT_EQ(listRequests().back().reqbegin(), 0u);
+}
+
+// The percentage a return text shows, its sign's "+" left out: "总 +12.34%" and "12.34%" alike.
+std::string percentIn(const std::string& text) {
+    std::string plain;
+    for (char c : text)
+        if (c != '+') plain += c;
+    std::smatch found;
+    return std::regex_search(plain, found, std::regex("-?[0-9]+\\.[0-9]{2}%")) ? found.str() : "none: " + text;
+}
+
+// One portfolio shows one value at one moment: after the server's clock has moved, a visit to the
+// first card's portfolio and back leaves the cards, the rows on screen and the page alike, while
+// the list's reply is held back and once it has come.
+TEST_F(CommunityTabTest, CardsRowsAndThePageShowOneValueAfterTheClockMoves) {
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        BuyCombineDataManager::sharedBuyCombineDataManager().reset();
+        auto tab = showTab(profile);
+        ASSERT_TRUE(idle(*tab));
+        settleScreen();
+        auto& table = *tab->tableView();
+        // Total and day return of each card, and of each row on screen, by portfolio.
+        using Shown = std::map<std::uint32_t, std::pair<std::string, std::string>>;
+        auto cardsShown = [&] {
+            Shown shown;
+            for (const auto& card : tab->buyHeaderView()->cards())
+                shown[card->combineBean()->groupId()] = {percentIn(card->lineArray()[0]->text()), percentIn(card->lineArray()[1]->text())};
+            return shown;
+        };
+        auto rowsShown = [&] {
+            Shown shown;
+            const auto& ids = *tab->corvessaViewModel()->tableItems();
+            for (int row = 0; row < table.numberOfRows(0); ++row)
+                if (auto cell = std::dynamic_pointer_cast<BuyCombineTableViewCell>(table.cellForRow({0, row})))
+                    shown[ids[static_cast<std::size_t>(row)]] = {percentIn(cell->combineFirstValue().text()),
+                                                                 percentIn(cell->combineSecondValue().text())};
+            return shown;
+        };
+        auto expectOneValue = [&](const char* when) {
+            const Shown cards = cardsShown(), rows = rowsShown();
+            ASSERT_GE(rows.size(), 3u) << when;
+            for (const auto& [id, values] : rows) {
+                if (cards.contains(id)) {
+                    EXPECT_EQ(cards.at(id), values) << when << ": portfolio " << id;
+                }
+            }
+        };
+        const Shown before = cardsShown();
+
+        // Half an hour later a finger opens the first card's portfolio.
+        server().clock().step(std::chrono::minutes(30));
+        TouchDriver finger(*window_);
+        finger.tap(*tab->buyHeaderView()->cards()[0]);
+        settleScreen();
+        auto pager = std::dynamic_pointer_cast<CorvessaCombineDetailPageViewController>(navigation_->viewControllers().back());
+        ASSERT_TRUE(pager);
+        auto page = pager->currentPage();
+        ASSERT_TRUE(waitFor([&] { return page->detailViewModel()->detailInfoBean() != nullptr; }));
+        settleScreen();
+        const std::uint32_t opened = page->combineBean()->groupId();
+        const std::pair<std::string, std::string> onPage{percentIn(page->totalLabel->text()), percentIn(page->detailInfoLabel->text())};
+
+        // Back, with the list's reply held: what the screen shows comes from the same beans.
+        server().faults().set(8500, server::Fault{.hold = true});
+        ASSERT_TRUE(navigation_->navigationBar().backButton());
+        finger.tap(*navigation_->navigationBar().backButton());
+        settleScreen();
+        ASSERT_EQ(navigation_->viewControllers().back(), tab);
+        expectOneValue("the list's reply held");
+        EXPECT_EQ(cardsShown().at(opened), onPage);
+        server().faults().clear(8500);
+        ASSERT_TRUE(idle(*tab));
+        settleScreen();
+        expectOneValue("the list's reply come");
+        EXPECT_EQ(cardsShown().at(opened), onPage) << "the page and the list at one moment";
+        EXPECT_NE(cardsShown(), before) << "the returns moved in half an hour";
+        closeWindow();
+        server().clock().step(-std::chrono::minutes(30));  // each class from 10:30
+    }
 }
 
 TEST_F(CommunityTabTest, AGuestsMineTabOnlyAsksToLogIn) {

@@ -11,8 +11,11 @@
 #include "community/CorvessaCombineDetailComments.h"
 #include "community/CorvessaCommentViewController.h"
 #include "foundation/NumberValue.h"
+#include "graphics/Bitmap.h"
 #include "screens/Overlay.h"
 #include "ui/StandardUserDefaultsManager.h"
+
+#include <pango/pango.h>
 
 #include <algorithm>
 #include <regex>
@@ -136,6 +139,62 @@ TEST_F(DetailCommentsTest, APortfolioWithoutCommentsAndTheFirstOneSentWithAFace)
     EXPECT_NE(toast(), "评论成功");
     EXPECT_EQ(page->keyboardView->textView()->text(), text);
     EXPECT_EQ(commentRows(*page), 0);
+}
+
+// A comment of four lines, written with each kind of line end, in a row of fixed height: the row
+// shows the lines it has room for and "…" at the end of the last, drawn there, on every class.
+TEST_F(DetailCommentsTest, ACommentOfMoreLinesThanTheRowHoldsEndsInAnEllipsis) {
+    loginMember();
+    const std::vector<std::string> lines = {"第一行", "第二行", "第三行", "第四行"};
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        auto page = openPage(kNoComments, profile);
+        page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+        page->keyboardView->textView()->insertText("第一行\r\n第二行\r第三行\u0085第四行");
+        page->keyboardView->tapSendBtn();
+        ASSERT_TRUE(commentsLoaded(*page));
+        settleScreen();
+        ASSERT_FALSE(page->detailViewModel()->commentArray().empty());
+        ASSERT_EQ(page->detailViewModel()->commentArray()[0]->comment(), "第一行\n第二行\n第三行\n第四行");
+
+        auto cell = commentCell(*page, 0);
+        ASSERT_TRUE(cell);
+        window_->layoutIfNeeded();
+        const auto& label = *cell->commentContent;
+        const int kept = label.numberOfLines();
+        ASSERT_GT(kept, 0) << "the row holds the whole comment";
+        ASSERT_LT(kept, 4);
+        std::string wanted;
+        for (int line = 0; line < kept; ++line) wanted += (line ? "\n" : "") + lines[static_cast<std::size_t>(line)];
+        wanted += "…";
+        const std::string shown = pango_layout_get_text(label.layout().pangoLayout());
+        EXPECT_EQ(shown, wanted);
+        EXPECT_TRUE(label.layout().isTruncated());
+        EXPECT_EQ(label.layout().lineCount(), kept);
+
+        // The "…" is drawn after the last line kept, within the label.
+        const Rect start = label.layout().caretRect(shown.size() - std::string("…").size());
+        const Rect end = label.layout().caretRect(shown.size());
+        ASSERT_GT(end.x(), start.x());
+        const Rect ellipsis = label.convertRect({start.x(), start.y(), end.x() - start.x(), start.height()}, nullptr);
+        EXPECT_LE(label.convertRect({0, 0, end.x(), 0}, nullptr).maxX(), label.convertRect(label.bounds(), nullptr).maxX() + 0.5);
+        const Bitmap& picture = window_->render();
+        int inked = 0;
+        for (double y = ellipsis.minY(); y < ellipsis.maxY(); y += 0.5)
+            for (double x = ellipsis.minX(); x < ellipsis.maxX(); x += 0.5) {
+                const Color pixel = picture.colorAt({x, y});
+                inked += pixel.r + pixel.g + pixel.b < 1.8;
+            }
+        EXPECT_GT(inked, 0) << "no ellipsis drawn";
+        writeWindowPNG(*window_, "portfolio-comment-cut");
+
+        // Deleted again, for the next class.
+        cell->deleteBtn->sendActions(ControlEvent::TouchUpInside);
+        ASSERT_TRUE(commentsLoaded(*page));
+        settleScreen();
+        closeWindow();
+    }
 }
 
 TEST_F(DetailCommentsTest, LoadMorePagesInFivesUntilTheListEndsOrTwentyAreHeld) {

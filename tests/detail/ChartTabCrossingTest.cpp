@@ -5,12 +5,17 @@
 #include "DetailTestSupport.h"
 #include "../ui/TouchDriver.h"
 
+#include "charts/KLineModel.h"
 #include "detail/KLineDetailViewController.h"
+#include "foundation/Preferences.h"
 #include "server/FaultSwitches.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <map>
 #include <set>
 
 namespace zt {
@@ -359,7 +364,212 @@ TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) 
     }
 }
 
+// Buy/sell points of one period held while the finger chooses another, page and landscape: the
+// chart shows the marks of the period it shows, never another's, whichever reply comes first and
+// however the held one ends.
+enum class PointsThen {
+    Land,        // the held points land after the second period's candles
+    Refuse,      // they fail after the second period's candles
+    LandFirst,   // they land while the second period's candles are still held, which land after
+    LeaveFirst,  // the intraday tab is chosen before they land; then the second period again
+    Close,       // the landscape is closed before they land
+};
+struct PointsCrossing {
+    const char* name;
+    bool landscape;
+    std::uint32_t first, second;  // the period whose points are held, the period chosen meanwhile
+    PointsThen then;
+};
+
+class PointsCrossingTest : public ChartTabCrossingTest {
+protected:
+    // The bar times that `period`'s buy/sell points name, as the server gives them to a screen of
+    // their own.
+    std::set<std::string> pointTimes(std::uint32_t period) {
+        auto vm = GoodsDetailDataViewModel::initWithModel(goods(600000));
+        vm->setReqPeriod(period);
+        std::set<std::string> times;
+        for (auto* command : {&vm->loadCandleStickCommand(), &vm->loadPLRCommand()}) {
+            command->execute();
+            if (!waitFor([&] { MainLoop::shared().drain(); return !command->isExecuting(); })) return times;
+        }
+        auto model = vm->modelForPeriod(period);
+        if (model && model->plrArray())
+            for (const auto& point : *model->plrArray())
+                if (point.bsFlag() == "1" || point.bsFlag() == "-1") times.insert(std::to_string(point.datetime()));
+        return times;
+    }
+    // The times of the bars the chart shows that `times` name: where its marks belong.
+    static std::set<std::string> shownOf(const CandleStickKLineView& chart, const std::set<std::string>& times) {
+        std::set<std::string> shown;
+        for (const auto& candle : chart.panes().candles)
+            if (times.count(candle.row->text(kBarTime))) shown.insert(candle.row->text(kBarTime));
+        return shown;
+    }
+    // The times of the bars the chart's marks stand on (each icon is centred over its bar).
+    static std::set<std::string> marked(const CandleStickKLineView& chart) {
+        std::set<std::string> bars;
+        for (const auto& icon : chart.bsArray())
+            for (const auto& candle : chart.panes().candles)
+                if (std::abs(icon->frame().x() + 5 - candle.low.x) < 1e-6) bars.insert(candle.row->text(kBarTime));
+        return bars;
+    }
+    std::vector<std::string> pointRequestsSince(std::size_t from) {
+        auto all = requestsOf(kServicePlr);
+        return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
+    }
+};
+
+TEST_P(PointsCrossingTest, TheChartMarksThePointsOfThePeriodItShows) {
+    const PointsCrossing cases[] = {
+        {"60 minutes held, 30 picked, the 60's land", false, 60, 30, PointsThen::Land},
+        {"60 minutes held, 30 picked, the 60's refused", false, 60, 30, PointsThen::Refuse},
+        {"60 minutes held, 30 picked, the 60's land before the 30's candles", false, 60, 30, PointsThen::LandFirst},
+        {"60 minutes held, 30 picked, the intraday tab before they land", false, 60, 30, PointsThen::LeaveFirst},
+        {"the day held, the week tapped, the day's land", false, 100, 101, PointsThen::Land},
+        {"the day held, the week tapped, the day's refused", false, 100, 101, PointsThen::Refuse},
+        {"the day held, the week tapped, the day's land before the week's candles", false, 100, 101, PointsThen::LandFirst},
+        {"the day held, the week tapped, the intraday tab before they land", false, 100, 101, PointsThen::LeaveFirst},
+        {"landscape: 60 minutes held, 30 tapped, the 60's land", true, 60, 30, PointsThen::Land},
+        {"landscape: 60 minutes held, 30 tapped, the 60's refused", true, 60, 30, PointsThen::Refuse},
+        {"landscape: 60 minutes held, 30 tapped, the 60's land before the 30's candles", true, 60, 30, PointsThen::LandFirst},
+        {"landscape: the month held, the week tapped, the month's land", true, 102, 101, PointsThen::Land},
+        {"landscape: the month held, the week tapped, the intraday chart before they land", true, 102, 101, PointsThen::LeaveFirst},
+        {"landscape: 60 minutes held, 30 tapped, the screen closed before they land", true, 60, 30, PointsThen::Close},
+    };
+    std::map<std::uint32_t, std::set<std::string>> times;
+    for (std::uint32_t period : {60u, 30u, 100u, 101u, 102u}) times[period] = pointTimes(period);
+    auto segmentOf = [](std::uint32_t period) {
+        switch (period) {
+        case 60: return 4;
+        case 30: return 5;
+        default: return static_cast<int>(period - 99);
+        }
+    };
+    // One case, to its end or its first fatal failure; the next case starts over.
+    auto run = [&](const PointsCrossing& c) {
+        Preferences::standard().setValue("ShowOrHideBS", true);  // the user shows the marks
+        GoodsDetailDataViewControllerPtr page;
+        std::shared_ptr<KLineDetailViewController> landscape;
+        if (c.landscape) {
+            landscape = openLandscapeOnTheDay(page);
+            ASSERT_TRUE(landscape);
+        } else {
+            page = openPage();
+            ASSERT_TRUE(page);
+        }
+        auto& vm = c.landscape ? *landscape->detailViewModel() : *page->detailViewModel();
+        auto& chart = c.landscape ? *landscape->candleDetailView : *page->candleView;
+        auto& tabs = c.landscape ? *landscape->kLineTypeControl : *page->kLineTypeControl;
+        // The finger chooses a period as the user does: the page's minute periods from its list.
+        auto choose = [&](std::uint32_t period) {
+            if (c.landscape || !DetailPeriod::isMinutePeriod(period) || tabs.selectedSegmentIndex() != 4) {
+                tapSegment(tabs, c.landscape ? segmentOf(period) : std::min(segmentOf(period), 4));
+                return;
+            }
+            tapSegment(tabs, 4);  // the list drops down
+            test::TouchDriver(*window).settle();
+            auto row = page->typeContentViewController()->tableView()->cellForRow({0, segmentOf(period) - 4});
+            ASSERT_TRUE(row);
+            test::TouchDriver(*window).tap(*row);
+            test::TouchDriver(*window).settle();  // the list goes
+        };
+        auto idle = [&] {
+            MainLoop::shared().drain();
+            return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() && !vm.loadMinuteLineCommand().isExecuting();
+        };
+        auto showsCandlesOf = [&](std::uint32_t period) {
+            return vm.modelForPeriod(period) && chart.currentModel() == vm.modelForPeriod(period) && vm.candleReplyPeriod() == period &&
+                   !vm.loadCandleStickCommand().isExecuting();
+        };
+
+        // The first period's points held; its candles drawn.
+        const auto pointsBefore = requestsOf(kServicePlr).size();
+        server().faults().set(kServicePlr, server::Fault{.hold = true, .refuse = c.then == PointsThen::Refuse});
+        choose(c.first);
+        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return showsCandlesOf(c.first) && pointRequestsSince(pointsBefore).size() == 1; }));
+        ASSERT_TRUE(asks(pointRequestsSince(pointsBefore)[0], static_cast<int>(c.first))) << pointRequestsSince(pointsBefore)[0];
+        ASSERT_TRUE(vm.loadPLRCommand().isExecuting());
+
+        // The second chosen; its candles land, or are held until the points are in.
+        const bool candlesLater = c.then == PointsThen::LandFirst;
+        const auto candlesBefore = requestsOf(kServiceCandleStick).size();
+        if (candlesLater) server().faults().set(kServiceCandleStick, server::Fault{.hold = true});
+        choose(c.second);
+        if (candlesLater) {
+            ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceCandleStick).size() > candlesBefore; }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return showsCandlesOf(c.second); }));
+        }
+        if (c.then == PointsThen::LeaveFirst) tapSegment(tabs, 0);
+        ASSERT_TRUE(vm.loadPLRCommand().isExecuting()) << "the held points came early";
+        if (c.then == PointsThen::Close) {
+            // Gone with its screen: nothing it wanted is asked for, by it or by the page under it.
+            std::weak_ptr<GoodsDetailDataViewModel> weak = landscape->detailViewModel();
+            test::TouchDriver finger(*window);
+            finger.tap(*landscape->closeButton);
+            finger.settle();
+            ASSERT_FALSE(navigation->presentedViewController());
+            landscape.reset();
+            server().faults().clear(kServicePlr);
+            settle();
+            EXPECT_TRUE(weak.expired());
+            ASSERT_TRUE(waitIdle(*page));
+            EXPECT_EQ(pointRequestsSince(pointsBefore).size(), 1u);
+            return;
+        }
+
+        // The held points let go, the next ones held in their turn: what the chart marks between.
+        server().faults().set(kServicePlr, server::Fault{.hold = true});
+        auto secondAsked = [&] { return pointRequestsSince(pointsBefore).size() == 2; };
+        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadPLRCommand().isExecuting() || secondAsked(); }));
+        if (candlesLater) server().faults().clear(kServiceCandleStick);
+        ASSERT_TRUE(waitFor([&] { return idle() || secondAsked(); }));
+        window->render();
+        const auto between = marked(chart), allowed = shownOf(chart, times[c.second]);
+        EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), between.begin(), between.end()))
+            << "the first period's points mark the second's candles";
+        server().faults().clear(kServicePlr);
+        ASSERT_TRUE(waitFor(idle));
+        if (c.then == PointsThen::LeaveFirst) {
+            // Left: nothing asked for the period no longer shown; its tab chosen again asks.
+            EXPECT_EQ(pointRequestsSince(pointsBefore).size(), 1u);
+            choose(c.second);
+            ASSERT_TRUE(waitFor([&] { return idle() && showsCandlesOf(c.second); }));
+        }
+        ASSERT_TRUE(waitFor([&] { return idle() && showsCandlesOf(c.second) && chart.currentModel()->plrArray(); }))
+            << "the period shown never got its points; asked " << pointRequestsSince(pointsBefore).size();
+        test::TouchDriver(*window).settle();
+        window->render();
+
+        const auto expected = shownOf(chart, times[c.second]);
+        ASSERT_FALSE(expected.empty()) << "no point of the period on the bars shown";
+        ASSERT_NE(shownOf(chart, times[c.first]), expected) << "the two periods' points mark the same bars";
+        EXPECT_EQ(marked(chart), expected) << "marks of another period's points";
+        const auto asked = pointRequestsSince(pointsBefore);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_TRUE(asks(asked[1], static_cast<int>(c.second))) << asked[1];
+        ASSERT_TRUE(chart.bsButton());
+        EXPECT_FALSE(chart.bsButton()->isHidden());
+        EXPECT_EQ(chart.bsButton()->currentTitle(), "隐藏 BS");
+        for (const auto& icon : chart.bsArray()) EXPECT_FALSE(icon->isHidden());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
+        server().faults().clearAll();
+        if (auto shown = navigation->presentedViewController()) shown->dismiss(false);
+        settle();
+        navigation->popTo(root.get(), false);
+        pager.reset();
+        settle();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenClasses, PageCrossingTest, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::string(test::kScreens[info.param].name); });
+
+INSTANTIATE_TEST_SUITE_P(ScreenClasses, PointsCrossingTest, ::testing::Values(0, 1, 2),
                          [](const auto& info) { return std::string(test::kScreens[info.param].name); });
 
 INSTANTIATE_TEST_SUITE_P(ScreenClasses, ChartTabCrossingTest, ::testing::Values(0, 1, 2),

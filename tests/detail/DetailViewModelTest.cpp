@@ -6,6 +6,7 @@
 #include "detail/StockDataView.h"
 #include "messages/CandleStickRequest.h"
 #include "messages/DynaValueDataRequest.h"
+#include "messages/PlrReply.h"
 #include "server/FaultSwitches.h"
 #include "server/services/StockInfoServices.h"
 #include "ui/ColorCustom.h"
@@ -86,6 +87,33 @@ TEST(DetailViewModelMergeTest, MinuteLineGrowsWithNewerPointsAndStartsAgainOnANe
     EXPECT_EQ(drawn->sourceCount(), 2u);
     EXPECT_EQ(vm->stockKLineModel()->sourceCount(), 3u);
     EXPECT_FALSE(drawn->pbarray());  // the book only in detail mode
+}
+
+// The minute periods share one slot: points of a minute period land only while the slot holds that
+// period's candles, whenever they were asked for; a day's land on the day whatever the slot holds.
+TEST(DetailViewModelMergeTest, MinutePointsLandOnlyOnTheirOwnPeriodsCandles) {
+    auto vm = GoodsDetailDataViewModel::initWithModel(goodsOf(600000));
+    const auto candles = CandleStick_Reply::builder().setRepBegin(0).setTotalSize(0).setCurUpdateMarketTime(0).build();
+    auto points = [](std::uint32_t time) {
+        return plr_reply::builder().setUpdateMarketTime(0).addPlrItemArray(plr_replyplr_item::builder().setDatetime(time).setBsFlag("1").build()).build();
+    };
+    auto pointsOn = [](const std::shared_ptr<KLineModel>& model) {
+        return model && model->plrArray() ? std::optional<std::uint32_t>(model->plrArray()->front().datetime()) : std::nullopt;
+    };
+    vm->didReceivedCandleStickDateMessageCommon(candles, 60);
+    vm->didReceivedPLRDateMessageCommon(points(30), 30);
+    EXPECT_EQ(pointsOn(vm->kHourLineData()), std::nullopt) << "30-minute points on 60-minute candles";
+    vm->didReceivedPLRDateMessageCommon(points(60), 60);
+    EXPECT_EQ(pointsOn(vm->kHourLineData()), 60u);
+
+    vm->didReceivedCandleStickDateMessageCommon(candles, 30);
+    vm->didReceivedPLRDateMessageCommon(points(60), 60);
+    EXPECT_EQ(pointsOn(vm->kHourLineData()), std::nullopt) << "60-minute points on 30-minute candles";
+    vm->didReceivedCandleStickDateMessageCommon(candles, 100);
+    vm->didReceivedPLRDateMessageCommon(points(100), 100);
+    vm->didReceivedPLRDateMessageCommon(points(30), 30);
+    EXPECT_EQ(pointsOn(vm->kHourLineData()), 30u);
+    EXPECT_EQ(pointsOn(vm->kDaylineData()), 100u);
 }
 
 TEST(DetailViewModelMergeTest, QuoteEntriesGoWhereTheirCountAndKindSay) {

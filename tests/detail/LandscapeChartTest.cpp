@@ -291,6 +291,113 @@ TEST_P(LandscapeChartTest, ALandscapePressCoversTheHeaderRowWithTheValueBar) {
     settle();
 }
 
+// A minute refresh of the landscape's intraday chart while a finger holds a press on it: the value
+// bar goes on showing the minute under the finger, from the new data (the newest minute when the
+// finger is past the line's end); a refused refresh leaves it as it was; a refresh that lands after
+// the lift shows no bar, and the next press shows the new data.
+TEST_P(LandscapeChartTest, ARefreshDuringAPressShowsThePressedMinuteFromTheNewData) {
+    enum class End { Lands, Refused, LiftedFirst };
+    struct Case {
+        const char* name;
+        double minute;  // where the finger is, in minutes of the axis
+        End end;
+    } cases[] = {
+        {"lands, the finger past the newest minute", 200, End::Lands},
+        {"lands, the finger on 10:00", 30.5, End::Lands},
+        {"refused", 200, End::Refused},
+        {"lands after the finger lifted", 200, End::LiftedFirst},
+    };
+    auto page = openDayChart();
+    ASSERT_TRUE(page);
+    auto landscape = openLandscape(*page);
+    ASSERT_TRUE(landscape);
+    ASSERT_TRUE(showLandscapeMinutes(*landscape));
+    auto& minutes = *landscape->minuteDetailView;
+    auto& vm = *landscape->detailViewModel();
+    test::TouchDriver finger(*window);
+    auto barTexts = [&] {
+        std::vector<std::string> texts;
+        for (const auto& label : minutes.valueBarLabels()) texts.push_back(label->text());
+        return texts;
+    };
+    // The window's frame after the press has been held still past the long-press time.
+    auto pressAt = [&](Point at) {
+        window->layoutIfNeeded();
+        window->sendTouch(TouchPhase::Began, 1, at);
+        finger.wait(0.6);
+        window->render();
+    };
+    auto lift = [&](Point at) {
+        window->sendTouch(TouchPhase::Ended, 1, at);
+        finger.settle();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MiniLayout& L = minutes.layout();
+        const Point at = minutes.convertPointToWindow({L.minuteX(0) + c.minute * L.bottomWidth / 240, L.upper() / 3});
+        pressAt(at);
+        const auto before = barTexts();
+        ASSERT_EQ(before.size(), 5u);
+        ASSERT_EQ(before[0].rfind("时间:", 0), 0u) << before[0];
+
+        // A minute later, the next tick's minute line held, then answered or refused.
+        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadMinuteLineCommand().isExecuting(); }));
+        server().clock().step(std::chrono::minutes(1));
+        const auto asked = requestsOf(kServiceMinuteLine).size();
+        server().faults().set(kServiceMinuteLine, server::Fault{.hold = true, .refuse = c.end == End::Refused});
+        finger.wait(30);  // the refresh interval
+        ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceMinuteLine).size() > asked; }));
+        ASSERT_TRUE(vm.loadMinuteLineCommand().isExecuting());
+        if (c.end == End::LiftedFirst) lift(at);
+        server().faults().clear(kServiceMinuteLine);
+        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadMinuteLineCommand().isExecuting(); }));
+        window->render();  // the host's next frame
+        const auto during = barTexts();
+        const bool barShown = !minutes.valueBarView()->isHidden();
+        const std::string timeTag = minutes.crosshair().size() > 2 ? static_cast<const Label&>(*minutes.crosshair()[2]).text() : "";
+        const auto inked = [&] {
+            const Color ground = B2ColorNew();
+            size_t n = 0;
+            for (const Color& color : picture(*minutes.valueBarView(), minutes.valueBarView()->bounds()))
+                n += std::abs(color.r - ground.r) + std::abs(color.g - ground.g) + std::abs(color.b - ground.b) > 0.3;
+            return n;
+        }();
+        if (c.end != End::LiftedFirst) lift(at);
+        // What a new press at the same place shows: the minute under it in the data shown now.
+        pressAt(at);
+        const auto fresh = barTexts();
+        lift(at);
+        ASSERT_EQ(during.size(), 5u);
+        ASSERT_EQ(fresh.size(), 5u);
+
+        switch (c.end) {
+        case End::Lands:
+            EXPECT_TRUE(barShown);
+            EXPECT_EQ(during, fresh) << "the bar does not show the pressed minute of the new data";
+            EXPECT_GT(inked, 20u) << "the bar is blank";
+            EXPECT_EQ(during[0], "时间:" + timeTag);
+            if (c.minute > 100) {
+                EXPECT_NE(during[0], before[0]) << "still the minute that was the newest";
+            } else {
+                EXPECT_EQ(during[0], before[0]);
+            }
+            break;
+        case End::Refused:
+            EXPECT_TRUE(barShown);
+            EXPECT_EQ(during, before);
+            EXPECT_EQ(fresh, before);
+            break;
+        case End::LiftedFirst:
+            EXPECT_FALSE(barShown);
+            EXPECT_TRUE(timeTag.empty()) << "a crosshair outlived the press";
+            EXPECT_NE(fresh[0], before[0]) << "the next press shows the old data";
+            break;
+        }
+    }
+    landscape->closeDetailView();
+    settle();
+}
+
 // The crosshair's tag under the chart lies over the axis labels, whatever display passes ran since
 // the press began, and at the chart's ends it reads whole: on the candles at the right edge and on
 // the intraday chart at the left, in the landscape and in the page.

@@ -118,6 +118,9 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
             EXPECT_EQ(landscape->priceLabel()->text(),
                       DataFormat::getDataByFormat(std::to_string(static_cast<long long>(record.price())), 9).value_or(""));
             EXPECT_EQ(landscape->volumeLabel()->text(), record.joinPlusSignBeforeZDF());
+            // The landscape's own quote gives the change percent with the price, whatever the page had.
+            EXPECT_NE(landscape->volumeLabel()->text(), "--");
+            const std::string landscapePercent = landscape->volumeLabel()->text();
             finger.tap(*landscape->closeButton);
             finger.settle();
             ASSERT_FALSE(navigation->presentedViewController());
@@ -140,6 +143,13 @@ TEST_P(QuoteHeaderTest, BothHeadersShowDashesForEveryValueNoQuoteHasGiven) {
                 group ? "总手: " + (id == 1u ? model.getZSTotalValueString() : model.getBKTotalValueString())
                       : "总值: " + model.getTotalValueString()};
             EXPECT_EQ(pageTexts(), values);
+            // One change percent on both headers ("+1.23%" there, "↑1.23%" here; the clock stands still).
+            auto percentOf = [](std::string text) {
+                for (const std::string sign : {"+", "↑", "↓"})
+                    if (text.rfind(sign, 0) == 0) text.erase(0, sign.size());
+                return text.substr(0, text.find(' '));
+            };
+            EXPECT_EQ(percentOf(header.infoLabel()->text()), percentOf(landscapePercent));
             navigation->popTo(root.get(), false);
             settle();
         }

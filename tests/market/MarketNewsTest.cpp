@@ -75,8 +75,9 @@ TEST(MarketNewsPagingTest, LoadMoreDropsTheFirstItemOnlyWhenItRepeatsTheAnchor) 
 }
 
 // A refresh answers for the rows held when it was asked. Rows a load-more added before it landed
-// stay below its rows, each once, also when the feed has moved on meanwhile; without a load-more
-// between, a refresh replaces the list as before.
+// stay below its rows, each once, also when the feed has moved on meanwhile, as long as they follow
+// on from its last row (else they would stand after a hole); without a load-more between, a
+// refresh replaces the list as before.
 TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
     auto sortIds = [](const NewsModelList& list) {
         std::vector<int> ids;
@@ -105,6 +106,7 @@ TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
              ids.insert(ids.begin(), 2000);
              return ids;
          }()},
+        {"the feed moved past the page", true, replyOf(15, 2000, 250), range(2000, 1986)},
         {"no page between", false, withNewest(replyOf(15, 1000, 250)), [&] {
              auto ids = range(1000, 987);
              ids.insert(ids.begin(), 2000);
@@ -115,10 +117,43 @@ TEST(MarketNewsPagingTest, ARefreshKeepsThePageLoadedWhileItWasOnItsWay) {
         SCOPED_TRACE(c.name);
         MarketNewsViewModel model;
         model._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
-        const std::size_t asked = model.items().size();
+        const NewsModelList asked = model.items();
         if (c.pageBetween) model._didReceivedMarketNews(1, replyOf(15, 986, 250));
         model._didReceivedMarketNews(-1, c.refresh, asked);
         EXPECT_EQ(sortIds(model.items()), c.rows);
+    }
+}
+
+// A page asked after row 986 lands once a refresh has: it joins after 986, the rows the refresh let
+// go between its last row and 986 coming back first; when the refresh has moved past every row the
+// page was asked with, the page joins nothing and the refresh's rows stay as they are.
+TEST(MarketNewsPagingTest, APageJoinsAfterItsAnchorWhenARefreshLandedFirst) {
+    auto range = [](int first, int last) {
+        std::vector<std::int64_t> ids;
+        for (int id = first; id >= last; --id) ids.push_back(id);
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        int refreshFirst;  // the refresh's newest row, 15 rows down from it
+        std::vector<std::int64_t> rows;
+    } cases[] = {
+        {"three new items", 1003, range(1003, 972)},
+        {"no new item", 1000, range(1000, 972)},
+        {"fourteen new items", 1014, range(1014, 972)},
+        {"the feed moved past the anchor", 1020, range(1020, 1006)},
+        {"the refresh reaches past the anchor", 990, range(990, 972)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketNewsViewModel model;
+        model._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
+        const NewsModelList asked = model.items();
+        model._didReceivedMarketNews(-1, replyOf(15, c.refreshFirst, 250), asked);
+        model._didReceivedMarketNews(1, replyOf(15, 986, 250), asked);  // starts with the anchor 986
+        std::vector<std::int64_t> ids;
+        for (const auto& row : model.items()) ids.push_back(row->sortId());
+        EXPECT_EQ(ids, c.rows);
     }
 }
 

@@ -9,12 +9,14 @@
 #include "market/MarketFocusCells.h"
 #include "market/MarketFocusViewController.h"
 #include "market/MarketViewController.h"
+#include "market/news/MarketExplainViewController.h"
 #include "market/news/MarketNewsViewController.h"
 #include "market/news/NewsDetailViewController.h"
 
 #include "../services/NetTestSupport.h"
 #include "../ui/Rendering.h"
 #include "../ui/ScreenProfile.h"
+#include "../ui/Toast.h"
 #include "../ui/TouchDriver.h"
 
 #include "foundation/Clock.h"
@@ -29,6 +31,7 @@
 #include "services/BaseViewModel.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
+#include "ui/ApplicationWindows.h"
 #include "ui/ColorCustom.h"
 #include "ui/DeviceUtility.h"
 #include "ui/QVTabScrollView.h"
@@ -221,6 +224,10 @@ protected:
         return std::dynamic_pointer_cast<MarketViewController>(navigation_->viewControllers().front());
     }
     bool waitFor(const std::function<bool()>& condition) { return test::waitFor(condition, std::chrono::seconds(20)); }
+    // Waits until the server holds `count` answers of the service.
+    bool heldAnswers(std::int32_t service, std::size_t count) {
+        return waitFor([&] { return server().faults().heldCount(service) == count; });
+    }
     void settle(Duration time = std::chrono::milliseconds(500)) {
         MainLoop::shared().drain();
         clock_.advance(time);
@@ -421,13 +428,17 @@ protected:
         }
         window_->layoutIfNeeded();
     }
-    // Flicks to the news page's foot and taps "点击加载更多" there.
-    void tapLoadMore(MarketNewsViewController& news) {
+    // Flicks to the chosen page's foot and taps "点击加载更多" there.
+    void tapLoadMore(TableView& table) {
         toTheFoot();
-        Button* more = button(*news.tableView(), "点击加载更多");
+        Button* more = button(table, "点击加载更多");
         ASSERT_TRUE(more);
         ASSERT_TRUE(onScreen(*more));
         finger->tap(*more);
+    }
+    void tapLoadMore(MarketNewsViewController& news) { tapLoadMore(*news.tableView()); }
+    std::shared_ptr<MarketExplainViewController> commentaryPage() {
+        return std::static_pointer_cast<MarketExplainViewController>(market->marketTabPagerViewcontroller()->tabs()[2].viewController);
     }
 
     std::shared_ptr<MarketViewController> market;
@@ -641,6 +652,212 @@ TEST_F(MarketTabTouchTest, APageLoadedAtTheFootStaysWhenAnEarlierRefreshLandsAft
     for (const auto& row : page) EXPECT_TRUE(addresses.count(row->contentUrl())) << "lost: " << row->contentUrl();
 }
 
+// A visit's refresh of the news list and a page loaded at its foot cross, both held by the server,
+// while the feed has moved on (new items at its top). Whichever lands first, the page joins after
+// the row it was asked after: the rows are the feed's newest, in order, without a hole. A refused
+// page leaves the refresh's rows and the foot loads on after them; a refused refresh leaves the
+// page's rows; a page still out leaves the refresh's rows, and joins them when it lands at last.
+TEST_F(MarketTabTouchTest, ARefreshAndAPageThatCrossShowTheFeedWithoutAHole) {
+    enum class End { Lands, Refused, Left };
+    struct Case {
+        const char* name;
+        bool refreshFirst;  // lands or fails first
+        End refresh, page;
+    } cases[] = {
+        {"the refresh lands, then the page", true, End::Lands, End::Lands},
+        {"the page lands, then the refresh", false, End::Lands, End::Lands},
+        {"the refresh lands, the page is refused", true, End::Lands, End::Refused},
+        {"the page lands, the refresh is refused", false, End::Refused, End::Lands},
+        {"the refresh lands, the page is left out", true, End::Lands, End::Left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clock().freeze(*server::parseShanghaiTime("2026-03-02T14:00:00"));  // a trading afternoon
+        open();
+        addApplicationWindow(window_);  // where the failures' toasts show
+        selectPage(0);
+        auto news = newsPage();
+        auto& model = *news->newsViewModel();
+        ASSERT_TRUE(waitFor([&] { return model.items().size() == 15 && !model.isLoading(); }));
+        finger->settle();
+        // The feed moves on: a few items newer than the list's first.
+        auto feed = [&] { return server().news().latestItems(server().clock().now()); };
+        const auto newest = model.items().front()->sortId();
+        std::size_t added = 0;
+        for (int i = 0; i < 500 && added < 3; ++i) {
+            server().clock().step(std::chrono::minutes(10));
+            const auto items = feed();
+            added = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&](const auto& item) { return item.sortId > newest; }));
+        }
+        ASSERT_GE(added, 1u);
+        ASSERT_LT(added, 15u);
+        const auto items = feed();
+        // The feed's rows from `first`, `count` of them, as the list should show them.
+        auto feedRows = [&](std::size_t first, std::size_t count) {
+            std::vector<std::int64_t> ids;
+            for (std::size_t i = first; i < first + count && i < items.size(); ++i) ids.push_back(items[i].sortId);
+            return ids;
+        };
+        auto expectRows = [&](const std::vector<std::int64_t>& wanted, const std::string& when) {
+            std::vector<std::int64_t> shown;
+            for (const auto& row : model.items()) shown.push_back(row->sortId());
+            EXPECT_EQ(shown, wanted) << when;
+            auto& table = *news->tableView();
+            window_->layoutIfNeeded();
+            EXPECT_EQ(table.numberOfRows(0), static_cast<int>(wanted.size())) << when;
+            for (int row = 0; row < table.numberOfRows(0) && row < static_cast<int>(wanted.size()); ++row) {
+                auto cell = std::dynamic_pointer_cast<MarketNewsTableViewCell>(table.cellForRow({0, row}));
+                if (!cell) continue;
+                const auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.sortId == wanted[static_cast<std::size_t>(row)]; });
+                ASSERT_NE(item, items.end());
+                EXPECT_EQ(cell->newsTitleLabel->text(), item->title) << when << ", row " << row;
+            }
+        };
+
+        // The visit's refresh, then the page at the foot, both held.
+        server().faults().set(kServiceNews, server::Fault{.hold = true, .refuse = c.refresh == End::Refused});
+        selectPage(2);
+        selectPage(0);
+        ASSERT_TRUE(heldAnswers(kServiceNews, 1));
+        server().faults().setKeepingHeld(kServiceNews, server::Fault{.hold = true, .refuse = c.page == End::Refused});
+        ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+        ASSERT_TRUE(heldAnswers(kServiceNews, 2));
+        ASSERT_TRUE(model.loadMoreMarketNewsCommand().isExecuting());
+
+        int changes = 0;
+        auto counting = observeChanges(model.itemsProperty()).subscribe([&](const NewsModelList&) { ++changes; });
+        auto landRefresh = [&] {
+            const int before = changes;
+            ASSERT_TRUE(server().faults().releaseHeld(kServiceNews, 0));
+            if (c.refresh == End::Lands) {
+                ASSERT_TRUE(waitFor([&] { return changes > before; }));
+            } else {
+                ASSERT_TRUE(waitFor([&] { return test::toastText(*window_).has_value(); }));
+            }
+        };
+        auto landPage = [&](std::size_t position) {
+            ASSERT_TRUE(server().faults().releaseHeld(kServiceNews, position));
+            ASSERT_TRUE(waitFor([&] { return !model.loadMoreMarketNewsCommand().isExecuting(); }));
+        };
+        if (c.refreshFirst) {
+            ASSERT_NO_FATAL_FAILURE(landRefresh());
+            if (c.page != End::Left) {
+                ASSERT_NO_FATAL_FAILURE(landPage(0));
+            }
+        } else {
+            ASSERT_NO_FATAL_FAILURE(landPage(1));
+            ASSERT_NO_FATAL_FAILURE(landRefresh());
+        }
+        finger->settle();
+        if (c.refresh == End::Refused) {
+            expectRows(feedRows(added, 29), "the old rows and the page");
+        } else if (c.page == End::Lands) {
+            expectRows(feedRows(0, added + 29), "both in");
+        } else {
+            expectRows(feedRows(0, 15), "the refresh's rows");
+            EXPECT_EQ(model.loadMoreMarketNewsCommand().isExecuting(), c.page == End::Left);
+            // The page at last, or the foot tapped again.
+            server().faults().clearAll();
+            if (c.page == End::Refused) {
+                settle(std::chrono::seconds(3));  // the toast goes
+                ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+            }
+            ASSERT_TRUE(waitFor([&] { return !model.loadMoreMarketNewsCommand().isExecuting() && model.items().size() > 15; }));
+            finger->settle();
+            expectRows(feedRows(0, c.page == End::Left ? added + 29 : 29), "after the page");
+        }
+        counting->dispose();
+        server().faults().clearAll();
+        removeApplicationWindow(window_.get());
+        window_.reset();
+        tabBar_.reset();
+        MainLoop::shared().drain();
+    }
+}
+
+// The live commentary's reload (a visit to its page) and a page loaded at its foot cross, both held.
+// Whichever lands first, the page joins after the row it was asked after, and the reload leaves the
+// page's rows below its own: the list is the newest commentary, in order, without a hole. A page
+// refused after the reload landed leaves the reload's rows, and the foot loads on after them.
+TEST_F(MarketTabTouchTest, TheCommentarysReloadAndAPageThatCrossLeaveNoHole) {
+    struct Case {
+        const char* name;
+        bool reloadFirst;
+        bool pageRefused;
+    } cases[] = {
+        {"the reload lands, then the page", true, false},
+        {"the page lands, then the reload", false, false},
+        {"the reload lands, the page is refused", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clock().freeze(*server::parseShanghaiTime("2026-03-02T14:00:00"));  // a trading afternoon
+        open();
+        selectPage(2);
+        auto page = commentaryPage();
+        auto& model = *page->explainViewModel();
+        auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+        ASSERT_TRUE(waitFor([&] { return model.items().size() == 5 && idle(); }));
+        finger->settle();
+        ASSERT_NO_FATAL_FAILURE(tapLoadMore(*page->tableView()));
+        ASSERT_TRUE(waitFor([&] { return model.items().size() == 10 && idle(); }));
+        ASSERT_GE(model.remainNum(), 5) << "a day with too little commentary";
+        finger->settle();
+
+        // The reload of the next visit, then the page at the foot, both held.
+        server().faults().set(kServiceExplain, server::Fault{.hold = true});
+        selectPage(0);
+        selectPage(2);
+        ASSERT_TRUE(heldAnswers(kServiceExplain, 1));
+        server().faults().setKeepingHeld(kServiceExplain, server::Fault{.hold = true, .refuse = c.pageRefused});
+        ASSERT_NO_FATAL_FAILURE(tapLoadMore(*page->tableView()));
+        ASSERT_TRUE(heldAnswers(kServiceExplain, 2));
+        auto land = [&](std::size_t position, Command<Unit, Unit>& command) {
+            ASSERT_TRUE(server().faults().releaseHeld(kServiceExplain, position));
+            ASSERT_TRUE(waitFor([&] { return !command.isExecuting(); }));
+        };
+        if (c.reloadFirst) {
+            ASSERT_NO_FATAL_FAILURE(land(0, model.loadLastestCommand()));
+            ASSERT_NO_FATAL_FAILURE(land(0, model.loadMoreCommand()));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(land(1, model.loadMoreCommand()));
+            ASSERT_NO_FATAL_FAILURE(land(0, model.loadLastestCommand()));
+        }
+        server().faults().clearAll();
+        finger->settle();
+        if (c.pageRefused) {
+            EXPECT_EQ(model.items().size(), 5u);
+            ASSERT_NO_FATAL_FAILURE(tapLoadMore(*page->tableView()));
+            ASSERT_TRUE(waitFor([&] { return model.items().size() == 10 && idle(); }));
+            finger->settle();
+        }
+
+        // The newest items as the server lists them, asked for at once.
+        const std::size_t count = c.pageRefused ? 10 : 15;
+        auto reference = std::make_shared<BaseViewModel>();
+        Value newest = model._packParameters(-1);
+        newest["size"] = static_cast<std::int32_t>(count);
+        std::vector<std::int32_t> wanted;
+        bool answered = false;
+        auto asking = reference->sendJsonHttpRequest(kServiceExplain, newest).deliverOnMain().subscribe([&](const MessageCommon& reply) {
+            if (auto read = JSONParser::parseExplain(reply.msgData()))
+                for (const auto& item : read->explain) wanted.push_back(item->explainId());
+            answered = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        ASSERT_EQ(wanted.size(), count);
+        std::vector<std::int32_t> shown;
+        for (const auto& row : model.items()) shown.push_back(row->explainId());
+        EXPECT_EQ(shown, wanted);
+        auto& table = *page->tableView();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(table.numberOfRows(0), static_cast<int>(count));
+        window_.reset();
+        tabBar_.reset();
+        MainLoop::shared().drain();
+    }
+}
+
 // The hot spots' new lists and the collection's rows change in one main-queue task: a layout
 // pass or a finger that comes in between never meets rows the lists no longer hold. The refresh
 // tick's reply here holds no rows at all.
@@ -678,7 +895,8 @@ TEST_F(MarketTabTouchTest, HotSpotsShowTheirNewListsInTheTaskThatAppliesThem) {
 }
 
 // Each visit to the news page asks once, and a visit drops the request of the visit before: a
-// reply held back past the next visit is not applied over the newer one.
+// reply held back past the next visit is not applied over the newer one, whichever reply the server
+// lets go first.
 TEST_F(MarketTabTouchTest, EachNewsVisitMakesOneRequestAndDropsTheOneBefore) {
     open();
     selectPage(0);
@@ -689,18 +907,27 @@ TEST_F(MarketTabTouchTest, EachNewsVisitMakesOneRequestAndDropsTheOneBefore) {
     auto counting = observeChanges(news->newsViewModel()->itemsProperty()).subscribe([&](const NewsModelList&) { ++applied; });
     const auto asked = server().journal().entriesFor(kServiceNews).size();
 
-    server().faults().set(kServiceNews, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    server().faults().set(kServiceNews, server::Fault{.hold = true});
     selectPage(2);
     selectPage(0);  // held
-    server().faults().clearAll();
+    // The next visit drops this request: it must have reached the server before.
+    ASSERT_TRUE(heldAnswers(kServiceNews, 1));
     selectPage(2);
-    selectPage(0);  // answered at once
-    ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(kServiceNews).size() == asked + 2; }));
-    // The held reply is on its way: it would be applied within a moment of its answer.
-    MainLoop::shared().runUntil([&] { return applied >= 2; }, std::chrono::seconds(2));
+    selectPage(0);  // held too
+    ASSERT_TRUE(heldAnswers(kServiceNews, 2));
+    ASSERT_EQ(server().journal().entriesFor(kServiceNews).size(), asked + 2);
+    // The earlier visit's reply first: nothing changes.
+    ASSERT_TRUE(server().faults().releaseHeld(kServiceNews, 0));
+    MainLoop::shared().runUntil([&] { return applied >= 1; }, std::chrono::seconds(2));
+    EXPECT_EQ(applied, 0) << "the reply of an earlier visit was applied";
+    // Then the latest visit's.
+    ASSERT_TRUE(server().faults().releaseHeld(kServiceNews, 0));
+    ASSERT_TRUE(waitFor([&] { return applied >= 1; }));
+    MainLoop::shared().runUntil([&] { return applied >= 2; }, std::chrono::milliseconds(500));
     finger->settle();
     counting->dispose();
-    EXPECT_EQ(applied, 1) << "the reply of an earlier visit was applied";
+    server().faults().clearAll();
+    EXPECT_EQ(applied, 1);
     EXPECT_EQ(news->newsViewModel()->items().size(), 15u);
 }
 
@@ -1147,6 +1374,77 @@ TEST_F(SectorListTest, TheLastRowShownAgainHoldsOneLoadOfTheNextPage) {
         flickUpToTheEnd();
     }
     EXPECT_EQ(page().heldSubscriptions(), atEnd);
+}
+
+// A refresh tick comes while the next page of sectors is on its way (both held): the tick takes
+// over, and the page, whenever it lands, shows nothing. The last row shown again once the tick has
+// ended asks for the page anew, though the old page is still out (left), landed first or the tick
+// was refused; the new page's rows join the list, and the old page's late answer changes nothing.
+TEST_F(SectorListTest, APageATickTookOverFromLetsTheNextOneGo) {
+    enum class Order { TickLandsPageLeft, PageLandsThenTick, TickRefusedPageLeft };
+    struct Case {
+        const char* name;
+        Order order;
+    } cases[] = {
+        {"the tick lands, the page is left out", Order::TickLandsPageLeft},
+        {"the page lands, then the tick", Order::PageLandsThenTick},
+        {"the tick is refused, the page is left out", Order::TickRefusedPageLeft},
+    };
+    for (const auto& profile : test::kScreens) {
+        ScopedDeviceProfile scoped(profile);
+        for (const auto& c : cases) {
+            // The other classes show the first order; the rest is the same on each.
+            if (c.order != Order::TickLandsPageLeft && profile.name != test::kScreens[0].name) continue;
+            SCOPED_TRACE(profile.name + ", " + c.name);
+            open(profile);
+            auto& model = *page().rankViewModel();
+            const std::size_t asked = pageRequests("51");
+            server().faults().set(kServiceDynaValueData, server::Fault{.hold = true});
+            flickUpToTheEnd();
+            ASSERT_TRUE(heldAnswers(kServiceDynaValueData, 1));
+            ASSERT_EQ(pageRequests("51"), asked + 1);
+            server().faults().setKeepingHeld(kServiceDynaValueData,
+                                             server::Fault{.hold = true, .refuse = c.order == Order::TickRefusedPageLeft});
+            settle(std::chrono::seconds(30));  // the refresh tick
+            ASSERT_TRUE(heldAnswers(kServiceDynaValueData, 2));
+            ASSERT_TRUE(model.sortCommand().isExecuting());
+
+            if (c.order == Order::PageLandsThenTick) {
+                ASSERT_TRUE(server().faults().releaseHeld(kServiceDynaValueData, 0));
+                // The view model's flag goes down with the first reply of its requests out.
+                ASSERT_TRUE(waitFor([&] { return !model.isLoading(); }));
+                settle();
+                EXPECT_EQ(model.items().size(), 50u) << "the page the tick took over from showed";
+                ASSERT_TRUE(server().faults().releaseHeld(kServiceDynaValueData, 0));
+            } else {
+                ASSERT_TRUE(server().faults().releaseHeld(kServiceDynaValueData, 1));
+            }
+            ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting() && !loading(); }));
+            settle();
+            EXPECT_EQ(model.items().size(), 50u);
+
+            // The last row shown again asks for the next page, held in its turn.
+            server().faults().setKeepingHeld(kServiceDynaValueData, server::Fault{.hold = true});
+            const std::size_t stillOut = c.order == Order::PageLandsThenTick ? 0 : 1;
+            flick(false);
+            flickUpToTheEnd();
+            ASSERT_TRUE(waitFor([&] { return pageRequests("51") == asked + 2; })) << "the last row asked nothing";
+            ASSERT_TRUE(heldAnswers(kServiceDynaValueData, stillOut + 1));
+            ASSERT_TRUE(server().faults().releaseHeld(kServiceDynaValueData, stillOut));
+            ASSERT_TRUE(waitFor([&] { return model.items().size() == 100 && !loading(); }));
+            server().faults().clearAll();  // the old page's answer at last
+            settle();
+            window_->layoutIfNeeded();
+            std::set<std::uint32_t> ids;
+            for (const auto& row : model.items()) ids.insert(row->goodsId());
+            EXPECT_EQ(ids.size(), 100u) << "rows twice";
+            EXPECT_EQ(table().numberOfRows(0), 100);
+            EXPECT_FALSE(rowsInSight().empty());
+            EXPECT_EQ(pageRequests("51"), asked + 2);
+            window_.reset();
+            MainLoop::shared().drain();
+        }
+    }
 }
 
 TEST_F(MarketScreensTest, Pictures) {

@@ -3,6 +3,7 @@
 // slow down after repeated failures (but never the owner's device), reset codes that cannot be
 // guessed, sign-ups that are limited, hashing that takes turns, and a journal without secrets.
 
+#include "HeldFlood.h"
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
@@ -18,13 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -746,28 +745,7 @@ TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLog
         return request.SerializeAsString();
     };
     const std::string floodBody = loginBody("13800138000", "abc123", "");
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<bool> taken;  // the logins in the order the workers took them: true for the flood's
-    int held = 0;             // flood logins in hand, waiting to be let end
-    int mayEnd = 0;           // flood logins let end and not yet ended
-    bool open = false;        // every flood login may end
-    const RequestHandler answerLogin = *server.services().find(kServiceLogin);
-    server.services().add(kServiceLogin, RequestHandler([&, answerLogin](const HttpRequest& request) {
-        const bool flood = request.body == floodBody;
-        std::unique_lock lock(mutex);
-        taken.push_back(flood);
-        if (flood) {
-            ++held;
-            changed.notify_all();
-            changed.wait(lock, [&] { return open || mayEnd > 0; });
-            if (!open) --mayEnd;
-            --held;
-        }
-        changed.notify_all();
-        lock.unlock();
-        return answerLogin(request);
-    }));
+    HeldFlood flood(server, {kServiceLogin}, {}, [&](const HttpRequest& request) { return request.body == floodBody; });
     server.start();
     auto login = [&](HttpClient& client, const std::string& body) {
         zt_pb::MessageCommon reply;
@@ -778,21 +756,7 @@ TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLog
     const std::string key = login(member, loginBody("13900139000", "pw1", ""))["deviceKey"];
     ASSERT_FALSE(key.empty());
 
-    constexpr int kFlooders = 12;
-    std::atomic<bool> done{false};
-    std::vector<std::thread> flood;
-    for (int c = 0; c < kFlooders; ++c) {
-        flood.emplace_back([&] {
-            HttpClient client;
-            for (int i = 0; i < 40 && !done; ++i) client.post(server.serviceUrl(kServiceLogin), floodBody);
-        });
-    }
-    auto openTheGate = [&] {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    };
-    const auto within = 60s;  // only for a server that has stopped taking turns
+    flood.start(server.serviceUrl(kServiceLogin), 12, {""}, [&](int, int) { return floodBody; });
     struct Case {
         const char* what;
         std::string key;
@@ -800,51 +764,12 @@ TEST(AccountTurnsTest, AMembersLoginTakesItsTurnDuringAFloodOfAnotherAccountsLog
     } cases[] = {{"with its device key", key, 0}, {"without a key", "", 1}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        // Every worker holds a flood login, and every other flooder has one queued behind them.
-        const bool settled = eventually(
-            [&] {
-                std::lock_guard lock(mutex);
-                return held == static_cast<int>(kSlowWorkers) &&
-                       server.network().slowRequestsWaiting() >= kFlooders - kSlowWorkers;
-            },
-            within);
-        EXPECT_TRUE(settled) << "the flood never filled the workers and their queue";
-        const size_t queued = server.network().slowRequestsWaiting();
-        size_t from = 0;
-        {
-            std::lock_guard lock(mutex);
-            from = taken.size();
-        }
-        auto answer = std::async(std::launch::async, [&] { return login(member, loginBody("13900139000", "pw1", each.key)); });
-        EXPECT_TRUE(eventually([&] { return server.network().slowRequestsWaiting() > queued; }, within))
-            << "the member's login never reached the queue";
-        // The logins in hand end one at a time; the worker each one frees takes the next turn.
-        std::optional<size_t> floodTurns;
-        {
-            std::unique_lock lock(mutex);
-            while (!floodTurns && settled) {
-                const auto members = std::find(taken.begin() + static_cast<long>(from), taken.end(), false);
-                if (members != taken.end()) {
-                    floodTurns = static_cast<size_t>(members - taken.begin()) - from;
-                    break;
-                }
-                const size_t seen = taken.size();
-                ++mayEnd;
-                changed.notify_all();
-                if (!changed.wait_for(lock, within, [&] { return taken.size() > seen; })) break;
-            }
-        }
-        if (!floodTurns) {
-            ADD_FAILURE() << "the member's login never took a turn";
-            openTheGate();  // so that the member's and the flood's logins end
-            break;
-        }
+        json answer;
+        const auto floodTurns = flood.floodTurnsBefore([&] { answer = login(member, loginBody("13900139000", "pw1", each.key)); });
+        ASSERT_TRUE(floodTurns);
         EXPECT_LE(*floodTurns, each.mostFloodTurns) << "flood logins taken from the queue ahead of the member's";
-        EXPECT_EQ(answer.get()["result"], 0);
+        EXPECT_EQ(answer["result"], 0);
     }
-    openTheGate();
-    done = true;
-    for (auto& thread : flood) thread.join();
 }
 
 }  // namespace

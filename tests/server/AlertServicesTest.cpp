@@ -1,15 +1,19 @@
 // The alerts of the local server: each account's key-value entry (4800/4700), the engine firing a
 // condition once per market day into today's alerts (7200) and a push to the account's alias with
-// "ALARM_ON", the unread ids (7300), system messages paged without gaps (7001) and today's hints
-// (7400); entries, alerts and queues survive a restart on the same state folder.
+// "ALARM_ON", a price alert waiting for the price to reach its value from the side it was set on,
+// the unread ids (7300), system messages paged without gaps (7001) and today's hints (7400);
+// entries, alerts and queues survive a restart on the same state folder.
 
+#include "PriceMoves.h"
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,16 +47,6 @@ protected:
         request.set_msgdata(parameters.dump());
         auto reply = call<zt_pb::MessageCommon>(service, request);
         return json::parse(reply.msgdata(), nullptr, false);
-    }
-    // The latest price of a stock now, in yuan.
-    double latestOf(uint32_t id) {
-        auto now = server.clock().moment();
-        return server.quotes().dayQuote(*server.market().find(id), now.ordinal, now.points).price / 1000.0;
-    }
-    uint32_t firstStock() {
-        for (const auto& security : server.market().securities())
-            if (security.isStock()) return security.id;
-        return 0;
     }
     json writeSet(const json& items, const std::string& withToken) {
         return callJson(4700, {{"token", withToken}, {"key", "key_alarms_setting"}, {"op", 3},
@@ -94,19 +88,26 @@ TEST_F(AlertServicesTest, WritesNeedAMemberOperationThreeAndASetOfData) {
     EXPECT_EQ(json::parse(empty["value"].get<std::string>())["data"], json::array());
 }
 
-TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlias) {
+TEST_F(AlertServicesTest, APriceFiresOnceWhenTheLatestReachesItAndPushesToTheMembersAlias) {
     device("member-on", {"MEMBER", "ALARM_ON"}, std::to_string(memberId));
     device("member-off", {"MEMBER", "ALARM_OFF"}, std::to_string(memberId));
     device("guest", {"GUEST", "ALARM_ON"}, "");
-    const uint32_t stock = firstStock();
-    char below[32];
-    std::snprintf(below, sizeof below, "%.2f", latestOf(stock) - 0.5);
+    // A stop-loss: a price below the latest, which the price falls to a few minutes later.
+    const auto move = firstMove(server, false);
+    ASSERT_TRUE(move);
+    const uint32_t stock = move->stock->id;
+    const std::string below = PriceMove::text(move->after);
     json item{{"id", std::to_string(stock)}, {"fp", below}, {"bp", "1"}, {"zf", "0.9000"}, {"bzf", "1"}, {"refp", ""}};
     ASSERT_EQ(writeSet(json::array({item}), token)["result"], 0);
 
     auto stored = callJson(4800, {{"token", token}, {"key", "key_alarms_setting"}});
     EXPECT_EQ(json::parse(stored["value"].get<std::string>())["data"][0]["fp"], below);
+    EXPECT_EQ(json::parse(stored["value"].get<std::string>())["data"][0]["refp"], PriceMove::text(move->before));
+    EXPECT_TRUE(callJson(7200, {{"token", token}, {"size", 10}})["data"].empty()) << "the price has not fallen to it yet";
+    EXPECT_TRUE(server.push().poll("member-on", 0)->empty());
 
+    stepTo(server, *move);
+    EXPECT_EQ(server.alerts().evaluateAll(), 1);
     auto today = callJson(7200, {{"token", token}, {"size", 10}})["data"];
     ASSERT_EQ(today.size(), 1u) << today.dump();
     EXPECT_EQ(today[0]["stock"], stock);
@@ -114,12 +115,13 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
     EXPECT_EQ(today[0]["name"], "最新价达到");
     EXPECT_EQ(today[0]["param"], below) << "a price as the text of a price";
     EXPECT_EQ(today[0]["date"], server.clock().moment().sysDate);
+    EXPECT_EQ(today[0]["time"], server.clock().moment().sysTime);
 
     auto pushed = server.push().poll("member-on", 0);
     ASSERT_TRUE(pushed);
     ASSERT_EQ(pushed->size(), 1u);
     auto payload = json::parse((*pushed)[0].payload);
-    EXPECT_NE(payload["aps"]["alert"].get<std::string>().find("最新价达到 " + std::string(below)), std::string::npos);
+    EXPECT_NE(payload["aps"]["alert"].get<std::string>().find("最新价达到 " + below), std::string::npos);
     EXPECT_EQ(payload["aps"]["badge"], 1);
     EXPECT_TRUE(server.push().poll("member-off", 0)->empty()) << "ALARM_OFF: no push, though 7200 lists it";
     EXPECT_TRUE(server.push().poll("guest", 0)->empty());
@@ -131,19 +133,95 @@ TEST_F(AlertServicesTest, APriceBelowTheLatestFiresOnceAndPushesToTheMembersAlia
     auto badges = callJson(7300, {{"token", token}, {"types", {"msg", "alarm", "zuhe"}}})["rep"];
     EXPECT_EQ(badges["alarm"], today[0]["id"]);
     EXPECT_GT(badges["msg"].get<int64_t>(), 0);
-    // Once a day per condition and threshold: a new threshold that already holds fires at once.
-    char lower[32];
-    std::snprintf(lower, sizeof lower, "%.2f", latestOf(stock) - 0.55);
+    // Once a day per condition and threshold: a new threshold fires again when the price reaches it.
+    auto next = nextMove(server, *move->stock);
+    ASSERT_TRUE(next);
+    json changed = item;
+    changed["fp"] = PriceMove::text(next->after);
+    ASSERT_EQ(writeSet(json::array({changed}), token)["result"], 0);
+    EXPECT_EQ(callJson(7200, {{"token", token}})["data"].size(), 1u);
+    stepTo(server, *next);
+    EXPECT_EQ(server.alerts().evaluateAll(), 1);
+    EXPECT_EQ(callJson(7200, {{"token", token}})["data"].size(), 2u);
+}
+
+// "Reaches" is getting to the value from the side the price stood on when the alert was set: an
+// alert set below the latest waits for the price to fall to it, one set above for the price to
+// rise to it, and a price moving away from the value fires neither.
+TEST_F(AlertServicesTest, APriceAlertWaitsForThePriceToComeToItFromEitherSide) {
+    const auto rising = firstMove(server, true);
+    ASSERT_TRUE(rising);
+    const auto falling = firstMove(server, false, {rising->stock->id});
+    ASSERT_TRUE(falling);
     struct Case {
-        std::string threshold;
-        size_t alertsToday;
-    } cases[] = {{lower, 2}, {below, 2}, {lower, 2}};
-    for (const auto& each : cases) {
-        json changed = item;
-        changed["fp"] = each.threshold;
-        ASSERT_EQ(writeSet(json::array({changed}), token)["result"], 0);
-        EXPECT_EQ(callJson(7200, {{"token", token}, {"size", 10}})["data"].size(), each.alertsToday) << each.threshold;
+        const char* what;
+        const PriceMove& move;
+        uint32_t fp;  // thousandths
+        bool firesAtTheMove;
+    } cases[] = {
+        {"set above, the price rises to it", *rising, rising->after, true},
+        {"set below, the price falls to it", *falling, falling->after, true},
+        {"set below, the price rises away", *rising, rising->before - 10, false},
+        {"set above, the price falls away", *falling, falling->before + 10, false},
+    };
+    // A member of its own for each case, each set stored at the same moment.
+    std::vector<std::string> members;
+    for (const auto& c : cases) {
+        const std::string name = "1390000000" + std::to_string(members.size());
+        server.users().addMember(name, "abc123");
+        members.push_back(server.users().issueToken(server.users().findByName(name)->id));
+        const json item{{"id", std::to_string(c.move.stock->id)}, {"fp", PriceMove::text(c.fp)}, {"bp", "1"}};
+        ASSERT_EQ(writeSet(json::array({item}), members.back())["result"], 0) << c.what;
+        EXPECT_TRUE(callJson(7200, {{"token", members.back()}})["data"].empty()) << c.what << ": nothing at the save";
     }
+    // The moves come in their order; each alert fires at its stock's move or not at all.
+    std::vector<const PriceMove*> moves{&*rising, &*falling};
+    std::sort(moves.begin(), moves.end(), [](const auto* a, const auto* b) { return a->at < b->at; });
+    for (const auto* move : moves) {
+        stepTo(server, *move);
+        server.alerts().evaluateAll();
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(callJson(7200, {{"token", members[i]}})["data"].size(), cases[i].firesAtTheMove ? 1u : 0u) << cases[i].what;
+}
+
+// "refp" is the server's: the price when the alert's value was set, kept while the value stays
+// (whatever the client writes back) and taken again when the value or its switch changes.
+TEST_F(AlertServicesTest, TheReferencePriceIsTakenWhenTheValueIsSetAndKeptWhileItStays) {
+    const auto move = firstMove(server, true);
+    ASSERT_TRUE(move);
+    const std::string id = std::to_string(move->stock->id);
+    auto storedRefp = [&] {
+        auto reply = callJson(4800, {{"token", token}, {"key", "key_alarms_setting"}});
+        auto items = json::parse(reply["value"].get<std::string>())["data"];
+        return items.empty() ? std::string("none") : items[0].value("refp", std::string("none"));
+    };
+    const std::string then = PriceMove::text(move->before), later = PriceMove::text(move->after);
+    ASSERT_EQ(writeSet(json::array({json{{"id", id}, {"fp", "1.00"}, {"bp", "1"}, {"refp", "999.00"}}}), token)["result"], 0);
+    EXPECT_EQ(storedRefp(), then) << "the client's text is not taken";
+    stepTo(server, *move);
+    struct Case {
+        const char* what;
+        json item;
+        std::string refp;
+    } cases[] = {
+        {"the value again, refp written back", {{"id", id}, {"fp", "1.00"}, {"bp", "1"}, {"refp", then}}, then},
+        {"the value again, refp empty", {{"id", id}, {"fp", "1"}, {"bp", "1"}, {"refp", ""}}, then},
+        {"the value again, another refp", {{"id", id}, {"fp", "1.0"}, {"bp", "1"}, {"refp", "0.01"}}, then},
+        {"another value", {{"id", id}, {"fp", "2.00"}, {"bp", "1"}, {"refp", then}}, later},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(writeSet(json::array({c.item}), token)["result"], 0) << c.what;
+        EXPECT_EQ(storedRefp(), c.refp) << c.what;
+    }
+    // Later, the switch goes off and on again with the same value: set anew, at the price then.
+    const auto next = nextMove(server, *move->stock);
+    ASSERT_TRUE(next);
+    stepTo(server, *next);
+    ASSERT_EQ(writeSet(json::array({json{{"id", id}, {"fp", "0.00"}, {"bp", "0"}}}), token)["result"], 0);
+    EXPECT_EQ(storedRefp(), "none");
+    ASSERT_EQ(writeSet(json::array({json{{"id", id}, {"fp", "2.00"}, {"bp", "1"}, {"refp", later}}}), token)["result"], 0);
+    EXPECT_EQ(storedRefp(), PriceMove::text(next->after));
 }
 
 TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
@@ -213,7 +291,7 @@ TEST_F(AlertServicesTest, MembersMessagesGoToMembersAlone) {
 
 TEST_F(AlertServicesTest, SetsAlertsAndQueuesSurviveARestart) {
     auto options = optionsWithState();
-    std::string token;
+    std::string token, refp;
     int64_t id = 0;
     uint32_t stock = 0;
     {
@@ -228,12 +306,19 @@ TEST_F(AlertServicesTest, SetsAlertsAndQueuesSurviveARestart) {
             }
         server.push().registerDevice("d", "k", "c");
         server.push().setTags("d", {"MEMBER", "ALARM_ON"}, std::to_string(id));
-        json value{{"ver", 3}, {"data", json::array({json{{"id", std::to_string(stock)}, {"fp", "0.01"}, {"bp", "1"}}})}};
+        const auto move = nextMove(server, *server.market().find(stock));
+        ASSERT_TRUE(move);
+        json value{{"ver", 3}, {"data", json::array({json{{"id", std::to_string(stock)}, {"fp", PriceMove::text(move->after)}, {"bp", "1"}}})}};
         ASSERT_EQ(server.alerts().writeEntry({{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", value.dump()}})["result"], 0);
+        refp = json::parse(server.alerts().readEntry({{"token", token}, {"key", "key_alarms_setting"}})["value"].get<std::string>())["data"][0]["refp"];
+        stepTo(server, *move);
+        ASSERT_EQ(server.alerts().evaluateAll(), 1);
+        options.frozenAt = server.clock().now();  // the restart comes while the price stands at the value
     }
     QuoteServer restarted(options);
     auto entry = restarted.alerts().readEntry({{"token", token}, {"key", "key_alarms_setting"}});
     EXPECT_EQ(json::parse(entry["value"].get<std::string>())["data"][0]["id"], std::to_string(stock));
+    EXPECT_EQ(json::parse(entry["value"].get<std::string>())["data"][0]["refp"], refp) << "the reference price is kept";
     EXPECT_EQ(restarted.alerts().todaysAlerts({{"token", token}})["data"].size(), 1u);
     EXPECT_EQ(restarted.alerts().evaluateAll(), 0) << "fired before the restart: not again that day";
     EXPECT_EQ(restarted.push().poll("d", 0)->size(), 1u);
@@ -260,11 +345,14 @@ TEST_F(AlertServicesTest, MessagesHintsAndAlertsArePushedOnceToTheDevicesThatTak
     // and an alert fires; at 10:36 the hint of 10:35:20 has come too.
     server.clock().step(std::chrono::hours(24));
     server.alerts().pushNotices();
-    const uint32_t stock = firstStock();
-    char below[32];
-    std::snprintf(below, sizeof below, "%.2f", latestOf(stock) - 0.5);
-    ASSERT_EQ(writeSet(json::array({json{{"id", std::to_string(stock)}, {"fp", below}, {"bp", "1"}}}), token)["result"], 0);
-    server.clock().step(std::chrono::minutes(6));
+    // An alert on a price that a stock reaches by 10:36.
+    const auto tenThirtySix = server.clock().now() + std::chrono::minutes(6);
+    const auto move = firstMove(server, false, {}, tenThirtySix);
+    ASSERT_TRUE(move);
+    ASSERT_EQ(writeSet(json::array({json{{"id", std::to_string(move->stock->id)}, {"fp", PriceMove::text(move->after)}, {"bp", "1"}}}), token)["result"], 0);
+    stepTo(server, *move);
+    ASSERT_EQ(server.alerts().evaluateAll(), 1);
+    server.clock().step(tenThirtySix - server.clock().now());
     server.alerts().pushNotices();
     EXPECT_EQ(server.alerts().pushNotices(), 0) << "each once";
 

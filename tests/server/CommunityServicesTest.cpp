@@ -159,7 +159,7 @@ TEST_F(CommunityServicesTest, ListsByClass) {
 }
 
 // A portfolio's page shows its idea between its tabs and its positions: every listed portfolio's
-// detail carries one, whatever kind of portfolio it is (cash only, opened today, a member's).
+// detail carries one, whatever kind of portfolio it is (cash only, the newest, a member's).
 TEST_F(CommunityServicesTest, EveryPortfolioStatesItsIdea) {
     auto all = list(listRequest(0, 5, 0, 150));
     ASSERT_EQ(all.grouplist_size(), 150);
@@ -641,6 +641,140 @@ TEST_F(CommunityServicesTest, FaultSwitchesOfTheJsonServices) {
     fault.relayBodyNotJson = true;
     server.faults().set(8900, fault);
     EXPECT_TRUE(relay("mobilecommentlist?code=22000003&token=LMVJP_CHMIE&start=&size=5", "LMVJP_CHMIE").is_discarded());
+}
+
+// What a server started at a moment shows of the portfolios' past: each portfolio's creation, its
+// position records before `today` ("yyyy-MM-dd") and the points of its return line before it.
+struct PortfolioPast {
+    std::map<uint32_t, std::string> created;
+    std::map<uint32_t, std::vector<std::string>> records, line;
+};
+
+PortfolioPast pastSeenBy(const std::string& startedAt, const std::filesystem::path& state, const std::string& today) {
+    ServerOptions options = communityOptions(state);
+    options.frozenAt = parseShanghaiTime(startedAt);
+    QuoteServer server(options);
+    server.start();
+    HttpClient client;
+    auto jsonCall = [&](int32_t service, const json& parameters) {
+        zt_pb::MessageCommon envelope, reply;
+        envelope.set_msgdata(parameters.dump());
+        reply.ParseFromString(client.post(server.serviceUrl(service), envelope.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    const uint32_t todayNumber = static_cast<uint32_t>(std::stoul(today.substr(0, 4) + today.substr(5, 2) + today.substr(8, 2)));
+    PortfolioPast past;
+    zt_pb::CorvessaList_Reply list;
+    list.ParseFromString(client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000, {6}).SerializeAsString()).body);
+    for (const auto& group : list.grouplist()) {
+        const uint32_t id = group.groupid();
+        past.created[id] = group.repfieldvalue(0);
+        const json records = jsonCall(8700, {{"groupCode", id}, {"id", 0}, {"size", 100}, {"check", 1}});
+        for (const auto& record : records["records"])
+            if (record[1].get<std::string>() < today) past.records[id].push_back(record.dump());
+        zt_pb::GroupTrend_Request request;
+        request.set_groupcode(static_cast<int32_t>(id));
+        zt_pb::GroupTrend_Reply trend;
+        trend.ParseFromString(client.post(server.serviceUrl(8800), request.SerializeAsString()).body);
+        for (const auto& point : trend.trendlist())
+            if (point.date() < todayNumber) past.line[id].push_back(point.ShortDebugString());
+    }
+    server.stop();
+    return past;
+}
+
+// A portfolio's past hangs on fixed days, never on the moment the server started: a server started
+// on the same store before the open, after it, and on the next trading day shows each portfolio's
+// creation, its trades and its returns of the days before alike.
+TEST(PortfolioHistoryTest, APastDayIsTheSameWheneverTheServerStarted) {
+    auto state = scratch("history") / "state";
+    const auto beforeTheOpen = pastSeenBy("2026-03-04T09:00:00", state, "2026-03-03");
+    ASSERT_EQ(beforeTheOpen.created.size(), 150u);
+    size_t trades = 0;
+    for (const auto& [id, records] : beforeTheOpen.records) trades += records.size();
+    EXPECT_GT(trades, 150u);
+    for (const char* startedAt : {"2026-03-04T10:00:00", "2026-03-05T10:00:00", "2026-03-09T14:00:00"}) {
+        SCOPED_TRACE(startedAt);
+        const auto later = pastSeenBy(startedAt, state, "2026-03-03");
+        EXPECT_EQ(later.created, beforeTheOpen.created);
+        for (const auto& [id, records] : beforeTheOpen.records) EXPECT_EQ(later.records.at(id), records) << id;
+        for (const auto& [id, line] : beforeTheOpen.line) EXPECT_EQ(later.line.at(id), line) << id;
+    }
+}
+
+// What lies after now is not shown: the newest portfolio from the minute of its creation on on its
+// day, a trade from its minute, a seeded comment or reply from when it was written.
+TEST(PortfolioHistoryTest, APortfolioItsTradesAndItsCommentsShowFromTheirMinuteOn) {
+    const int64_t anchor = portfolioAnchorOrdinal(ServerOptions{}.seed);
+    auto at = [](int64_t ordinal, int minuteOfDay) { return fromShanghai(dayOfOrdinal(ordinal), minuteOfDay * 60); };
+    auto shown = [&](WallTime when, uint32_t id) {
+        ServerOptions options = communityOptions();
+        options.frozenAt = when;
+        QuoteServer server(options);
+        server.start();
+        HttpClient client;
+        zt_pb::CorvessaList_Reply list;
+        list.ParseFromString(client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000, {6}).SerializeAsString()).body);
+        zt_pb::MessageCommon envelope, reply;
+        envelope.set_msgdata(json{{"groupCode", id}, {"id", 0}, {"size", 100}}.dump());
+        reply.ParseFromString(client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body);
+        server.stop();
+        bool listed = false;
+        for (const auto& group : list.grouplist()) listed |= group.groupid() == id;
+        return std::make_pair(listed, json::parse(reply.msgdata())["records"].size());
+    };
+    // The newest portfolio, created on the anchor day at the open with its positions.
+    QuoteServer book(communityOptions());
+    const Portfolio& newest = book.community().book().portfolios().front();
+    ASSERT_EQ(newest.createdOrdinal, anchor);
+    ASSERT_FALSE(newest.trades.empty());
+    EXPECT_EQ(shown(at(anchor, 9 * 60 + 29), newest.id), std::make_pair(false, size_t{0}));
+    EXPECT_EQ(shown(at(anchor, 9 * 60 + 30), newest.id), std::make_pair(true, newest.trades.size()));
+    // A later trade of another portfolio, made after the open of its day.
+    const Portfolio* trading = nullptr;
+    const PortfolioTrade* late = nullptr;
+    for (const Portfolio& p : book.community().book().portfolios())
+        for (const PortfolioTrade& trade : p.trades)
+            if (!late && trade.ordinal != p.createdOrdinal && trade.minuteOfDay > 9 * 60 + 30) trading = &p, late = &trade;
+    ASSERT_TRUE(late);
+    size_t before = 0, by = 0;
+    for (const PortfolioTrade& trade : trading->trades) {
+        before += std::tie(trade.ordinal, trade.minuteOfDay) < std::tie(late->ordinal, late->minuteOfDay);
+        by += std::tie(trade.ordinal, trade.minuteOfDay) <= std::tie(late->ordinal, late->minuteOfDay);
+    }
+    EXPECT_EQ(shown(at(late->ordinal, late->minuteOfDay - 1), trading->id), std::make_pair(true, before));
+    EXPECT_EQ(shown(at(late->ordinal, late->minuteOfDay), trading->id), std::make_pair(true, by));
+
+    // Comments come from the evening of the creation day on, five hours apart, each thread's replies
+    // a minute apart.
+    const Portfolio* discussed = nullptr;
+    for (const Portfolio& p : book.community().book().portfolios())
+        if (!discussed && p.seedComments == 25) discussed = &p;
+    ASSERT_TRUE(discussed);
+    WallTime now;
+    CommentSeeds seeds(book.community().book(), {}, [&] { return now; });
+    struct Case {
+        int64_t daysAfter;
+        int minuteOfDay;
+        size_t comments;
+    } cases[] = {{0, 16 * 60 - 1, 0}, {0, 16 * 60, 1}, {0, 21 * 60 + 1, 2}, {7, 0, 25}};
+    for (const auto& c : cases) {
+        now = fromShanghai(dayOfOrdinal(discussed->createdOrdinal) + std::chrono::days(c.daysAfter), c.minuteOfDay * 60);
+        EXPECT_EQ(seeds.comments(*discussed).size(), c.comments) << c.daysAfter << " " << c.minuteOfDay;
+    }
+    // Halfway through a thread of four replies: two of them, and the next comment not yet.
+    CommentSeeds everything(book.community().book(), {});
+    std::optional<StoredComment> threaded;
+    for (const auto& comment : everything.comments(*discussed))
+        if (everything.replies(comment).size() == 4) threaded = comment;
+    ASSERT_TRUE(threaded);
+    now = WallTime(std::chrono::seconds(threaded->createdAt + 150));
+    const auto replies = everything.replies(*threaded);
+    EXPECT_EQ(seeds.replies(*threaded).size(), 2u);
+    EXPECT_TRUE(seeds.reply(replies[1].idx));
+    EXPECT_FALSE(seeds.reply(replies[2].idx));
+    EXPECT_TRUE(seeds.comment(threaded->idx));
+    EXPECT_FALSE(seeds.comment(threaded->idx + 1)) << "written five hours later";
 }
 
 TEST(CommunityStoreTest, WritesSurviveARestart) {

@@ -115,6 +115,38 @@ TEST_F(FaultsTest, HeldAnswersWaitForTheirSwitchToChange) {
     }
 }
 
+// Held answers of one service go one at a time, in the order a test picks: the later first, while
+// the earlier and the switch stay; a position beyond those held lets nothing go. A switch changed
+// while keeping what is held holds the next answer as it says (refused), and the earlier as made.
+TEST_F(FaultsTest, OneHeldAnswerGoesAloneInTheOrderChosen) {
+    server.faults().set(kServiceMarketClock, {.hold = true});
+    auto ask = [&] { return std::async(std::launch::async, [&] { return HttpClient().post(server.serviceUrl(kServiceMarketClock), "").status; }); };
+    auto held = [&](size_t count) {
+        return eventually([&] { return server.faults().heldCount(kServiceMarketClock) == count; }, kAnswerBound);
+    };
+    auto first = ask();
+    ASSERT_TRUE(held(1));
+    auto second = ask();
+    ASSERT_TRUE(held(2));
+    EXPECT_FALSE(server.faults().releaseHeld(kServiceMarketClock, 2));
+    EXPECT_FALSE(server.faults().releaseHeld(kServiceDynaValueData, 0));
+
+    ASSERT_TRUE(server.faults().releaseHeld(kServiceMarketClock, 1));
+    EXPECT_EQ(second.get(), 200);
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "the first went with the second";
+    EXPECT_EQ(server.faults().heldCount(kServiceMarketClock), 1u);
+
+    server.faults().setKeepingHeld(kServiceMarketClock, {.hold = true, .refuse = true});
+    auto third = ask();
+    ASSERT_TRUE(held(2)) << "the switch let the first go";
+    ASSERT_TRUE(server.faults().releaseHeld(kServiceMarketClock, 1));
+    EXPECT_EQ(third.get(), 503);
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    server.faults().clear(kServiceMarketClock);
+    EXPECT_EQ(first.get(), 200);
+    EXPECT_EQ(server.faults().heldCount(kServiceMarketClock), 0u);
+}
+
 TEST_F(FaultsTest, LookupFaults) {
     server.faults().set(kLookupService, {.wrongLookupLength = true});
     RawResult longer = exchangeRaw(server.port(), {kLookupRequest}, [](std::string_view received) { return received.size() >= 31; });

@@ -1,8 +1,11 @@
 // Whom password hashing keeps waiting while a client floods the slow workers from many connections:
 // a member looping its own keyed logins holds up nobody but itself; made-up names each take a turn
 // as an account's name does, so how long a login waits tells no names apart; and the forms (sign-up,
-// QQ) do not queue behind the logins. Waits are counted in flood answers, not in seconds.
+// QQ) do not queue behind the logins. Waits are counted in flood answers, not in seconds. A flood
+// from other addresses, however many names, QQ numbers or accounts it brings, holds up the owner's
+// address by one turn per flooding address: counted in the turns the workers give.
 
+#include "HeldFlood.h"
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
@@ -169,6 +172,108 @@ TEST_F(LoginTurnsTest, MadeUpNamesTakeTurnsLikeAccountsAndTheFormsDoNotWaitForTh
         EXPECT_NE(page.find(each.answer), std::string::npos) << each.what;
         EXPECT_LE(waited, kFairWait) << each.what << ": flood logins answered while it waited";
     }
+}
+
+// ---- Floods from other addresses ---------------------------------------------------------------
+
+constexpr const char* kOwnerAddress = "127.0.0.1";
+
+// The owner's request, sent by `client` from the owner's address; whether it was answered as it should be.
+struct OwnerRequest {
+    const char* what;
+    std::function<bool(QuoteServer&, HttpClient&)> send;
+};
+// What the flood's connections send: `body(connection, i)` to `url`.
+struct FloodOf {
+    std::string url;
+    std::function<std::string(int, int)> body;
+};
+
+// For one address and for several: a fresh server whose slow workers hold the requests from
+// addresses other than the owner's, a flood of `floodOf(server)` from those addresses, and the
+// owner's requests one after another. Each waits for one turn of each flooding address at most,
+// however many connections, names, numbers or accounts the flood holds.
+void expectOneTurnPerFloodingAddress(const std::function<FloodOf(QuoteServer&)>& floodOf, const std::vector<OwnerRequest>& owner) {
+    const std::vector<std::vector<std::string>> addressSets{{"127.0.0.2"}, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}};
+    for (const auto& addresses : addressSets) {
+        SCOPED_TRACE(std::to_string(addresses.size()) + " flooding addresses");
+        ServerOptions options = turnOptions();
+        options.passwordHashIterations = 1000;  // the workers' turns are counted, not the time a hash takes
+        QuoteServer server(options);
+        HeldFlood flood(server, {kServiceLogin}, {"/qq/authorize", "/zentar/Account/regmobilewhite", "/zentar/Account/resetmobilewhite"},
+                        [](const HttpRequest& request) { return request.peer != kOwnerAddress; });
+        server.start();
+        const FloodOf what = floodOf(server);
+        flood.start(what.url, kFloodConnections, addresses, what.body);
+        HttpClient client(kOwnerAddress);
+        for (const auto& each : owner) {
+            bool answered = false;
+            const auto floodTurns = flood.floodTurnsBefore([&] { answered = each.send(server, client); });
+            EXPECT_TRUE(answered) << each.what;
+            ASSERT_TRUE(floodTurns) << each.what;
+            EXPECT_LE(*floodTurns, addresses.size()) << each.what << ": flood requests taken ahead of it";
+        }
+    }
+}
+
+json loginOf(QuoteServer& server, HttpClient& client, const std::string& body) {
+    return replyOf(client.post(server.serviceUrl(kServiceLogin), body));
+}
+
+bool pageSays(QuoteServer& server, HttpClient& client, const std::string& path, const std::string& body, const char* text) {
+    return client.post(server.baseUrl() + path, body).body.find(text) != std::string::npos;
+}
+
+std::string madeUpName(int connection, int i) { return "1760" + std::to_string(1000000 + connection * 10000 + i); }
+
+TEST(LoginTurnsByClientTest, MadeUpNamesFromOtherAddressesHoldUpTheOwnersLoginByATurnPerAddress) {
+    expectOneTurnPerFloodingAddress(
+        [](QuoteServer& server) {
+            return FloodOf{server.serviceUrl(kServiceLogin), [](int c, int i) { return loginBody(madeUpName(c, i), "guess"); }};
+        },
+        {{"the owner's login without a key",
+          [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0; }},
+         {"a wrong login of the owner's name",
+          [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "wrong"))["result"] == 1; }}});
+}
+
+TEST(LoginTurnsByClientTest, MadeUpQQNumbersFromOtherAddressesHoldUpTheOwnersFormsByATurnPerAddress) {
+    expectOneTurnPerFloodingAddress(
+        [](QuoteServer& server) {
+            return FloodOf{server.baseUrl() + "/qq/authorize",
+                           [](int c, int i) { return "appid=100&number=" + std::to_string(20000000 + c * 10000 + i) + "&password=guess"; }};
+        },
+        {{"a sign-up",
+          [](QuoteServer& server, HttpClient& client) {
+              return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123", "注册成功");
+          }},
+         {"a reset code",
+          [](QuoteServer& server, HttpClient& client) {
+              return pageSays(server, client, "/zentar/Account/resetmobilewhite", std::string("step=code&mobile=") + kMember, "验证码已发送至");
+          }},
+         {"a QQ sign-in", [](QuoteServer& server, HttpClient& client) {
+              return pageSays(server, client, "/qq/authorize", "appid=100&number=10001&password=qqpw", "授权成功");
+          }}});
+}
+
+// Many members, each looping its own logins with its own device key: the keyed lane is theirs and
+// the owner's alike, and the owner's address takes its turn there.
+TEST(LoginTurnsByClientTest, ManyAccountsKeyedLoginsFromOtherAddressesHoldUpTheOwnersKeyedLoginByATurnPerAddress) {
+    expectOneTurnPerFloodingAddress(
+        [](QuoteServer& server) {
+            std::vector<std::string> bodies;
+            for (int c = 0; c < kFloodConnections; ++c) {
+                const std::string name = "1350000" + std::to_string(1000 + c);
+                server.users().addMember(name, "flood1");
+                const auto issued = server.users().issueLogin(server.users().findByName(name)->id, std::nullopt);
+                bodies.push_back(loginBody(name, "flood1", issued->deviceKey));
+            }
+            return FloodOf{server.serviceUrl(kServiceLogin), [bodies](int c, int) { return bodies[static_cast<size_t>(c)]; }};
+        },
+        {{"the owner's keyed login", [](QuoteServer& server, HttpClient& client) {
+              const std::string key = server.users().issueLogin(server.users().findByName(kMember)->id, std::nullopt)->deviceKey;
+              return loginOf(server, client, loginBody(kMember, "pw1", key))["result"] == 0;
+          }}});
 }
 
 }  // namespace

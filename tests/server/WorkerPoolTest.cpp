@@ -1,7 +1,8 @@
 // The worker pools' threads: background work runs on idle time, but a job kept waiting for it runs
 // on at a low priority rather than starve, and the next job starts on idle time again; jobs take
-// their turns: one of each lane in turn (a lane ahead first when work comes to it), and inside a
-// lane one of each owner in turn, a bounded number of turns however many owners come.
+// their turns: one of each lane in turn (a lane ahead first when work comes to it), inside a lane
+// one of each client in turn, and inside a client one of each owner in turn, a bounded number of
+// turns however many clients or owners come.
 
 #include "net/WorkerPool.h"
 
@@ -11,7 +12,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zt::server {
 namespace {
@@ -58,30 +64,57 @@ TEST(WorkerPool, NormalJobsRunInOrderAtTheServersOwnPriority) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
+// A pool of one worker that a first job holds until `release`, so that the jobs posted meanwhile
+// wait in their turns. The first job is in the worker's hand, no longer in a lane, once made.
+class HeldPool {
+public:
+    HeldPool() {
+        std::promise<void> running;
+        pool.post([&running, open = open_] {
+            running.set_value();
+            open.wait();
+        });
+        running.get_future().wait();
+    }
+    ~HeldPool() { release(); }
+    void release() {
+        if (!released_) gate_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> open_ = gate_.get_future().share();
+    bool released_ = false;
+
+public:
+    WorkerPool pool{1};  // made last and stopped first, while the gate is still there
+};
+
 // The jobs are posted while the pool's one worker is held, then run; the order they ran in.
 std::vector<std::string> orderOf(const std::vector<std::pair<std::string, WorkTurn>>& posts) {
-    WorkerPool pool(1);
-    std::promise<void> gate;
-    std::shared_future<void> open = gate.get_future().share();
-    pool.post([open] { open.wait(); });
+    HeldPool held;
     std::vector<std::string> order;
     std::promise<void> finished;
     for (const auto& [name, turn] : posts) {
-        pool.post(
+        held.pool.post(
             [&, name = name] {
                 order.push_back(name);
                 if (order.size() == posts.size()) finished.set_value();
             },
             turn);
     }
-    gate.set_value();
+    held.release();
     finished.get_future().wait();
     return order;
 }
 
-TEST(WorkerPool, LanesTakeTurnsAndInsideEachLaneItsOwners) {
+TEST(WorkerPool, LanesTakeTurnsAndInsideEachLaneItsClientsAndInsideEachClientItsOwners) {
     const WorkTurn flood{"names", "flood"}, member{"names", "member"}, keyedA{"keyed", "a", true}, keyedB{"keyed", "b", true},
         form{"forms", "13700137000"};
+    // Names and accounts a stranger's address brings, and the owner's at another address.
+    auto stranger = [](const char* lane, std::string owner) { return WorkTurn{lane, std::move(owner), lane == std::string("keyed"), "127.0.0.2"}; };
+    auto owner = [](const char* lane) { return WorkTurn{lane, "13800138000", lane == std::string("keyed"), "127.0.0.1"}; };
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, WorkTurn>> posts;
@@ -96,31 +129,53 @@ TEST(WorkerPool, LanesTakeTurnsAndInsideEachLaneItsOwners) {
         {"one account's keyed flood holds up another keyed account, a name and a form by a turn",
          {{"a1", keyedA}, {"a2", keyedA}, {"a3", keyedA}, {"b", keyedB}, {"member", member}, {"form", form}},
          {"a1", "member", "form", "b", "a2", "a3"}},
+        {"a client's many names hold up another client's name by one job",
+         {{"x", stranger("names", "x")}, {"y", stranger("names", "y")}, {"z", stranger("names", "z")}, {"owner", owner("names")}},
+         {"x", "owner", "y", "z"}},
+        {"a client's many keyed accounts hold up another client's keyed login by one job, in the keyed lane",
+         {{"flood", flood}, {"x", stranger("keyed", "x")}, {"y", stranger("keyed", "y")}, {"owner", owner("keyed")}},
+         {"x", "flood", "owner", "y"}},
+        {"a client's many numbers hold up another client's form by one job",
+         {{"x", stranger("forms", "qq:1")}, {"y", stranger("forms", "qq:2")}, {"owner", owner("forms")}},
+         {"x", "owner", "y"}},
         {"without a turn, in the order posted", {{"1", {}}, {"2", {}}, {"3", {}}}, {"1", "2", "3"}},
     };
     for (const auto& each : cases) EXPECT_EQ(orderOf(each.posts), each.order) << each.what;
 }
 
-// However many owners a flood brings, the turns stay bounded; every job still runs.
-TEST(WorkerPool, PastItsOwnTurnsALanesOwnersShareABoundedNumber) {
-    WorkerPool pool(1);
-    std::promise<void> gate;
-    std::shared_future<void> open = gate.get_future().share();
-    pool.post([open] { open.wait(); });
-    const int owners = static_cast<int>(WorkerPool::kOwnTurns + 20 * WorkerPool::kSharedTurns);
-    int ran = 0;
-    std::promise<void> finished;
-    for (int i = 0; i < owners; ++i) {
-        pool.post(
-            [&] {
-                if (++ran == owners) finished.set_value();
-            },
-            {"names", "made-up-" + std::to_string(i)});
+// However many clients or owners a flood brings, the turns stay bounded; every job still runs.
+TEST(WorkerPool, PastTheirOwnTurnsALanesClientsAndAClientsOwnersShareABoundedNumber) {
+    const int many = static_cast<int>(WorkerPool::kOwnTurns + 20 * WorkerPool::kSharedTurns);
+    struct Case {
+        const char* what;
+        std::function<WorkTurn(int)> turn;
+        size_t WorkerPool::TurnsWaiting::*bounded;
+    } cases[] = {
+        {"one client's made-up names", [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, "127.0.0.2"}; },
+         &WorkerPool::TurnsWaiting::owners},
+        {"as many clients, a name each",
+         [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)}; },
+         &WorkerPool::TurnsWaiting::clients},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        HeldPool held;
+        std::atomic<int> ran{0};
+        std::promise<void> finished;
+        for (int i = 0; i < many; ++i) {
+            held.pool.post(
+                [&] {
+                    if (++ran == many) finished.set_value();
+                },
+                each.turn(i));
+        }
+        const size_t turns = held.pool.turnsWaiting().*each.bounded;
+        EXPECT_LE(turns, WorkerPool::kOwnTurns + WorkerPool::kSharedTurns);
+        EXPECT_GT(turns, WorkerPool::kOwnTurns) << "past the bound they share turns, they are not dropped";
+        EXPECT_EQ(held.pool.jobsWaiting(), static_cast<size_t>(many));
+        held.release();
+        finished.get_future().wait();
     }
-    EXPECT_LE(pool.turnsWaiting(), WorkerPool::kOwnTurns + WorkerPool::kSharedTurns);
-    EXPECT_GT(pool.turnsWaiting(), WorkerPool::kOwnTurns) << "past the bound owners share turns, they are not dropped";
-    gate.set_value();
-    finished.get_future().wait();
 }
 
 }  // namespace

@@ -19,4 +19,16 @@ inline std::shared_ptr<Overlay> loadingHub(View& root) {
     return nullptr;
 }
 
+// How many spinner overlays show in `root`'s tree, taking touches or not.
+inline int spinnerOverlays(View& root) {
+    if (root.isHidden()) return 0;
+    int count = 0;
+    for (const auto& view : root.subviews()) {
+        auto overlay = std::dynamic_pointer_cast<Overlay>(view);
+        if (overlay && !overlay->isHidden() && overlay->mode() == Overlay::Mode::Progress) ++count;
+        count += spinnerOverlays(*view);
+    }
+    return count;
+}
+
 }  // namespace zt::test

@@ -327,7 +327,7 @@ TEST_F(WatchlistScreenTest, BackLeavesTheSearchWhileARowsAddWaitsAndItsToastStil
         SCOPED_TRACE(c.name);
         server().faults().clearAll();
         if (c.refused) server().faults().set(4200, server::Fault{.refuse = true});
-        server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(4000)});
+        server().faults().set(4600, server::Fault{.hold = true});
         const auto loads = server().journal().entriesFor(4600).size();
         loginHeld();
         ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() > loads; }));
@@ -348,6 +348,7 @@ TEST_F(WatchlistScreenTest, BackLeavesTheSearchWhileARowsAddWaitsAndItsToastStil
         EXPECT_FALSE(screen.hubShown()) << "the hub stayed over the watchlist";
         EXPECT_TRUE(store().viewModel()->hasRequestsInFlight()) << "leaving ended the change";
 
+        server().faults().clear(4600);  // the load lands; the add goes after it
         ASSERT_TRUE(test::waitFor([&] { return screen.shown.toastShown(c.toast); })) << "no toast after leaving";
         server().faults().clearAll();
         EXPECT_FALSE(screen.hubShown());
@@ -363,8 +364,8 @@ TEST_F(WatchlistScreenTest, BackLeavesTheSearchWhileARowsAddWaitsAndItsToastStil
 // place until the second add itself is answered.
 TEST_F(WatchlistScreenTest, AnotherSearchsHubStaysUntilItsOwnAddIsAnswered) {
     nameStocksInTable();
-    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(4000)});
-    server().faults().set(4200, server::Fault{.delay = std::chrono::milliseconds(1500)});
+    server().faults().set(4600, server::Fault{.hold = true});
+    server().faults().set(4200, server::Fault{.hold = true});
     const auto loads = server().journal().entriesFor(4600).size();
     loginHeld();
     ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() > loads; }));
@@ -383,11 +384,16 @@ TEST_F(WatchlistScreenTest, AnotherSearchsHubStaysUntilItsOwnAddIsAnswered) {
     ASSERT_TRUE(store().viewModel()->hasRequestsInFlight()) << "the load answered before the second tap";
     ASSERT_TRUE(screen.hubShown());
 
+    // The load lands; the first add goes after it and is let go alone.
+    server().faults().clear(4600);
+    ASSERT_TRUE(test::waitFor([&] { return server().faults().heldCount(4200) >= 1; }));
+    ASSERT_TRUE(server().faults().releaseHeld(4200, 0));
     auto held = [&](int i) { return store().isExistInAllOptionalStocks(stock(i), "所有自选"); };
     ASSERT_TRUE(test::waitFor([&] { return held(0); }));
     ASSERT_FALSE(held(1)) << "the second add was answered with the first";
     EXPECT_TRUE(screen.shown.toastShown("添加自选成功"));
     EXPECT_TRUE(screen.hubShown()) << "the first add's end took the second search's hub";
+    server().faults().clear(4200);
     ASSERT_TRUE(test::waitFor([&] { return held(1); }));
     test::settle(std::chrono::milliseconds(100));
     EXPECT_FALSE(screen.hubShown());

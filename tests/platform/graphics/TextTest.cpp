@@ -96,6 +96,80 @@ TEST(Text, TruncatesWithAnEllipsisWithinTheLineLimit) {
     EXPECT_FALSE(layout.isTruncated());
 }
 
+// A line limit that falls in a later paragraph ends the last line kept with "…", as one within the
+// first paragraph does, whatever ends the paragraphs: the text draws as the lines kept followed by
+// "…" would, uncut. A last line too full for the "…" gives up characters for it; a paragraph cut
+// inside keeps Pango's own ellipsis; attributed text keeps its runs; a text that fits shows whole.
+TEST(Text, ALineLimitInALaterParagraphEndsTheLastLineKeptWithAnEllipsis) {
+    const Font font = Font::system(14);
+    const double fiveCharacters = measureText("一二三四五", font).width + 0.5;
+    struct Case {
+        const char* name;
+        std::string text;
+        int lines;
+        std::optional<std::string> shown;  // none: not cut
+        bool attributed = false;
+    } cases[] = {
+        {"CR LF and CR", "第一行\r\n第二行\r第三行\r\n第四行", 2, "第一行\r\n第二行…"},
+        {"LF, one line", "第一行\n第二行", 1, "第一行…"},
+        {"paragraph separators", "第一行\u2029第二行\u2029第三行", 2, "第一行\u2029第二行…"},
+        {"a full last line", "一二三四五\n六七八九十\n更多", 2, "一二三四五\n六七八九…"},
+        {"a wrapped paragraph", "一二三\n四五六七八九十一二三四五\n更多", 2, "一二三\n四五六七…"},
+        {"attributed", "第一行\n第二行\n第三行", 2, "第一行\n第二行…", true},
+        {"within the limit", "第一行\n第二行", 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout layout;
+        layout.setFont(font);
+        layout.setWidth(fiveCharacters);
+        layout.setLineBreakMode(LineBreakMode::TruncateTail);
+        layout.setMaxLines(c.lines);
+        if (c.attributed) layout.setAttributedText(AttributedString(c.text, {font, Color::black()}));
+        else layout.setText(c.text);
+        const std::string laidOut = pango_layout_get_text(layout.pangoLayout());
+        EXPECT_EQ(laidOut, c.shown.value_or(c.text));
+        EXPECT_EQ(layout.isTruncated(), c.shown.has_value());
+        EXPECT_EQ(layout.lineCount(), c.lines);
+        EXPECT_EQ(layout.text(), c.text) << "the text itself is kept";
+
+        // Drawn as the lines kept and "…" are, uncut.
+        TextLayout expected;
+        expected.setFont(font);
+        expected.setWidth(fiveCharacters);
+        expected.setText(c.shown.value_or(c.text));
+        EXPECT_EQ(layout.size(), expected.size());
+        Bitmap drawn(120, 120, 2), wanted(120, 120, 2);
+        for (auto* bitmap : {&drawn, &wanted}) bitmap->clear(Color::white());
+        GraphicsContext drawnContext(drawn), wantedContext(wanted);
+        layout.draw(drawnContext, {0, 0}, Color::black());
+        expected.draw(wantedContext, {0, 0}, Color::black());
+        int differing = 0;
+        for (int y = 0; y < drawn.pixelHeight(); ++y)
+            for (int x = 0; x < drawn.pixelWidth(); ++x) differing += !(drawn.pixel(x, y) == wanted.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+    }
+
+    // Told a wider width, the layout lays out the whole text again and cuts it anew.
+    TextLayout layout;
+    layout.setFont(font);
+    layout.setWidth(fiveCharacters);
+    layout.setLineBreakMode(LineBreakMode::TruncateTail);
+    layout.setMaxLines(2);
+    layout.setText("一二三四五\n六七八九十\n更多");
+    ASSERT_TRUE(layout.isTruncated());
+    layout.setWidth(fiveCharacters * 3);
+    EXPECT_EQ(std::string(pango_layout_get_text(layout.pangoLayout())), "一二三四五\n六七八九十…");
+    layout.setMaxLines(3);
+    EXPECT_FALSE(layout.isTruncated());
+    EXPECT_EQ(std::string(pango_layout_get_text(layout.pangoLayout())), "一二三四五\n六七八九十\n更多");
+    // Clipping modes cut without an ellipsis, as before.
+    layout.setMaxLines(2);
+    layout.setLineBreakMode(LineBreakMode::Clip);
+    EXPECT_EQ(std::string(pango_layout_get_text(layout.pangoLayout())), "一二三四五\n六七八九十\n更多");
+    EXPECT_EQ(layout.lineCount(), 2);
+}
+
 TEST(Text, AttributedRunsColourUnderlineAndResizeTheirPart) {
     AttributedString s("-5MA ", {Font::system(12), Color::black()});
     s.append("-10MA", {Font::system(12), Color::red(), UnderlineStyle::Single});
