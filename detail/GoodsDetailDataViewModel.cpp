@@ -199,6 +199,7 @@ void GoodsDetailDataViewModel::didReceivedKLineDataMessageCommon(const MinuteLin
     if (minuteArray_ && !newDay) *points = *minuteArray_;
     if (newDay) lastUpdateTime_ = 0;
     if (replyDate != 0) minuteDate_ = replyDate;
+    MarketDateTimeManager::sharedMarketDateTimeManager().marketDateSeen(replyDate);
     const bool first = points->empty();
     points->reserve(std::max<std::size_t>(240, points->size() + reply.trendLine().size()));
     for (const auto& point : reply.trendLine())
@@ -324,6 +325,8 @@ void GoodsDetailDataViewModel::didReceivedDynamicMessageCommon(const DynaValueDa
     if (reply.quotaValue().empty()) return;
     date_ = reply.curUpdateMarketDate();
     time_ = reply.curUpdateMarketTime();
+    // A quote of a later day than the market clock's: the market has opened since it asked.
+    MarketDateTimeManager::sharedMarketDateTimeManager().marketDateSeen(date_);
     const auto fields = dynamicStockFields();
     GoodsModel& m = *model_;
     for (const auto& entry : reply.quotaValue()) {

@@ -8,6 +8,7 @@
 #include "StaticFiles.h"
 #include "services/AccountPages.h"
 #include "services/AccountServices.h"
+#include "services/ChartBars.h"
 #include "community/CommunityServices.h"
 #include "services/NewsServices.h"
 #include "services/QuoteServices.h"
@@ -147,6 +148,10 @@ QuoteServer::QuoteServer(ServerOptions options)
 QuoteServer::~QuoteServer() { stop(); }
 
 void QuoteServer::start() {
+    if (options_.prepareChartHistory) {
+        const auto now = clock_.moment();
+        quotes_.prepareAllInBackground(oldestDayOfBars(kPeriodMonth, now.ordinal, kChartBars), now.ordinal);
+    }
     socket_->start(options_.host, options_.port);
     alerts_->startMinuteClock();
 }

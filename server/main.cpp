@@ -81,6 +81,7 @@ bool readUnsigned(const char* text, unsigned long long max, unsigned long long& 
 
 int main(int argc, char** argv) {
     zt::server::ServerOptions options;
+    options.prepareChartHistory = true;
     bool keyFromFile = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];

@@ -23,6 +23,13 @@ void MarketDateTimeManager::heart() {
     timer_ = DispatchTimer::scheduleOnMain(kRefreshInterval, true, [this] { requestMarketDateTime(); });
 }
 
+void MarketDateTimeManager::marketDateSeen(std::int64_t date) {
+    // A clock that has not answered yet is left to its start. One request at a time: one out may
+    // have left before the open, and then the next reply of the later date asks again.
+    const std::int64_t current = currentMarketDate();
+    if (current != 0 && date > current && inFlight_.empty()) requestMarketDateTime();
+}
+
 void MarketDateTimeManager::requestMarketDateTime() {
     // Decoded on the reply's queue; the values change on the main thread, where they are read.
     // Each request is forgotten once it has ended, so a whole run keeps none of its ten-minute asks.

@@ -23,7 +23,8 @@
 //   made-up names each: p99 within 2 seconds each;
 // - the peak resident memory while 250 connections from other addresses loop logins whose bodies
 //   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
-//   15 s after each, under 150 MB.
+//   15 s after each, under 150 MB;
+// - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -801,6 +802,28 @@ double residentAfterFloods(QuoteServer& server, const Load& load) {
 
 }  // namespace
 
+// ---- The first index month chart ----------------------------------------------------------------
+
+// Milliseconds to the answer of the first month chart of the Shanghai composite index (1,200 member
+// stocks, 200 bars back into the years before 2026) on a fresh server, asked as soon as it listens
+// (its connection opened by a market-clock request first): the median of 3 servers. `prepared`: the
+// server makes its charts' reach from the start, as the program does.
+double firstIndexMonthChartMilliseconds(bool prepared) {
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+        ServerOptions options = test::inProcessOptions();
+        options.prepareChartHistory = prepared;
+        QuoteServer server(options);
+        server.start();
+        Client client;
+        client.send({server.serviceUrl(kServiceMarketClock), ""});
+        times.push_back(client.send({server.serviceUrl(kServiceCandleStick), test::candleRequest(1, 102).SerializeAsString()}) / 1000);
+        server.stop();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
@@ -810,6 +833,8 @@ int main() {
     double memberLoginMadeUpNames = 0;
     OwnerP99 ownerDuringPipelined;
     FloodMemory paddedLogins, longNameLogins;
+    const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
+    const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -874,6 +899,8 @@ int main() {
     std::printf("resident memory 15 s after the 4 MiB logins = %.0f MB (goal: under 150)\n", paddedLogins.after);
     std::printf("peak resident memory during 60 connections of 3 MB login names = %.0f MB (goal: under 300)\n", longNameLogins.peak);
     std::printf("resident memory 15 s after the 3 MB login names = %.0f MB (goal: under 150)\n", longNameLogins.after);
+    std::printf("first index month chart on a fresh server = %.0f ms (goal: under 300; %.0f ms on one that makes nothing ahead)\n",
+                firstMonthChart, firstMonthChartUnprepared);
     curl_global_cleanup();
     return 0;
 }

@@ -75,6 +75,14 @@ void shapeNewListing(std::vector<Bar>& bars) {
 
 }  // namespace
 
+int64_t oldestDayOfBars(uint32_t period, int64_t endOrdinal, size_t count) {
+    // Back from the end until the day before would begin one bar more than wanted.
+    const size_t wanted = count + kLongestAverage - 1;
+    size_t bars = 1;
+    for (int64_t ordinal = endOrdinal;; --ordinal)
+        if (groupOf(period, ordinal - 1) != groupOf(period, ordinal) && ++bars > wanted) return ordinal;
+}
+
 bool isKnownPeriod(uint32_t period) {
     return isMinutePeriod(period) || period == kPeriodDay || period == kPeriodWeek || period == kPeriodMonth;
 }
@@ -105,6 +113,8 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
             }
             groups.back().push_back(ordinal);
         }
+        // An index's or sector's days are made several at a time before they are read one by one.
+        if (!groups.empty()) quotes.prepareDays(security, groups.back().back(), groups.front().front());
         for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
             Bar bar;
             bool first = true;

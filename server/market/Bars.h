@@ -29,6 +29,10 @@ struct Bar {
 
 bool isKnownPeriod(uint32_t period);
 
+// The oldest day that the last `count` bars of a day, week or month period up to `endOrdinal`
+// reach, with the bars their moving averages need.
+int64_t oldestDayOfBars(uint32_t period, int64_t endOrdinal, size_t count);
+
 // The last `count` bars of `period` up to `endOrdinal` (the current day counts only its minutes
 // so far), oldest first, with their moving averages.
 std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint32_t period, const MarketMoment& now,

@@ -15,8 +15,9 @@ constexpr uint32_t kWantMa20 = 4;
 
 }  // namespace
 
-// Bars newest first, ending at the day the request names in `reqBegin` (day, week and month bars;
-// 0 or a later day: today), each with the averages that `reqMa` asks for.
+// Bars newest first, ending today whatever day `reqBegin` names (a client whose clock still names
+// an earlier day, asked before the open, gets today's bar too), each with the averages that `reqMa`
+// asks for.
 ServiceHandler makeCandleStickService(ServiceContext context) {
     return protobufService<zt_pb::CandleStick_Request>([context](const zt_pb::CandleStick_Request* request) {
         auto moment = context.clock.moment();
@@ -24,10 +25,7 @@ ServiceHandler makeCandleStickService(ServiceContext context) {
         const Security* security = context.market.find(request->goodsid());
         size_t count = static_cast<size_t>(std::clamp(request->reqsize(), 0, kMaxBars));
         std::vector<Bar> bars;
-        if (security) {
-            int64_t end = ordinalForRequestedDate(request->reqbegin(), moment);
-            bars = barsOf(context.quotes, *security, request->reqperiod(), moment, end, count);
-        }
+        if (security) bars = barsOf(context.quotes, *security, request->reqperiod(), moment, moment.ordinal, count);
         uint32_t wanted = request->reqma();
         for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
             auto* line = reply->add_klines();

@@ -34,26 +34,29 @@ void addOrderBook(zt_pb::MinuteLine_Reply& reply, const Security& security, uint
 
 ServiceHandler makeMinuteLineService(ServiceContext context) {
     return protobufService<zt_pb::MinuteLine_Request>([context](const zt_pb::MinuteLine_Request* request) {
-        auto moment = context.clock.moment();
-        int64_t ordinal = ordinalForRequestedDate(request->lastupdatemarketdate(), moment);
+        // Always the market's current day: a client whose clock still names an earlier day (asked
+        // before the open) learns the new one from `marketDate`. Its last time belongs to the day it
+        // names, so another day goes whole.
+        const auto moment = context.clock.moment();
+        const uint32_t date = request->lastupdatemarketdate();
+        const uint32_t lastTime = date == 0 || date == moment.date ? request->lastrecvtime() : 0;
         auto reply = std::make_unique<zt_pb::MinuteLine_Reply>();
         reply->set_goodsid(request->goodsid());
-        reply->set_marketdate(dateNumber(dayOfOrdinal(ordinal)));
+        reply->set_marketdate(moment.date);
         const Security* security = context.market.find(request->goodsid());
         if (!security) {
             reply->set_close(0);
             return reply;
         }
-        auto path = context.quotes.dayPath(*security, ordinal);
-        int points = ordinal == moment.ordinal ? moment.points : kSlotsPerDay;
+        auto path = context.quotes.dayPath(*security, moment.ordinal);
         reply->set_close(path->prevClose);
         double weighted = 0;
         uint64_t volume = 0;
-        for (int slot = 0; slot < points; ++slot) {
+        for (int slot = 0; slot < moment.points; ++slot) {
             weighted += static_cast<double>(path->price[slot]) * static_cast<double>(path->volume[slot]);
             volume += path->volume[slot];
             uint32_t time = slotTime(slot);
-            if (request->lastrecvtime() != 0 && time <= request->lastrecvtime()) continue;
+            if (lastTime != 0 && time <= lastTime) continue;
             auto* point = reply->add_trendline();
             point->set_time(time);
             point->set_price(path->price[slot]);
@@ -62,7 +65,8 @@ ServiceHandler makeMinuteLineService(ServiceContext context) {
             point->set_volume(path->volume[slot]);
             point->set_amount(path->amount[slot]);
         }
-        if (request->requestmmp()) addOrderBook(*reply, *security, path->price[points - 1], ordinal, points - 1);
+        if (request->requestmmp())
+            addOrderBook(*reply, *security, path->price[moment.points - 1], moment.ordinal, moment.points - 1);
         return reply;
     });
 }

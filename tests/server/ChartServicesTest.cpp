@@ -43,6 +43,16 @@ protected:
         return {reply.quotavalue(0).repfieldvalue().begin(), reply.quotavalue(0).repfieldvalue().end()};
     }
 
+    // The whole minute line of a finished day, asked at that day's close (a minute line is always of
+    // the market's current day); the clock is put back after.
+    zt_pb::MinuteLine_Reply lineOfDay(uint32_t id, uint32_t date) {
+        const WallTime now = server.clock().now();
+        server.clock().freeze(fromShanghai(*dayOfDateNumber(date), 15 * 3600 + 30 * 60));
+        auto line = minuteLine(id, date, 0);
+        server.clock().freeze(now);
+        return line;
+    }
+
     void expectServicesAgree(uint32_t id) {
         auto clock = clockReply();
         auto values = quote(id, {4, 0, 1, 2, 3, 500, 501});
@@ -115,7 +125,8 @@ TEST_F(ChartServicesTest, DayBarsHourBarsAndMinutesAreCutFromOnePath) {
             auto hours = candles(id, 60, 0, 12);
             ASSERT_EQ(days.klines_size(), 3);
             for (const auto& day : days.klines()) {
-                auto line = minuteLine(id, day.datetime(), 0);
+                const bool today = &day == &days.klines(0);
+                auto line = today ? minuteLine(id, day.datetime(), 0) : lineOfDay(id, day.datetime());
                 ASSERT_GT(line.trendline_size(), 0) << day.datetime();
                 uint32_t high = 0, low = UINT32_MAX;
                 for (const auto& point : line.trendline()) {
@@ -136,7 +147,7 @@ TEST_F(ChartServicesTest, DayBarsHourBarsAndMinutesAreCutFromOnePath) {
                         ++hourBars;
                     }
                 // Today's bars so far, or a whole earlier day (the oldest may be cut off).
-                if (hourBars > 0 && (&day == &days.klines(0) || hourBars == 4)) {
+                if (hourBars > 0 && (today || hourBars == 4)) {
                     EXPECT_EQ(hourHigh, high) << day.datetime();
                     EXPECT_EQ(hourLow, low) << day.datetime();
                 }
@@ -145,14 +156,23 @@ TEST_F(ChartServicesTest, DayBarsHourBarsAndMinutesAreCutFromOnePath) {
     }
 }
 
-// An index's or sector's finished day keeps its bar when the date moves on, and today's volume and
-// turnover are counted as every earlier day's are: the chart has no step at today.
+// An index's or sector's finished day keeps its bar and its minutes when the date moves on, and
+// today's volume and turnover are counted as every earlier day's are: the chart has no step at today.
 TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMovesOn) {
     const uint32_t ids[] = {1u, 1399006u, server.market().sectorsOfKind(SectorKind::Region).front(),
                             server.market().sectorsOfKind(SectorKind::Concept).front()};
+    // Monday's 15-minute bars among those of a chart, as text.
+    auto mondayQuarters = [&](uint32_t id, int32_t count) {
+        std::vector<std::string> bars;
+        const auto reply = candles(id, 15, 0, count);
+        for (const auto& bar : reply.klines())
+            if (bar.datetime() / 10000 == 260302) bars.push_back(bar.ShortDebugString());
+        return bars;
+    };
     server.clock().step(std::chrono::hours(5));  // Monday 15:30, the day finished
     std::map<uint32_t, zt_pb::CandleStick_Reply::CandleStick> monday;
     std::map<uint32_t, std::vector<uint32_t>> mondayLine;
+    std::map<uint32_t, std::vector<std::string>> quarters;
     for (uint32_t id : ids) {
         SCOPED_TRACE(id);
         auto days = candles(id, 100, 20260302, 21);
@@ -161,6 +181,8 @@ TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMo
         monday[id] = days.klines(0);
         const auto line = minuteLine(id, 20260302, 0);
         for (const auto& point : line.trendline()) mondayLine[id].push_back(point.price());
+        quarters[id] = mondayQuarters(id, 16);
+        ASSERT_EQ(quarters[id].size(), 16u);
         double volume = 0, amount = 0;
         for (int i = 1; i < 21; ++i) {
             volume += static_cast<double>(days.klines(i).volume()) / 20;
@@ -187,48 +209,68 @@ TEST_F(ChartServicesTest, AFinishedDayOfAnIndexOrSectorStaysAsItWasWhenTheDateMo
         EXPECT_EQ(after.close(), before.close());
         EXPECT_EQ(after.volume(), before.volume());
         EXPECT_EQ(after.amount(), before.amount());
-        std::vector<uint32_t> prices;
-        const auto line = minuteLine(id, 20260302, 0);
-        for (const auto& point : line.trendline()) prices.push_back(point.price());
-        EXPECT_EQ(prices, mondayLine[id]);
+        // Its minutes: the 15-minute bars a client sees, and the path they are cut from.
+        EXPECT_EQ(mondayQuarters(id, 19), quarters[id]);  // three of Tuesday so far
+        const auto path = server.quotes().dayPath(*server.market().find(id), tradingOrdinal(*dayOfDateNumber(20260302)));
+        EXPECT_EQ(std::vector<uint32_t>(path->price.begin(), path->price.end()), mondayLine[id]);
     }
 }
 
 // A past day of an index or sector is the same on a server started that day and on one started
-// days later: its day bar and minute line depend on the date alone.
+// days later, whether that one made its charts' reach at its start or as asked: its bars and minutes
+// depend on the date alone. Finished weeks and months alike, back into the years before 2026.
 TEST_F(ChartServicesTest, AServerStartedOnALaterDayGivesAnIndexOrSectorThePastDaysItGaveThen) {
     const uint32_t ids[] = {1u, 1399006u, server.market().sectorsOfKind(SectorKind::Region).front(),
                             server.market().sectorsOfKind(SectorKind::Concept).front()};
-    struct Day {
-        std::vector<std::string> bars;  // each day's bar as text, newest first
-        std::vector<uint32_t> line;     // the minute prices of 2026-03-02
+    struct Seen {
+        std::map<std::pair<uint32_t, uint32_t>, std::string> bars;  // by period and date, as text
+        std::vector<uint32_t> line;                                 // the minute prices of 2026-03-02
     };
-    auto daysOn = [&](const char* startedAt) {
+    auto seenOn = [&](const char* startedAt, bool prepared) {
         ServerOptions options = inProcessOptions();
         options.frozenAt = parseShanghaiTime(startedAt);
+        options.prepareChartHistory = prepared;
         QuoteServer started(options);
         started.start();
-        std::map<uint32_t, Day> days;
+        auto post = [&](int32_t service, const google::protobuf::Message& request, google::protobuf::Message& reply) {
+            EXPECT_TRUE(reply.ParseFromString(client.post(started.serviceUrl(service), request.SerializeAsString()).body));
+        };
+        std::map<uint32_t, Seen> seen;
         for (uint32_t id : ids) {
-            zt_pb::CandleStick_Reply reply;
-            reply.ParseFromString(client.post(started.serviceUrl(kServiceCandleStick), candleRequest(id, 100, 20260302, 3).SerializeAsString()).body);
-            for (const auto& bar : reply.klines()) days[id].bars.push_back(bar.ShortDebugString());
-            zt_pb::MinuteLine_Reply line;
-            line.ParseFromString(client.post(started.serviceUrl(kServiceMinuteLine), minuteLineRequest(id, 20260302, 0, false).SerializeAsString()).body);
-            for (const auto& point : line.trendline()) days[id].line.push_back(point.price());
+            for (uint32_t period : {100u, 101u, 102u}) {
+                zt_pb::CandleStick_Reply reply;
+                post(kServiceCandleStick, candleRequest(id, period, 0), reply);
+                EXPECT_EQ(reply.klines_size(), 200) << period;
+                for (const auto& bar : reply.klines()) seen[id].bars[{period, bar.datetime()}] = bar.ShortDebugString();
+            }
         }
-        return days;
+        // The minute line is of the current day: asked at that day's close.
+        started.clock().freeze(*parseShanghaiTime("2026-03-02T15:30:00"));
+        for (uint32_t id : ids) {
+            zt_pb::MinuteLine_Reply line;
+            post(kServiceMinuteLine, minuteLineRequest(id, 0, 0, false), line);
+            for (const auto& point : line.trendline()) seen[id].line.push_back(point.price());
+        }
+        return seen;
     };
-    const auto thatDay = daysOn("2026-03-02T15:30:00");
-    for (const char* later : {"2026-03-04T10:00:00", "2026-03-09T14:00:00"}) {
-        SCOPED_TRACE(later);
-        const auto laterDays = daysOn(later);
+    const auto thatDay = seenOn("2026-03-02T15:30:00", false);
+    for (const auto& [later, prepared] : {std::pair{"2026-03-04T10:00:00", false}, std::pair{"2026-03-09T14:00:00", true}}) {
+        SCOPED_TRACE(std::string(later) + (prepared ? ", prepared at its start" : ""));
+        const auto laterSeen = seenOn(later, prepared);
         for (uint32_t id : ids) {
             SCOPED_TRACE(id);
-            ASSERT_EQ(thatDay.at(id).bars.size(), 3u);
-            EXPECT_EQ(laterDays.at(id).bars, thatDay.at(id).bars);
+            size_t compared = 0;
+            for (const auto& [key, bar] : thatDay.at(id).bars) {
+                // The day bars up to that day; weeks and months finished before it.
+                if (key.second > (key.first == 100 ? 20260302u : 20260227u)) continue;
+                auto found = laterSeen.at(id).bars.find(key);
+                if (found == laterSeen.at(id).bars.end()) continue;  // the oldest fell off the chart
+                EXPECT_EQ(found->second, bar) << key.first << " " << key.second;
+                ++compared;
+            }
+            EXPECT_GT(compared, 500u);
             ASSERT_EQ(thatDay.at(id).line.size(), static_cast<size_t>(kSlotsPerDay));
-            EXPECT_EQ(laterDays.at(id).line, thatDay.at(id).line);
+            EXPECT_EQ(laterSeen.at(id).line, thatDay.at(id).line);
         }
     }
 }
@@ -243,12 +285,41 @@ TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {
     ASSERT_EQ(later.trendline_size(), 30);
     EXPECT_EQ(later.trendline(0).time(), 100100u);
     EXPECT_EQ(later.trendline(0).SerializeAsString(), all.trendline(31).SerializeAsString());
-    // An earlier day is the whole day.
-    auto friday = minuteLine(stock(), 20260227, 0);
-    EXPECT_EQ(friday.trendline_size(), 240);
-    EXPECT_EQ(friday.marketdate(), 20260227u);
-    EXPECT_EQ(friday.trendline(239).time(), 145900u);
-    EXPECT_EQ(friday.trendline(120).time(), 130000u);
+}
+
+// A client whose market clock still names an earlier day (it asked before the open, on a weekend or
+// after a close, and asks again only every ten minutes) gets the day the market is on: the minute
+// line whole from the open whatever time it holds, named by the day's date, and candles up to that
+// day. At the close the date stays, and the line only grows.
+TEST_F(ChartServicesTest, AClockStillOnAnEarlierDayGetsTheMarketsCurrentDay) {
+    struct Case {
+        const char* askedAt;  // when the client's clock last asked
+        const char* now;
+        uint32_t held;  // the time of the last point the client holds
+        uint32_t today;
+        int points;  // in the answer
+        uint32_t first;
+    };
+    for (const Case& c : {Case{"2026-03-02T09:29:00", "2026-03-02T09:31:30", 145900, 20260302, 2, 93000},
+                          Case{"2026-02-28T11:00:00", "2026-03-02T09:31:30", 145900, 20260302, 2, 93000},  // a Saturday
+                          Case{"2026-02-27T16:00:00", "2026-03-03T10:00:00", 145900, 20260303, 31, 93000},
+                          Case{"2026-03-02T14:59:10", "2026-03-02T15:00:30", 145800, 20260302, 1, 145900}}) {
+        SCOPED_TRACE(std::string(c.askedAt) + " -> " + c.now);
+        server.clock().freeze(*parseShanghaiTime(c.askedAt));
+        const uint32_t clientDate = clockReply().curmarketdate();
+        server.clock().freeze(*parseShanghaiTime(c.now));
+        const auto line = minuteLine(stock(), clientDate, c.held);
+        EXPECT_EQ(line.marketdate(), c.today);
+        ASSERT_EQ(line.trendline_size(), c.points);
+        EXPECT_EQ(line.trendline(0).time(), c.first);
+        const auto days = candles(stock(), 100, clientDate, 2);
+        ASSERT_EQ(days.klines_size(), 2);
+        EXPECT_EQ(days.klines(0).datetime(), c.today);
+        EXPECT_EQ(days.klines(0).price(), line.trendline(line.trendline_size() - 1).price());
+        EXPECT_EQ(days.klines(0).close(), line.close());
+        for (uint32_t period : {101u, 102u}) EXPECT_EQ(candles(stock(), period, clientDate, 1).klines(0).datetime(), c.today);
+        expectServicesAgree(stock());
+    }
 }
 
 TEST_F(ChartServicesTest, OrderBookHasFiveLevelsEachSide) {
@@ -268,7 +339,7 @@ TEST_F(ChartServicesTest, CandlesOfEveryPeriod) {
         uint32_t newest;
     };
     for (Case c : {Case{100, 20260302, 20260302}, Case{101, 20260302, 20260302}, Case{102, 20260302, 20260302},
-                   Case{100, 20260228, 20260227}, Case{15, 0, 2603021045}, Case{30, 0, 2603021100},
+                   Case{100, 20260228, 20260302}, Case{15, 0, 2603021045}, Case{30, 0, 2603021100},
                    Case{60, 0, 2603021130}}) {
         SCOPED_TRACE(testing::Message() << "period " << c.period << " from " << c.begin);
         auto reply = candles(stock(), c.period, c.begin);

@@ -2,6 +2,7 @@
 // two-reading characters, deterministic quotes, and the trading minute at chosen moments.
 
 #include "QuoteServer.h"
+#include "ServerTestSupport.h"
 #include "foundation/Clock.h"
 #include "market/Bars.h"
 #include "market/QuoteFields.h"
@@ -13,10 +14,7 @@
 namespace zt::server {
 namespace {
 
-const Market& sharedMarket() {
-    static const Market market(20160301);
-    return market;
-}
+using test::sharedMarket;
 
 TEST(Market, CoversEveryIdRange) {
     const Market& market = sharedMarket();

@@ -66,7 +66,8 @@ inline zt_pb::DynaValueData_Request everySecurityRequest(const Market& market, u
     return request;
 }
 
-// The minute line of `date` (0: today) after the minute `lastTime`.
+// The minute line after the minute `lastTime`, from a client whose market clock names `date` (0:
+// none yet); the line is the market's current day's.
 inline zt_pb::MinuteLine_Request minuteLineRequest(uint32_t goodsId, uint32_t date = 0, uint32_t lastTime = 0,
                                                    bool book = false) {
     zt_pb::MinuteLine_Request request;
@@ -77,7 +78,8 @@ inline zt_pb::MinuteLine_Request minuteLineRequest(uint32_t goodsId, uint32_t da
     return request;
 }
 
-// `size` bars of `period` ending at `begin` (0: today), with every moving average.
+// `size` bars of `period` up to today, with every moving average, from a client whose market clock
+// names `begin`.
 inline zt_pb::CandleStick_Request candleRequest(uint32_t goodsId, uint32_t period, uint32_t begin = 0, int32_t size = 200) {
     zt_pb::CandleStick_Request request;
     request.set_goodsid(goodsId);

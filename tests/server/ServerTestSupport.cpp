@@ -171,6 +171,11 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
+const Market& sharedMarket() {
+    static const Market market(ServerOptions{}.seed);
+    return market;
+}
+
 ServerOptions ServerTest::defaultOptions() { return inProcessOptions(); }
 
 ServerTest::ServerTest(ServerOptions options) : server(std::move(options)) { server.start(); }

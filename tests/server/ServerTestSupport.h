@@ -80,6 +80,9 @@ RawResult receive(int fd, const AnswerComplete& complete = wholeAnswers(1), std:
 RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, const AnswerComplete& complete = wholeAnswers(1),
                       std::chrono::milliseconds bound = kAnswerBound);
 
+// The market of the servers' default seed, made once for the tests that read it without a server.
+const Market& sharedMarket();
+
 // Whether `condition` comes to hold within `within`: for what the server's network thread does
 // in its own time (notices a client has gone, lets go of what it kept for it).
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = std::chrono::seconds(5));

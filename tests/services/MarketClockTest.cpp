@@ -66,5 +66,30 @@ TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
     ASSERT_TRUE(waitFor([&] { return manager.requestsInFlight() == 0; }));
 }
 
+// A reply naming a later market date than the clock's asks the clock at once, once while that
+// request is out; the same or an earlier date asks nothing, nor any date before the clock's first
+// answer (the clock's start asks).
+TEST_F(MarketClockTest, ALaterMarketDateInAReplyAsksAtOnceOneAtATime) {
+    TestClock clock;
+    storeLocalServer();
+    MarketDateTimeManager manager;
+    manager.marketDateSeen(20260302);
+    EXPECT_EQ(manager.requestsInFlight(), 0u);
+    manager.requestMarketDateTime();
+    ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() != 0 && manager.requestsInFlight() == 0; }));
+    const std::int64_t today = manager.currentMarketDate();
+    manager.marketDateSeen(today);
+    manager.marketDateSeen(today - 1);
+    EXPECT_EQ(manager.requestsInFlight(), 0u);
+
+    manager.setCurrentMarketDate(today - 1);  // asked before the open
+    const std::size_t asked = clockRequests();
+    manager.marketDateSeen(today);
+    manager.marketDateSeen(today);
+    EXPECT_EQ(manager.requestsInFlight(), 1u);
+    ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() == today && manager.requestsInFlight() == 0; }));
+    EXPECT_EQ(clockRequests(), asked + 1);
+}
+
 }  // namespace
 }  // namespace zt::test

@@ -1,0 +1,168 @@
+// Indices and sectors as composites of their members: closes summed from the members' on every
+// day, minutes summed from theirs from 2026 on, bars alike on both sides of that date, and the same
+// pieces whether one composite's were made as asked or every composite's ahead.
+
+#include "ServerTestSupport.h"
+#include "market/Bars.h"
+#include "market/CompositeHistory.h"
+#include "market/MadeOnce.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+
+namespace zt::server {
+namespace {
+
+using test::sharedMarket;
+
+int64_t ordinalOf(uint32_t date) { return tradingOrdinal(*dayOfDateNumber(date)); }
+
+// Indices and sectors of each kind, with a few dozen to a few hundred members.
+std::vector<uint32_t> someComposites() {
+    std::vector<uint32_t> ids = {9, 300, 1399006, 16};
+    for (auto kind : {SectorKind::Concept, SectorKind::Industry, SectorKind::Region}) {
+        auto sectors = sharedMarket().sectorsOfKind(kind);
+        ids.push_back(sectors[0]);
+        ids.push_back(sectors[sectors.size() / 2]);
+    }
+    return ids;
+}
+
+// The composite's value as its members give it: their total shares times `price`, scaled to its base.
+uint32_t summed(const Security& composite, const std::function<uint32_t(const Security&)>& price) {
+    double value = 0, baseValue = 0;
+    for (uint32_t id : composite.members) {
+        const Security& member = *sharedMarket().find(id);
+        const double shares = static_cast<double>(std::max<uint64_t>(member.totalShares, 1));
+        value += shares * price(member);
+        baseValue += shares * member.basePrice;
+    }
+    const double scale = composite.basePrice / baseValue;
+    return toTick(value * scale);
+}
+
+// Every day, before 2026 and after, a composite closes where its members' closes put it; from 2026 on
+// its every minute is where its members' minute prices put it (a finished day and today).
+TEST(Composites, CloseAsTheirMembersAndFromTwoThousandTwentySixMoveWithThemMinuteByMinute) {
+    QuoteModel quotes(ServerOptions{}.seed, &sharedMarket());
+    const std::vector<uint32_t> ids = {1, 1399006, sharedMarket().sectorsOfKind(SectorKind::Region).front()};
+    for (uint32_t id : ids) {
+        const Security& composite = *sharedMarket().find(id);
+        SCOPED_TRACE(composite.name);
+        for (uint32_t date : {20240611u, 20251231u, 20260102u, 20260302u}) {
+            const int64_t day = ordinalOf(date);
+            EXPECT_EQ(quotes.closeOf(composite, day), summed(composite, [&](const Security& m) { return quotes.closeOf(m, day); }))
+                << date;
+        }
+        for (uint32_t date : {20260105u, 20260227u, 20260302u}) {
+            const int64_t day = ordinalOf(date);
+            const auto path = quotes.dayPath(composite, day);
+            EXPECT_EQ(path->prevClose, quotes.closeOf(composite, day - 1)) << date;
+            for (int minute : {0, 1, 60, 119, 120, 200, 239})
+                EXPECT_EQ(path->price[minute],
+                          summed(composite, [&](const Security& m) { return quotes.dayPath(m, day)->price[minute]; }))
+                    << date << " minute " << minute;
+        }
+    }
+}
+
+// A week or month bar of an index or sector is as tall after 2026-01-01 as before: the days before
+// draw their minutes as widely as their members' minutes spread when summed (the mean of
+// (high - low) / close, half a year on each side).
+TEST(Composites, TheirBarsAreAlikeOnBothSidesOfTwoThousandTwentySix) {
+    QuoteModel quotes(ServerOptions{}.seed, &sharedMarket());
+    const auto moment = marketMomentAt(*parseShanghaiTime("2026-07-01T15:30"));
+    struct Period {
+        uint32_t period;
+        size_t bars;
+        uint32_t lastBefore, firstAfter;  // a bar of days on both sides is left out
+        double composite, mean;          // how far the ratio after / before may stray: each, on average
+    };
+    for (const Period& p : {Period{kPeriodWeek, 52, 20251226, 20260109, 0.3, 0.12}, Period{kPeriodMonth, 13, 20251231, 20260130, 0.45, 0.25}}) {
+        double ratios = 0;
+        const auto ids = someComposites();
+        for (uint32_t id : ids) {
+            const Security& composite = *sharedMarket().find(id);
+            SCOPED_TRACE(composite.name + (p.period == kPeriodWeek ? ", weeks" : ", months"));
+            double before = 0, after = 0;
+            int beforeBars = 0, afterBars = 0;
+            for (const Bar& bar : barsOf(quotes, composite, p.period, moment, moment.ordinal, p.bars)) {
+                const double range = static_cast<double>(bar.high - bar.low) / bar.price;
+                if (bar.datetime <= p.lastBefore) {
+                    before += range;
+                    ++beforeBars;
+                } else if (bar.datetime >= p.firstAfter && bar.datetime < 20260701) {
+                    after += range;
+                    ++afterBars;
+                }
+            }
+            ASSERT_GE(beforeBars, 5);
+            ASSERT_GE(afterBars, 5);
+            const double ratio = (after / afterBars) / (before / beforeBars);
+            EXPECT_NEAR(ratio, 1, p.composite) << "before " << before / beforeBars << ", after " << after / afterBars;
+            ratios += ratio;
+        }
+        EXPECT_NEAR(ratios / static_cast<double>(ids.size()), 1, p.mean) << p.period;
+    }
+}
+
+// A composite's closes and summed days are the same made for it alone, as a chart asks, and made
+// for every composite at once, as the server makes them ahead.
+TEST(Composites, ThePiecesMadeForOneAreThoseMadeForAll) {
+    const PriceWalk walk(ServerOptions{}.seed);
+    const CompositeHistory asked(sharedMarket(), walk), ahead(sharedMarket(), walk);
+    const int64_t first = ordinalOf(20260223), last = ordinalOf(20260302);
+    ahead.prepareAll(first, last);
+    for (uint32_t id : someComposites()) {
+        SCOPED_TRACE(id);
+        const auto& one = *asked.find(id);
+        const auto& all = *ahead.find(id);
+        for (int64_t day = first - 40; day <= last; ++day) ASSERT_EQ(asked.closeOf(one, day), ahead.closeOf(all, day)) << day;
+        for (int64_t day = first; day <= last; ++day) {
+            const DayQuote a = asked.summedDay(one, day), b = ahead.summedDay(all, day);
+            EXPECT_EQ(std::tie(a.prevClose, a.open, a.high, a.low, a.price, a.volume, a.amount),
+                      std::tie(b.prevClose, b.open, b.high, b.low, b.price, b.volume, b.amount))
+                << day;
+        }
+    }
+}
+
+// Many threads asking for one value get the one made by the first; a making that fails is
+// forgotten, so that the next to ask makes it; a value offered stays unless one was there.
+TEST(MadeOnce, MakesAValueOnceWhileOthersWaitAndForgetsAFailedMaking) {
+    MadeOnce<int, int> values;
+    std::atomic<int> makings{0}, started{0};
+    std::atomic<bool> release{false};
+    std::vector<std::jthread> threads;
+    std::vector<int> got(8, 0);
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            ++started;
+            got[t] = values.get(1, [&] {
+                ++makings;
+                while (!release) std::this_thread::yield();
+                return 42;
+            });
+        });
+    while (started < static_cast<int>(got.size())) std::this_thread::yield();
+    release = true;
+    threads.clear();
+    EXPECT_EQ(makings, 1);
+    EXPECT_EQ(got, std::vector<int>(got.size(), 42));
+
+    EXPECT_THROW(values.get(2, []() -> int { throw std::runtime_error("no"); }), std::runtime_error);
+    EXPECT_FALSE(values.has(2));
+    EXPECT_EQ(values.get(2, [] { return 7; }), 7);
+
+    values.offer(3, 9);
+    values.offer(3, 10);
+    EXPECT_EQ(values.get(3, [] { return 11; }), 9);
+}
+
+}  // namespace
+}  // namespace zt::server
