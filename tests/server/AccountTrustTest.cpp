@@ -8,6 +8,7 @@
 
 #include "GlobalMessage.pb.h"
 #include "SecretMask.h"
+#include "net/SocketServer.h"
 #include "services/AccountPages.h"
 #include "services/AccountServices.h"
 #include "services/ServiceCatalogue.h"
@@ -752,10 +753,13 @@ TEST_F(ResetPageTest, AStrangerNeitherVoidsNorReplacesTheOwnersCode) {
     const std::string wrong = wrongFor({code, lastCode()});
     for (const std::string& value : {std::string(), std::string(32, '0'), strangers})
         for (int i = 0; i < 3 * ResetCodes::kMissesPerCode; ++i) EXPECT_FALSE(says(reset(mobile, value, wrong, &stranger), kPasswordSet));
-    // A value the server never made is not written back on the page, however long.
-    const std::string answer = reset(mobile, std::string(1 << 20, '"'), wrong, &stranger);
+    // A value the server never made is not written back on the page, however long a form may carry
+    // it (a form far larger is refused before it is read).
+    const std::string madeUp(kMaxSlowBodyBytes / 2, '"');
+    const std::string answer = reset(mobile, madeUp, wrong, &stranger);
     EXPECT_TRUE(says(answer, "OnCallLocalFunction"));
-    EXPECT_LT(answer.size(), 16u * 1024);
+    EXPECT_EQ(answer.find(madeUp.substr(0, 64)), std::string::npos);
+    EXPECT_LT(answer.size(), madeUp.size()) << "nor is it written back escaped";
     EXPECT_TRUE(says(reset(mobile, owners, code), kPasswordSet)) << "the owner's code, after the stranger's misses and request";
 }
 
