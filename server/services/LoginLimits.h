@@ -10,9 +10,10 @@
 // failures in a row cost nothing; after them each further try must wait a pause that doubles with
 // every failure (up to a quarter of an hour), and a try made during the pause is refused
 // unchecked, so that the right password is not accepted either. A success clears the record it
-// was counted under; a reset through the page, which proves the phone, clears the name's. Names longer than kLongestName are kept as their digest. Records of names
-// that are not accounts are kept apart, at most kMaxStrangersTracked of them (the least recently
-// failed go first), so that a flood of made-up names never pushes out an account's record.
+// was counted under; a reset through the page, which proves the phone, clears the name's. Names
+// longer than kLongestName are kept as their digest. Records of names that are not accounts are
+// kept apart, at most kMaxStrangersTracked of them (the least recently failed go first), so that a
+// flood of made-up names never pushes out an account's record.
 //
 // SignUpRate: at most so many new accounts in a sliding window from one client address; one
 // client's sign-ups never close sign-up for another. Only sign-ups that made an account count.
