@@ -2,6 +2,8 @@
 
 #include "ui/ViewUtility.h"
 
+#include <utility>
+
 namespace zt {
 
 bool WebViewDelegate::shouldStartLoadWithRequest(WebView&, const std::string&, WebNavigationType type) {
@@ -11,17 +13,20 @@ bool WebViewDelegate::shouldStartLoadWithRequest(WebView&, const std::string&, W
 void WebViewDelegate::webViewDidStartLoad(WebView&) {
     // While the screen waits for the page's answer, the wait's overlay stands for the load's.
     if (auto wait = answerWait_.lock(); wait && wait->isWaiting()) return;
-    if (auto view = view_.lock()) showLoadingHubOnView(*view);
+    auto view = view_.lock();
+    if (!view) return;
+    hideLoadHub();  // a load that replaces one still running keeps one overlay
+    loadHub_ = showLoadingHubOnView(*view);
 }
 
-void WebViewDelegate::webViewDidFinishLoad(WebView&) {
-    if (auto view = view_.lock()) hideHubForView(*view);
-}
+void WebViewDelegate::webViewDidFinishLoad(WebView&) { hideLoadHub(); }
 
 void WebViewDelegate::didFailLoadWithError(WebView&, const Error& error) {
-    if (auto view = view_.lock()) hideHubForView(*view);
+    hideLoadHub();
     if (auto wait = answerWait_.lock()) wait->pageFailed();
     alertMessageOnWindow(error.message());
 }
+
+void WebViewDelegate::hideLoadHub() { hideHubOnWindow(std::exchange(loadHub_, nullptr)); }
 
 }  // namespace zt

@@ -4,8 +4,9 @@
 // start itself (link taps, form submissions, back and forward, reloads are refused). A failed load
 // ends the indicator and the screen's wait for the page's answer, so no spinner stays over a blank
 // page. A load while that wait runs (the page sending what it was asked to) shows no second
-// overlay over the wait's.
+// overlay over the wait's; the end of a load takes away its own overlay alone.
 
+#include "screens/Overlay.h"
 #include "web/PageAnswerWait.h"
 #include "web/WebView.h"
 
@@ -27,7 +28,11 @@ public:
     void didFailLoadWithError(WebView&, const Error& error) override;
 
 private:
+    // Takes away the load's overlay, and no other: a wait's overlay is its wait's to take away.
+    void hideLoadHub();
+
     std::weak_ptr<View> view_;
+    std::shared_ptr<Overlay> loadHub_;  // of the load that runs
     std::weak_ptr<PageAnswerWait> answerWait_;
 };
 

@@ -432,6 +432,31 @@ TEST_F(FrameScreensTest, FeedbackBusyTwiceShowsOneOverlayThatItsAnswerTakesAway)
     }
 }
 
+// "提交" tapped while the page itself is still on its way: the load's end takes its own overlay
+// away, not the wait's, which stays over the page until that wait ends ("请求失败").
+TEST_F(FrameScreensTest, ALoadEndingDuringTheWaitLeavesTheWaitsOverlayToItsEnd) {
+    startServer();
+    auto& loop = MainLoop::shared();
+    server_->faults().set(server::kSuggestionPages, server::Fault{.hold = true});
+    auto screen = show<FeedBackViewController>("FeedBack");
+    ASSERT_TRUE(loop.runUntil([&] { return server_->faults().heldCount(server::kSuggestionPages) == 1; }, std::chrono::seconds(20)));
+    loop.drain();
+    ASSERT_EQ(spinnerOverlays(*screen->view()), 1) << "the load's";
+    TouchDriver(*delegate_->window()).tap(*screen->submitButton());
+    loop.drain();
+    server_->faults().clearAll();
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+    settle(std::chrono::seconds(3));
+    EXPECT_EQ(spinnerOverlays(*screen->view()), 1) << "the wait's, while it runs";
+    settle(FeedBackViewController::kAnswerTimeout - std::chrono::seconds(4));
+    EXPECT_EQ(spinnerOverlays(*screen->view()), 1) << "the wait's, to its end";
+    settle(std::chrono::seconds(1));
+    EXPECT_EQ(toastText(), std::optional<std::string>("请求失败"));
+    EXPECT_EQ(spinnerOverlays(*screen->view()), 0);
+}
+
 // A feedback page that cannot be loaded ends its spinner with the load's error, at the first load
 // and after a submission, whose late answer then counts for nothing.
 TEST_F(FrameScreensTest, AFeedbackPageThatFailsToLoadEndsItsOverlayWithTheError) {
