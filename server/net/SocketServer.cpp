@@ -1,5 +1,7 @@
 #include "SocketServer.h"
 
+#include "ClientNetwork.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -104,6 +106,7 @@ struct SocketServer::Connection {
     bool dead = false;
     bool fromLoopback = false;
     std::string peer;
+    std::string network;  // networkOf(peer)
     // Set once it has closed: a request of it still waiting for a worker is not answered.
     std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
 
@@ -502,6 +505,7 @@ void SocketServer::process(Connection& connection) {
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
         parsed.request.peer = connection.peer;
+        parsed.request.network = connection.network;
         answerOnWorker(connection, std::move(parsed.request), parsed.consumed);
     }
 }
@@ -641,6 +645,7 @@ void SocketServer::run() {
                 added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
                 char address[INET_ADDRSTRLEN] = {};
                 if (peer.sin_family == AF_INET) added.peer = ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address) ? address : "";
+                added.network = networkOf(added.peer);
                 if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
             }
         }
