@@ -52,9 +52,9 @@ Bytes WarnSettingViewModel::packDynamicStockParameters() const {
 
 bool WarnSettingViewModel::didReceivedDynamicMessageCommon(const Bytes& reply) {
     try {
-        auto message = DynaValueData_Reply::parseFromData(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()));
-        if (message.quotaValue().empty()) return false;
-        QuoteRow row(kQuoteFields, message.quotaValue().front());
+        auto message = readReply<DynaValueData_Reply>(reply);
+        if (!message || message->quotaValue().empty()) return false;
+        QuoteRow row(kQuoteFields, message->quotaValue().front());
         if (!row.isComplete()) return false;
         stockName_ = row.string(-1).value_or("");
         char text[64];

@@ -16,6 +16,32 @@
 
 namespace zt {
 
+namespace {
+
+// The plot's edge lines (the page's border, the landscape's frame) are a point wide: what is drawn
+// at the first or the last minute stays inside them.
+constexpr double kEdgeWidth = 1;
+// Half the side of the dot that stands for a line of one point.
+constexpr double kDotRadius = 1.5;
+
+// `x` kept at least `inset` inside the plot's edges (left where the plot has no room).
+double insidePlot(double x, double inset, const MiniLayout& L) {
+    const double low = L.leftWidth + inset, high = L.leftWidth + L.bottomWidth - inset;
+    return low <= high ? std::min(std::max(x, low), high) : x;
+}
+
+// A line of one point (the first minute after the open) strokes nothing: it shows as a dot.
+void drawLonePoints(ChartCanvas& canvas, const std::vector<Series>& series, const MiniLayout& L) {
+    for (const Series& s : series) {
+        if (s.points.size() != 1 || !(s.points.front().y > 0)) continue;
+        const Point p = s.points.front();
+        const double x = insidePlot(p.x, kEdgeWidth + kDotRadius, L), r = kDotRadius;
+        canvas.fillPolygon({{x - r, p.y - r}, {x + r, p.y - r}, {x + r, p.y + r}, {x - r, p.y + r}}, s.color);
+    }
+}
+
+}  // namespace
+
 double minuteY(double v, double min, double max, const MiniLayout& L) {
     const double sum = L.upHeight + L.downHeight;
     if (sum <= 0) return NAN;
@@ -41,7 +67,8 @@ MiniPanes buildMiniPanes(const KLineModel* m, const MiniLayout& L) {
         const double r = m->volMaxValue() - m->volMinValue();
         for (size_t i = 0; i < n; ++i) {
             const double top = r == 0 ? Hdown : Hdown * (1 - (rows[i].values[3] - m->volMinValue()) / r);
-            p.volumes.push_back({{L.minuteX(i), Hdown}, {L.minuteX(i), top}});
+            const double x = insidePlot(L.minuteX(i), kEdgeWidth, L);
+            p.volumes.push_back({{x, Hdown}, {x, top}});
         }
         if (n > 0) {
             p.fill.push_back({left, Hup});
@@ -111,6 +138,9 @@ void MiniKLineView::drawKLine(std::shared_ptr<KLineModel> model) {
     if (currentModel_) currentModel_->updateMiniData();
     panes_ = buildMiniPanes(currentModel_.get(), layout_);
     valueBarStale_ = true;
+    // A press that lasts through new data (a refresh, a new day) shows the minute under the finger
+    // in them, in every layout; the landscape's value bar fills again once its pass rebuilds it.
+    if (!crosshair_.empty()) showPressedMinute();
     setNeedsDisplay();
 }
 
@@ -150,9 +180,11 @@ void MiniKLineView::drawData(ChartCanvas& canvas, bool withData) const {
         if (withData && !panes_.fill.empty()) {
             canvas.fillToBaseline(panes_.fill, layout_.upper(), MinuteBackgroundColor());
             drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
+            drawLonePoints(canvas, panes_.series, layout_);
         }
     } else if (layout_.type == 0) {
         drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
+        drawLonePoints(canvas, panes_.series, layout_);
     }
 }
 
@@ -257,7 +289,8 @@ void MiniKLineView::addContentInValueBarView() {
     // Never past the bar's right end.
     for (int j = 0; j < 5; ++j) frames.push_back({{xs[j], 0}, {std::min(scaledSize(j == 4 ? 110 : 100), 5 * w - xs[j]), h}});
     emptyValueBarLabels(*valueBarView_, valueLabels_, frames, S3FontNew(), std::vector<Color>(5, T3ColorNew()));
-    // A press that lasts through new data shows the minute under the finger in them, not an empty bar.
+    // A press that lasts through new data shows the minute under the finger in the new labels, not
+    // an empty bar.
     if (!crosshair_.empty()) showPressedMinute();
 }
 

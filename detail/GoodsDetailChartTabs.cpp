@@ -100,7 +100,10 @@ void GoodsDetailDataViewController::handleChartSegment(int index) {
         minuteView->setHidden(false);
         candleView->setHidden(true);
         vm.setReqPeriod(DetailPeriod::kMinute);
+        // The quote with the line, as every refresh asks them: the header over the chart tells the
+        // chart's moment (the page coming back, the tab tapped), not the one of its last tick.
         vm.loadMinuteLineCommand().execute();
+        vm.loadDynamicStockCommand().execute();
         GoodsDetailPageViewController::getType(0);
         return;
     }
@@ -108,9 +111,9 @@ void GoodsDetailDataViewController::handleChartSegment(int index) {
         minuteView->setHidden(true);
         candleView->setHidden(false);
         vm.setReqPeriod(periodOfSegment(index));
-        auto kept = vm.modelForPeriod(vm.reqPeriod());
-        if (kept && !kept->data().empty()) {
-            // Drawn before: from memory, asking only for buy/sell points still missing.
+        if (auto kept = vm.keptCandlesToRedraw(vm.reqPeriod())) {
+            // Drawn before and not behind the quote's day: from memory, asking only for buy/sell
+            // points still missing.
             kept->initFormat();
             candleView->drawKLine(kept);
             if (!kept->plrArray() || kept->plrArray()->empty()) vm.askForPoints();

@@ -6,6 +6,7 @@
 #include "messages/MinuteLineRequest.h"
 #include "messages/PlrRequest.h"
 #include "services/MarketDateTimeManager.h"
+#include "services/MarketDay.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
 
@@ -144,9 +145,27 @@ std::shared_ptr<KLineModel>* GoodsDetailDataViewModel::slotForPeriod(std::uint32
     }
 }
 
+std::shared_ptr<KLineModel>* GoodsDetailDataViewModel::slotHolding(std::uint32_t period) {
+    auto* slot = slotForPeriod(period);
+    if (!slot || !*slot) return nullptr;
+    // The minute periods share one slot: it holds only the period whose candles came last, and
+    // another period's points or lines would mark those candles.
+    if (slot == &kHourLineData_ && hourLinePeriod_ != period) return nullptr;
+    return slot;
+}
+
 std::shared_ptr<KLineModel> GoodsDetailDataViewModel::modelForPeriod(std::uint32_t period) const {
-    auto* slot = const_cast<GoodsDetailDataViewModel*>(this)->slotForPeriod(period);
+    auto* slot = const_cast<GoodsDetailDataViewModel*>(this)->slotHolding(period);
     return slot ? *slot : nullptr;
+}
+
+std::shared_ptr<KLineModel> GoodsDetailDataViewModel::keptCandlesToRedraw(std::uint32_t period) const {
+    auto kept = modelForPeriod(period);
+    if (!kept || kept->data().empty()) return nullptr;
+    // Bars come newest first.
+    const auto* bars = std::get_if<std::shared_ptr<const KLineModel::CandleBars>>(&kept->KLinesArray());
+    const std::uint32_t newest = bars && *bars && !(*bars)->empty() ? (*bars)->front().datetime() : 0;
+    return isEarlierMarketDay(newest, date_) ? nullptr : kept;
 }
 
 // ---- the request pipeline
@@ -174,12 +193,13 @@ Signal<Unit> GoodsDetailDataViewModel::request(std::int32_t service, Bytes body,
 
 Bytes GoodsDetailDataViewModel::packMinuteLineParameters() const {
     const auto marketDate = static_cast<std::uint32_t>(MarketDateTimeManager::sharedMarketDateTimeManager().currentMarketDate());
-    // Points of another day are not extended: the new day is asked for from its start.
-    const bool sameDay = minuteDate_ == 0 || marketDate == 0 || marketDate == minuteDate_;
+    // The points held are extended only on their own day: on another day, or while the clock knows
+    // no day, the day is asked for from its start.
+    const bool extend = isSameMarketDay(minuteDate_, marketDate);
     return messageBytes(MinuteLine_Request::builder()
                             .setGoodsId(model_->goodsId())
                             .setLastUpdateMarketDate(marketDate)
-                            .setLastRecvTime(sameDay ? lastUpdateTime_ : 0)
+                            .setLastRecvTime(extend ? lastUpdateTime_ : 0)
                             .setRequestMmp(isDetail_)
                             .build());
 }
@@ -193,13 +213,12 @@ Signal<Unit> GoodsDetailDataViewModel::requestMinuteLineDate() {
 
 void GoodsDetailDataViewModel::didReceivedKLineDataMessageCommon(const MinuteLine_Reply& reply) {
     auto points = std::make_shared<KLineModel::MinutePoints>();
-    // A reply of another market day starts the list again.
+    // A reply of another market day, or of none named, starts the list again.
     const std::uint32_t replyDate = reply.marketDate();
-    const bool newDay = replyDate != 0 && minuteDate_ != 0 && replyDate != minuteDate_;
+    const bool newDay = !isSameMarketDay(replyDate, minuteDate_);
     if (minuteArray_ && !newDay) *points = *minuteArray_;
     if (newDay) lastUpdateTime_ = 0;
-    if (replyDate != 0) minuteDate_ = replyDate;
-    MarketDateTimeManager::sharedMarketDateTimeManager().marketDateSeen(replyDate);
+    minuteDate_ = replyDate;
     const bool first = points->empty();
     points->reserve(std::max<std::size_t>(240, points->size() + reply.trendLine().size()));
     for (const auto& point : reply.trendLine())
@@ -270,10 +289,8 @@ Signal<Unit> GoodsDetailDataViewModel::requestPLRDate() {
 }
 
 void GoodsDetailDataViewModel::didReceivedPLRDateMessageCommon(const plr_reply& reply, std::uint32_t period) {
-    auto* slot = slotForPeriod(period);
-    if (!slot || !*slot || reply.plrItemArray().empty()) return;
-    // The minute periods share one slot: points of another period than its candles' would mark them.
-    if (slot == &kHourLineData_ && hourLinePeriod_ != period) return;
+    auto* slot = slotHolding(period);
+    if (!slot || reply.plrItemArray().empty()) return;
     (*slot)->setPlrArray(reply.plrItemArray());
 }
 
@@ -297,8 +314,8 @@ Signal<Unit> GoodsDetailDataViewModel::requestIndicator(std::int64_t indicatorId
 }
 
 void GoodsDetailDataViewModel::didReceivedIndicatorDateMessageCommon(const Indicator_Reply& reply, std::uint32_t period) {
-    auto* slot = slotForPeriod(reply.cycle() == DetailPeriod::kDay ? DetailPeriod::kDay : period);
-    if (!slot || !*slot) return;
+    auto* slot = slotHolding(reply.cycle() == DetailPeriod::kDay ? DetailPeriod::kDay : period);
+    if (!slot) return;
     (*slot)->setIndicatorArray(reply.lines());
     (*slot)->setTypeIdx(reply.indicatorId());
 }
@@ -325,8 +342,6 @@ void GoodsDetailDataViewModel::didReceivedDynamicMessageCommon(const DynaValueDa
     if (reply.quotaValue().empty()) return;
     date_ = reply.curUpdateMarketDate();
     time_ = reply.curUpdateMarketTime();
-    // A quote of a later day than the market clock's: the market has opened since it asked.
-    MarketDateTimeManager::sharedMarketDateTimeManager().marketDateSeen(date_);
     const auto fields = dynamicStockFields();
     GoodsModel& m = *model_;
     for (const auto& entry : reply.quotaValue()) {

@@ -7,8 +7,8 @@
 // Replies are decoded on the reply queue and merged on the main thread, before the command's value
 // reaches the screen: the screens draw the kept models and the shared GoodsModel there, so nothing
 // they read changes under them. Candle, buy/sell-point and indicator replies land in the period
-// they were asked for, whatever the period is when they arrive; buy/sell points of a minute period
-// only while the shared slot holds that period's candles.
+// they were asked for, whatever the period is when they arrive; buy/sell points and indicator lines
+// of a minute period only while the shared slot holds that period's candles.
 
 #include "charts/KLineModel.h"
 #include "messages/DynaValueDataReply.h"
@@ -90,8 +90,12 @@ public:
     const std::shared_ptr<KLineModel>& kWeeklineData() const { return kWeeklineData_; }
     const std::shared_ptr<KLineModel>& kMonthlineData() const { return kMonthlineData_; }
     const std::shared_ptr<KLineModel>& kHourLineData() const { return kHourLineData_; }
-    // The kept model of a period; none for another period or before its first reply.
+    // The kept model of a period; none before its first reply, nor for a minute period while the
+    // shared slot holds another.
     std::shared_ptr<KLineModel> modelForPeriod(std::uint32_t period) const;
+    // The kept candles of a period that may be drawn again without asking: drawn before, and not
+    // ending before the quote's day (the market has opened since they came). None otherwise.
+    std::shared_ptr<KLineModel> keptCandlesToRedraw(std::uint32_t period) const;
     // The period the candle reply merged last was asked for: a screen compares it with `reqPeriod`
     // to tell a reply for the period shown from one for a period the user has left.
     std::uint32_t candleReplyPeriod() const { return candleReplyPeriod_; }
@@ -173,6 +177,10 @@ private:
     template <class Reply>
     Signal<Unit> request(std::int32_t service, Bytes body, std::function<void(GoodsDetailDataViewModel&, const Reply&)> merge);
     std::shared_ptr<KLineModel>* slotForPeriod(std::uint32_t period);
+    // The slot that holds `period`'s candles now; none before them, or while the minute periods'
+    // shared slot holds another period. The merges onto kept candles (points, lines) and every read
+    // of a kept model go through it.
+    std::shared_ptr<KLineModel>* slotHolding(std::uint32_t period);
 
     // One period's request at a time for a command of the chosen period (the candles, the points).
     struct PeriodAsks {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace zt {
@@ -79,7 +80,8 @@ protected:
     Signal<Unit> endingLoad(Signal<Unit> body, std::uint64_t ticket);
 
     // The request sent as service 20200, its reply decoded on the reply's queue and handed, read
-    // by `read`, to `apply` on the main thread while `ticket` is the load that may show rows.
+    // by `read`, to `apply` on the main thread while `ticket` is the load that may show rows. An
+    // `apply` that returns a signal goes on with it (a further request of the same load).
     template <class Read, class Apply>
     Signal<Unit> request(const DynaValueRequest& parameters, std::uint64_t ticket, Read read, Apply apply);
 
@@ -108,8 +110,13 @@ Signal<Unit> BaseRankViewModel::request(const DynaValueRequest& parameters, std:
         .deliverOnMain()
         .flattenMap([weak, ticket, apply](const Result& result) {
             auto self = weak.lock();
-            if (self && self->showsRowsOf(ticket)) apply(result);
-            return Signal<Unit>::just(Unit{});
+            if (!self || !self->showsRowsOf(ticket)) return Signal<Unit>::just(Unit{});
+            if constexpr (std::is_void_v<decltype(apply(result))>) {
+                apply(result);
+                return Signal<Unit>::just(Unit{});
+            } else {
+                return apply(result);
+            }
         });
 }
 

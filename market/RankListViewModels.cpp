@@ -13,10 +13,11 @@ const std::vector<std::int32_t> kGoodsFields = {QuoteField::kPrice, QuoteField::
 struct Page {
     std::vector<GoodsModelPtr> rows;
     std::uint32_t totalSize = 0;
+    RankMinute minute;
 };
 
 Page readGroupPage(const DynaValueData_Reply& reply) {
-    Page page{{}, reply.totalSize()};
+    Page page{{}, reply.totalSize(), {reply.curUpdateMarketDate(), reply.curUpdateMarketTime()}};
     if (reply.totalSize() == 0) return page;
     page.rows = readQuoteRows(kGroupFields, reply.quotaValue(), [](GoodsModel& model, const QuoteRow& row) {
         // The leading stock's id read as a signed 32-bit number must be positive.
@@ -32,7 +33,7 @@ Page readGroupPage(const DynaValueData_Reply& reply) {
 }
 
 Page readGoodsPage(const DynaValueData_Reply& reply) {
-    Page page{{}, reply.totalSize()};
+    Page page{{}, reply.totalSize(), {reply.curUpdateMarketDate(), reply.curUpdateMarketTime()}};
     if (reply.totalSize() != 0) page.rows = readQuoteRows(kGoodsFields, reply.quotaValue());
     return page;
 }
@@ -97,21 +98,29 @@ Signal<Unit> GroupRankListViewModel::loadMore() {
 
 Signal<Unit> GroupRankListViewModel::requestPage(bool fromTop, std::uint32_t size, std::uint64_t ticket) {
     std::weak_ptr<GroupRankListViewModel> weak = std::static_pointer_cast<GroupRankListViewModel>(shared_from_this());
-    return request(packParameters(fromTop, size), ticket, readGroupPage, [weak, fromTop, ticket](const Page& page) {
+    return request(packParameters(fromTop, size), ticket, readGroupPage, [weak, fromTop, size, ticket](const Page& page) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self) return Signal<Unit>::empty();
+        const auto held = static_cast<std::uint32_t>(self->items().size());
+        // The server sorts at its current minute: a page of another minute than the rows held
+        // would repeat some of them and miss others, so every row is asked for again from the top,
+        // in one reply, within this load.
+        if (!fromTop && held != 0 && page.totalSize != 0 && page.minute != self->rowsMinute_)
+            return self->requestPage(true, held + size, ticket);
         // The rows are in: the next page may be asked for as soon as they show.
         self->endLoad(ticket);
         if (page.totalSize == 0) {
             self->finished_ = true;
             if (fromTop) self->setItems({});
-            return;
+            return Signal<Unit>::just(Unit{});
         }
         std::vector<GoodsModelPtr> rows;
         if (!fromTop) rows = self->items();
         rows.insert(rows.end(), page.rows.begin(), page.rows.end());
         if (rows.size() >= page.totalSize) self->finished_ = true;
+        self->rowsMinute_ = page.minute;
         self->setItems(std::move(rows));
+        return Signal<Unit>::just(Unit{});
     });
 }
 

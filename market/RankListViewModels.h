@@ -8,6 +8,12 @@ namespace zt {
 
 inline constexpr std::uint32_t kRankPageSize = 50;
 
+// The market minute a ranking reply was sorted at: its date and the time of its minute.
+struct RankMinute {
+    std::uint32_t date = 0, time = 0;
+    friend bool operator==(const RankMinute&, const RankMinute&) = default;
+};
+
 // The sectors of a class (0 concept, 1 industry, 2 region), with their leading stocks.
 class GroupRankListViewModel : public BaseRankViewModel {
 public:
@@ -18,7 +24,9 @@ public:
     // after the rows held. A refresh asks for at least as many rows as are held.
     DynaValueRequest packParameters(bool fromTop, std::uint32_t size = kRankPageSize) const;
     // The next page after the rows held; nothing once the end has been reached, while a load runs
-    // or while a sort waits. Sends one value when the rows are in, or the error.
+    // or while a sort waits. A page sorted at another minute than the rows held is not joined to
+    // them: the rows held and the page are asked for again from the top instead. Sends one value
+    // when the rows are in, or the error.
     Signal<Unit> loadMore();
     // Whether the server has said there are no more rows.
     bool isFinished() const { return finished_; }
@@ -30,6 +38,8 @@ private:
 
     std::uint32_t classType_;
     bool finished_ = false;
+    // The minute the rows held were sorted at.
+    RankMinute rowsMinute_;
 };
 
 // The stocks of one sector (`model`), first 50 in the server's order.

@@ -1,6 +1,8 @@
 #include "services/BaseViewModel.h"
 
 #include "account/UserAccountManager.h"
+#include "foundation/MainLoop.h"
+#include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StringUtility.h"
 
@@ -24,6 +26,14 @@ bool sendsToken(std::int32_t protoId) {
 }  // namespace
 
 Error unknownReplyError() { return errorWithCode(-1000, "未知错误"); }
+
+void replyNamedMarketDate(std::uint32_t date) {
+    if (date == 0) return;
+    // Read here without the main thread: a day the clock holds already posts nothing.
+    const std::int64_t current = MarketDateTimeManager::sharedMarketDateTimeManager().currentMarketDate();
+    if (current != 0 && date <= current) return;
+    MainLoop::shared().post([date] { MarketDateTimeManager::sharedMarketDateTimeManager().marketDateSeen(date); });
+}
 
 Bytes messageBytes(const Message& message) {
     std::string data = message.data();

@@ -28,14 +28,38 @@ namespace zt {
 // -1000 "未知错误": the reply could not be decoded (or never came).
 Error unknownReplyError();
 
+// A decoded reply named `date` (yyyymmdd) as the market's day: the market clock asks again when
+// it is later than the clock's (the market has opened since it asked), or when the clock has had
+// no answer yet. 0 names no day. Any thread.
+void replyNamedMarketDate(std::uint32_t date);
+
+// The market day a reply names, or 0: the quote values, the hot spots and the securities table
+// name it as `curUpdateMarketDate`, the minute line as `marketDate`.
+template <class Msg>
+std::uint32_t marketDateOfReply(const Msg& reply) {
+    if constexpr (requires { reply.curUpdateMarketDate(); }) return reply.curUpdateMarketDate();
+    else if constexpr (requires { reply.marketDate(); }) return reply.marketDate();
+    else return 0;
+}
+
+// The reply bytes decoded as `Msg`, or none when they are no valid message. Every protocol-buffer
+// reply is read here, so the day it names reaches the market clock whichever screen asked.
+template <class Msg>
+std::optional<Msg> readReply(const Bytes& reply) {
+    try {
+        auto message = Msg::parseFromData(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()));
+        replyNamedMarketDate(marketDateOfReply(message));
+        return message;
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 // The reply bytes decoded as `Msg`, or the error -1000 "未知错误" when they are no valid message.
 template <class Msg>
 Signal<Msg> decodeReply(const Bytes& reply) {
-    try {
-        return Signal<Msg>::just(Msg::parseFromData(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())));
-    } catch (const DecodingError&) {
-        return Signal<Msg>::error(unknownReplyError());
-    }
+    auto message = readReply<Msg>(reply);
+    return message ? Signal<Msg>::just(std::move(*message)) : Signal<Msg>::error(unknownReplyError());
 }
 
 // A message's encoding as a request body.

@@ -24,10 +24,11 @@ void MarketDateTimeManager::heart() {
 }
 
 void MarketDateTimeManager::marketDateSeen(std::int64_t date) {
-    // A clock that has not answered yet is left to its start. One request at a time: one out may
-    // have left before the open, and then the next reply of the later date asks again.
+    // A clock without an answer (its first ask failed) asks at the first dated reply rather than
+    // ten minutes on. One request at a time: one out may have left before the open, and then the
+    // next reply of the later date asks again.
     const std::int64_t current = currentMarketDate();
-    if (current != 0 && date > current && inFlight_.empty()) requestMarketDateTime();
+    if (date != 0 && (current == 0 || date > current) && inFlight_.empty()) requestMarketDateTime();
 }
 
 void MarketDateTimeManager::requestMarketDateTime() {

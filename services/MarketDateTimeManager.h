@@ -1,9 +1,10 @@
 #pragma once
 // The market clock: the market's trading date and time and the server's own date and time as the
 // server last reported them (service 20000). Started once a service server is known; from then on
-// it asks again every 600 seconds for the rest of the run, and at once when a reply names a later
-// market date (the market opened since it last asked). All four values are 0 until the first good
-// reply; a failed request leaves them as they were.
+// it asks again every 600 seconds for the rest of the run, and at once when any reply names a
+// later market date (the market opened since it last asked: the request layer tells it of every
+// dated reply), or any date while it has had no answer. All four values are 0 until the first
+// good reply; a failed request leaves them as they were.
 
 #include "foundation/DispatchTimer.h"
 #include "services/MarketDateTimeViewModel.h"
@@ -33,8 +34,8 @@ public:
     void heart();
     // Asks once; a reply is stored on the main thread. The request is kept only while it runs.
     void requestMarketDateTime();
-    // A reply dated `date` arrived: a date later than the clock's asks the clock again at once,
-    // unless a request is out already or the clock has had no answer yet. Main thread.
+    // A reply dated `date` arrived: a date later than the clock's, or any date while the clock has
+    // had no answer, asks the clock again at once, unless a request is out already. Main thread.
     void marketDateSeen(std::int64_t date);
     // Requests sent and not yet answered (main thread).
     std::size_t requestsInFlight() const { return inFlight_.size(); }

@@ -73,8 +73,15 @@ void MarketExplainViewModel::didReceivedExplainData(long direction, const std::o
             if (!joined) return;
             list = std::move(*joined);
         }
-        if (direction == 1) remainNum_ = static_cast<std::int32_t>(integerValue(reply->remain));
-        else list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);
+        if (direction == 1) {
+            remainNum_ = static_cast<std::int32_t>(integerValue(reply->remain));
+        } else {
+            const std::size_t reloaded = list.size();
+            list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);
+            // The count a page left answered for its own last row: when none of its rows stayed,
+            // older items follow the reload's last row, as after an activation.
+            if (list.size() == reloaded) remainNum_ = kPageSize;
+        }
     } else {
         remainNum_ = 0;
         loadingMessage_ = localizedString("没有数据");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zt {
 namespace {
 
@@ -127,6 +129,43 @@ TEST(MiniChart, PassesDrawWhatTheDayHas) {
     EXPECT_EQ(t->subviews().size(), views);
     EXPECT_EQ(t->passLabels().size(), 8u);
     EXPECT_EQ(t->panelViews().size(), 36u);
+}
+
+// The first minute after the open, alone, makes no line: its price and its average show as dots
+// whole inside the plot's edges, and its volume bar stands inside the chart's edge line, in the
+// mini chart, the page and the landscape.
+TEST(MiniChart, TheFirstMinuteAloneShowsAsDotsAndAVolumeBar) {
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        auto v = chart(type, {568, 300});
+        v->drawKLine(day({minute(93000, 10080, 10040, 500)}, 10, std::vector<uint32_t>(20, 10000)));
+        RecordingCanvas canvas;
+        v->displayPass(canvas);
+        const MiniLayout& L = v->layout();
+        for (const Color& color : {MinuteColor(), AVGColor()}) {
+            const auto dot = std::find_if(canvas.fills().begin(), canvas.fills().end(), [&](const auto& f) { return f.color == color; });
+            ASSERT_NE(dot, canvas.fills().end()) << "no dot of the line";
+            double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+            for (const Point& p : dot->points) {
+                left = std::min(left, p.x), right = std::max(right, p.x);
+                top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+            }
+            EXPECT_GT(right - left, 1.0);
+            EXPECT_GT(bottom - top, 1.0);
+            EXPECT_GE(left, L.leftWidth + 1) << "on the chart's edge line";
+            const double y = color == MinuteColor() ? v->panes().series[1].points[0].y : v->panes().series[0].points[0].y;
+            EXPECT_LT(top, y);
+            EXPECT_GT(bottom, y);
+        }
+        int bars = 0;
+        for (const auto& s : canvas.strokes()) {
+            if (s.style.color != B6Color() || s.from.x != s.to.x) continue;
+            ++bars;
+            EXPECT_GE(s.from.x, L.leftWidth + 1) << "on the chart's edge line";
+            EXPECT_GT(std::abs(s.from.y - s.to.y), 1.0);
+        }
+        EXPECT_EQ(bars, 1);
+    }
 }
 
 TEST(MiniChart, LabelsBeforeAndAfterAModel) {

@@ -190,6 +190,55 @@ TEST_P(ChartTabCrossingTest, TheLandscapeShowsTheSegmentTappedWhileAnotherWasOut
     settle();
 }
 
+// The landscape on 30-minute candles; 15 minutes tapped and its candles refused, so the 30-minute
+// candles stay; then an indicator chosen under the finger: its 15-minute lines never land on the
+// 30-minute candles shown.
+TEST_P(ChartTabCrossingTest, AMinutePeriodsIndicatorIsNeverDrawnOnAnotherPeriodsCandles) {
+    GoodsDetailDataViewControllerPtr page;
+    auto landscape = openLandscapeOnTheDay(page);
+    ASSERT_TRUE(landscape);
+    auto& vm = *landscape->detailViewModel();
+    auto& chart = *landscape->candleDetailView;
+    tapSegment(*landscape->kLineTypeControl, 5);
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return !vm.loadCandleStickCommand().isExecuting() && !vm.loadPLRCommand().isExecuting() && vm.candleReplyPeriod() == 30 &&
+               chart.currentModel() == vm.kHourLineData();
+    }));
+    const auto thirty = chart.currentModel();
+    ASSERT_FALSE(thirty->indicatorArray());
+
+    const auto candlesBefore = requestsOf(kServiceCandleStick).size();
+    server().faults().set(kServiceCandleStick, server::Fault{.refuse = true});
+    tapSegment(*landscape->kLineTypeControl, 6);
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return requestsOf(kServiceCandleStick).size() > candlesBefore && !vm.loadCandleStickCommand().isExecuting();
+    }));
+    server().faults().clearAll();
+    ASSERT_EQ(vm.reqPeriod(), 15u);
+
+    const auto indicatorsBefore = requestsOf(kServiceIndicator).size();
+    auto& labels = landscape->typeArray();
+    auto kdj = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l->text() == "KDJ"; });
+    ASSERT_NE(kdj, labels.end());
+    test::TouchDriver(*window).tap(**kdj);
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceIndicator).size() > indicatorsBefore; }));
+    const std::string sent = requestsOf(kServiceIndicator).back();
+    EXPECT_NE(sent.find("cycle: 15"), std::string::npos) << sent;
+    // The indicator's end takes the loading overlay away.
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return !landscape->isLoadingShown();
+    }));
+    test::TouchDriver(*window).settle();
+    EXPECT_EQ(chart.currentModel(), thirty);
+    EXPECT_FALSE(thirty->indicatorArray()) << "15-minute lines on the 30-minute candles";
+    EXPECT_NE(chart.indicatorType(), 3) << "the chart shows the 15-minute indicator over the 30-minute candles";
+    landscape->closeDetailView();
+    settle();
+}
+
 // The day's candles held, then refused or answered, while the finger chooses on: every way the
 // wait can end for the tab chosen meanwhile.
 enum class Then {

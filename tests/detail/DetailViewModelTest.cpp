@@ -6,6 +6,7 @@
 #include "detail/StockDataView.h"
 #include "messages/CandleStickRequest.h"
 #include "messages/DynaValueDataRequest.h"
+#include "messages/IndicatorReply.h"
 #include "messages/PlrReply.h"
 #include "server/FaultSwitches.h"
 #include "server/services/StockInfoServices.h"
@@ -114,6 +115,25 @@ TEST(DetailViewModelMergeTest, MinutePointsLandOnlyOnTheirOwnPeriodsCandles) {
     vm->didReceivedPLRDateMessageCommon(points(30), 30);
     EXPECT_EQ(pointsOn(vm->kHourLineData()), 30u);
     EXPECT_EQ(pointsOn(vm->kDaylineData()), 100u);
+}
+
+// Indicator lines of a minute period land, as its points do, only while the shared slot holds that
+// period's candles; the screens read no kept model of a minute period the slot does not hold.
+TEST(DetailViewModelMergeTest, MinuteIndicatorLinesLandOnlyOnTheirOwnPeriodsCandles) {
+    auto vm = GoodsDetailDataViewModel::initWithModel(goodsOf(600000));
+    const auto candles = CandleStick_Reply::builder().setRepBegin(0).setTotalSize(0).setCurUpdateMarketTime(0).build();
+    auto lines = [](std::uint32_t cycle) {
+        return Indicator_Reply::builder().setGoodsId(600000).setIndicatorId(3).setCycle(cycle)
+            .addLines(line::builder().setName("K").setType(0).build()).build();
+    };
+    vm->didReceivedCandleStickDateMessageCommon(candles, 30);
+    vm->didReceivedIndicatorDateMessageCommon(lines(15), 15);
+    EXPECT_FALSE(vm->kHourLineData()->indicatorArray()) << "15-minute lines on 30-minute candles";
+    EXPECT_FALSE(vm->modelForPeriod(15));
+    EXPECT_EQ(vm->modelForPeriod(30), vm->kHourLineData());
+    vm->didReceivedIndicatorDateMessageCommon(lines(30), 30);
+    ASSERT_TRUE(vm->kHourLineData()->indicatorArray());
+    EXPECT_EQ(vm->kHourLineData()->typeIdx(), 3);
 }
 
 TEST(DetailViewModelMergeTest, QuoteEntriesGoWhereTheirCountAndKindSay) {

@@ -2,6 +2,7 @@
 // test clock, with their pictures on every screen class.
 
 #include "app/MainViewController.h"
+#include "equipment/EquipScreens.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GoodsOfGroupRankListViewController.h"
 #include "market/GroupRankPagerViewController.h"
@@ -24,11 +25,13 @@
 #include "foundation/MainLoop.h"
 #include "messages/MarketFocusRequest.h"
 #include "resources/AppInterfaceFiles.h"
+#include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "signals/PropertySignals.h"
 #include "screens/RefreshControl.h"
 #include "screens/ScreenWindow.h"
 #include "services/BaseViewModel.h"
+#include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 #include "services/StockConstants.h"
 #include "ui/ApplicationWindows.h"
@@ -1376,6 +1379,36 @@ TEST_F(SectorListTest, TheLastRowShownAgainHoldsOneLoadOfTheNextPage) {
     EXPECT_EQ(page().heldSubscriptions(), atEnd);
 }
 
+// 概念板块 paged across the open: the first page sorted before 09:30, the next ones after it, at
+// another minute's order. Every sector shows exactly once, in the server's order of the later minute,
+// and a page of one minute still joins the rows of that minute.
+TEST_F(SectorListTest, PagesAskedAcrossTheOpenShowEverySectorOnce) {
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T09:29:30"));
+    open(DeviceProfile::base());
+    auto& model = *page().rankViewModel();
+    ASSERT_EQ(model.items().size(), 50u);
+    server().clock().step(std::chrono::minutes(2));  // 09:31:30
+    for (int i = 0; i < 10 && !model.isFinished(); ++i) ASSERT_TRUE(flickToTheEnd(model.items().size() + 1));
+    ASSERT_TRUE(model.isFinished());
+
+    std::vector<std::uint32_t> shown, whole;
+    for (const auto& row : model.items()) shown.push_back(row->goodsId());
+    EXPECT_EQ(std::set<std::uint32_t>(shown.begin(), shown.end()).size(), shown.size()) << "a sector shows twice";
+    bool answered = false;
+    auto all = model.sendPBHttpRequest(kServiceDynaValueData, model.packParameters(true, 10000).data())
+                   .flattenMap([](const Bytes& bytes) { return decodeReply<DynaValueData_Reply>(bytes); })
+                   .deliverOnMain()
+                   .subscribe([&](const DynaValueData_Reply& reply) {
+                       for (const auto& quota : reply.quotaValue()) whole.push_back(quota.goodsId());
+                       answered = true;
+                   });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_GT(whole.size(), 100u);
+    EXPECT_EQ(shown, whole);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(table().numberOfRows(0), static_cast<int>(whole.size()));
+}
+
 // A refresh tick comes while the next page of sectors is on its way (both held): the tick takes
 // over, and the page, whenever it lands, shows nothing. The last row shown again once the tick has
 // ended asks for the page anew, though the old page is still out (left), landed first or the tick
@@ -1445,6 +1478,128 @@ TEST_F(SectorListTest, APageATickTookOverFromLetsTheNextOneGo) {
             MainLoop::shared().drain();
         }
     }
+}
+
+// ---- when the market's day moves on
+
+class MarketDayTest : public MarketTabTouchTest {
+protected:
+    MarketDateTimeManager& marketClock() { return MarketDateTimeManager::sharedMarketDateTimeManager(); }
+    std::size_t clockRequests() { return server().journal().entriesFor(kServiceMarketClock).size(); }
+    // Waits until the app's market clock holds `date` with no request of it out.
+    bool clockHolds(std::int64_t date) {
+        return waitFor([&] {
+            MainLoop::shared().drain();
+            return marketClock().currentMarketDate() == date && marketClock().requestsInFlight() == 0;
+        });
+    }
+    // The app's market clock as it was when it asked at `moment`, where the server's clock then stays.
+    void clockAskedAt(const char* moment) {
+        server().clock().freeze(*server::parseShanghaiTime(moment));
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return marketClock().requestsInFlight() == 0;
+        }));
+        marketClock().setCurrentMarketDate(0);
+        marketClock().requestMarketDateTime();
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return marketClock().currentMarketDate() != 0 && marketClock().requestsInFlight() == 0;
+        }));
+    }
+    static Value sent(const std::string& body) { return Value::parse(body); }
+};
+
+// The app started before the open with the market tab open: the tiles' first refresh after the
+// open has the market clock ask at once, no stock page opened and no ten minutes waited; the
+// commentary then asks for that day and shows its items (not the last of the day before), and the
+// good-news screen asks for that day too.
+TEST_F(MarketDayTest, TheCommentaryAndTheGoodNewsAskForTheDayTheTilesSawOpen) {
+    ASSERT_NO_FATAL_FAILURE(clockAskedAt("2026-03-02T09:27:00"));
+    ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+    open();
+    EXPECT_EQ(marketClock().currentMarketDate(), 20260227);
+    const std::size_t asked = clockRequests();
+
+    server().clock().step(std::chrono::minutes(4));  // 09:31
+    settle(std::chrono::seconds(30));                // the tiles' refresh tick
+    ASSERT_TRUE(clockHolds(20260302)) << "the clock still holds " << marketClock().currentMarketDate();
+    EXPECT_EQ(clockRequests(), asked + 1);
+
+    selectPage(2);  // "实盘解说"
+    auto& commentary = *commentaryPage()->explainViewModel();
+    ASSERT_TRUE(waitFor([&] { return !commentary.items().empty() && !commentary.loadLastestCommand().isExecuting(); }));
+    EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["tradeday"], 20260302);
+    for (const auto& item : commentary.items()) EXPECT_LE(item->time(), 93100) << item->time() << ": not of this morning";
+
+    auto goodNews = std::dynamic_pointer_cast<EquipYRWNViewController>(InterfaceFiles::instantiate("EquipMain", "EquipYRWNViewController"));
+    ASSERT_TRUE(goodNews);
+    navigation_->push(goodNews, false);
+    ASSERT_TRUE(waitFor([&] { return !goodNews->newsViewModel()->items().empty(); }));
+    EXPECT_EQ(sent(requestsOf(kServiceYRWN).back())["day"], 20260302);
+    for (const auto& item : goodNews->newsViewModel()->items()) EXPECT_EQ(item->day(), "20260302");
+}
+
+// A market clock whose start failed (its ask refused) asks again at the market tab's first reply,
+// rather than ten minutes on.
+TEST_F(MarketDayTest, AClockWhoseStartFailedAsksAtTheTabsFirstReply) {
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T09:27:00"));
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return marketClock().requestsInFlight() == 0;
+    }));
+    server().faults().set(kServiceMarketClock, server::Fault{.refuse = true});
+    marketClock().setCurrentMarketDate(0);
+    marketClock().requestMarketDateTime();
+    ASSERT_TRUE(clockHolds(0));
+    server().faults().clearAll();
+    const std::size_t asked = clockRequests();
+    open();
+    ASSERT_TRUE(clockHolds(20260227));
+    EXPECT_GT(clockRequests(), asked);
+}
+
+// The commentary visited again an hour on while a page at its foot is out: the page lands first with
+// the last of the older items, then the reload, whose items are all later than any shown. The items
+// older than the reload's are still reached from its foot, not refused as "没有更多数据".
+TEST_F(MarketDayTest, AReloadThatKeptNoneOfAPagesRowsLeavesTheOlderItemsReachable) {
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T10:00:00"));
+    marketClock().setCurrentMarketDate(20260302);
+    open();
+    addApplicationWindow(window_);  // where the toasts show
+    selectPage(2);
+    auto page = commentaryPage();
+    auto& model = *page->explainViewModel();
+    auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+    ASSERT_TRUE(waitFor([&] { return model.items().size() == 5 && idle(); }));
+    std::set<std::int32_t> before;
+    for (const auto& item : model.items()) before.insert(item->explainId());
+    finger->settle();
+
+    server().clock().step(std::chrono::hours(1));
+    server().faults().set(kServiceExplain, server::Fault{.hold = true});
+    selectPage(0);
+    selectPage(2);
+    ASSERT_TRUE(heldAnswers(kServiceExplain, 1));
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*page->tableView()));
+    ASSERT_TRUE(heldAnswers(kServiceExplain, 2));
+    ASSERT_TRUE(server().faults().releaseHeld(kServiceExplain, 1));
+    ASSERT_TRUE(waitFor([&] { return !model.loadMoreCommand().isExecuting(); }));
+    ASSERT_EQ(model.remainNum(), 0) << "the page at the foot was not the last of the older items";
+    ASSERT_TRUE(server().faults().releaseHeld(kServiceExplain, 0));
+    ASSERT_TRUE(waitFor(idle));
+    server().faults().clearAll();
+    finger->settle();
+    ASSERT_EQ(model.items().size(), 5u);
+    for (const auto& item : model.items()) ASSERT_FALSE(before.count(item->explainId())) << "the reload kept a row shown before";
+
+    const auto last = model.items().back();
+    const std::size_t asked = requestsOf(kServiceExplain).size();
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*page->tableView()));
+    ASSERT_TRUE(waitFor([&] { return model.items().size() == 10 && idle(); })) << test::toastText(*window_).value_or("");
+    EXPECT_EQ(requestsOf(kServiceExplain).size(), asked + 1);
+    EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["begin"], last->explainId());
+    EXPECT_EQ(model.items()[4], last);
 }
 
 TEST_F(MarketScreensTest, Pictures) {

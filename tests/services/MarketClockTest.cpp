@@ -67,16 +67,28 @@ TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
 }
 
 // A reply naming a later market date than the clock's asks the clock at once, once while that
-// request is out; the same or an earlier date asks nothing, nor any date before the clock's first
-// answer (the clock's start asks).
+// request is out; the same or an earlier date asks nothing. A clock whose first ask failed asks at
+// the first dated reply, and again at the next while its asks keep failing; a reply naming no
+// date asks nothing.
 TEST_F(MarketClockTest, ALaterMarketDateInAReplyAsksAtOnceOneAtATime) {
     TestClock clock;
     storeLocalServer();
     MarketDateTimeManager manager;
-    manager.marketDateSeen(20260302);
+    server().faults().set(kServiceMarketClock, {.refuse = true});
+    manager.heart();
+    ASSERT_TRUE(waitFor([&] { return clockRequests() == 1 && manager.requestsInFlight() == 0; }));
+    ASSERT_EQ(manager.currentMarketDate(), 0);
+    manager.marketDateSeen(0);
     EXPECT_EQ(manager.requestsInFlight(), 0u);
-    manager.requestMarketDateTime();
+    manager.marketDateSeen(20260302);
+    manager.marketDateSeen(20260302);
+    EXPECT_EQ(manager.requestsInFlight(), 1u);
+    ASSERT_TRUE(waitFor([&] { return clockRequests() == 2 && manager.requestsInFlight() == 0; }));
+    EXPECT_EQ(manager.currentMarketDate(), 0);
+    server().faults().clearAll();
+    manager.marketDateSeen(20260302);
     ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() != 0 && manager.requestsInFlight() == 0; }));
+    EXPECT_EQ(clockRequests(), 3u);
     const std::int64_t today = manager.currentMarketDate();
     manager.marketDateSeen(today);
     manager.marketDateSeen(today - 1);

@@ -3,7 +3,11 @@
 
 #include "NetTestSupport.h"
 
+#include "messages/GoodsTableReply.h"
+#include "messages/MarketFocusReply.h"
+#include "messages/MinuteLineReply.h"
 #include "services/BaseViewModel.h"
+#include "services/MarketDateTimeManager.h"
 #include "services/MarketDateTimeViewModel.h"
 #include "services/NetworkHelper.h"
 #include "foundation/Json.h"
@@ -256,6 +260,56 @@ TEST_F(RequestLayerTest, TheFirstOfTwoOverlappingRequestsClearsIsLoading) {
     EXPECT_FALSE(slowDone);
     EXPECT_FALSE(viewModel.isLoading());
     ASSERT_TRUE(waitFor([&] { return slowDone; }));
+}
+
+// Every protocol-buffer reply that names the market's day tells the market clock where it is
+// decoded, whichever view model asked: a later day than the clock's has it ask at once, as does any
+// day while it has had no answer; its own day, an earlier one or none asks nothing.
+TEST_F(RequestLayerTest, EveryReplyNamingAMarketDayTellsTheMarketClock) {
+    storeLocalServer();
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T10:30:00"));
+    auto& clock = MarketDateTimeManager::sharedMarketDateTimeManager();
+    auto clockRequests = [&] { return server().journal().entriesFor(kServiceMarketClock).size(); };
+    ASSERT_TRUE(waitFor([&] { return clock.requestsInFlight() == 0; }));
+    // Each reply named `date`, read as the view models read them; whether it was read.
+    auto read = [](auto message) {
+        bool ok = false;
+        decodeReply<decltype(message)>(messageBytes(message)).subscribe([&](const auto&) { ok = true; });
+        return ok;
+    };
+    const std::pair<const char*, std::function<bool(std::uint32_t)>> replies[] = {
+        {"quote values",
+         [&](std::uint32_t date) {
+             return read(DynaValueData_Reply::builder().setRepBegin(0).setTotalSize(0).setCurUpdateMarketTime(103000)
+                             .setCurUpdateMarketDate(date).setSortField(-2).setSortOrder(false).build());
+         }},
+        {"minute line", [&](std::uint32_t date) { return read(MinuteLine_Reply::builder().setClose(10000).setGoodsId(600000).setMarketDate(date).build()); }},
+        {"hot spots", [&](std::uint32_t date) { return read(MarketFocus_Reply::builder().setCurUpdateMarketTime(103000).setCurUpdateMarketDate(date).build()); }},
+        {"securities table", [&](std::uint32_t date) { return read(GoodsTable_Reply::builder().setCurModDateVer(1).setCurUpdateMarketDate(date).build()); }},
+    };
+    struct Case {
+        std::int64_t held;
+        std::uint32_t named;
+        bool asks;
+    } cases[] = {{20260227, 20260302, true}, {0, 20260227, true}, {20260302, 20260302, false}, {20260302, 20260227, false}, {0, 0, false}};
+    for (const auto& [name, reply] : replies) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", the clock at " + std::to_string(c.held) + ", named " + std::to_string(c.named));
+            clock.setCurrentMarketDate(c.held);
+            const std::size_t asked = clockRequests();
+            ASSERT_TRUE(reply(c.named));
+            if (c.asks) {
+                ASSERT_TRUE(waitFor([&] { return clock.currentMarketDate() == 20260302 && clock.requestsInFlight() == 0; }));
+                EXPECT_EQ(clockRequests(), asked + 1);
+            } else {
+                MainLoop::shared().drain();
+                EXPECT_EQ(clock.requestsInFlight(), 0u);
+                settle(std::chrono::milliseconds(100));
+                EXPECT_EQ(clock.currentMarketDate(), c.held);
+                EXPECT_EQ(clockRequests(), asked);
+            }
+        }
+    }
 }
 
 TEST_F(RequestLayerTest, AReleasedViewModelGetsNoReply) {
