@@ -1380,33 +1380,54 @@ TEST_F(SectorListTest, TheLastRowShownAgainHoldsOneLoadOfTheNextPage) {
 }
 
 // 概念板块 paged across the open: the first page sorted before 09:30, the next ones after it, at
-// another minute's order. Every sector shows exactly once, in the server's order of the later minute,
-// and a page of one minute still joins the rows of that minute.
+// another minute's order. Every sector shows exactly once, in the server's order of the later
+// minute, whether the rows are asked again at once or that request is refused first (the rows held
+// stay, and the last row shown again asks on).
 TEST_F(SectorListTest, PagesAskedAcrossTheOpenShowEverySectorOnce) {
-    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T09:29:30"));
-    open(DeviceProfile::base());
-    auto& model = *page().rankViewModel();
-    ASSERT_EQ(model.items().size(), 50u);
-    server().clock().step(std::chrono::minutes(2));  // 09:31:30
-    for (int i = 0; i < 10 && !model.isFinished(); ++i) ASSERT_TRUE(flickToTheEnd(model.items().size() + 1));
-    ASSERT_TRUE(model.isFinished());
+    for (bool refusedFirst : {false, true}) {
+        SCOPED_TRACE(refusedFirst ? "the rows asked again refused first" : "the rows asked again at once");
+        server().clock().freeze(*server::parseShanghaiTime("2026-03-02T09:29:30"));
+        open(DeviceProfile::base());
+        auto& model = *page().rankViewModel();
+        ASSERT_EQ(model.items().size(), 50u);
+        const auto before = model.items();
+        server().clock().step(std::chrono::minutes(2));  // 09:31:30
+        if (refusedFirst) {
+            // The page lands; the rows it has asked for again from the top are refused.
+            server().faults().set(kServiceDynaValueData, server::Fault{.hold = true});
+            flickUpToTheEnd();
+            ASSERT_TRUE(heldAnswers(kServiceDynaValueData, 1));
+            server().faults().setKeepingHeld(kServiceDynaValueData, server::Fault{.hold = true, .refuse = true});
+            ASSERT_TRUE(server().faults().releaseHeld(kServiceDynaValueData, 0));
+            ASSERT_TRUE(heldAnswers(kServiceDynaValueData, 1));
+            server().faults().clearAll();
+            ASSERT_TRUE(waitFor([&] { return !loading(); }));
+            settle();
+            EXPECT_EQ(model.items(), before) << "the rows held changed with a refused request";
+            flick(false);
+        }
+        for (int i = 0; i < 10 && !model.isFinished(); ++i) ASSERT_TRUE(flickToTheEnd(model.items().size() + 1));
+        ASSERT_TRUE(model.isFinished());
 
-    std::vector<std::uint32_t> shown, whole;
-    for (const auto& row : model.items()) shown.push_back(row->goodsId());
-    EXPECT_EQ(std::set<std::uint32_t>(shown.begin(), shown.end()).size(), shown.size()) << "a sector shows twice";
-    bool answered = false;
-    auto all = model.sendPBHttpRequest(kServiceDynaValueData, model.packParameters(true, 10000).data())
-                   .flattenMap([](const Bytes& bytes) { return decodeReply<DynaValueData_Reply>(bytes); })
-                   .deliverOnMain()
-                   .subscribe([&](const DynaValueData_Reply& reply) {
-                       for (const auto& quota : reply.quotaValue()) whole.push_back(quota.goodsId());
-                       answered = true;
-                   });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
-    ASSERT_GT(whole.size(), 100u);
-    EXPECT_EQ(shown, whole);
-    window_->layoutIfNeeded();
-    EXPECT_EQ(table().numberOfRows(0), static_cast<int>(whole.size()));
+        std::vector<std::uint32_t> shown, whole;
+        for (const auto& row : model.items()) shown.push_back(row->goodsId());
+        EXPECT_EQ(std::set<std::uint32_t>(shown.begin(), shown.end()).size(), shown.size()) << "a sector shows twice";
+        bool answered = false;
+        auto all = model.sendPBHttpRequest(kServiceDynaValueData, model.packParameters(true, 10000).data())
+                       .flattenMap([](const Bytes& bytes) { return decodeReply<DynaValueData_Reply>(bytes); })
+                       .deliverOnMain()
+                       .subscribe([&](const DynaValueData_Reply& reply) {
+                           for (const auto& quota : reply.quotaValue()) whole.push_back(quota.goodsId());
+                           answered = true;
+                       });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        ASSERT_GT(whole.size(), 100u);
+        EXPECT_EQ(shown, whole);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(table().numberOfRows(0), static_cast<int>(whole.size()));
+        window_.reset();
+        MainLoop::shared().drain();
+    }
 }
 
 // A refresh tick comes while the next page of sectors is on its way (both held): the tick takes
