@@ -23,6 +23,8 @@ namespace {
 constexpr double kEdgeWidth = 1;
 // Half the side of the dot that stands for a line of one point.
 constexpr double kDotRadius = 1.5;
+// A minute's volume bar.
+constexpr double kVolumeWidth = 0.5;
 
 // `x` kept at least `inset` inside the plot's edges (left where the plot has no room).
 double insidePlot(double x, double inset, const MiniLayout& L) {
@@ -67,7 +69,7 @@ MiniPanes buildMiniPanes(const KLineModel* m, const MiniLayout& L) {
         const double r = m->volMaxValue() - m->volMinValue();
         for (size_t i = 0; i < n; ++i) {
             const double top = r == 0 ? Hdown : Hdown * (1 - (rows[i].values[3] - m->volMinValue()) / r);
-            const double x = insidePlot(L.minuteX(i), kEdgeWidth, L);
+            const double x = insidePlot(L.minuteX(i), kEdgeWidth + kVolumeWidth, L);
             p.volumes.push_back({{x, Hdown}, {x, top}});
         }
         if (n > 0) {
@@ -191,7 +193,7 @@ void MiniKLineView::drawData(ChartCanvas& canvas, bool withData) const {
 void MiniKLineView::drawGridAndVolumes(ChartCanvas& canvas) const {
     drawGridLines(canvas, panes_.fullLines, panes_.dashedLines);
     const double Hup = layout_.upper();
-    canvas.setStyle({B6Color(), 0.5, false});
+    canvas.setStyle({B6Color(), kVolumeWidth, false});
     for (const Segment& v : panes_.volumes) canvas.segment({v.from.x, v.from.y + Hup}, {v.to.x, v.to.y + Hup});
     canvas.flush();
 }

@@ -347,8 +347,16 @@ TEST_F(DetailPageTest, SectorListSortsAndPullToRefreshEndsOnAnswerOrError) {
 TEST_F(DetailPageTest, LandscapeHeaderIndicatorsAndEarlyClose) {
     auto page = openPage({600000});
     ASSERT_TRUE(page);
-    // Closed within 0.3 s: it never starts drawing nor asks for anything.
+    // Closed within 0.3 s: it never starts drawing nor asks for anything (its quote asks for the
+    // field 0, its line for the order book); the page on screen again asks its own line and quote.
+    auto landscapeRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& body : requestsOf(kServiceDynaValueData)) n += body.find("reqFields: 0 ") != std::string::npos;
+        for (const auto& body : requestsOf(kServiceMinuteLine)) n += body.find("requestMmp: true") != std::string::npos;
+        return n + count(kServiceCandleStick) + count(kServiceIndicator);
+    };
     const auto quotes = count(kServiceDynaValueData);
+    const auto asked = landscapeRequests();
     {
         auto early = std::dynamic_pointer_cast<KLineDetailViewController>(page->prepareLandscape());
         page->present(early, false);
@@ -358,7 +366,9 @@ TEST_F(DetailPageTest, LandscapeHeaderIndicatorsAndEarlyClose) {
         EXPECT_FALSE(early->didStartDrawing());
     }
     settle(std::chrono::seconds(1));
-    EXPECT_EQ(count(kServiceDynaValueData), quotes);
+    ASSERT_TRUE(waitIdle(*page));
+    EXPECT_EQ(landscapeRequests(), asked);
+    EXPECT_EQ(count(kServiceDynaValueData), quotes + 1);
 
     // From the week tab, with Ferrovik: indicator 4 of cycle 101.
     select(*page->kLineTypeControl, 2, *page);
@@ -373,6 +383,7 @@ TEST_F(DetailPageTest, LandscapeHeaderIndicatorsAndEarlyClose) {
     settle();
     EXPECT_NE(last(kServiceCandleStick).find("reqPeriod: 101"), std::string::npos);
     EXPECT_NE(last(kServiceDynaValueData).find("reqFields: 500"), std::string::npos);
+    EXPECT_GT(landscapeRequests(), asked + 1);  // its quote and its candles
     EXPECT_FALSE(landscape->typeView()->isHidden());
     EXPECT_EQ(landscape->typeView()->frame().height(), landscape->candleDetailView->frame().height());
     auto label = [&](const std::string& text) {
