@@ -360,10 +360,13 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
     bool clip = maxLines_ > 0 && pango_layout_get_line_count(layout()) > maxLines_;
     if (clip) {
         double w = width_ ? *width_ : toPoints(pango_layout_get_width(layout()));
-        PangoRectangle logical;
-        pango_layout_get_extents(layout(), nullptr, &logical);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(layout(), &ink, &logical);
         w = std::max(w, toPoints(logical.width));
-        cairo_rectangle(cr, origin.x, origin.y, w, clippedHeight());
+        // Only the lines past the limit are cut off: above the first line, what its glyphs draw
+        // there (marks piled on a character) stays, as inkRect() counts it.
+        const double top = std::min(0.0, toPoints(ink.y));
+        cairo_rectangle(cr, origin.x, origin.y + top, w, clippedHeight() - top);
         cairo_clip(cr);
     }
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
