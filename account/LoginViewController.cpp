@@ -79,12 +79,20 @@ void LoginViewController::viewDidLoad() {
 void LoginViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     auto stored = UserAccountManager::sharedUserAccountManager().load();
-    if (stored && !stored->userName().empty() && userNameTextField) {
-        userNameTextField->setText(stored->userName());
-        if (passwordTextField) passwordTextField->becomeFirstResponder();
-    } else if (userNameTextField) {
-        userNameTextField->becomeFirstResponder();
+    if (stored && !stored->userName().empty() && userNameTextField) userNameTextField->setText(stored->userName());
+}
+
+// The keys go to the first field still empty (the password once the stored name is in), once the
+// fields are in the window: before that no field can take them, and the first typing was lost.
+void LoginViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    for (const auto& field : {userNameTextField, passwordTextField}) {
+        if (field && field->text().empty()) {
+            field->becomeFirstResponder();
+            return;
+        }
     }
+    if (passwordTextField) passwordTextField->becomeFirstResponder();
 }
 
 void LoginViewController::bindLoginButtonCommand(const std::shared_ptr<Button>& button,

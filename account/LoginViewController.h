@@ -16,6 +16,7 @@ class LoginViewController : public BaseViewController, public TextFieldDelegate 
 public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     // Checks the fields in order and starts the login (or accepts the debug account).
     void loginByMobileOrEmail();

@@ -94,9 +94,14 @@ std::shared_ptr<Label> BuyCombineDetailHeaderView::addTextLabel(const Rect& fram
     return label;
 }
 
+// Each value sits on the line it names (the bottom axis, the middle and the top grid line): its
+// label is as tall as its text, with the baseline just clear of the line's 1-point stroke, so the
+// text reads level with the curves' points of that value.
 void BuyCombineDetailHeaderView::addLeftLabel() {
+    constexpr double kClearOfLine = 1.5;
     const double H = bounds().size.height, B = bottomMargin(), P = H - topMargin() - B;
     const bool hasRows = lineData_ && !lineData_->data().empty();
+    const Font font = S11Font();
     for (int k = 0; k < 3; ++k) {
         std::string text = "0%";
         if (hasRows) {
@@ -104,7 +109,10 @@ void BuyCombineDetailHeaderView::addLeftLabel() {
             double value = k == 0 ? min / 100 : k == 1 ? (max + min) * 0.5 / 100 : max / 100;
             text = formatText("%.0f%%", value);
         }
-        addTextLabel({{0, (H - B) - P * 0.5 * k - 24}, {leftMargin(), 20}}, text, S11Font(), T2Color(), TextAlignment::Center);
+        const double line = (H - B) - P * 0.5 * k;
+        auto label = addTextLabel({}, text, font, T2Color(), TextAlignment::Center);
+        const double height = label->sizeThatFits({leftMargin(), 0}).height;
+        label->setFrame({{0, line - kClearOfLine - font.metrics().ascent}, {leftMargin(), height}});
     }
 }
 

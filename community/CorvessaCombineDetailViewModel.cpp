@@ -241,9 +241,12 @@ Signal<Unit> CorvessaCombineDetailViewModel::requestComment() {
         });
 }
 
-void CorvessaCombineDetailViewModel::sendCommentContent(const std::string& text) {
+// One send at a time: the text of the one on its way stays what its answer refers to.
+bool CorvessaCombineDetailViewModel::sendCommentContent(const std::string& text) {
+    if (loadSendCommentCommand_->isExecuting()) return false;
     sendString_ = text;
     loadSendCommentCommand_->execute();
+    return true;
 }
 
 Signal<Value> CorvessaCombineDetailViewModel::requestSendComment() {

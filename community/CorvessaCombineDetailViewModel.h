@@ -28,10 +28,12 @@ struct PositionBlocks {
     ValueObject cash;
 };
 
+// Takes the input bar's text on sending. False: not taken now (one send is still on its way), and
+// the bar keeps the text.
 class tapSendButton {
 public:
     virtual ~tapSendButton() = default;
-    virtual void sendCommentContent(const std::string&) {}
+    virtual bool sendCommentContent(const std::string&) { return true; }
 };
 
 class CorvessaCombineDetailViewModel : public BaseViewModel, public tapSendButton {
@@ -87,7 +89,7 @@ public:
     Signal<Unit> requestPraise();
     // `followed`: whether the portfolio is followed now (the request then cancels the follow).
     Signal<Value> requestFocusGroup(bool followed);
-    void sendCommentContent(const std::string& text) override;
+    bool sendCommentContent(const std::string& text) override;
 
     Value packParameters() const;
     Value packRecordParameters() const;

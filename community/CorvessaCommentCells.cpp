@@ -99,6 +99,12 @@ void CorvessaCommentCell::layoutSubviews() {
         commentContent->setNumberOfLines(lines);
         commentContent->setLineBreakMode(LineBreakMode::TruncateTail);
         height = std::min(height, commentContent->sizeThatFits({width, 0}).height);
+        // Marks piled on a character reach past the lines kept, and the label holds them: where
+        // they would push the buttons out of the row, it keeps fewer lines.
+        while (lines > 1 && height > room + bottomMargin) {
+            commentContent->setNumberOfLines(--lines);
+            height = commentContent->sizeThatFits({width, 0}).height;
+        }
     }
     commentContent->setFrame({content.x(), content.y(), width, height});
     const double y = content.y() + height + 4;

@@ -251,7 +251,6 @@ std::optional<double> CorvessaCommentViewController::heightForFooter(TableView&,
 
 void CorvessaCommentViewController::addressReply(const std::string& placeString) {
     keyboardView_->setPlaceString(placeString);
-    keyboardView_->placeLabel()->setText(placeString);
     keyboardView_->setHidden(false);
     keyboardView_->textView()->becomeFirstResponder();
 }
@@ -261,7 +260,7 @@ void CorvessaCommentViewController::didSelectRow(TableView& table, IndexPath pat
         alertMessageOnWindow(kLoginFirst);
         return;
     }
-    keyboardView_->textView()->setText("");
+    // The bar keeps its draft (a reply that did not go through, say).
     keyboardView_->setHidden(false);
     if (path.section == 0) {
         viewModel_->setReplyDstId(std::nullopt);
@@ -327,7 +326,6 @@ void CorvessaCommentViewController::kyEmojiLabel(KYEmojiLabel&, const std::strin
             }
         }
     }
-    keyboardView_->textView()->setText("");
     addressReply(link == "我" ? std::string(kReplyPlaceholder) : formatText("回复 %s:", link.c_str()));
 }
 

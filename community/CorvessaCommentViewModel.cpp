@@ -39,9 +39,12 @@ std::shared_ptr<CorvessaCommentViewModel> CorvessaCommentViewModel::initWithComm
     return viewModel;
 }
 
-void CorvessaCommentViewModel::sendCommentContent(const std::string& text) {
+// One send at a time: the text of the one on its way stays what its answer refers to.
+bool CorvessaCommentViewModel::sendCommentContent(const std::string& text) {
+    if (loadSendCommentCommand_->isExecuting()) return false;
     sendString_ = text;
     loadSendCommentCommand_->execute();
+    return true;
 }
 
 // Values go percent-escaped into the address: the relay decodes them, and a token or cursor can

@@ -34,7 +34,7 @@ public:
     Command<Unit, Value>& loadSendCommentCommand() { return *loadSendCommentCommand_; }
     Command<Unit, Value>& loadDeleteCommentCommand() { return *loadDeleteCommentCommand_; }
 
-    void sendCommentContent(const std::string& text) override;
+    bool sendCommentContent(const std::string& text) override;
 
     Signal<Unit> requestReplyInfo();
     Signal<Value> requestSendComment();

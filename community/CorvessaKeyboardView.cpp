@@ -317,7 +317,7 @@ void CorvessaKeyboardView::disable_emoji(const std::string& text) {
 
 void CorvessaKeyboardView::tapSendBtn() {
     const std::string text = textView_->text();
-    if (auto delegate = delegate_.lock()) delegate->sendCommentContent(text);
+    if (auto delegate = delegate_.lock(); delegate && !delegate->sendCommentContent(text)) return;
     textView_->setText("");
     textView_->resignFirstResponder();
     showPlaceholder(true);
@@ -325,12 +325,22 @@ void CorvessaKeyboardView::tapSendBtn() {
     setHidden(true);
 }
 
+// The bar holds the draft until it is sent or the user clears it: hiding and showing the bar keep
+// it. A text put back goes before what the user has begun since, so neither is lost.
 void CorvessaKeyboardView::restoreText(const std::string& text) {
-    if (text.empty() || !textView_->text().empty()) return;
-    textView_->setText(text);
-    bool empty = trimmedText(text).empty();
+    const std::string typed = textView_->text();
+    if (text.empty() || typed == text) return;
+    const std::string draft = typed.empty() ? text : text + "\n" + typed;
+    textView_->setText(draft);
+    textView_->setSelectedRange({draft.size(), 0});
+    bool empty = trimmedText(draft).empty();
     sendBtn_->setEnabled(!empty);
     showPlaceholder(empty);
+}
+
+void CorvessaKeyboardView::setPlaceString(const std::string& placeString) {
+    placeString_ = placeString;
+    if (placeLabel_) showPlaceholder(trimmedText(textView_->text()).empty());
 }
 
 void CorvessaKeyboardView::showPlaceholder(bool show) { placeLabel_->setText(show ? placeString_ : ""); }

@@ -35,7 +35,8 @@ public:
     const std::shared_ptr<TextView>& textView() const { return textView_; }
     const std::shared_ptr<Label>& placeLabel() const { return placeLabel_; }
     const std::string& placeString() const { return placeString_; }
-    void setPlaceString(const std::string& placeString) { placeString_ = placeString; }
+    // Names the addressee; the placeholder shows it while the bar holds no text.
+    void setPlaceString(const std::string& placeString);
     const std::shared_ptr<Button>& faceBtn() const { return faceBtn_; }
     const std::shared_ptr<Button>& sendBtn() const { return sendBtn_; }
     const std::shared_ptr<CollectionView>& faceCollectionView() const { return faceCollectionView_; }
@@ -43,12 +44,15 @@ public:
 
     // ---- actions
     void tapFaceBtn();
+    // Hands the text to the delegate, then empties and hides the bar; a text the delegate does not
+    // take now stays as it is.
     void tapSendBtn();
     void deleteText();
     // Removes every character outside the allowed ranges from the text; the caret keeps its place
     // in what remains.
     void disable_emoji(const std::string& text);
-    // Puts a text back into the bar (a post that did not go through), ready to send again.
+    // Puts a text back into the bar (a post that did not go through), ready to send again; the bar
+    // keeps it, shown or hidden, until it is sent or cleared.
     void restoreText(const std::string& text);
     // Chooses face `item` of the grid, as a tap does.
     void chooseFace(int item);

@@ -68,6 +68,30 @@ PangoAttrList* makeAttributes(const AttributedString& text, double scale) {
     }
     return list;
 }
+
+const std::string kEllipsis = "\u2026";
+
+// The part of `text` before byte `end` followed by "…", with the runs cut there too: nothing past
+// the cut (a face's box, say) lands on the "…", which takes the look of the character before it.
+AttributedString cutWithEllipsis(const AttributedString& text, std::size_t end) {
+    AttributedString cut(text.text().substr(0, end));
+    cut.append(kEllipsis);
+    for (const auto& run : text.runs()) {
+        if (run.start >= end) continue;
+        const bool last = run.start + run.length >= end;
+        if (!last) {
+            cut.addAttributes(run.start, run.length, run.attributes);
+        } else if (!run.attributes.inlineBox) {
+            cut.addAttributes(run.start, end - run.start + kEllipsis.size(), run.attributes);
+        } else {
+            cut.addAttributes(run.start, end - run.start, run.attributes);
+            TextAttributes look = run.attributes;
+            look.inlineBox.reset();
+            cut.addAttributes(end, kEllipsis.size(), look);
+        }
+    }
+    return cut;
+}
 }  // namespace
 
 // The Pango layout is made when the text is first measured or drawn, with everything set before:
@@ -98,12 +122,14 @@ PangoLayout* TextLayout::layout() const {
 // Pango keeps a line limit per paragraph: a text of several paragraphs whose limit falls in a
 // later one would show its first lines clipped, with nothing to say that more follows. Then the
 // layout holds the text up to the end of the last line kept, followed by "…", taking characters
-// off that line until the ellipsis fits on it. Offsets into the text stay as they are.
+// off that line until the ellipsis fits on it; the text's runs are cut with it. Offsets into the
+// text stay as they are.
 void TextLayout::fitLineLimit() const {
     limitFitted_ = true;
-    if (cutAt_) {
+    if (cut_) {
+        cut_.reset();
         pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
-        cutAt_.reset();
+        applyAttributes();
     }
     if (!ellipsizes() || pango_layout_get_line_count(layout_) <= maxLines_) return;
     const PangoLayoutLine* last = pango_layout_get_line_readonly(layout_, maxLines_ - 1);
@@ -121,18 +147,18 @@ void TextLayout::fitLineLimit() const {
         if (offset >= text_.size()) break;
     }
     if (cuts.empty() || cuts.back() != lineEnd) cuts.push_back(lineEnd);
-    static const std::string kEllipsis = "\u2026";
-    std::string shown;
+    const AttributedString whole = attributed_ ? *attributed_ : AttributedString(text_);
     for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
         std::size_t end = *cut;
         while (end > lineStart && text_[end - 1] == ' ') --end;  // a wrapped line's trailing space
-        shown.assign(text_, 0, end);
-        shown += kEllipsis;
-        pango_layout_set_text(layout_, shown.data(), static_cast<int>(shown.size()));
-        cutAt_ = end;
+        cut_ = cutWithEllipsis(whole, end);
+        pango_layout_set_text(layout_, cut_->text().data(), static_cast<int>(cut_->length()));
+        applyAttributes();
         if (pango_layout_get_line_count(layout_) <= maxLines_) return;
     }
 }
+
+std::size_t TextLayout::cutAt() const { return cut_ ? cut_->length() - kEllipsis.size() : text_.size(); }
 
 PangoLayout* TextLayout::pangoLayout() const {
     std::lock_guard lock(textLock());
@@ -155,7 +181,8 @@ void TextLayout::applyFont() const {
 }
 
 void TextLayout::applyAttributes() const {
-    PangoAttrList* list = attributed_ ? makeAttributes(*attributed_, scale_) : plainAttributes();
+    const AttributedString* shown = cut_ ? &*cut_ : attributed_ ? &*attributed_ : nullptr;
+    PangoAttrList* list = shown ? makeAttributes(*shown, scale_) : plainAttributes();
     pango_layout_set_attributes(layout_, list);
     pango_attr_list_unref(list);
     double spacing = 0;
@@ -285,7 +312,7 @@ int TextLayout::lineCount() const {
 
 bool TextLayout::isTruncated() const {
     std::lock_guard lock(textLock());
-    return pango_layout_is_ellipsized(layout()) || cutAt_;
+    return pango_layout_is_ellipsized(layout()) || cut_;
 }
 
 // The height of the lines kept by the line limit (the whole layout when there is none).
@@ -333,10 +360,13 @@ void TextLayout::draw(GraphicsContext& ctx, Point origin, const Color& color) co
     bool clip = maxLines_ > 0 && pango_layout_get_line_count(layout()) > maxLines_;
     if (clip) {
         double w = width_ ? *width_ : toPoints(pango_layout_get_width(layout()));
-        PangoRectangle logical;
-        pango_layout_get_extents(layout(), nullptr, &logical);
+        PangoRectangle ink, logical;
+        pango_layout_get_extents(layout(), &ink, &logical);
         w = std::max(w, toPoints(logical.width));
-        cairo_rectangle(cr, origin.x, origin.y, w, clippedHeight());
+        // Only the lines past the limit are cut off: above the first line, what its glyphs draw
+        // there (marks piled on a character) stays, as inkRect() counts it.
+        const double top = std::min(0.0, toPoints(ink.y));
+        cairo_rectangle(cr, origin.x, origin.y + top, w, clippedHeight() - top);
         cairo_clip(cr);
     }
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
@@ -351,6 +381,8 @@ std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
     std::lock_guard lock(textLock());
     std::vector<PlacedBox> boxes;
     if (!attributed_) return boxes;
+    // The text as laid out: cut by the line limit, it holds no box past the cut.
+    const AttributedString& shown = cut_ ? *cut_ : *attributed_;
     const double limit = maxLines_ > 0 ? clippedHeight() : 0;
     PangoLayoutIter* iter = pango_layout_get_iter(layout());
     do {
@@ -369,13 +401,13 @@ std::vector<TextLayout::PlacedBox> TextLayout::inlineBoxes() const {
         const std::size_t end = static_cast<std::size_t>(run->item->offset + run->item->length);
         for (std::size_t at = static_cast<std::size_t>(run->item->offset); at < end;) {
             const InlineBox* box = nullptr;
-            for (const auto& r : attributed_->runs())
+            for (const auto& r : shown.runs())
                 if (r.attributes.inlineBox && at >= r.start && at < r.start + r.length) box = &*r.attributes.inlineBox;
             if (box) {
                 boxes.push_back({*box, {x, baseline - box->ascent, box->width, box->ascent + box->descent}, at});
                 x += box->width;
             }
-            unsigned char lead = static_cast<unsigned char>(text_[at]);
+            unsigned char lead = static_cast<unsigned char>(shown.text()[at]);
             at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         }
     } while (pango_layout_iter_next_run(iter));
@@ -389,7 +421,7 @@ std::optional<std::size_t> TextLayout::indexAtPoint(Point point) const {
     int index = 0, trailing = 0;
     if (!pango_layout_xy_to_index(layout(), toUnits(point.x), toUnits(point.y), &index, &trailing)) return std::nullopt;
     // On the "…" of a cut text: where the text was cut.
-    return std::min(static_cast<std::size_t>(index), cutAt_.value_or(text_.size()));
+    return std::min(static_cast<std::size_t>(index), cutAt());
 }
 
 Rect TextLayout::caretRect(std::size_t index) const {

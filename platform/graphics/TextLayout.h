@@ -87,6 +87,8 @@ private:
     double clippedHeight() const;
     bool ellipsizes() const;
     void fitLineLimit() const;
+    // Where the text shows up to: its end, or where the line limit cut it.
+    std::size_t cutAt() const;
     void changed() {
         ++rebuilds_;
         limitFitted_ = false;
@@ -101,10 +103,10 @@ private:
     LineBreakMode mode_ = LineBreakMode::WordWrap;
     TextAlignment alignment_ = TextAlignment::Left;
     int rebuilds_ = 0;
-    // Whether the Pango layout's text is fitted to the line limit, and, when that cut the text, how
-    // many of its bytes show before the "…" (fitLineLimit).
+    // Whether the Pango layout's text is fitted to the line limit, and, when that cut the text,
+    // what it shows instead: the part before the cut and "…", with their runs (fitLineLimit).
     mutable bool limitFitted_ = false;
-    mutable std::optional<std::size_t> cutAt_;
+    mutable std::optional<AttributedString> cut_;
     // Points per point of the layout: the font's size over Font::kLayoutSize.
     double scale_ = 1;
 };

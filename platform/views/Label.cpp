@@ -7,6 +7,25 @@
 
 namespace zt {
 
+namespace {
+
+// The text's box in the layout's coordinates: its lines, and the ink of glyphs that reach past
+// them (marks piled on a character, say), so that a label gives room to all it draws.
+Rect textBox(const TextLayout& layout) {
+    const Size size = layout.size();
+    const Rect ink = layout.inkRect();
+    if (ink.isEmpty()) return {0, 0, size.width, size.height};
+    const double top = std::min(0.0, ink.minY()), bottom = std::max(size.height, ink.maxY());
+    return {0, top, size.width, bottom - top};
+}
+
+Size fittingSize(const TextLayout& layout) {
+    const Rect box = textBox(layout);
+    return {box.width(), std::ceil(box.height() - 1e-9)};
+}
+
+}  // namespace
+
 Label::Label() { setUserInteractionEnabled(false); }
 
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
@@ -96,10 +115,10 @@ Size Label::sizeThatFits(Size size) const {
     // kept as it is rather than laid out again for measuring and once more for drawing.
     if (lines_ == 1 && !adjustsFont_ && layout_.width()) {
         configure(layout_.width());
-        if (layout_.lineCount() == 1 && !layout_.isTruncated()) return layout_.size();
+        if (layout_.lineCount() == 1 && !layout_.isTruncated()) return fittingSize(layout_);
     }
     configure(size.width > 0 && lines_ != 1 ? std::optional<double>(size.width) : std::nullopt);
-    return layout_.size();
+    return fittingSize(layout_);
 }
 
 Point Label::textOrigin() const {
@@ -110,9 +129,11 @@ Point Label::textOrigin() const {
         if (alignment_ == TextAlignment::Center) x += spare / 2;
         if (alignment_ == TextAlignment::Right) x += spare;
     }
-    // Centred vertically, also when the text is taller than the label: a line then loses as much
-    // of its leading above as below instead of being cut through its glyphs at the bottom.
-    return {x, bounds().y() + (bounds().height() - s.height) / 2};
+    // Centred vertically, with the ink that reaches past its lines, also when the text is taller
+    // than the label: a line then loses as much of its leading above as below instead of being
+    // cut through its glyphs at the bottom.
+    const Rect box = textBox(layout_);
+    return {x, bounds().y() + (bounds().height() - box.height()) / 2 - box.minY()};
 }
 
 Rect Label::drawingClip() const {

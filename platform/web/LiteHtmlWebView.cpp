@@ -321,10 +321,12 @@ void LiteHtmlWebView::revealFocusedField() {
         collect(form, isSubmitButton, buttons);
         if (!buttons.empty()) wanted = wanted.unionWith(borderBox(buttons.front()));
     }
+    // The page moves up only as far as the button's bottom needs, so that as much of the page
+    // above stays in sight (its heading); one scrolled past the field comes back with a margin.
     const double margin = 8, visible = bounds().size.height - keyboardInset_;
     const double top = wanted.minY() - margin;
     // Where both do not fit, the field comes first.
-    const double bottom = std::min(wanted.maxY() + margin, top + visible);
+    const double bottom = std::min(wanted.maxY(), top + visible);
     double offset = offsetY_;
     if (bottom > offset + visible) offset = bottom - visible;
     if (top < offset) offset = top;

@@ -20,6 +20,7 @@
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
 #include "foundation/Json.h"
+#include "graphics/Bitmap.h"
 #include "foundation/StringTableMark.h"
 #include "GlobalMessage.pb.h"
 #include "foundation/MainLoop.h"
@@ -333,6 +334,16 @@ TEST_F(AccountPagesTest, TheKeyboardLeavesEachFormsFieldAndButtonInSight) {
             hit = window.hitTestWindow(centre);
             EXPECT_TRUE(hit && hit->isDescendantOf(&page)) << where << ": the finger on \"" << button << "\" lands on "
                                                            << (hit == keyboard ? "the keyboard" : "another view");
+            // A page that had to move moved only as far as the field and its button need, so that
+            // the heading stays in sight: the button's fill reaches down to the keyboard's top.
+            if (page.contentOffsetY() > 0) {
+                const Rect frame = page.convertRect(b.frame, nullptr);
+                const Bitmap& pixels = window.render();
+                const Color fill = pixels.colorAt({frame.minX() + 2, frame.midY()});
+                const Color last = pixels.colorAt({frame.minX() + 2, keyboardTop - 0.75});
+                EXPECT_LT(std::abs(last.r - fill.r) + std::abs(last.g - fill.g) + std::abs(last.b - fill.b), 0.1)
+                    << where << ": the page moved past its button, by " << page.contentOffsetY();
+            }
         }
         EXPECT_TRUE(found) << where;
     };
@@ -917,6 +928,37 @@ TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumb
     // The login sent the phone's old key, which the reset revoked; its reply gave a new one.
     Value sent = parseJson(server_->journal().entriesFor(kServiceLogin).back().body).value_or(Value());
     EXPECT_TRUE(sent.contains("deviceKey"));
+}
+
+// The login screen takes the keys as soon as it opens: the number typed at once goes to the user
+// name, Return moves on to the password and logs in. Opened again after the logout, with the
+// stored name in its field, the empty password takes them.
+TEST_F(AccountPagesTest, TheLoginScreenTakesTheKeysWhenItOpens) {
+    auto login = openLoginScreen();
+    ASSERT_TRUE(login);
+    auto& window = *delegate_->window();
+    EXPECT_EQ(window.firstResponder(), login->userNameTextField.get());
+    EXPECT_TRUE(window.keyboardView()) << "the keyboard comes with it";
+    TouchDriver finger(window);
+    finger.type("13800138000");
+    EXPECT_EQ(login->userNameTextField->text(), "13800138000");
+    window.pressReturn();
+    MainLoop::shared().drain();
+    finger.type("abc123");
+    EXPECT_EQ(login->passwordTextField->text(), "abc123");
+    window.pressReturn();
+    ASSERT_TRUE(waitFor(loggedIn));
+    settle(std::chrono::seconds(3));
+
+    UserAccountManager::sharedUserAccountManager().logout();
+    MainLoop::shared().drain();
+    login = openLoginScreen();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->userNameTextField->text(), "13800138000");
+    EXPECT_EQ(window.firstResponder(), login->passwordTextField.get());
+    finger.type("abc123");
+    EXPECT_EQ(login->passwordTextField->text(), "abc123");
+    EXPECT_EQ(login->userNameTextField->text(), "13800138000");
 }
 
 // QQ's page takes the keys as soon as it opens: the first typing goes to the number, Return moves on

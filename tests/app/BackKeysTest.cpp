@@ -183,7 +183,7 @@ TEST_F(BackKeysTest, EveryScreenWithABackOrCloseControlClosesOnTheBackKeys) {
         {"refresh interval", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "RefreshSetting")); }},
         {"push settings", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "PushSetting")); }},
         {"server debug", [&] { return pushOverSettings(InterfaceFiles::instantiate("Menu", "ResetServerDebug")); }},
-        {"login", [&] { return openFromMenu("LoginViewController"); }},
+        {"login", [&] { return openFromMenu("LoginViewController"); }, true},  // its user name takes the keys
         {"sign-up", [&] { return pushOverLogin(InterfaceFiles::instantiate("Menu", "SignUpViewController")); }},
         {"forgot password", [&] { return pushOverLogin(InterfaceFiles::instantiate("Menu", "ForgotPasswordViewController")); }},
         {"alert editor", [&] {

@@ -9,6 +9,8 @@
 #include "CorvessaListReply.pb.h"
 #include "CorvessaListRequest.pb.h"
 #include "GlobalMessage.pb.h"
+#include "community/CommentText.h"
+#include "foundation/Base64.h"
 #include "community/CommunityServices.h"
 #include "store/UserStore.h"
 
@@ -341,8 +343,10 @@ std::vector<std::string> walkEnvironment(const fs::path& scratch, const fs::path
 
 // Walks one after another on one server's store, as `zentar --headless-tour` against a server that
 // stays up: the store already holds what many earlier walks left there (the member's comments above
-// the older ones, with their threads, and every portfolio followed and praised). Each walk writes
-// every picture it names, and the two write the same ones.
+// the older ones, with their threads, and every portfolio followed and praised), and, newest, a
+// comment of another client with as many marks on a character as the comment service allows. Each
+// walk (on the largest class, then on the smallest) writes every picture it names, and the two
+// write the same ones.
 TEST(HeadlessWalk, AWalkAfterWalksOnOneStoreWritesEveryPicture) {
     const fs::path scratch = scratchFolder("walk-after-walk");
     fs::create_directories(scratch / "home");
@@ -364,14 +368,24 @@ TEST(HeadlessWalk, AWalkAfterWalksOnOneStoreWritesEveryPicture) {
                 comment.text = "已关注[爱心]";
                 server.community().store().addComment(comment);
             }
+            zt::server::StoredComment marked;
+            marked.code = portfolio.id;
+            marked.userId = member;
+            marked.text = "e";
+            for (size_t k = 0; k < zt::server::kMaxCombiningMarks; ++k) marked.text += "\u030B";
+            marked.text += "\nu";
+            for (size_t k = 0; k < zt::server::kMaxCombiningMarks; ++k) marked.text += "\u0330";
+            ASSERT_TRUE(zt::server::checkCommentText(zt::base64Encode(marked.text)).text) << "the service refuses it";
+            server.community().store().addComment(marked);
             demo.comments("mobilefollow?token=" + demo.token() + "&code=" + code);
             demo.comments("mobilepraise?token=" + demo.token() + "&code=" + code);
         }
     }
     const fs::path profile = writeProfile(scratch / "profile.json", server);
     std::vector<std::string> first;
-    for (const char* walk : {"first", "second"}) {
-        const int status = runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / walk).string(), "--screen", "large"},
+    // The second on the smallest class, where the marks take the most of a row.
+    for (const auto& [walk, screen] : {std::pair{"first", "large"}, std::pair{"second", "base"}}) {
+        const int status = runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / walk).string(), "--screen", screen},
                                       walkEnvironment(scratch, profile), scratch / (std::string(walk) + ".log"));
         EXPECT_EQ(status, 0) << walk << "\n" << contentsOf(scratch / (std::string(walk) + ".log"));
         const auto pictures = picturesIn(scratch / walk);

@@ -123,7 +123,10 @@ TEST(EmojiLabelTest, AFaceEndingACentredLineIsDrawnWhereTheTextPutsIt) {
 
 struct Receiver : tapSendButton {
     std::vector<std::string> sent;
-    void sendCommentContent(const std::string& text) override { sent.push_back(text); }
+    bool sendCommentContent(const std::string& text) override {
+        sent.push_back(text);
+        return true;
+    }
 };
 
 struct BarOnScreen {
@@ -489,6 +492,180 @@ TEST_F(ThreadScreenTest, AReplyPastTheMembersDailyBoundShowsWhyAndStaysInTheBar)
     EXPECT_EQ(toast->detailLabel().text(), server::CommunityService::kTooManyToday);
     EXPECT_EQ(thread.screen->keyboardView()->textView()->text(), "我也这么看");
     EXPECT_EQ(thread.replies().size(), 4u);
+}
+
+// A refused reply ("评论过于频繁，请稍后再试": the member's minute is spent) and a failed one (the
+// relay's answer lost: a 503 page in its place) come back in the bar, and every way that shows the
+// bar again brings them with it: a tap on the comment, on another member's reply, on a name in a
+// reply. The placeholder stays out of the way. Sent once the minute has passed, or cleared by the
+// member, the draft is gone.
+TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows) {
+    login("token-b", 5002);
+    const auto comment = commentWith(22000002, 4);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {{"refused", true}, {"failed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Thread thread(DeviceProfile::base(), comment, false);
+        addApplicationWindow(thread.window);  // the window toasts go to
+        ASSERT_TRUE(thread.loaded());
+        auto& bar = *thread.screen->keyboardView();
+        auto& model = *thread.screen->commentViewModel();
+        if (c.refused) {
+            // The minute's posts spent, under another portfolio.
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(server().clock().now().time_since_epoch()).count();
+            for (std::size_t i = 0; i < server::CommunityService::kCommentsPerMinute; ++i) {
+                server::StoredComment posted;
+                posted.code = 22000005;
+                posted.userId = 5002;
+                posted.text = "顶";
+                posted.createdAt = now;
+                ASSERT_EQ(server().community().store().postComment(posted, {SIZE_MAX, SIZE_MAX, 0}), server::PostOutcome::Added);
+            }
+        } else {
+            server::Fault refuse;
+            refuse.refuse = true;
+            server().faults().set(8900, refuse);
+        }
+        TouchDriver finger(*thread.window);
+        finger.type("我也这么看");
+        finger.tap(*bar.sendBtn());
+        ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+        server().faults().clearAll();
+        thread.clock.advance(std::chrono::milliseconds(400));
+        thread.window->render();
+        if (c.refused) {
+            auto toast = Overlay::find(*thread.window);
+            ASSERT_TRUE(toast);
+            EXPECT_EQ(toast->detailLabel().text(), server::CommunityService::kTooManyThisMinute);
+        }
+        EXPECT_TRUE(bar.isHidden());
+        EXPECT_EQ(thread.replies().size(), 4u);
+
+        auto hideBar = [&] {
+            // The thread dragged by the comment puts the bar away.
+            auto first = thread.screen->tableView()->cellForRow({0, 0});
+            ASSERT_TRUE(first);
+            const Point from = first->convertPoint({first->bounds().midX(), first->bounds().midY()}, nullptr);
+            finger.drag(from, {from.x, from.y + 60});
+            finger.settle();
+            thread.window->render();
+            ASSERT_TRUE(bar.isHidden());
+        };
+        auto expectDraft = [&](const std::string& way) {
+            thread.window->render();
+            EXPECT_FALSE(bar.isHidden()) << way;
+            EXPECT_TRUE(bar.textView()->isFirstResponder()) << way;
+            EXPECT_EQ(bar.textView()->text(), "我也这么看") << way;
+            EXPECT_EQ(bar.placeLabel()->text(), "") << way << ": the placeholder over the draft";
+            EXPECT_TRUE(bar.sendBtn()->isEnabled()) << way;
+        };
+        // The comment itself.
+        thread.tapRow({0, 0});
+        expectDraft("the comment");
+        hideBar();
+        // Another member's reply.
+        auto& replies = thread.replies();
+        auto other = std::find_if(replies.begin(), replies.end(), [](const auto& r) { return r->srcUsrid() != 5002; });
+        ASSERT_NE(other, replies.end());
+        const int row = static_cast<int>(other - replies.begin());
+        thread.tapRow({1, row});
+        expectDraft("another member's reply");
+        hideBar();
+        // A name in a reply.
+        auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, row}));
+        ASSERT_TRUE(cell);
+        auto& label = *cell->emojiLabel;
+        std::optional<Point> onName;
+        for (const auto& link : label.links()) {
+            if (link.replacement == "我" || link.replacement == "创建者") continue;
+            const Rect caret = label.layout().caretRect(link.start);
+            const Point at{caret.x() + 3, caret.midY() + (label.bounds().height() - label.layout().size().height) / 2};
+            if (label.linkAtPoint(at) == link) onName = label.convertPoint(at, nullptr);
+        }
+        ASSERT_TRUE(onName) << "no name to tap";
+        finger.tap(*onName);
+        expectDraft("a name");
+
+        if (c.refused) {
+            // Sent when the member may post again: gone from the bar, which shows empty the next time.
+            server().clock().step(std::chrono::seconds(61));
+            finger.tap(*bar.sendBtn());
+            ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
+            thread.clock.advance(std::chrono::seconds(3));
+            thread.window->render();
+            EXPECT_EQ(thread.replies().back()->replyContent(), "我也这么看");
+            thread.tapRow({0, 0});
+            EXPECT_FALSE(bar.isHidden());
+            EXPECT_EQ(bar.textView()->text(), "");
+            EXPECT_EQ(bar.placeLabel()->text(), "发表新的回复:");
+            // Deleted again for the next case.
+            hideBar();
+            thread.tapRow({1, 4});
+            ASSERT_TRUE(EditMenu::shared().isMenuVisible());
+            EditMenu::shared().performItem(0);
+            ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 4; }));
+            thread.clock.advance(std::chrono::seconds(3));
+        } else {
+            // Cleared by the member: gone as well. (The service may have taken the reply whose
+            // answer was lost; whether a second try is answered as the first is the service's.)
+            while (!bar.textView()->text().empty()) thread.window->deleteBackward();
+            EXPECT_EQ(bar.placeLabel()->text(), bar.placeString());
+            hideBar();
+            thread.tapRow({0, 0});
+            EXPECT_FALSE(bar.isHidden());
+            EXPECT_EQ(bar.textView()->text(), "");
+            EXPECT_EQ(bar.placeLabel()->text(), "发表新的回复:");
+        }
+    }
+}
+
+// A second reply sent while the first is still on its way is not taken and stays in the bar, shown;
+// the first, refused meanwhile, comes back before it: nothing the member wrote is lost.
+TEST_F(ThreadScreenTest, AReplySentWhileOneIsOnItsWayStaysInTheBar) {
+    login("token-b", 5002);
+    Thread thread(DeviceProfile::base(), commentWith(22000002, 4), false);
+    addApplicationWindow(thread.window);
+    ASSERT_TRUE(thread.loaded());
+    auto& bar = *thread.screen->keyboardView();
+    auto& model = *thread.screen->commentViewModel();
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(server().clock().now().time_since_epoch()).count();
+    for (std::size_t i = 0; i < server::CommunityService::kCommentsPerMinute; ++i) {
+        server::StoredComment posted;
+        posted.code = 22000005;
+        posted.userId = 5002;
+        posted.text = "顶";
+        posted.createdAt = now;
+        ASSERT_EQ(server().community().store().postComment(posted, {SIZE_MAX, SIZE_MAX, 0}), server::PostOutcome::Added);
+    }
+    server::Fault hold;
+    hold.hold = true;
+    server().faults().set(8900, hold);
+    TouchDriver finger(*thread.window);
+    finger.type("先说一句");
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(8900) == 1; }));
+    EXPECT_TRUE(bar.isHidden());
+    thread.tapRow({0, 0});
+    finger.type("再说一句");
+    finger.tap(*bar.sendBtn());
+    thread.window->render();
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.textView()->text(), "再说一句");
+    EXPECT_EQ(model.sendString(), "先说一句");
+
+    server().faults().clearAll();  // the first one's refusal goes
+    ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+    thread.clock.advance(std::chrono::milliseconds(400));
+    thread.window->render();
+    EXPECT_EQ(bar.textView()->text(), "先说一句\n再说一句");
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(thread.replies().size(), 4u);
+    int sent = 0;
+    for (const auto& entry : server().journal().entriesFor(8900)) sent += entry.body.find("mobileaddcomment") != std::string::npos;
+    EXPECT_EQ(sent, 1);
 }
 
 TEST_F(ThreadScreenTest, AGuestIsAskedToLogIn) {

@@ -9,8 +9,10 @@
 #include "../ui/ScreenProfile.h"
 #include "../ui/TouchDriver.h"
 
+#include "community/CommentText.h"
 #include "community/CorvessaCombineDetailComments.h"
 #include "community/CorvessaCommentViewController.h"
+#include "foundation/Base64.h"
 #include "foundation/NumberValue.h"
 #include "graphics/Bitmap.h"
 #include "screens/Overlay.h"
@@ -230,6 +232,170 @@ TEST_F(DetailCommentsTest, ACommentOfMoreLinesThanTheRowHoldsEndsInAnEllipsis) {
         cell->deleteBtn->sendActions(ControlEvent::TouchUpInside);
         ASSERT_TRUE(commentsLoaded(*page));
         settleScreen();
+        closeWindow();
+    }
+}
+
+// A comment whose every line starts with a face, in a row that keeps fewer lines than it has: the
+// face that starts the first line cut off is not drawn, neither after the "…" nor anywhere; the
+// faces of the lines kept are, on every class.
+TEST_F(DetailCommentsTest, AFaceStartingTheFirstLineCutOffIsNotDrawn) {
+    loginMember();
+    const std::vector<std::string> lines = {"第一行", "第二行", "第三行", "第四行"};
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        auto page = openPage(kNoComments, profile);
+        page->commentBtn->sendActions(ControlEvent::TouchUpInside);
+        page->keyboardView->textView()->insertText("[大笑]第一行\n[大笑]第二行\n[大笑]第三行\n[大笑]第四行");
+        page->keyboardView->tapSendBtn();
+        ASSERT_TRUE(commentsLoaded(*page));
+        settleScreen();
+        ASSERT_EQ(page->detailViewModel()->commentArray().size(), 1u);
+
+        auto cell = commentCell(*page, 0);
+        ASSERT_TRUE(cell);
+        window_->layoutIfNeeded();
+        const auto& label = *cell->commentContent;
+        const int kept = label.numberOfLines();
+        ASSERT_GT(kept, 0);
+        ASSERT_LT(kept, 4) << "the row holds the whole comment";
+        std::string wanted;
+        for (int line = 0; line < kept; ++line) wanted += (line ? "\n\uFFFC" : "\uFFFC") + lines[static_cast<std::size_t>(line)];
+        wanted += "…";
+        const std::string shown = pango_layout_get_text(label.layout().pangoLayout());
+        ASSERT_EQ(shown, wanted);
+
+        // One face a kept line, each at its line's start, none at or after the "…".
+        const Rect start = label.layout().caretRect(shown.size() - std::string("…").size());
+        const Rect end = label.layout().caretRect(shown.size());
+        const auto faces = label.placedInlineBoxes();
+        ASSERT_EQ(faces.size(), static_cast<std::size_t>(kept));
+        for (const auto& face : faces) {
+            EXPECT_LT(face.index, shown.size() - std::string("…").size());
+            EXPECT_LT(face.rect.minX(), 1) << face.index;
+        }
+        // On screen: the "…" is drawn, and nothing after it on its line.
+        const Bitmap& picture = window_->render();
+        const Color background = cell->backgroundColor().a > 0 ? cell->backgroundColor() : Color::white();
+        auto inked = [&](const Rect& area) {
+            int count = 0;
+            for (double y = area.minY(); y < area.maxY(); y += 0.5)
+                for (double x = area.minX(); x < area.maxX(); x += 0.5) {
+                    const Color c = picture.colorAt({x, y});
+                    count += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 0.3;
+                }
+            return count;
+        };
+        const Rect line = label.convertRect({start.x(), start.y(), label.bounds().width() - start.x(), start.height()}, nullptr);
+        const double ellipsisEnd = label.convertPoint({end.x(), 0}, nullptr).x;
+        EXPECT_GT(inked({line.minX(), line.minY(), ellipsisEnd - line.minX(), line.height()}), 0) << "no ellipsis drawn";
+        EXPECT_EQ(inked({ellipsisEnd + 0.5, line.minY(), line.maxX() - ellipsisEnd - 0.5, line.height()}), 0)
+            << "something drawn after the ellipsis";
+        writeWindowPNG(*window_, "portfolio-comment-face-cut");
+
+        cell->deleteBtn->sendActions(ControlEvent::TouchUpInside);
+        ASSERT_TRUE(commentsLoaded(*page));
+        settleScreen();
+        closeWindow();
+    }
+}
+
+// A comment that fails (the relay's answer lost: a 503 page in its place) stays in the bar, hidden;
+// the bar keeps it through a visit to a thread and back and shows it at the next tap of the comment
+// button, and once sent it is gone from the bar.
+TEST_F(DetailCommentsTest, AFailedCommentStaysInTheBarUntilItIsSent) {
+    loginMember();
+    auto page = openPage(kTwelveComments);
+    auto& bar = *page->keyboardView;
+    TouchDriver finger(*window_);
+    finger.tap(*page->commentBtn);
+    finger.type("我也这么看");
+    server::Fault refuse;
+    refuse.refuse = true;
+    server().faults().set(8900, refuse);
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    server().faults().clearAll();
+    settleScreen();
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.textView()->text(), "我也这么看");
+
+    auto cell = commentCell(*page, 1);
+    ASSERT_TRUE(cell);
+    finger.tap(*cell->commentContent);
+    settleScreen();
+    auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(navigation_->topViewController()->shared_from_this());
+    ASSERT_TRUE(thread);
+    navigation_->pop(false);
+    settleScreen();
+
+    finger.tap(*page->commentBtn);
+    settleScreen();
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.textView()->text(), "我也这么看");
+    EXPECT_EQ(bar.placeLabel()->text(), "");
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "评论成功");
+    EXPECT_EQ(page->detailViewModel()->commentArray().front()->comment(), "我也这么看");
+    finger.tap(*page->commentBtn);
+    EXPECT_EQ(bar.textView()->text(), "");
+}
+
+// Comments with as many combining marks on one character as the comment service allows, above,
+// below and on the first and last lines, as another client sends them (this bar strips them): the
+// service takes them, and their rows, a row cut to its lines, and a thread holding them and a reply
+// like them pass the layout check on every class: each label holds what its text draws.
+TEST_F(DetailCommentsTest, CommentsWithTheMarksTheServiceAllowsFitTheirRowsAndThread) {
+    loginMember();
+    auto marks = [](const std::string& mark) {
+        std::string stacked;
+        for (std::size_t k = 0; k < server::kMaxCombiningMarks; ++k) stacked += mark;
+        return stacked;
+    };
+    const std::vector<std::string> texts = {
+        "e" + marks("\u0301"),                                                  // acute accents above
+        "e" + marks("\u0323"),                                                  // dots below
+        "e" + marks("\u0301") + "和" + "e" + marks("\u0316") + " 混排",         // above and below in one line
+        "e" + marks("\u030B") + "\n第二行\n第三行\n第四行\ne" + marks("\u0330"),  // the first and the last line
+    };
+    auto page = openPage(kNoComments);
+    auto& model = *page->detailViewModel();
+    for (const auto& text : texts) {
+        ASSERT_TRUE(server::checkCommentText(base64Encode(text)).text.has_value()) << text << " is not allowed";
+        model.sendCommentContent(text);
+        ASSERT_TRUE(commentsLoaded(*page));
+    }
+    settleScreen();
+    ASSERT_EQ(model.commentArray().size(), texts.size());
+    closeWindow();
+
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        page = openPage(kNoComments, profile);
+        ASSERT_EQ(page->detailViewModel()->commentArray().size(), texts.size());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            ASSERT_TRUE(commentCell(*page, static_cast<int>(k)));
+            writeWindowPNG(*window_, "portfolio-comment-marks-" + std::to_string(k));
+        }
+        // The thread of the comment of several lines, with a reply like it.
+        auto cell = commentCell(*page, 0);
+        ASSERT_TRUE(cell);
+        TouchDriver(*window_).tap(*cell->commentContent);
+        settleScreen();
+        auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(navigation_->topViewController()->shared_from_this());
+        ASSERT_TRUE(thread);
+        auto& replies = *thread->commentViewModel();
+        ASSERT_TRUE(waitFor([&] { return replies.replyArray().has_value() && !replies.loadCommentDetailCommand().isExecuting(); }));
+        if (replies.replyArray()->empty()) {
+            replies.sendCommentContent(texts[2]);
+            ASSERT_TRUE(waitFor([&] { return replies.replyArray()->size() == 1 && !replies.loadCommentDetailCommand().isExecuting(); }));
+        }
+        settleScreen();
+        writeWindowPNG(*window_, "comment-thread-marks");
         closeWindow();
     }
 }

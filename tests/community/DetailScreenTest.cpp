@@ -337,6 +337,32 @@ void expectReturnLineInside(const BuyCombineDetailHeaderView& header) {
     for (const auto& [from, to] : header.gridSegments()) EXPECT_NEAR(to.x, right, 1e-9);
 }
 
+// Each value sits on the line it names (the bottom axis, the middle grid line, the top one): the
+// lowest ink of its text, in the left margin, lies just above that line, clear of its stroke.
+void expectValuesOnTheirLines(const BuyCombineDetailHeaderView& header) {
+    const auto& labels = header.lineArray();
+    ASSERT_GE(labels.size(), 3u);
+    ASSERT_EQ(header.gridSegments().size(), 4u);
+    const double lines[] = {header.axisSegments()[1].first.y, header.gridSegments()[1].first.y, header.gridSegments()[3].first.y};
+    auto* window = header.window();
+    ASSERT_TRUE(window);
+    const Bitmap& pixels = window->render();
+    const Color background = header.backgroundColor();
+    const double right = header.convertPoint({BuyCombineDetailHeaderView::leftMargin() - 1, 0}, nullptr).x;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::string text = labels[k]->text();
+        const double line = header.convertPoint({0, lines[k]}, nullptr).y;
+        std::optional<double> lowest;
+        for (double y = line - 25; y <= line - 1; y += 0.25)
+            for (double x = header.convertPoint({0, 0}, nullptr).x; x < right; x += 0.5) {
+                const Color c = pixels.colorAt({x, y});
+                if (std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 0.3) lowest = y;
+            }
+        ASSERT_TRUE(lowest) << text << ": no text above its line";
+        EXPECT_GE(*lowest, line - 3) << text << " stands " << line - *lowest << " points above its line";
+    }
+}
+
 // The investment page's one label holds the portfolio's statement, inside the header, and its text
 // reaches the screen's pixels.
 static void expectInvestmentShown(CorvessaCombineDetailViewController& page) {
@@ -372,6 +398,7 @@ TEST_F(DetailScreenTest, Pictures) {
         ASSERT_TRUE(waitForPage(*page));
         settleScreen();
         expectReturnLineInside(*page->headerView);
+        expectValuesOnTheirLines(*page->headerView);
         writeWindowPNG(*window_, "portfolio-line");
         page->combineContentSegment->setSelectedSegmentIndex(1);
         settleScreen();

@@ -170,6 +170,72 @@ TEST(Text, ALineLimitInALaterParagraphEndsTheLastLineKeptWithAnEllipsis) {
     EXPECT_EQ(layout.lineCount(), 2);
 }
 
+// A text cut by the line limit shows nothing past the cut, its runs cut with it: a face's box that
+// starts the first line cut off is neither drawn nor reported, and the "…" is drawn in the look of
+// the character before it, as the same text written without the face draws; a box on a kept line,
+// also the last character kept, stays where it stood.
+TEST(Text, ACutTextShowsNothingPastTheCut) {
+    const Font font = Font::system(14);
+    const TextAttributes look(font, Color::red());
+    TextAttributes face = look;
+    face.inlineBox = InlineBox{18, 14, 4, "face"};
+    struct Case {
+        const char* name;
+        AttributedString text;
+        AttributedString shown;  // the lines kept and "…", uncut
+        std::vector<std::size_t> boxes;
+    };
+    auto text = [&](std::initializer_list<std::pair<const char*, bool>> parts) {
+        AttributedString built;
+        for (const auto& [part, isFace] : parts) built.append(part, isFace ? face : look);
+        return built;
+    };
+    const std::vector<Case> cases = {
+        {"a face starting the first line cut off", text({{"第一行\n第二行\n", false}, {"\uFFFC", true}, {"第三行", false}}),
+         text({{"第一行\n第二行…", false}}), {}},
+        {"a face starting a kept line", text({{"第一行\n", false}, {"\uFFFC", true}, {"第二行\n第三行", false}}),
+         text({{"第一行\n", false}, {"\uFFFC", true}, {"第二行…", false}}), {std::string("第一行\n").size()}},
+        {"a face ending the last line kept", text({{"第一行\n第二行", false}, {"\uFFFC", true}, {"\n第三行", false}}),
+         text({{"第一行\n第二行", false}, {"\uFFFC", true}, {"…", false}}), {std::string("第一行\n第二行").size()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout layout, expected;
+        for (TextLayout* each : {&layout, &expected}) {
+            each->setFont(font);
+            each->setWidth(200);
+        }
+        layout.setLineBreakMode(LineBreakMode::TruncateTail);
+        layout.setMaxLines(2);
+        layout.setAttributedText(c.text);
+        expected.setAttributedText(c.shown);
+        ASSERT_EQ(std::string(pango_layout_get_text(layout.pangoLayout())), c.shown.text());
+        ASSERT_TRUE(layout.isTruncated());
+
+        std::vector<std::size_t> boxes;
+        for (const auto& placed : layout.inlineBoxes()) boxes.push_back(placed.index);
+        EXPECT_EQ(boxes, c.boxes);
+        const auto wantedBoxes = expected.inlineBoxes();
+        ASSERT_EQ(layout.inlineBoxes().size(), wantedBoxes.size());
+        for (std::size_t k = 0; k < wantedBoxes.size(); ++k) EXPECT_EQ(layout.inlineBoxes()[k].rect, wantedBoxes[k].rect);
+
+        Bitmap drawn(400, 120, 2), wanted(400, 120, 2);  // 200 x 60 points
+        for (auto* bitmap : {&drawn, &wanted}) bitmap->clear(Color::white());
+        GraphicsContext drawnContext(drawn), wantedContext(wanted);
+        layout.draw(drawnContext, {0, 0}, Color::black());
+        expected.draw(wantedContext, {0, 0}, Color::black());
+        int differing = 0;
+        for (int y = 0; y < drawn.pixelHeight(); ++y)
+            for (int x = 0; x < drawn.pixelWidth(); ++x) differing += !(drawn.pixel(x, y) == wanted.pixel(x, y));
+        EXPECT_EQ(differing, 0);
+        // The "…" is drawn, in the colour of the text before it.
+        const Rect start = layout.caretRect(c.shown.length() - std::string("…").size());
+        const Rect end = layout.caretRect(c.shown.length());
+        auto redInk = [](const Color& c) { return c.a > 0.5 && c.r - c.g > 0.25 && c.r - c.b > 0.25; };
+        EXPECT_GT(ink(drawn, {start.x(), start.y(), end.x() - start.x(), start.height()}, redInk), 0) << "no red \"…\"";
+    }
+}
+
 TEST(Text, AttributedRunsColourUnderlineAndResizeTheirPart) {
     AttributedString s("-5MA ", {Font::system(12), Color::black()});
     s.append("-10MA", {Font::system(12), Color::red(), UnderlineStyle::Single});
