@@ -26,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace zt::server::test {
 namespace {
@@ -947,6 +948,48 @@ TEST(PortfolioHistoryTest, TradesGoOnInsideTheSessionsAtThePriceOfTheirMinute) {
         ASSERT_NE(point, line.trendline().end()) << goodsId << " " << time;
         EXPECT_EQ(price, point->price() / 10) << goodsId << " " << dateText(ordinal) << " " << time;
     }
+    server.stop();
+}
+
+// Clients that ask a fresh server at once, months after the book's first days, wait for the one
+// making of those days and get one book: the same list, records and return line.
+TEST(PortfolioHistoryTest, ClientsAskingAtOnceGetOneBook) {
+    ServerOptions options = communityOptions();
+    options.frozenAt = parseShanghaiTime("2026-12-15T14:00:00");
+    // The newest portfolio by then, as another server's book has it.
+    const uint32_t newest = [&] {
+        QuoteServer other(options);
+        const MarketMoment now = other.clock().moment();
+        const auto book = other.community().book().through(now.ordinal);
+        for (auto p = book->portfolios.rbegin(); p != book->portfolios.rend(); ++p)
+            if (PortfolioBook::exists(**p, now) && !(*p)->trades.empty()) return (*p)->id;
+        return kFirstPortfolioId;
+    }();
+    ASSERT_GT(newest, kFirstPortfolioId + 150) << "opened after the book's first days";
+    QuoteServer server(options);
+    server.start();
+    auto answers = [&] {
+        HttpClient client;
+        std::string all = client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000).SerializeAsString()).body;
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(json{{"groupCode", newest}, {"id", 0}, {"size", 100}}.dump());
+        all += client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body;
+        zt_pb::GroupTrend_Request trend;
+        trend.set_groupcode(static_cast<int32_t>(newest));
+        all += client.post(server.serviceUrl(8800), trend.SerializeAsString()).body;
+        return all;
+    };
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> clients;
+    for (auto& each : seen) clients.emplace_back([&each, &answers] { each = answers(); });
+    for (auto& client : clients) client.join();
+    for (const auto& each : seen) EXPECT_EQ(each, seen[0]);
+    zt_pb::MessageCommon envelope;
+    envelope.set_msgdata(json{{"groupCode", newest}, {"id", 0}, {"size", 100}}.dump());
+    HttpClient client;
+    zt_pb::MessageCommon reply;
+    ASSERT_TRUE(reply.ParseFromString(client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body));
+    EXPECT_FALSE(json::parse(reply.msgdata())["records"].empty()) << "the portfolio " << newest << " is open and has traded";
     server.stop();
 }
 
