@@ -97,8 +97,8 @@ void AlertEngine::loadFired(const FiringSessions& sessions) {
         auto& keys = fired_[session];
         for (const auto& row : rows) {
             const double* param = std::get_if<double>(&row[3]);
-            keys.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])), static_cast<int>(storeInteger(row[2])),
-                         param ? *param : static_cast<double>(storeInteger(row[3])));
+            keys.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])),
+                         static_cast<int>(storeInteger(row[2])), param ? *param : static_cast<double>(storeInteger(row[3])));
         }
     }
 }

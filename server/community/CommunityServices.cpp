@@ -158,7 +158,8 @@ void CommunityService::registerServices(ServiceDispatch& dispatch) {
     // The icons the list's template names.
     dispatch.addPages(kPortfolioIconPrefix, kPortfolioIconPages, [this](const std::string& path) {
         const int64_t number = portfolioIconNumber(path);
-        if (number < 0 || !portfolioNow(static_cast<uint32_t>(kFirstPortfolioId + number))) return PageAnswer{404, "text/plain", "not found"};
+        if (number < 0 || !portfolioNow(static_cast<uint32_t>(kFirstPortfolioId + number)))
+            return PageAnswer{404, "text/plain", "not found"};
         return PageAnswer{200, "image/png", portfolioIconPng(static_cast<uint32_t>(number))};
     });
     dispatch.add(8500, [this](const HttpRequest& request) { return answerList(request); });
@@ -169,7 +170,9 @@ void CommunityService::registerServices(ServiceDispatch& dispatch) {
     dispatch.add(8901, jsonService(faults_, 8901, [this](const json& p) { return answerRelay(p, 8901); }));
 }
 
-const Portfolio* CommunityService::portfolioNow(uint32_t id) const { return book_.through(context_.clock.moment().ordinal)->find(id); }
+const Portfolio* CommunityService::portfolioNow(uint32_t id) const {
+    return book_.through(context_.clock.moment().ordinal)->find(id);
+}
 
 std::optional<CommunityMember> CommunityService::member(std::string_view token) const {
     if (!members_ || token.empty() || token == kGuestToken) return std::nullopt;

@@ -183,9 +183,11 @@ Portfolio PortfolioBook::open(uint32_t index, int64_t created, int createdSlot, 
         if (std::find(chosen.begin(), chosen.end(), id) == chosen.end()) chosen.push_back(id);
     }
     const int64_t share = chosen.empty() ? 0 : portfolio.startCash * 85 / 100 / static_cast<int64_t>(chosen.size());
-    for (uint32_t id : chosen)
-        portfolio.trades.push_back(tradeAt(created, createdSlot, id, lotsFor(share, priceAt(id, created, createdSlot)), kTradeOpen,
-                                           std::string(kReasons[random.below(std::size(kReasons))])));
+    for (uint32_t id : chosen) {
+        const int64_t volume = lotsFor(share, priceAt(id, created, createdSlot));
+        portfolio.trades.push_back(
+            tradeAt(created, createdSlot, id, volume, kTradeOpen, std::string(kReasons[random.below(std::size(kReasons))])));
+    }
     return portfolio;
 }
 
@@ -269,7 +271,8 @@ std::optional<PortfolioTrade> PortfolioBook::laterTrade(const Portfolio& portfol
     };
     if (!held.empty() && kind < 70) {
         const auto position = std::next(held.begin(), static_cast<std::ptrdiff_t>(random.below(held.size())));
-        if (kind < 30) return buy(position->first, portfolio.startCash * static_cast<int64_t>(3 + random.below(6)) / 100, kTradeAdd);
+        if (kind < 30)
+            return buy(position->first, portfolio.startCash * static_cast<int64_t>(3 + random.below(6)) / 100, kTradeAdd);
         if (kind < 55 && position->second >= 200) return made(position->first, -(position->second / 200 * 100), kTradeReduce);
         return made(position->first, -position->second, kTradeClose);
     }
@@ -348,8 +351,9 @@ TradeShares PortfolioBook::sharesAround(const Portfolio& portfolio, size_t index
     int64_t value = cash;
     for (const auto& [goodsId, volume] : held)
         value += volume * (goodsId == traded.goodsId ? traded.price : priceAt(goodsId, traded.ordinal, slot)) / 10;
-    auto share = [&](int64_t volume) {
-        return value <= 0 ? 0 : static_cast<int64_t>(std::lround(static_cast<double>(volume) * (traded.price / 10.0) / value * 10000));
+    auto share = [&](int64_t volume) -> int64_t {
+        if (value <= 0) return 0;
+        return std::lround(static_cast<double>(volume) * (traded.price / 10.0) / static_cast<double>(value) * 10000);
     };
     const auto after = held.find(traded.goodsId);
     const int64_t heldAfter = after == held.end() ? 0 : after->second;
