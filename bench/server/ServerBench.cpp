@@ -24,7 +24,9 @@
 // - the peak resident memory while 250 connections from other addresses loop logins whose bodies
 //   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
 //   15 s after each, under 150 MB;
-// - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms.
+// - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms;
+// - a fresh server's start-up, and its first community list a year after the portfolios' first days
+//   (the days of trading between made then): under 500 ms each.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -32,6 +34,7 @@
 #include "ServerRequests.h"
 #include "services/ServiceCatalogue.h"
 
+#include "CorvessaListRequest.pb.h"
 #include "GlobalMessage.pb.h"
 
 #include <arpa/inet.h>
@@ -824,6 +827,41 @@ double firstIndexMonthChartMilliseconds(bool prepared) {
     return times[times.size() / 2];
 }
 
+// ---- The community a year on --------------------------------------------------------------------
+
+struct CommunityYearOn {
+    double startMilliseconds = 0, firstListMilliseconds = 0;
+};
+
+// The start-up of a server whose clock stands a year after the portfolios' first days, and its first
+// ranked community list (every portfolio's returns, the year's trades and openings made for it):
+// the medians of 3 servers.
+CommunityYearOn communityAYearOn() {
+    std::vector<double> starts, lists;
+    for (int round = 0; round < 3; ++round) {
+        ServerOptions options = test::inProcessOptions();
+        options.frozenAt = parseShanghaiTime("2027-01-15T10:30:00");
+        const auto start = Clock::now();
+        QuoteServer server(options);
+        server.start();
+        starts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        zt_pb::CorvessaList_Request list;
+        list.set_classtype(0);
+        for (int32_t field : {1, 2, 4, 5, 6, 8, 3, 7, 9, 10}) list.add_reqfields(field);
+        list.set_sortfield(5);
+        list.set_sortorder(true);
+        list.set_reqbegin(0);
+        list.set_reqsize(20);
+        Client client;
+        client.send({server.serviceUrl(kServiceMarketClock), ""});
+        lists.push_back(client.send({server.serviceUrl(8500), list.SerializeAsString()}) / 1000);
+        server.stop();
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(lists.begin(), lists.end());
+    return {starts[1], lists[1]};
+}
+
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
@@ -835,6 +873,7 @@ int main() {
     FloodMemory paddedLogins, longNameLogins;
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
+    const CommunityYearOn communityYearOn = communityAYearOn();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -901,6 +940,9 @@ int main() {
     std::printf("resident memory 15 s after the 3 MB login names = %.0f MB (goal: under 150)\n", longNameLogins.after);
     std::printf("first index month chart on a fresh server = %.0f ms (goal: under 300; %.0f ms on one that makes nothing ahead)\n",
                 firstMonthChart, firstMonthChartUnprepared);
+    std::printf("server start-up a year after the portfolios' first days = %.0f ms (goal: under 500)\n",
+                communityYearOn.startMilliseconds);
+    std::printf("its first community list = %.0f ms (goal: under 500)\n", communityYearOn.firstListMilliseconds);
     curl_global_cleanup();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "market/Bars.h"
 #include "market/Indicators.h"
+#include "market/QuoteFields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -135,7 +136,8 @@ std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, con
     const DayQuote& day = memo.dayQuote(quotes, security, now);
     if (day.price == 0) return fired;
     const double price = day.price / 1000.0;
-    const double change = day.prevClose ? (static_cast<double>(day.price) - day.prevClose) / day.prevClose : 0;
+    // The change as every screen shows it: an alert fires when the screens show it reached.
+    const double change = static_cast<double>(shownChangePercent(day)) / 10000.0;
     const double turnover = security.floatShares ? static_cast<double>(day.volume) / security.floatShares : 0;
 
     // An alert stored without a reference price (before they were kept) counts from where the day began.

@@ -20,6 +20,7 @@ using nlohmann::json;
 AlertEngine::AlertEngine(StateStore& store, const Market& market, const QuoteModel& quotes, const ServerClock& clock,
                          PushRegistry& push, StoredSettings storedSettings)
     : store_(store), market_(market), quotes_(quotes), clock_(clock), push_(push), storedSettings_(std::move(storedSettings)) {
+    // market_day: the trading day of the session an alert counts for; date and time: when it fired.
     store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS alarm_item (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, stock INTEGER,"
         " stock_name TEXT, market_day INTEGER, date INTEGER, time INTEGER, cond INTEGER, name TEXT, param REAL,"
@@ -74,11 +75,42 @@ int AlertEngine::evaluateAll() {
     return fire(holdingConditions(settingsOf(std::nullopt), now), now);
 }
 
+AlertEngine::FiringSessions AlertEngine::firingSessions(const MarketMoment& now) {
+    const bool trading = now.date == now.sysDate && now.sysTime < 150000;  // the lunch break included
+    if (trading) return {now.date, 0};
+    return {dateNumber(dayOfOrdinal(now.ordinal + 1)), now.date};
+}
+
+bool AlertEngine::firedIn(uint32_t session, const FiredKey& key) const {
+    auto found = fired_.find(session);
+    return found != fired_.end() && found->second.contains(key);
+}
+
+void AlertEngine::loadFired(const FiringSessions& sessions) {
+    std::erase_if(fired_, [&](const auto& entry) { return entry.first != sessions.counts && entry.first != sessions.closed; });
+    for (uint32_t session : {sessions.counts, sessions.closed}) {
+        if (session == 0 || fired_.contains(session)) continue;
+        // What fired earlier in this session (also before a restart) fires no more.
+        auto rows = store_.with([&](StateStore::Connection& db) {
+            return db.query("SELECT user_id, stock, cond, param FROM alarm_item WHERE market_day = ?", {int64_t{session}});
+        });
+        auto& keys = fired_[session];
+        for (const auto& row : rows) {
+            const double* param = std::get_if<double>(&row[3]);
+            keys.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])),
+                         static_cast<int>(storeInteger(row[2])), param ? *param : static_cast<double>(storeInteger(row[3])));
+        }
+    }
+}
+
 std::vector<AlertEngine::Holding> AlertEngine::holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,
                                                                  const MarketMoment& now) {
+    const FiringSessions sessions = firingSessions(now);
+    // A session not read yet counts as nothing fired: the firing reads it and sorts out the rest.
     auto hasFired = [&](int64_t user, uint32_t stock, const FiredCondition& fired) {
+        const FiredKey key{user, stock, fired.cond, fired.param};
         std::shared_lock lock(firedMutex_);
-        return firedDay_ == now.date && firedToday_.contains({user, stock, fired.cond, fired.param});
+        return firedIn(sessions.counts, key) || firedIn(sessions.closed, key);
     };
     PassMemo memo;
     std::vector<Holding> holding;
@@ -97,23 +129,13 @@ int AlertEngine::fire(std::vector<Holding> holding, const MarketMoment& now) {
     if (holding.empty()) return 0;
 
     std::unique_lock lock(firedMutex_);
-    if (firedDay_ != now.date) {
-        // What fired earlier on this market day (also before a restart) fires no more.
-        firedToday_.clear();
-        auto rows = store_.with([&](StateStore::Connection& db) {
-            return db.query("SELECT user_id, stock, cond, param FROM alarm_item WHERE market_day = ?", {int64_t{now.date}});
-        });
-        for (const auto& row : rows) {
-            const double* param = std::get_if<double>(&row[3]);
-            firedToday_.emplace(storeInteger(row[0]), static_cast<uint32_t>(storeInteger(row[1])),
-                                static_cast<int>(storeInteger(row[2])), param ? *param : static_cast<double>(storeInteger(row[3])));
-        }
-        firedDay_ = now.date;
-    }
+    const FiringSessions sessions = firingSessions(now);
+    loadFired(sessions);
     std::vector<Holding> fresh;
-    for (auto& each : holding)
-        if (firedToday_.emplace(each.user, each.security->id, each.condition.cond, each.condition.param).second)
-            fresh.push_back(std::move(each));
+    for (auto& each : holding) {
+        const FiredKey key{each.user, each.security->id, each.condition.cond, each.condition.param};
+        if (!firedIn(sessions.closed, key) && fired_[sessions.counts].insert(key).second) fresh.push_back(std::move(each));
+    }
     if (fresh.empty()) return 0;
     std::vector<std::pair<int64_t, json>> pushes;
     store_.transaction([&](StateStore::Connection& db) {
@@ -121,7 +143,7 @@ int AlertEngine::fire(std::vector<Holding> holding, const MarketMoment& now) {
             int changed = db.run(
                 "INSERT OR IGNORE INTO alarm_item (user_id, stock, stock_name, market_day, date, time, cond, name, param)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {each.user, int64_t{each.security->id}, each.security->name, int64_t{now.date}, int64_t{now.sysDate},
+                {each.user, int64_t{each.security->id}, each.security->name, int64_t{sessions.counts}, int64_t{now.sysDate},
                  int64_t{now.sysTime}, int64_t{each.condition.cond}, each.condition.name, each.condition.param});
             if (changed == 0) continue;
             pushes.emplace_back(each.user, json{{"id", db.lastInsertId()}, {"stock", each.security->id},
@@ -133,8 +155,8 @@ int AlertEngine::fire(std::vector<Holding> holding, const MarketMoment& now) {
     for (const auto& [user, item] : pushes) {
         if (!badges.contains(user)) {
             badges[user] = store_.with([&, userId = user](StateStore::Connection& db) {
-                return storeInteger(*db.scalar("SELECT COUNT(*) FROM alarm_item WHERE user_id = ? AND market_day = ?",
-                                               {userId, int64_t{now.date}}));
+                return storeInteger(*db.scalar("SELECT COUNT(*) FROM alarm_item WHERE user_id = ? AND date = ?",
+                                               {userId, int64_t{now.sysDate}}));
             });
         }
         push_.send({std::to_string(user), {"ALARM_ON"}}, jsonText(alarmPayload(item, static_cast<int>(badges[user]))));
@@ -173,11 +195,12 @@ void AlertEngine::enterBackgroundPriority() {
 json AlertEngine::todaysAlerts(std::optional<int64_t> user, const json& parameters) {
     if (!user) return json{{"result", 0}, {"data", json::array()}};
     int64_t size = std::clamp<int64_t>(integerParameter(parameters, "size", 10), 1, 100);
+    // Today's are those of the calendar day, whatever session they counted for.
     auto rows = store_.with([&](StateStore::Connection& db) {
         return db.query(
-            "SELECT id, stock, stock_name, date, time, cond, name, param FROM alarm_item WHERE user_id = ? AND market_day = ?"
+            "SELECT id, stock, stock_name, date, time, cond, name, param FROM alarm_item WHERE user_id = ? AND date = ?"
             " ORDER BY id DESC LIMIT ?",
-            {*user, int64_t{clock_.moment().date}, size});
+            {*user, int64_t{clock_.moment().sysDate}, size});
     });
     json data = json::array();
     for (const auto& row : rows) {

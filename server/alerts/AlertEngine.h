@@ -1,7 +1,10 @@
 #pragma once
 // The alert engine: evaluates the accounts' alert settings at a market moment and fires what holds.
-// A condition fires once per market day and threshold: it becomes an alert item (table alarm_item,
-// which 7200 lists) with a higher id and a push to the account's alias with the tag "ALARM_ON".
+// A condition fires once per session and threshold: it becomes an alert item (table alarm_item,
+// which 7200 lists by the calendar day it fired on) with a higher id and a push to the account's
+// alias with the tag "ALARM_ON". What fires outside trading hours counts for the coming session, so
+// it does not fire again at the open; what fired in the session just closed does not fire again
+// before the next one opens.
 
 #include "AlertConditions.h"
 #include "market/Market.h"
@@ -62,11 +65,23 @@ private:
     void loadSettings();
     // The settings of one account, or of every account, for a pass that reads them without a lock.
     std::vector<std::pair<int64_t, SettingsList>> settingsOf(std::optional<int64_t> user);
-    // What holds at `now` and has not fired today, worked out without holding a lock for long:
-    // the long part of a pass holds up neither a write of settings nor a firing.
+    // The sessions a firing at a moment is checked against, by their trading day's yyyymmdd: the
+    // one it counts for, and outside trading hours also the one just closed (else 0).
+    struct FiringSessions {
+        uint32_t counts = 0;
+        uint32_t closed = 0;
+    };
+    static FiringSessions firingSessions(const MarketMoment& now);
+    using FiredKey = std::tuple<int64_t, uint32_t, int, double>;  // user, stock, condition, threshold
+    bool firedIn(uint32_t session, const FiredKey& key) const;    // under firedMutex_
+    // Reads what fired in the sessions `now` is checked against from the store, once each; forgets
+    // older sessions. Under firedMutex_, held exclusively.
+    void loadFired(const FiringSessions& sessions);
+    // What holds at `now` and has not fired in its sessions, worked out without holding a lock for
+    // long: the long part of a pass holds up neither a write of settings nor a firing.
     std::vector<Holding> holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,
                                            const MarketMoment& now);
-    // Fires what has not fired today, under firedMutex_; returns how many fired.
+    // Fires what has not fired in its sessions, under firedMutex_; returns how many fired.
     int fire(std::vector<Holding> holding, const MarketMoment& now);
 
     StateStore& store_;
@@ -78,11 +93,11 @@ private:
     std::mutex settingsMutex_;  // guards the two below
     bool settingsLoaded_ = false;
     std::map<int64_t, SettingsList> settings_;  // replaced, never changed, as a pass may read them
-    // Held exclusively to fire, one firing at a time, so that an alert fires once; guards the two below.
+    // Held exclusively to fire, one firing at a time, so that an alert fires once; guards fired_.
     std::shared_mutex firedMutex_;
-    uint32_t firedDay_ = 0;
-    // user, stock, condition, threshold: a new threshold of a condition that fired fires again.
-    std::set<std::tuple<int64_t, uint32_t, int, double>> firedToday_;
+    // What fired, by session (read from the store once): a new threshold of a condition that fired
+    // fires again.
+    std::map<uint32_t, std::set<FiredKey>> fired_;
 };
 
 }  // namespace zt::server

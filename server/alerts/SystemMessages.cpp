@@ -20,23 +20,32 @@ std::string dateText(Days day) {
     return text;
 }
 
-Days firstMessageDay() { return Days{std::chrono::year{kFirstMessageYear} / 1 / 1}; }
+// The messages come on trading days, numbered by the trading days since the first one.
+int64_t firstMessageOrdinal() {
+    static const int64_t first = [] {
+        Days day{std::chrono::year{kFirstMessageYear} / 1 / 1};
+        while (!isTradingDay(day)) day += std::chrono::days(1);
+        return tradingOrdinal(day);
+    }();
+    return first;
+}
 
 }  // namespace
 
 std::vector<SystemMessage> systemMessagesUpTo(Days today, bool member) {
     std::vector<SystemMessage> messages;
-    for (Days day = firstMessageDay(); day <= today; day += std::chrono::days(1)) {
-        int64_t index = (day - firstMessageDay()).count();
-        messages.push_back({index * 2 + (member ? 2 : 1), day, member});
+    for (int64_t ordinal = firstMessageOrdinal(); dayOfOrdinal(ordinal) <= today; ++ordinal) {
+        const int64_t index = ordinal - firstMessageOrdinal();
+        messages.push_back({index * 2 + (member ? 2 : 1), dayOfOrdinal(ordinal), member});
     }
     return messages;
 }
 
 std::optional<SystemMessage> systemMessageOf(int64_t id, Days today) {
-    if (id <= 0) return std::nullopt;
+    constexpr int64_t kMostTradingDays = 1'000'000;
+    if (id <= 0 || id / 2 > kMostTradingDays) return std::nullopt;
     const bool member = id % 2 == 0;
-    const Days day = firstMessageDay() + std::chrono::days((id - (member ? 2 : 1)) / 2);
+    const Days day = dayOfOrdinal(firstMessageOrdinal() + (id - (member ? 2 : 1)) / 2);
     if (day > today) return std::nullopt;
     return SystemMessage{id, day, member};
 }

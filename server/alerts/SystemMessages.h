@@ -1,6 +1,7 @@
 #pragma once
-// The system messages: one a day from the first message day on, in two streams, guests' (odd ids)
-// and members' (even ids). A day's message is listed from the start of its day in Shanghai.
+// The system messages: one a trading day from the first message day on, in two streams, guests'
+// (odd ids) and members' (even ids), numbered by the trading days. A day's message is listed from
+// the start of its day in Shanghai; a day without trading has none.
 // 7001 pages them; "/messages/<id>.html" is a message's article, in the form the article viewer
 // reads ({"data":[{"content": page}]}). The members' stream and its articles go to a request
 // with a member's valid login token only.

@@ -158,7 +158,8 @@ void CommunityService::registerServices(ServiceDispatch& dispatch) {
     // The icons the list's template names.
     dispatch.addPages(kPortfolioIconPrefix, kPortfolioIconPages, [this](const std::string& path) {
         const int64_t number = portfolioIconNumber(path);
-        if (number < 0 || !book_.find(static_cast<uint32_t>(kFirstPortfolioId + number))) return PageAnswer{404, "text/plain", "not found"};
+        if (number < 0 || !portfolioNow(static_cast<uint32_t>(kFirstPortfolioId + number)))
+            return PageAnswer{404, "text/plain", "not found"};
         return PageAnswer{200, "image/png", portfolioIconPng(static_cast<uint32_t>(number))};
     });
     dispatch.add(8500, [this](const HttpRequest& request) { return answerList(request); });
@@ -167,6 +168,10 @@ void CommunityService::registerServices(ServiceDispatch& dispatch) {
     dispatch.add(8800, [this](const HttpRequest& request) { return answerReturnLine(request.body); });
     dispatch.add(8900, jsonService(faults_, 8900, [this](const json& p) { return answerRelay(p, 8900); }));
     dispatch.add(8901, jsonService(faults_, 8901, [this](const json& p) { return answerRelay(p, 8901); }));
+}
+
+const Portfolio* CommunityService::portfolioNow(uint32_t id) const {
+    return book_.through(context_.clock.moment().ordinal)->find(id);
 }
 
 std::optional<CommunityMember> CommunityService::member(std::string_view token) const {
@@ -204,9 +209,10 @@ ServiceOutcome CommunityService::answerList(const HttpRequest& request) const {
     auto now = context_.clock.moment();
 
     // The portfolios created by now.
+    const auto book = book_.through(now.ordinal);
     std::vector<const Portfolio*> all;
-    for (const Portfolio& p : book_.portfolios())
-        if (PortfolioBook::exists(p, now)) all.push_back(&p);
+    for (const auto& p : book->portfolios)
+        if (PortfolioBook::exists(*p, now)) all.push_back(p.get());
     std::vector<const Portfolio*> rows;
     std::map<uint32_t, PortfolioReturns> returns;
     auto returnsOf = [&](const Portfolio* portfolio) -> const PortfolioReturns& {
@@ -286,9 +292,10 @@ ServiceOutcome CommunityService::answerList(const HttpRequest& request) const {
 }
 
 json CommunityService::answerDetail(const json& parameters) const {
-    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerParameter(parameters, "groupCode")));
-    if (!portfolio) return json::object();
     auto now = context_.clock.moment();
+    const auto book = book_.through(now.ordinal);
+    const Portfolio* portfolio = book->find(static_cast<uint32_t>(integerParameter(parameters, "groupCode")));
+    if (!portfolio) return json::object();
     PortfolioReturns returns = book_.returns(*portfolio, now);
     json stocks = json::array();
     for (const PortfolioPosition& position : book_.positionsOn(*portfolio, now.ordinal, now)) {
@@ -309,29 +316,25 @@ json CommunityService::answerDetail(const json& parameters) const {
 }
 
 json CommunityService::answerRecords(const json& parameters) const {
-    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerParameter(parameters, "groupCode")));
+    auto now = context_.clock.moment();
+    const auto book = book_.through(now.ordinal);
+    const Portfolio* portfolio = book->find(static_cast<uint32_t>(integerParameter(parameters, "groupCode")));
     json records = json::array();
     if (!portfolio) return {{"count", 0}, {"records", records}};
-    auto now = context_.clock.moment();
     int64_t cursor = integerParameter(parameters, "id");
     size_t size = static_cast<size_t>(std::clamp<int64_t>(integerParameter(parameters, "size", 10), 0, kMaxRecords));
     int64_t newer = 0;
-    for (auto trade = portfolio->trades.rbegin(); trade != portfolio->trades.rend(); ++trade) {
-        if (!PortfolioBook::hasCome(trade->ordinal, trade->minuteOfDay, now)) continue;
-        if (trade->recordId > cursor) ++newer;
+    for (size_t index = portfolio->trades.size(); index-- > 0;) {
+        const PortfolioTrade& trade = portfolio->trades[index];
+        if (!PortfolioBook::hasCome(trade.ordinal, trade.minuteOfDay, now)) continue;
+        if (trade.recordId > cursor) ++newer;
         if (records.size() >= size) continue;
-        uint32_t price = book_.closeOn(trade->goodsId, trade->ordinal, now);
-        double value = static_cast<double>(book_.valueOn(*portfolio, trade->ordinal, now));
-        int64_t after = 0;
-        for (const auto& position : book_.positionsOn(*portfolio, trade->ordinal, now))
-            if (position.goodsId == trade->goodsId) after = position.volume;
-        // Shares of the portfolio in hundredths of a percent, at that day's close.
-        auto share = [&](int64_t volume) {
-            return value <= 0 ? 0 : static_cast<int64_t>(std::lround(volume * (price / 10.0) / value * 10000));
-        };
-        std::string day = trade->ordinal == now.ordinal ? "今天" : dayText(trade->ordinal);
-        records.push_back({trade->recordId, day + " " + minuteText(trade->minuteOfDay), trade->goodsId, price / 10,
-                           share(after - trade->volume), share(after), trade->type, trade->reason});
+        // The price of the trade's minute, and the shares of the portfolio at that minute.
+        const TradeShares shares = book_.sharesAround(*portfolio, index);
+        // "今天" is the calendar day's: before the open the market's day is still the one before.
+        const std::string day = dateNumber(dayOfOrdinal(trade.ordinal)) == now.sysDate ? "今天" : dayText(trade.ordinal);
+        records.push_back({trade.recordId, day + " " + minuteText(trade.minuteOfDay), trade.goodsId, trade.price / 10,
+                           shares.before, shares.after, trade.type, trade.reason});
     }
     return {{"count", newer}, {"records", records}};
 }
@@ -346,8 +349,10 @@ ServiceOutcome CommunityService::answerReturnLine(const std::string& body) const
     }
     outcome.requestText = messageText(request);
     auto reply = std::make_unique<zt_pb::GroupTrend_Reply>();
-    if (const Portfolio* portfolio = book_.find(static_cast<uint32_t>(request.groupcode()))) {
-        for (const ReturnPoint& point : book_.returnLine(*portfolio, context_.clock.moment())) {
+    const auto now = context_.clock.moment();
+    const auto book = book_.through(now.ordinal);
+    if (const Portfolio* portfolio = book->find(static_cast<uint32_t>(request.groupcode()))) {
+        for (const ReturnPoint& point : book_.returnLine(*portfolio, now)) {
             auto* trend = reply->add_trendlist();
             trend->set_date(point.date);
             trend->set_hs300investment(point.hs300Investment);
@@ -379,6 +384,8 @@ json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
 
 json CommunityService::answerCommentCall(std::string_view operation, const std::map<std::string, std::string>& query,
                                          const std::optional<CommunityMember>& caller) {
+    // The book's days made up to now, so that the seeded discussion finds every portfolio opened by now.
+    book_.through(context_.clock.moment().ordinal);
     if (operation == "mobilereplylist") {
         int64_t idx = integerOf(query, "commentidx");
         return replyList(idx);
@@ -387,7 +394,7 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
         if (!caller) return refusal("请先登录");
         return deleteEntry(integerOf(query, "commentid"), *caller);
     }
-    const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(query, "code")));
+    const Portfolio* portfolio = portfolioNow(static_cast<uint32_t>(integerOf(query, "code")));
     if (operation == "mobilecommentlist") {
         if (!portfolio) return {{"retcode", "-1"}, {"retmsg", "组合不存在"}, {"totalcount", 0}, {"message", json::array()}};
         size_t size = static_cast<size_t>(std::clamp<int64_t>(integerOf(query, "size", 5), 0, kMaxComments));
@@ -497,7 +504,7 @@ std::vector<StoredComment> CommunityService::threadReplies(const StoredComment& 
 json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller) {
     auto entry = findEntry(idx);
     if (!entry) return refusal("评论不存在");
-    const Portfolio* portfolio = book_.find(entry->code);
+    const Portfolio* portfolio = portfolioNow(entry->code);
     // A comment goes only by its author (and takes its replies); a reply also by the creator.
     bool allowed = entry->userId == caller.id || (entry->replyTo != 0 && portfolio && portfolio->creator.id == caller.id);
     if (!allowed) return refusal("只能删除自己的评论");

@@ -77,6 +77,8 @@ public:
     int64_t praises(const Portfolio& portfolio) const;
 
 private:
+    // The portfolio as it stands on the market's current day (kept by the book); none before it is opened.
+    const Portfolio* portfolioNow(uint32_t id) const;
     std::optional<CommunityMember> member(std::string_view token) const;
     ServiceOutcome answerList(const HttpRequest& request) const;
     nlohmann::json answerDetail(const nlohmann::json& parameters) const;

@@ -144,3 +144,15 @@ int64_t ordinalForRequestedDate(uint32_t date, const MarketMoment& now) {
 }
 
 }  // namespace zt::server
+
+namespace zt::server {
+
+RequestedDay marketDayForRequest(uint32_t date, const MarketMoment& now) {
+    RequestedDay day{ordinalForRequestedDate(date, now), false};
+    const bool currentDayOpened = now.date == now.sysDate;
+    if (currentDayOpened && day.ordinal == now.ordinal - 1) day.ordinal = now.ordinal;
+    day.named = date != 0 && dateNumber(dayOfOrdinal(day.ordinal)) == date;
+    return day;
+}
+
+}  // namespace zt::server

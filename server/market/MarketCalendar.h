@@ -58,4 +58,16 @@ std::optional<Days> dayOfDateNumber(uint32_t date);
 // The ordinal of the trading day a request names by its date: that day, or the trading day before
 // it when it names a day without trading; the current day for 0, an invalid date or a later date.
 int64_t ordinalForRequestedDate(uint32_t date, const MarketMoment& now);
+
+// The trading day a request that names its client's market date `date` (0 while that client's
+// clock has not answered) gets: the day `ordinalForRequestedDate` gives, except that the trading
+// day just before the current one, named once the current one has opened, is a client clock that
+// last answered before the open: it gets the current day. An earlier day named is a past day the
+// client asks for. `named` tells whether the day given is the very day the client named, so that
+// what the client holds of that day (its last time, a cursor) still applies; a date of 0 names none.
+struct RequestedDay {
+    int64_t ordinal = 0;
+    bool named = false;
+};
+RequestedDay marketDayForRequest(uint32_t date, const MarketMoment& now);
 }  // namespace zt::server

@@ -56,6 +56,9 @@ std::string publishText(Days day, int secondsOfDay, int millis) {
 
 int64_t dayNumber(Days day) { return day.time_since_epoch().count(); }
 
+// Commentary ids name their day among this many trading days (about 77 years), then repeat.
+constexpr int64_t kCommentaryIdDays = 20000;
+
 // The trading sessions, 09:30-11:30 and 13:00-15:00: the second of the day `n` seconds into them.
 constexpr int kSessionSeconds = 4 * 3600;
 int sessionSecond(int n) { return n < 2 * 3600 ? 9 * 3600 + 1800 + n : 13 * 3600 + (n - 2 * 3600); }
@@ -76,6 +79,12 @@ NewsFeed::Level NewsFeed::levelAt(uint32_t securityId, WallTime at) const {
     auto quote = quotes_.dayQuote(*level.security, moment.ordinal, moment.points);
     level.price = quote.price;
     level.prevClose = quote.prevClose;
+    if (moment.date != moment.sysDate) {
+        level.quoted = level.indexQuoted = "上一交易日收报";
+        level.dayBefore = "上一交易日";
+    } else if (moment.sysTime >= 150000) {
+        level.quoted = level.indexQuoted = "收报";
+    }
     return level;
 }
 
@@ -137,14 +146,16 @@ std::vector<NewsItem> NewsFeed::itemsOfDay(Days day) const {
         switch ((h >> 40) % 10) {
             case 0: item.title = stockName + "获机构增持 & 评级上调"; break;
             case 1: item.title = stockName + "：股价<" + priceText(stock.price) + "元>引关注"; break;
-            case 2: item.title = std::string(kColumns[(h >> 44) % 3]) + "专栏：" + stockName + "现报" + priceText(stock.price) + "元"; break;
+            case 2:
+                item.title = std::string(kColumns[(h >> 44) % 3]) + "专栏：" + stockName + stock.quoted + priceText(stock.price) + "元";
+                break;
             default:
                 if (item.sortClass == kNewsClasses[0])
-                    item.title = indexName + "报" + priceText(index.price) + "点，" + indexChange + "，" + stockName + stockChange;
+                    item.title = indexName + index.indexQuoted + priceText(index.price) + "点，" + indexChange + "，" + stockName + stockChange;
                 else if (item.sortClass == kNewsClasses[1])
-                    item.title = stockName + "盘中" + stockChange + "，现报" + priceText(stock.price) + "元";
+                    item.title = stockName + "盘中" + stockChange + "，" + stock.quoted + priceText(stock.price) + "元";
                 else
-                    item.title = indexName + indexChange + "，" + stockName + "领" + (stock.price >= stock.prevClose ? "涨" : "跌");
+                    item.title = index.dayBefore + indexName + indexChange + "，" + stockName + "领" + (stock.price >= stock.prevClose ? "涨" : "跌");
         }
         items.push_back(std::move(item));
     }
@@ -175,12 +186,12 @@ std::string NewsFeed::articleHtml(const NewsItem& item) const {
     uint64_t h = hashOf(seed_, 0x415254, item.newsId);
     Level index = levelAt(kIndexIds[h % 4], item.publishedAt);
     std::string html = "&nbsp;&nbsp;<p><strong>" + escapeHtml(item.title) + "</strong></p>";
-    html += "<p>截至" + item.publishTime.substr(11, 5) + "，" + escapeHtml(index.security->name) + "报" +
+    html += "<p>截至" + item.publishTime.substr(11, 5) + "，" + escapeHtml(index.security->name) + index.indexQuoted +
             priceText(index.price) + "点，" + changeText(index.price, index.prevClose) + "。";
     for (uint32_t id : item.stocks) {
         Level stock = levelAt(id, item.publishedAt);
         if (!stock.security) continue;
-        html += stockLink(*stock.security) + "现报" + priceText(stock.price) + "元，" +
+        html += stockLink(*stock.security) + stock.quoted + priceText(stock.price) + "元，" +
                 changeText(stock.price, stock.prevClose) + "。";
     }
     html += "</p><p>分析人士认为，市场短期仍以结构性行情为主，投资者宜关注业绩确定性较强的品种。</p>";
@@ -202,12 +213,12 @@ std::vector<CommentaryItem> NewsFeed::commentary(int64_t ordinal, uint32_t until
         Level index = levelAt(kIndexIds[(h >> 8) % 4], at);
         Level stock = levelAt(stockIds_[(h >> 16) % stockIds_.size()], at);
         CommentaryItem item;
-        item.id = static_cast<int32_t>(ordinal % 20000) * 100 + i + 1;
+        item.id = static_cast<int32_t>(ordinal % kCommentaryIdDays) * 100 + i + 1;
         item.time = time;
         item.author = kAuthors[(h >> 32) % 4];
         std::string html = "<p><strong>" + twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) +
-                           "</strong> " + escapeHtml(index.security->name) + "报" + priceText(index.price) + "点，" +
-                           changeText(index.price, index.prevClose) + "；" + stockLink(*stock.security) + "现报" +
+                           "</strong> " + escapeHtml(index.security->name) + index.indexQuoted + priceText(index.price) + "点，" +
+                           changeText(index.price, index.prevClose) + "；" + stockLink(*stock.security) + stock.quoted +
                            priceText(stock.price) + "元，" + changeText(stock.price, stock.prevClose) + "。";
         if ((h >> 40) % 3 == 0)
             html += "板块轮动加快，资金在权重与题材之间来回切换，短线追高需谨慎，关注量能能否持续放大以及"
@@ -217,6 +228,14 @@ std::vector<CommentaryItem> NewsFeed::commentary(int64_t ordinal, uint32_t until
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::optional<int64_t> NewsFeed::commentaryOrdinal(int64_t id, int64_t currentOrdinal) {
+    if (id <= 0 || id % 100 == 0 || id % 100 > kCommentaryPerDay || id / 100 >= kCommentaryIdDays) return std::nullopt;
+    const int64_t current = ((currentOrdinal % kCommentaryIdDays) + kCommentaryIdDays) % kCommentaryIdDays;
+    int64_t back = current - id / 100;
+    if (back < 0) back += kCommentaryIdDays;
+    return currentOrdinal - back;
 }
 
 }  // namespace zt::server

@@ -53,14 +53,23 @@ public:
 
     // The commentary of a trading day written up to `untilTime` (HHMMSS), oldest first.
     std::vector<CommentaryItem> commentary(int64_t ordinal, uint32_t untilTime) const;
+    // The trading day of a commentary item by its id: the latest such day up to `currentOrdinal`;
+    // none for a number that is no item's id.
+    static std::optional<int64_t> commentaryOrdinal(int64_t id, int64_t currentOrdinal);
 
 private:
     std::vector<NewsItem> itemsOfDay(Days day) const;
     // The class of the day's item `index`; "盘中播报" only on a trading day.
     const char* classOf(int64_t dayNumber, int index, bool tradingDay) const;
+    // A security's latest price at a moment, and the words that give it as it then stands: while
+    // the market trades, the price now; after the close, the day's close; before the open and on
+    // days without trading, the close of the trading day before.
     struct Level {
         const Security* security = nullptr;
         uint32_t price = 0, prevClose = 0;
+        const char* quoted = "现报";  // "现报", "收报" or "上一交易日收报"
+        const char* indexQuoted = "报";
+        const char* dayBefore = "";   // "上一交易日" when the price is of the trading day before
     };
     Level levelAt(uint32_t securityId, WallTime at) const;
     std::string stockLink(const Security& security) const;

@@ -18,6 +18,8 @@ int64_t percentBetween(int64_t now, int64_t before) {
 
 }  // namespace
 
+int64_t shownChangePercent(const DayQuote& day) { return percentBetween(day.price, day.prevClose); }
+
 QuoteSnapshot::QuoteSnapshot(const Market& market, const QuoteModel& quotes, MarketMoment moment)
     : market_(market), quotes_(quotes), moment_(moment) {}
 
@@ -27,10 +29,7 @@ const DayQuote& QuoteSnapshot::quote(const Security& security) {
     return cache_.emplace(security.id, quotes_.dayQuote(security, moment_.ordinal, moment_.points)).first->second;
 }
 
-int64_t QuoteSnapshot::changePercent(const Security& security) {
-    const auto& day = quote(security);
-    return percentBetween(day.price, day.prevClose);
-}
+int64_t QuoteSnapshot::changePercent(const Security& security) { return shownChangePercent(quote(security)); }
 
 const Security* QuoteSnapshot::leaderOf(const Security& sector) {
     const Security* leader = nullptr;

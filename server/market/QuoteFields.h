@@ -39,6 +39,10 @@ inline constexpr int32_t kLeaderChangePercent = -20001;
 inline constexpr int32_t kNoSort = -9999;
 }  // namespace field
 
+// A day's change against its previous close in hundredths of a percent, rounded as the quote
+// services send it and every screen shows it: what an alert on the change compares.
+int64_t shownChangePercent(const DayQuote& day);
+
 struct FieldValue {
     bool isText = false;
     int64_t number = 0;

@@ -116,7 +116,7 @@ ServiceHandler makeGoodNewsService(ServiceContext context) {
     return jsonService([context](const json& request, std::string&) -> json {
         const MarketMoment moment = context.clock.moment();
         const auto day = static_cast<int64_t>(numberParameter(request, "day"));
-        const int64_t ordinal = ordinalForRequestedDate(day > 0 ? static_cast<uint32_t>(day) : 0, moment);
+        const int64_t ordinal = marketDayForRequest(day > 0 && day <= UINT32_MAX ? static_cast<uint32_t>(day) : 0, moment).ordinal;
         auto items = goodNewsOfDay(context, ordinal);
         // Today's items appear through the trading hours; an earlier day's are all there.
         if (ordinal == moment.ordinal) {

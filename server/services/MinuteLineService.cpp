@@ -36,10 +36,11 @@ ServiceHandler makeMinuteLineService(ServiceContext context) {
     return protobufService<zt_pb::MinuteLine_Request>([context](const zt_pb::MinuteLine_Request* request) {
         // Always the market's current day: a client whose clock still names an earlier day (asked
         // before the open) learns the new one from `marketDate`. Its last time belongs to the day it
-        // names, so another day goes whole.
+        // names, so the day goes whole unless the client named it (a clock that never answered
+        // names none).
         const auto moment = context.clock.moment();
-        const uint32_t date = request->lastupdatemarketdate();
-        const uint32_t lastTime = date == 0 || date == moment.date ? request->lastrecvtime() : 0;
+        const RequestedDay named = marketDayForRequest(request->lastupdatemarketdate(), moment);
+        const uint32_t lastTime = named.named && named.ordinal == moment.ordinal ? request->lastrecvtime() : 0;
         auto reply = std::make_unique<zt_pb::MinuteLine_Reply>();
         reply->set_goodsid(request->goodsid());
         reply->set_marketdate(moment.date);

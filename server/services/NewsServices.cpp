@@ -111,12 +111,16 @@ ServiceHandler makeExplainService(ServiceContext context, const NewsFeed& feed, 
 
         auto moment = context.clock.moment();
         int64_t tradeday = integerParameter(*request, "tradeday");
-        int64_t ordinal = ordinalForRequestedDate(tradeday > 0 ? static_cast<uint32_t>(tradeday) : 0, moment);
+        int64_t size = std::clamp<int64_t>(integerParameter(*request, "size"), -kMostPerRequest, kMostPerRequest);
+        int64_t ordinal = marketDayForRequest(tradeday > 0 && tradeday <= UINT32_MAX ? static_cast<uint32_t>(tradeday) : 0, moment).ordinal;
+        // Older items go on from their anchor, on the anchor's day: a client paging back through a
+        // day it holds keeps that day, whatever its clock names by now.
+        if (size < 0)
+            if (auto anchorDay = NewsFeed::commentaryOrdinal(integerParameter(*request, "begin"), moment.ordinal)) ordinal = *anchorDay;
         // Today's commentary runs up to the present; an earlier day's is complete.
         uint32_t until = ordinal == moment.ordinal && moment.sysDate == moment.date ? moment.sysTime : 150000;
         auto items = feed.commentary(ordinal, until);  // oldest first
 
-        int64_t size = std::clamp<int64_t>(integerParameter(*request, "size"), -kMostPerRequest, kMostPerRequest);
         // [first, last) of the items to send, newest of them first.
         size_t last = items.size();
         if (size < 0) {

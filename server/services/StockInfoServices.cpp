@@ -2,12 +2,14 @@
 
 #include "JsonParameters.h"
 #include "JsonService.h"
+#include "market/Random.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace zt::server {
 
@@ -16,11 +18,14 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kClasses[] = {"个股新闻", "个股公告", "个股研报"};
+// The newest items of a class that the list holds.
 constexpr int kItemsPerClass[] = {12, 6, 4};
 constexpr int kMostPerReply = 20;
-
-// new_id = (security id * 4 + class) * 100 + item, so a page finds its item again.
-int64_t itemId(uint32_t securityId, int cls, int item) { return (static_cast<int64_t>(securityId) * 4 + cls) * 100 + item; }
+// About how many trading days apart a security's items of a class come.
+constexpr uint64_t kDaysApart[] = {2, 5, 8};
+constexpr int64_t kMostDaysBack = 400;
+// new_id = (security id * 4 + class) * kOrdinalSpan + the item's trading day, so a page finds its item again.
+constexpr int64_t kOrdinalSpan = 100000;
 
 std::string codeOf(const Security& security) {
     char text[16];
@@ -37,32 +42,55 @@ std::string withoutToken(json parameters) {
 
 struct StockItem {
     int64_t newsId = 0, sortId = 0;
+    int secondsOfDay = 0;
     std::string title, publishTime, from;
 };
 
-// Item `k` of a class for a security, published k trading days (and a few hours) before today.
-StockItem stockItem(const Security& security, int cls, int k, const MarketMoment& moment) {
+// The item of a class that a security has on the trading day `ordinal`, if it has one: drawn from
+// the seed and that day alone, so that an item keeps its day, time and title whenever it is asked
+// for. Indices and sectors have news and reports but no notices.
+std::optional<StockItem> stockItemOn(const ServiceContext& context, const Security& security, int cls, int64_t ordinal) {
+    if (ordinal < 0 || ordinal >= kOrdinalSpan || (cls == 1 && !security.isStock())) return std::nullopt;
+    const uint64_t kind = static_cast<uint64_t>(security.id) * 4 + static_cast<uint64_t>(cls);
+    const uint64_t h = hashOf(context.options.seed, 0x53544e57, kind, static_cast<uint64_t>(ordinal));
+    if (h % kDaysApart[cls] != 0) return std::nullopt;
     static const char* kNewsTitles[] = {"%s(%s)主力资金连续流入，短线关注度提升", "%s(%s)获多家机构调研，经营情况受关注",
                                         "%s(%s)所属板块走强，成交额明显放大",   "%s(%s)发布投资者关系活动记录"};
     static const char* kNoticeTitles[] = {"%s(%s)关于召开股东大会的通知", "%s(%s)董事会决议公告", "%s(%s)年度报告摘要"};
     static const char* kReportTitles[] = {"%s(%s)深度报告：业绩稳健，维持增持评级", "%s(%s)点评：盈利能力改善"};
-    const char* pattern = cls == 0 ? kNewsTitles[k % 4] : cls == 1 ? kNoticeTitles[k % 3] : kReportTitles[k % 2];
+    const uint64_t pick = h >> 24;
+    const char* pattern = cls == 0 ? kNewsTitles[pick % 4] : cls == 1 ? kNoticeTitles[pick % 3] : kReportTitles[pick % 2];
     StockItem item;
-    item.newsId = itemId(security.id, cls, k);
+    item.newsId = static_cast<int64_t>(kind) * kOrdinalSpan + ordinal;
     char title[256];
     std::snprintf(title, sizeof title, pattern, security.name.c_str(), codeOf(security).c_str());
     item.title = title;
-    const int64_t ordinal = moment.ordinal - k;
+    // From 07:00 to 19:59.
+    const int hour = 7 + static_cast<int>((h >> 8) % 13), minute = static_cast<int>((h >> 16) % 60);
+    item.secondsOfDay = hour * 3600 + minute * 60;
     const uint32_t date = dateNumber(dayOfOrdinal(ordinal));
-    const int hour = 8 + (k * 5 + cls) % 9;
     // The replies' publish-time pattern, milliseconds included ("yyyy-MM-dd HH:mm:ss.SSS").
     char time[32];
-    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02d:%02d:00.000", date / 10000, date / 100 % 100, date % 100, hour, (k * 17) % 60);
+    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02d:%02d:00.000", date / 10000, date / 100 % 100, date % 100, hour, minute);
     item.publishTime = time;
-    item.sortId = ordinal * 100 + hour;
+    item.sortId = ordinal * 10000 + hour * 100 + minute;
     static const char* kSources[] = {"证券时报", "上海证券报", "公司公告", "研究所"};
-    item.from = kSources[cls == 1 ? 2 : cls == 2 ? 3 : k % 2];
+    item.from = kSources[cls == 1 ? 2 : cls == 2 ? 3 : (h >> 32) % 2];
     return item;
+}
+
+// Whether the item of the trading day `ordinal` has been published by `now`.
+bool published(const StockItem& item, int64_t ordinal, const MarketMoment& now) {
+    const uint32_t date = dateNumber(dayOfOrdinal(ordinal));
+    return date < now.sysDate || (date == now.sysDate && static_cast<uint32_t>(item.secondsOfDay / 3600 * 10000 +
+                                                                                 item.secondsOfDay / 60 % 60 * 100) <= now.sysTime);
+}
+
+// The trading day of the calendar day of `now`, or the last one before it.
+int64_t latestTradingOrdinal(const MarketMoment& now) {
+    Days day = *dayOfDateNumber(now.sysDate);
+    while (!isTradingDay(day)) day -= std::chrono::days{1};
+    return tradingOrdinal(day);
 }
 
 json stockNews(const ServiceContext& context, const json& parameters, const std::string& base) {
@@ -74,17 +102,20 @@ json stockNews(const ServiceContext& context, const json& parameters, const std:
     if (security && cls >= 0) {
         const auto moment = context.clock.moment();
         const int64_t anchor = integerParameter(parameters, "direction") == 1 ? integerParameter(parameters, "sortid") : 0;
-        // Indices and sectors have news and reports but no notices.
-        const int count = security->isStock() || cls != 1 ? kItemsPerClass[cls] : 0;
-        for (int k = 0; k < count && static_cast<int>(news.size()) < kMostPerReply; ++k) {
-            auto item = stockItem(*security, cls, k, moment);
-            if (anchor > 0 && item.sortId >= anchor) continue;
-            news.push_back({{"new_id", item.newsId},
-                            {"title", item.title},
-                            {"pt", item.publishTime},
-                            {"content_url", base + "/stocknews/content/" + std::to_string(item.newsId)},
-                            {"from", item.from},
-                            {"sortid", item.sortId}});
+        // The newest items published by now, then those older than the anchor.
+        int held = 0;
+        const int64_t latest = latestTradingOrdinal(moment);
+        for (int64_t ordinal = latest; ordinal > latest - kMostDaysBack && held < kItemsPerClass[cls]; --ordinal) {
+            auto item = stockItemOn(context, *security, cls, ordinal);
+            if (!item || !published(*item, ordinal, moment)) continue;
+            ++held;
+            if ((anchor > 0 && item->sortId >= anchor) || static_cast<int>(news.size()) >= kMostPerReply) continue;
+            news.push_back({{"new_id", item->newsId},
+                            {"title", item->title},
+                            {"pt", item->publishTime},
+                            {"content_url", base + "/stocknews/content/" + std::to_string(item->newsId)},
+                            {"from", item->from},
+                            {"sortid", item->sortId}});
         }
     }
     return {{"result", 0}, {"news", std::move(news)}};
@@ -96,17 +127,20 @@ PageAnswer stockNewsPage(const ServiceContext& context, const std::string& path)
     const std::string idText = path.substr(std::min(path.size(), prefix.size()));
     int64_t id = 0;
     auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    std::optional<StockItem> item;
     const Security* security = nullptr;
-    int cls = static_cast<int>(id / 100 % 4), k = static_cast<int>(id % 100);
-    if (error == std::errc{} && end == idText.data() + idText.size() && id > 0 && cls < 3 && k < kItemsPerClass[cls])
-        security = context.market.find(static_cast<uint32_t>(id / 400));
-    if (!security) {
+    const int64_t kind = id / kOrdinalSpan, ordinal = id % kOrdinalSpan;
+    const int cls = static_cast<int>(kind % 4);
+    if (error == std::errc{} && end == idText.data() + idText.size() && id > 0 && cls < 3 && kind / 4 <= UINT32_MAX)
+        security = context.market.find(static_cast<uint32_t>(kind / 4));
+    const auto moment = context.clock.moment();
+    if (security) item = stockItemOn(context, *security, cls, ordinal);
+    if (!item || !published(*item, ordinal, moment)) {
         page.status = 404;
         return page;
     }
-    const auto item = stockItem(*security, cls, k, context.clock.moment());
-    const std::string html = "<p>&nbsp;&nbsp;" + item.title + "。</p><p>" + security->name + "（" + codeOf(*security) +
-                             "）近期走势与所属板块大体一致，" + item.from + "整理了相关信息，供投资者参考。</p>" +
+    const std::string html = "<p>&nbsp;&nbsp;" + item->title + "。</p><p>" + security->name + "（" + codeOf(*security) +
+                             "）近期走势与所属板块大体一致，" + item->from + "整理了相关信息，供投资者参考。</p>" +
                              "<p>以上内容不构成投资建议。</p>";
     page.body = json{{"data", json::array({json{{"content", html}}})}}.dump(-1, ' ', false, json::error_handler_t::replace);
     return page;

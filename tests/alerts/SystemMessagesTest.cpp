@@ -77,8 +77,8 @@ protected:
 };
 
 TEST_F(SystemMessagesTest, RequestsAfterWhatIsHeldAndCachesTheNewest25) {
-    // Members' messages are even ids, one a day from 2026-01-01 (id 2) to 2026-03-02 (id 122);
-    // guests' odd ids (1 to 121).
+    // Members' messages are even ids, one a trading day from 2026-01-01 (id 2) to 2026-03-02 (id 86);
+    // guests' odd ids (1 to 85).
     ValueArray memberCache;
     for (int id = 50; id >= 2; id -= 2) memberCache.push_back(record(id, "2025-12-01 08:00:00.000", "http://cache/" + std::to_string(id)));
     struct Case {
@@ -89,9 +89,9 @@ TEST_F(SystemMessagesTest, RequestsAfterWhatIsHeldAndCachesTheNewest25) {
         size_t inMemory, groups;
         std::int64_t newestCached;
     } cases[] = {
-        {"no cache: the newest", false, std::nullopt, 0, 25, 25, 121},
+        {"no cache: the newest", false, std::nullopt, 0, 25, 25, 85},
         {"an empty cached list asks from 1", false, Value{{"guestPushMessages", ValueArray{}}}, 1, 25, 25, 49},
-        {"25 cached up to id 50", true, Value{{"memberPushMessages", memberCache}}, 51, 50, 25 + 1, 100},
+        {"25 cached up to id 50", true, Value{{"memberPushMessages", memberCache}}, 51, 25 + 18, 18 + 1, 86},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);

@@ -359,11 +359,11 @@ TEST(HeadlessWalk, AWalkAfterWalksOnOneStoreWritesEveryPicture) {
         // a praise.
         DemoMember demo(server);
         const int64_t member = server.users().findByName(kDemoMember)->id;
-        for (const auto& portfolio : server.community().book().portfolios()) {
-            const std::string code = std::to_string(portfolio.id);
+        for (const auto& portfolio : server.community().book().through(server.clock().moment().ordinal)->portfolios) {
+            const std::string code = std::to_string(portfolio->id);
             for (int walk = 0; walk < 6; ++walk) {
                 zt::server::StoredComment comment;
-                comment.code = portfolio.id;
+                comment.code = portfolio->id;
                 comment.userId = member;
                 comment.text = "已关注[爱心]";
                 server.community().store().addComment(comment);

@@ -85,7 +85,7 @@ TEST(CardHeaderTest, PagesOfThreeAndThePageControlUnderTheStrip) {
 
 class CommunityTabTest : public CommunityTest {
 protected:
-    CommunityTabTest() : CommunityTest(45) {}
+    CommunityTabTest() : CommunityTest(firstPortfoliosListing(45)) {}
 
     std::shared_ptr<CorvessaViewController> showTab(const DeviceProfile& profile) {
         auto tab = std::make_shared<CorvessaViewController>();

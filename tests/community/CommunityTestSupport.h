@@ -26,6 +26,17 @@ inline server::ServerOptions communityServer(uint32_t portfolios) {
     return options;
 }
 
+// How many portfolios a server of communityServer() starts with so that its list holds `listed` at
+// its clock: the book's first ones and those opened on the trading days since.
+inline uint32_t firstPortfoliosListing(uint32_t listed) {
+    server::QuoteServer probe(communityServer(1));
+    const server::MarketMoment now = probe.clock().moment();
+    uint32_t shown = 0;
+    for (const auto& portfolio : probe.community().book().through(now.ordinal)->portfolios)
+        shown += server::PortfolioBook::exists(*portfolio, now);
+    return listed - (shown - 1);
+}
+
 // Two members the server knows by their tokens: 测试甲 (token-a, 5001), who created portfolio 1,
 // and 测试乙 (token-b, 5002).
 class TwoMembers : public server::CommunityMembers {

@@ -25,7 +25,7 @@ std::string loadingFlag() {
 
 class ListPagingTest : public CommunityTest, public ::testing::WithParamInterface<std::tuple<uint32_t, std::vector<uint32_t>>> {
 protected:
-    ListPagingTest() : CommunityTest(std::get<0>(GetParam())) {}
+    ListPagingTest() : CommunityTest(firstPortfoliosListing(std::get<0>(GetParam()))) {}
 };
 
 // A list of n portfolios is asked page by page from row 0 until the rows asked for reach n; the

@@ -7,11 +7,14 @@
 #include "PriceMoves.h"
 #include "ServerTestSupport.h"
 
+#include "DynaValueDataReply.pb.h"
 #include "GlobalMessage.pb.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -224,6 +227,136 @@ TEST_F(AlertServicesTest, TheReferencePriceIsTakenWhenTheValueIsSetAndKeptWhileI
     EXPECT_EQ(storedRefp(), PriceMove::text(next->after));
 }
 
+// A rise or fall alert compares the change as the quote services send it and every screen shows
+// it, rounded to a hundredth of a percent: "涨幅达到 0.54%" fires while the screens show +0.54 %,
+// though the change is 0.5376 %, and one the screens do not show reached yet waits.
+TEST_F(AlertServicesTest, ARiseOrFallFiresWhenTheChangeTheScreensShowReachesIt) {
+    server.alerts().stopMinuteClock();  // the test fires at the moments it chooses
+    const MarketMoment now = server.clock().moment();
+    struct Found {
+        const Security* stock = nullptr;
+        int64_t shown = 0;  // hundredths of a percent
+    };
+    // The first stock whose exact change rounds away from it in the direction asked for.
+    auto findStock = [&](bool rising, bool roundsUp) {
+        for (const auto& security : server.market().securities()) {
+            if (!security.isStock()) continue;
+            const DayQuote day = server.quotes().dayQuote(security, now.ordinal, now.points);
+            if (day.prevClose == 0 || day.price == 0) continue;
+            const double exact = (static_cast<double>(day.price) - day.prevClose) * 10000.0 / day.prevClose;
+            const int64_t shown = std::llround(exact);
+            if (rising ? exact <= 20 : exact >= -20) continue;
+            const double away = std::fabs(static_cast<double>(shown)) - std::fabs(exact);
+            if (roundsUp ? away > 1e-6 : away < -1e-6) return Found{&security, shown};
+        }
+        return Found{};
+    };
+    auto fraction = [](int64_t hundredthsOfPercent) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", static_cast<double>(hundredthsOfPercent) / 10000.0);
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        bool rising, roundsUp;
+        int64_t aboveShown;  // the threshold against the change shown, in hundredths of a percent
+        bool fires;
+    } cases[] = {
+        {"a rise shown at the threshold, less than it exactly", true, true, 0, true},
+        {"a fall shown at the threshold, less than it exactly", false, true, 0, true},
+        {"a rise shown a hundredth under the threshold, nearer it exactly", true, false, 1, false},
+        {"a fall shown a hundredth under the threshold, nearer it exactly", false, false, 1, false},
+    };
+    int member = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Found found = findStock(c.rising, c.roundsUp);
+        ASSERT_TRUE(found.stock);
+        // The change the quote service sends for it, which the watchlist and the header show.
+        auto shown = call<zt_pb::DynaValueData_Reply>(20200, quoteRequest(found.stock->id, {-140}));
+        ASSERT_EQ(shown.quotavalue_size(), 1);
+        EXPECT_EQ(shown.quotavalue(0).repfieldvalue(0), std::to_string(found.shown));
+
+        const std::string name = "1370000000" + std::to_string(member++);
+        server.users().addMember(name, "abc123");
+        const std::string memberToken = server.users().issueToken(server.users().findByName(name)->id);
+        const std::string threshold = fraction(std::llabs(found.shown) + c.aboveShown);
+        json item{{"id", std::to_string(found.stock->id)}};
+        if (c.rising) item.update({{"bzf", "1"}, {"zf", threshold}});
+        else item.update({{"bdf", "1"}, {"df", threshold}});
+        ASSERT_EQ(writeSet(json::array({item}), memberToken)["result"], 0);
+        server.alerts().evaluateAll();
+        auto today = callJson(7200, {{"token", memberToken}})["data"];
+        ASSERT_EQ(today.size(), c.fires ? 1u : 0u) << today.dump();
+        if (c.fires) {
+            EXPECT_EQ(today[0]["cond"], c.rising ? 1 : 2);
+            EXPECT_EQ(today[0]["param"], std::stod(threshold));
+        }
+    }
+}
+
+// An alert fires once for a session: what fires outside trading hours counts for the coming
+// session and does not fire again at its open; what fired in a session does not fire again after
+// the close, over a weekend or before the next open; the next session fires it again. Today's
+// alerts (7200) are those of the calendar day. Each member sets a turnover alert ("换手大于 0",
+// which holds at every moment) at its own moment: before the open, in a Friday's session and
+// after a close.
+TEST_F(AlertServicesTest, AnAlertFiresOnceASessionAndTodaysAreThoseOfTheCalendarDay) {
+    server.alerts().stopMinuteClock();
+    uint32_t stock = 0;
+    for (const auto& security : server.market().securities())
+        if (security.isStock() && security.floatShares > 0) {
+            stock = security.id;
+            break;
+        }
+    std::map<std::string, std::string> tokens;
+    for (const char* who : {"before-open", "friday", "after-close"}) {
+        const std::string name = "1360000000" + std::to_string(tokens.size());
+        server.users().addMember(name, "abc123");
+        const int64_t id = server.users().findByName(name)->id;
+        tokens[who] = server.users().issueToken(id);
+        device(who, {"MEMBER", "ALARM_ON"}, std::to_string(id));
+    }
+    const json alert = json::array({json{{"id", std::to_string(stock)}, {"bhsl", "1"}, {"hsl", "0.0000"}}});
+    struct Step {
+        const char* at;
+        const char* sets;  // the member that sets its alert now, or none
+        int fired;         // what the pass at that moment fires
+        std::map<std::string, size_t> today;  // 7200's alerts of each member
+    } steps[] = {
+        {"2026-02-27T14:00:00", "friday", 0, {{"friday", 1}}},
+        {"2026-02-27T16:00:00", nullptr, 0, {{"friday", 1}}},
+        {"2026-02-28T10:00:00", nullptr, 0, {{"friday", 0}}},
+        {"2026-03-02T09:00:00", nullptr, 0, {{"friday", 0}}},
+        {"2026-03-02T09:27:50", "before-open", 0, {{"before-open", 1}, {"friday", 0}}},
+        {"2026-03-02T09:30:00", nullptr, 1, {{"before-open", 1}, {"friday", 1}}},
+        {"2026-03-02T11:45:00", nullptr, 0, {{"before-open", 1}, {"friday", 1}}},
+        {"2026-03-02T13:05:00", nullptr, 0, {{"before-open", 1}, {"friday", 1}}},
+        {"2026-03-02T15:30:00", nullptr, 0, {{"before-open", 1}, {"friday", 1}}},
+        {"2026-03-02T16:00:00", "after-close", 0, {{"before-open", 1}, {"friday", 1}, {"after-close", 1}}},
+        {"2026-03-03T09:00:00", nullptr, 0, {{"before-open", 0}, {"friday", 0}, {"after-close", 0}}},
+        {"2026-03-03T09:30:00", nullptr, 2, {{"before-open", 1}, {"friday", 1}, {"after-close", 0}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        server.clock().freeze(*parseShanghaiTime(step.at));
+        // The write evaluates the member's settings at once.
+        if (step.sets) {
+            ASSERT_EQ(writeSet(alert, tokens[step.sets])["result"], 0);
+        }
+        EXPECT_EQ(server.alerts().evaluateAll(), step.fired);
+        for (const auto& [who, count] : step.today) {
+            auto today = callJson(7200, {{"token", tokens[who]}})["data"];
+            EXPECT_EQ(today.size(), count) << who;
+            for (const auto& item : today) EXPECT_EQ(item["date"], server.clock().moment().sysDate) << who;
+        }
+    }
+    // One push for one threshold of a session: the one set before the open once for Monday's and
+    // once for Tuesday's session, the Friday one for each of its three sessions.
+    for (const auto& [who, expected] : std::map<std::string, size_t>{{"before-open", 2}, {"friday", 3}, {"after-close", 1}})
+        EXPECT_EQ(server.push().poll(who, 0)->size(), expected) << who;
+}
+
 TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
     auto newest = callJson(7001, {{"type", true}, {"from", 0}, {"size", 25}, {"token", token}});
     ASSERT_EQ(newest.size(), 25u);
@@ -245,6 +378,33 @@ TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {
     auto page = client.get(guest[0][5].get<std::string>());
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find(guest[0][1].get<std::string>()), std::string::npos);
+}
+
+// A notice tells of a trading day ("今日盘前要点", "今日市场概览"): each stream has one on every
+// trading day and none on a day without trading, so that on a Sunday the newest is Friday's.
+TEST_F(AlertServicesTest, NoticesAreDatedOnTradingDaysAlone) {
+    for (const char* now : {"2026-03-01T20:00:00", "2026-03-02T08:00:00"}) {
+        server.clock().freeze(*parseShanghaiTime(now));
+        for (const bool member : {true, false}) {
+            SCOPED_TRACE(std::string(now) + (member ? " members" : " guests"));
+            auto newest = callJson(7001, {{"type", member}, {"from", 0}, {"size", 25}, {"token", token}});
+            ASSERT_EQ(newest.size(), 25u);
+            std::optional<int64_t> later;
+            for (const auto& message : newest) {
+                const std::string date = message[2].get<std::string>().substr(0, 10);
+                const auto day = parseShanghaiTime(date);
+                ASSERT_TRUE(day) << message.dump();
+                const Days calendarDay = toShanghai(*day).day;
+                EXPECT_TRUE(isTradingDay(calendarDay)) << message.dump();
+                EXPECT_NE(message[1].get<std::string>().find(date), std::string::npos) << "the title names its day";
+                if (later) { EXPECT_EQ(tradingOrdinal(calendarDay), *later - 1) << "one each trading day"; }
+                later = tradingOrdinal(calendarDay);
+            }
+            EXPECT_EQ(newest[0][2].get<std::string>().substr(0, 10), std::string(now).substr(0, 10) == "2026-03-01" ? "2026-02-27" : "2026-03-02");
+            auto badges = callJson(7300, {{"token", member ? token : ""}, {"types", {"msg", "alarm", "zuhe"}}})["rep"];
+            EXPECT_EQ(badges["msg"], newest[0][0]);
+        }
+    }
 }
 
 // The members' stream and its articles go to a request with a member's valid login token; the

@@ -290,10 +290,11 @@ TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {
 // A client whose market clock still names an earlier day (it asked before the open, on a weekend or
 // after a close, and asks again only every ten minutes) gets the day the market is on: the minute
 // line whole from the open whatever time it holds, named by the day's date, and candles up to that
-// day. At the close the date stays, and the line only grows.
+// day. At the close the date stays, and the line only grows. A clock that has not answered names no
+// day (0): the time it holds is of a day it cannot name, and the line comes whole.
 TEST_F(ChartServicesTest, AClockStillOnAnEarlierDayGetsTheMarketsCurrentDay) {
     struct Case {
-        const char* askedAt;  // when the client's clock last asked
+        const char* askedAt;  // when the client's clock last asked; none: it never answered
         const char* now;
         uint32_t held;  // the time of the last point the client holds
         uint32_t today;
@@ -303,10 +304,15 @@ TEST_F(ChartServicesTest, AClockStillOnAnEarlierDayGetsTheMarketsCurrentDay) {
     for (const Case& c : {Case{"2026-03-02T09:29:00", "2026-03-02T09:31:30", 145900, 20260302, 2, 93000},
                           Case{"2026-02-28T11:00:00", "2026-03-02T09:31:30", 145900, 20260302, 2, 93000},  // a Saturday
                           Case{"2026-02-27T16:00:00", "2026-03-03T10:00:00", 145900, 20260303, 31, 93000},
-                          Case{"2026-03-02T14:59:10", "2026-03-02T15:00:30", 145800, 20260302, 1, 145900}}) {
-        SCOPED_TRACE(std::string(c.askedAt) + " -> " + c.now);
-        server.clock().freeze(*parseShanghaiTime(c.askedAt));
-        const uint32_t clientDate = clockReply().curmarketdate();
+                          Case{"2026-03-02T14:59:10", "2026-03-02T15:00:30", 145800, 20260302, 1, 145900},
+                          Case{nullptr, "2026-03-02T09:31:30", 145900, 20260302, 2, 93000},
+                          Case{nullptr, "2026-03-02T13:00:10", 112900, 20260302, 121, 93000}}) {
+        SCOPED_TRACE(std::string(c.askedAt ? c.askedAt : "never") + " -> " + c.now);
+        uint32_t clientDate = 0;
+        if (c.askedAt) {
+            server.clock().freeze(*parseShanghaiTime(c.askedAt));
+            clientDate = clockReply().curmarketdate();
+        }
         server.clock().freeze(*parseShanghaiTime(c.now));
         const auto line = minuteLine(stock(), clientDate, c.held);
         EXPECT_EQ(line.marketdate(), c.today);

@@ -10,6 +10,7 @@
 #include "GlobalMessage.pb.h"
 #include "GroupTrendReply.pb.h"
 #include "GroupTrendRequest.pb.h"
+#include "MinuteLineReply.pb.h"
 #include "community/CommentText.h"
 #include "community/CommunityServices.h"
 #include "foundation/Base64.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace zt::server::test {
 namespace {
@@ -125,10 +127,16 @@ protected:
 };
 
 TEST_F(CommunityServicesTest, PagesOfTheRankedListNeitherLoseNorRepeatARow) {
+    // The book's first 150 and those opened since.
+    const MarketMoment now = server.clock().moment();
+    uint32_t existing = 0;
+    for (const auto& portfolio : server.community().book().through(now.ordinal)->portfolios)
+        existing += PortfolioBook::exists(*portfolio, now);
+    ASSERT_GT(existing, 150u);
     std::vector<uint32_t> ids;
     std::vector<int64_t> totals;
     uint32_t totalSize = 0;
-    for (uint32_t begin : {0u, 20u, 40u, 60u, 80u, 100u, 120u, 140u}) {
+    for (uint32_t begin = 0; begin == 0 || begin < totalSize; begin += 20) {
         auto reply = list(listRequest(0, 5, begin, 20));
         totalSize = reply.totalsize();
         EXPECT_EQ(reply.iconurlpre(), server.baseUrl() + "/icons/%d.png");
@@ -138,10 +146,10 @@ TEST_F(CommunityServicesTest, PagesOfTheRankedListNeitherLoseNorRepeatARow) {
             totals.push_back(std::stoll(group.repfieldvalue(3)));
         }
     }
-    EXPECT_EQ(totalSize, 150u);
+    EXPECT_EQ(totalSize, existing);
     EXPECT_NE(totalSize % 20, 0u);
-    EXPECT_EQ(ids.size(), 150u);
-    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), 150u);
+    EXPECT_EQ(ids.size(), existing);
+    EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), existing);
     EXPECT_TRUE(std::is_sorted(totals.rbegin(), totals.rend())) << "highest total return first";
 }
 
@@ -181,9 +189,10 @@ TEST_F(CommunityServicesTest, ReturnsFollowTheCandlestickCloses) {
     // A portfolio whose positions were all bought on its first day, some weeks ago.
     const Portfolio* portfolio = nullptr;
     auto now = server.clock().moment();
-    for (const Portfolio& p : server.community().book().portfolios()) {
-        bool boughtOnce = std::all_of(p.trades.begin(), p.trades.end(), [&](const auto& t) { return t.ordinal == p.createdOrdinal; });
-        if (p.trades.size() >= 2 && boughtOnce && now.ordinal - p.createdOrdinal > 30) portfolio = &p;
+    const auto book = server.community().book().through(now.ordinal);
+    for (const auto& p : book->portfolios) {
+        bool boughtOnce = std::all_of(p->trades.begin(), p->trades.end(), [&](const auto& t) { return t.ordinal == p->createdOrdinal; });
+        if (p->trades.size() >= 2 && boughtOnce && now.ordinal - p->createdOrdinal > 30) portfolio = p.get();
     }
     ASSERT_NE(portfolio, nullptr);
     json detail = callJson(8600, {{"groupCode", portfolio->id}, {"token", "LMVJP_CHMIE"}});
@@ -507,10 +516,12 @@ TEST_F(CommunityServicesTest, APageReadsOnlyItsRowsHoweverManyCommentsThereAre) 
 TEST_F(CommunityServicesTest, TheIconsTheListNamesAreServed) {
     const std::string pre = list(listRequest(0, 5, 0, 1)).iconurlpre();
     auto address = [&](const std::string& number) { return pre.substr(0, pre.find("%d")) + number + ".png"; };
+    const size_t opened = server.community().book().through(server.clock().moment().ordinal)->portfolios.size();
     struct Case {
         std::string number;
         long status;
-    } cases[] = {{"0", 200}, {"1", 200}, {"149", 200}, {"150", 404}, {"x", 404}, {"-1", 404}, {"99999999999", 404}};
+    } cases[] = {{"0", 200}, {"1", 200}, {"149", 200}, {std::to_string(opened - 1), 200}, {std::to_string(opened), 404},
+                 {"x", 404}, {"-1", 404}, {"99999999999", 404}};
     for (const auto& each : cases) {
         HttpResult icon = client.get(address(each.number));
         EXPECT_EQ(icon.status, each.status) << each.number;
@@ -795,6 +806,14 @@ struct PortfolioPast {
     std::map<uint32_t, std::vector<std::string>> records, line;
 };
 
+// "yyyy-MM-dd" of a trading day.
+std::string dateText(int64_t ordinal) {
+    const uint32_t date = dateNumber(dayOfOrdinal(ordinal));
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", date / 10000, date / 100 % 100, date % 100);
+    return text;
+}
+
 PortfolioPast pastSeenBy(const std::string& startedAt, const std::filesystem::path& state, const std::string& today) {
     ServerOptions options = communityOptions(state);
     options.frozenAt = parseShanghaiTime(startedAt);
@@ -813,6 +832,7 @@ PortfolioPast pastSeenBy(const std::string& startedAt, const std::filesystem::pa
     list.ParseFromString(client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000, {6}).SerializeAsString()).body);
     for (const auto& group : list.grouplist()) {
         const uint32_t id = group.groupid();
+        if (group.repfieldvalue(0) >= today) continue;  // opened on or after that day
         past.created[id] = group.repfieldvalue(0);
         const json records = jsonCall(8700, {{"groupCode", id}, {"id", 0}, {"size", 100}, {"check", 1}});
         for (const auto& record : records["records"])
@@ -829,22 +849,188 @@ PortfolioPast pastSeenBy(const std::string& startedAt, const std::filesystem::pa
 }
 
 // A portfolio's past hangs on fixed days, never on the moment the server started: a server started
-// on the same store before the open, after it, and on the next trading day shows each portfolio's
-// creation, its trades and its returns of the days before alike.
+// on the same store before the open, after it, and on a later trading day, months later too, shows
+// each portfolio's creation, its trades and its returns of the days before alike, those opened and
+// the trades made after the book's first days included.
 TEST(PortfolioHistoryTest, APastDayIsTheSameWheneverTheServerStarted) {
     auto state = scratch("history") / "state";
-    const auto beforeTheOpen = pastSeenBy("2026-03-04T09:00:00", state, "2026-03-03");
-    ASSERT_EQ(beforeTheOpen.created.size(), 150u);
-    size_t trades = 0;
-    for (const auto& [id, records] : beforeTheOpen.records) trades += records.size();
-    EXPECT_GT(trades, 150u);
-    for (const char* startedAt : {"2026-03-04T10:00:00", "2026-03-05T10:00:00", "2026-03-09T14:00:00"}) {
-        SCOPED_TRACE(startedAt);
-        const auto later = pastSeenBy(startedAt, state, "2026-03-03");
-        EXPECT_EQ(later.created, beforeTheOpen.created);
-        for (const auto& [id, records] : beforeTheOpen.records) EXPECT_EQ(later.records.at(id), records) << id;
-        for (const auto& [id, line] : beforeTheOpen.line) EXPECT_EQ(later.line.at(id), line) << id;
+    const int64_t anchor = portfolioAnchorOrdinal(ServerOptions{}.seed);
+    const std::string anchorDay = dateText(anchor);
+    struct Case {
+        const char* today;  // the days before it are compared
+        std::vector<const char*> startedAt;  // the first is compared with the others
+        size_t portfolios, laterTrades;  // at least, opened by `today` and made after the anchor day
+    } cases[] = {
+        {"2026-03-03", {"2026-03-04T09:00:00", "2026-03-04T10:00:00", "2026-03-05T10:00:00", "2026-03-09T14:00:00"}, 150, 0},
+        {"2026-12-15", {"2026-12-15T09:27:00", "2026-12-15T14:00:00", "2026-12-19T10:00:00", "2027-03-01T10:00:00"}, 170, 300},
+    };
+    for (const auto& c : cases) {
+        const auto first = pastSeenBy(c.startedAt[0], state, c.today);
+        size_t trades = 0, later = 0;
+        for (const auto& [id, records] : first.records) {
+            trades += records.size();
+            for (const auto& record : records) later += json::parse(record)[1].get<std::string>().substr(0, 10) > anchorDay;
+        }
+        EXPECT_GE(first.created.size(), c.portfolios) << c.today;
+        EXPECT_GT(trades, 150u) << c.today;
+        EXPECT_GE(later, c.laterTrades) << c.today;
+        for (size_t k = 1; k < c.startedAt.size(); ++k) {
+            SCOPED_TRACE(std::string(c.today) + " against a server started at " + c.startedAt[k]);
+            const auto other = pastSeenBy(c.startedAt[k], state, c.today);
+            EXPECT_EQ(other.created, first.created);
+            for (const auto& [id, records] : first.records) EXPECT_EQ(other.records.at(id), records) << id;
+            for (const auto& [id, line] : first.line) EXPECT_EQ(other.line.at(id), line) << id;
+        }
     }
+}
+
+// The portfolios go on trading after the book's first days, and a few are opened: every trade at a
+// minute of the sessions (none in the lunch break) at the price of that minute, which the minute
+// line shows and the records tell.
+TEST(PortfolioHistoryTest, TradesGoOnInsideTheSessionsAtThePriceOfTheirMinute) {
+    ServerOptions options = communityOptions();
+    options.frozenAt = parseShanghaiTime("2026-12-15T14:00:00");
+    QuoteServer server(options);
+    server.start();
+    HttpClient client;
+    const MarketMoment now = server.clock().moment();
+    const int64_t anchor = portfolioAnchorOrdinal(options.seed);
+    auto inSessions = [](int minute) { return (minute >= 9 * 60 + 30 && minute < 11 * 60 + 30) || (minute >= 13 * 60 && minute < 15 * 60); };
+    auto slotOf = [](int minute) { return minute < 13 * 60 ? minute - (9 * 60 + 30) : 120 + minute - 13 * 60; };
+    const auto book = server.community().book().through(now.ordinal);
+    size_t later = 0, opened = 0;
+    int64_t newest = 0;
+    std::map<uint32_t, std::vector<const PortfolioTrade*>> recent;  // trades of the last days shown by now
+    for (const auto& portfolio : book->portfolios) {
+        opened += portfolio->createdOrdinal > anchor;
+        EXPECT_TRUE(inSessions(portfolio->createdMinute)) << portfolio->id;
+        for (const PortfolioTrade& trade : portfolio->trades) {
+            ASSERT_TRUE(inSessions(trade.minuteOfDay)) << portfolio->id << " " << trade.minuteOfDay;
+            const Security* security = server.market().find(trade.goodsId);
+            ASSERT_TRUE(security);
+            EXPECT_EQ(trade.price, server.quotes().dayPath(*security, trade.ordinal)->price[slotOf(trade.minuteOfDay)]);
+            later += trade.ordinal > anchor;
+            if (PortfolioBook::hasCome(trade.ordinal, trade.minuteOfDay, now)) {
+                newest = std::max(newest, trade.ordinal);
+                if (trade.ordinal >= now.ordinal - 2) recent[portfolio->id].push_back(&trade);
+            }
+        }
+    }
+    EXPECT_GE(opened, 20u);
+    EXPECT_GE(later, 300u);
+    EXPECT_EQ(newest, now.ordinal) << "trades of the day itself";
+    ASSERT_FALSE(recent.empty());
+
+    // The records of those trades: the price of the minute line's point at the trade's minute.
+    std::vector<std::tuple<uint32_t, int64_t, int, uint32_t>> shown;  // security, day, minute, record price
+    for (const auto& [id, trades] : recent) {
+        zt_pb::MessageCommon envelope, reply;
+        envelope.set_msgdata(json{{"groupCode", id}, {"id", 0}, {"size", 100}}.dump());
+        reply.ParseFromString(client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body);
+        const json records = json::parse(reply.msgdata())["records"];
+        for (const PortfolioTrade* trade : trades) {
+            const json* record = nullptr;
+            for (const auto& row : records)
+                if (row[0] == trade->recordId) record = &row;
+            ASSERT_TRUE(record) << id << " " << trade->recordId;
+            const std::string when = (*record)[1];
+            EXPECT_EQ(when.rfind(trade->ordinal == now.ordinal ? "今天 " : dateText(trade->ordinal) + " ", 0), 0u) << when;
+            shown.emplace_back(trade->goodsId, trade->ordinal, trade->minuteOfDay, (*record)[3].get<uint32_t>());
+        }
+    }
+    for (const auto& [goodsId, ordinal, minute, price] : shown) {
+        // The minute line of that day: now, or at that day's close.
+        server.clock().freeze(ordinal == now.ordinal ? *options.frozenAt : fromShanghai(dayOfOrdinal(ordinal), 15 * 3600 + 1800));
+        zt_pb::MinuteLine_Reply line;
+        ASSERT_TRUE(line.ParseFromString(client.post(server.serviceUrl(20300), minuteLineRequest(goodsId).SerializeAsString()).body));
+        const uint32_t time = static_cast<uint32_t>(minute / 60 * 10000 + minute % 60 * 100);
+        const auto point = std::find_if(line.trendline().begin(), line.trendline().end(), [&](const auto& p) { return p.time() == time; });
+        ASSERT_NE(point, line.trendline().end()) << goodsId << " " << time;
+        EXPECT_EQ(price, point->price() / 10) << goodsId << " " << dateText(ordinal) << " " << time;
+    }
+    server.stop();
+}
+
+// Clients that ask a fresh server at once, months after the book's first days, wait for the one
+// making of those days and get one book: the same list, records and return line.
+TEST(PortfolioHistoryTest, ClientsAskingAtOnceGetOneBook) {
+    ServerOptions options = communityOptions();
+    options.frozenAt = parseShanghaiTime("2026-12-15T14:00:00");
+    // The newest portfolio by then, as another server's book has it.
+    const uint32_t newest = [&] {
+        QuoteServer other(options);
+        const MarketMoment now = other.clock().moment();
+        const auto book = other.community().book().through(now.ordinal);
+        for (auto p = book->portfolios.rbegin(); p != book->portfolios.rend(); ++p)
+            if (PortfolioBook::exists(**p, now) && !(*p)->trades.empty()) return (*p)->id;
+        return kFirstPortfolioId;
+    }();
+    ASSERT_GT(newest, kFirstPortfolioId + 150) << "opened after the book's first days";
+    QuoteServer server(options);
+    server.start();
+    auto answers = [&] {
+        HttpClient client;
+        std::string all = client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000).SerializeAsString()).body;
+        zt_pb::MessageCommon envelope;
+        envelope.set_msgdata(json{{"groupCode", newest}, {"id", 0}, {"size", 100}}.dump());
+        all += client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body;
+        zt_pb::GroupTrend_Request trend;
+        trend.set_groupcode(static_cast<int32_t>(newest));
+        all += client.post(server.serviceUrl(8800), trend.SerializeAsString()).body;
+        return all;
+    };
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> clients;
+    for (auto& each : seen) clients.emplace_back([&each, &answers] { each = answers(); });
+    for (auto& client : clients) client.join();
+    for (const auto& each : seen) EXPECT_EQ(each, seen[0]);
+    zt_pb::MessageCommon envelope;
+    envelope.set_msgdata(json{{"groupCode", newest}, {"id", 0}, {"size", 100}}.dump());
+    HttpClient client;
+    zt_pb::MessageCommon reply;
+    ASSERT_TRUE(reply.ParseFromString(client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body));
+    EXPECT_FALSE(json::parse(reply.msgdata())["records"].empty()) << "the portfolio " << newest << " is open and has traded";
+    server.stop();
+}
+
+// As the clock goes on day by day, the community's dates come near the day: some days list a
+// portfolio created that day ("今天"), the day before ("昨天") or 2 to 30 days before ("N天前"),
+// and a trade of the day is recorded as of "今天".
+TEST(PortfolioHistoryTest, CreationDaysAndRecordsComeNearTheDayAsTheClockGoesOn) {
+    ServerOptions options = communityOptions();
+    options.frozenAt = parseShanghaiTime("2026-11-02T15:30:00");  // a Monday, after the close
+    QuoteServer server(options);
+    server.start();
+    HttpClient client;
+    std::set<std::string> daysAgo;  // "今天", "昨天", "N天前", "date"
+    int recordsOfToday = 0;
+    for (int step = 0; step < 40; ++step, server.clock().step(std::chrono::hours(24))) {
+        const MarketMoment now = server.clock().moment();
+        if (now.date != now.sysDate) continue;  // a weekend
+        const Days today = toShanghai(server.clock().now()).day;
+        zt_pb::CorvessaList_Reply list;
+        list.ParseFromString(client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000, {6}).SerializeAsString()).body);
+        for (const auto& group : list.grouplist()) {
+            const auto created = parseShanghaiTime(group.repfieldvalue(0).substr(0, 10));
+            ASSERT_TRUE(created) << group.repfieldvalue(0);
+            const auto n = (today - toShanghai(*created).day).count();
+            daysAgo.insert(n == 0 ? "今天" : n == 1 ? "昨天" : n <= 30 ? "N天前" : "date");
+        }
+        // The records of the portfolios that traded today.
+        for (const auto& portfolio : server.community().book().through(now.ordinal)->portfolios) {
+            if (portfolio->trades.empty() || portfolio->trades.back().ordinal != now.ordinal) continue;
+            zt_pb::MessageCommon envelope, reply;
+            envelope.set_msgdata(json{{"groupCode", portfolio->id}, {"id", 0}, {"size", 1}}.dump());
+            reply.ParseFromString(client.post(server.serviceUrl(8700), envelope.SerializeAsString()).body);
+            const json records = json::parse(reply.msgdata())["records"];
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0][1].get<std::string>().rfind("今天 ", 0), 0u) << records.dump();
+            ++recordsOfToday;
+        }
+    }
+    EXPECT_EQ(daysAgo, (std::set<std::string>{"今天", "昨天", "N天前", "date"}));
+    EXPECT_GT(recordsOfToday, 20);
+    server.stop();
 }
 
 // What lies after now is not shown: the newest portfolio from the minute of its creation on on its

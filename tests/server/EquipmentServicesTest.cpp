@@ -139,8 +139,43 @@ TEST_F(EquipmentServicesTest, GoodNewsGrowThroughTheDayAfterTheCursor) {
     json tuesday = ask(kServiceYRWN, {{"day", 20260303}, {"begin", 0}});
     // A later date than today is read as today.
     EXPECT_EQ(tuesday["day"], 20260302);
-    json friday = json::parse(ask(kServiceYRWN, {{"day", 20260227}, {"begin", 0}})["news"].get<std::string>());
-    EXPECT_LT(friday.back()["new_id"].get<int64_t>(), all.front()["new_id"].get<int64_t>());
+    json thursday = json::parse(ask(kServiceYRWN, {{"day", 20260226}, {"begin", 0}})["news"].get<std::string>());
+    EXPECT_LT(thursday.back()["new_id"].get<int64_t>(), all.front()["new_id"].get<int64_t>());
+}
+
+// A client whose market clock last answered before the open still names the day before: after the
+// open it gets the current day's good news, through the lunch break, the afternoon and the close,
+// and its newer-items cursor of the day before takes every item of today's. An earlier day, or the
+// day before named before the open or on a weekend, is a past day the client asks for: all of it.
+TEST_F(EquipmentServicesTest, GoodNewsOfTheCurrentDayForAClockStillOnTheDayBeforeAfterTheOpen) {
+    struct Case {
+        const char* now;
+        int day;
+        uint32_t answered;
+    } cases[] = {
+        {"2026-03-02T09:31:00", 20260227, 20260302}, {"2026-03-02T11:45:00", 20260227, 20260302},
+        {"2026-03-02T13:05:00", 20260227, 20260302}, {"2026-03-02T15:30:00", 20260227, 20260302},
+        {"2026-03-02T15:30:00", 20260226, 20260226}, {"2026-03-02T09:29:00", 20260227, 20260227},
+        {"2026-03-02T09:29:00", 20260226, 20260226}, {"2026-03-07T10:00:00", 20260306, 20260306},
+        {"2026-03-07T10:00:00", 20260305, 20260305}, {"2026-03-09T09:30:00", 20260306, 20260309},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.now) + " naming " + std::to_string(c.day));
+        server.clock().freeze(*parseShanghaiTime(c.now));
+        const json reply = ask(kServiceYRWN, {{"day", c.day}, {"begin", 0}, {"size", 0}, {"token", "t"}});
+        EXPECT_EQ(reply["day"], c.answered);
+        const json asNamed = ask(kServiceYRWN, {{"day", c.answered}, {"begin", 0}, {"size", 0}, {"token", "t"}});
+        EXPECT_EQ(reply["news"], asNamed["news"]);
+    }
+    // The newer items after the day before's last, asked at 09:31 with the day before's date.
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T09:29:00"));
+    const json friday = json::parse(ask(kServiceYRWN, {{"day", 20260227}, {"begin", 0}})["news"].get<std::string>());
+    ASSERT_FALSE(friday.empty());
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T09:31:00"));
+    const json newer = ask(kServiceYRWN, {{"day", 20260227}, {"begin", friday.back()["new_id"]}});
+    EXPECT_EQ(newer["day"], 20260302);
+    EXPECT_EQ(newer["news"], ask(kServiceYRWN, {{"day", 20260302}, {"begin", 0}})["news"]);
+    EXPECT_FALSE(json::parse(newer["news"].get<std::string>()).empty());
 }
 
 TEST_F(EquipmentServicesTest, ANewGameNamesACandleFileOfOneSecurityOnTheRequestHost) {

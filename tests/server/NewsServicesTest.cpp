@@ -1,12 +1,16 @@
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
+#include "market/NewsFeed.h"
 #include "services/NewsServices.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <map>
 #include <regex>
+#include <set>
 
 using nlohmann::json;
 
@@ -193,9 +197,173 @@ TEST_F(NewsServicesTest, CommentaryLatestFirstThenOlderPagesWithWhatRemains) {
     EXPECT_GE(seen.back()[1].get<int>(), 91500);
 
     // A finished day holds about sixty items up to 15:00.
-    json friday = explain(100, json::array(), 20260227);
-    EXPECT_GE(friday["data"].size(), 55u);
-    EXPECT_LE(friday["data"][0][1].get<int>(), 150000);
+    json thursday = explain(100, json::array(), 20260226);
+    EXPECT_GE(thursday["data"].size(), 55u);
+    EXPECT_LE(thursday["data"][0][1].get<int>(), 150000);
+}
+
+// A client whose market clock last answered before the open still names the day before: after the
+// open it gets the current day's commentary (as its minute line does), through the lunch break, the
+// afternoon and the close. An earlier day named, the day before named before the open or on a
+// weekend, and a page back from an item of a day the client holds, are days the client asks for.
+TEST_F(NewsServicesTest, CommentaryOfTheCurrentDayForAClockStillOnTheDayBeforeAfterTheOpen) {
+    auto dayOf = [&](const json& reply) -> uint32_t {
+        if (!reply.contains("data") || reply["data"].empty()) return 0;
+        auto ordinal = NewsFeed::commentaryOrdinal(reply["data"][0][0].get<int64_t>(), server.clock().moment().ordinal);
+        return ordinal ? dateNumber(dayOfOrdinal(*ordinal)) : 0;
+    };
+    struct Case {
+        const char* now;
+        int tradeday;
+        uint32_t day;
+    } cases[] = {
+        {"2026-03-02T09:31:00", 20260227, 20260302}, {"2026-03-02T11:45:00", 20260227, 20260302},
+        {"2026-03-02T13:05:00", 20260227, 20260302}, {"2026-03-02T15:30:00", 20260227, 20260302},
+        {"2026-03-02T15:30:00", 20260226, 20260226}, {"2026-03-02T09:29:00", 20260227, 20260227},
+        {"2026-03-02T09:29:00", 20260226, 20260226}, {"2026-03-07T10:00:00", 20260306, 20260306},
+        {"2026-03-07T10:00:00", 20260305, 20260305}, {"2026-03-09T09:30:00", 20260306, 20260309},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.now) + " naming " + std::to_string(c.tradeday));
+        server.clock().freeze(*parseShanghaiTime(c.now));
+        const json reply = explain(5, json::array(), c.tradeday);
+        EXPECT_EQ(dayOf(reply), c.day);
+        if (c.day == server.clock().moment().date) {
+            EXPECT_EQ(reply, explain(5)) << "as a client that names the day";
+        }
+    }
+
+    // A page loaded at 09:29 (the day before) goes on back through that day after the open; one of
+    // today's goes on through today, whatever day the client's clock names.
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T09:29:00"));
+    const json friday = explain(5);
+    ASSERT_EQ(dayOf(friday), 20260227u);
+    server.clock().freeze(*parseShanghaiTime("2026-03-02T10:30:00"));
+    const json older = explain(-5, friday["data"][4], 20260227);
+    ASSERT_EQ(older["data"].size(), 5u);
+    EXPECT_EQ(dayOf(older), 20260227u);
+    EXPECT_LT(older["data"][0][0], friday["data"][4][0]);
+    EXPECT_EQ(older["remain"], friday["remain"].get<int>() - 5);
+    const json today = explain(5, json::array(), 20260227);
+    const json earlierToday = explain(-5, today["data"][4], 20260227);
+    ASSERT_EQ(earlierToday["data"].size(), 5u);
+    EXPECT_EQ(dayOf(earlierToday), 20260302u);
+    EXPECT_EQ(earlierToday["data"][0][0], today["data"][4][0].get<int>() - 1);
+}
+
+// How a text gives prices: as they stand now ("现报", "报" and a number), as the day's close
+// ("收报") or as the close of the trading day before ("上一交易日收报"); more than one way: mixed.
+enum class Quoted { None, Now, Close, DayBefore, Mixed };
+Quoted quotedIn(const std::string& text) {
+    const std::string says = "报", close = "收报", dayBefore = "上一交易日收报";
+    Quoted found = Quoted::None;
+    for (size_t at = text.find(says); at != std::string::npos; at = text.find(says, at + says.size())) {
+        const size_t after = at + says.size();
+        if (after >= text.size() || !std::isdigit(static_cast<unsigned char>(text[after]))) continue;
+        auto endsWith = [&](const std::string& words) {
+            return after >= words.size() && text.compare(after - words.size(), words.size(), words) == 0;
+        };
+        const Quoted here = endsWith(dayBefore) ? Quoted::DayBefore : endsWith(close) ? Quoted::Close : Quoted::Now;
+        found = found == Quoted::None || found == here ? here : Quoted::Mixed;
+    }
+    return found;
+}
+
+// Nothing says "now" of a price from before the open: a headline, its article or a commentary
+// entry written before the open or on a day without trading gives the trading day before's close as
+// such, one written after the close the day's close, and one written while the market trades the
+// price of that moment.
+TEST_F(NewsServicesTest, NoTextSaysNowOfAPriceFromBeforeTheOpen) {
+    auto expectedAt = [](WallTime at) {
+        const MarketMoment moment = marketMomentAt(at);
+        if (moment.date != moment.sysDate) return Quoted::DayBefore;
+        return moment.sysTime >= 150000 ? Quoted::Close : Quoted::Now;
+    };
+    std::map<Quoted, int> seen;
+    json page = news(100, -1)["news"];
+    std::set<int64_t> done;
+    while (!page.empty()) {
+        for (const auto& item : page) {
+            if (!done.insert(item["sortid"].get<int64_t>()).second) continue;
+            const std::string pt = item["pt"];
+            const auto at = parseShanghaiTime(pt.substr(0, 19));
+            ASSERT_TRUE(at) << pt;
+            const Quoted expected = expectedAt(*at);
+            const std::string title = item["title"];
+            const std::string article = json::parse(client.get(item["content_url"]).body)["data"][0]["content"];
+            for (const std::string& text : {title, article}) {
+                const Quoted quoted = quotedIn(text);
+                if (quoted == Quoted::None) continue;
+                EXPECT_EQ(quoted, expected) << pt << " " << text;
+                ++seen[quoted];
+            }
+        }
+        json next = news(100, 1, page.back())["news"];
+        if (next.size() <= 1) break;
+        page = next;
+    }
+    EXPECT_GT(seen[Quoted::DayBefore], 0);
+    EXPECT_GT(seen[Quoted::Close], 0);
+    EXPECT_GT(seen[Quoted::Now], 0);
+
+    // Today's commentary from 09:15, and a finished day's to its 15:00 entry.
+    for (const char* now : {"2026-03-02T10:30:00", "2026-03-02T15:30:00"}) {
+        server.clock().freeze(*parseShanghaiTime(now));
+        const json entries = explain(100)["data"];
+        for (const auto& entry : entries) {
+            const int time = entry[1];
+            const Quoted expected = time < 93000 ? Quoted::DayBefore : time >= 150000 ? Quoted::Close : Quoted::Now;
+            EXPECT_EQ(quotedIn(entry[4].get<std::string>()), expected) << now << " " << entry.dump();
+            ++seen[expected];
+        }
+    }
+    EXPECT_GT(seen[Quoted::DayBefore], 3);
+}
+
+// A security's news, notices and reports keep their days, times and titles as the day moves on:
+// the list at 09:28 and at 09:30, in the evening, on the next day and on a weekend dates an item as
+// it did before, never later than the moment it is asked, and its page is there.
+TEST_F(NewsServicesTest, AStocksNewsKeepTheirDatesAsTheDayMovesOn) {
+    const uint32_t stock = server.market().stocksOfBoards(kBoardShanghai).front();
+    std::map<int64_t, std::pair<std::string, std::string>> seen;  // new_id: title and publish time
+    size_t items = 0;
+    for (const char* now : {"2026-03-02T09:28:00", "2026-03-02T09:30:00", "2026-03-02T20:00:00", "2026-03-03T09:30:00",
+                            "2026-03-07T10:00:00"}) {
+        server.clock().freeze(*parseShanghaiTime(now));
+        const std::string nowText = std::string(now).replace(10, 1, " ");
+        for (uint32_t id : {stock, 1u}) {
+            for (const char* cls : {"个股新闻", "个股公告", "个股研报"}) {
+                SCOPED_TRACE(std::string(now) + " " + std::to_string(id) + " " + cls);
+                json list = ask(kServiceStockNews, {{"stock", std::to_string(id)}, {"cls", cls}, {"direction", 1}, {"sortid", 0}})["news"];
+                if (id == 1 && std::string(cls) == "个股公告") {
+                    EXPECT_TRUE(list.empty()) << "an index has no notices";
+                    continue;
+                }
+                EXPECT_FALSE(list.empty());
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const json& item = list[i];
+                    const std::string pt = item["pt"];
+                    EXPECT_LE(pt.substr(0, 19), nowText) << "dated after the moment it is asked";
+                    if (i) { EXPECT_LT(item["sortid"], list[i - 1]["sortid"]); }
+                    auto [kept, fresh] = seen.try_emplace(item["new_id"].get<int64_t>(), item["title"], pt);
+                    EXPECT_EQ(kept->second, std::make_pair(item["title"].get<std::string>(), pt)) << item["new_id"];
+                    items += fresh;
+                }
+                // The page after the last item goes on with older ones.
+                if (!list.empty()) {
+                    json older = ask(kServiceStockNews, {{"stock", std::to_string(id)}, {"cls", cls}, {"direction", 1},
+                                                         {"sortid", list.back()["sortid"]}})["news"];
+                    for (const auto& item : older) EXPECT_LT(item["sortid"], list.back()["sortid"]);
+                }
+                if (!list.empty()) {
+                    auto page = client.get(list[0]["content_url"].get<std::string>());
+                    ASSERT_EQ(page.status, 200);
+                    EXPECT_NE(page.body.find(list[0]["title"].get<std::string>()), std::string::npos);
+                }
+            }
+        }
+    }
+    EXPECT_GT(items, 20u);
 }
 
 TEST_F(NewsServicesTest, SameSeedAndClockGiveTheSameReplies) {
