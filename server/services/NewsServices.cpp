@@ -110,8 +110,7 @@ ServiceHandler makeExplainService(ServiceContext context, const NewsFeed& feed, 
         if (!request) return replyWith(std::move(outcome), {{"result", 1}, {"message", "参数错误"}});
 
         auto moment = context.clock.moment();
-        int64_t tradeday = integerParameter(*request, "tradeday");
-        int64_t ordinal = ordinalForRequestedDate(tradeday > 0 ? static_cast<uint32_t>(tradeday) : 0, moment);
+        int64_t ordinal = ordinalForRequestedDate(integerParameter(*request, "tradeday"), moment);
         // Today's commentary runs up to the present; an earlier day's is complete.
         uint32_t until = ordinal == moment.ordinal && moment.sysDate == moment.date ? moment.sysTime : 150000;
         auto items = feed.commentary(ordinal, until);  // oldest first
