@@ -24,7 +24,9 @@
 // - the peak resident memory while 250 connections from other addresses loop logins whose bodies
 //   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
 //   15 s after each, under 150 MB;
-// - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms.
+// - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms;
+// - the resident memory 100 accounts' 1,600 push devices with 32 tags each take, and a start on
+//   them: at most 10 MB each.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -53,6 +55,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -800,6 +803,43 @@ double residentAfterFloods(QuoteServer& server, const Load& load) {
     return resident;
 }
 
+// ---- Member devices -----------------------------------------------------------------------------
+
+struct MemberDevicesMemory {
+    double added = 0;      // MB the process grew by while the devices were registered
+    double restarted = 0;  // MB a registry opened on them again took, as at a start
+};
+
+// The resident memory that 100 accounts' 1,600 devices take, each device with 32 tags of 64 bytes,
+// in a store of their own, and what a registry opened on them again takes.
+MemberDevicesMemory memberDevicesMemory() {
+    const auto folder = std::filesystem::temp_directory_path() / ("server-bench-members-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::set<std::string> tags;
+    for (int i = 0; i < 32; ++i) tags.insert(std::string(60, static_cast<char>('a' + i % 26)) + std::to_string(1000 + i));
+    MemberDevicesMemory memory;
+    {
+        StateStore store(folder);
+        {
+            const double before = residentMegabytes();
+            PushRegistry registry(store);
+            for (int account = 0; account < 100; ++account)
+                for (int d = 0; d < 16; ++d) {
+                    const std::string device = "bench-member-" + std::to_string(account) + "-" + std::to_string(d);
+                    registry.registerDevice(device, "k", "c", {}, "127.1." + std::to_string(account) + ".0/24");
+                    registry.setTags(device, tags, std::to_string(1000 + account));
+                }
+            memory.added = residentMegabytes() - before;
+        }
+        const double before = residentMegabytes();
+        PushRegistry reopened(store);
+        reopened.send({"1000", {}}, R"({"bench":1})");
+        memory.restarted = residentMegabytes() - before;
+    }
+    std::filesystem::remove_all(folder);
+    return memory;
+}
+
 }  // namespace
 
 // ---- The first index month chart ----------------------------------------------------------------
@@ -835,6 +875,7 @@ int main() {
     FloodMemory paddedLogins, longNameLogins;
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
+    const MemberDevicesMemory memberDevices = memberDevicesMemory();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -901,6 +942,8 @@ int main() {
     std::printf("resident memory 15 s after the 3 MB login names = %.0f MB (goal: under 150)\n", longNameLogins.after);
     std::printf("first index month chart on a fresh server = %.0f ms (goal: under 300; %.0f ms on one that makes nothing ahead)\n",
                 firstMonthChart, firstMonthChartUnprepared);
+    std::printf("resident memory of 1,600 member devices with 32 tags each = %+.0f MB, %+.0f MB at a start (goal: at most 10 each)\n",
+                memberDevices.added, memberDevices.restarted);
     curl_global_cleanup();
     return 0;
 }
