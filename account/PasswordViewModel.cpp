@@ -1,8 +1,10 @@
 #include "account/PasswordViewModel.h"
 
 #include "account/UserAccountManager.h"
+#include "account/UserViewModel.h"
 #include "foundation/Clock.h"
 #include "foundation/NumberValue.h"
+#include "foundation/PercentEncoding.h"
 #include "services/DeploymentProfile.h"
 #include "services/JSONParser.h"
 #include "services/ServiceCatalogue.h"
@@ -21,7 +23,11 @@ std::string pageRequest(const std::string& path) {
 
 }  // namespace
 
-std::string PasswordViewModel::forgotPasswordRequest() const { return pageRequest("/zentar/Account/resetmobilewhite"); }
+std::string PasswordViewModel::forgotPasswordRequest() const {
+    std::string request = pageRequest("/zentar/Account/resetmobilewhite");
+    if (const std::string key = UserViewModel::storedDeviceKey(); !key.empty()) request += "&deviceKey=" + percentEncode(key);
+    return request;
+}
 
 std::string SignUpViewModel::signUpRequest() const { return pageRequest("/zentar/Account/regmobilewhite"); }
 

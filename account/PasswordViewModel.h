@@ -10,7 +10,9 @@ namespace zt {
 
 class PasswordViewModel : public LoginViewModel {
 public:
-    // "<web base>/zentar/Account/resetmobilewhite?sid=1233&t=<Unix seconds>".
+    // "<web base>/zentar/Account/resetmobilewhite?sid=1233&t=<Unix seconds>", and "&deviceKey=<key>"
+    // when the phone keeps the device key of a login: the page's requests for a code are then the
+    // owner's, which strangers asking for the number's codes never use up.
     std::string forgotPasswordRequest() const;
     // 3900 with the account id as text and both passwords as typed: "密码修改成功", or -3000 with
     // the server's message ("未知错误" for an unreadable reply or one without a result code), or

@@ -66,6 +66,11 @@ std::string UserViewModel::storedDeviceKey(const std::string& userName) {
     return opened(*record, "deviceKey");
 }
 
+std::string UserViewModel::storedDeviceKey() {
+    auto record = storedRecord();
+    return record ? opened(*record, "deviceKey") : std::string();
+}
+
 Value UserViewModel::accountToDictionary(const UserModelPtr& account) const {
     if (!account || account->accountType() == kAccountTypeGuest) return Value::object();
     return dictionaryOf(*account);

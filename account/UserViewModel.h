@@ -22,6 +22,8 @@ public:
     Value accountToDictionary(const UserModelPtr& account) const;
     // The device key the stored record keeps for `userName`; empty for none.
     static std::string storedDeviceKey(const std::string& userName);
+    // The device key the stored record keeps, whatever its account; empty for none.
+    static std::string storedDeviceKey();
 
     void save(const UserModel& account) override;
     void clear(const UserModel& account) override;

@@ -87,7 +87,7 @@ bool endsValue(Form form, char c) {
 const std::vector<std::string_view>& keysOf(Form form) {
     static const std::vector<std::string_view> all(secretKeys().begin(), secretKeys().end());
     static const std::vector<std::string_view> query{"token", "access_token", "secret", "openkey"};
-    static const std::vector<std::string_view> target{"token", "access_token", "secret", "openkey", "n", "a"};
+    static const std::vector<std::string_view> target{"token", "access_token", "secret", "openkey", "n", "a", "deviceKey"};
     return form == Form::QueryPair ? query : form == Form::TargetPair ? target : all;
 }
 

@@ -27,6 +27,8 @@
 // - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms;
 // - a fresh server's start-up, and its first community list a year after the portfolios' first days
 //   (the days of trading between made then): under 500 ms each.
+// - the resident memory 100 accounts' 1,600 push devices with 32 tags each take, and a start on
+//   them: at most 10 MB each.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -56,6 +58,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -803,6 +806,43 @@ double residentAfterFloods(QuoteServer& server, const Load& load) {
     return resident;
 }
 
+// ---- Member devices -----------------------------------------------------------------------------
+
+struct MemberDevicesMemory {
+    double added = 0;      // MB the process grew by while the devices were registered
+    double restarted = 0;  // MB a registry opened on them again took, as at a start
+};
+
+// The resident memory that 100 accounts' 1,600 devices take, each device with 32 tags of 64 bytes,
+// in a store of their own, and what a registry opened on them again takes.
+MemberDevicesMemory memberDevicesMemory() {
+    const auto folder = std::filesystem::temp_directory_path() / ("server-bench-members-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::set<std::string> tags;
+    for (int i = 0; i < 32; ++i) tags.insert(std::string(60, static_cast<char>('a' + i % 26)) + std::to_string(1000 + i));
+    MemberDevicesMemory memory;
+    {
+        StateStore store(folder);
+        {
+            const double before = residentMegabytes();
+            PushRegistry registry(store);
+            for (int account = 0; account < 100; ++account)
+                for (int d = 0; d < 16; ++d) {
+                    const std::string device = "bench-member-" + std::to_string(account) + "-" + std::to_string(d);
+                    registry.registerDevice(device, "k", "c", {}, "127.1." + std::to_string(account) + ".0/24");
+                    registry.setTags(device, tags, std::to_string(1000 + account));
+                }
+            memory.added = residentMegabytes() - before;
+        }
+        const double before = residentMegabytes();
+        PushRegistry reopened(store);
+        reopened.send({"1000", {}}, R"({"bench":1})");
+        memory.restarted = residentMegabytes() - before;
+    }
+    std::filesystem::remove_all(folder);
+    return memory;
+}
+
 }  // namespace
 
 // ---- The first index month chart ----------------------------------------------------------------
@@ -874,6 +914,7 @@ int main() {
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     const CommunityYearOn communityYearOn = communityAYearOn();
+    const MemberDevicesMemory memberDevices = memberDevicesMemory();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -943,6 +984,8 @@ int main() {
     std::printf("server start-up a year after the portfolios' first days = %.0f ms (goal: under 500)\n",
                 communityYearOn.startMilliseconds);
     std::printf("its first community list = %.0f ms (goal: under 500)\n", communityYearOn.firstListMilliseconds);
+    std::printf("resident memory of 1,600 member devices with 32 tags each = %+.0f MB, %+.0f MB at a start (goal: at most 10 each)\n",
+                memberDevices.added, memberDevices.restarted);
     curl_global_cleanup();
     return 0;
 }

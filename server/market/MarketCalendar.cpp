@@ -25,6 +25,15 @@ bool readNumber(std::string_view text, size_t at, size_t length, int& value) {
 
 }  // namespace
 
+MarketRange marketRange() {
+    return {Days{year{1990} / December / 19}, Days{year{2199} / December / 31}};
+}
+
+bool withinMarketRange(Days day) {
+    const MarketRange range = marketRange();
+    return day >= range.first && day <= range.last;
+}
+
 ShanghaiTime toShanghai(WallTime at) {
     auto seconds = duration_cast<std::chrono::seconds>(at.time_since_epoch()).count() + kShanghaiOffsetSeconds;
     int64_t day = floorDiv(seconds, 86400);
@@ -50,7 +59,7 @@ std::optional<WallTime> parseShanghaiTime(std::string_view text) {
     }
     year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                         std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    if (!date.ok() || !withinMarketRange(Days{date}) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
     return fromShanghai(Days{date}, hour * 3600 + minute * 60 + second);
 }
 
@@ -129,15 +138,20 @@ MarketMoment marketMomentAt(WallTime at) {
 
 namespace zt::server {
 
-std::optional<Days> dayOfDateNumber(uint32_t date) {
+std::optional<Days> dayOfDateNumber(int64_t date) {
     using namespace std::chrono;
-    year_month_day day{year{static_cast<int>(date / 10000)}, month{date / 100 % 100}, std::chrono::day{date % 100}};
+    // yyyymmdd numbers run in the order of their days: outside the range's numbers no day is in it
+    // (and what is left fits the calendar's types).
+    const MarketRange range = marketRange();
+    if (date < dateNumber(range.first) || date > dateNumber(range.last)) return std::nullopt;
+    const auto number = static_cast<uint32_t>(date);
+    year_month_day day{year{static_cast<int>(number / 10000)}, month{number / 100 % 100}, std::chrono::day{number % 100}};
     if (!day.ok()) return std::nullopt;
     return Days{day};
 }
 
-int64_t ordinalForRequestedDate(uint32_t date, const MarketMoment& now) {
-    auto day = date ? dayOfDateNumber(date) : std::nullopt;
+int64_t ordinalForRequestedDate(int64_t date, const MarketMoment& now) {
+    auto day = dayOfDateNumber(date);
     if (!day || date >= now.date) return now.ordinal;
     while (!isTradingDay(*day)) *day -= std::chrono::days{1};
     return tradingOrdinal(*day);
@@ -147,7 +161,7 @@ int64_t ordinalForRequestedDate(uint32_t date, const MarketMoment& now) {
 
 namespace zt::server {
 
-RequestedDay marketDayForRequest(uint32_t date, const MarketMoment& now) {
+RequestedDay marketDayForRequest(int64_t date, const MarketMoment& now) {
     RequestedDay day{ordinalForRequestedDate(date, now), false};
     const bool currentDayOpened = now.date == now.sysDate;
     if (currentDayOpened && day.ordinal == now.ordinal - 1) day.ordinal = now.ordinal;

@@ -19,9 +19,21 @@ struct ShanghaiTime {
     int secondsOfDay = 0;
 };
 
+// The days the market's calendar serves: from the market's first trading day (1990-12-19) to the
+// end of 2199, well inside what the clock's count of nanoseconds holds. A day a client names outside
+// them is no day of the market; it is never turned into a moment.
+struct MarketRange {
+    Days first;
+    Days last;
+};
+MarketRange marketRange();
+bool withinMarketRange(Days day);
+
 ShanghaiTime toShanghai(WallTime at);
+// Defined for the days of the market's range.
 WallTime fromShanghai(Days day, int secondsOfDay);
-// "2026-03-02T10:30:00" (or "2026-03-02 10:30", seconds optional), read as Shanghai time.
+// "2026-03-02T10:30:00" (or "2026-03-02 10:30", seconds optional), read as Shanghai time; none
+// outside the market's range.
 std::optional<WallTime> parseShanghaiTime(std::string_view text);
 
 uint32_t dateNumber(Days day);  // yyyymmdd
@@ -53,11 +65,12 @@ MarketMoment marketMomentAt(WallTime at);
 }  // namespace zt::server
 
 namespace zt::server {
-// The day of a yyyymmdd number, or none when it names no valid date.
-std::optional<Days> dayOfDateNumber(uint32_t date);
+// The day of a yyyymmdd number, or none when it names no valid date of the market's range.
+std::optional<Days> dayOfDateNumber(int64_t date);
 // The ordinal of the trading day a request names by its date: that day, or the trading day before
-// it when it names a day without trading; the current day for 0, an invalid date or a later date.
-int64_t ordinalForRequestedDate(uint32_t date, const MarketMoment& now);
+// it when it names a day without trading; the current day for 0, an invalid date, a date outside
+// the market's range or a later date.
+int64_t ordinalForRequestedDate(int64_t date, const MarketMoment& now);
 
 // The trading day a request that names its client's market date `date` (0 while that client's
 // clock has not answered) gets: the day `ordinalForRequestedDate` gives, except that the trading
@@ -69,5 +82,5 @@ struct RequestedDay {
     int64_t ordinal = 0;
     bool named = false;
 };
-RequestedDay marketDayForRequest(uint32_t date, const MarketMoment& now);
+RequestedDay marketDayForRequest(int64_t date, const MarketMoment& now);
 }  // namespace zt::server

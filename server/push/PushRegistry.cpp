@@ -1,5 +1,6 @@
 #include "PushRegistry.h"
 
+#include "net/ClientNetwork.h"
 #include "store/Secrets.h"
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,6 @@
 namespace zt::server {
 
 namespace {
-
-std::string tagsText(const std::set<std::string>& tags) { return nlohmann::json(tags).dump(); }
 
 std::set<std::string> tagsFromText(const std::string& text) {
     std::set<std::string> tags;
@@ -30,6 +29,27 @@ std::set<std::string> withLoginTag(std::set<std::string> tags, const std::string
     return tags;
 }
 
+// "?, ?, ?" for `count` parameters.
+std::string placeholders(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += i ? ", ?" : "?";
+    return text;
+}
+
+// The conditions a device `d` of the audience meets, and their parameters added to `parameters`.
+std::string audienceConditions(const PushAudience& audience, std::vector<StoreValue>& parameters) {
+    std::string where;
+    if (audience.alias) {
+        where += " AND d.alias = ?";
+        parameters.emplace_back(*audience.alias);
+    }
+    for (const auto& tag : audience.tags) {
+        where += " AND EXISTS (SELECT 1 FROM push_tag t WHERE t.device = d.device AND t.tag = ?)";
+        parameters.emplace_back(tag);
+    }
+    return where;
+}
+
 }  // namespace
 
 PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
@@ -37,8 +57,15 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
     store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS push_device (device TEXT PRIMARY KEY, app_key TEXT, channel TEXT, tags TEXT,"
         " alias TEXT, last_seq INTEGER, secret_digest TEXT, proof_digest TEXT, polled INTEGER, client TEXT);"
-        "CREATE TABLE IF NOT EXISTS push_queue (device TEXT, seq INTEGER, payload TEXT, PRIMARY KEY (device, seq));");
-    // Devices of a store from before device secrets: they register again under a new id.
+        "CREATE TABLE IF NOT EXISTS push_queue (device TEXT, seq INTEGER, payload TEXT, PRIMARY KEY (device, seq));"
+        "CREATE TABLE IF NOT EXISTS push_tag (device TEXT, tag TEXT, PRIMARY KEY (device, tag));");
+    migrate();
+    store_.ensureSchema(
+        "CREATE INDEX IF NOT EXISTS push_device_alias ON push_device (alias);"
+        "CREATE INDEX IF NOT EXISTS push_tag_devices ON push_tag (tag, device);");
+}
+
+void PushRegistry::migrate() {
     store_.transaction([](StateStore::Connection& db) {
         bool hasSecrets = false, hasProofs = false, hasPolled = false, hasClient = false;
         for (const auto& column : db.query("PRAGMA table_info(push_device)")) {
@@ -51,344 +78,387 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
         if (!hasProofs) db.run("ALTER TABLE push_device ADD COLUMN proof_digest TEXT");
         if (!hasPolled) db.run("ALTER TABLE push_device ADD COLUMN polled INTEGER");
         if (!hasClient) db.run("ALTER TABLE push_device ADD COLUMN client TEXT");
+        // Devices of a store from before device secrets: they register again under a new id.
         db.run("DELETE FROM push_queue WHERE device IN (SELECT device FROM push_device WHERE secret_digest IS NULL)");
         db.run("DELETE FROM push_device WHERE secret_digest IS NULL");
-    });
-    load();
-}
-
-void PushRegistry::load() {
-    store_.transaction([&](StateStore::Connection& db) {
-        for (const auto& row :
-             db.query("SELECT device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest, polled, client"
-                      " FROM push_device")) {
-            Device& device = devices_[storeText(row[0])];
-            device.appKey = storeText(row[1]);
-            device.channel = storeText(row[2]);
-            device.tags = tagsFromText(storeText(row[3]));
-            device.alias = storeText(row[4]);
-            device.lastSeq = storeInteger(row[5]);
-            device.secretDigest = storeText(row[6]);
-            device.proofDigest = storeText(row[7]);
-            device.polled = storeInteger(row[8]) != 0;
-            device.client = storeText(row[9]);
-            device.seen = ++ticks_;
+        // Tags kept as a list in the device's row move to rows of their own, which a send finds by tag.
+        for (const auto& row : db.query("SELECT device, tags FROM push_device WHERE tags IS NOT NULL"))
+            writeTags(db, storeText(row[0]), tagsFromText(storeText(row[1])));
+        db.run("UPDATE push_device SET tags = NULL WHERE tags IS NOT NULL");
+        // A device registered before networks were kept was counted by its address.
+        for (const auto& row : db.query("SELECT device, client FROM push_device WHERE client != '' AND instr(client, '/') = 0")) {
+            const std::string network = networkOf(storeText(row[1]));
+            if (network != storeText(row[1])) db.run("UPDATE push_device SET client = ? WHERE device = ?", {network, row[0]});
         }
-        for (const auto& row : db.query("SELECT device, seq, payload FROM push_queue ORDER BY device, seq")) {
-            auto found = devices_.find(storeText(row[0]));
-            if (found != devices_.end()) found->second.queue.push_back({storeInteger(row[1]), storeText(row[2])});
-        }
+        db.run("UPDATE push_device SET alias = '' WHERE alias IS NULL");
     });
 }
 
-void PushRegistry::saveDevice(StateStore::Connection& db, const std::string& id, const Device& device) {
-    db.run("INSERT OR REPLACE INTO push_device (device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest,"
-           " polled, client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-           {id, device.appKey, device.channel, tagsText(device.tags), device.alias, device.lastSeq, device.secretDigest,
-            device.proofDigest, int64_t{device.polled}, device.client});
+void PushRegistry::noteActivity(const std::string& id, bool polled) {
+    auto [entry, added] = activity_.try_emplace(id);
+    if (!added) activityOrder_.erase(entry->second.order);
+    entry->second.order = activityOrder_.insert(activityOrder_.end(), id);
+    entry->second.seen = ++ticks_;
+    if (polled) entry->second.lastPolled = now_();
+    while (activity_.size() > limits_.activityKept) {
+        activity_.erase(activityOrder_.front());
+        activityOrder_.pop_front();
+    }
 }
 
-bool PushRegistry::inAudience(const Device& device, const PushAudience& audience) {
-    if (audience.alias && device.alias != *audience.alias) return false;
-    return std::includes(device.tags.begin(), device.tags.end(), audience.tags.begin(), audience.tags.end());
+void PushRegistry::forgetActivity(const std::string& id) {
+    auto found = activity_.find(id);
+    if (found == activity_.end()) return;
+    activityOrder_.erase(found->second.order);
+    activity_.erase(found);
 }
 
-int PushRegistry::standing(const Device& device, std::chrono::system_clock::time_point now) const {
-    if (!device.listeners.empty()) return 3;
-    if (!device.polled) return 0;
-    return now - device.lastPolled <= kPollInterval ? 2 : 1;
+std::pair<int, uint64_t> PushRegistry::rank(const Candidate& device, TimePoint now) const {
+    const auto activity = activity_.find(device.id);
+    const uint64_t seen = activity == activity_.end() ? 0 : activity->second.seen;
+    // A device holding a poll has taken all its pushes: its queue was empty when it began to wait.
+    if (listeners_.contains(device.id)) return {5, seen};
+    if (!device.polled) return {0, seen};
+    const bool polledLately = activity != activity_.end() && now - activity->second.lastPolled <= kPollInterval;
+    if (device.holdsPushes) return {polledLately ? 4 : 3, seen};
+    return {polledLately ? 2 : 1, seen};
 }
 
-void PushRegistry::notePoll(Device& device) {
-    device.seen = ++ticks_;
-    device.lastPolled = now_();
-}
-
-std::map<std::string, PushRegistry::Device>::iterator PushRegistry::firstToGo(const std::string& alias,
-                                                                             const std::set<std::string>& except,
-                                                                             const std::string* client) {
+std::optional<std::string> PushRegistry::firstToGo(const std::vector<Candidate>& candidates,
+                                                   const std::set<std::string>& except) const {
     const auto now = now_();
-    auto chosen = devices_.end();
-    int chosenStanding = 0;
-    for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-        if (it->second.alias != alias || except.contains(it->first) || (client && it->second.client != *client)) continue;
-        const int itsStanding = standing(it->second, now);
-        if (chosen == devices_.end() || itsStanding < chosenStanding ||
-            (itsStanding == chosenStanding && it->second.seen < chosen->second.seen)) {
-            chosen = it;
-            chosenStanding = itsStanding;
+    const Candidate* chosen = nullptr;
+    std::pair<int, uint64_t> chosenRank;
+    for (const auto& candidate : candidates) {
+        if (except.contains(candidate.id)) continue;
+        const auto itsRank = rank(candidate, now);
+        if (!chosen || itsRank < chosenRank) {
+            chosen = &candidate;
+            chosenRank = itsRank;
         }
     }
-    return chosen;
+    if (!chosen) return std::nullopt;
+    return chosen->id;
 }
 
-std::string PushRegistry::fullestClient(const std::set<std::string>& except, const std::string& registering) const {
-    // A device whose address is not known (registered before addresses were kept) is counted as
-    // one address of its own: those never add up to the most.
-    std::map<std::string, size_t> held{{registering, 1}};
-    for (const auto& [id, device] : devices_)
-        if (device.alias.empty() && !device.client.empty() && !except.contains(id)) ++held[device.client];
-    std::string fullest = registering;
-    size_t most = held[registering];
-    for (const auto& [client, count] : held) {
-        if (count <= most) continue;
-        fullest = client;
-        most = count;
+std::vector<PushRegistry::Candidate> PushRegistry::candidates(StateStore::Connection& db, const std::string& where,
+                                                              const std::vector<StoreValue>& parameters) {
+    std::vector<Candidate> found;
+    for (const auto& row : db.query("SELECT d.device, d.polled, d.client, EXISTS (SELECT 1 FROM push_queue q WHERE q.device = d.device)"
+                                    " FROM push_device d WHERE " + where + " ORDER BY d.device",
+                                    parameters))
+        found.push_back({storeText(row[0]), storeInteger(row[1]) != 0, storeInteger(row[3]) != 0, storeText(row[2])});
+    return found;
+}
+
+std::vector<std::string> PushRegistry::guestsToForget(StateStore::Connection& db, const std::string& network) const {
+    const auto guests = static_cast<size_t>(storeInteger(db.scalar("SELECT COUNT(*) FROM push_device WHERE alias = ''").value_or(int64_t{0})));
+    if (guests < limits_.anonymousDevices) return {};
+    const auto all = candidates(db, "d.alias = ''", {});
+    std::set<std::string> chosen;
+    for (size_t left = guests; left >= limits_.anonymousDevices; --left) {
+        // The network that registered the most gives one up, the registering network counting the
+        // device it adds. A device of no known network counts as a network of its own: those never
+        // add up to the most.
+        std::map<std::string, size_t> held{{network, 1}};
+        for (const auto& each : all)
+            if (!chosen.contains(each.id) && !each.network.empty()) ++held[each.network];
+        std::string fullest = network;
+        for (const auto& [name, count] : held)
+            if (count > held[fullest]) fullest = name;
+        std::vector<Candidate> ofFullest;
+        for (const auto& each : all)
+            if (each.network == fullest) ofFullest.push_back(each);
+        auto first = firstToGo(ofFullest, chosen);
+        if (!first) first = firstToGo(all, chosen);
+        if (!first) break;
+        chosen.insert(*first);
     }
-    return fullest;
+    return {chosen.begin(), chosen.end()};
 }
 
-size_t PushRegistry::devicesWithAlias(const std::string& alias) const {
-    return static_cast<size_t>(
-        std::count_if(devices_.begin(), devices_.end(), [&](const auto& entry) { return entry.second.alias == alias; }));
+std::vector<PushItem> PushRegistry::queueOf(StateStore::Connection& db, const std::string& id) {
+    std::vector<PushItem> items;
+    for (const auto& row : db.query("SELECT seq, payload FROM push_queue WHERE device = ? ORDER BY seq", {id}))
+        items.push_back({storeInteger(row[0]), storeText(row[1])});
+    return items;
+}
+
+std::set<std::string> PushRegistry::tagsIn(StateStore::Connection& db, const std::string& id) {
+    std::set<std::string> tags;
+    for (const auto& row : db.query("SELECT tag FROM push_tag WHERE device = ?", {id})) tags.insert(storeText(row[0]));
+    return tags;
+}
+
+void PushRegistry::writeTags(StateStore::Connection& db, const std::string& id, const std::set<std::string>& tags) {
+    db.run("DELETE FROM push_tag WHERE device = ?", {id});
+    if (tags.empty()) return;
+    std::vector<StoreValue> rows;
+    std::string insert = "INSERT INTO push_tag (device, tag) VALUES ";
+    for (const auto& tag : tags) {
+        insert += rows.empty() ? "(?, ?)" : ", (?, ?)";
+        rows.insert(rows.end(), {id, tag});
+    }
+    db.run(insert, rows);
+}
+
+void PushRegistry::unbind(StateStore::Connection& db, const std::string& id) {
+    db.run("UPDATE push_device SET alias = '', proof_digest = '' WHERE device = ?", {id});
+    writeTags(db, id, withLoginTag(tagsIn(db, id), ""));
+    db.run("DELETE FROM push_queue WHERE device = ?", {id});
+}
+
+void PushRegistry::forget(StateStore::Connection& db, const std::string& id) {
+    db.run("DELETE FROM push_queue WHERE device = ?", {id});
+    db.run("DELETE FROM push_tag WHERE device = ?", {id});
+    db.run("DELETE FROM push_device WHERE device = ?", {id});
+}
+
+void PushRegistry::abandon(std::vector<std::map<uint64_t, Listener>>& abandoned) {
+    for (auto& listeners : abandoned)
+        for (auto& [number, listener] : listeners) listener(std::nullopt);
 }
 
 std::optional<PushRegistry::Registration> PushRegistry::registerDevice(const std::string& id, const std::string& appKey,
                                                                        const std::string& channel, const std::string& secret,
-                                                                       const std::string& client) {
-    std::unique_lock lock(mutex_);
-    Registration registration;
-    auto found = devices_.find(id);
-    if (found != devices_.end() && !sameSecret(secretDigest(secret), found->second.secretDigest)) return std::nullopt;
-    Device updated = found != devices_.end() ? found->second : Device{};
-    std::vector<std::string> forgotten;
-    if (found == devices_.end()) {
-        registration.secret = randomSecret(32);
-        updated.secretDigest = secretDigest(registration.secret);
-        updated.tags = withLoginTag({}, "");
-        // Registering takes no login: room is made from the address that registered the most.
-        if (devices_.size() >= limits_.anonymousDevices) {
-            std::set<std::string> chosen;
-            for (size_t guests = devicesWithAlias(""); guests >= limits_.anonymousDevices; --guests) {
-                const std::string fullest = fullestClient(chosen, client);
-                auto first = firstToGo("", chosen, &fullest);
-                if (first == devices_.end()) first = firstToGo("", chosen);
-                if (first == devices_.end()) break;
-                chosen.insert(first->first);
-            }
-            forgotten.assign(chosen.begin(), chosen.end());
-        }
-    }
-    updated.appKey = appKey;
-    updated.channel = channel;
-    updated.client = client;
-    store_.transaction([&](StateStore::Connection& db) {
-        for (const auto& gone : forgotten) {
-            db.run("DELETE FROM push_queue WHERE device = ?", {gone});
-            db.run("DELETE FROM push_device WHERE device = ?", {gone});
-        }
-        saveDevice(db, id, updated);
-    });
+                                                                       const std::string& network) {
+    std::optional<Registration> registration;
     std::vector<std::map<uint64_t, Listener>> abandoned;
-    for (const auto& gone : forgotten) {
-        auto entry = devices_.find(gone);
-        if (!entry->second.listeners.empty()) abandoned.push_back(std::move(entry->second.listeners));
-        devices_.erase(entry);
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> forgotten;
+        store_.transaction([&](StateStore::Connection& db) {
+            const auto known = db.query("SELECT secret_digest, last_seq FROM push_device WHERE device = ?", {id});
+            if (!known.empty()) {
+                if (!sameSecret(secretDigest(secret), storeText(known[0][0]))) return;
+                db.run("UPDATE push_device SET app_key = ?, channel = ?, client = ? WHERE device = ?", {appKey, channel, network, id});
+                registration = Registration{storeInteger(known[0][1]), {}};
+                return;
+            }
+            // Registering takes no login: room is made among the guests, from the network that
+            // registered the most.
+            forgotten = guestsToForget(db, network);
+            for (const auto& gone : forgotten) forget(db, gone);
+            Registration fresh{0, randomSecret(32)};
+            db.run("INSERT INTO push_device (device, app_key, channel, tags, alias, last_seq, secret_digest, proof_digest, polled,"
+                   " client) VALUES (?, ?, ?, NULL, '', 0, ?, '', 0, ?)",
+                   {id, appKey, channel, secretDigest(fresh.secret), network});
+            writeTags(db, id, withLoginTag({}, ""));
+            registration = std::move(fresh);
+        });
+        for (const auto& gone : forgotten) {
+            forgetActivity(gone);
+            if (auto held = listeners_.find(gone); held != listeners_.end()) {
+                abandoned.push_back(std::move(held->second));
+                listeners_.erase(held);
+            }
+        }
+        if (registration) noteActivity(id, false);
     }
-    Device& device = devices_[id];
-    device.seen = ++ticks_;
-    device.appKey = updated.appKey;
-    device.channel = updated.channel;
-    device.secretDigest = updated.secretDigest;
-    device.client = updated.client;
-    if (found == devices_.end()) device.tags = updated.tags;
-    registration.seq = device.lastSeq;
-    lock.unlock();
     // Outside the lock, as a send hands out items: the polls of a device pushed out end now.
-    for (auto& listeners : abandoned)
-        for (auto& [number, listener] : listeners) listener(std::nullopt);
+    abandon(abandoned);
     return registration;
 }
 
 bool PushRegistry::checkSecret(const std::string& id, const std::string& secret) const {
-    std::lock_guard lock(mutex_);
-    auto found = devices_.find(id);
-    return found != devices_.end() && !secret.empty() && sameSecret(secretDigest(secret), found->second.secretDigest);
+    if (secret.empty()) return false;
+    const auto digest = store_.read([&](StateStore::Connection& db) {
+        return db.scalar("SELECT secret_digest FROM push_device WHERE device = ?", {id});
+    });
+    return digest && sameSecret(secretDigest(secret), storeText(*digest));
 }
 
 bool PushRegistry::hasDevice(const std::string& id) const {
-    std::lock_guard lock(mutex_);
-    return devices_.contains(id);
+    return store_.read([&](StateStore::Connection& db) { return db.scalar("SELECT 1 FROM push_device WHERE device = ?", {id}); })
+        .has_value();
 }
 
 bool PushRegistry::setTags(const std::string& id, std::set<std::string> tags, std::string alias, const std::string& proof) {
     std::lock_guard lock(mutex_);
-    auto found = devices_.find(id);
-    if (found == devices_.end()) return false;
-    Device& device = found->second;
-    const bool newOwner = device.alias != alias;
-    // One login may be used on a few devices, not on a flood of them.
-    auto unbound = devices_.end();
-    if (newOwner && !alias.empty() && devicesWithAlias(alias) >= limits_.devicesPerAlias) unbound = firstToGo(alias, {id});
-    device.tags = withLoginTag(std::move(tags), alias);
-    device.alias = std::move(alias);
-    device.seen = ++ticks_;
-    if (!proof.empty()) device.proofDigest = secretDigest(proof);
-    else if (newOwner || device.alias.empty()) device.proofDigest.clear();
-    if (unbound != devices_.end()) unbind(unbound->second);
+    bool found = false;
     store_.transaction([&](StateStore::Connection& db) {
-        saveDevice(db, id, device);
+        const auto rows = db.query("SELECT alias, proof_digest FROM push_device WHERE device = ?", {id});
+        if (rows.empty()) return;
+        found = true;
+        const bool newOwner = storeText(rows[0][0]) != alias;
+        // One login may be used on a few devices, not on a flood of them.
+        std::optional<std::string> unbound;
+        if (newOwner && !alias.empty()) {
+            const auto held = static_cast<size_t>(storeInteger(db.scalar("SELECT COUNT(*) FROM push_device WHERE alias = ?", {alias}).value_or(int64_t{0})));
+            if (held >= limits_.devicesPerAlias) unbound = firstToGo(candidates(db, "d.alias = ?", {alias}), {id});
+        }
+        std::string proofDigest = storeText(rows[0][1]);
+        if (!proof.empty()) proofDigest = secretDigest(proof);
+        else if (newOwner || alias.empty()) proofDigest.clear();
+        db.run("UPDATE push_device SET alias = ?, proof_digest = ? WHERE device = ?", {alias, proofDigest, id});
+        writeTags(db, id, withLoginTag(std::move(tags), alias));
         // What was queued for the account the device had is not for the one it has now.
         if (newOwner) db.run("DELETE FROM push_queue WHERE device = ?", {id});
-        if (unbound != devices_.end()) {
-            saveDevice(db, unbound->first, unbound->second);
-            db.run("DELETE FROM push_queue WHERE device = ?", {unbound->first});
-        }
+        if (unbound) unbind(db, *unbound);
     });
-    if (newOwner) device.queue.clear();
-    if (unbound != devices_.end()) unbound->second.queue.clear();
-    return true;
-}
-
-void PushRegistry::unbind(Device& device) {
-    device.alias.clear();
-    device.proofDigest.clear();
-    device.tags = withLoginTag(std::move(device.tags), "");
+    if (found) noteActivity(id, false);
+    return found;
 }
 
 int PushRegistry::releaseAlias(const std::string& alias, const std::string& kept) {
     if (alias.empty()) return 0;
     std::lock_guard lock(mutex_);
     const std::string keptDigest = kept.empty() ? std::string() : secretDigest(kept);
-    std::vector<std::pair<const std::string, Device>*> held;
-    for (auto& entry : devices_)
-        if (entry.second.alias == alias && (keptDigest.empty() || entry.second.proofDigest != keptDigest)) held.push_back(&entry);
-    if (held.empty()) return 0;
-    for (auto* entry : held) unbind(entry->second);
+    int released = 0;
     // Like any change of owner, the account's queued items leave with it.
     store_.transaction([&](StateStore::Connection& db) {
-        for (auto* entry : held) {
-            saveDevice(db, entry->first, entry->second);
-            db.run("DELETE FROM push_queue WHERE device = ?", {entry->first});
+        for (const auto& row : db.query("SELECT device, proof_digest FROM push_device WHERE alias = ?", {alias})) {
+            if (!keptDigest.empty() && storeText(row[1]) == keptDigest) continue;
+            unbind(db, storeText(row[0]));
+            ++released;
         }
     });
-    for (auto* entry : held) entry->second.queue.clear();
-    return static_cast<int>(held.size());
+    return released;
 }
 
 std::set<std::string> PushRegistry::tagsOf(const std::string& id) const {
-    std::lock_guard lock(mutex_);
-    auto found = devices_.find(id);
-    return found == devices_.end() ? std::set<std::string>{} : found->second.tags;
+    return store_.read([&](StateStore::Connection& db) { return tagsIn(db, id); });
 }
 
 std::string PushRegistry::aliasOf(const std::string& id) const {
-    std::lock_guard lock(mutex_);
-    auto found = devices_.find(id);
-    return found == devices_.end() ? std::string() : found->second.alias;
+    return store_.read([&](StateStore::Connection& db) {
+        return storeText(db.scalar("SELECT alias FROM push_device WHERE device = ?", {id}).value_or(StoreValue{}));
+    });
 }
 
 std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, int64_t after, Listener listener,
                                                         uint64_t* listening) {
     std::lock_guard lock(mutex_);
-    auto found = devices_.find(id);
-    if (found == devices_.end()) return std::nullopt;
-    Device& device = found->second;
-    notePoll(device);
-    auto seen = std::find_if(device.queue.begin(), device.queue.end(), [after](const PushItem& item) { return item.seq > after; });
-    const bool firstPoll = !device.polled;
-    if (seen != device.queue.begin() || firstPoll) {
+    struct State {
+        bool polled = false;
+        std::vector<PushItem> queue;
+    };
+    auto state = store_.read([&](StateStore::Connection& db) -> std::optional<State> {
+        const auto polled = db.scalar("SELECT polled FROM push_device WHERE device = ?", {id});
+        if (!polled) return std::nullopt;
+        return State{storeInteger(*polled) != 0, queueOf(db, id)};
+    });
+    if (!state) return std::nullopt;
+    auto& queue = state->queue;
+    auto seen = std::find_if(queue.begin(), queue.end(), [after](const PushItem& item) { return item.seq > after; });
+    if (seen != queue.begin() || !state->polled) {
         store_.transaction([&](StateStore::Connection& db) {
-            if (seen != device.queue.begin()) db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after});
-            if (firstPoll) db.run("UPDATE push_device SET polled = 1 WHERE device = ?", {id});
+            if (seen != queue.begin()) db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after});
+            if (!state->polled) db.run("UPDATE push_device SET polled = 1 WHERE device = ?", {id});
         });
-        device.queue.erase(device.queue.begin(), seen);
-        device.polled = true;
+        queue.erase(queue.begin(), seen);
     }
-    if (device.queue.empty() && listener) {
+    noteActivity(id, true);
+    if (queue.empty() && listener) {
         const uint64_t number = nextListener_++;
-        device.listeners.emplace(number, std::move(listener));
+        listeners_[id].emplace(number, std::move(listener));
         if (listening) *listening = number;
     }
-    return device.queue;
+    return std::move(queue);
 }
 
 void PushRegistry::stopListening(const std::string& id, uint64_t listening) {
     std::lock_guard lock(mutex_);
-    auto found = devices_.find(id);
-    if (found != devices_.end() && found->second.listeners.erase(listening) > 0) notePoll(found->second);
+    auto found = listeners_.find(id);
+    if (found == listeners_.end() || found->second.erase(listening) == 0) return;
+    if (found->second.empty()) listeners_.erase(found);
+    noteActivity(id, true);
 }
 
 size_t PushRegistry::listenerCount() const {
     std::lock_guard lock(mutex_);
     size_t count = 0;
-    for (const auto& [id, device] : devices_) count += device.listeners.size();
+    for (const auto& [id, listeners] : listeners_) count += listeners.size();
     return count;
 }
 
 size_t PushRegistry::deviceCount() const {
-    std::lock_guard lock(mutex_);
-    return devices_.size();
+    return static_cast<size_t>(store_.read([](StateStore::Connection& db) {
+        return storeInteger(db.scalar("SELECT COUNT(*) FROM push_device").value_or(int64_t{0}));
+    }));
 }
 
-void PushRegistry::queueInStore(StateStore::Connection& db, const std::vector<std::pair<const std::string, Device>*>& batch,
-                                const std::string& payload) {
-    // A few statements for the whole batch, not two for each device: a send to every guest is
-    // thousands of devices.
-    for (size_t first = 0; first < batch.size(); first += kRowsPerStatement) {
-        const size_t end = std::min(batch.size(), first + kRowsPerStatement);
-        std::string insert = "INSERT INTO push_queue VALUES ";
-        std::string update = "UPDATE push_device SET last_seq = (SELECT MAX(seq) FROM push_queue WHERE push_queue.device ="
-                             " push_device.device) WHERE device IN (";
-        std::vector<StoreValue> rows, ids;
-        for (size_t i = first; i < end; ++i) {
-            const auto& [id, device] = *batch[i];
-            insert += i == first ? "(?, ?, ?)" : ", (?, ?, ?)";
-            update += i == first ? "?" : ", ?";
-            rows.insert(rows.end(), {id, device.lastSeq + 1, payload});
-            ids.push_back(id);
-            if (device.queue.size() >= kMaxQueuedPerDevice)
-                db.run("DELETE FROM push_queue WHERE device = ? AND seq = ?", {id, device.queue.front().seq});
+std::vector<std::string> PushRegistry::audienceAfter(StateStore::Connection& db, const PushAudience& audience, const std::string& from,
+                                                     size_t count) {
+    std::vector<StoreValue> parameters{from};
+    std::string sql = "SELECT d.device FROM push_device d WHERE d.device > ?" + audienceConditions(audience, parameters) +
+                      " ORDER BY d.device LIMIT ?";
+    parameters.emplace_back(static_cast<int64_t>(count));
+    std::vector<std::string> ids;
+    for (const auto& row : db.query(sql, parameters)) ids.push_back(storeText(row[0]));
+    return ids;
+}
+
+void PushRegistry::deliver(std::vector<Delivery>& deliveries) {
+    for (auto& [listeners, items] : deliveries)
+        for (auto& [number, listener] : listeners) listener(items);
+}
+
+int PushRegistry::queueFor(const std::vector<std::string>& batch, const PushAudience& audience, const std::string& payload) {
+    if (batch.empty()) return 0;
+    std::vector<Delivery> deliveries;
+    int queued = 0;
+    {
+        std::lock_guard lock(mutex_);
+        // A few statements for the whole batch, not a few for each device: a send to every guest is
+        // thousands of devices. Since the batch was chosen a device may have gone, or left the audience.
+        std::vector<StoreValue> ids(batch.begin(), batch.end());
+        const std::string inBatch = "(" + placeholders(batch.size()) + ")";
+        std::vector<StoreValue> insertParameters{payload};
+        insertParameters.insert(insertParameters.end(), ids.begin(), ids.end());
+        const std::string inAudience = audienceConditions(audience, insertParameters);
+        store_.transaction([&](StateStore::Connection& db) {
+            queued = db.run("INSERT INTO push_queue (device, seq, payload) SELECT d.device, d.last_seq + 1, ? FROM push_device d"
+                            " WHERE d.device IN " + inBatch + inAudience,
+                            insertParameters);
+            db.run("UPDATE push_device SET last_seq = last_seq + 1 WHERE device IN " + inBatch +
+                       " AND EXISTS (SELECT 1 FROM push_queue q WHERE q.device = push_device.device AND q.seq = push_device.last_seq + 1)",
+                   ids);
+            // A full queue loses its oldest item.
+            db.run("DELETE FROM push_queue WHERE device IN " + inBatch +
+                       " AND seq <= (SELECT p.last_seq FROM push_device p WHERE p.device = push_queue.device) - " +
+                       std::to_string(kMaxQueuedPerDevice),
+                   ids);
+        });
+        for (const auto& id : batch) {
+            auto held = listeners_.find(id);
+            if (held == listeners_.end()) continue;
+            auto items = store_.read([&](StateStore::Connection& db) { return queueOf(db, id); });
+            if (items.empty()) continue;  // not in the audience
+            deliveries.push_back({std::move(held->second), std::move(items)});
+            listeners_.erase(held);
+            noteActivity(id, true);  // its held poll ends now
         }
-        db.run(insert, rows);
-        db.run(update + ")", ids);
     }
+    // Outside the lock: a listener answers its poll on the server's network thread.
+    deliver(deliveries);
+    return queued;
 }
 
 std::optional<int> PushRegistry::send(const PushAudience& audience, const std::string& payload) {
     if (payload.size() > kMaxPayloadBytes) return std::nullopt;
+    const size_t batchSize = std::max<size_t>(1, limits_.sendBatch);
     // Devices holding a poll first, in batches of their own: their phones wait for it now, the
     // others take it at their next poll.
-    std::vector<std::string> polling, others;
+    std::vector<std::string> polling;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [id, device] : devices_)
-            if (inAudience(device, audience)) (device.listeners.empty() ? others : polling).push_back(id);
+        for (const auto& [id, listeners] : listeners_) polling.push_back(id);
     }
-    return queueInBatches(polling, audience, payload) + queueInBatches(others, audience, payload);
-}
-
-int PushRegistry::queueInBatches(const std::vector<std::string>& chosen, const PushAudience& audience, const std::string& payload) {
     int reached = 0;
-    // In batches, so that polls and registrations are not held up by a send to every device.
-    const size_t batchSize = std::max<size_t>(1, limits_.sendBatch);
-    for (size_t first = 0; first < chosen.size(); first += batchSize) {
-        std::vector<std::pair<std::map<uint64_t, Listener>, std::vector<PushItem>>> deliveries;
-        {
-            std::lock_guard lock(mutex_);
-            // Since the audience was chosen a device may have gone, or passed to another account.
-            std::vector<std::pair<const std::string, Device>*> batch;
-            for (size_t i = first; i < std::min(chosen.size(), first + batchSize); ++i) {
-                auto found = devices_.find(chosen[i]);
-                if (found != devices_.end() && inAudience(found->second, audience)) batch.push_back(&*found);
-            }
-            if (batch.empty()) continue;
-            store_.transaction([&](StateStore::Connection& db) { queueInStore(db, batch, payload); });
-            for (auto* entry : batch) {
-                Device& device = entry->second;
-                device.queue.push_back({++device.lastSeq, payload});
-                if (device.queue.size() > kMaxQueuedPerDevice) device.queue.erase(device.queue.begin());
-                if (!device.listeners.empty()) {
-                    deliveries.emplace_back(std::exchange(device.listeners, {}), device.queue);
-                    notePoll(device);  // its held poll ends now
-                }
-                ++reached;
-            }
-        }
-        // Outside the lock: a listener answers its poll on the server's network thread.
-        for (auto& [listeners, items] : deliveries) {
-            for (auto& [number, listener] : listeners) listener(items);
-        }
+    for (size_t first = 0; first < polling.size(); first += batchSize) {
+        const auto end = polling.begin() + static_cast<std::ptrdiff_t>(std::min(polling.size(), first + batchSize));
+        reached += queueFor({polling.begin() + static_cast<std::ptrdiff_t>(first), end}, audience, payload);
+    }
+    // Then the rest, in the order of their ids, each batch read when its turn comes.
+    const std::set<std::string> handed(polling.begin(), polling.end());
+    std::string from;
+    for (;;) {
+        auto next = store_.read([&](StateStore::Connection& db) { return audienceAfter(db, audience, from, batchSize); });
+        if (next.empty()) break;
+        from = next.back();
+        std::erase_if(next, [&](const std::string& id) { return handed.contains(id); });
+        reached += queueFor(next, audience, payload);
     }
     return reached;
 }

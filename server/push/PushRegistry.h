@@ -5,28 +5,37 @@
 // The "MEMBER" or "GUEST" tag follows whether the device has an alias, and a device whose alias
 // changes loses what was queued for the account it had. A payload stays queued until a poll says it has seen it (its `after`
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
-// is queued next. Anyone may register a device, so the devices without an alias are capped, and so
-// are the devices of one alias. Room among the devices without an alias is made from the client
-// address that registered the most of them (the registering client's own when it is one of those),
-// so that a flood of registrations from one address pushes out its own devices and no one else's.
-// Within an address, and among the devices of one alias, a device that never polled goes before
-// one whose polls stopped, that before one that polled within the poll interval, and that before
-// one polling now (the one seen least recently first within each). A device that is pushed out
-// answers its held polls as an unknown device at once, so its client registers it again. The
-// registry keeps its tables in the user store's database: every change is on the disk before the
-// call returns. Safe from any thread.
+// is queued next.
+// Anyone may register a device, so the devices without an alias are capped, and so are the devices
+// of one alias. Room among the devices without an alias is made from the network (ClientNetwork.h)
+// that registered the most of them (the registering client's own when it is one of those), so that
+// a flood of registrations from one network pushes out its own devices and no one else's. There a
+// device that never polled goes first; then one whose polls stopped, then one that polled within
+// the poll interval, each holding no push it has not taken; then one holding pushes, whose polls
+// stopped before one that polled within the interval; and one polling now last (it has taken all
+// its pushes), the one seen least recently first within each. So a phone away with a push waiting
+// outlasts every device that holds none. The devices of one alias make room among themselves in the
+// same order. A device that is pushed out answers its held polls as an unknown device at once, so
+// its client registers it again.
+// Devices, tags and queues live in the user store's database, read when needed: every change is on
+// the disk before the call returns, and what the registry holds in memory is its held polls and
+// the latest activity of at most PushLimits::activityKept devices, however many accounts and
+// devices there are. Safe from any thread.
 
 #include "store/StateStore.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zt::server {
@@ -43,6 +52,10 @@ struct PushLimits {
     // Devices a send queues for at a time, letting other calls in between: each batch is one commit,
     // so a send to every guest takes a handful of them.
     size_t sendBatch = 1024;
+    // Devices whose latest activity (when each was last seen, and polled) is kept in memory, the
+    // least recently seen forgotten first: enough for every guest and the members active now. A
+    // device forgotten ranks as one not seen since the start.
+    size_t activityKept = 10000;
 };
 
 struct PushAudience {
@@ -65,7 +78,7 @@ public:
     // poll) gets the items instead.
     using Listener = std::function<bool(const std::optional<std::vector<PushItem>>&)>;
 
-    // Reads the devices and queues `store` holds, telling the time by `now` (none: the system's
+    // Works on the devices and queues `store` holds, telling the time by `now` (none: the system's
     // clock). Throws StoreError when it cannot be used.
     explicit PushRegistry(StateStore& store, PushLimits limits = {}, Now now = {});
 
@@ -74,13 +87,13 @@ public:
         std::string secret;  // the device's secret, for a new device only (empty otherwise)
     };
     // Adds the device with a new secret, or updates the key and channel of a known one whose
-    // `secret` is shown; either way the device is counted as `client`'s (the registering client's
-    // address). None when a known device's secret is wrong. A client whose cursor is beyond `seq`
+    // `secret` is shown; either way the device is counted as `network`'s (the registering client's
+    // network). None when a known device's secret is wrong. A client whose cursor is beyond `seq`
     // knows the queue restarted. At the limit of devices without an alias, the first of them to
     // make room (see above) is forgotten.
     std::optional<Registration> registerDevice(const std::string& device, const std::string& appKey,
                                                const std::string& channel, const std::string& secret = {},
-                                               const std::string& client = {});
+                                               const std::string& network = {});
     bool hasDevice(const std::string& device) const;
     // Whether `secret` is the device's secret (false for an unknown device).
     bool checkSecret(const std::string& device, const std::string& secret) const;
@@ -112,54 +125,64 @@ public:
     std::optional<int> send(const PushAudience& audience, const std::string& payload);
 
 private:
-    struct Device {
-        std::string appKey;
-        std::string channel;
-        std::string secretDigest;
-        std::string proofDigest;  // of the latest login token shown with its alias
-        std::string client;       // the address of the client that registered it last
-        std::set<std::string> tags;
-        std::string alias;
-        int64_t lastSeq = 0;
-        std::vector<PushItem> queue;
+    using TimePoint = std::chrono::system_clock::time_point;
+    // What is kept in memory of a device's latest activity.
+    struct Activity {
+        uint64_t seen = 0;      // when it last registered, polled or set its tags (registry ticks)
+        TimePoint lastPolled{};  // when its latest poll began or ended
+        std::list<std::string>::iterator order;  // its place among the kept, the most recently seen last
+    };
+    // A device as making room reads it.
+    struct Candidate {
+        std::string id;
+        bool polled = false;
+        bool holdsPushes = false;
+        std::string network;  // empty: none known
+    };
+    // What a send has to hand to the listeners of one device.
+    struct Delivery {
         std::map<uint64_t, Listener> listeners;
-        uint64_t seen = 0;  // when it last registered, polled or set its tags (registry ticks)
-        bool polled = false;  // it has polled once (kept on disk)
-        std::chrono::system_clock::time_point lastPolled{};  // when its latest poll began or ended
+        std::vector<PushItem> items;
     };
 
-    void load();
-    // Rows per statement when a send writes its queue items: within any SQLite's bound on parameters.
-    static constexpr size_t kRowsPerStatement = 300;
-    // Queues `payload` for the devices of `chosen` still in the audience, a batch at a time, each
-    // batch handed to its listeners before the next; how many got it.
-    int queueInBatches(const std::vector<std::string>& chosen, const PushAudience& audience, const std::string& payload);
-    // Queues `payload` on disk for each device of the batch, numbered after its last item.
-    static void queueInStore(StateStore::Connection& db, const std::vector<std::pair<const std::string, Device>*>& batch,
-                             const std::string& payload);
-    static void saveDevice(StateStore::Connection& db, const std::string& id, const Device& device);
-    static bool inAudience(const Device& device, const PushAudience& audience);
-    static void unbind(Device& device);
-    // The device with `alias` (empty: a guest's) that is the first to make room, of those not in
-    // `except` (and registered by `client`, when given).
-    std::map<std::string, Device>::iterator firstToGo(const std::string& alias, const std::set<std::string>& except,
-                                                      const std::string* client = nullptr);
-    // The address that registered the most guests' devices not in `except`, counting the one that
-    // `registering` adds; `registering` itself when it is one of those. Devices of no known address
-    // count one address each.
-    std::string fullestClient(const std::set<std::string>& except, const std::string& registering) const;
-    // Where a device stands in the order of making room: 0 never polled, 1 its polls stopped, 2 it
-    // polled within the poll interval, 3 it polls now.
-    int standing(const Device& device, std::chrono::system_clock::time_point now) const;
-    // The device's poll began or ended now.
-    void notePoll(Device& device);
-    size_t devicesWithAlias(const std::string& alias) const;
+    void migrate();
+    // The device was seen now; `polled`: its poll began or ended now.
+    void noteActivity(const std::string& id, bool polled);
+    void forgetActivity(const std::string& id);
+    // Where a device stands in the order of making room (lower goes first): 0 never polled; holding
+    // no push it has not taken, 1 its polls stopped, 2 it polled within the poll interval; holding
+    // some, 3 its polls stopped, 4 it polled within the interval; 5 it polls now; then the least
+    // recently seen.
+    std::pair<int, uint64_t> rank(const Candidate& device, TimePoint now) const;
+    // Of `candidates`, those not in `except`, the first to make room; none when there is none.
+    std::optional<std::string> firstToGo(const std::vector<Candidate>& candidates, const std::set<std::string>& except) const;
+    // The guests' devices that make room for one more, registered from `network`.
+    std::vector<std::string> guestsToForget(StateStore::Connection& db, const std::string& network) const;
+    static std::vector<Candidate> candidates(StateStore::Connection& db, const std::string& where,
+                                             const std::vector<StoreValue>& parameters);
+    static std::vector<PushItem> queueOf(StateStore::Connection& db, const std::string& id);
+    static std::set<std::string> tagsIn(StateStore::Connection& db, const std::string& id);
+    static void writeTags(StateStore::Connection& db, const std::string& id, const std::set<std::string>& tags);
+    // The device becomes a guest's: no alias, no proof, the guest tag; its queue goes.
+    static void unbind(StateStore::Connection& db, const std::string& id);
+    static void forget(StateStore::Connection& db, const std::string& id);
+    // The devices of the audience after `from` in the order of their ids, at most `count`.
+    static std::vector<std::string> audienceAfter(StateStore::Connection& db, const PushAudience& audience, const std::string& from,
+                                                  size_t count);
+    // Queues `payload` for the devices of `batch` still in the audience, numbered after their last
+    // items; hands the items to the batch's listeners after the commit. How many got it.
+    int queueFor(const std::vector<std::string>& batch, const PushAudience& audience, const std::string& payload);
+    // Hands what each delivery holds to its listeners, outside the lock.
+    static void deliver(std::vector<Delivery>& deliveries);
+    static void abandon(std::vector<std::map<uint64_t, Listener>>& abandoned);
 
     mutable std::mutex mutex_;
     StateStore& store_;
     const PushLimits limits_;
     const Now now_;
-    std::map<std::string, Device> devices_;
+    std::map<std::string, std::map<uint64_t, Listener>> listeners_;  // the devices holding a poll
+    std::unordered_map<std::string, Activity> activity_;
+    std::list<std::string> activityOrder_;
     uint64_t ticks_ = 0;
     uint64_t nextListener_ = 1;
 };

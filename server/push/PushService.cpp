@@ -107,7 +107,7 @@ Answer answerPushRequest(const HttpRequest& request, PushRegistry& registry, con
         if (token.empty() || token.size() > 128) return errorAnswer(400, "deviceToken", request);
         const std::string appKey = textOf(body, "appKey"), channel = textOf(body, "channel");
         if (appKey.size() > kMaxTagBytes || channel.size() > kMaxTagBytes) return errorAnswer(400, "appKey and channel", request);
-        auto registration = registry.registerDevice(token, appKey, channel, bearerOf(request), request.peer);
+        auto registration = registry.registerDevice(token, appKey, channel, bearerOf(request), request.network);
         if (!registration) return errorAnswer(403, "device secret", request);
         json answer{{"device", token}, {"seq", registration->seq}};
         if (!registration->secret.empty()) answer["secret"] = registration->secret;

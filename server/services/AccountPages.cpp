@@ -88,29 +88,44 @@ PageAnswer signUp(UserStore& users, SignUpRate& signUps, const HttpRequest& requ
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
     // Only a form that made an account counts, so junk and taken numbers close sign-up for nobody.
-    if (!signUps.admit(request.peer)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
+    if (!signUps.admit(request.network)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
     if (!users.addMember(mobile, password)) {
-        signUps.withdraw(request.peer);
+        signUps.withdraw(request.network);
         return signUpForm(mobile, "该手机号码已注册", true);
     }
     return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
 }
 
+// The device key the phone's reset page carries (the page's address names it, and each of its forms
+// sends it back), which makes its requests the owner's when it is a valid key of the number's
+// account; only a value of a key's form is written on a page.
+std::string pageDeviceKey(std::string_view key) {
+    const bool wellFormed = key.size() == 64 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    return wellFormed ? std::string(key) : std::string();
+}
+
+std::string deviceKeyField(const std::string& deviceKey) { return deviceKey.empty() ? std::string() : hidden("deviceKey", deviceKey); }
+
 // The first step, asking for a code; after a refusal with the number typed before, so that the
 // user can ask again.
-PageAnswer resetMobileForm(const std::string& mobile = {}, const std::string& error = {}, bool failed = false) {
+PageAnswer resetMobileForm(const std::string& deviceKey, const std::string& mobile = {}, const std::string& error = {},
+                           bool failed = false) {
     std::string body = error.empty() ? paragraph("请输入注册时的手机号码，我们将发送验证码。") : paragraph(error, true);
-    body += form(kResetPath, hidden("step", "code") + field("手机号码", "mobile", "tel", mobile), "获取验证码");
+    body += form(kResetPath, hidden("step", "code") + deviceKeyField(deviceKey) + field("手机号码", "mobile", "tel", mobile),
+                 "获取验证码");
     return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
 }
 
 // The second step: the code and the new password, sent back with the value of the form that asked
 // for the code.
-PageAnswer resetCodeForm(const std::string& mobile, const std::string& formValue, const std::string& error = {}, bool failed = false) {
+PageAnswer resetCodeForm(const std::string& deviceKey, const std::string& mobile, const std::string& formValue,
+                         const std::string& error = {}, bool failed = false) {
     std::string body = error.empty() ? paragraph("验证码已发送至 " + mobile + "，请输入验证码和新密码。") : paragraph(error, true);
     body += form(kResetPath,
-                 hidden("step", "reset") + hidden("mobile", mobile) + hidden("form", formValue) + field("验证码", "code", "tel") +
-                     field("新密码", "password", "password"),
+                 hidden("step", "reset") + hidden("mobile", mobile) + hidden("form", formValue) + deviceKeyField(deviceKey) +
+                     field("验证码", "code", "tel") + field("新密码", "password", "password"),
                  "重置密码");
     return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
 }
@@ -140,7 +155,7 @@ FormValues FormValues::parse(std::string_view body) {
 
 std::string FormValues::masked(std::string_view body) {
     // A reset form's value lets its holder try codes: it is kept like one.
-    static const std::set<std::string> secrets{"password", "code", "form"};
+    static const std::set<std::string> secrets{"password", "code", "form", "deviceKey"};
     std::string out;
     while (!body.empty()) {
         auto amp = body.find('&');
@@ -155,8 +170,8 @@ std::string FormValues::masked(std::string_view body) {
     return out;
 }
 
-ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now)
-    : console_(std::move(console)), now_(std::move(now)), hashKey_(randomSecret(16)) {}
+ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now, std::string countKey)
+    : console_(std::move(console)), now_(std::move(now)), hashKey_(countKey.empty() ? randomSecret(16) : std::move(countKey)) {}
 
 bool ResetCodes::roomFor(DayCount& count, TimePoint now, size_t limit) {
     if (count.count == 0 || now - count.since >= std::chrono::hours(24)) count = {now, 0};
@@ -173,9 +188,9 @@ ResetCodes::Check ResetCodes::miss(size_t& misses) {
     return misses >= static_cast<size_t>(kMissesPerCode) ? Check::Void : Check::Wrong;
 }
 
-ResetCodes::DayCount& ResetCodes::withoutCode(std::vector<DayCount>& table, const std::string& text) {
-    if (table.empty()) table.resize(kCountsWithoutCode);
-    return table[keyedHash(hashKey_, text) % kCountsWithoutCode];
+ResetCodes::DayCount& ResetCodes::counted(std::vector<DayCount>& table, const std::string& text) {
+    if (table.empty()) table.resize(kCountSlots);
+    return table[keyedHash(hashKey_, text) % kCountSlots];
 }
 
 void ResetCodes::forgetOld(TimePoint now) {
@@ -183,13 +198,12 @@ void ResetCodes::forgetOld(TimePoint now) {
     for (auto it = numbers_.begin(); it != numbers_.end();) {
         Number& number = it->second;
         std::erase_if(number.pending, [&](const Pending& pending) { return pending.sentAt <= dayAgo; });
-        std::erase_if(number.clients, [&](const auto& client) { return client.second.since <= dayAgo; });
-        if (number.pending.empty() && number.clients.empty() && number.day.since <= dayAgo) it = numbers_.erase(it);
+        if (number.pending.empty() && number.ownersDevices.since <= dayAgo) it = numbers_.erase(it);
         else ++it;
     }
 }
 
-std::optional<std::string> ResetCodes::send(const std::string& mobile, const std::string& client, bool hasAccount) {
+std::optional<std::string> ResetCodes::send(const std::string& mobile, const Asker& asker, bool hasAccount) {
     char code[kDigits + 2];
     std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
     const std::string formValue = randomSecret(kFormValueSize / 2);
@@ -197,24 +211,22 @@ std::optional<std::string> ResetCodes::send(const std::string& mobile, const std
         std::lock_guard lock(mutex_);
         const auto now = now_();
         forgetOld(now);
-        if (!hasAccount) {
-            DayCount& day = withoutCode(sendsWithoutCode_, "number\n" + mobile);
-            DayCount& fromClient = withoutCode(sendsWithoutCode_, "client\n" + client + "\n" + mobile);
-            if (!roomFor(day, now, kSendsPerDay) || !roomFor(fromClient, now, kSendsPerClient)) return std::nullopt;
-            ++day.count;
-            ++fromClient.count;
-            return formValue;
+        // The owner's device takes its own share first; past it, it asks as anyone does.
+        bool ownersShare = false;
+        if (hasAccount && asker.ownersDevice) {
+            DayCount& owners = numbers_[mobile].ownersDevices;
+            ownersShare = roomFor(owners, now, kSendsKeptForOwner);
+            if (ownersShare) ++owners.count;
         }
-        Number& number = numbers_[mobile];
-        if (!roomFor(number.day, now, kSendsPerDay)) return std::nullopt;
-        // A client is kept only once it was sent a code, so that a number's clients are as few as its codes.
-        auto known = number.clients.find(client);
-        if (known != number.clients.end() && !roomFor(known->second, now, kSendsPerClient)) return std::nullopt;
-        DayCount& fromClient = known != number.clients.end() ? known->second : number.clients[client];
-        if (fromClient.count == 0) fromClient.since = now;
-        ++number.day.count;
-        ++fromClient.count;
-        number.pending.push_back({formValue, code, now, 0});
+        if (!ownersShare) {
+            DayCount& day = counted(sends_, "number\n" + mobile);
+            DayCount& fromNetwork = counted(sends_, "network\n" + asker.network + "\n" + mobile);
+            if (!roomFor(day, now, kSendsWithoutKey) || !roomFor(fromNetwork, now, kSendsPerNetwork)) return std::nullopt;
+            ++day.count;
+            ++fromNetwork.count;
+            if (!hasAccount) return formValue;
+        }
+        numbers_[mobile].pending.push_back({formValue, code, now, 0});
     }
     // The stand-in for the text message: the server's console, never the page.
     if (console_) console_("reset code for " + mobile + ": " + code);
@@ -240,7 +252,7 @@ ResetCodes::Check ResetCodes::take(const std::string& mobile, const std::string&
         }
     }
     // A value that names no pending code: counted as a code's misses would be, and touching none.
-    DayCount& misses = withoutCode(missesWithoutCode_, mobile + "\n" + formValue);
+    DayCount& misses = counted(missesWithoutCode_, mobile + "\n" + formValue);
     if (now - misses.since >= std::chrono::hours(24)) misses = {now, 0};
     return miss(misses.count);
 }
@@ -249,29 +261,33 @@ namespace {
 
 PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, const HttpRequest& request) {
     const auto values = FormValues::parse(request.body);
+    const std::string deviceKey = pageDeviceKey(values.value("deviceKey"));
     const std::string mobile = values.value("mobile");
-    if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm({}, "请输入正确的手机号码", true);
+    if (UserStore::accountTypeOf(mobile) != 2) return resetMobileForm(deviceKey, {}, "请输入正确的手机号码", true);
     if (values.value("step") == "code") {
         // Only the owner gets a code, but every number is counted and answered alike: the page
         // does not tell whether the number has an account.
-        auto formValue = codes.send(mobile, request.peer, users.findByName(mobile).has_value());
-        if (!formValue) return resetMobileForm(mobile, "今日获取验证码次数已达上限，请明天再试", true);
-        return resetCodeForm(mobile, *formValue);
+        const auto account = users.findByName(mobile);
+        const auto keyOwner = deviceKey.empty() ? std::nullopt : users.deviceKeyOwner(deviceKey);
+        const ResetCodes::Asker asker{request.network, account && keyOwner && *keyOwner == account->id};
+        auto formValue = codes.send(mobile, asker, account.has_value());
+        if (!formValue) return resetMobileForm(deviceKey, mobile, "今日获取验证码次数已达上限，请明天再试", true);
+        return resetCodeForm(deviceKey, mobile, *formValue);
     }
     // Only a value the server could have made is written back on the page.
     std::string formValue = values.value("form");
     if (!ResetCodes::wellFormed(formValue)) formValue.clear();
     const std::string password = values.value("password");
-    if (!acceptablePassword(password)) return resetCodeForm(mobile, formValue, "密码长度应在3~12位", true);
+    if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
     switch (codes.take(mobile, formValue, values.value("code"))) {
     case ResetCodes::Check::Wrong:
-        return resetCodeForm(mobile, formValue, "验证码错误", true);
+        return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
     case ResetCodes::Check::Void:
-        return resetMobileForm(mobile, "验证码已失效，请重新获取", true);
+        return resetMobileForm(deviceKey, mobile, "验证码已失效，请重新获取", true);
     case ResetCodes::Check::Taken:
         break;
     }
-    if (!users.setPassword(mobile, password)) return resetCodeForm(mobile, formValue, "验证码错误", true);
+    if (!users.setPassword(mobile, password)) return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
     // The code proves the phone: whatever pause strangers' guesses put on the number's logins ends.
     backOff.succeeded({mobile, {}});
     return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
@@ -381,7 +397,8 @@ void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCode
         return request.method == "POST" ? signUp(users, signUps, request) : signUpForm();
     });
     dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff](const HttpRequest& request) {
-        return request.method == "POST" ? reset(users, codes, backOff, request) : resetMobileForm();
+        return request.method == "POST" ? reset(users, codes, backOff, request)
+                                         : resetMobileForm(pageDeviceKey(request.queryValue("deviceKey")));
     });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const HttpRequest& request) { return feedback(request); });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });

@@ -7,7 +7,10 @@
 //   /zentar/Account/resetmobilewhite   the reset form: a mobile number, for which a code goes to
 //                                      the server's console, then the code and the new password
 //                                      (a code takes ResetCodes::kMissesPerCode misses, then is void
-//                                      and the page asks for the number again)
+//                                      and the page asks for the number again); "deviceKey" in its
+//                                      address (the phone's key of its latest login) goes with each
+//                                      of its forms, which are then the owner's when it is a valid
+//                                      key of the number's account
 //   /zentar/Suggestion/index           the feedback form (a text area), sent by the page's script
 //                                      "vmSuggestion.SubmitSuggestion()"
 //   /www/ZentarClientStatic/mc/images/userpic/218/<n>.png   the avatar pictures
@@ -55,23 +58,28 @@ private:
 // random value of its own (`form`), which its page sends back with the code, and the code it sent
 // belongs to that form alone. So a code is good for one reset and for kMissesPerCode wrong tries
 // made with its form's value, after which it is void; tries made with any other value never touch
-// it, and another form's request leaves it pending. A number gets at most kSendsPerDay codes in a
-// day (from its first of the day), at most kSendsPerClient of them asked for from one client
-// address, so that a stranger's requests leave the owner codes to ask for; that makes at most
-// kSendsPerDay * kMissesPerCode guesses a day: one code of 10^6 takes decades to guess. Numbers
-// without an account are counted like the others (they only get no code), and a try with a value
-// that names no pending code is counted like a miss of one, so that neither an answer nor a
-// refusal tells numbers with an account apart. What is counted for no code (numbers without an
-// account, their forms and clients) is counted in fixed tables by a secret hash (now and then two
-// share a count), so that made-up numbers cannot grow them. The "text message" is a line on the
-// server's console. Kept in memory.
+// it, and another form's request leaves it pending.
+// A number gets at most kSendsPerDay codes in a day (from the first of each count's day): the
+// owner's own devices (a request with a valid device key of the number's account) have
+// kSendsKeptForOwner of them that nobody else can ask for, and every other request shares the rest,
+// at most kSendsPerNetwork of them from one network (ClientNetwork.h), so that strangers with many
+// addresses, or many networks, never spend the owner's codes. That makes at most kSendsPerDay *
+// kMissesPerCode guesses a day: one code of 10^6 takes decades to guess.
+// Requests without the owner's key are counted alike for every number, with an account or
+// without (those only get no code), in fixed tables by a secret hash (now and then two share a
+// count, which only lowers what both get), so that made-up numbers cannot grow them and neither the
+// answers nor how many codes a stranger gets tell numbers with an account apart. A try with a value
+// that names no pending code is counted like a miss of one, in a table alike. The "text message" is
+// a line on the server's console. Kept in memory.
 class ResetCodes {
 public:
     static constexpr int kDigits = 6;
     static constexpr int kMissesPerCode = 5;
     static constexpr size_t kSendsPerDay = 10;
-    static constexpr size_t kSendsPerClient = 3;
-    static constexpr size_t kCountsWithoutCode = 1 << 16;
+    static constexpr size_t kSendsKeptForOwner = 3;
+    static constexpr size_t kSendsWithoutKey = kSendsPerDay - kSendsKeptForOwner;
+    static constexpr size_t kSendsPerNetwork = 3;
+    static constexpr size_t kCountSlots = 1 << 16;
     static constexpr size_t kFormValueSize = 32;  // hexadecimal digits
 
     // Whether `formValue` has the form of a value send() makes.
@@ -80,11 +88,18 @@ public:
     // What a code typed into a form came to.
     enum class Check { Taken, Wrong, Void };
 
-    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now);
-    // Counts a request of a code for `mobile` from the address `client`, and sends one when the
-    // number has an account; the form's value, or none when the number's codes of the day, or
-    // those this client may ask for, are used up.
-    std::optional<std::string> send(const std::string& mobile, const std::string& client, bool hasAccount);
+    // Who asks for a code: the network its request came from, and whether it showed a valid device
+    // key of the number's account.
+    struct Asker {
+        std::string network;
+        bool ownersDevice = false;
+    };
+
+    // `countKey`: the secret of the count tables' hash (a fresh random one unless given).
+    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now, std::string countKey = {});
+    // Counts a request of a code for `mobile`, and sends one when the number has an account; the
+    // form's value, or none when the codes `asker` may ask for today are used up.
+    std::optional<std::string> send(const std::string& mobile, const Asker& asker, bool hasAccount);
     // Taken once for the pending code of `form`; Void from its last miss on (and for a form whose
     // tries are spent).
     Check take(const std::string& mobile, const std::string& form, const std::string& code);
@@ -103,24 +118,23 @@ private:
     };
     struct Number {
         std::vector<Pending> pending;
-        DayCount day;
-        std::map<std::string, DayCount> clients;  // only those that were sent a code
+        DayCount ownersDevices;  // the codes of the owner's share sent
     };
     // Starts a new day when the day of `count` has passed; whether it has room for one more.
     static bool roomFor(DayCount& count, TimePoint now, size_t limit);
     // Counts a miss in `misses`; Void once they reach kMissesPerCode.
     static Check miss(size_t& misses);
-    // Forgets the codes, counts and numbers whose day has passed.
+    // Forgets the codes and counts whose day has passed.
     void forgetOld(TimePoint now);
     // The count of `text` in a fixed table.
-    DayCount& withoutCode(std::vector<DayCount>& table, const std::string& text);
+    DayCount& counted(std::vector<DayCount>& table, const std::string& text);
 
     std::function<void(const std::string&)> console_;
     LimitClock now_;
     const std::string hashKey_;
     std::mutex mutex_;
-    std::map<std::string, Number> numbers_;  // with an account
-    std::vector<DayCount> sendsWithoutCode_;  // by hash of the number, or of the number and a client; made at the first use
+    std::map<std::string, Number> numbers_;  // with an account, sent a code
+    std::vector<DayCount> sends_;             // by hash of the number, or of the number and a network; made at the first use
     std::vector<DayCount> missesWithoutCode_; // by hash of the number and a form's value
 };
 

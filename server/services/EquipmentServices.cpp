@@ -72,7 +72,7 @@ const std::map<int64_t, uint64_t> kPools = {{21, 1}, {24, 2}, {11, 3}, {25, 4}};
 ServiceHandler makeStockPoolService(ServiceContext context, const FaultSwitches& faults) {
     return jsonService([context, &faults](const json& request, std::string&) -> json {
         if (faults.get(kServiceStockPool).nullList) return {{"stocks", nullptr}};
-        return {{"stocks", stockPoolCodes(context, static_cast<int64_t>(numberParameter(request, "clid")), context.clock.moment())}};
+        return {{"stocks", stockPoolCodes(context, integerParameter(request, "clid"), context.clock.moment())}};
     });
 }
 
@@ -115,8 +115,7 @@ json goodNewsItem(const GoodNews& item) {
 ServiceHandler makeGoodNewsService(ServiceContext context) {
     return jsonService([context](const json& request, std::string&) -> json {
         const MarketMoment moment = context.clock.moment();
-        const auto day = static_cast<int64_t>(numberParameter(request, "day"));
-        const int64_t ordinal = marketDayForRequest(day > 0 && day <= UINT32_MAX ? static_cast<uint32_t>(day) : 0, moment).ordinal;
+        const int64_t ordinal = marketDayForRequest(integerParameter(request, "day"), moment).ordinal;
         auto items = goodNewsOfDay(context, ordinal);
         // Today's items appear through the trading hours; an earlier day's are all there.
         if (ordinal == moment.ordinal) {
@@ -124,7 +123,7 @@ ServiceHandler makeGoodNewsService(ServiceContext context) {
             const int64_t shown = std::clamp<int64_t>((total * moment.points + 239) / 240, std::min<int64_t>(total, 3), total);
             items.resize(static_cast<size_t>(shown));
         }
-        const auto begin = static_cast<int64_t>(numberParameter(request, "begin"));
+        const int64_t begin = integerParameter(request, "begin");
         json news = json::array();
         for (const GoodNews& item : items)
             if (item.newsId > begin) news.push_back(goodNewsItem(item));

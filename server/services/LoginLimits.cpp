@@ -98,7 +98,7 @@ bool SignUpRate::admit(const std::string& client) {
         recent_.pop_front();
     }
     size_t& fromClient = perClient_[client];
-    if (fromClient >= kPerClient) return false;
+    if (fromClient >= kPerNetwork) return false;
     ++fromClient;
     recent_.emplace_back(now, client);
     return true;

@@ -84,13 +84,13 @@ private:
 
 class SignUpRate {
 public:
-    static constexpr size_t kPerClient = 5;
+    static constexpr size_t kPerNetwork = 5;
     static constexpr std::chrono::seconds kWindow{10 * 60};
 
     explicit SignUpRate(LimitClock now) : now_(std::move(now)) {}
 
-    // Counts a sign-up of `client` (its address) when there is room for one; false when its
-    // window is full.
+    // Counts a sign-up of `client` (its network, ClientNetwork.h: many addresses of one network
+    // count as one) when there is room for one; false when its window is full.
     bool admit(const std::string& client);
     // Takes back the latest sign-up of `client` admitted: it made no account.
     void withdraw(const std::string& client);

@@ -110,9 +110,8 @@ ServiceHandler makeExplainService(ServiceContext context, const NewsFeed& feed, 
         if (!request) return replyWith(std::move(outcome), {{"result", 1}, {"message", "参数错误"}});
 
         auto moment = context.clock.moment();
-        int64_t tradeday = integerParameter(*request, "tradeday");
         int64_t size = std::clamp<int64_t>(integerParameter(*request, "size"), -kMostPerRequest, kMostPerRequest);
-        int64_t ordinal = marketDayForRequest(tradeday > 0 && tradeday <= UINT32_MAX ? static_cast<uint32_t>(tradeday) : 0, moment).ordinal;
+        int64_t ordinal = marketDayForRequest(integerParameter(*request, "tradeday"), moment).ordinal;
         // Older items go on from their anchor, on the anchor's day: a client paging back through a
         // day it holds keeps that day, whatever its clock names by now.
         if (size < 0)

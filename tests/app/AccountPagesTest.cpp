@@ -961,6 +961,36 @@ TEST_F(AccountPagesTest, TheLoginScreenTakesTheKeysWhenItOpens) {
     EXPECT_EQ(login->userNameTextField->text(), "13800138000");
 }
 
+// Strangers in four networks ask for the member's codes until none is left but the owner's phone's;
+// the phone that logged in before, whose reset screen carries its device key, still gets its code on
+// the page and resets the password. A page without the key, from the phone's own network, gets none.
+TEST_F(AccountPagesTest, StrangersInOtherNetworksLeaveThePhoneItsResetCode) {
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended && loggedIn(); }));
+    logoutAccount();
+    settle(std::chrono::seconds(3));
+
+    const std::string url = server_->baseUrl() + "/zentar/Account/resetmobilewhite";
+    size_t sent = 0;
+    for (int network = 1; network <= 4; ++network) {
+        server::test::HttpClient stranger("127." + std::to_string(network) + ".0.2");
+        for (int i = 0; i < 3; ++i) sent += stranger.post(url, "step=code&mobile=13800138000").body.find("验证码已发送至") != std::string::npos;
+    }
+    ASSERT_EQ(sent, server::ResetCodes::kSendsWithoutKey);
+    server::test::HttpClient keyless("127.0.0.3");
+    EXPECT_NE(keyless.post(url, "step=code&mobile=13800138000").body.find("今日获取验证码次数已达上限"), std::string::npos);
+
+    auto page = askForResetCode("13800138000");
+    ASSERT_TRUE(page) << "the phone's page got no code";
+    fillField(*page, "code", codeOf(consoleLines()));
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+}
+
 // QQ's page takes the keys as soon as it opens: the first typing goes to the number, Return moves on
 // to the password and sends the form. After a wrong password the page gives the number back and its
 // empty password takes the keys. The computer's keyboard alone signs in.

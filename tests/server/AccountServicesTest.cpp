@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <random>
 
 namespace zt::server::test {
 namespace {
@@ -227,7 +229,7 @@ TEST(ResetCodesTest, ACodeServesOneResetWithItsFormsValueAndTakesAFewMissesThenI
     ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
     auto lastCode = [&] { return console.back().substr(console.back().size() - 6); };
     const std::string mobile = "13800138000";
-    auto form = codes.send(mobile, "127.0.0.1", true);
+    auto form = codes.send(mobile, {"127.0.0.0/24"}, true);
     ASSERT_TRUE(form);
     ASSERT_EQ(console.size(), 1u);
     const std::string code = lastCode();
@@ -248,10 +250,10 @@ TEST(ResetCodesTest, ACodeServesOneResetWithItsFormsValueAndTakesAFewMissesThenI
         {"a code missed by everyone else", 0, 2 * ResetCodes::kMissesPerCode, Check::Taken},
     };
     for (const auto& each : cases) {
-        form = codes.send(mobile, "127.0.0." + std::to_string(&each - cases + 2), true);
+        form = codes.send(mobile, {"127." + std::to_string(&each - cases + 2) + ".0.0/24"}, true);
         ASSERT_TRUE(form) << each.what;
         const std::string right = lastCode();
-        auto other = codes.send(mobile, "127.0.0.9", true);  // another form's request leaves this one's code
+        auto other = codes.send(mobile, {"127.9.0.0/24"}, true);  // another form's request leaves this one's code
         ASSERT_TRUE(other);
         for (int i = 0; i < each.misses; ++i)
             EXPECT_EQ(codes.take(mobile, *form, wrongFor(right)), i + 1 < ResetCodes::kMissesPerCode ? Check::Wrong : Check::Void) << each.what;
@@ -269,29 +271,70 @@ TEST(ResetCodesTest, ACodeServesOneResetWithItsFormsValueAndTakesAFewMissesThenI
     }
 }
 
-TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberAndFewerToEachClientWithOrWithoutAnAccount) {
+// Without the owner's device key a number's codes are shared by everyone, a few of them to each
+// network, alike with an account and without; the owner's device has a few of its own on top, which
+// nobody else's requests spend.
+TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberFewerToEachNetworkAndSomeOnlyToTheOwnersDevice) {
     std::vector<std::string> console;
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
-    ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
+    // A fixed secret for the count tables: which numbers share a count is the same every run.
+    ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; }, "a fixed secret");
+    auto network = [](int n) { return ResetCodes::Asker{"127." + std::to_string(n) + ".0.0/24"}; };
     for (bool hasAccount : {true, false}) {
         const std::string mobile = hasAccount ? "13800138000" : "13600136000";
         size_t sent = 0;
-        for (int client = 1; client <= 8; ++client) {
-            size_t fromClient = 0;
-            for (int i = 0; i < 5; ++i) fromClient += codes.send(mobile, "127.0.0." + std::to_string(client), hasAccount).has_value();
-            EXPECT_EQ(fromClient, std::min(ResetCodes::kSendsPerClient, ResetCodes::kSendsPerDay - sent)) << hasAccount << " client " << client;
-            sent += fromClient;
+        for (int n = 1; n <= 8; ++n) {
+            size_t fromNetwork = 0;
+            for (int i = 0; i < 5; ++i) fromNetwork += codes.send(mobile, network(n), hasAccount).has_value();
+            EXPECT_EQ(fromNetwork, std::min(ResetCodes::kSendsPerNetwork, ResetCodes::kSendsWithoutKey - sent)) << hasAccount << " network " << n;
+            sent += fromNetwork;
         }
-        EXPECT_EQ(sent, ResetCodes::kSendsPerDay) << hasAccount;
+        EXPECT_EQ(sent, ResetCodes::kSendsWithoutKey) << hasAccount;
     }
-    EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay) << "only the number with an account gets codes";
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), "127.0.0.1", true)) << "no bound over all numbers";
+    EXPECT_EQ(console.size(), ResetCodes::kSendsWithoutKey) << "only the number with an account gets codes";
+    // The owner's device: its own share, though everyone else's is spent; past it, it asks as anyone
+    // does (and here nothing is left).
+    const ResetCodes::Asker owners{"127.0.0.0/24", true};
+    size_t toOwner = 0;
+    for (int i = 0; i < 5; ++i) toOwner += codes.send("13800138000", owners, true).has_value();
+    EXPECT_EQ(toOwner, ResetCodes::kSendsKeptForOwner);
+    EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay);
+    EXPECT_FALSE(codes.send("13600136000", owners, false)) << "a number without an account has no owner's share";
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), network(1), true)) << "no bound over all numbers";
     now += std::chrono::hours(24) - std::chrono::seconds(1);
-    EXPECT_FALSE(codes.send("13800138000", "127.0.0.20", true));
-    EXPECT_FALSE(codes.send("13600136000", "127.0.0.20", false));
+    EXPECT_FALSE(codes.send("13800138000", network(20), true));
+    EXPECT_FALSE(codes.send("13600136000", network(20), false));
     now += std::chrono::seconds(1);
-    EXPECT_TRUE(codes.send("13800138000", "127.0.0.1", true)) << "a day after the first of the day";
-    EXPECT_TRUE(codes.send("13600136000", "127.0.0.1", false));
+    EXPECT_TRUE(codes.send("13800138000", network(1), true)) << "a day after the first of the day";
+    EXPECT_TRUE(codes.send("13600136000", network(1), false));
+}
+
+// Once made-up numbers have filled the count tables (65,536 requests), a stranger from a fresh
+// network gets as many codes for a number with an account as for the same number without one: the
+// count of codes tells no accounts apart.
+TEST(ResetCodesTest, NumbersWithAndWithoutAnAccountAreCountedAlikeOnceTheTablesAreFull) {
+    const std::string countKey = "the same secret for both";
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 24; ++i) numbers.push_back("1590000" + std::to_string(1000 + i));
+    // How many of 3 requests from a fresh network get a code, for each number, when the numbers
+    // have an account and when they have not.
+    auto codesFor = [&](bool haveAccounts) {
+        ResetCodes codes({}, [&] { return now; }, countKey);
+        std::mt19937 random(68);
+        for (int i = 0; i < static_cast<int>(ResetCodes::kCountSlots); ++i)
+            codes.send("13" + std::to_string(100000000 + random() % 900000000), {"127." + std::to_string(1 + i % 200) + ".0.0/24"}, false);
+        std::vector<size_t> got;
+        for (const auto& number : numbers) {
+            size_t sent = 0;
+            for (int i = 0; i < 3; ++i) sent += codes.send(number, {"127.250.0.0/24"}, haveAccounts).has_value();
+            got.push_back(sent);
+        }
+        return got;
+    };
+    const auto withAccounts = codesFor(true);
+    EXPECT_EQ(withAccounts, codesFor(false));
+    EXPECT_LT(std::accumulate(withAccounts.begin(), withAccounts.end(), size_t{0}), 3 * numbers.size()) << "the tables are full";
 }
 
 TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {

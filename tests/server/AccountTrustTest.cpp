@@ -291,10 +291,10 @@ TEST_F(AccountTrustTest, RepeatedFailedLoginsOfAnAccountWaitAndAreRefusedMeanwhi
     }
 }
 
-// Sign-ups are limited per client address (any of 127/8 reaches the server) alone, so that one
-// client's sign-ups close sign-up for no other, and only forms that could make an account count,
-// so junk closes sign-up for nobody.
-TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAddressAloneAndJunkCountsForNothing) {
+// Sign-ups are limited per network (a /24 of 127/8 here) alone, so that one network's sign-ups
+// close sign-up for no other however many addresses it has, and only forms that could make an
+// account count, so junk closes sign-up for nobody.
+TEST_F(AccountTrustTest, SignUpsAreLimitedPerNetworkAloneAndJunkCountsForNothing) {
     const std::string page = server.baseUrl() + "/zentar/Account/regmobilewhite";
     int next = 0;
     auto signUp = [&](HttpClient& from) {
@@ -306,21 +306,31 @@ TEST_F(AccountTrustTest, SignUpsAreLimitedPerClientAddressAloneAndJunkCountsForN
     }
     EXPECT_NE(signUp(client).find("注册成功"), std::string::npos) << "junk forms closed sign-up";
     std::vector<std::unique_ptr<HttpClient>> clients;
-    for (int c = 2; c <= 7; ++c) clients.push_back(std::make_unique<HttpClient>("127.0.0." + std::to_string(c)));
+    for (int c = 2; c <= 7; ++c) clients.push_back(std::make_unique<HttpClient>("127." + std::to_string(c) + ".0.2"));
     int accepted = 1;
     for (int i = 0; i < 8; ++i)
         if (signUp(client).find("注册成功") != std::string::npos) ++accepted;
-    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerClient)) << "one client";
+    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerNetwork)) << "one client";
     std::string refused = signUp(client);
     EXPECT_NE(refused.find("注册过于频繁"), std::string::npos);
     EXPECT_NE(refused.find("OnCallLocalFunction"), std::string::npos) << "the page still reports the failure";
     EXPECT_NE(client.get(page).body.find("注册"), std::string::npos) << "the form itself is still shown";
-    // Five more clients, 30 sign-ups in all within the window: each still gets its own.
+    // Other addresses of the owner's network are the same network.
+    HttpClient sameNetwork("127.0.0.9");
+    EXPECT_NE(signUp(sameNetwork).find("注册过于频繁"), std::string::npos) << "another address of the network";
+    // Five more networks, 30 sign-ups in all within the window: each still gets its own, and forty
+    // addresses of one of them no more.
     for (int c = 0; c < 5; ++c) {
-        int fromClient = 0;
-        for (int i = 0; i < 8; ++i) fromClient += signUp(*clients[c]).find("注册成功") != std::string::npos;
-        EXPECT_EQ(fromClient, static_cast<int>(SignUpRate::kPerClient)) << "client 127.0.0." << c + 2;
+        int fromNetwork = 0;
+        for (int i = 0; i < 8; ++i) fromNetwork += signUp(*clients[c]).find("注册成功") != std::string::npos;
+        EXPECT_EQ(fromNetwork, static_cast<int>(SignUpRate::kPerNetwork)) << "network 127." << c + 2 << ".0.0/24";
     }
+    int fromForty = 0;
+    for (int a = 0; a < 40; ++a) {
+        HttpClient address("127.8.0." + std::to_string(10 + a));
+        fromForty += signUp(address).find("注册成功") != std::string::npos;
+    }
+    EXPECT_EQ(fromForty, static_cast<int>(SignUpRate::kPerNetwork)) << "forty addresses of one network";
     // The window's end: a second before it the first client is still refused, then it signs up again.
     server.clock().step(10min - 1s);
     EXPECT_NE(signUp(client).find("注册过于频繁"), std::string::npos);
@@ -339,9 +349,9 @@ TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
         int times;
         const char* answer;
     } cases[] = {
-        {"a taken number", "13800138000", 3 * static_cast<int>(SignUpRate::kPerClient), "该手机号码已注册"},
+        {"a taken number", "13800138000", 3 * static_cast<int>(SignUpRate::kPerNetwork), "该手机号码已注册"},
         {"a new number", "13700137000", 1, "注册成功"},
-        {"the same number again", "13700137000", 2 * static_cast<int>(SignUpRate::kPerClient), "该手机号码已注册"},
+        {"the same number again", "13700137000", 2 * static_cast<int>(SignUpRate::kPerNetwork), "该手机号码已注册"},
     };
     for (const auto& each : cases)
         for (int i = 0; i < each.times; ++i)
@@ -356,7 +366,7 @@ TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
     int accepted = 0;
     for (int i = 0; i < 5; ++i)
         accepted += client.post(page, "mobile=1370013710" + std::to_string(i) + "&password=abc123").body.find("注册成功") != std::string::npos;
-    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerClient) - 2);
+    EXPECT_EQ(accepted, static_cast<int>(SignUpRate::kPerNetwork) - 2);
 }
 
 // A member looping its own logins keeps a bounded number of live tokens, the newest, across restarts.
@@ -569,12 +579,16 @@ protected:
         std::lock_guard lock(consoleMutex);
         return console.size();
     }
-    // A client at 127.0.0.`host`.
-    HttpClient& at(int host) {
-        auto& made = clients[host];
-        if (!made) made = std::make_unique<HttpClient>("127.0.0." + std::to_string(host));
+    // A client at 127.0.0.`host`, in the owner's network.
+    HttpClient& at(int host) { return from("127.0.0." + std::to_string(host)); }
+    // A client at `address` ("127.1.0.2").
+    HttpClient& from(const std::string& address) {
+        auto& made = clients[address];
+        if (!made) made = std::make_unique<HttpClient>(address);
         return *made;
     }
+    // The reset page as the owner's phone opens it, with the key of its login in the address.
+    std::string pageOfPhone(const std::string& deviceKey) { return client.get(page() + "?sid=1233&t=1&deviceKey=" + deviceKey).body; }
     std::string askForCode(const std::string& mobile, HttpClient* from = nullptr) {
         return (from ? *from : client).post(page(), "step=code&mobile=" + mobile).body;
     }
@@ -609,7 +623,7 @@ protected:
     // Sends the form of `answer` as the page does: its fields as they are, but those given.
     std::string submit(const std::string& answer, const std::map<std::string, std::string>& typed, HttpClient* from = nullptr) {
         std::string body;
-        for (const char* name : {"step", "mobile", "form", "code", "password"}) {
+        for (const char* name : {"step", "mobile", "form", "deviceKey", "code", "password"}) {
             if (answer.find("name=\"" + std::string(name) + "\"") == std::string::npos) continue;
             auto given = typed.find(name);
             body += (body.empty() ? "" : "&") + std::string(name) + "=" + (given != typed.end() ? given->second : fieldValue(answer, name));
@@ -637,7 +651,7 @@ protected:
     std::vector<std::string> console;
     QuoteServer own;
     HttpClient client;
-    std::map<int, std::unique_ptr<HttpClient>> clients;
+    std::map<std::string, std::unique_ptr<HttpClient>> clients;
 };
 
 constexpr const char* kCodeSent = "验证码已发送至";
@@ -661,7 +675,7 @@ TEST_F(ResetPageTest, ResetCodesCannotBeGuessedByAskingForNewOnes) {
         acceptedGuesses += says(reset(mobile, form, wrongFor({lastCode()})), kPasswordSet);
     }
     EXPECT_EQ(acceptedGuesses, 0);
-    EXPECT_LE(codesSent(), ResetCodes::kSendsPerClient) << "codes sent to one number for one client in a day";
+    EXPECT_LE(codesSent(), ResetCodes::kSendsPerNetwork) << "codes sent to one number for one network in a day";
     EXPECT_EQ(toldUsedUp, 40 - static_cast<int>(codesSent())) << "every request the day's limit held back says so";
     EXPECT_FALSE(says(reset(mobile, form, lastCode()), kPasswordSet)) << "a code that took five misses is still taken";
     HttpClient app;
@@ -701,18 +715,19 @@ TEST_F(ResetPageTest, MissesCountAgainstTheCodeTheyWereTypedFor) {
 // number its codes; and when a number's codes are used up the page says so, the same whether or
 // not the number has an account.
 TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumber) {
-    // From 127.0.0.2, .3, ... in turn, each until its share of the number's codes is spent.
+    // From 127.1.0.2, 127.2.0.2, ... in turn, each until its network's share of the number's codes
+    // is spent.
     auto askAround = [&](const std::string& mobile) {
         std::vector<std::string> answers;
-        for (size_t i = 0; i <= ResetCodes::kSendsPerDay; ++i)
-            answers.push_back(askForCode(mobile, &at(2 + static_cast<int>(i / ResetCodes::kSendsPerClient))));
+        for (size_t i = 0; i <= ResetCodes::kSendsWithoutKey; ++i)
+            answers.push_back(askForCode(mobile, &from("127." + std::to_string(1 + i / ResetCodes::kSendsPerNetwork) + ".0.2")));
         return answers;
     };
     for (int n = 0; n < 12; ++n) {
         const std::string mobile = "137001370" + std::to_string(10 + n);
         ASSERT_TRUE(own.users().addMember(mobile, "pw" + std::to_string(n)));
         const auto answers = askAround(mobile);
-        for (size_t i = 0; i < ResetCodes::kSendsPerDay; ++i) EXPECT_TRUE(says(answers[i], kCodeSent)) << mobile << " " << i;
+        for (size_t i = 0; i < ResetCodes::kSendsWithoutKey; ++i) EXPECT_TRUE(says(answers[i], kCodeSent)) << mobile << " " << i;
         EXPECT_TRUE(says(answers.back(), kCodesUsedUp)) << mobile;
     }
     const size_t before = codesSent();
@@ -730,7 +745,7 @@ TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumbe
     };
     const auto account = pagesFor("13800138000");
     const auto none = pagesFor("13600136000");
-    ASSERT_EQ(account.size(), ResetCodes::kSendsPerDay + 1);
+    ASSERT_EQ(account.size(), ResetCodes::kSendsWithoutKey + 1);
     EXPECT_EQ(account, none);
     EXPECT_TRUE(says(none.back(), kCodesUsedUp));
     EXPECT_TRUE(says(none.back(), "OnCallLocalFunction")) << "the page reports the failure to the app";
@@ -763,8 +778,8 @@ TEST_F(ResetPageTest, AStrangerNeitherVoidsNorReplacesTheOwnersCode) {
     EXPECT_TRUE(says(reset(mobile, owners, code), kPasswordSet)) << "the owner's code, after the stranger's misses and request";
 }
 
-// One client address spends a few of a number's codes a day: a stranger asking again and again, from
-// two addresses, leaves the owner codes to ask for, and gets more only a day after its first.
+// One network spends a few of a number's codes a day: a stranger asking again and again, from two
+// networks, leaves the owner codes to ask for, and gets more only a day after its first.
 TEST_F(ResetPageTest, AStrangersRequestsLeaveTheOwnerCodesToAskFor) {
     const std::string mobile = "13900139000";
     auto sentTo = [&](HttpClient& from, int times) {
@@ -772,9 +787,10 @@ TEST_F(ResetPageTest, AStrangersRequestsLeaveTheOwnerCodesToAskFor) {
         for (int i = 0; i < times; ++i) sent += says(askForCode(mobile, &from), kCodeSent);
         return sent;
     };
-    EXPECT_EQ(sentTo(at(2), 20), ResetCodes::kSendsPerClient);
+    auto at = [&](int network) -> HttpClient& { return from("127." + std::to_string(network) + ".0.2"); };
+    EXPECT_EQ(sentTo(at(2), 20), ResetCodes::kSendsPerNetwork);
     own.clock().step(1h);
-    EXPECT_EQ(sentTo(at(3), 20), ResetCodes::kSendsPerClient);
+    EXPECT_EQ(sentTo(at(3), 20), ResetCodes::kSendsPerNetwork);
     // The owner's own request: its code, for its form.
     const std::string answer = askForCode(mobile);
     ASSERT_TRUE(says(answer, kCodeSent)) << "the strangers spent the owner's codes";
@@ -783,10 +799,62 @@ TEST_F(ResetPageTest, AStrangersRequestsLeaveTheOwnerCodesToAskFor) {
     own.clock().step(23h - 1s);
     EXPECT_EQ(sentTo(at(2), 1), 0u) << "a second before the stranger's day ends";
     own.clock().step(1s);
-    EXPECT_EQ(sentTo(at(2), 20), ResetCodes::kSendsPerClient) << "the stranger's next day";
-    EXPECT_EQ(sentTo(at(3), 1), 0u) << "the second address's day, which began an hour later";
+    EXPECT_EQ(sentTo(at(2), 20), ResetCodes::kSendsPerNetwork) << "the stranger's next day";
+    EXPECT_EQ(sentTo(at(3), 1), 0u) << "the second network's day, which began an hour later";
     own.clock().step(1h);
     EXPECT_EQ(sentTo(at(3), 1), 1u);
+}
+
+// Strangers ask for the owner's number's codes from four addresses, each in a network of its own,
+// and from forty, ten in each of four networks: they get what all but the owner's device may ask
+// for, a few from each network however many addresses it has, and the owner's phone at 127.0.0.1,
+// whose reset page carries the key of its login, still gets its code; a stranger's own key names
+// no share of the owner's.
+TEST_F(ResetPageTest, StrangersWithManyAddressesLeaveTheOwnersPhoneItsCodes) {
+    const std::string mobile = "13900139000", stranger = "13800138000";
+    std::string password = "pw1";
+    const std::string strangersKey = login(from("127.9.0.2"), stranger, "abc123")["deviceKey"];
+    ASSERT_FALSE(strangersKey.empty());
+    struct Case {
+        const char* what;
+        int addressesEach;
+    } cases[] = {{"four addresses", 1}, {"forty addresses", 10}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        own.clock().step(24h);  // a fresh day of codes
+        const std::string key = login(client, mobile, password)["deviceKey"];
+        ASSERT_FALSE(key.empty());
+        std::map<int, size_t> sentByNetwork;
+        size_t sent = 0;
+        for (int network = 1; network <= 4; ++network)
+            for (int address = 0; address < each.addressesEach; ++address)
+                for (int i = 0; i < 3; ++i) {
+                    HttpClient& asker = from("127." + std::to_string(network) + ".0." + std::to_string(2 + address));
+                    const bool got = says(askForCode(mobile, &asker), kCodeSent);
+                    sentByNetwork[network] += got;
+                    sent += got;
+                }
+        EXPECT_EQ(sent, ResetCodes::kSendsWithoutKey);
+        for (const auto& [network, count] : sentByNetwork) EXPECT_LE(count, ResetCodes::kSendsPerNetwork) << "network " << network;
+        EXPECT_TRUE(says(askForCode(mobile), kCodesUsedUp)) << "the owner's network without the phone's key";
+        const std::string strangersPage = from("127.9.0.2").get(page() + "?deviceKey=" + strangersKey).body;
+        EXPECT_TRUE(says(submit(strangersPage, {{"mobile", mobile}}, &from("127.9.0.2")), kCodesUsedUp)) << "another account's key";
+        EXPECT_TRUE(says(submit(strangersPage, {{"mobile", "136001360" + std::to_string(10 + (&each - cases))}}, &from("127.9.0.2")), kCodeSent))
+            << "a key with a number of no account";
+
+        const std::string asked = submit(pageOfPhone(key), {{"mobile", mobile}});
+        ASSERT_TRUE(says(asked, kCodeSent)) << "the owner's phone";
+        password = std::string("new") + std::to_string(&each - cases);
+        EXPECT_TRUE(says(submit(asked, {{"code", lastCode()}, {"password", password}}), kPasswordSet));
+    }
+    // The page writes back only what has a key's form, and the journal keeps no key.
+    const std::string key = login(client, mobile, password)["deviceKey"];
+    EXPECT_EQ(fieldValue(pageOfPhone("<b>" + key), "deviceKey"), "");
+    EXPECT_EQ(fieldValue(pageOfPhone(key), "deviceKey"), key);
+    for (const auto& entry : own.journal().entriesFor(kAccountPages)) {
+        EXPECT_EQ(entry.target.find(key), std::string::npos);
+        EXPECT_EQ(entry.body.find(key), std::string::npos);
+    }
 }
 
 // A code's fifth miss voids it: the page says so and asks for the number again, and that form

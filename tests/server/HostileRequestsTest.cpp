@@ -4,11 +4,17 @@
 
 #include "ServerTestSupport.h"
 
+#include "CandleStickReply.pb.h"
 #include "GlobalMessage.pb.h"
 #include "MarketDateTimeRep.pb.h"
+#include "MinuteLineReply.pb.h"
+#include "market/Bars.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
 
 namespace zt::server::test {
 namespace {
@@ -151,6 +157,88 @@ TEST_F(HostileRequestsTest, DeepNestingIsRefusedWhereverJsonIsRead) {
         auto result = postJson(service, R"({"key":)" + deep + "}");
         ASSERT_EQ(result.code, CURLE_OK) << "the server has gone";
         EXPECT_EQ(result.status, 200);
+    }
+    expectServing();
+}
+
+// A date a client sends is read against the market's range before it becomes a moment: the day
+// before 1970, a day in the year 1013 (which overflowed the clock's count of nanoseconds), the day
+// before the market's first and the largest values a field holds each get the current day's answer
+// (a value no integer holds, the service's refusal), at every service that takes a date.
+TEST_F(HostileRequestsTest, ADateOutsideTheMarketsRangeGetsTheCurrentDayAtEveryServiceThatTakesOne) {
+    const json refusal = {{"result", 1}, {"message", "参数错误"}};
+    const int64_t today = 20260302;
+    const int64_t farDates[] = {19691231,
+                                10130302,
+                                19901218,
+                                int64_t{UINT32_MAX},
+                                int64_t{UINT32_MAX} + 1 + 20260227,  // a Friday, once cut to 32 bits
+                                std::numeric_limits<int64_t>::max(),
+                                std::numeric_limits<int64_t>::min()};
+    auto answerOf = [&](int32_t service, const json& parameters) {
+        auto result = postJson(service, parameters.dump());
+        EXPECT_EQ(result.code, CURLE_OK) << "the server has gone";
+        zt_pb::MessageCommon reply;
+        EXPECT_TRUE(reply.ParseFromString(result.body));
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    struct JsonCase {
+        int32_t service;
+        const char* dateKey;
+        json parameters;
+    } jsonCases[] = {
+        {kServiceExplain, "tradeday", {{"id", 100}, {"type", 2}, {"begin", 3}, {"begintime", 0}, {"size", 5}}},
+        {kServiceYRWN, "day", {{"begin", 0}, {"size", 0}, {"token", "t"}}},
+    };
+    for (const auto& c : jsonCases) {
+        json asked = c.parameters;
+        asked[c.dateKey] = today;
+        const json current = answerOf(c.service, asked);
+        ASSERT_TRUE(current.is_object()) << c.service;
+        ASSERT_NE(current, refusal);
+        for (int64_t date : farDates) {
+            SCOPED_TRACE(std::to_string(c.service) + " " + std::to_string(date));
+            asked[c.dateKey] = date;
+            EXPECT_EQ(answerOf(c.service, asked), current);
+            asked[c.dateKey] = std::to_string(date);
+            EXPECT_EQ(answerOf(c.service, asked), current);
+        }
+        for (double number : {1e308, -1e308, 1e19}) {
+            asked[c.dateKey] = number;
+            EXPECT_EQ(answerOf(c.service, asked), refusal) << c.service << " " << number;
+        }
+    }
+    // The fuzzer's finding that made the clock's count overflow: its size no integer holds.
+    EXPECT_EQ(answerOf(kServiceExplain, json::parse(R"({"begin":3,"size":1e+308,"tradeday":10130302})")), refusal);
+
+    // The trading game's candle file names its last day in its address.
+    const std::string url = answerOf(kServiceGame, {{"method", "quickStartNewGame"}, {"id", 1}})["result"]["data"];
+    const std::string stem = url.substr(0, url.rfind('-') + 1);
+    const HttpResult currentFile = client.get(stem + std::to_string(today) + ".dat");
+    ASSERT_EQ(currentFile.status, 200);
+    for (int64_t date : farDates) {
+        SCOPED_TRACE("file " + std::to_string(date));
+        const HttpResult file = client.get(stem + std::to_string(date) + ".dat");
+        ASSERT_EQ(file.code, CURLE_OK) << "the server has gone";
+        if (date < 0 || date > int64_t{UINT32_MAX}) EXPECT_EQ(file.status, 404);
+        else EXPECT_EQ(file.body, currentFile.body);
+    }
+
+    // The quote services that carry the client's market date answer the current day.
+    uint32_t stock = 0;
+    for (const Security& security : server.market().securities())
+        if (!stock && security.isStock()) stock = security.id;
+    ASSERT_NE(stock, 0u);
+    const auto currentLine = call<zt_pb::MinuteLine_Reply>(kServiceMinuteLine, minuteLineRequest(stock, today));
+    const auto currentCandles = call<zt_pb::CandleStick_Reply>(kServiceCandleStick, candleRequest(stock, kPeriodDay, today));
+    for (int64_t date : farDates) {
+        if (date < 0 || date > int64_t{UINT32_MAX}) continue;
+        SCOPED_TRACE("quotes " + std::to_string(date));
+        const auto line = call<zt_pb::MinuteLine_Reply>(kServiceMinuteLine, minuteLineRequest(stock, static_cast<uint32_t>(date)));
+        EXPECT_EQ(line.SerializeAsString(), currentLine.SerializeAsString());
+        auto candles = call<zt_pb::CandleStick_Reply>(kServiceCandleStick, candleRequest(stock, kPeriodDay, static_cast<uint32_t>(date)));
+        candles.set_repbegin(today);  // the reply names the date it was asked for
+        EXPECT_EQ(candles.SerializeAsString(), currentCandles.SerializeAsString());
     }
     expectServing();
 }

@@ -7,6 +7,7 @@
 // unbinds its other devices.
 
 #include "ServerTestSupport.h"
+#include "net/ClientNetwork.h"
 #include "services/ServiceCatalogue.h"
 
 #include "GlobalMessage.pb.h"
@@ -22,8 +23,16 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated (its allocator does not answer mallinfo).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zt::server::test {
 namespace {
@@ -62,6 +71,15 @@ HttpResult request(const std::string& method, const std::string& url, const std:
 }
 
 constexpr const char* kOperatorKey = "operator-key-0123456789";
+
+// The bytes the process holds allocated now.
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 class PushChannelTest : public ServerTest {
 protected:
@@ -386,8 +404,9 @@ TEST_F(GuestFloodTest, RegistrationsFromManyClientsKeepTheGuestsCapAndTheMembers
     EXPECT_EQ(send({{"tags", {"GUEST"}}}, {{"n", 2}})["sent"], static_cast<int>(kGuests));
 }
 
-// A guest phone that keeps polling outlasts a stranger's flood of registrations from many clients,
-// whether the stranger polls its own devices or not, and so does one between two of its polls.
+// A guest phone that keeps polling outlasts a stranger's flood of registrations from many addresses
+// of another network, whether the stranger polls its own devices or not, and so does one between
+// two of its polls, while the phones of the rounds before hold the pushes they were sent.
 TEST_F(GuestFloodTest, AGuestPhoneThatKeepsPollingOutlastsARegistrationFlood) {
     const struct {
         const char* what;
@@ -413,9 +432,10 @@ TEST_F(GuestFloodTest, AGuestPhoneThatKeepsPollingOutlastsARegistrationFlood) {
         std::vector<std::thread> clients;
         for (int client = 0; client < 8; ++client) {
             clients.emplace_back([&, client] {
+                HttpClient from("127.1.0." + std::to_string(2 + client));
                 for (int i = 0; i < 15; ++i) {
                     const std::string device = "flood-" + std::to_string(round) + "-" + std::to_string(client) + "-" + std::to_string(i);
-                    auto registered = registration(device);
+                    auto registered = from.post(url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
                     if (c.strangersPoll && registered.status == 200)
                         pollWith(device, 0, json::parse(registered.body).value("secret", ""));
                 }
@@ -431,11 +451,11 @@ TEST_F(GuestFloodTest, AGuestPhoneThatKeepsPollingOutlastsARegistrationFlood) {
     }
 }
 
-// One client registers and polls three times the guests' cap of devices: room is made from its
-// own, and the owner's phones at another address keep their queued pushes, the one that polled 30 s
-// before and the one asleep for 92 s alike. A device of the flood that was pushed out hears so at
-// its next poll and is taken again as a new one.
-TEST_F(GuestFloodTest, AFloodFromOneAddressPushesOutOnlyItsOwnDevices) {
+// One client registers and polls three times the guests' cap of devices, from addresses of one
+// network: room is made from its own, and the owner's phones in another network keep their queued
+// pushes, the one that polled 30 s before and the one asleep for 92 s alike. A device of the flood
+// that was pushed out hears so at its next poll and is taken again as a new one.
+TEST_F(GuestFloodTest, AFloodFromOneNetworkPushesOutOnlyItsOwnDevices) {
     registerDevice("asleep");
     registerDevice("awake");
     ASSERT_EQ(send({{"tags", {"GUEST"}}}, {{"n", 1}})["sent"], 2);
@@ -444,11 +464,13 @@ TEST_F(GuestFloodTest, AFloodFromOneAddressPushesOutOnlyItsOwnDevices) {
     ASSERT_EQ(poll("awake", 0).size(), 1u);
     server.clock().step(30s);
 
-    HttpClient flood("127.0.0.2");
+    std::vector<std::unique_ptr<HttpClient>> addresses;
+    for (int a = 2; a < 6; ++a) addresses.push_back(std::make_unique<HttpClient>("127.1.0." + std::to_string(a)));
+    HttpClient& flood = *addresses.front();
     std::map<std::string, std::string> floodSecrets;
     for (size_t i = 0; i < 3 * kGuests; ++i) {
         const std::string device = "flood-" + std::to_string(i);
-        auto registered = flood.post(url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
+        auto registered = addresses[i % addresses.size()]->post(url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
         ASSERT_EQ(registered.status, 200) << i;
         floodSecrets[device] = json::parse(registered.body).value("secret", "");
         auto polled = flood.get(url("devices/" + device + "/poll?after=0"), {"Authorization: Bearer " + floodSecrets[device]});
@@ -471,6 +493,40 @@ TEST_F(GuestFloodTest, AFloodFromOneAddressPushesOutOnlyItsOwnDevices) {
     registerDevice("tablet");
     for (const char* phone : {"asleep", "awake", "tablet"}) EXPECT_TRUE(server.push().hasDevice(phone)) << phone;
     EXPECT_EQ(server.push().deviceCount(), kGuests);
+}
+
+class TenthOfTheGuestsTest : public PushChannelTest {
+protected:
+    static constexpr size_t kGuests = PushLimits{}.anonymousDevices / 10;
+    TenthOfTheGuestsTest() : PushChannelTest(options()) {}
+    static ServerOptions options() {
+        auto options = PushChannelTest::options();
+        options.pushLimits.anonymousDevices = kGuests;
+        return options;
+    }
+};
+
+// Registrations past the guests' cap by a twenty-fifth of it, each from an address of its own (250
+// to a network), each device polled once (5,200 at the cap of 5,000; here a tenth of that): both of
+// the owner's phones at 127.0.0.1, the one that has just polled and the one asleep, keep their
+// places, since room is made from the networks that registered the most.
+TEST_F(TenthOfTheGuestsTest, AFloodFromManyAddressesLeavesTheOwnersPhones) {
+    registerDevice("asleep");
+    ASSERT_TRUE(poll("asleep", 0).empty());
+    server.clock().step(100s);
+    registerDevice("awake");
+    ASSERT_TRUE(poll("awake", 0).empty());
+    const size_t strangers = kGuests + kGuests / 25;
+    for (size_t i = 0; i < strangers; ++i) {
+        HttpClient stranger("127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250));
+        const std::string device = "stranger-" + std::to_string(i);
+        auto registered = stranger.post(url("devices"), json{{"deviceToken", device}, {"appKey", "k"}, {"channel", "c"}}.dump());
+        ASSERT_EQ(registered.status, 200) << i;
+        const std::string secret = json::parse(registered.body).value("secret", "");
+        ASSERT_EQ(stranger.get(url("devices/" + device + "/poll?after=0"), {"Authorization: Bearer " + secret}).status, 200) << i;
+    }
+    EXPECT_EQ(server.push().deviceCount(), kGuests);
+    for (const char* phone : {"asleep", "awake"}) EXPECT_EQ(pollWith(phone, 0, secrets[phone]).status, 200) << phone << " was pushed out";
 }
 
 class TwoGuestsTest : public PushChannelTest {
@@ -611,34 +667,114 @@ TEST(PushLimitsTest, APhoneThatPolledOutlastsRegistrationsThatNeverPollAcrossARe
     EXPECT_EQ(reopened.deviceCount(), 3u);
 }
 
-// The address a device was registered from is kept with it: after a restart a flood of devices that
-// poll, from one address, still makes room among its own. Devices of a store from before addresses
-// were kept are no one address's.
-TEST(PushLimitsTest, RoomIsMadeFromTheAddressThatRegisteredTheMostAcrossARestart) {
+// The network a device was registered from is kept with it: after a restart a flood of devices that
+// poll, from one network, still makes room among its own. Devices of a store from before networks
+// were kept are no one network's.
+TEST(PushLimitsTest, RoomIsMadeFromTheNetworkThatRegisteredTheMostAcrossARestart) {
     auto dir = emptyFolder("push-address-restart");
     const PushLimits limits{.anonymousDevices = 7};
     {
         StateStore store(dir);
         PushRegistry registry(store, limits);
-        registry.registerDevice("phone", "k", "c", {}, "127.0.0.1");
+        registry.registerDevice("phone", "k", "c", {}, "127.0.0.0/24");
         registry.poll("phone", 0);
-        for (const char* device : {"old1", "old2", "old3", "old4"}) registry.registerDevice(device, "k", "c", {}, "127.0.0.9");
-        registry.registerDevice("f1", "k", "c", {}, "127.0.0.2");
+        for (const char* device : {"old1", "old2", "old3", "old4"}) registry.registerDevice(device, "k", "c", {}, "127.9.0.0/24");
+        registry.registerDevice("f1", "k", "c", {}, "127.2.0.0/24");
         store.transaction([](StateStore::Connection& db) { db.run("UPDATE push_device SET client = NULL WHERE device LIKE 'old%'"); });
     }
     StateStore store(dir);
     PushRegistry reopened(store, limits);
     for (int i = 2; i < 50; ++i) {
         const std::string device = "f" + std::to_string(i);
-        reopened.registerDevice(device, "k", "c", {}, "127.0.0.2");
+        reopened.registerDevice(device, "k", "c", {}, "127.2.0.0/24");
         reopened.poll(device, 0);
     }
     for (const char* kept : {"phone", "old1", "old2", "old3", "old4", "f48", "f49"}) EXPECT_TRUE(reopened.hasDevice(kept)) << kept;
     EXPECT_EQ(reopened.deviceCount(), 7u);
-    // A registration from a third address takes its room from the fullest.
-    reopened.registerDevice("tablet", "k", "c", {}, "127.0.0.3");
+    // A registration from a third network takes its room from the fullest.
+    reopened.registerDevice("tablet", "k", "c", {}, "127.3.0.0/24");
     for (const char* kept : {"phone", "old1", "old2", "old3", "old4", "f49", "tablet"}) EXPECT_TRUE(reopened.hasDevice(kept)) << kept;
     EXPECT_FALSE(reopened.hasDevice("f48"));
+}
+
+// 4,999 devices registered and polled, each from a network of its own, then 60 more one at a time:
+// the owner's phone, away for 100 s with a push queued, keeps its place and its push, though every
+// stranger's device polled after it; a device holding pushes goes after every device holding none.
+TEST(PushLimitsTest, APhoneHoldingAPushOutlastsFreshRegistrationsFromNetworksOfTheirOwn) {
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    StateStore store({});
+    PushRegistry registry(store, {}, [&] { return now; });
+    const PushLimits limits;
+    registry.registerDevice("phone", "k", "c", {}, networkOf("127.0.0.1"));
+    registry.setTags("phone", {"MSG_ON"}, "");
+    ASSERT_TRUE(registry.poll("phone", 0));
+    ASSERT_EQ(registry.send({std::nullopt, {"MSG_ON"}}, R"({"n":1})"), 1);
+    now += 100s;  // the phone is away
+    auto stranger = [&](size_t i) {
+        const std::string device = "stranger-" + std::to_string(i);
+        // 127.x.y.1: each in a /24 of its own.
+        ASSERT_TRUE(registry.registerDevice(device, "k", "c", {}, networkOf("127." + std::to_string(1 + i / 256) + "." + std::to_string(i % 256) + ".1")));
+        ASSERT_TRUE(registry.poll(device, 0));
+    };
+    for (size_t i = 0; i + 1 < limits.anonymousDevices; ++i) stranger(i);
+    for (size_t i = 0; i < 60; ++i) {
+        now += 1s;
+        stranger(limits.anonymousDevices + i);
+    }
+    EXPECT_EQ(registry.deviceCount(), limits.anonymousDevices);
+    const auto items = registry.poll("phone", 0);
+    ASSERT_TRUE(items) << "the phone was pushed out";
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front().payload, R"({"n":1})");
+}
+
+// What member devices and their tags hold stays in the store: 512 more devices of members, each with
+// as many tags as a device carries, take no memory of their own, nor do 1,024 at a start; and
+// after a restart a member's devices get the member's pushes.
+TEST(PushLimitsTest, MembersDevicesAndTagsTakeNoMemoryAndGetTheirPushesAfterARestart) {
+    std::set<std::string> tags;
+    for (size_t i = 0; i < kMaxTagsPerDevice; ++i) tags.insert(std::string(kMaxTagBytes - 2, 'a' + static_cast<char>(i % 26)) + std::to_string(10 + i));
+    auto addMembers = [&](PushRegistry& registry, int first, int count) {
+        for (int account = first; account < first + count; ++account)
+            for (size_t d = 0; d < PushLimits{}.devicesPerAlias; ++d) {
+                const std::string device = "m" + std::to_string(account) + "-" + std::to_string(d);
+                registry.registerDevice(device, std::string(kMaxTagBytes, 'k'), std::string(kMaxTagBytes, 'c'), {},
+                                        "127." + std::to_string(1 + account % 200) + ".0.0/24");
+                registry.setTags(device, tags, std::to_string(1000 + account));
+            }
+    };
+    {
+        StateStore store({});
+        auto registry = std::make_unique<PushRegistry>(store, PushLimits{.activityKept = 64});
+        addMembers(*registry, 0, 32);  // what the store's caches hold fills up first
+        size_t before = heapInUse();
+        addMembers(*registry, 32, 32);
+        size_t after = heapInUse();
+        EXPECT_LT(after, before + (1 << 20)) << "512 member devices took " << (after - before) / 1024 << " KiB";
+        EXPECT_EQ(registry->deviceCount(), 64u * 16);
+        registry.reset();
+        before = heapInUse();
+        registry = std::make_unique<PushRegistry>(store, PushLimits{.activityKept = 64});
+        after = heapInUse();
+        EXPECT_LT(after, before + (1 << 20)) << "a start took " << (after - before) / 1024 << " KiB for 1,024 member devices";
+    }
+
+    auto dir = emptyFolder("push-members-restart");
+    {
+        StateStore store(dir);
+        PushRegistry registry(store, {.activityKept = 8});
+        addMembers(registry, 0, 4);
+    }
+    StateStore store(dir);
+    PushRegistry reopened(store, {.activityKept = 8});
+    EXPECT_EQ(reopened.send({"1002", {}}, R"({"n":2})"), 16);
+    for (size_t d = 0; d < 16; ++d) {
+        const auto items = reopened.poll("m2-" + std::to_string(d), 0);
+        ASSERT_TRUE(items);
+        ASSERT_EQ(items->size(), 1u) << d;
+        EXPECT_EQ(reopened.tagsOf("m2-" + std::to_string(d)).size(), tags.size() + 1);
+    }
+    EXPECT_EQ(reopened.send({std::nullopt, {*tags.begin(), "MEMBER"}}, "3"), 64);
 }
 
 TEST(PushLimitsTest, AnAccountsDevicesAreCappedTheLeastRecentlySeenBecomingAGuest) {
