@@ -108,11 +108,15 @@ public:
 
     // The answer to one HTTP request, as the network thread gets it (the fuzzer calls it directly).
     Answer answerHttp(const HttpRequest& request);
+    // The largest body the route of a request takes, from its head: the network thread refuses a
+    // larger one (413) before it reads it.
+    size_t maxBodyBytes(const HttpRequest& head) const;
 
 private:
     Answer answerLookup(std::string_view request);
     // The turn of a request answered on the pool for slow work; none for a quick one.
     std::optional<WorkTurn> slowTurn(const HttpRequest& request);
+
     Answer answerService(int32_t serviceId, const HttpRequest& request);
     Answer answerPage(const PageRoute& page, const HttpRequest& request);
     // The fault's delay or hold on an answer made for `service`.
