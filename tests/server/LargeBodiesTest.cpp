@@ -231,10 +231,12 @@ TEST_F(LargeBodiesTest, LoginsAndFormsFarLargerThanAnyAreRefusedBeforeTheyWaitFo
 }
 
 // Every route takes a body up to its bound and refuses one byte more (413) from the request's head,
-// before the body is read and without a word in the journal; a route may take bodies up to the cap,
-// never past it.
+// before the body is read and without a word in the journal. The server's own routes take far less
+// than the cap (a few hundred KiB at most, where requests take a few KiB); a route may take bodies
+// up to the cap, never past it.
 TEST_F(LargeBodiesTest, EveryRouteReadsABodyAtItsBoundAndRefusesOneByteMoreFromItsHead) {
     auto all = routes();
+    for (const Route& route : all) EXPECT_LE(boundOf(route), kBodyCap / 8) << route.method << " " << route.target;
     all.push_back({"POST", "/?protoID=" + std::to_string(kLargeService)});
     for (const Route& route : all) {
         const size_t bound = boundOf(route);
