@@ -13,9 +13,9 @@
 //   send to pin memory: abandoned long polls, pipelined requests never read, registrations with
 //   oversized keys, a crowd of anonymous devices, and the floods below once their clients have
 //   left; at most 300 MB;
-// - the peak resident memory while 250 connections hold bodies at the size cap unfinished, 100
-//   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
-//   requests carry 100 one-byte headers each: at most 300 MB;
+// - the peak resident memory while 250 connections hold bodies as large as a route takes
+//   unfinished, 100 connections ask for the largest quote answer without reading it, 16 clients
+//   read it, and 33,500 requests carry 100 one-byte headers each: at most 300 MB;
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
 //   at most 50 ms;
 // - the owner's quotes and logins, with its device key and without (from 127.0.0.1), while 256
@@ -500,10 +500,11 @@ void closeAll(std::vector<int>& fds) {
     fds.clear();
 }
 
-// 250 connections each sending a body at the size cap but its last byte.
+// 250 connections each sending a body as large as a route takes (the stored entries) but its last
+// byte: far past the budget's room for bodies.
 std::vector<int> floodUnfinishedBodies(QuoteServer& server) {
-    const size_t cap = HttpLimits{}.maxBodyBytes;
-    const std::string request = test::rawServiceRequest(kServiceLogin, std::string(cap, 'b'));
+    const size_t largest = server.services().maxBodyBytes(kServiceStoreAlarms);
+    const std::string request = test::rawServiceRequest(kServiceStoreAlarms, std::string(largest, 'b'));
     std::vector<int> fds = connectMany(server, 250);
     sendAll(fds, request, request.size() - 1);
     return fds;
