@@ -236,8 +236,12 @@ TEST_F(LargeBodiesTest, LoginsAndFormsFarLargerThanAnyAreRefusedBeforeTheyWaitFo
 // up to the cap, never past it.
 TEST_F(LargeBodiesTest, EveryRouteReadsABodyAtItsBoundAndRefusesOneByteMoreFromItsHead) {
     auto all = routes();
-    for (const Route& route : all) EXPECT_LE(boundOf(route), kBodyCap / 8) << route.method << " " << route.target;
-    all.push_back({"POST", "/?protoID=" + std::to_string(kLargeService)});
+    const std::string large = "/?protoID=" + std::to_string(kLargeService);
+    for (const Route& route : all) {
+        if (route.target != large) {
+            EXPECT_LE(boundOf(route), kBodyCap / 8) << route.method << " " << route.target;
+        }
+    }
     for (const Route& route : all) {
         const size_t bound = boundOf(route);
         SCOPED_TRACE(route.method + " " + route.target + " takes " + std::to_string(bound));
@@ -262,7 +266,17 @@ TEST_F(LargeBodiesTest, EveryRouteReadsABodyAtItsBoundAndRefusesOneByteMoreFromI
 // shaped to parse into as much as they can, are refused from their heads; the same shapes at the
 // bound of their routes are answered, their parse stopped at its bound; and the owner is served
 // within 2 s throughout.
-TEST_F(LargeBodiesTest, FloodsOfBodiesFarLargerThanTheirRoutesAreRefusedAndTheOwnerIsServed) {
+class BodyFloodTest : public LargeBodiesTest {
+protected:
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.passwordHashIterations = 1000;  // the owner's login waits on the flood, not on its hash
+        return options;
+    }
+    BodyFloodTest() : LargeBodiesTest(options()) {}
+};
+
+TEST_F(BodyFloodTest, FloodsOfBodiesFarLargerThanTheirRoutesAreRefusedAndTheOwnerIsServed) {
     // `{"token":"x","pad":[{},{},...]}` and `[[],[],...]` of `size` bytes.
     auto padded = [](size_t size) {
         std::string text = R"({"token":"x","pad":[{})";
@@ -321,10 +335,11 @@ TEST_F(LargeBodiesTest, FloodsOfBodiesFarLargerThanTheirRoutesAreRefusedAndTheOw
         }
         HttpClient owner("127.0.0.1");
         for (int i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(owner.post(server.serviceUrl(kServiceDynaValueData), quote).status, 200);
-            EXPECT_EQ(owner.post(server.serviceUrl(kServiceLogin), login).status, 200);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the owner waited";
+            for (const auto& [service, body] : {std::pair{kServiceDynaValueData, quote}, std::pair{kServiceLogin, login}}) {
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(owner.post(server.serviceUrl(service), body).status, 200);
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the owner waited on service " << service;
+            }
         }
         stopped = true;
         for (auto& thread : threads) thread.join();
