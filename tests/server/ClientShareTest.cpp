@@ -281,27 +281,22 @@ TEST_F(ClientShareTest, APipeliningFloodFromManyAddressesMakesRoomFromItselfWhil
     EXPECT_EQ(quoted.status, 200) << "the bystander was not served";
 }
 
-// Requests from `from` (a connection each) hold every quick worker and wait behind them; the
-// owner's request is sent after them all. How many of theirs the workers take before it.
+// The largest quote page asked from `from` (a connection each) holds every quick worker and waits
+// behind them; the owner's quote of one security is asked after them all. How many of theirs the
+// workers take before it.
 int quickFloodTakenBeforeTheOwner(ClientShareTest& test, Gate& gate, const std::vector<std::string>& from) {
-    constexpr int32_t kHeldService = 99101;
     QuoteServer& server = test.startServer(inProcessOptions(), [&](QuoteServer& server) {
-        const RequestHandler noContent = [](const HttpRequest&) {
-            ServiceOutcome outcome;
-            outcome.status = 204;
-            return outcome;
-        };
-        server.services().add(kHeldService, gate.around(noContent, [](const HttpRequest&) { return true; }));
-        server.services().add(kServiceMarketClock,
-                              gate.around(*server.services().find(kServiceMarketClock), [](const HttpRequest&) { return false; }));
+        server.services().add(kServiceDynaValueData, gate.around(*server.services().find(kServiceDynaValueData),
+                                                                 [](const HttpRequest& request) { return request.peer != "127.0.0.1"; }));
     });
+    const std::string largest = rawServiceRequest(kServiceDynaValueData, everySecurityRequest(server.market()).SerializeAsString());
+    const std::string quote = quoteBody(server);
 
     std::vector<int> flood;
     for (const auto& address : from) {
         flood.push_back(connectLoopback(server.port(), address));
         EXPECT_GE(flood.back(), 0) << address;
-        const std::string request = rawServiceRequest(kHeldService, "flood");
-        if (flood.back() >= 0) ::send(flood.back(), request.data(), request.size(), MSG_NOSIGNAL);
+        if (flood.back() >= 0) ::send(flood.back(), largest.data(), largest.size(), MSG_NOSIGNAL);
     }
     // Every quick worker holds one of them, and the rest wait for a worker.
     const int workers = static_cast<int>(SocketServer::quickWorkers());
@@ -309,23 +304,24 @@ int quickFloodTakenBeforeTheOwner(ClientShareTest& test, Gate& gate, const std::
     EXPECT_TRUE(eventually([&] { return gate.inHand() == workers && server.network().quickRequestsWaiting() == queued; }, kAnswerBound));
     const size_t waiting = server.network().quickRequestsWaiting();
     const size_t before = gate.taken().size();
-    auto owner = std::async(std::launch::async, [&] { return HttpClient("127.0.0.1").post(server.serviceUrl(kServiceMarketClock), "").status; });
+    auto owner = std::async(std::launch::async, [&] { return HttpClient("127.0.0.1").post(server.serviceUrl(kServiceDynaValueData), quote).status; });
     EXPECT_TRUE(eventually([&] { return server.network().quickRequestsWaiting() == waiting + 1; })) << "the owner's request never waited";
 
     int floodFirst = 0;
     while (gate.letOneEnd()) {
         const auto taken = gate.taken();
-        if (std::find(taken.begin() + static_cast<long>(before), taken.end(), "") != taken.end()) break;
+        if (std::find(taken.begin() + static_cast<long>(before), taken.end(), quote) != taken.end()) break;
         ++floodFirst;
     }
+    // The flood's requests still waiting go with their connections, unanswered.
+    for (int fd : flood) ::close(fd);
     gate.open();
     EXPECT_EQ(owner.get(), 200);
-    for (int fd : flood) ::close(fd);
     return floodFirst;
 }
 
-// Requests of one address hold every quick worker and wait on many connections behind them: the
-// owner's request, sent after them all, is taken after at most one more of theirs.
+// The largest quote page asked on many connections of one address holds every quick worker and
+// waits behind them: the owner's quote, asked after them all, is taken after at most one more of theirs.
 TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestBetweenTheRequestsAFloodHasSent) {
     EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, std::vector<std::string>(24, "127.0.0.2")), 1)
         << "requests of the flood taken ahead of the owner's";

@@ -235,6 +235,7 @@ void expectOneTurnPerFloodingAddress(const std::function<FloodOf(QuoteServer&)>&
 
 // From addresses of other networks: one turn per flooding network.
 const std::vector<FloodingFrom> kOtherNetworks = {{"10 addresses of 2 networks", strangerAddresses(10, 5), 2},
+                                                  {"50 addresses of 5 networks", strangerAddresses(50, 10), 5},
                                                   {"250 addresses of 5 networks", strangerAddresses(250, 50), 5}};
 
 json loginOf(QuoteServer& server, HttpClient& client, const std::string& body) {
