@@ -33,7 +33,15 @@ void shrink(JournalEntry& entry) {
 
 }  // namespace
 
+std::string_view Journal::headOf(std::string_view body) {
+    if (body.size() <= kMaxBodyBytes) return body;
+    size_t end = kMaxBodyBytes;
+    while (end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) --end;
+    return body.substr(0, end);
+}
+
 void Journal::record(JournalEntry entry) {
+    entry.body.resize(headOf(entry.body).size());
     // The one place where secrets leave what is kept: nothing recorded holds one.
     entry.target = maskSecretsInTarget(std::move(entry.target));
     entry.headers = maskSecretsInHeaders(std::move(entry.headers));

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zt::server {
@@ -30,10 +31,15 @@ struct JournalEntry {
 
 // Keeps the latest entries, at most `capacity` of them and at most `maxBytes` of the memory they
 // hold (the newest entry always), so that a server left running, or sent bodies at the size cap or
-// heads of many tiny headers, does not grow without end.
+// heads of many tiny headers, does not grow without end. Of a body it keeps the head alone, at most
+// kMaxBodyBytes of text: every request of the application fits whole.
 class Journal {
 public:
     static constexpr size_t kDefaultMaxBytes = 32 * 1024 * 1024;
+    static constexpr size_t kMaxBodyBytes = 64 * 1024;
+
+    // The head of `body` that an entry keeps, ending where a UTF-8 character ends.
+    static std::string_view headOf(std::string_view body);
 
     explicit Journal(size_t capacity = 20000, size_t maxBytes = kDefaultMaxBytes) : capacity_(capacity), maxBytes_(maxBytes) {}
 

@@ -135,7 +135,8 @@ QuoteServer::QuoteServer(ServerOptions options)
             [](int status) { return statusAnswer(status, nullptr, false); },
             [this](const HttpRequest& request) { return slowTurn(request); },
         },
-        HttpLimits{}, options_.maxConnections, options_.requestDeadline, options_.memoryBudget);
+        HttpLimits{.maxBodyOf = [this](const HttpRequest& head) { return maxBodyBytes(head); }}, options_.maxConnections,
+        options_.requestDeadline, options_.memoryBudget);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
     std::shared_ptr<const CommunityMembers> members = options_.communityMembers;
     if (!members) members = std::make_shared<UserStoreMembers>(users_);
@@ -222,24 +223,26 @@ Answer QuoteServer::answerHttp(const HttpRequest& request) {
     return answer;
 }
 
+size_t QuoteServer::maxBodyBytes(const HttpRequest& head) const {
+    // Routed as answerHttp routes it.
+    if (head.path.starts_with(kPushPathPrefix)) return kServiceBodyBytes;
+    if (head.method == "POST" && head.path == "/")
+        if (auto serviceId = parseServiceId(head.queryValue("protoID"))) return services_.maxBodyBytes(*serviceId);
+    if ((head.method == "GET" || head.method == "POST") && services_.findPage(head.path)) return kMaxSlowBodyBytes;
+    return kUnroutedBodyBytes;
+}
+
 std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
     // Password hashing: a login, a new password, a form that registers, re-passwords or signs in.
-    // A body larger than any of them has is refused for its size before it waits (SocketServer):
-    // its route tells that much, so it is not read for its turn.
-    const bool oversized = request.body.size() > kMaxSlowBodyBytes;
-    const WorkTurn refusedForSize{"oversized", {}};
+    // Their bodies are small (kMaxSlowBodyBytes): a larger one never got this far.
     try {
         if (request.method == "POST" && request.path == "/") {
             auto serviceId = parseServiceId(request.queryValue("protoID"));
             if (!serviceId) return std::nullopt;
-            if (oversized && (*serviceId == kServiceLogin || *serviceId == kServiceAlterPassword)) return refusedForSize;
             return accountServiceTurn(users_, *serviceId, request.body);
         }
         if (request.path.starts_with(kPushPathPrefix)) return std::nullopt;
-        if (auto* page = services_.findPage(request.path)) {
-            if (oversized && request.method == "POST" && (page->id == kAccountPages || page->id == kQQPages)) return refusedForSize;
-            return accountPageTurn(page->id, request);
-        }
+        if (auto* page = services_.findPage(request.path)) return accountPageTurn(page->id, request);
     } catch (const std::exception& error) {
         // The store could not be read: the request still goes to the slow workers, in a turn such requests share.
         ZT_LOG_ERROR("turn of " << request.path << " not found: " << error.what());
@@ -265,7 +268,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
         }
     }
     // Bytes that did not decode are kept as hex, with what reads as a secret in them masked first.
-    if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(maskSecretsInText(request.body));
+    if (!handler || !outcome.requestDecoded) outcome.requestText = hexText(maskSecretsInText(std::string(Journal::headOf(request.body))));
     journal_.record({serviceId, request.method, request.target, request.headers, outcome.requestText,
                      handler && outcome.requestDecoded});
     if (!handler) return statusAnswer(404, &request);

@@ -41,7 +41,7 @@ struct ServerOptions {
     uint32_t extraTableRows = 0;        // bond rows (no quotes) the sync adds to the market's, up to 99,999
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
     std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
-    size_t maxConnections = 256;        // at the cap the address holding the most connections makes room
+    size_t maxConnections = 256;        // at the cap a connection with nothing in hand makes room (SocketServer.h)
     std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;  // a request arrives whole within it
     size_t memoryBudget = kDefaultMemoryBudget;  // what requests being read and answers not yet sent hold in all
     std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none
@@ -108,11 +108,15 @@ public:
 
     // The answer to one HTTP request, as the network thread gets it (the fuzzer calls it directly).
     Answer answerHttp(const HttpRequest& request);
+    // The largest body the route of a request takes, from its head: the network thread refuses a
+    // larger one (413) before it reads it.
+    size_t maxBodyBytes(const HttpRequest& head) const;
 
 private:
     Answer answerLookup(std::string_view request);
     // The turn of a request answered on the pool for slow work; none for a quick one.
     std::optional<WorkTurn> slowTurn(const HttpRequest& request);
+
     Answer answerService(int32_t serviceId, const HttpRequest& request);
     Answer answerPage(const PageRoute& page, const HttpRequest& request);
     // The fault's delay or hold on an answer made for `service`.

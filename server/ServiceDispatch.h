@@ -1,7 +1,9 @@
 #pragma once
 // The table from service id to the code that answers it. A handler gets the request body and
 // returns the reply message (encoded by the server, which also applies the fault switches) and
-// the request as text for the journal.
+// the request as text for the journal. Each route names the largest body it takes: one far larger
+// than any valid request of the route is refused (413) from the request's head, before a byte of
+// it is read or decoded.
 
 #include "net/HttpMessage.h"
 
@@ -15,6 +17,14 @@
 #include <vector>
 
 namespace zt::server {
+
+// A service's body, unless it names its own: the application's requests take a few kilobytes.
+inline constexpr size_t kServiceBodyBytes = 64 * 1024;
+// A page's form, and so every request for the password hashing (a login, a password change, the
+// sign-up, reset and QQ forms), which takes a few hundred bytes.
+inline constexpr size_t kMaxSlowBodyBytes = 16 * 1024;
+// A request that no route takes (an unknown service or path, a file) is answered without its body.
+inline constexpr size_t kUnroutedBodyBytes = 16 * 1024;
 
 struct ServiceOutcome {
     std::string requestText;  // the decoded request; hex when it did not decode
@@ -43,13 +53,21 @@ struct PageRoute {
 
 class ServiceDispatch {
 public:
-    void add(int32_t serviceId, ServiceHandler handler) {
-        handlers_[serviceId] = [handler = std::move(handler)](const HttpRequest& request) { return handler(request.body); };
+    void add(int32_t serviceId, ServiceHandler handler, size_t maxBodyBytes = kServiceBodyBytes) {
+        add(serviceId, RequestHandler([handler = std::move(handler)](const HttpRequest& request) { return handler(request.body); }),
+            maxBodyBytes);
     }
-    void add(int32_t serviceId, RequestHandler handler) { handlers_[serviceId] = std::move(handler); }
+    void add(int32_t serviceId, RequestHandler handler, size_t maxBodyBytes = kServiceBodyBytes) {
+        handlers_[serviceId] = {std::move(handler), maxBodyBytes};
+    }
     const RequestHandler* find(int32_t serviceId) const {
         auto found = handlers_.find(serviceId);
-        return found == handlers_.end() ? nullptr : &found->second;
+        return found == handlers_.end() ? nullptr : &found->second.handler;
+    }
+    // The largest body the service takes; kUnroutedBodyBytes for an id nobody serves.
+    size_t maxBodyBytes(int32_t serviceId) const {
+        auto found = handlers_.find(serviceId);
+        return found == handlers_.end() ? kUnroutedBodyBytes : found->second.maxBodyBytes;
     }
 
     void addPages(const std::string& prefix, int32_t id, PageHandler handler) {
@@ -74,7 +92,11 @@ public:
     }
 
 private:
-    std::map<int32_t, RequestHandler> handlers_;
+    struct ServiceRoute {
+        RequestHandler handler;
+        size_t maxBodyBytes = kServiceBodyBytes;
+    };
+    std::map<int32_t, ServiceRoute> handlers_;
     std::map<std::string, PageRoute> pages_;
 };
 

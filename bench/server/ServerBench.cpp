@@ -13,9 +13,9 @@
 //   send to pin memory: abandoned long polls, pipelined requests never read, registrations with
 //   oversized keys, a crowd of anonymous devices, and the floods below once their clients have
 //   left; at most 300 MB;
-// - the peak resident memory while 250 connections hold bodies at the size cap unfinished, 100
-//   connections ask for the largest quote answer without reading it, 16 clients read it, and 33,500
-//   requests carry 100 one-byte headers each: at most 300 MB;
+// - the peak resident memory while 250 connections hold bodies as large as a route takes
+//   unfinished, 100 connections ask for the largest quote answer without reading it, 16 clients
+//   read it, and 33,500 requests carry 100 one-byte headers each: at most 300 MB;
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
 //   at most 50 ms;
 // - the owner's quotes and logins, with its device key and without (from 127.0.0.1), while 256
@@ -24,9 +24,19 @@
 // - the peak resident memory while 250 connections from other addresses loop logins whose bodies
 //   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
 //   15 s after each, under 150 MB;
+// - a member's logins by name, without a key, while 250 connections from 250 addresses of five
+//   networks loop logins of made-up names: p99 within 2 seconds;
+// - the owner's keyed logins, on a connection kept open and on new ones, while 300 addresses each
+//   hold a connection that sends nothing, opened again whenever closed: p99 within 2 seconds; the
+//   peak resident memory meanwhile under 300 MB, 15 s after under 150 MB;
+// - the owner's quotes while 128 connections from 8 addresses send JSON that parses into as much as
+//   it can (4 MiB to the nickname service, and as large as the stored entries take): p99 within
+//   2 seconds; the peak resident memory under 300 MB, 15 s after under 150 MB;
+// - the owner's logins while 250 connections from 250 addresses send plain 4 MiB bodies to a quick
+//   service (the stored entries): the same goals;
 // - the first month chart of an index on a fresh server, asked as soon as it listens: under 300 ms;
 // - a fresh server's start-up, and its first community list a year after the portfolios' first days
-//   (the days of trading between made then): under 500 ms each.
+//   (the days of trading between made then): under 500 ms each;
 // - the resident memory 100 accounts' 1,600 push devices with 32 tags each take, and a start on
 //   them: at most 10 MB each.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
@@ -271,9 +281,17 @@ std::string deviceKeyOfLogin(const QuoteServer& server, const std::string& user,
     return key;
 }
 
+// `count` strangers' loopback addresses, `perNetwork` in each network from 127.1.0.0/24 on.
+std::vector<std::string> strangerAddresses(size_t count, size_t perNetwork) {
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < count; ++i)
+        addresses.push_back("127.1." + std::to_string(i / perNetwork) + "." + std::to_string(1 + i % perNetwork));
+    return addresses;
+}
+
 // The p99 of the member's logins `memberLogins` (in turn), in seconds, while 250 connections (from
-// the loopback address `floodFrom` if given) loop the logins `floodLogin(connection, i)`.
-double memberLoginP99During(const std::function<Request(int, int)>& floodLogin, const char* floodFrom,
+// the loopback addresses `floodFrom` in turn if given) loop the logins `floodLogin(connection, i)`.
+double memberLoginP99During(const std::function<Request(int, int)>& floodLogin, const std::vector<std::string>& floodFrom,
                             const std::vector<Request>& memberLogins) {
     std::atomic<bool> done{false};
     std::atomic<int> flooded{0};
@@ -281,7 +299,7 @@ double memberLoginP99During(const std::function<Request(int, int)>& floodLogin, 
     const auto deadline = Clock::now() + std::chrono::minutes(3);
     for (int c = 0; c < kFloodConnections; ++c) {
         flood.emplace_back([&, c] {
-            Client client(floodFrom);
+            Client client(floodFrom.empty() ? nullptr : floodFrom[static_cast<size_t>(c) % floodFrom.size()].c_str());
             for (int i = 0; i < kFloodLoginsEach && !done && Clock::now() < deadline; ++i) {
                 client.send(floodLogin(c, i));
                 ++flooded;
@@ -303,7 +321,7 @@ double memberLoginP99DuringLoginFlood(QuoteServer& server) {
     server.users().addMember(kMember, kMemberPassword);
     const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
     const Request floodLogin = loginWithKey(server, kFloodUser, kFloodPassword, "");
-    return memberLoginP99During([&](int, int) { return floodLogin; }, nullptr, {loginWithKey(server, kMember, kMemberPassword, key)});
+    return memberLoginP99During([&](int, int) { return floodLogin; }, {}, {loginWithKey(server, kMember, kMemberPassword, key)});
 }
 
 // Another member, keeping its device key, loops its own logins on 250 connections; the member logs
@@ -317,17 +335,22 @@ double memberLoginP99DuringKeyedLoginFlood(QuoteServer& server) {
     const std::string floodKey = deviceKeyOfLogin(server, kKeyedFloodUser, kKeyedFloodPassword);
     const std::string memberKey = deviceKeyOfLogin(server, kMember, kMemberPassword);
     const Request floodLogin = loginWithKey(server, kKeyedFloodUser, kKeyedFloodPassword, floodKey);
-    return memberLoginP99During([&](int, int) { return floodLogin; }, nullptr,
+    return memberLoginP99During([&](int, int) { return floodLogin; }, {},
                                 {loginWithKey(server, kMember, kMemberPassword, memberKey), loginWithKey(server, kMember, kMemberPassword, "")});
 }
 
 // 250 connections from another address loop logins of made-up names, a new name each time (each
 // hashed as an account's would be); the member logs in by name, without a key, from its own.
-double memberLoginP99DuringMadeUpNameFlood(QuoteServer& server) {
+double memberLoginP99DuringMadeUpNameFlood(QuoteServer& server, const std::vector<std::string>& from = {"127.0.0.2"}) {
     server.users().addMember(kMember, kMemberPassword);
     return memberLoginP99During(
         [&](int connection, int i) { return loginWithKey(server, "1760" + std::to_string(1000000 + connection * 1000 + i), "guess", ""); },
-        "127.0.0.2", {loginWithKey(server, kMember, kMemberPassword, "")});
+        from, {loginWithKey(server, kMember, kMemberPassword, "")});
+}
+
+// The same from 250 addresses of five networks, one connection each.
+double memberLoginP99DuringMadeUpNamesFromFiveNetworks(QuoteServer& server) {
+    return memberLoginP99DuringMadeUpNameFlood(server, strangerAddresses(250, 50));
 }
 
 // ---- Memory a stranger can pin -------------------------------------------------------------------
@@ -483,10 +506,11 @@ void closeAll(std::vector<int>& fds) {
     fds.clear();
 }
 
-// 250 connections each sending a body at the size cap but its last byte.
+// 250 connections each sending a body as large as a route takes (the stored entries) but its last
+// byte: far past the budget's room for bodies.
 std::vector<int> floodUnfinishedBodies(QuoteServer& server) {
-    const size_t cap = HttpLimits{}.maxBodyBytes;
-    const std::string request = test::rawServiceRequest(kServiceLogin, std::string(cap, 'b'));
+    const size_t largest = server.services().maxBodyBytes(kServiceStoreAlarms);
+    const std::string request = test::rawServiceRequest(kServiceStoreAlarms, std::string(largest, 'b'));
     std::vector<int> fds = connectMany(server, 250);
     sendAll(fds, request, request.size() - 1);
     return fds;
@@ -651,22 +675,25 @@ OwnerP99 ownerDuringPipelinedLoginFlood(QuoteServer& server, const Load& load) {
 }
 
 struct FloodMemory {
-    double peak = 0;   // MB while it lasted
-    double after = 0;  // MB 15 s after its clients stopped
+    double peak = 0;      // MB while it lasted
+    double after = 0;     // MB 15 s after its clients stopped
+    double ownerP99 = 0;  // s: the owner's request, sent again and again while it lasted
 };
 
-// `connections` clients from four other addresses, each sending `body` to the login service on a
-// connection of its own and waiting for the answer, again and again for 20 s.
-FloodMemory memoryOfLoginFlood(QuoteServer& server, int connections, const std::string& body, const char* what) {
-    const std::string request = test::rawServiceRequest(kServiceLogin, body);
+// `connections` clients from `from` in turn, each sending one of `requests` (raw bytes, in turn) on a
+// connection of its own and waiting for the answer (or the server's close), again and again for
+// 20 s, while the owner, at 127.0.0.1, sends `owner` on its own connection again and again.
+FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vector<std::string>& from,
+                          const std::vector<std::string>& requests, const char* what, const Request& owner) {
     std::atomic<int> refusedForSize{0}, refusedForRoom{0}, other{0};
     PeakResident peak;
     const auto start = Clock::now();
     std::vector<std::thread> clients;
     for (int c = 0; c < connections; ++c) {
         clients.emplace_back([&, c] {
+            const std::string& request = requests[static_cast<size_t>(c) % requests.size()];
             while (within(start)) {
-                const int fd = connectTo(server.port(), kFloodAddresses[c % kFloodAddressCount], true);
+                const int fd = connectTo(server.port(), from[static_cast<size_t>(c) % from.size()].c_str(), true);
                 if (fd < 0) continue;
                 timeval most{10, 0};
                 setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
@@ -682,14 +709,26 @@ FloodMemory memoryOfLoginFlood(QuoteServer& server, int connections, const std::
             }
         });
     }
+    std::vector<double> ownerLatencies;
+    {
+        Client client("127.0.0.1");
+        while (within(start)) ownerLatencies.push_back(client.send(owner) / 1e6);
+    }
     for (auto& client : clients) client.join();
     FloodMemory memory;
     memory.peak = peak.stop();
+    memory.ownerP99 = percentile99(ownerLatencies);
     std::this_thread::sleep_for(std::chrono::seconds(15));
     memory.after = residentMegabytes();
     std::printf("(%s: %d refused for their size, %d for want of room, %d otherwise)\n", what, refusedForSize.load(),
                 refusedForRoom.load(), other.load());
     return memory;
+}
+
+// `connections` clients from four other addresses, each sending `body` to the login service.
+FloodMemory memoryOfLoginFlood(QuoteServer& server, int connections, const std::string& body, const char* what) {
+    return memoryOfFlood(server, connections, {std::begin(kFloodAddresses), std::end(kFloodAddresses)},
+                         {test::rawServiceRequest(kServiceLogin, body)}, what, {server.serviceUrl(kServiceMarketClock), ""});
 }
 
 // 250 connections looping logins of made-up names whose bodies an unknown field fills to the cap.
@@ -701,6 +740,82 @@ FloodMemory memoryOfPaddedLoginFlood(QuoteServer& server) {
 FloodMemory memoryOfLongNameLoginFlood(QuoteServer& server) {
     return memoryOfLoginFlood(server, 60, test::loginRequest(std::string(3000000, '7'), "guess").SerializeAsString(),
                               "logins of 3 MB names");
+}
+
+// JSON that parses into as much as it can: `{"token":"x","pad":[{},{},...]}` of `size` bytes in a
+// MessageCommon.
+std::string paddedJson(size_t size) {
+    std::string text = R"({"token":"x","pad":[{})";
+    while (text.size() + 12 < size) text += ",{}";
+    return jsonBody(text + "]}");
+}
+
+// 4 MiB of parsed-large JSON to the nickname service, and the same shape as large as the stored
+// entries take, from 8 addresses of two networks, 16 connections each; the owner asks for quotes.
+FloodMemory memoryOfParsedLargeJsonFlood(QuoteServer& server, const Load& load) {
+    const std::vector<std::string> requests = {
+        test::rawServiceRequest(kServiceMoreUserInfo, paddedJson(HttpLimits{}.maxBodyBytes)),
+        test::rawServiceRequest(kServiceStoreAlarms, paddedJson(server.services().maxBodyBytes(kServiceStoreAlarms)))};
+    return memoryOfFlood(server, 128, strangerAddresses(8, 4), requests, "parsed-large JSON", load.quote(0));
+}
+
+// Plain 4 MiB bodies to a quick service (the stored entries) from 250 connections of 250 addresses;
+// the owner logs in.
+FloodMemory memoryOfQuickServiceFlood(QuoteServer& server) {
+    server.users().addMember(kMember, kMemberPassword);
+    const std::string request = test::rawServiceRequest(kServiceStoreAlarms, std::string(HttpLimits{}.maxBodyBytes, 'p'));
+    return memoryOfFlood(server, 250, strangerAddresses(250, 50), {request}, "4 MiB bodies to a quick service",
+                         loginWithKey(server, kMember, kMemberPassword, ""));
+}
+
+// 300 addresses each hold a connection that sends nothing, opened again as soon as the server closes
+// it, for 20 s; the owner logs in with its device key, on a connection kept open and on a new one in
+// turn. The p99 of its logins, and the memory meanwhile and after.
+FloodMemory ownerDuringIdleConnections(QuoteServer& server) {
+    server.users().addMember(kMember, kMemberPassword);
+    const Request login = loginWithKey(server, kMember, kMemberPassword, deviceKeyOfLogin(server, kMember, kMemberPassword));
+    const auto addresses = strangerAddresses(300, 250);
+    std::atomic<bool> done{false};
+    std::atomic<int> closed{0};
+    PeakResident peak;
+    std::thread strangers([&] {
+        std::vector<int> fds(addresses.size(), -1);
+        std::vector<pollfd> polled;
+        while (!done) {
+            for (size_t i = 0; i < fds.size(); ++i)
+                if (fds[i] < 0) fds[i] = connectTo(server.port(), addresses[i].c_str());
+            polled.clear();
+            for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+            if (::poll(polled.data(), polled.size(), 10) <= 0) continue;
+            char byte;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!polled[i].revents || ::recv(fds[i], &byte, 1, 0) > 0) continue;
+                ::close(fds[i]);
+                fds[i] = -1;
+                ++closed;
+            }
+        }
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    });
+    waitUntil([&] { return closed > 0; }, std::chrono::seconds(10));
+    std::vector<double> latencies;
+    Client kept("127.0.0.1");
+    const auto start = Clock::now();
+    for (int i = 0; within(start) && i < 100; ++i) {
+        latencies.push_back(kept.send(login) / 1e6);
+        Client fresh("127.0.0.1");
+        latencies.push_back(fresh.send(login) / 1e6);
+    }
+    done = true;
+    strangers.join();
+    FloodMemory memory;
+    memory.peak = peak.stop();
+    memory.ownerP99 = percentile99(latencies);
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    memory.after = residentMegabytes();
+    std::printf("(idle connections: %d closed by the server to make room)\n", closed.load());
+    return memory;
 }
 
 // ---- A push to many held polls ------------------------------------------------------------------
@@ -908,9 +1023,9 @@ int main() {
     std::filesystem::remove_all(state);
     double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
            peakMegabytes = 0, pushSend = 0;
-    double memberLoginMadeUpNames = 0;
+    double memberLoginMadeUpNames = 0, memberLoginMadeUpNamesNetworks = 0;
     OwnerP99 ownerDuringPipelined;
-    FloodMemory paddedLogins, longNameLogins;
+    FloodMemory paddedLogins, longNameLogins, idleConnections, parsedLargeJson, quickService;
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     const CommunityYearOn communityYearOn = communityAYearOn();
@@ -951,9 +1066,13 @@ int main() {
         memberLogin = memberLoginP99DuringLoginFlood(server);
         memberLoginKeyedFlood = memberLoginP99DuringKeyedLoginFlood(server);
         memberLoginMadeUpNames = memberLoginP99DuringMadeUpNameFlood(server);
+        memberLoginMadeUpNamesNetworks = memberLoginP99DuringMadeUpNamesFromFiveNetworks(server);
         ownerDuringPipelined = ownerDuringPipelinedLoginFlood(server, load);
         paddedLogins = memoryOfPaddedLoginFlood(server);
         longNameLogins = memoryOfLongNameLoginFlood(server);
+        idleConnections = ownerDuringIdleConnections(server);
+        parsedLargeJson = memoryOfParsedLargeJsonFlood(server, load);
+        quickService = memoryOfQuickServiceFlood(server);
         pushSend = pushSendToHeldPollsMilliseconds(server);
         peakMegabytes = peakResidentDuringMemoryFloods(server);
         floodedMegabytes = residentAfterFloods(server, load);
@@ -979,6 +1098,19 @@ int main() {
     std::printf("resident memory 15 s after the 4 MiB logins = %.0f MB (goal: under 150)\n", paddedLogins.after);
     std::printf("peak resident memory during 60 connections of 3 MB login names = %.0f MB (goal: under 300)\n", longNameLogins.peak);
     std::printf("resident memory 15 s after the 3 MB login names = %.0f MB (goal: under 150)\n", longNameLogins.after);
+    std::printf("member login by name p99 during made-up names from 250 addresses in five networks = %.2f s (goal: at most 2)\n",
+                memberLoginMadeUpNamesNetworks);
+    std::printf("owner keyed login p99 during idle connections from 300 addresses = %.2f s (goal: at most 2)\n", idleConnections.ownerP99);
+    std::printf("peak resident memory during idle connections from 300 addresses = %.0f MB (goal: under 300)\n", idleConnections.peak);
+    std::printf("resident memory 15 s after the idle connections = %.0f MB (goal: under 150)\n", idleConnections.after);
+    std::printf("owner quote p99 during parsed-large JSON from 8 addresses = %.2f s (goal: at most 2)\n", parsedLargeJson.ownerP99);
+    std::printf("peak resident memory during parsed-large JSON from 8 addresses = %.0f MB (goal: under 300)\n", parsedLargeJson.peak);
+    std::printf("resident memory 15 s after the parsed-large JSON = %.0f MB (goal: under 150)\n", parsedLargeJson.after);
+    std::printf("owner login p99 during 4 MiB bodies to a quick service from 250 addresses = %.2f s (goal: at most 2)\n",
+                quickService.ownerP99);
+    std::printf("peak resident memory during 4 MiB bodies to a quick service from 250 addresses = %.0f MB (goal: under 300)\n",
+                quickService.peak);
+    std::printf("resident memory 15 s after the 4 MiB bodies to a quick service = %.0f MB (goal: under 150)\n", quickService.after);
     std::printf("first index month chart on a fresh server = %.0f ms (goal: under 300; %.0f ms on one that makes nothing ahead)\n",
                 firstMonthChart, firstMonthChartUnprepared);
     std::printf("server start-up a year after the portfolios' first days = %.0f ms (goal: under 500)\n",

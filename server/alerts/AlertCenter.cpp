@@ -75,7 +75,8 @@ void registerAlertServices(ServiceDispatch& dispatch, AlertCenter& alerts, std::
         return jsonService([&alerts, body](const json& parameters, std::string&) { return (alerts.*body)(parameters); });
     };
     dispatch.add(4800, plain(&AlertCenter::readEntry));
-    dispatch.add(4700, plain(&AlertCenter::writeEntry));
+    // An entry's value is text inside the request's JSON, where each byte may take a few to escape.
+    dispatch.add(4700, plain(&AlertCenter::writeEntry), 8 * kMaxEntryBytes);
     dispatch.add(7200, plain(&AlertCenter::todaysAlerts));
     dispatch.add(7300, plain(&AlertCenter::badges));
     dispatch.add(7400, plain(&AlertCenter::hints));

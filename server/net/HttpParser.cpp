@@ -80,6 +80,11 @@ HttpParseResult parseHttpRequest(std::string_view buffer, const HttpLimits& limi
         }
         bodyLength = *length;
         if (bodyLength > limits.maxBodyBytes) return failure(413);
+        if (limits.maxBodyOf && bodyLength > limits.maxBodyOf(request)) {
+            HttpParseResult refused = failure(413);
+            refused.requestBytes = headerEnd + 4 + bodyLength;
+            return refused;
+        }
     } else if (request.method == "POST" || request.method == "PUT") {
         return failure(411);
     }

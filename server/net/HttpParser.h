@@ -5,6 +5,7 @@
 #include "HttpMessage.h"
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace zt::server {
@@ -13,6 +14,8 @@ struct HttpLimits {
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxHeaders = 100;
     size_t maxBodyBytes = 4 * 1024 * 1024;
+    // The largest body the route of a request takes, from its head (none: maxBodyBytes for all).
+    std::function<size_t(const HttpRequest& head)> maxBodyOf{};
 };
 
 struct HttpParseResult {
@@ -25,6 +28,8 @@ struct HttpParseResult {
     bool expectsContinue = false;
     // When NeedMore with the head read: the bytes the whole request takes, head and body, so that
     // room for a large body can be asked for before it arrives. 0 while the head is incomplete.
+    // When Error for a body larger than its route takes: the same, so that the body on its way can
+    // be read and dropped.
     size_t requestBytes = 0;
 };
 

@@ -104,6 +104,7 @@ struct SocketServer::Connection {
     bool continueSent = false;
     bool working = false;  // a worker is answering its request
     bool dead = false;
+    size_t discarding = 0;  // bytes of a body refused from its head still to read and drop
     bool fromLoopback = false;
     std::string peer;
     std::string network;  // networkOf(peer)
@@ -117,6 +118,9 @@ struct SocketServer::Connection {
     // An answer the client has not read yet: again the client is what it waits for.
     bool unread() const { return !dead && !out.empty() && !pending && !working; }
     SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
+    // Nothing the server has taken: idle, a request still arriving, or a refused body being dropped.
+    // Anything else holds a request in hand (with the workers, read and queued, or its answer going out).
+    bool emptyHanded() const { return idle() || unfinished() || (!dead && discarding > 0); }
     // Requests sent and not yet answered: one with the workers, and more read behind it (or one
     // still arriving).
     size_t requestsWaiting() const { return (working ? 1 : 0) + (in.empty() ? 0 : 1); }
@@ -142,27 +146,27 @@ size_t SocketServer::requestSlotsInUse(const Connections& connections) {
 }
 
 void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
-    // The connection just accepted (the last) is the one room is made for; its address counts.
-    std::unordered_map<std::string_view, size_t> byAddress;
-    for (const auto& connection : connections)
-        if (!connection.holding()) ++byAddress[connection.peer];
+    // The connection just accepted (the last) is the one room is made for; it counts where it comes from.
+    std::unordered_map<std::string_view, size_t> byNetwork, byAddress;
+    for (const auto& connection : connections) {
+        if (connection.holding()) continue;
+        ++byNetwork[connection.network];
+        ++byAddress[connection.peer];
+    }
+    // Whether `a` goes before `b`.
+    const auto goesFirst = [&](const Connection& a, const Connection& b) {
+        if (a.emptyHanded() != b.emptyHanded()) return a.emptyHanded();
+        const size_t aNetwork = byNetwork[a.network], bNetwork = byNetwork[b.network];
+        if (aNetwork != bNetwork) return aNetwork > bNetwork;
+        const size_t aAddress = byAddress[a.peer], bAddress = byAddress[b.peer];
+        if (aAddress != bAddress) return aAddress > bAddress;
+        if (a.requestsWaiting() != b.requestsWaiting()) return a.requestsWaiting() > b.requestsWaiting();
+        return a.waitingSince() < b.waitingSince();
+    };
     const auto newest = std::prev(connections.end());
     auto chosen = connections.end();
-    for (auto it = connections.begin(); it != newest; ++it) {
-        if (it->holding()) continue;
-        if (chosen == connections.end()) {
-            chosen = it;
-            continue;
-        }
-        const size_t held = byAddress[it->peer], chosenHeld = byAddress[chosen->peer];
-        if (held != chosenHeld) {
-            if (held > chosenHeld) chosen = it;
-        } else if (it->requestsWaiting() != chosen->requestsWaiting()) {
-            if (it->requestsWaiting() > chosen->requestsWaiting()) chosen = it;
-        } else if (it->waitingSince() < chosen->waitingSince()) {
-            chosen = it;
-        }
-    }
+    for (auto it = connections.begin(); it != newest; ++it)
+        if (!it->holding() && (chosen == connections.end() || goesFirst(*it, *chosen))) chosen = it;
     if (chosen != connections.end()) discard(connections, chosen, byId);
 }
 
@@ -201,10 +205,10 @@ bool SocketServer::admit(Connection& connection, size_t requestBytes) {
 }
 
 size_t SocketServer::keepWithinBudget(Connections& connections) {
-    size_t held = 0;
+    size_t held = inHandBytes_ + decoding_;
     for (const auto& connection : connections)
         if (!connection.dead) held += connection.charge();
-    while (held + inHandBytes_ > memoryBudget_) {
+    while (held > memoryBudget_) {
         // Bodies were given room within the budget: answers its clients do not take passed it.
         Connection* most = nullptr;
         for (auto& connection : connections) {
@@ -218,7 +222,7 @@ size_t SocketServer::keepWithinBudget(Connections& connections) {
         most->dead = true;
         ++connectionsClosedForMemory_;
     }
-    return held + inHandBytes_;
+    return held;
 }
 
 void SocketServer::returnFreedMemory() {
@@ -398,27 +402,54 @@ void SocketServer::schedule(Connection& connection, Answer answer) {
     }
 }
 
+// Counts what a worker makes of a request while it answers or reads it (decodingBytes).
+class SocketServer::DecodingCharge {
+public:
+    DecodingCharge(std::atomic<size_t>& decoding, size_t requestBytes) : decoding_(decoding), bytes_(decodingBytes(requestBytes)) {
+        decoding_ += bytes_;
+    }
+    ~DecodingCharge() { decoding_ -= bytes_; }
+    DecodingCharge(const DecodingCharge&) = delete;
+    DecodingCharge& operator=(const DecodingCharge&) = delete;
+
+private:
+    std::atomic<size_t>& decoding_;
+    const size_t bytes_;
+};
+
 void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, size_t requestBytes) {
     connection.working = true;
     inHandBytes_ += requestBytes;
     // Which turn a slow request takes may need the store, so it is found on a quick worker.
     auto job = [this, id = connection.id, gone = connection.gone, requestBytes, request = std::move(request)]() mutable {
         if (*gone) return finish({id, requestBytes, std::nullopt});
-        auto turn = handlers_.slowTurn ? handlers_.slowTurn(request) : std::nullopt;
-        if (!turn) return finish({id, requestBytes, answerRequest(request)});
-        if (request.body.size() > kMaxSlowBodyBytes) {
-            std::string().swap(request.body);
-            return finish({id, requestBytes, handlers_.httpError(413)});
+        std::optional<WorkTurn> turn;
+        std::optional<Answer> answer;
+        {
+            DecodingCharge charge(decoding_, requestBytes);
+            turn = handlers_.slowTurn ? handlers_.slowTurn(request) : std::nullopt;
+            if (!turn) answer = answerRequest(request);
         }
-        turn->client = request.peer;  // clients take turns before the owners they name
+        if (answer) return finish({id, requestBytes, std::move(answer)});
+        // Clients take turns before the owners they name: by network, then by address.
+        turn->network = request.network;
+        turn->client = request.peer;
         slowPool_->post(
             [this, id, gone, requestBytes, request = std::move(request)]() mutable {
-                finish({id, requestBytes, *gone ? std::nullopt : std::optional<Answer>(answerRequest(request))});
+                if (*gone) return finish({id, requestBytes, std::nullopt});
+                std::optional<Answer> answer;
+                {
+                    DecodingCharge charge(decoding_, requestBytes);
+                    answer = answerRequest(request);
+                }
+                finish({id, requestBytes, std::move(answer)});
             },
             std::move(*turn));
     };
-    // By client address: what one client has sent on many connections waits behind itself.
+    // By network, then by address: what one client has sent on many connections, or many clients of
+    // one network, waits behind itself.
     WorkTurn byClient;
+    byClient.network = connection.network;
     byClient.client = connection.peer;
     quickPool_->post(std::move(job), std::move(byClient));
 }
@@ -493,7 +524,11 @@ void SocketServer::process(Connection& connection) {
         }
         connection.continueSent = false;
         if (parsed.state == HttpParseResult::State::Error) {
+            // A body refused from its head is read and dropped as it comes, so that its client, still
+            // sending it, gets to read the refusal rather than a reset.
+            connection.discarding = parsed.requestBytes > connection.in.size() ? parsed.requestBytes - connection.in.size() : 0;
             connection.in.clear();
+            freedSinceTrim_ += releaseIfLarge(connection.in);
             Answer answer = handlers_.httpError(parsed.errorStatus);
             answer.closeAfterSend = true;
             schedule(connection, std::move(answer));
@@ -527,7 +562,8 @@ void SocketServer::run() {
         fds.push_back({listenFd_, POLLIN, 0});  // a new client is always let in
         for (auto& connection : connections) {
             short events = 0;
-            if (!connection.pending && !connection.working && !connection.closeAfterWrite && !connection.full()) events |= POLLIN;
+            if (connection.discarding > 0 || (!connection.pending && !connection.working && !connection.closeAfterWrite && !connection.full()))
+                events |= POLLIN;
             if (!connection.out.empty() || connection.rest) events |= POLLOUT;
             // A held answer reads nothing, so only this tells that its client has left.
             if (connection.holding()) events |= POLLRDHUP;
@@ -537,7 +573,7 @@ void SocketServer::run() {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.pendingDue - now);
                 timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
             }
-            if (connection.unfinished()) {
+            if (connection.unfinished() || connection.discarding > 0) {
                 auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.requestStarted + requestDeadline_ - now);
                 timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
             }
@@ -560,10 +596,13 @@ void SocketServer::run() {
             // The peer has gone: a delayed answer has no one to go to (and polling on would spin).
             if ((revents & POLLHUP) && (connection.pending || connection.working)) connection.dead = true;
             if ((revents & POLLRDHUP) && connection.holding()) connection.dead = true;
-            if (!connection.dead && (revents & (POLLIN | POLLHUP)) && !connection.pending && !connection.working &&
-                !connection.full()) {
+            if (!connection.dead && (revents & (POLLIN | POLLHUP)) &&
+                (connection.discarding > 0 || (!connection.pending && !connection.working && !connection.full()))) {
                 ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
-                if (got > 0) {
+                if (got > 0 && connection.discarding > 0) {
+                    connection.discarding -= std::min(connection.discarding, static_cast<size_t>(got));
+                    connection.lastActivity = now;
+                } else if (got > 0) {
                     connection.lastActivity = now;
                     if (connection.in.empty()) connection.requestStarted = now;
                     // Bound what a connection may buffer before it makes a whole request.
@@ -590,6 +629,8 @@ void SocketServer::run() {
                 apply(connection, std::move(answer));
             }
             if (!connection.dead) process(connection);
+            // A refused body gets no longer than a request would.
+            if (connection.discarding > 0 && now - connection.requestStarted > requestDeadline_) connection.dead = true;
             if (!connection.dead && connection.unfinished() && now - connection.requestStarted > requestDeadline_) {
                 connection.in.clear();
                 Answer answer = handlers_.httpError(408);
@@ -617,7 +658,7 @@ void SocketServer::run() {
             // Its answers gone out (or drained below the bound): the requests it has already sent go
             // on now, not at its next byte.
             if (!connection.dead && answerMoved) process(connection);
-            if (connection.out.empty() && !connection.rest && connection.closeAfterWrite) connection.dead = true;
+            if (connection.out.empty() && !connection.rest && connection.closeAfterWrite && connection.discarding == 0) connection.dead = true;
             // Idle, or with answers its client has stopped reading.
             if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
         }

@@ -8,7 +8,8 @@
 // A connection has one request at a time in hand, so its answers leave in the order its requests
 // came. A client that sends requests but does not read the answers is read no further once its
 // next answer could take its unsent bytes past kMaxUnsentBytes. Requests being received and answers
-// not yet sent draw on one memory budget for the whole server (see the constructor).
+// not yet sent draw on one memory budget for the whole server (see the constructor). A connection's
+// client network (ClientNetwork.h) is named once, when it is accepted; the cap and the turns read it.
 
 #include "HttpMessage.h"
 #include "HttpParser.h"
@@ -47,10 +48,15 @@ inline constexpr size_t kDefaultMemoryBudget = 128 * 1024 * 1024;
 inline constexpr size_t kSmallRequestBytes = 64 * 1024;
 // The threads that answer slow requests.
 inline constexpr size_t kSlowWorkers = 2;
-// The largest body a slow request may have: a login, a password change or an account form takes a
-// few hundred bytes (a file is asked for without one). A larger one is refused (413) before it
-// waits for a slow worker, so that no flood parks megabytes behind the hashing.
-inline constexpr size_t kMaxSlowBodyBytes = 16 * 1024;
+// What a worker may make of a request while it has it, beyond the request's own bytes: copies of
+// its text (the decoded envelope, the journal's head of it) and the values decoded from it, which
+// grow with it until the decoders' bounds stop them (a JSON parse stops at a bound of elements).
+// Counted in the memory budget while a worker has the request.
+inline constexpr size_t kDecodingGrowth = 16;
+inline constexpr size_t kMostDecodingBytes = 4 * 1024 * 1024;
+inline constexpr size_t decodingBytes(size_t requestBytes) {
+    return requestBytes > kMostDecodingBytes / kDecodingGrowth ? kMostDecodingBytes : requestBytes * kDecodingGrowth;
+}
 
 class HeldAnswer;
 
@@ -116,25 +122,29 @@ public:
         std::function<Answer(const HttpRequest&)> http;
         std::function<Answer(int status)> httpError;  // a request that could not be read
         // The turn of a request the slow pool answers; none (or no function): the quick pool
-        // answers it. Called on a quick worker. One with a turn and a body over kMaxSlowBodyBytes
-        // is answered 413 at once.
+        // answers it. Called on a quick worker; the server sets the turn's network and client.
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
     // A new client is always let in. At `maxConnections` open connections (held answers have a
-    // budget of their own) it makes room from the client address that holds the most connections,
-    // itself counted, so that a client holding few never loses one to a client opening many: of that
-    // address's connections, the one with the most requests waiting goes first (one in hand and more
-    // already sent behind it), then the one that has waited longest (idle, or on its client: a
-    // request that has not arrived whole, an answer the client does not read). A request must arrive
-    // whole within `requestDeadline` of its first byte, however its bytes trickle in (else 408 and
-    // the connection closes). Past its budget, the oldest held answer is given its answer at once.
-    // Requests being received or answered and answers not yet sent hold at most `memoryBudget` in
-    // all: a request larger than kSmallRequestBytes is read only when three quarters of the budget
-    // still have room for all of it (else 503 and the connection closes), a request counts until
-    // its answer is made, and while answers take the budget past its bound, the connection holding
-    // the most unsent bytes is closed. The quick workers take requests in turns by client address,
-    // so that what a client has sent on many connections waits behind itself, not ahead of others.
+    // budget of their own) it makes room from the connections with nothing in hand: idle, a request
+    // still arriving, or a refused body being dropped. Among them, one of the client network holding
+    // the most connections goes, then one of the address holding the most, itself counted, so that a
+    // network or an address holding few never loses one to one holding many; then the one that has
+    // waited longest. A connection with a request in hand (with the workers, read and queued, or its
+    // answer going out) goes only when no connection has nothing in hand, chosen the same way, the
+    // one with the most requests waiting first: a request the server has taken is answered. A
+    // request must arrive whole within `requestDeadline` of its first byte, however its bytes trickle
+    // in (else 408 and the connection closes); one refused from its head (`limits`: a body larger
+    // than its route takes) is answered at once and its body read and dropped within that time.
+    // Past its budget, the oldest held answer is given its answer at once. Requests being received
+    // or answered and answers not yet sent hold at most `memoryBudget` in all: a request larger than
+    // kSmallRequestBytes is read only when three quarters of the budget still have room for all of
+    // it (else 503 and the connection closes), a request counts until its answer is made, with what
+    // a worker makes of it while it has it (decodingBytes), and while answers take the budget past
+    // its bound, the connection holding the most unsent bytes is closed. The workers take requests
+    // in turns by client network, then by address inside it (WorkerPool.h), so that what a network
+    // has sent on many connections and from many addresses waits behind itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
                           size_t memoryBudget = kDefaultMemoryBudget);
@@ -150,7 +160,8 @@ public:
     uint16_t port() const { return port_; }
     // What the connections hold against the memory budget, as of the poll thread's latest turn:
     // requests received and not yet answered, whether still read or with the workers (a body given
-    // room counts at its full length), and answers not yet sent.
+    // room counts at its full length, and what a worker makes of one it has as decodingBytes), and
+    // answers not yet sent.
     size_t bufferedBytes() const { return bufferedBytes_; }
     size_t memoryBudget() const { return memoryBudget_; }
     // Bodies refused (503) for want of room in the budget, and connections closed to bring it back
@@ -166,6 +177,7 @@ public:
 
 private:
     struct Connection;
+    class DecodingCharge;
     using Connections = std::list<Connection>;
     using ConnectionsById = std::unordered_map<uint64_t, Connection*>;
     // A request a worker is done with: its answer, none when its client had gone before it began.
@@ -184,7 +196,8 @@ private:
     Answer answerRequest(HttpRequest& request);
     void finish(Finished finished);
     void takeFinished(const ConnectionsById& byId);
-    // Closes the newest connection's room: one of the address holding the most connections goes.
+    // Closes the newest connection's room: one with nothing in hand goes, of the network, then the
+    // address, holding the most connections.
     void makeRoom(Connections& connections, ConnectionsById& byId);
     // Closes a connection and lets go of what it holds; the connection after it.
     Connections::iterator discard(Connections& connections, Connections::iterator connection, ConnectionsById& byId);
@@ -206,6 +219,7 @@ private:
     size_t memoryBudget_;
     size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
     size_t inHandBytes_ = 0;     // requests with the workers, whether their clients are still there or not
+    std::atomic<size_t> decoding_{0};  // what the workers make of the requests they have (decodingBytes)
     size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
     std::chrono::steady_clock::time_point lastTrim_{};
     std::atomic<uint64_t> bodiesRefused_{0};

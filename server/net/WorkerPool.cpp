@@ -37,11 +37,11 @@ auto& join(Turns& turns, const std::string& key, bool first = false) {
 // One job taken by `take` from what waits under the key whose turn it is; the key's next turn is
 // then the last, or it leaves when nothing of it waits.
 template <class Turns, class Take>
-std::function<void()> takeTurn(Turns& turns, const Take& take) {
+auto takeTurn(Turns& turns, const Take& take) {
     std::string key = std::move(turns.order.front());
     turns.order.pop_front();
     auto waiting = turns.byKey.find(key);
-    std::function<void()> job = take(waiting->second);
+    auto job = take(waiting->second);
     if (waiting->second.empty()) turns.byKey.erase(waiting);
     else turns.order.push_back(std::move(key));
     return job;
@@ -74,35 +74,62 @@ std::string WorkerPool::turnOf(const Turns<Waiting>& turns, const std::string& n
     return shared;
 }
 
+WorkerPool::Place WorkerPool::placeOf(Lane& lane, const WorkTurn& turn) {
+    if (turn.ownersOneTurn) {
+        auto placed = lane.placeOfOwner.find(turn.owner);
+        if (placed != lane.placeOfOwner.end()) return placed->second;
+    }
+    Place place;
+    place.network = turnOf(lane, turn.network);
+    auto network = lane.byKey.find(place.network);
+    place.client = network == lane.byKey.end() ? turnOf(Clients{}, turn.client) : turnOf(network->second, turn.client);
+    return place;
+}
+
 void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        Clients& clients = join(lanes_, turn.lane, turn.ahead);
-        Owners& owners = join(clients, turnOf(clients, turn.client));
-        join(owners, turnOf(owners, turn.owner)).push_back(std::move(job));
+        Lane& lane = join(lanes_, turn.lane, turn.ahead);
+        const Place place = placeOf(lane, turn);
+        Owners& owners = join(join(lane, place.network), place.client);
+        join(owners, turnOf(owners, turn.owner)).push_back({std::move(job), turn.ownersOneTurn, turn.owner});
+        if (turn.ownersOneTurn) {
+            Place& kept = lane.placeOfOwner.try_emplace(turn.owner, place).first->second;
+            ++kept.jobs;
+        }
     }
     wake_.notify_one();
 }
 
 std::function<void()> WorkerPool::takeNext() {
-    return takeTurn(lanes_, [](Clients& clients) {
-        return takeTurn(clients, [](Owners& owners) {
-            return takeTurn(owners, [](Jobs& jobs) {
-                std::function<void()> job = std::move(jobs.front());
-                jobs.pop_front();
-                return job;
+    return takeTurn(lanes_, [](Lane& lane) {
+        Job job = takeTurn(lane, [](Clients& clients) {
+            return takeTurn(clients, [](Owners& owners) {
+                return takeTurn(owners, [](Jobs& jobs) {
+                    Job job = std::move(jobs.front());
+                    jobs.pop_front();
+                    return job;
+                });
             });
         });
+        if (job.placed) {
+            auto place = lane.placeOfOwner.find(job.owner);
+            if (--place->second.jobs == 0) lane.placeOfOwner.erase(place);
+        }
+        return std::move(job.run);
     });
 }
 
 WorkerPool::TurnsWaiting WorkerPool::turnsWaiting() {
     std::lock_guard lock(mutex_);
     TurnsWaiting turns;
-    for (const auto& [lane, clients] : lanes_.byKey) {
-        turns.clients += clients.order.size();
-        for (const auto& [client, owners] : clients.byKey) turns.owners += owners.order.size();
+    for (const auto& [name, lane] : lanes_.byKey) {
+        turns.networks += lane.order.size();
+        for (const auto& [network, clients] : lane.byKey) {
+            turns.clients += clients.order.size();
+            for (const auto& [client, owners] : clients.byKey) turns.owners += owners.order.size();
+        }
     }
     return turns;
 }
@@ -110,9 +137,10 @@ WorkerPool::TurnsWaiting WorkerPool::turnsWaiting() {
 size_t WorkerPool::jobsWaiting() {
     std::lock_guard lock(mutex_);
     size_t jobs = 0;
-    for (const auto& [lane, clients] : lanes_.byKey)
-        for (const auto& [client, owners] : clients.byKey)
-            for (const auto& [owner, waiting] : owners.byKey) jobs += waiting.size();
+    for (const auto& [name, lane] : lanes_.byKey)
+        for (const auto& [network, clients] : lane.byKey)
+            for (const auto& [client, owners] : clients.byKey)
+                for (const auto& [owner, waiting] : owners.byKey) jobs += waiting.size();
     return jobs;
 }
 

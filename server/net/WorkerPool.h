@@ -1,17 +1,20 @@
 #pragma once
 // A few threads that run posted jobs, so that slow work (password hashing, chart series, the store)
-// never holds up the network thread. Jobs take turns three times over: the lanes that have jobs
-// waiting take turns, one job each; inside a lane the clients (by address) take turns, one job
-// each; and inside a client its owners take turns, one job each, each owner's jobs in the order it
-// posted them. So a flood from one client, however many owners it names, delays another client by
-// one job a turn, and a flood of one owner's jobs delays the client's other owners alike. A lane
-// posted to `ahead` takes the next turn when work comes to it while it has none (after that it
-// waits its turn like any lane). Jobs posted without a turn share one lane, client and owner, so
-// they run in their order.
+// never holds up the network thread. Jobs take turns four times over: the lanes that have jobs
+// waiting take turns, one job each; inside a lane the client networks (an IPv4 /24, an IPv6 /64)
+// take turns, one job each; inside a network its addresses; and inside an address its owners, each
+// owner's jobs in the order it posted them. So a flood from one network, however many addresses,
+// names or accounts it brings, delays another network by one job a turn; a flood from one address
+// delays the other addresses of its network alike; and a flood of one owner's jobs delays the
+// address's other owners alike. A lane posted to `ahead` takes the next turn when work comes to it
+// while it has none (after that it waits its turn like any lane). A turn posted `ownersOneTurn`
+// waits where its owner's earlier jobs of the lane still wait, whatever network it comes from:
+// one account's jobs from many networks take one turn. Jobs posted without a turn share one lane,
+// network, address and owner, so they run in their order.
 //
-// A lane keeps kOwnTurns clients apart, and a client kOwnTurns owners; past them, clients (or a
-// client's owners) share kSharedTurns turns, picked by a secret hash, so that the turns stay
-// bounded however many addresses or names come, and nobody can choose whom it shares with.
+// A lane keeps kOwnTurns networks apart, a network kOwnTurns addresses and an address kOwnTurns
+// owners; past them they share kSharedTurns turns, picked by a secret hash, so that the turns stay
+// bounded however many networks, addresses or names come, and nobody can choose whom it shares with.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,11 +30,15 @@
 
 namespace zt::server {
 
+// The members after `ahead` are initialised, so that a turn may leave them out.
 struct WorkTurn {
     std::string lane;
     std::string owner;
     bool ahead = false;
-    std::string client{};  // the address the job's request came from (initialised, so that turns may leave it out)
+    std::string client{};   // the address the job's request came from
+    std::string network{};  // the network of that address (networkOf)
+    // The owner's jobs of the lane wait in one turn: where its first job still waiting came from.
+    bool ownersOneTurn = false;
 };
 
 class WorkerPool {
@@ -53,8 +60,10 @@ public:
     void post(std::function<void()> job, WorkTurn turn = {});
     // Runs the jobs already running to their end, drops those still waiting and joins the threads.
     void stop();
-    // The turns waiting in all lanes: the clients', and the owners' inside them.
+    // The turns waiting in all lanes: the networks', the clients' inside them, and the owners'
+    // inside those.
     struct TurnsWaiting {
+        size_t networks = 0;
         size_t clients = 0;
         size_t owners = 0;
     };
@@ -71,14 +80,30 @@ private:
         std::deque<std::string> order;
         bool empty() const { return order.empty(); }
     };
-    using Jobs = std::deque<std::function<void()>>;
+    struct Job {
+        std::function<void()> run;
+        bool placed = false;  // counted in its lane's `placeOfOwner`
+        std::string owner;
+    };
+    using Jobs = std::deque<Job>;
     using Owners = Turns<Jobs>;
     using Clients = Turns<Owners>;
+    // Where an owner's jobs of a lane wait when they take one turn, while any of them waits.
+    struct Place {
+        std::string network;
+        std::string client;
+        size_t jobs = 0;
+    };
+    struct Lane : Turns<Clients> {
+        std::unordered_map<std::string, Place> placeOfOwner;
+    };
 
     void run(Worker& worker);
     void watchForStarvedJobs();
     // The job whose turn it is (under the mutex; one must be waiting).
     std::function<void()> takeNext();
+    // Where in `lane` a job of `turn` waits: its network's turn and its client's there.
+    Place placeOf(Lane& lane, const WorkTurn& turn);
     // The turn among `turns` that `name` takes: its own, or past kOwnTurns a shared one.
     template <class Waiting>
     std::string turnOf(const Turns<Waiting>& turns, const std::string& name) const;
@@ -87,7 +112,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     const std::string turnKey_;  // the secret of the shared turns
-    Turns<Clients> lanes_;
+    Turns<Lane> lanes_;
     bool stopping_ = false;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::condition_variable watcherWake_;

@@ -115,27 +115,36 @@ std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, 
     if (!request.ParseFromString(body)) return std::nullopt;
     const json parameters = parseClientJson(request.msgdata());
     try {
+        // What comes from a member's own device takes the account's one turn, from any network.
+        auto accountsTurn = [](const std::string& name) {
+            WorkTurn turn{kKeyedLane, LoginBackOff::boundedName(name), true};
+            turn.ownersOneTurn = true;
+            return turn;
+        };
         if (serviceId == kServiceAlterPassword) {
             auto account = users.userForToken(textParameter(parameters, "token"));
             if (!account) return std::nullopt;
-            return WorkTurn{kKeyedLane, LoginBackOff::boundedName(account->userName), true};
+            return accountsTurn(account->userName);
         }
         const long long type = integerParameter(parameters, "t");
         if (type < 1 || type > 3) return std::nullopt;
         const std::string user = textParameter(parameters, "u");
-        const bool keyed = !loginAttempt(users, user, textParameter(parameters, "deviceKey")).holder.empty();
-        return WorkTurn{keyed ? kKeyedLane : kNamesLane, LoginBackOff::boundedName(user), keyed};
+        if (!loginAttempt(users, user, textParameter(parameters, "deviceKey")).holder.empty()) return accountsTurn(user);
+        return WorkTurn{kNamesLane, LoginBackOff::boundedName(user)};
     } catch (const ParameterError&) {
         return std::nullopt;  // refused before anything is hashed
     }
 }
 
 void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff) {
-    dispatch.add(kServiceLogin, jsonService([&users, &backOff](const json& p, std::string&) { return login(users, backOff, p); }));
+    // A login and a password change are hashed: their bodies are held to a form's size.
+    dispatch.add(kServiceLogin, jsonService([&users, &backOff](const json& p, std::string&) { return login(users, backOff, p); }),
+                 kMaxSlowBodyBytes);
     dispatch.add(kServiceRelogin, jsonService([&users, &backOff](const json& p, std::string&) { return relogin(users, backOff, p); }));
     dispatch.add(kServiceMoreUserInfo, jsonService([&users](const json& p, std::string&) { return moreUserInfo(users, p); }));
     dispatch.add(kServiceAlterPassword,
-                 jsonService([&users, &backOff](const json& p, std::string&) { return alterPassword(users, backOff, p); }));
+                 jsonService([&users, &backOff](const json& p, std::string&) { return alterPassword(users, backOff, p); }),
+                 kMaxSlowBodyBytes);
 }
 
 }  // namespace zt::server

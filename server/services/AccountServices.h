@@ -38,11 +38,12 @@ inline constexpr int32_t kServiceWarnList = 4800;  // served by the alerts (aler
 LoginAttempt loginAttempt(UserStore& users, const std::string& user, const std::string& deviceKey);
 
 // The lanes of the slow pool for work that hashes a password (WorkerPool.h), where the clients take
-// turns by address and, inside a client, the owners below. What comes from a member's own device (a
-// login with a valid device key of its name, a password change with a login token) goes ahead, each
-// account in its turn; logins by name take turns by name, whether or not the name is an account's,
-// so that the wait tells no names apart; the forms of the account pages take turns by the number
-// they are for, apart from the logins.
+// turns by network, then by address and, inside an address, the owners below. What comes from a
+// member's own device (a login with a valid device key of its name, a password change with a login
+// token) goes ahead, each account in one turn wherever it comes from, so that one account's key
+// used from many networks takes one turn; logins by name take turns by name, whether or not the
+// name is an account's, so that the wait tells no names apart; the forms of the account pages take
+// turns by the number they are for, apart from the logins.
 inline constexpr const char* kKeyedLane = "keyed";
 inline constexpr const char* kNamesLane = "names";
 inline constexpr const char* kFormsLane = "forms";

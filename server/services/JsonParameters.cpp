@@ -9,26 +9,46 @@ namespace {
 
 using nlohmann::json;
 
-// How deep arrays and objects nest in `text`, counting only brackets outside strings; stops
-// counting once past `limit`.
-bool nestsWithin(std::string_view text, size_t limit) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
+// Builds the parsed value as nlohmann's own parse does, and stops the parse once it nests deeper or
+// holds more values than its bounds.
+class BoundedParse {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+    BoundedParse(json& result, size_t maxDepth, size_t maxValues) : dom_(result, false), maxDepth_(maxDepth), valuesLeft_(maxValues) {}
+
+    bool null() { return counted() && dom_.null(); }
+    bool boolean(bool value) { return counted() && dom_.boolean(value); }
+    bool number_integer(json::number_integer_t value) { return counted() && dom_.number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return counted() && dom_.number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text) { return counted() && dom_.number_float(value, text); }
+    bool string(json::string_t& value) { return counted() && dom_.string(value); }
+    bool binary(json::binary_t& value) { return counted() && dom_.binary(value); }
+    bool start_object(std::size_t size) { return opened() && dom_.start_object(size); }
+    bool key(json::string_t& value) { return dom_.key(value); }
+    bool end_object() { return closed() && dom_.end_object(); }
+    bool start_array(std::size_t size) { return opened() && dom_.start_array(size); }
+    bool end_array() { return closed() && dom_.end_array(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        return dom_.parse_error(position, token, error);
     }
-    return true;
-}
+
+private:
+    bool counted() {
+        if (valuesLeft_ == 0) return false;
+        --valuesLeft_;
+        return true;
+    }
+    bool opened() { return counted() && ++depth_ <= maxDepth_; }
+    bool closed() {
+        --depth_;
+        return true;
+    }
+
+    Dom dom_;
+    const size_t maxDepth_;
+    size_t valuesLeft_;
+    size_t depth_ = 0;
+};
 
 const json* find(const json& parameters, const char* key) {
     if (!parameters.is_object()) return nullptr;
@@ -44,9 +64,11 @@ bool readWhole(std::string_view text, Number& value) {
 
 }  // namespace
 
-json parseClientJson(std::string_view text, size_t maxDepth) {
-    if (!nestsWithin(text, maxDepth)) return json(json::value_t::discarded);
-    return json::parse(text, nullptr, false);
+json parseClientJson(std::string_view text, size_t maxDepth, size_t maxValues) {
+    json result;
+    BoundedParse parse(result, maxDepth, maxValues);
+    if (!json::sax_parse(text.begin(), text.end(), &parse)) return json(json::value_t::discarded);
+    return result;
 }
 
 std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }

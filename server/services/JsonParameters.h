@@ -1,6 +1,6 @@
 #pragma once
-// JSON from clients, read safely: parsed with a bound on nesting, read by type, and written back
-// with any invalid UTF-8 replaced. The parameters come from outside, so a value of the wrong type
+// JSON from clients, read safely: parsed with a bound on nesting and on the values it holds, read
+// by type, and written back with any invalid UTF-8 replaced. The parameters come from outside, so a value of the wrong type
 // is the client's mistake and never the server's: the readers throw ParameterError, which every
 // JSON service answers as its refusal.
 
@@ -15,9 +15,14 @@ namespace zt::server {
 
 // Deeper than any request or stored value of ours: the bound keeps recursion (dump, compare) shallow.
 inline constexpr size_t kMaxJsonDepth = 32;
+// More values (arrays, objects and what they hold) than any request or stored value of ours has (a
+// watchlist of every security has some ten thousand): the bound keeps what a small text of empty
+// arrays parses into far from the megabytes it would take.
+inline constexpr size_t kMaxJsonValues = 32 * 1024;
 
-// `text` parsed; a discarded value when it is not JSON or nests deeper than `maxDepth`.
-nlohmann::json parseClientJson(std::string_view text, size_t maxDepth = kMaxJsonDepth);
+// `text` parsed; a discarded value when it is not JSON, nests deeper than `maxDepth` or holds more
+// than `maxValues` values. The parse stops where a bound is passed.
+nlohmann::json parseClientJson(std::string_view text, size_t maxDepth = kMaxJsonDepth, size_t maxValues = kMaxJsonValues);
 
 // The value as JSON text; invalid UTF-8 in its strings becomes U+FFFD instead of an exception.
 std::string jsonText(const nlohmann::json& value);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace zt::server {
 
@@ -26,7 +27,9 @@ std::string shortest(double value) {
 WatchlistBook::WatchlistBook() : categories_{{kAll, {}}, {kHoldings, {}}} {}
 
 std::optional<WatchlistBook> WatchlistBook::fromText(const std::string& text) {
-    auto stored = parseClientJson(text);
+    // Written by the server itself, from requests each within the bounds: a full book may hold more
+    // values than one request.
+    auto stored = parseClientJson(text, kMaxJsonDepth, std::numeric_limits<size_t>::max());
     if (!stored.is_array()) return std::nullopt;
     WatchlistBook book;
     book.categories_.clear();

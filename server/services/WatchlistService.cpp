@@ -145,6 +145,9 @@ ServiceHandler watchlistService(std::function<Json(const Json&)> answer) {
 
 }  // namespace
 
+// What adds, prices or orders entries may name every security of the market (some 25 bytes each).
+constexpr size_t kEntriesBodyBytes = 256 * 1024;
+
 void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, WatchlistStorage storage) {
     auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
     dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); }));
@@ -160,7 +163,7 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.add(name, *entries); }));
-    }));
+    }), kEntriesBodyBytes);
     dispatch.add(4300, watchlistService([services](const Json& p) {
         const auto name = textParameter(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
@@ -172,13 +175,13 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
-    }));
+    }), kEntriesBodyBytes);
     dispatch.add(4500, watchlistService([services](const Json& p) {
         const auto name = textParameter(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(p, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
-    }));
+    }), kEntriesBodyBytes);
 }
 
 WatchlistStorage makeWatchlistStorage(StateStore& store,

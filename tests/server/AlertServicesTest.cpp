@@ -77,8 +77,12 @@ TEST_F(AlertServicesTest, WritesNeedAMemberOperationThreeAndASetOfData) {
         {"too large", {{"token", token}, {"key", "key_alarms_setting"}, {"op", 3}, {"value", std::string(70000, ' ') + valid}}},
     };
     for (const auto& each : refused) EXPECT_NE(callJson(4700, each.parameters)["result"], 0) << each.what;
-    // Keys are short names, and an account keeps a bounded number of them.
-    EXPECT_NE(callJson(4700, {{"token", token}, {"key", std::string(1 << 20, 'k')}, {"op", 3}, {"value", "v"}})["result"], 0);
+    // Keys are short names, and an account keeps a bounded number of them; a request far larger than
+    // any entry's is refused before it is read.
+    EXPECT_NE(callJson(4700, {{"token", token}, {"key", std::string(100000, 'k')}, {"op", 3}, {"value", "v"}})["result"], 0);
+    zt_pb::MessageCommon huge;
+    huge.set_msgdata(json{{"token", token}, {"key", std::string(1 << 20, 'k')}, {"op", 3}, {"value", "v"}}.dump());
+    EXPECT_EQ(client.post(server.serviceUrl(4700), huge.SerializeAsString()).status, 413);
     int stored = 0;
     while (stored < 1000 &&
            callJson(4700, {{"token", token}, {"key", "k" + std::to_string(stored)}, {"op", 3}, {"value", "v"}})["result"] == 0)

@@ -1,8 +1,11 @@
-// What one client address gets when it opens many connections and pipelines requests on each: at
-// the connection cap a new client is let in, room is made from the address holding the most
-// connections (never from one holding few), a login queued on the connection that goes is never
-// hashed, and the quick workers take another client's request between the flood's.
-// The flood comes from other loopback addresses (127.0.0.2 and on) than the owner (127.0.0.1).
+// What one client address, or many addresses of a few networks, get when they open many
+// connections, pipeline requests on each or hold connections that send nothing: at the connection
+// cap a new client is let in, room is made from connections with nothing in hand, of the network
+// and address holding the most (never from one holding few, nor from a request the server has
+// taken while another has nothing in hand), a login queued on a connection that goes is never
+// hashed, and the quick workers take another network's request between the flood's.
+// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 and beyond) than
+// the owner (127.0.0.1).
 
 #include "ServerTestSupport.h"
 
@@ -120,19 +123,21 @@ private:
 // A server run in the test, with a gate for the requests it chooses to hold; every held request is
 // let end before the server stops, however the test ends.
 class ClientShareTest : public ::testing::Test {
-protected:
+public:
     ~ClientShareTest() override {
         gate.open();
         if (server_) server_->stop();
     }
-    // Starts a server of `options`, once `prepare` has changed its services.
-    QuoteServer& start(ServerOptions options, const std::function<void(QuoteServer&)>& prepare = {}) {
+    // Starts a server of `options`, once `prepare` has changed its services (the one before stops).
+    QuoteServer& startServer(ServerOptions options, const std::function<void(QuoteServer&)>& prepare = {}) {
+        if (server_) server_->stop();
         server_ = std::make_unique<QuoteServer>(std::move(options));
         if (prepare) prepare(*server_);
         server_->start();
         return *server_;
     }
 
+protected:
     Gate gate;
 
 private:
@@ -143,7 +148,7 @@ private:
 // owner still gets in, the connection that goes is the flood's with the most requests sent, and
 // the login it had queued is never hashed.
 TEST_F(ClientShareTest, AtTheCapTheBusiestAddressMakesRoomAndTheLoginItHadQueuedIsDropped) {
-    QuoteServer& server = start(shareOptions(4), [&](QuoteServer& server) {
+    QuoteServer& server = startServer(shareOptions(4), [&](QuoteServer& server) {
         server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
     });
 
@@ -244,12 +249,13 @@ std::chrono::steady_clock::duration timed(const std::function<void()>& act) {
 }
 
 // Four addresses open more connections than the cap and pipeline logins on each without pause.
-// The owner's connection and a bystander's, open before, are kept; the owner's quote and login
-// are answered within 2 s, and so is a new connection of the owner, which takes its room from the
-// flood too.
+// Room comes first from connections with nothing in hand: a flood connection not read yet, then the
+// owner's and a bystander's, idle since their last answer (their clients open new ones as they need
+// them); the rest from the flood's own. The owner's quote and login are answered within 2 s, and so
+// is a new connection of the owner, and the bystander's next request.
 TEST_F(ClientShareTest, APipeliningFloodFromManyAddressesMakesRoomFromItselfWhileTheOwnerIsServed) {
     constexpr int kCap = 16, kEach = 5;
-    QuoteServer& server = start(shareOptions(kCap));
+    QuoteServer& server = startServer(shareOptions(kCap));
     ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
     const std::string quote = quoteBody(server);
     HttpClient owner("127.0.0.1"), bystander("127.0.0.6");
@@ -257,10 +263,11 @@ TEST_F(ClientShareTest, APipeliningFloodFromManyAddressesMakesRoomFromItselfWhil
     ASSERT_EQ(bystander.post(server.serviceUrl(kServiceDynaValueData), quote).status, 200);
 
     PipelinedFlood flood(server.port(), {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, kEach, 40);
-    const int floodSlots = kCap - 2;
     ASSERT_TRUE(eventually([&] { return flood.settled() == flood.connections(); }, kAnswerBound))
         << flood.settled() << " flood connections answered or closed: the rest never got in";
-    EXPECT_EQ(flood.closed(), flood.connections() - floodSlots);
+    // Past the cap by six: the idle two among them at most.
+    EXPECT_GE(flood.closed(), flood.connections() + 2 - kCap - 2);
+    EXPECT_LE(flood.closed(), flood.connections() + 2 - kCap);
 
     HttpResult quoted, loggedIn;
     EXPECT_LT(timed([&] { quoted = owner.post(server.serviceUrl(kServiceDynaValueData), quote); }), 2s);
@@ -270,56 +277,178 @@ TEST_F(ClientShareTest, APipeliningFloodFromManyAddressesMakesRoomFromItselfWhil
     HttpClient fresh("127.0.0.1");
     EXPECT_LT(timed([&] { quoted = fresh.post(server.serviceUrl(kServiceDynaValueData), quote); }), 2s);
     EXPECT_EQ(quoted.status, 200) << "a new connection of the owner was not let in";
-    EXPECT_TRUE(eventually([&] { return flood.closed() == flood.connections() - floodSlots + 1; }))
-        << "the new connection's room came from the flood";
-    for (HttpClient* kept : {&owner, &bystander}) {
-        const HttpResult again = kept->post(server.serviceUrl(kServiceDynaValueData), quote);
-        EXPECT_EQ(again.status, 200);
-        EXPECT_EQ(again.newConnections, 0) << (kept == &owner ? "the owner's" : "the bystander's") << " connection was closed";
-    }
+    EXPECT_LT(timed([&] { quoted = bystander.post(server.serviceUrl(kServiceDynaValueData), quote); }), 2s);
+    EXPECT_EQ(quoted.status, 200) << "the bystander was not served";
 }
 
-// Requests of one address hold every quick worker and wait on many connections behind them: the
-// owner's request, sent after them all, is taken after at most one more of theirs.
-TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestBetweenTheRequestsAFloodHasSent) {
-    constexpr int32_t kHeldService = 99101;
-    constexpr int kFlood = 24;
-    QuoteServer& server = start(inProcessOptions(), [&](QuoteServer& server) {
-        const RequestHandler noContent = [](const HttpRequest&) {
-            ServiceOutcome outcome;
-            outcome.status = 204;
-            return outcome;
-        };
-        server.services().add(kHeldService, gate.around(noContent, [](const HttpRequest&) { return true; }));
-        server.services().add(kServiceMarketClock,
-                              gate.around(*server.services().find(kServiceMarketClock), [](const HttpRequest&) { return false; }));
+// The largest quote page asked from `from` (a connection each) holds every quick worker and waits
+// behind them; the owner's quote of one security is asked after them all. How many of theirs the
+// workers take before it.
+int quickFloodTakenBeforeTheOwner(ClientShareTest& test, Gate& gate, const std::vector<std::string>& from) {
+    QuoteServer& server = test.startServer(inProcessOptions(), [&](QuoteServer& server) {
+        server.services().add(kServiceDynaValueData, gate.around(*server.services().find(kServiceDynaValueData),
+                                                                 [](const HttpRequest& request) { return request.peer != "127.0.0.1"; }));
     });
+    const std::string largest = rawServiceRequest(kServiceDynaValueData, everySecurityRequest(server.market()).SerializeAsString());
+    const std::string quote = quoteBody(server);
 
     std::vector<int> flood;
-    for (int i = 0; i < kFlood; ++i) {
-        flood.push_back(connectLoopback(server.port(), "127.0.0.2"));
-        ASSERT_GE(flood.back(), 0);
-        const std::string request = rawServiceRequest(kHeldService, "flood");
-        ASSERT_EQ(::send(flood.back(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    for (const auto& address : from) {
+        flood.push_back(connectLoopback(server.port(), address));
+        EXPECT_GE(flood.back(), 0) << address;
+        if (flood.back() >= 0) ::send(flood.back(), largest.data(), largest.size(), MSG_NOSIGNAL);
     }
     // Every quick worker holds one of them, and the rest wait for a worker.
     const int workers = static_cast<int>(SocketServer::quickWorkers());
-    ASSERT_TRUE(eventually([&] { return gate.inHand() == workers && server.network().quickRequestsWaiting() == size_t{kFlood} - workers; }));
+    const size_t queued = from.size() - static_cast<size_t>(workers);
+    EXPECT_TRUE(eventually([&] { return gate.inHand() == workers && server.network().quickRequestsWaiting() == queued; }, kAnswerBound));
     const size_t waiting = server.network().quickRequestsWaiting();
     const size_t before = gate.taken().size();
-    auto owner = std::async(std::launch::async, [&] { return HttpClient("127.0.0.1").post(server.serviceUrl(kServiceMarketClock), "").status; });
-    ASSERT_TRUE(eventually([&] { return server.network().quickRequestsWaiting() == waiting + 1; })) << "the owner's request never waited";
+    auto owner = std::async(std::launch::async, [&] { return HttpClient("127.0.0.1").post(server.serviceUrl(kServiceDynaValueData), quote).status; });
+    EXPECT_TRUE(eventually([&] { return server.network().quickRequestsWaiting() == waiting + 1; })) << "the owner's request never waited";
 
     int floodFirst = 0;
     while (gate.letOneEnd()) {
         const auto taken = gate.taken();
-        if (std::find(taken.begin() + static_cast<long>(before), taken.end(), "") != taken.end()) break;
+        if (std::find(taken.begin() + static_cast<long>(before), taken.end(), quote) != taken.end()) break;
         ++floodFirst;
     }
-    EXPECT_LE(floodFirst, 1) << "requests of the flood taken ahead of the owner's";
+    // The flood's requests still waiting go with their connections, unanswered.
+    for (int fd : flood) ::close(fd);
     gate.open();
     EXPECT_EQ(owner.get(), 200);
-    for (int fd : flood) ::close(fd);
+    return floodFirst;
+}
+
+// The largest quote page asked on many connections of one address holds every quick worker and
+// waits behind them: the owner's quote, asked after them all, is taken after at most one more of theirs.
+TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestBetweenTheRequestsAFloodHasSent) {
+    EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, std::vector<std::string>(24, "127.0.0.2")), 1)
+        << "requests of the flood taken ahead of the owner's";
+}
+
+// The largest quote page asked from 250 addresses of five networks, one connection each: the
+// owner's quote waits for one request of each network at most, not one of each address.
+TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestAfterOneOfEachFloodingNetwork) {
+    EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerAddresses(250, 50)), 5)
+        << "requests of the flood taken ahead of the owner's";
+}
+
+// ---- Connections that send nothing --------------------------------------------------------------
+
+// Strangers' connections that send nothing, opened by a thread of their own: one from each address
+// (Once), or the same opened again whenever the server closes it (Reopen), or one from the next
+// address of the cycle every 5 ms, each left open until the server closes it (Cycle).
+class StrangerConnections {
+public:
+    enum class Mode { Once, Reopen, Cycle };
+    StrangerConnections(uint16_t port, std::vector<std::string> addresses, Mode mode)
+        : port_(port), addresses_(std::move(addresses)), mode_(mode), thread_([this] { run(); }) {}
+    ~StrangerConnections() {
+        stopped_ = true;
+        thread_.join();
+    }
+    // Connections opened, and those the server has closed.
+    int opened() const { return opened_; }
+    int closed() const { return closed_; }
+
+private:
+    void run() {
+        std::vector<std::pair<int, size_t>> open;  // each with the address it came from
+        auto connectFrom = [&](size_t address) {
+            const int fd = connectLoopback(port_, addresses_[address]);
+            if (fd < 0) return;
+            open.emplace_back(fd, address);
+            ++opened_;
+        };
+        std::vector<pollfd> polled;
+        for (size_t next = 0; !stopped_;) {
+            const bool opening = next < addresses_.size() || mode_ == Mode::Cycle;
+            if (opening) connectFrom(next++ % addresses_.size());
+            // Connections the server has closed are closed here too (and opened again, when asked).
+            polled.clear();
+            for (const auto& [fd, address] : open) polled.push_back({fd, POLLIN, 0});
+            const int wait = mode_ == Mode::Cycle ? 5 : opening ? 0 : 10;
+            if (::poll(polled.data(), polled.size(), wait) <= 0) continue;
+            std::vector<size_t> reopen;
+            for (size_t i = polled.size(); i-- > 0;) {
+                if (!polled[i].revents) continue;
+                char byte;
+                if (::recv(polled[i].fd, &byte, 1, MSG_DONTWAIT) > 0) continue;
+                ::close(polled[i].fd);
+                ++closed_;
+                reopen.push_back(open[i].second);
+                open.erase(open.begin() + static_cast<long>(i));
+            }
+            if (mode_ == Mode::Reopen)
+                for (size_t address : reopen) connectFrom(address);
+        }
+        for (const auto& [fd, address] : open) ::close(fd);
+    }
+
+    const uint16_t port_;
+    const std::vector<std::string> addresses_;
+    const Mode mode_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> opened_{0};
+    std::atomic<int> closed_{0};
+    std::thread thread_;
+};
+
+// Strangers fill the cap from 300 addresses with connections that send nothing, reopened as soon
+// as they are closed, or opened without pause from a cycle of 300 addresses: room comes from them,
+// never from a connection whose login the server has taken. The owner's keyed logins are all
+// answered, on a connection kept open from before (which stays open) and on new ones.
+TEST_F(ClientShareTest, StrangersIdleConnectionsFromManyAddressesNeverCloseTheOwnersLogins) {
+    struct Case {
+        const char* what;
+        StrangerConnections::Mode mode;
+    } cases[] = {
+        {"300 addresses each holding a connection, opened again once closed", StrangerConnections::Mode::Reopen},
+        {"connections opened one after another from a cycle of 300 addresses", StrangerConnections::Mode::Cycle},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        QuoteServer& server = startServer(shareOptions(256));
+        ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+        const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
+        const std::string login = loginRequest(kOwner, kOwnerPassword, key).SerializeAsString();
+        HttpClient kept("127.0.0.1");
+        ASSERT_EQ(replyOf(kept.post(server.serviceUrl(kServiceLogin), login))["result"], 0);
+
+        StrangerConnections strangers(server.port(), strangerAddresses(300), each.mode);
+        ASSERT_TRUE(eventually([&] { return strangers.closed() > 0; }, kAnswerBound)) << "the strangers never filled the cap";
+        int answeredOnKept = 0, answeredOnNew = 0;
+        for (int i = 0; i < 20; ++i) {
+            const HttpResult onKept = kept.post(server.serviceUrl(kServiceLogin), login);
+            answeredOnKept += replyOf(onKept)["result"] == 0 && onKept.newConnections == 0;
+            HttpClient fresh("127.0.0.1");
+            answeredOnNew += replyOf(fresh.post(server.serviceUrl(kServiceLogin), login))["result"] == 0;
+        }
+        EXPECT_EQ(answeredOnKept, 20) << "logins answered on the connection the owner kept open";
+        EXPECT_EQ(answeredOnNew, 20) << "logins answered on new connections";
+        EXPECT_GT(strangers.closed(), 0);
+    }
+}
+
+// A thousand addresses of four networks each open one connection and send nothing: the owner's
+// four connections, open from before, stay open.
+TEST_F(ClientShareTest, AThousandIdleConnectionsFromAThousandAddressesLeaveTheOwnersKeptConnectionsOpen) {
+    QuoteServer& server = startServer(shareOptions(256));
+    const std::string quote = quoteBody(server);
+    std::vector<std::unique_ptr<HttpClient>> owner;
+    for (int i = 0; i < 4; ++i) {
+        owner.push_back(std::make_unique<HttpClient>("127.0.0.1"));
+        ASSERT_EQ(owner.back()->post(server.serviceUrl(kServiceDynaValueData), quote).status, 200);
+    }
+    StrangerConnections strangers(server.port(), strangerAddresses(1000), StrangerConnections::Mode::Once);
+    ASSERT_TRUE(eventually([&] { return strangers.opened() == 1000 && strangers.closed() >= 1000 - 256; }, kAnswerBound))
+        << strangers.opened() << " opened, " << strangers.closed() << " closed";
+    for (auto& each : owner) {
+        const HttpResult again = each->post(server.serviceUrl(kServiceDynaValueData), quote);
+        EXPECT_EQ(again.status, 200);
+        EXPECT_EQ(again.newConnections, 0) << "an owner's connection kept open was closed";
+    }
 }
 
 }  // namespace

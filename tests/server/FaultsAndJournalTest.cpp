@@ -246,16 +246,28 @@ TEST_F(FaultsTest, AnUndecodableBodyIsJournalledWithItsSecretsMasked) {
     }
 }
 
-// The journal is bounded in bytes as well as in entries: bodies at the size cap do not pile up.
+// The journal is bounded in bytes as well as in entries, and of each body it keeps a bounded head:
+// bodies as large as a route takes do not pile up.
 TEST_F(FaultsTest, TheJournalKeepsABoundedNumberOfBytes) {
-    const std::string large(1024 * 1024, 'q');  // kept as 3 MiB of hex: it does not decode
-    for (int i = 0; i < 16; ++i) ASSERT_EQ(client.post(server.serviceUrl(kServiceDynaValueData), large).status, 400);
+    const size_t largest = server.services().maxBodyBytes(kServiceStoreAlarms);
+    ASSERT_GT(largest, Journal::kMaxBodyBytes);
+    const std::string large(largest, 'q');  // kept as hex: it does not decode
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(client.post(server.serviceUrl(kServiceStoreAlarms), large).status, 400);
     size_t bytes = 0;
     const auto entries = server.journal().entries();
     for (const auto& entry : entries) bytes += entry.body.size() + entry.target.size();
     EXPECT_LE(bytes, size_t{32} * 1024 * 1024);
-    EXPECT_GE(entries.size(), 8u) << "the latest are kept";
-    EXPECT_EQ(entries.back().body.size(), 3 * large.size() - 1);
+    EXPECT_EQ(entries.size(), 16u) << "the latest are kept";
+    EXPECT_EQ(entries.back().body, hexText(large.substr(0, Journal::kMaxBodyBytes)).substr(0, Journal::kMaxBodyBytes));
+    // A text is cut where a character ends.
+    auto chinese = [](size_t characters) {
+        std::string text = "ab";
+        for (size_t i = 0; i < characters; ++i) text += "中";
+        return text;
+    };
+    Journal cut;
+    cut.record({kNoService, "POST", "/c", {}, chinese(Journal::kMaxBodyBytes), true});
+    EXPECT_EQ(cut.entries()[0].body, chinese((Journal::kMaxBodyBytes - 2) / 3));
     // The newest entry is kept even when it alone passes the bound.
     Journal small(100, 1000);
     small.record({kNoService, "POST", "/a", {}, std::string(500, 'a'), true});

@@ -17,10 +17,12 @@ HeldFlood::HeldFlood(QuoteServer& server, const std::vector<int32_t>& serviceIds
     : server_(server), isFlood_(std::move(isFlood)) {
     for (int32_t id : serviceIds) {
         const RequestHandler answer = *server.services().find(id);
-        server.services().add(id, RequestHandler([this, answer](const HttpRequest& request) {
+        server.services().add(id,
+                              RequestHandler([this, answer](const HttpRequest& request) {
                                   take(isFlood_(request));
                                   return answer(request);
-                              }));
+                              }),
+                              server.services().maxBodyBytes(id));
     }
     for (const auto& prefix : pagePrefixes) {
         const PageRoute route = *server.services().findPage(prefix);

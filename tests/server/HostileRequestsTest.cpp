@@ -9,6 +9,7 @@
 #include "MarketDateTimeRep.pb.h"
 #include "MinuteLineReply.pb.h"
 #include "market/Bars.h"
+#include "services/JsonParameters.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,8 @@ const int32_t kJsonServices[] = {
     kServiceAssessStock, kServiceExplain, kServiceGame};
 
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+// Far deeper than any reader takes, in a body no larger than a service takes.
+constexpr size_t kDeep = 30000;
 
 bool isValidUtf8(const std::string& text) {
     try {
@@ -130,8 +133,8 @@ TEST_F(HostileRequestsTest, WhatTheClientSentIsNeverTrustedInTheReply) {
         {"host of invalid UTF-8", R"({"method":"quickStartNewGame","id":1})", {"Host: \xff\xfe"}},
         {"host with a path", R"({"method":"quickStartNewGame","id":1})", {"Host: evil.example/x?"}},
         {"id of invalid UTF-8", "{\"method\":\"qryUserInfo\",\"id\":\"\xc3\x28\"}", {}},
-        {"id nested deep", R"({"method":"qryUserInfo","id":)" + nested(100000) + "}", {}},
-        {"id as a long text", R"({"method":"qryUserInfo","id":")" + std::string(100000, 'x') + R"("})", {}},
+        {"id nested deep", R"({"method":"qryUserInfo","id":)" + nested(kDeep) + "}", {}},
+        {"id as a long text", R"({"method":"qryUserInfo","id":")" + std::string(60000, 'x') + R"("})", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,8 +149,38 @@ TEST_F(HostileRequestsTest, WhatTheClientSentIsNeverTrustedInTheReply) {
     expectServing();
 }
 
+// What a short text of empty arrays or objects parses into would take megabytes: the parse stops
+// at a bound of values, as at a bound of depth, and a service answers such a request as one
+// without parameters.
+TEST_F(HostileRequestsTest, JsonFromClientsIsParsedUpToItsBoundsOfValuesAndDepth) {
+    auto lists = [](size_t values) {  // the outer list and `values - 1` inside it
+        std::string text = "[[]";
+        for (size_t i = 2; i < values; ++i) text += ",[]";
+        return text + "]";
+    };
+    EXPECT_TRUE(parseClientJson(lists(kMaxJsonValues)).is_array());
+    EXPECT_TRUE(parseClientJson(lists(kMaxJsonValues + 1)).is_discarded());
+    EXPECT_TRUE(parseClientJson(R"({"a":[1,"b",null,true,{}]})", kMaxJsonDepth, 7).is_object());
+    EXPECT_TRUE(parseClientJson(R"({"a":[1,"b",null,true,{}]})", kMaxJsonDepth, 6).is_discarded());
+    EXPECT_TRUE(parseClientJson(nested(kMaxJsonDepth)).is_array());
+    EXPECT_TRUE(parseClientJson(nested(kMaxJsonDepth + 1)).is_discarded());
+    EXPECT_TRUE(parseClientJson("[1] [2]").is_discarded());
+    EXPECT_TRUE(parseClientJson("[1").is_discarded());
+
+    ASSERT_TRUE(server.users().addMember("13800138000", "abc123"));
+    const std::string token = server.users().issueToken(server.users().findByName("13800138000")->id);
+    const std::string padded = R"({"token":")" + token + R"(","cls":".","ids":)" + lists(2 * kMaxJsonValues) + "}";
+    auto result = postJson(kServiceOptionalStockAdd, padded);
+    ASSERT_EQ(result.code, CURLE_OK) << "the server has gone";
+    EXPECT_EQ(result.status, 200);
+    zt_pb::MessageCommon reply;
+    ASSERT_TRUE(reply.ParseFromString(result.body));
+    EXPECT_EQ(json::parse(reply.msgdata(), nullptr, false).value("result", 0), 1) << reply.msgdata();
+    expectServing();
+}
+
 TEST_F(HostileRequestsTest, DeepNestingIsRefusedWhereverJsonIsRead) {
-    const std::string deep = nested(100000);
+    const std::string deep = nested(kDeep);
     HttpClient push;
     auto sent = push.post(server.baseUrl() + "/push/v1/send",
                           R"({"audience":{"tags":["MSG_ON"]},"payload":)" + deep + "}");

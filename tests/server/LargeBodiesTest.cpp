@@ -1,6 +1,8 @@
-// Bodies up to the size cap on every route that reads one: each is answered, and the server serves
-// on. What the journal keeps of such a body is masked by one pass over its bytes; a pattern matcher
-// that recursed per byte once took the whole server down with one anonymous request.
+// Bodies up to the size cap on every route that reads one: each is answered, one far larger than
+// its route takes refused (413) from its head before it is read, and the server serves on. What the
+// journal keeps of such a body is masked by one pass over its bytes; a pattern matcher that recursed
+// per byte once took the whole server down with one anonymous request. What a request grows into
+// once read (parsed values, the journal's copy) is bounded and counted in the memory budget.
 
 #include "ServerTestSupport.h"
 
@@ -18,7 +20,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,7 +31,7 @@
 namespace zt::server::test {
 namespace {
 
-constexpr size_t kBodyCap = HttpLimits{}.maxBodyBytes;
+const size_t kBodyCap = HttpLimits{}.maxBodyBytes;
 
 // A "token" value left open to the end of the body, as a hand-written client might send it.
 std::string openToken(size_t size) {
@@ -55,7 +59,21 @@ struct Route {
 
 class LargeBodiesTest : public ServerTest {
 protected:
-    explicit LargeBodiesTest(ServerOptions options = defaultOptions()) : ServerTest(std::move(options)) {}
+    // A service of the test's own that takes bodies at the size cap.
+    static constexpr int32_t kLargeService = 99103;
+    explicit LargeBodiesTest(ServerOptions options = defaultOptions()) : ServerTest(std::move(options)) {
+        server.services().add(kLargeService, ServiceHandler([](const std::string&) {
+                                  ServiceOutcome outcome;
+                                  outcome.status = 204;
+                                  return outcome;
+                              }),
+                              kBodyCap);
+    }
+    // The largest body `route` takes.
+    size_t boundOf(const Route& route) {
+        const auto head = parseHttpRequest(route.method + " " + route.target + " HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
+        return server.maxBodyBytes(head.request);
+    }
     // The status of the answer to one request sent whole over a connection of its own; 0 when the
     // connection ended without one.
     int statusOf(const Route& route, const std::string& body) {
@@ -88,16 +106,20 @@ protected:
     }
 };
 
-TEST_F(LargeBodiesTest, AnOpenTokenOf100kBIsAnsweredAndItsSecretMasked) {
-    EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(100000)), 404);
-    // A JSON service of its own (a login's body is refused far below this size).
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(100000)), 200);
+// The journal keeps the head of a body, the largest a route takes too, with its secrets masked.
+TEST_F(LargeBodiesTest, AnOpenTokenAsLargeAsARouteTakesIsAnsweredAndItsSecretMasked) {
+    const Route nowhere{"POST", "/nowhere"}, alarms{"POST", "/?protoID=" + std::to_string(kServiceStoreAlarms)};
+    ASSERT_GE(boundOf(alarms), size_t{500000}) << "the largest body a service takes";
+    EXPECT_EQ(statusOf(nowhere, openToken(boundOf(nowhere))), 404);
+    EXPECT_EQ(statusOf(alarms, envelopedOpenToken(boundOf(alarms))), 200);
     ASSERT_TRUE(serving());
     const auto entries = server.journal().entries();
     ASSERT_GE(entries.size(), 2u);
-    const std::string secret(100000 - 10, 'x');
-    for (const auto& entry : entries) EXPECT_EQ(entry.body.find(std::string(1000, 'x')), std::string::npos) << entry.target;
-    EXPECT_NE(entries[0].body.find(maskedSecret(secret)), std::string::npos);
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.body.find(std::string(1000, 'x')), std::string::npos) << entry.target;
+        EXPECT_LE(entry.body.size(), Journal::kMaxBodyBytes) << entry.target;
+    }
+    EXPECT_NE(entries[0].body.find(maskedSecret(std::string(boundOf(nowhere) - 10, 'x'))), std::string::npos);
 }
 
 TEST_F(LargeBodiesTest, BodiesOfOneAndFourMegabytesOnEveryRouteAreAnswered) {
@@ -208,13 +230,122 @@ TEST_F(LargeBodiesTest, LoginsAndFormsFarLargerThanAnyAreRefusedBeforeTheyWaitFo
     EXPECT_TRUE(serving());
 }
 
-TEST_F(LargeBodiesTest, ABodyAtTheCapIsReadAndOneByteMoreRefused) {
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(kBodyCap)), 200);
-    EXPECT_EQ(statusOf({"POST", "/nowhere"}, openToken(kBodyCap)), 404);
-    EXPECT_EQ(statusOf({"POST", "/?protoID=20200"}, openToken(kBodyCap)), 400);  // no message
-    // Refused from its head, before a byte of the body is read.
-    const std::string head = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap + 1) + "\r\n\r\n";
-    EXPECT_EQ(exchangeRaw(server.port(), {head}).bytes.rfind("HTTP/1.1 413", 0), 0u);
+// Every route takes a body up to its bound and refuses one byte more (413) from the request's head,
+// before the body is read and without a word in the journal. The server's own routes take far less
+// than the cap (a few hundred KiB at most, where requests take a few KiB); a route may take bodies
+// up to the cap, never past it.
+TEST_F(LargeBodiesTest, EveryRouteReadsABodyAtItsBoundAndRefusesOneByteMoreFromItsHead) {
+    auto all = routes();
+    const std::string large = "/?protoID=" + std::to_string(kLargeService);
+    for (const Route& route : all) {
+        if (route.target != large) {
+            EXPECT_LE(boundOf(route), kBodyCap / 8) << route.method << " " << route.target;
+        }
+    }
+    for (const Route& route : all) {
+        const size_t bound = boundOf(route);
+        SCOPED_TRACE(route.method + " " + route.target + " takes " + std::to_string(bound));
+        EXPECT_LE(bound, kBodyCap);
+        const int status = statusOf(route, openToken(bound));
+        EXPECT_NE(status, 413);
+        EXPECT_NE(status, 0);
+        const size_t journalled = server.journal().size();
+        const std::string head = route.method + " " + route.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                 std::to_string(bound + 1) + "\r\n\r\n";
+        EXPECT_EQ(exchangeRaw(server.port(), {head}).bytes.rfind("HTTP/1.1 413", 0), 0u) << "answered before the body came";
+        EXPECT_EQ(server.journal().size(), journalled);
+    }
+    const std::string pastCap = "POST /?protoID=" + std::to_string(kLargeService) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                std::to_string(kBodyCap + 1) + "\r\n\r\n";
+    EXPECT_EQ(exchangeRaw(server.port(), {pastCap}).bytes.rfind("HTTP/1.1 413", 0), 0u);
+    EXPECT_TRUE(serving());
+}
+
+// A login, a service that reads a small JSON object, another that reads a list, one that stores a
+// text: each far smaller than the size cap. Floods of 4 MiB bodies to them from many addresses,
+// shaped to parse into as much as they can, are refused from their heads; the same shapes at the
+// bound of their routes are answered, their parse stopped at its bound; and the owner is served
+// within 2 s throughout.
+class BodyFloodTest : public LargeBodiesTest {
+protected:
+    static ServerOptions options() {
+        auto options = defaultOptions();
+        options.passwordHashIterations = 1000;  // the owner's login waits on the flood, not on its hash
+        return options;
+    }
+    BodyFloodTest() : LargeBodiesTest(options()) {}
+};
+
+TEST_F(BodyFloodTest, FloodsOfBodiesFarLargerThanTheirRoutesAreRefusedAndTheOwnerIsServed) {
+    // `{"token":"x","pad":[{},{},...]}` and `[[],[],...]` of `size` bytes.
+    auto padded = [](size_t size) {
+        std::string text = R"({"token":"x","pad":[{})";
+        while (text.size() + 5 < size) text += ",{}";
+        return text + "]}";
+    };
+    auto lists = [](size_t size) {
+        std::string text = "[[]";
+        while (text.size() + 4 < size) text += ",[]";
+        return text + "]";
+    };
+    auto enveloped = [](const std::string& text) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(text);
+        return request.SerializeAsString();
+    };
+    struct Case {
+        const char* what;
+        Route route;
+        std::function<std::string(size_t)> body;
+        int statusAtBound;
+    } cases[] = {
+        {"a padded object to the nickname service", {"POST", "/?protoID=3700"}, [&](size_t n) { return enveloped(padded(n - 8)); }, 200},
+        {"lists to the watchlist", {"POST", "/?protoID=4600"}, [&](size_t n) { return enveloped(lists(n - 8)); }, 200},
+        {"a padded object to the stored entries", {"POST", "/?protoID=4700"}, [&](size_t n) { return enveloped(padded(n - 8)); }, 200},
+        {"plain bytes to the stored entries", {"POST", "/?protoID=4700"}, [](size_t n) { return std::string(n, 'p'); }, 400},
+        {"plain bytes to a path nobody serves", {"POST", "/nowhere"}, [](size_t n) { return std::string(n, 'p'); }, 404},
+        {"a login", {"POST", "/?protoID=3003"}, [&](size_t n) { return enveloped(padded(n - 8)); }, 200},
+    };
+    ASSERT_TRUE(server.users().addMember("13900139000", "pw1"));
+    const std::string login = loginRequest("13900139000", "pw1").SerializeAsString();
+    const std::string quote = quoteRequest(server.market().securities().front().id, {4}).SerializeAsString();
+    const auto strangers = strangerAddresses(16, 4);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const size_t bound = boundOf(each.route);
+        ASSERT_LT(bound, kBodyCap / 4);
+        EXPECT_EQ(statusOf(each.route, each.body(bound)), each.statusAtBound) << "at the route's bound";
+
+        const std::string flood = each.route.method + " " + each.route.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                  std::to_string(kBodyCap) + "\r\n\r\n" + each.body(kBodyCap);
+        std::atomic<int> refused{0}, other{0};
+        std::atomic<bool> stopped{false};
+        std::vector<std::thread> threads;
+        for (const auto& address : strangers) {
+            threads.emplace_back([&, address] {
+                for (int i = 0; i < 3 && !stopped; ++i) {
+                    const int fd = connectLoopback(server.port(), address);
+                    if (fd < 0) continue;
+                    ::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+                    const RawResult answer = receive(fd);
+                    ::close(fd);
+                    (answer.bytes.rfind("HTTP/1.1 413", 0) == 0 ? refused : other)++;
+                }
+            });
+        }
+        HttpClient owner("127.0.0.1");
+        for (int i = 0; i < 5; ++i) {
+            for (const auto& [service, body] : {std::pair{kServiceDynaValueData, quote}, std::pair{kServiceLogin, login}}) {
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(owner.post(server.serviceUrl(service), body).status, 200);
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the owner waited on service " << service;
+            }
+        }
+        stopped = true;
+        for (auto& thread : threads) thread.join();
+        EXPECT_EQ(other, 0) << "flood bodies not refused";
+        EXPECT_GT(refused, 0);
+    }
     EXPECT_TRUE(serving());
 }
 
@@ -233,7 +364,8 @@ protected:
 };
 
 TEST_F(BodyBudgetTest, BodiesPastTheBudgetAreRefusedAndTheOwnerIsServed) {
-    const std::string head = "POST /?protoID=3003 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kBodyCap) + "\r\n\r\n";
+    const std::string head = "POST /?protoID=" + std::to_string(kLargeService) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             std::to_string(kBodyCap) + "\r\n\r\n";
     // Each stranger sends a head announcing a body at the cap.
     constexpr size_t kStrangers = 20, kLetIn = 2;
     std::vector<pollfd> strangers;
@@ -264,26 +396,29 @@ TEST_F(BodyBudgetTest, BodiesPastTheBudgetAreRefusedAndTheOwnerIsServed) {
 
     for (const auto& stranger : strangers) ::close(stranger.fd);
     ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == 0; })) << server.network().bufferedBytes();
-    EXPECT_EQ(statusOf({"POST", "/?protoID=3100"}, envelopedOpenToken(kBodyCap)), 200) << "the budget came back";
+    EXPECT_EQ(statusOf({"POST", "/?protoID=" + std::to_string(kLargeService)}, envelopedOpenToken(kBodyCap)), 204) << "the budget came back";
 }
 
 // Bodies being answered hold the budget until their answers are made, whether their clients wait
-// or have left: a large body past it is refused meanwhile, and taken again once they are answered.
+// or have left, with what answering them may make of them: a large body past it is refused
+// meanwhile, and taken again once they are answered.
 TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered) {
     constexpr int32_t kHeldService = 99102;
     std::mutex mutex;
     std::condition_variable changed;
     int inHand = 0;
     bool open = false;
-    server.services().add(kHeldService, ServiceHandler([&](const std::string&) {
-        std::unique_lock lock(mutex);
-        ++inHand;
-        changed.notify_all();
-        changed.wait(lock, [&] { return open; });
-        ServiceOutcome outcome;
-        outcome.status = 204;
-        return outcome;
-    }));
+    server.services().add(kHeldService,
+                          ServiceHandler([&](const std::string&) {
+                              std::unique_lock lock(mutex);
+                              ++inHand;
+                              changed.notify_all();
+                              changed.wait(lock, [&] { return open; });
+                              ServiceOutcome outcome;
+                              outcome.status = 204;
+                              return outcome;
+                          }),
+                          kBodyCap);
     const std::string body(kBodyCap, 'b');
     const std::string request = rawServiceRequest(kHeldService, body);
     // Two strangers' bodies, each at the cap, read whole and held by the workers.
@@ -297,7 +432,9 @@ TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered)
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, kAnswerBound, [&] { return inHand == 2; }));
     }
-    EXPECT_GE(server.network().bufferedBytes(), 2 * request.size()) << "bodies with the workers left the budget";
+    // Each counts with what answering it may make of it (as of the network thread's next turn).
+    EXPECT_TRUE(eventually([&] { return server.network().bufferedBytes() >= 2 * (request.size() + decodingBytes(request.size())); }))
+        << "bodies with the workers, or what they grow into, left the budget: " << server.network().bufferedBytes();
     // A third finds no room for its body, and the owner is served.
     const int third = connectLoopback(server.port(), "127.0.0.4");
     ASSERT_GE(third, 0);

@@ -3,7 +3,9 @@
 // as an account's name does, so how long a login waits tells no names apart; and the forms (sign-up,
 // QQ) do not queue behind the logins. Waits are counted in flood answers, not in seconds. A flood
 // from other addresses, however many names, QQ numbers or accounts it brings, holds up the owner's
-// address by one turn per flooding address: counted in the turns the workers give.
+// address by one turn per flooding address, and a flood from other networks by one turn per
+// flooding network however many addresses it holds there (one member's own keyed logins by one
+// turn in all): counted in the turns the workers give.
 
 #include "HeldFlood.h"
 #include "ServerTestSupport.h"
@@ -189,14 +191,22 @@ struct FloodOf {
     std::function<std::string(int, int)> body;
 };
 
-// For one address and for several: a fresh server whose slow workers hold the requests from
-// addresses other than the owner's, a flood of `floodOf(server)` from those addresses, and the
-// owner's requests one after another. Each waits for one turn of each flooding address at most,
-// however many connections, names, numbers or accounts the flood holds.
-void expectOneTurnPerFloodingAddress(const std::function<FloodOf(QuoteServer&)>& floodOf, const std::vector<OwnerRequest>& owner) {
-    const std::vector<std::vector<std::string>> addressSets{{"127.0.0.2"}, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}};
-    for (const auto& addresses : addressSets) {
-        SCOPED_TRACE(std::to_string(addresses.size()) + " flooding addresses");
+// Where a flood comes from: one connection from each address (at least kFloodConnections in all),
+// and the flood requests the owner's may follow at most.
+struct FloodingFrom {
+    const char* what;
+    std::vector<std::string> addresses;
+    size_t turns;
+};
+
+// For each of `from`: a fresh server whose slow workers hold the requests from addresses other than
+// the owner's, a flood of `floodOf(server)` from those addresses, and the owner's requests one after
+// another. Each waits for the turns `from` allows at most, however many connections, names, numbers
+// or accounts the flood holds.
+void expectTurnsAtMost(const std::function<FloodOf(QuoteServer&)>& floodOf, const std::vector<OwnerRequest>& owner,
+                       const std::vector<FloodingFrom>& from) {
+    for (const auto& each : from) {
+        SCOPED_TRACE(each.what);
         ServerOptions options = turnOptions();
         options.passwordHashIterations = 1000;  // the workers' turns are counted, not the time a hash takes
         QuoteServer server(options);
@@ -204,17 +214,29 @@ void expectOneTurnPerFloodingAddress(const std::function<FloodOf(QuoteServer&)>&
                         [](const HttpRequest& request) { return request.peer != kOwnerAddress; });
         server.start();
         const FloodOf what = floodOf(server);
-        flood.start(what.url, kFloodConnections, addresses, what.body);
+        flood.start(what.url, std::max(kFloodConnections, static_cast<int>(each.addresses.size())), each.addresses, what.body);
         HttpClient client(kOwnerAddress);
-        for (const auto& each : owner) {
+        for (const auto& request : owner) {
             bool answered = false;
-            const auto floodTurns = flood.floodTurnsBefore([&] { answered = each.send(server, client); });
-            EXPECT_TRUE(answered) << each.what;
-            ASSERT_TRUE(floodTurns) << each.what;
-            EXPECT_LE(*floodTurns, addresses.size()) << each.what << ": flood requests taken ahead of it";
+            const auto floodTurns = flood.floodTurnsBefore([&] { answered = request.send(server, client); });
+            EXPECT_TRUE(answered) << request.what;
+            ASSERT_TRUE(floodTurns) << request.what;
+            EXPECT_LE(*floodTurns, each.turns) << request.what << ": flood requests taken ahead of it";
         }
     }
 }
+
+// From one address and from four of the owner's own network: one turn per flooding address.
+void expectOneTurnPerFloodingAddress(const std::function<FloodOf(QuoteServer&)>& floodOf, const std::vector<OwnerRequest>& owner) {
+    expectTurnsAtMost(floodOf, owner,
+                      {{"1 flooding address", {"127.0.0.2"}, 1},
+                       {"4 flooding addresses", {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 4}});
+}
+
+// From addresses of other networks: one turn per flooding network.
+const std::vector<FloodingFrom> kOtherNetworks = {{"10 addresses of 2 networks", strangerAddresses(10, 5), 2},
+                                                  {"50 addresses of 5 networks", strangerAddresses(50, 10), 5},
+                                                  {"250 addresses of 5 networks", strangerAddresses(250, 50), 5}};
 
 json loginOf(QuoteServer& server, HttpClient& client, const std::string& body) {
     return replyOf(client.post(server.serviceUrl(kServiceLogin), body));
@@ -235,6 +257,51 @@ TEST(LoginTurnsByClientTest, MadeUpNamesFromOtherAddressesHoldUpTheOwnersLoginBy
           [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0; }},
          {"a wrong login of the owner's name",
           [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "wrong"))["result"] == 1; }}});
+}
+
+TEST(LoginTurnsByClientTest, MadeUpNamesFromManyNetworksHoldUpTheOwnersLoginByATurnPerNetwork) {
+    expectTurnsAtMost(
+        [](QuoteServer& server) {
+            return FloodOf{server.serviceUrl(kServiceLogin), [](int c, int i) { return loginBody(madeUpName(c, i), "guess"); }};
+        },
+        {{"the owner's login without a key",
+          [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0; }}},
+        kOtherNetworks);
+}
+
+TEST(LoginTurnsByClientTest, MadeUpQQNumbersFromManyNetworksHoldUpTheOwnersFormsByATurnPerNetwork) {
+    expectTurnsAtMost(
+        [](QuoteServer& server) {
+            return FloodOf{server.baseUrl() + "/qq/authorize",
+                           [](int c, int i) { return "appid=100&number=" + std::to_string(20000000 + c * 10000 + i) + "&password=guess"; }};
+        },
+        {{"a reset code",
+          [](QuoteServer& server, HttpClient& client) {
+              return pageSays(server, client, "/zentar/Account/resetmobilewhite", std::string("step=code&mobile=") + kMember, "验证码已发送至");
+          }},
+         {"a sign-up",
+          [](QuoteServer& server, HttpClient& client) {
+              return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123", "注册成功");
+          }}},
+        {kOtherNetworks.back()});
+}
+
+// One member's own keyed logins from 250 addresses of five networks take that account's one turn:
+// the owner's keyed login waits for one of them at most.
+TEST(LoginTurnsByClientTest, OneMembersKeyedLoginsFromManyNetworksHoldUpTheOwnersKeyedLoginByOneTurn) {
+    expectTurnsAtMost(
+        [](QuoteServer& server) {
+            const std::string name = "13500001000";
+            server.users().addMember(name, "flood1");
+            const auto issued = server.users().issueLogin(server.users().findByName(name)->id, std::nullopt);
+            const std::string body = loginBody(name, "flood1", issued->deviceKey);
+            return FloodOf{server.serviceUrl(kServiceLogin), [body](int, int) { return body; }};
+        },
+        {{"the owner's keyed login", [](QuoteServer& server, HttpClient& client) {
+              const std::string key = server.users().issueLogin(server.users().findByName(kMember)->id, std::nullopt)->deviceKey;
+              return loginOf(server, client, loginBody(kMember, "pw1", key))["result"] == 0;
+          }}},
+        {{"250 addresses of 5 networks", strangerAddresses(250, 50), 1}});
 }
 
 TEST(LoginTurnsByClientTest, MadeUpQQNumbersFromOtherAddressesHoldUpTheOwnersFormsByATurnPerAddress) {

@@ -278,14 +278,15 @@ TEST_F(PushChannelTest, ADeviceCarriesAFewShortTags) {
     } cases[] = {
         {"a handful", {"GUEST", "MSG_ON"}, "", 200},
         {"as many as a device carries", json(std::vector<std::string>(kMaxTagsPerDevice, "x")), "", 200},
-        {"100,000 tags", many, "", 400},
+        {"1,000 tags", json(std::vector<std::string>(1000, "t")), "", 400},
+        {"100,000 tags: far more than a request of the channel takes, refused from its head", many, "", 413},
         {"a tag of 1 kB", {std::string(1000, 't')}, "", 400},
         {"an alias of 1 kB", {"GUEST"}, std::string(1000, '1'), 400},
     };
     for (const auto& c : cases) EXPECT_EQ(setTags("tagged", c.tags, c.alias, ""), c.status) << c.what;
     EXPECT_EQ(server.push().tagsOf("tagged"), (std::set<std::string>{"GUEST", "x"}));  // the login tag follows the alias
     auto sent = request("POST", url("send"), json{{"audience", {{"tags", many}}}, {"payload", 1}}.dump(), kOperatorKey);
-    EXPECT_EQ(sent.status, 400);
+    EXPECT_EQ(sent.status, 413);
 }
 
 TEST_F(PushChannelTest, HeldPollsLeaveRequestsServed) {
@@ -360,7 +361,8 @@ TEST_F(PushChannelTest, RegistrationTakesOnlyShortKeys) {
         {"an app key and a channel as long as a tag", std::string(kMaxTagBytes, 'k'), std::string(kMaxTagBytes, 'c'), 200},
         {"an app key one byte longer", std::string(kMaxTagBytes + 1, 'k'), "c", 400},
         {"a channel one byte longer", "k", std::string(kMaxTagBytes + 1, 'c'), 400},
-        {"an app key of 3 MB", std::string(3 << 20, 'k'), "c", 400},
+        {"an app key of 60 kB", std::string(60000, 'k'), "c", 400},
+        {"an app key of 3 MB: far more than a request of the channel takes, refused from its head", std::string(3 << 20, 'k'), "c", 413},
     };
     for (const auto& c : cases) {
         auto result = request("POST", url("devices"), json{{"deviceToken", "keys"}, {"appKey", c.appKey}, {"channel", c.channel}}.dump());
@@ -369,7 +371,7 @@ TEST_F(PushChannelTest, RegistrationTakesOnlyShortKeys) {
     }
     EXPECT_EQ(server.push().deviceCount(), 1u);
     // A known device shows its secret, but its keys are no longer for that.
-    auto again = request("POST", url("devices"), json{{"deviceToken", "keys"}, {"appKey", std::string(3 << 20, 'k')}}.dump(),
+    auto again = request("POST", url("devices"), json{{"deviceToken", "keys"}, {"appKey", std::string(60000, 'k')}}.dump(),
                          secrets["keys"]);
     EXPECT_EQ(again.status, 400);
 }

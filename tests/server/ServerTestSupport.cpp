@@ -171,6 +171,16 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
+std::vector<std::string> strangerAddresses(size_t count, size_t perNetwork) {
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t network = i / perNetwork;
+        addresses.push_back("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + "." +
+                            std::to_string(1 + i % perNetwork));
+    }
+    return addresses;
+}
+
 const Market& sharedMarket() {
     static const Market market(ServerOptions{}.seed);
     return market;

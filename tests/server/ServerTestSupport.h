@@ -80,6 +80,10 @@ RawResult receive(int fd, const AnswerComplete& complete = wholeAnswers(1), std:
 RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, const AnswerComplete& complete = wholeAnswers(1),
                       std::chrono::milliseconds bound = kAnswerBound);
 
+// `count` strangers' addresses, `perNetwork` in each network from 127.1.0.0/24 on (127.1.0.1 to
+// 127.1.0.<perNetwork>, then 127.1.1.1 and so on): apart from the owner's network at 127.0.0.1.
+std::vector<std::string> strangerAddresses(size_t count, size_t perNetwork = 250);
+
 // The market of the servers' default seed, made once for the tests that read it without a server.
 const Market& sharedMarket();
 

@@ -1,8 +1,9 @@
 // The worker pools' threads: background work runs on idle time, but a job kept waiting for it runs
 // on at a low priority rather than starve, and the next job starts on idle time again; jobs take
 // their turns: one of each lane in turn (a lane ahead first when work comes to it), inside a lane
-// one of each client in turn, and inside a client one of each owner in turn, a bounded number of
-// turns however many clients or owners come.
+// one of each network in turn, inside a network one of each client address in turn, and inside a
+// client one of each owner in turn, a bounded number of turns however many networks, clients or
+// owners come; an owner whose jobs take one turn waits in one, from whatever network it comes.
 
 #include "net/WorkerPool.h"
 
@@ -143,7 +144,46 @@ TEST(WorkerPool, LanesTakeTurnsAndInsideEachLaneItsClientsAndInsideEachClientIts
     for (const auto& each : cases) EXPECT_EQ(orderOf(each.posts), each.order) << each.what;
 }
 
-// However many clients or owners a flood brings, the turns stay bounded; every job still runs.
+// A stranger holds many addresses of few networks: its networks take a turn each, and the owner's
+// network (the owner alone in it) one of its own. An account's own jobs that ask for one turn take
+// one however many networks they come from.
+TEST(WorkerPool, NetworksTakeTurnsBeforeTheirAddressesAndAnAccountsOwnJobsTakeOneTurn) {
+    auto from = [](const char* lane, std::string owner, std::string address) {
+        const std::string network = address.substr(0, address.rfind('.')) + ".0/24";
+        return WorkTurn{lane, std::move(owner), false, std::move(address), network};
+    };
+    auto keyed = [](std::string owner, std::string address) {
+        const std::string network = address.substr(0, address.rfind('.')) + ".0/24";
+        WorkTurn turn{"keyed", std::move(owner), true, std::move(address), network};
+        turn.ownersOneTurn = true;
+        return turn;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, WorkTurn>> posts;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"a network's many addresses hold up another network by one job",
+         {{"a1", from("names", "x", "127.1.0.1")}, {"a2", from("names", "y", "127.1.0.2")}, {"a3", from("names", "z", "127.1.0.3")},
+          {"owner", from("names", "13800138000", "127.0.0.1")}},
+         {"a1", "owner", "a2", "a3"}},
+        {"inside a network its addresses take turns",
+         {{"a1", from("names", "x", "127.1.0.1")}, {"a2", from("names", "y", "127.1.0.1")}, {"b", from("names", "z", "127.1.0.2")},
+          {"other", from("names", "w", "127.2.0.1")}},
+         {"a1", "other", "b", "a2"}},
+        {"one account's keyed jobs from many networks take one turn",
+         {{"m1", keyed("member", "127.1.0.1")}, {"m2", keyed("member", "127.2.0.1")}, {"m3", keyed("member", "127.3.0.1")},
+          {"owner", keyed("13800138000", "127.0.0.1")}},
+         {"m1", "owner", "m2", "m3"}},
+        {"many accounts' keyed jobs of one network take that network's turn",
+         {{"x", keyed("x", "127.1.0.1")}, {"y", keyed("y", "127.1.0.2")}, {"z", keyed("z", "127.1.0.3")},
+          {"owner", keyed("13800138000", "127.0.0.1")}},
+         {"x", "owner", "y", "z"}},
+    };
+    for (const auto& each : cases) EXPECT_EQ(orderOf(each.posts), each.order) << each.what;
+}
+
+// However many networks, clients or owners a flood brings, the turns stay bounded; every job still runs.
 TEST(WorkerPool, PastTheirOwnTurnsALanesClientsAndAClientsOwnersShareABoundedNumber) {
     const int many = static_cast<int>(WorkerPool::kOwnTurns + 20 * WorkerPool::kSharedTurns);
     struct Case {
@@ -156,6 +196,12 @@ TEST(WorkerPool, PastTheirOwnTurnsALanesClientsAndAClientsOwnersShareABoundedNum
         {"as many clients, a name each",
          [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)}; },
          &WorkerPool::TurnsWaiting::clients},
+        {"as many networks, an address each",
+         [](int i) {
+             const std::string network = "10." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+             return WorkTurn{"names", "made-up-" + std::to_string(i), false, network + ".1", network + ".0/24"};
+         },
+         &WorkerPool::TurnsWaiting::networks},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
