@@ -3,11 +3,13 @@
 //   /qq/authorize?appid=<id>           the stand-in QQ platform's sign-in form (QQ number, password);
 //                                      its POST answers by refreshing to "tencent<id>://qzapp/authorize?
 //                                      result=success&openid=...&access_token=..." (a token for one login)
-//   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers
+//   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers (the
+//                                      same form sent again, its answer lost, is answered as the first)
 //   /zentar/Account/resetmobilewhite   the reset form: a mobile number, for which a code goes to
 //                                      the server's console, then the code and the new password
 //                                      (a code takes ResetCodes::kMissesPerCode misses, then is void
-//                                      and the page asks for the number again)
+//                                      and the page asks for the number again; the same form sent
+//                                      again, its answer lost, is answered as the first)
 //   /zentar/Suggestion/index           the feedback form (a text area), sent by the page's script
 //                                      "vmSuggestion.SubmitSuggestion()"
 //   /www/ZentarClientStatic/mc/images/userpic/218/<n>.png   the avatar pictures
@@ -31,6 +33,7 @@
 
 namespace zt::server {
 
+class AnsweredWrites;
 class SignUpRate;
 class UserStore;
 
@@ -127,7 +130,7 @@ private:
 // Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins that guess wait
 // as `backOff` says, and a reset ends the pause of the number's logins.
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
-                          LoginBackOff& backOff);
+                          LoginBackOff& backOff, AnsweredWrites& answers);
 
 // The turn on the slow pool of a POST to the page `pageId`, which hashes a password (in the forms'
 // lane, by the number the form is for); none for a page that does not.

@@ -154,6 +154,44 @@ TEST_F(AccountServicesTest, PasswordChangeChecksTheAccountAndTheOldPasswordAndMa
     }
 }
 
+// A password change sent again with the same login, its reply lost, is answered as the first and
+// misses nothing: its old password is no longer the member's, which is why checking it again would
+// say "原密码错误". Once another change has come, the first is what it was: a change like any other.
+TEST_F(AccountServicesTest, APasswordChangeSentAgainIsAnsweredAsTheFirstWhileItsPasswordStands) {
+    json login = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2));
+    const std::string token = login["token"], uid = std::to_string(login["id"].get<long long>());
+    const json change = {{"uid", uid}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xyz789"}};
+    const json first = callJson(kServiceAlterPassword, change);
+    ASSERT_EQ(first["retCode"], 0) << first.dump();
+    // More repeats than the misses a pause allows: none of them counts as one.
+    for (int i = 0; i <= LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(callJson(kServiceAlterPassword, change), first);
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["result"], 1);
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2))["result"], 0);
+
+    // The same change from another login is no repeat; nor is it once a later change has come.
+    json other = callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2));
+    json fromOther = change;
+    fromOther["token"] = other["token"];
+    EXPECT_EQ(callJson(kServiceAlterPassword, fromOther)["retMsg"], "原密码错误");
+    ASSERT_EQ(callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", "xyz789"}, {"passwdnew", "abc999"}})["retCode"], 0);
+    EXPECT_EQ(callJson(kServiceAlterPassword, change)["retMsg"], "原密码错误");
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc999", 2))["result"], 0);
+}
+
+// The sign-up and reset forms sent again, their answer lost: the account made (or the password set)
+// a moment ago answers its own form as it did; another password for the number is no repeat.
+TEST_F(AccountServicesTest, ASignUpOrResetFormSentAgainIsAnsweredAsTheFirst) {
+    auto post = [&](const std::string& path, const std::string& form) { return client.post(server.baseUrl() + path, form).body; };
+    const std::string signUp = "mobile=13912345678&password=pw1234";
+    const std::string first = post("/zentar/Account/regmobilewhite", signUp);
+    ASSERT_NE(first.find("注册成功"), std::string::npos) << first;
+    EXPECT_EQ(post("/zentar/Account/regmobilewhite", signUp), first);
+    EXPECT_NE(post("/zentar/Account/regmobilewhite", "mobile=13912345678&password=other1").find("该手机号码已注册"), std::string::npos);
+    EXPECT_EQ(post("/zentar/Account/regmobilewhite", signUp), first) << "a stranger's try leaves the owner's repeat";
+    EXPECT_EQ(server.users().latestRegistered()->userName, "13912345678");
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13912345678", "pw1234", 2))["result"], 0);
+}
+
 TEST_F(AccountServicesTest, JsonFaultSwitches) {
     Fault resultFault;
     resultFault.resultNotZero = true;

@@ -377,12 +377,53 @@ TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {
 }
 
 // Posts of member a (from another client address) and member b as the app sends them: a comment
-// of the portfolio, or a reply under `replyTo`.
+// of the portfolio, or a reply under `replyTo`, each of a text of its own (the same text again at
+// once would be its post sent again).
 json postComment(QuoteServer& server, HttpClient& from, const std::string& token, const std::string& code, int64_t replyTo = 0) {
+    static int posted = 0;
     return relayOn(server, from,
-                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶") +
+                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶" + std::to_string(++posted)) +
                        "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
                    token);
+}
+
+// A comment, a reply or a deletion sent again, its reply lost: answered as the first, stored once and
+// counted once. The same text where the first has been deleted since, or a while later, is a new post.
+TEST_F(CommunityServicesTest, ACommentReplyOrDeletionSentAgainIsAnsweredAsTheFirstAndStoredOnce) {
+    const std::string code = "22000004";
+    const int64_t comments = commentTotal(22000004);
+    auto add = [&](const std::string& token, const std::string& text, int64_t replyTo = 0) {
+        return relay("mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
+                         "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
+                     token);
+    };
+    auto replies = [&](int64_t idx) { return relay("mobilereplylist?token=token-a&code=" + code + "&commentidx=" + std::to_string(idx), "token-a")["message"]; };
+    auto newest = [&] { return relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=1", "token-a")["message"][0]; };
+
+    const json first = add("token-a", "只发一次");
+    ASSERT_EQ(first["retcode"], 1) << first.dump();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(add("token-a", "只发一次"), first);
+    EXPECT_EQ(commentTotal(22000004), comments + 1);
+    const int64_t comment = newest()["idx"];
+    EXPECT_EQ(add("token-b", "只发一次")["retcode"], 1) << "another member's is their own";
+    EXPECT_EQ(commentTotal(22000004), comments + 2);
+
+    ASSERT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    ASSERT_EQ(replies(comment).size(), 1u);
+    const int64_t reply = replies(comment)[0]["idx"];
+
+    // A deletion sent again answers as it did; the text posted again after it is a new comment.
+    const std::string deletion = "mobiledelcomment?token=token-b&commentid=" + std::to_string(reply);
+    ASSERT_EQ(relay(deletion, "token-b")["retmsg"], "删除成功");
+    EXPECT_EQ(relay(deletion, "token-b")["retmsg"], "删除成功");
+    EXPECT_EQ(replies(comment).size(), 0u);
+    EXPECT_EQ(relay("mobiledelcomment?token=token-a&commentid=" + std::to_string(reply), "token-a")["retmsg"], "评论不存在");
+    EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    EXPECT_EQ(replies(comment).size(), 1u);
+    server.clock().step(AnsweredWrites::kRepeatWindow);
+    EXPECT_EQ(add("token-a", "只发一次")["retcode"], 1);
+    EXPECT_EQ(commentTotal(22000004), comments + 3) << "a while later it is said again";
 }
 
 // A member posts at most so many comments and replies a minute and a day (Shanghai's), counted at
