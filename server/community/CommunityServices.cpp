@@ -387,7 +387,7 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     }
     if (operation == "mobiledelcomment") {
         if (!caller) return refusal("请先登录");
-        return deleteEntry(integerOf(query, "commentid"), *caller, textOf(query, "token"));
+        return deleteEntry(integerOf(query, "commentid"), *caller);
     }
     const Portfolio* portfolio = book_.find(static_cast<uint32_t>(integerOf(query, "code")));
     if (operation == "mobilecommentlist") {
@@ -508,19 +508,16 @@ std::vector<StoredComment> CommunityService::threadReplies(const StoredComment& 
     return replies;
 }
 
-json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller, const std::string& token) {
-    const json deleted = {{"retcode", 1}, {"retmsg", "删除成功"}};
-    const std::string request = writeRequest({"delete", token, std::to_string(idx)});
+json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller) {
     auto entry = findEntry(idx);
-    if (!entry) return answers_.find(request) ? deleted : refusal("评论不存在");  // a deletion whose reply was lost
+    if (!entry) return refusal("评论不存在");
     const Portfolio* portfolio = book_.find(entry->code);
     // A comment goes only by its author (and takes its replies); a reply also by the creator.
     bool allowed = entry->userId == caller.id || (entry->replyTo != 0 && portfolio && portfolio->creator.id == caller.id);
     if (!allowed) return refusal("只能删除自己的评论");
-    const InTransaction keep = [&](StateStore::Connection& db) { answers_.keep(db, request, deleted); };
-    if (idx >= kSeededReplyBase) store_.markRemoved(idx, keep);
-    else store_.deleteComment(idx, keep);
-    return deleted;
+    if (idx >= kSeededReplyBase) store_.markRemoved(idx);
+    else store_.deleteComment(idx);
+    return {{"retcode", 1}, {"retmsg", "删除成功"}};
 }
 
 std::string CommunityService::shownName(int64_t userId, const std::string& seededName,

@@ -62,8 +62,8 @@ public:
     static constexpr const char* kTooManyToday = "今日评论已达上限，请明天再试";
 
     // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
-    // A comment or reply and a deletion sent again from the same login because their reply was
-    // lost are answered as the first through `answers`.
+    // A comment or reply sent again from the same login because its reply was lost is answered as
+    // the first through `answers`.
     CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
                      AnsweredWrites& answers, std::shared_ptr<const CommunityMembers> members,
                      std::function<std::string()> commentBase, std::function<std::string()> ownBase);
@@ -99,7 +99,7 @@ private:
     // Stores the comment unless its author has posted the most a minute or a day allows, or the
     // login `token` sent it a moment ago (its reply lost) and it is still there.
     nlohmann::json post(StoredComment comment, const std::string& token);
-    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller, const std::string& token);
+    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller);
 
     ServiceContext context_;
     FaultSwitches& faults_;

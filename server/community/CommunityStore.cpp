@@ -139,11 +139,9 @@ std::optional<StoredComment> CommunityStore::comment(int64_t idx) const {
     return commentOf(rows.front());
 }
 
-bool CommunityStore::deleteComment(int64_t idx, const InTransaction& alsoInside) {
+bool CommunityStore::deleteComment(int64_t idx) {
     return store_.with([&](StateStore::Connection& db) {
-        const bool deleted = db.run("DELETE FROM community_comments WHERE idx = ? OR reply_to = ?", {idx, idx}) > 0;
-        if (deleted && alsoInside) alsoInside(db);
-        return deleted;
+        return db.run("DELETE FROM community_comments WHERE idx = ? OR reply_to = ?", {idx, idx}) > 0;
     });
 }
 
@@ -171,11 +169,8 @@ int64_t CommunityStore::replyCount(int64_t commentIdx) const {
     });
 }
 
-void CommunityStore::markRemoved(int64_t idx, const InTransaction& alsoInside) {
-    store_.transaction([&](StateStore::Connection& db) {
-        db.run("INSERT OR IGNORE INTO community_removed VALUES(?)", {idx});
-        if (alsoInside) alsoInside(db);
-    });
+void CommunityStore::markRemoved(int64_t idx) {
+    store_.with([&](StateStore::Connection& db) { return db.run("INSERT OR IGNORE INTO community_removed VALUES(?)", {idx}); });
 }
 
 std::set<int64_t> CommunityStore::removedBetween(int64_t first, int64_t last) const {

@@ -73,8 +73,8 @@ public:
     // nothing). A post counts against the quota even when its comment is deleted later.
     PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota, const PostRepeats& repeats = {});
     std::optional<StoredComment> comment(int64_t idx) const;
-    // Removes the comment and its replies; `alsoInside` runs in the same transaction.
-    bool deleteComment(int64_t idx, const InTransaction& alsoInside = {});
+    // Removes the comment and its replies.
+    bool deleteComment(int64_t idx);
     // The portfolio's comments (replyTo 0) below `before` (0: from the newest), newest first, at
     // most `size` of them, each with its number of replies: read row by row from the newest, so a
     // page costs the same however many comments there are.
@@ -82,7 +82,7 @@ public:
     std::vector<StoredComment> replies(int64_t commentIdx) const;  // oldest first
     int64_t replyCount(int64_t commentIdx) const;
     // Generated entries that were deleted: remembered by id, so they stay deleted.
-    void markRemoved(int64_t idx, const InTransaction& alsoInside = {});
+    void markRemoved(int64_t idx);
     std::set<int64_t> removedBetween(int64_t first, int64_t last) const;
     int64_t removedCount(int64_t first, int64_t last) const;
 

@@ -87,26 +87,25 @@ PageAnswer signedUp(const std::string& mobile, const std::string& password) {
 }
 
 // Whether the form is one that made its account a moment ago and lost its answer: the number and
-// the password it set, still the account's first. The password is checked as a login's would be,
-// and its misses count as a login's do, so this is no way round the logins' pause.
-bool signUpRepeated(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answers, const std::string& request,
-                    const std::string& mobile, const std::string& password) {
+// the password it set, still the account's first. The kept answer holds no password; the one
+// typed is checked against the account's, once: a form with another is no repeat, and no form of
+// that number is answered as one afterwards, so this is no way to guess the password.
+bool signUpRepeated(UserStore& users, AnsweredWrites& answers, const std::string& request, const std::string& mobile,
+                    const std::string& password) {
     if (!answers.find(request)) return false;
-    const LoginAttempt attempt{mobile, {}};
-    if (backOff.pauseLeft(attempt).count() > 0) return false;
     const LoginCheck check = users.checkLogin(mobile, UserStore::loginDigest(mobile, password));
-    if (!check.user) backOff.failed(attempt, check.known);
+    if (!check.user) answers.forget(request);
     return check.user && check.generation == 0;
 }
 
-PageAnswer signUp(UserStore& users, SignUpRate& signUps, LoginBackOff& backOff, AnsweredWrites& answers, const HttpRequest& request) {
+PageAnswer signUp(UserStore& users, SignUpRate& signUps, AnsweredWrites& answers, const HttpRequest& request) {
     const auto values = FormValues::parse(request.body);
     const std::string mobile = values.value("mobile");
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
     const std::string sameForm = writeRequest({"sign-up", mobile});
-    if (signUpRepeated(users, backOff, answers, sameForm, mobile, password)) return signedUp(mobile, password);
+    if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
     // Only a form that made an account counts, so junk and taken numbers close sign-up for nobody.
     if (!signUps.admit(request.peer)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
     // The answer kept holds no password: a repeat brings its own.
@@ -414,8 +413,8 @@ PageAnswer avatar(const std::string& path) {
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
                           LoginBackOff& backOff, AnsweredWrites& answers) {
     dispatch.addPages(kQQPath, kQQPages, [&users, &backOff](const HttpRequest& request) { return qqAuthorize(users, backOff, request); });
-    dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps, &backOff, &answers](const HttpRequest& request) {
-        return request.method == "POST" ? signUp(users, signUps, backOff, answers, request) : signUpForm();
+    dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps, &answers](const HttpRequest& request) {
+        return request.method == "POST" ? signUp(users, signUps, answers, request) : signUpForm();
     });
     dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff, &answers](const HttpRequest& request) {
         return request.method == "POST" ? reset(users, codes, backOff, answers, request) : resetMobileForm();

@@ -41,4 +41,8 @@ std::optional<AnsweredWrites::Kept> AnsweredWrites::find(std::string_view reques
     return store_.read([&](StateStore::Connection& db) { return find(db, request); });
 }
 
+void AnsweredWrites::forget(std::string_view request) {
+    store_.transaction([&](StateStore::Connection& db) { db.run("DELETE FROM answered_writes WHERE request_digest = ?", {secretDigest(request)}); });
+}
+
 }  // namespace zt::server

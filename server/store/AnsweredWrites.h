@@ -42,6 +42,8 @@ public:
     // What the write of `request` answered within the window, if it was taken.
     std::optional<Kept> find(StateStore::Connection& db, std::string_view request) const;
     std::optional<Kept> find(std::string_view request) const;
+    // Its repeats are answered no more.
+    void forget(std::string_view request);
 
 private:
     std::int64_t nowSeconds() const;

@@ -178,18 +178,23 @@ TEST_F(AccountServicesTest, APasswordChangeSentAgainIsAnsweredAsTheFirstWhileIts
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc999", 2))["result"], 0);
 }
 
-// The sign-up and reset forms sent again, their answer lost: the account made (or the password set)
-// a moment ago answers its own form as it did; another password for the number is no repeat.
-TEST_F(AccountServicesTest, ASignUpOrResetFormSentAgainIsAnsweredAsTheFirst) {
-    auto post = [&](const std::string& path, const std::string& form) { return client.post(server.baseUrl() + path, form).body; };
-    const std::string signUp = "mobile=13912345678&password=pw1234";
-    const std::string first = post("/zentar/Account/regmobilewhite", signUp);
-    ASSERT_NE(first.find("注册成功"), std::string::npos) << first;
-    EXPECT_EQ(post("/zentar/Account/regmobilewhite", signUp), first);
-    EXPECT_NE(post("/zentar/Account/regmobilewhite", "mobile=13912345678&password=other1").find("该手机号码已注册"), std::string::npos);
-    EXPECT_EQ(post("/zentar/Account/regmobilewhite", signUp), first) << "a stranger's try leaves the owner's repeat";
-    EXPECT_EQ(server.users().latestRegistered()->userName, "13912345678");
+// The sign-up form sent again, its answer lost: the account made a moment ago answers its own form
+// as it did. Another password for the number is no repeat, and a guess at it ends the repeats
+// (the member logs in with the password all the same); nor is the form a repeat a while later.
+TEST_F(AccountServicesTest, ASignUpFormSentAgainIsAnsweredAsTheFirst) {
+    auto signUp = [&](const std::string& form) { return client.post(server.baseUrl() + "/zentar/Account/regmobilewhite", form).body; };
+    for (const std::string mobile : {"13912345678", "13912345679"}) {
+        const std::string form = "mobile=" + mobile + "&password=pw1234";
+        const std::string first = signUp(form);
+        ASSERT_NE(first.find("注册成功"), std::string::npos) << first;
+        EXPECT_EQ(signUp(form), first);
+        EXPECT_EQ(server.users().latestRegistered()->userName, mobile);
+    }
+    EXPECT_NE(signUp("mobile=13912345678&password=other1").find("该手机号码已注册"), std::string::npos);
+    EXPECT_NE(signUp("mobile=13912345678&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a guess ends the repeats";
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13912345678", "pw1234", 2))["result"], 0);
+    server.clock().step(AnsweredWrites::kRepeatWindow);
+    EXPECT_NE(signUp("mobile=13912345679&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a while later";
 }
 
 TEST_F(AccountServicesTest, JsonFaultSwitches) {

@@ -387,9 +387,10 @@ json postComment(QuoteServer& server, HttpClient& from, const std::string& token
                    token);
 }
 
-// A comment, a reply or a deletion sent again, its reply lost: answered as the first, stored once and
-// counted once. The same text where the first has been deleted since, or a while later, is a new post.
-TEST_F(CommunityServicesTest, ACommentReplyOrDeletionSentAgainIsAnsweredAsTheFirstAndStoredOnce) {
+// A comment or a reply sent again from the same login, its reply lost: answered as the first,
+// stored once and counted once. The same text where the first has been deleted since, or a while
+// later, or from another login, is a post of its own.
+TEST_F(CommunityServicesTest, ACommentOrReplySentAgainIsAnsweredAsTheFirstAndStoredOnce) {
     const std::string code = "22000004";
     const int64_t comments = commentTotal(22000004);
     auto add = [&](const std::string& token, const std::string& text, int64_t replyTo = 0) {
@@ -413,12 +414,9 @@ TEST_F(CommunityServicesTest, ACommentReplyOrDeletionSentAgainIsAnsweredAsTheFir
     ASSERT_EQ(replies(comment).size(), 1u);
     const int64_t reply = replies(comment)[0]["idx"];
 
-    // A deletion sent again answers as it did; the text posted again after it is a new comment.
-    const std::string deletion = "mobiledelcomment?token=token-b&commentid=" + std::to_string(reply);
-    ASSERT_EQ(relay(deletion, "token-b")["retmsg"], "删除成功");
-    EXPECT_EQ(relay(deletion, "token-b")["retmsg"], "删除成功");
+    // The text posted again after its reply was deleted is a new reply.
+    ASSERT_EQ(relay("mobiledelcomment?token=token-b&commentid=" + std::to_string(reply), "token-b")["retmsg"], "删除成功");
     EXPECT_EQ(replies(comment).size(), 0u);
-    EXPECT_EQ(relay("mobiledelcomment?token=token-a&commentid=" + std::to_string(reply), "token-a")["retmsg"], "评论不存在");
     EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
     EXPECT_EQ(replies(comment).size(), 1u);
     server.clock().step(AnsweredWrites::kRepeatWindow);
