@@ -112,6 +112,8 @@ PageAnswer signUp(UserStore& users, SignUpRate& signUps, AnsweredWrites& answers
     if (!users.addMember(mobile, password, {}, 0, false,
                          [&](StateStore::Connection& db) { answers.keep(db, sameForm, {{"signedUp", mobile}}); })) {
         signUps.withdraw(request.peer);
+        // The first of two alike that crossed may have made it meanwhile.
+        if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
         return signUpForm(mobile, "该手机号码已注册", true);
     }
     return signedUp(mobile, password);

@@ -255,6 +255,33 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
     EXPECT_FALSE(fresh.findByName("13800138000"));
 }
 
+// A password change made just before a restart, its answer lost: sent again to the restarted
+// server, it is answered as the change.
+TEST(PasswordChangeRepeatTest, AChangeSentAgainAfterARestartIsAnsweredAsTheChange) {
+    auto state = scratch("repeat-after-restart");
+    auto options = optionsWithAccounts(state);
+    auto callOn = [](QuoteServer& server, int32_t service, const json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        zt_pb::MessageCommon reply;
+        reply.ParseFromString(HttpClient().post(server.serviceUrl(service), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    json change;
+    {
+        QuoteServer server(options);
+        server.start();
+        const auto id = server.users().findByName("13800138000")->id;
+        change = {{"uid", std::to_string(id)}, {"token", server.users().issueToken(id)}, {"passwdold", "abc123"}, {"passwdnew", "xyz789"}};
+        ASSERT_EQ(callOn(server, kServiceAlterPassword, change)["retCode"], 0);
+    }
+    QuoteServer restarted(options);
+    restarted.start();
+    const json again = callOn(restarted, kServiceAlterPassword, change);
+    EXPECT_EQ(again["retCode"], 0) << again.dump();
+    EXPECT_EQ(again["retMsg"], "修改成功");
+}
+
 }  // namespace
 }  // namespace zt::server::test
 

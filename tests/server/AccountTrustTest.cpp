@@ -350,12 +350,14 @@ TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
         for (int i = 0; i < each.times; ++i)
             EXPECT_NE(client.post(page, "mobile=" + each.mobile + "&password=" + each.password).body.find(each.answer), std::string::npos)
                 << each.what;
+    // The same form at once from six places: one makes the account, and each is answered as it was.
     std::vector<std::future<std::string>> racing;
     for (int i = 0; i < 6; ++i)
         racing.push_back(std::async(std::launch::async, [&] { return HttpClient().post(page, "mobile=13700137001&password=abc123").body; }));
     int made = 0;
     for (auto& answer : racing) made += answer.get().find("注册成功") != std::string::npos;
-    EXPECT_EQ(made, 1);
+    EXPECT_EQ(made, 6);
+    EXPECT_TRUE(server.users().findByName("13700137001"));
     // Two accounts made: three more fill the client's window.
     int accepted = 0;
     for (int i = 0; i < 5; ++i)

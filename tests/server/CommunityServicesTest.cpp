@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 
@@ -482,6 +483,35 @@ TEST(CommentQuotaTest, PostsOfTheMinuteOutlastARestart) {
     EXPECT_EQ(postComment(restarted, client, "token-a", "22000003").value("retmsg", ""), CommunityService::kTooManyThisMinute);
     restarted.clock().step(std::chrono::seconds(60));
     EXPECT_EQ(postComment(restarted, client, "token-a", "22000003")["retcode"], 1);
+}
+
+// A comment sent again as the server restarts, or sent twice at once from one login: it is stored
+// once, and every sending is answered as the comment it is.
+TEST(CommentRepeatTest, ACommentSentAgainAcrossARestartOrTwiceAtOnceIsStoredOnce) {
+    auto dir = scratch("repeat-restart") / "state";
+    const std::string add = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("只发一次") + "&reply_commentid=0&dst_usr_id=0";
+    auto stored = [](QuoteServer& server) { return server.community().store().commentPage(22000006, 0, 10).total; };
+    {
+        QuoteServer server(communityOptions(dir));
+        server.start();
+        HttpClient client;
+        ASSERT_EQ(relayOn(server, client, add, "token-a")["retcode"], 1);
+    }
+    QuoteServer restarted(communityOptions(dir));
+    restarted.start();
+    HttpClient client;
+    EXPECT_EQ(relayOn(restarted, client, add, "token-a")["retcode"], 1);
+    EXPECT_EQ(stored(restarted), 1);
+
+    const std::string other = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("同时两次") + "&reply_commentid=0&dst_usr_id=0";
+    std::vector<std::future<json>> racing;
+    for (int i = 0; i < 4; ++i)
+        racing.push_back(std::async(std::launch::async, [&] {
+            HttpClient own;
+            return relayOn(restarted, own, other, "token-a");
+        }));
+    for (auto& answer : racing) EXPECT_EQ(answer.get()["retcode"], 1);
+    EXPECT_EQ(stored(restarted), 2);
 }
 
 // Thousands of comments on a portfolio: every page still lists its rows and their reply counts,
