@@ -3,7 +3,6 @@
 // server's state store (each write committed before it returns, so an acknowledged write survives
 // a restart). Safe from any thread.
 
-#include "store/AnsweredWrites.h"
 #include "store/StateStore.h"
 
 #include <cstdint>
