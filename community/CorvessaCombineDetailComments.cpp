@@ -137,9 +137,13 @@ void CorvessaCombineDetailComments::observeCommands() {
         if (!accepted(result)) screen.keyboardView->restoreText(screen.detailViewModel()->sendString());
         self.reloadFromStart(screen.detailViewModel()->commentArray().size() + (accepted(result) ? 1 : 0));
     })));
-    subscriptions_.push_back(viewModel.loadSendCommentCommand().errors().subscribe(on([](Screen& screen, Self&, const Error&) {
+    // A comment whose answer never came may or may not have been taken: the user is told it failed
+    // and keeps the text to send again (the service answers a repeat as it answered the first).
+    subscriptions_.push_back(viewModel.loadSendCommentCommand().errors().subscribe(on([](Screen& screen, Self&, const Error& error) {
+        alertMessageOnWindow(error.message());
         screen.keyboardView->restoreText(screen.detailViewModel()->sendString());
     })));
+    subscriptions_.push_back(viewModel.loadDeleteCommentCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); }));
     // A refused deletion keeps the list as it is.
     subscriptions_.push_back(viewModel.loadDeleteCommentCommand().values().subscribe(on([](Screen& screen, Self& self, const Value& result) {
         alertMessageOnWindow(text(result, "RetMsg"));

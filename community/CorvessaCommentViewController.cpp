@@ -92,9 +92,13 @@ void CorvessaCommentViewController::viewDidLoad() {
         if (integerValue(result.value("RetCode", Value())) != 1) screen->keyboardView_->restoreText(screen->viewModel_->sendString());
         screen->viewModel_->loadCommentDetailCommand().execute();
     });
-    observations_ += viewModel_->loadSendCommentCommand().errors().subscribe([weak](const Error&) {
+    // A reply whose answer never came may or may not have been taken: the user is told it failed
+    // and keeps the text to send again (the service answers a repeat as it answered the first).
+    observations_ += viewModel_->loadSendCommentCommand().errors().subscribe([weak](const Error& error) {
+        alertMessageOnWindow(error.message());
         if (auto screen = weak.lock()) screen->keyboardView_->restoreText(screen->viewModel_->sendString());
     });
+    observations_ += viewModel_->loadDeleteCommentCommand().errors().subscribe([](const Error& error) { alertMessageOnWindow(error.message()); });
     observations_ += viewModel_->loadDeleteCommentCommand().values().subscribe([weak](const Value& result) {
         auto screen = weak.lock();
         if (!screen) return;

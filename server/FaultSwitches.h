@@ -18,7 +18,8 @@ struct Fault {
     // machine.
     bool hold = false;
     bool refuse = false;                 // lookup: reset the connection; services: 503 with a text page
-    bool closeWithoutAnswer = false;     // close the connection without a word
+    bool closeWithoutAnswer = false;     // services and pages: act on the request, then close the
+                                         // connection without a word (a reply lost after a write)
     bool wrongLookupLength = false;      // lookup reply one byte longer than its header says
     bool undecodableBody = false;        // a reply body that is no valid message
     bool missingRequiredField = false;   // the reply without one of its required fields

@@ -110,8 +110,8 @@ QuoteServer::QuoteServer(ServerOptions options)
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
     registerStockInfoServices(services_, context(), [this] { return baseUrl(); });
-    registerAccountServices(services_, users_, loginBackOff_);
-    registerAccountPages(services_, users_, resetCodes_, signUps_, loginBackOff_);
+    registerAccountServices(services_, users_, loginBackOff_, answers_);
+    registerAccountPages(services_, users_, resetCodes_, signUps_, loginBackOff_, answers_);
     // Login tokens name their accounts through the user store unless a test says otherwise.
     accountOfToken_ = [this](const std::string& token) -> std::optional<int64_t> {
         auto user = users_.userForToken(token);
@@ -127,7 +127,8 @@ QuoteServer::QuoteServer(ServerOptions options)
                               makeWatchlistStorage(stateStore_, [this](const std::string& token) -> std::optional<int64_t> {
                                                        auto accounts = accountOfToken();
                                                        return accounts ? accounts(token) : std::nullopt;
-                                                   }));
+                                                   },
+                                                   &answers_));
     socket_ = std::make_unique<SocketServer>(
         SocketServer::Handlers{
             [this](std::string_view request) { return answerLookup(request); },
@@ -140,10 +141,10 @@ QuoteServer::QuoteServer(ServerOptions options)
     // Portfolios are created by the accounts file's members, so the store is seeded first.
     std::shared_ptr<const CommunityMembers> members = options_.communityMembers;
     if (!members) members = std::make_shared<UserStoreMembers>(users_);
-    community_ = std::make_unique<CommunityService>(context(), faults_, options_.portfolios, stateStore_, members,
+    community_ = std::make_unique<CommunityService>(context(), faults_, options_.portfolios, stateStore_, answers_, members,
                                                     [this] { return commentBase(); }, [this] { return baseUrl(); });
     community_->registerServices(services_);
-    registerEquipmentServices(services_, context(), faults_, stateStore_, users_);
+    registerEquipmentServices(services_, context(), faults_, stateStore_, users_, answers_);
 }
 
 QuoteServer::~QuoteServer() { stop(); }
@@ -275,6 +276,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
 
     Answer answer;
     if (fault.closeWithoutAnswer) {
+        // The service has done what it does (a write is stored): only its answer is lost.
         answer.action = Answer::Action::Close;
     } else if (fault.refuse) {
         answer = statusAnswer(503, &request);
@@ -304,9 +306,7 @@ Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request
     // A form's passwords and codes stay out of the journal.
     journal_.record({page.id, request.method, request.target, request.headers, FormValues::masked(request.body), true});
     Answer answer;
-    if (fault.closeWithoutAnswer) {
-        answer.action = Answer::Action::Close;
-    } else if (fault.refuse || fault.notFound) {
+    if (fault.refuse || fault.notFound) {
         answer = statusAnswer(fault.notFound ? 404 : 503, &request);
     } else {
         PageAnswer page_;
@@ -324,6 +324,11 @@ Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request
             response.body = fault.nonJsonText ? "<html><body>服务维护中</body></html>" : std::move(page_.body);
             answer = httpAnswer(std::move(response), &request);
         }
+    }
+    // The page has done what it does (a form has written): only its answer is lost.
+    if (fault.closeWithoutAnswer) {
+        answer = Answer();
+        answer.action = Answer::Action::Close;
     }
     holdAsFaulted(answer, fault, page.id);
     return answer;

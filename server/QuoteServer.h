@@ -16,6 +16,7 @@
 #include "push/PushService.h"
 #include "services/AccountPages.h"
 #include "services/LoginLimits.h"
+#include "store/AnsweredWrites.h"
 #include "store/StateStore.h"
 #include "store/UserStore.h"
 
@@ -95,6 +96,8 @@ public:
     // What users write: services that keep data add their tables here.
     StateStore& stateStore() { return stateStore_; }
     UserStore& users() { return users_; }
+    // The answers of writes taken, for their repeats.
+    AnsweredWrites& answeredWrites() { return answers_; }
     CommunityService& community() { return *community_; }
     // The comment service's base address, ending in "/motif/".
     std::string commentBase() const;
@@ -133,6 +136,7 @@ private:
     FaultSwitches faults_;
     ServiceDispatch services_;
     StateStore stateStore_;
+    AnsweredWrites answers_{stateStore_, [this] { return clock_.now(); }};
     UserStore users_;
     ResetCodes resetCodes_;
     LoginBackOff loginBackOff_{[this] { return clock_.now(); }};

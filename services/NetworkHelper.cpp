@@ -4,6 +4,7 @@
 #include "network/HttpSignal.h"
 #include "services/DeploymentProfile.h"
 #include "services/HostName.h"
+#include "services/ServiceCatalogue.h"
 #include "services/StandardUserDefaultsManager.h"
 
 #include <algorithm>
@@ -98,6 +99,8 @@ Signal<Bytes> NetworkHelper::postMessage(std::int32_t protoId, Bytes body, int r
     HttpHeaders headers{{"Authorization", accountToken()}};
     if (requestType == kRequestTypeJson) headers.emplace_back("Content-Type", "text/plain");
     HttpRequest request = HttpRequest::post(*target, std::move(body), std::move(headers));
+    // Only a call that changes nothing may be sent again by the transport.
+    request.effect = serviceEffect(protoId) == ServiceEffect::Read ? RequestEffect::Read : RequestEffect::Write;
     request.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kRequestTimeout);
     return sendAsynchronousRequest(std::move(request));
 }

@@ -38,7 +38,8 @@ public:
     static std::optional<std::string> URLWithLocalUrl(const std::string& text, std::int32_t protoId);
 
     // Posts `body` to the service; sends the reply body, whatever the HTTP status. Completes at once
-    // without a value when no URL can be formed. The token is read now, not at subscription.
+    // without a value when no URL can be formed. The token is read now, not at subscription. The
+    // transport sends again only a service the catalogue knows as a read.
     Signal<Bytes> postMessage(std::int32_t protoId, Bytes body, int requestType,
                               const std::optional<std::string>& url);
     Signal<Bytes> postMessage(std::int32_t protoId, Bytes body, int requestType) {

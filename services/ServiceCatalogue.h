@@ -1,6 +1,7 @@
 #pragma once
 // The ids of every service the application calls on the service server, with the kind of body each
-// carries. Shared by the application and the local quote server so that the two cannot drift.
+// carries and whether it changes anything there. Shared by the application and the local quote
+// server so that the two cannot drift.
 
 #include <cstdint>
 #include <span>
@@ -13,11 +14,18 @@ enum class ServiceBody {
     Json,      // JSON text inside the MessageCommon envelope, both ways
 };
 
+// What a call does on the server, which says whether the transport may send it a second time.
+enum class ServiceEffect {
+    Read,   // changes nothing there
+    Write,  // changes something (a relay or a game call that can write counts as one)
+};
+
 struct ServiceEntry {
     int32_t id;
     std::string_view name;
     ServiceBody body;
     bool sendsToken;  // JSON services: whether the request carries the account token under "token"
+    ServiceEffect effect;
 };
 
 // Protocol-buffer services.
@@ -67,5 +75,8 @@ std::span<const ServiceEntry> serviceCatalogue();
 
 // The entry of `id`, or nullptr when the application never sends that id.
 const ServiceEntry* findService(int32_t id);
+
+// What a call of `id` does; an id the catalogue does not know is taken for a write.
+ServiceEffect serviceEffect(int32_t id);
 
 }  // namespace zt

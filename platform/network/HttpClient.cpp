@@ -69,6 +69,7 @@ HttpRequest HttpRequest::get(std::string url) {
 HttpRequest HttpRequest::post(std::string url, Bytes body, HttpHeaders headers) {
     HttpRequest request;
     request.method = "POST";
+    request.effect = RequestEffect::Write;
     request.url = std::move(url);
     request.body = std::move(body);
     request.headers = std::move(headers);
@@ -252,6 +253,9 @@ std::optional<Error> Transfer::prepare() {
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
+    // libcurl sends a request again, unasked, when a reused connection closes before the first
+    // byte of its reply; on a connection made for it, it never does.
+    if (request_.effect == RequestEffect::Write) curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
     if (isGet) {
         curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     } else {

@@ -8,6 +8,11 @@
 // and is a reply. "No body" is a response that ends early: the connection closes before the headers
 // are complete or before the announced body has fully arrived (a short Content-Length body, a broken
 // chunked body); that, like a connection that fails, is delivered as an error.
+//
+// A request is sent once, but for a read that met a pooled connection the server had closed while
+// it lay idle: libcurl sends that one again on a new connection (the server never saw it). A write
+// always goes on a new connection, where no such second sending happens: a write whose connection
+// ends before its reply may have been taken, so it ends as an error and its sender decides.
 
 #include "foundation/DispatchQueue.h"
 #include "network/NetworkError.h"
@@ -24,6 +29,12 @@ namespace zt {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// What a request does on the server: whether the transport may send it a second time.
+enum class RequestEffect {
+    Read,   // changes nothing: sent again when the pooled connection it went on turns out dead
+    Write,  // changes something: sent once, on a connection of its own
+};
+
 struct HttpRequest {
     std::string method = "GET";  // "GET" or "POST"
     std::string url;             // absolute; http or https only
@@ -32,6 +43,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);  // for the whole exchange
     std::size_t maxBodyBytes = 0;  // a longer reply body stops the transfer there and fails the
                                    // request as a bad server response (0: no limit)
+    RequestEffect effect = RequestEffect::Read;  // get() makes a read, post() a write
+
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, Bytes body, HttpHeaders headers = {});

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zt::server {
 
@@ -142,13 +143,14 @@ std::vector<CommunityMember> UserStoreMembers::members() const {
 }
 
 CommunityService::CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
-                                   std::shared_ptr<const CommunityMembers> members,
+                                   AnsweredWrites& answers, std::shared_ptr<const CommunityMembers> members,
                                    std::function<std::string()> commentBase, std::function<std::string()> ownBase)
     : context_(context),
       faults_(faults),
       book_(context.market, context.quotes, context.options.seed, portfolioCount,
             members ? members->members() : std::vector<CommunityMember>{}),
       store_(state),
+      answers_(answers),
       seeds_(book_, members ? members->members() : std::vector<CommunityMember>{}, [&clock = context.clock] { return clock.now(); }),
       members_(std::move(members)),
       commentBase_(std::move(commentBase)),
@@ -442,20 +444,32 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
             if (person == thread.end()) return refusal("回复的用户不在这条评论下");
         }
     }
-    return post(std::move(comment));
+    return post(std::move(comment), textOf(query, "token"));
 }
 
-json CommunityService::post(StoredComment comment) {
+json CommunityService::post(StoredComment comment, const std::string& token) {
     const WallTime now = context_.clock.now();
     comment.createdAt = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const int64_t dayStart =
         std::chrono::duration_cast<std::chrono::seconds>(fromShanghai(toShanghai(now).day, 0).time_since_epoch()).count();
-    switch (store_.postComment(comment, {kCommentsPerMinute, kCommentsPerDay, dayStart})) {
+    const json added = {{"retcode", 1}, {"retmsg", "评论成功"}};
+    // The same text from the same login to the same place a moment ago is that post sent again.
+    const std::string request = writeRequest({"comment", token, std::to_string(comment.code), std::to_string(comment.replyTo),
+                                              std::to_string(comment.dstUserId), comment.text});
+    const PostRepeats repeats{
+        [&](StateStore::Connection& db) -> std::optional<int64_t> {
+            auto kept = answers_.find(db, request);
+            if (!kept) return std::nullopt;
+            return std::strtoll(kept->made.c_str(), nullptr, 10);
+        },
+        [&](StateStore::Connection& db, int64_t idx) { answers_.keep(db, request, added, std::to_string(idx)); }};
+    switch (store_.postComment(comment, {kCommentsPerMinute, kCommentsPerDay, dayStart}, repeats)) {
     case PostOutcome::MinuteFull: return refusal(kTooManyThisMinute);
     case PostOutcome::DayFull: return refusal(kTooManyToday);
-    case PostOutcome::Added: break;
+    case PostOutcome::Added:
+    case PostOutcome::Repeated: break;
     }
-    return {{"retcode", 1}, {"retmsg", "评论成功"}};
+    return added;
 }
 
 json CommunityService::commentList(const Portfolio& portfolio, const std::string& start, size_t size) const {

@@ -62,8 +62,10 @@ public:
     static constexpr const char* kTooManyToday = "今日评论已达上限，请明天再试";
 
     // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
+    // A comment or reply sent again from the same login because its reply was lost is answered as
+    // the first through `answers`.
     CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
-                     std::shared_ptr<const CommunityMembers> members,
+                     AnsweredWrites& answers, std::shared_ptr<const CommunityMembers> members,
                      std::function<std::string()> commentBase, std::function<std::string()> ownBase);
 
     void registerServices(ServiceDispatch& dispatch);
@@ -96,14 +98,16 @@ private:
     std::vector<StoredComment> threadReplies(const StoredComment& comment) const;
     // The number of replies of a seeded comment: its seeded ones still there and the stored ones.
     int64_t seededReplyCount(const StoredComment& comment) const;
-    // Stores the comment unless its author has posted the most a minute or a day allows.
-    nlohmann::json post(StoredComment comment);
+    // Stores the comment unless its author has posted the most a minute or a day allows, or the
+    // login `token` sent it a moment ago (its reply lost) and it is still there.
+    nlohmann::json post(StoredComment comment, const std::string& token);
     nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller);
 
     ServiceContext context_;
     FaultSwitches& faults_;
     PortfolioBook book_;
     CommunityStore store_;
+    AnsweredWrites& answers_;
     CommentSeeds seeds_;
     std::shared_ptr<const CommunityMembers> members_;
     std::function<std::string()> commentBase_;

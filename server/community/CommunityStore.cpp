@@ -109,10 +109,14 @@ int64_t CommunityStore::addComment(const StoredComment& comment) {
     return store_.with([&](StateStore::Connection& db) { return insertComment(db, comment); });
 }
 
-PostOutcome CommunityStore::postComment(const StoredComment& comment, const PostingQuota& quota) {
+PostOutcome CommunityStore::postComment(const StoredComment& comment, const PostingQuota& quota, const PostRepeats& repeats) {
     const int64_t at = comment.createdAt;
-    // Counted and written in one transaction: two posts at once cannot both take the last place.
+    // Counted and written in one transaction: two posts at once cannot both take the last place,
+    // and a post and its repeat cannot both be added.
     return store_.with([&](StateStore::Connection& db) {
+        // A repeat finds the comment its post made, unless that has been deleted since.
+        const auto earlier = repeats.earlier ? repeats.earlier(db) : std::nullopt;
+        if (earlier && db.scalar("SELECT 1 FROM community_comments WHERE idx = ?", {*earlier})) return PostOutcome::Repeated;
         auto postedSince = [&](int64_t since) {
             return static_cast<size_t>(storeInteger(
                 db.scalar("SELECT COUNT(*) FROM community_posts WHERE user_id = ? AND posted_at > ?", {comment.userId, since})
@@ -123,7 +127,8 @@ PostOutcome CommunityStore::postComment(const StoredComment& comment, const Post
         // Only the current day's posts are ever counted.
         db.run("DELETE FROM community_posts WHERE user_id = ? AND posted_at < ?", {comment.userId, std::min(quota.dayStart, at - 60)});
         db.run("INSERT INTO community_posts VALUES(?, ?)", {comment.userId, at});
-        insertComment(db, comment);
+        const int64_t idx = insertComment(db, comment);
+        if (repeats.added) repeats.added(db, idx);
         return PostOutcome::Added;
     });
 }

@@ -6,6 +6,7 @@
 #include "store/StateStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,7 +36,14 @@ struct PostingQuota {
     int64_t dayStart = 0;
 };
 
-enum class PostOutcome { Added, MinuteFull, DayFull };
+enum class PostOutcome { Added, Repeated, MinuteFull, DayFull };
+
+// How a post tells whether it repeats one taken before: `earlier` gives the comment that post made,
+// and `added` keeps the new one's, both in the post's transaction.
+struct PostRepeats {
+    std::function<std::optional<int64_t>(StateStore::Connection&)> earlier;
+    std::function<void(StateStore::Connection&, int64_t idx)> added;
+};
 
 struct ListedComment {
     StoredComment comment;
@@ -60,8 +68,9 @@ public:
     // Adds the comment (at `createdAt`, else now) whatever its author posted before.
     int64_t addComment(const StoredComment& comment);
     // Adds the comment, posted at `comment.createdAt`, unless its author has used up `quota` by
-    // then. A post counts against the quota even when its comment is deleted later.
-    PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota);
+    // then or it repeats a post whose comment is still there (which it leaves as it is, counting
+    // nothing). A post counts against the quota even when its comment is deleted later.
+    PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota, const PostRepeats& repeats = {});
     std::optional<StoredComment> comment(int64_t idx) const;
     // Removes the comment and its replies.
     bool deleteComment(int64_t idx);

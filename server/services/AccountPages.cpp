@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -81,19 +82,41 @@ PageAnswer signUpForm(const std::string& mobile = {}, const std::string& error =
     return accountHtmlPage("用户注册", body, failed ? accountCall("2") : "");
 }
 
-PageAnswer signUp(UserStore& users, SignUpRate& signUps, const HttpRequest& request) {
+PageAnswer signedUp(const std::string& mobile, const std::string& password) {
+    return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
+}
+
+// Whether the form is one that made its account a moment ago and lost its answer: the number and
+// the password it set, still the account's first. The kept answer holds no password; the one
+// typed is checked against the account's, once: a form with another is no repeat, and no form of
+// that number is answered as one afterwards, so this is no way to guess the password.
+bool signUpRepeated(UserStore& users, AnsweredWrites& answers, const std::string& request, const std::string& mobile,
+                    const std::string& password) {
+    if (!answers.find(request)) return false;
+    const LoginCheck check = users.checkLogin(mobile, UserStore::loginDigest(mobile, password));
+    if (!check.user) answers.forget(request);
+    return check.user && check.generation == 0;
+}
+
+PageAnswer signUp(UserStore& users, SignUpRate& signUps, AnsweredWrites& answers, const HttpRequest& request) {
     const auto values = FormValues::parse(request.body);
     const std::string mobile = values.value("mobile");
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
+    const std::string sameForm = writeRequest({"sign-up", mobile});
+    if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
     // Only a form that made an account counts, so junk and taken numbers close sign-up for nobody.
     if (!signUps.admit(request.network)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
-    if (!users.addMember(mobile, password)) {
+    // The answer kept holds no password: a repeat brings its own.
+    if (!users.addMember(mobile, password, {}, 0, false,
+                         [&](StateStore::Connection& db) { answers.keep(db, sameForm, {{"signedUp", mobile}}); })) {
         signUps.withdraw(request.network);
+        // The first of two alike that crossed may have made it meanwhile.
+        if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
         return signUpForm(mobile, "该手机号码已注册", true);
     }
-    return accountHtmlPage("用户注册", paragraph("注册成功。"), accountCall("0", mobile, password));
+    return signedUp(mobile, password);
 }
 
 // The device key the phone's reset page carries (the page's address names it, and each of its forms
@@ -259,7 +282,11 @@ ResetCodes::Check ResetCodes::take(const std::string& mobile, const std::string&
 
 namespace {
 
-PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, const HttpRequest& request) {
+PageAnswer passwordReset(const std::string& mobile, const std::string& password) {
+    return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
+}
+
+PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, AnsweredWrites& answers, const HttpRequest& request) {
     const auto values = FormValues::parse(request.body);
     const std::string deviceKey = pageDeviceKey(values.value("deviceKey"));
     const std::string mobile = values.value("mobile");
@@ -279,6 +306,14 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, con
     if (!ResetCodes::wellFormed(formValue)) formValue.clear();
     const std::string password = values.value("password");
     if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
+    // The same form sent again, its answer lost (its code was taken): answered as the first while
+    // the password it set stands. The form's value is a secret of its page alone.
+    const std::string sameForm = writeRequest({"reset", mobile, formValue, values.value("code"), password});
+    if (auto kept = answers.find(sameForm)) {
+        auto account = users.findByName(mobile);
+        if (account && users.passwordGeneration(account->id) == std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
+            return passwordReset(mobile, password);
+    }
     switch (codes.take(mobile, formValue, values.value("code"))) {
     case ResetCodes::Check::Wrong:
         return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
@@ -287,10 +322,13 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, con
     case ResetCodes::Check::Taken:
         break;
     }
-    if (!users.setPassword(mobile, password)) return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
+    if (!users.setPassword(mobile, password, [&](StateStore::Connection& db, std::int64_t generation) {
+            answers.keep(db, sameForm, {{"reset", mobile}}, std::to_string(generation));
+        }))
+        return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
     // The code proves the phone: whatever pause strangers' guesses put on the number's logins ends.
     backOff.succeeded({mobile, {}});
-    return accountHtmlPage("找回密码", paragraph("新密码已设置。"), accountCall("0", mobile, password));
+    return passwordReset(mobile, password);
 }
 
 // The stand-in QQ platform's authorisation page: the QQ member signs in with number and password
@@ -391,14 +429,13 @@ PageAnswer avatar(const std::string& path) {
 }  // namespace
 
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
-                          LoginBackOff& backOff) {
+                          LoginBackOff& backOff, AnsweredWrites& answers) {
     dispatch.addPages(kQQPath, kQQPages, [&users, &backOff](const HttpRequest& request) { return qqAuthorize(users, backOff, request); });
-    dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps](const HttpRequest& request) {
-        return request.method == "POST" ? signUp(users, signUps, request) : signUpForm();
+    dispatch.addPages(kSignUpPath, kAccountPages, [&users, &signUps, &answers](const HttpRequest& request) {
+        return request.method == "POST" ? signUp(users, signUps, answers, request) : signUpForm();
     });
-    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff](const HttpRequest& request) {
-        return request.method == "POST" ? reset(users, codes, backOff, request)
-                                         : resetMobileForm(pageDeviceKey(request.queryValue("deviceKey")));
+    dispatch.addPages(kResetPath, kAccountPages, [&users, &codes, &backOff, &answers](const HttpRequest& request) {
+        return request.method == "POST" ? reset(users, codes, backOff, answers, request) : resetMobileForm(pageDeviceKey(request.queryValue("deviceKey")));
     });
     dispatch.addPages("/zentar/Suggestion/index", kSuggestionPages, [](const HttpRequest& request) { return feedback(request); });
     dispatch.addPages("/www/ZentarClientStatic/mc/images/userpic/218/", kAvatarPages, [](const std::string& path) { return avatar(path); });

@@ -3,11 +3,13 @@
 //   /qq/authorize?appid=<id>           the stand-in QQ platform's sign-in form (QQ number, password);
 //                                      its POST answers by refreshing to "tencent<id>://qzapp/authorize?
 //                                      result=success&openid=...&access_token=..." (a token for one login)
-//   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers
+//   /zentar/Account/regmobilewhite     the sign-up form (mobile, password); its POST registers (the
+//                                      same form sent again, its answer lost, is answered as the first)
 //   /zentar/Account/resetmobilewhite   the reset form: a mobile number, for which a code goes to
 //                                      the server's console, then the code and the new password
 //                                      (a code takes ResetCodes::kMissesPerCode misses, then is void
-//                                      and the page asks for the number again); "deviceKey" in its
+//                                      and the page asks for the number again; the same form sent
+//                                      again, its answer lost, is answered as the first); "deviceKey" in its
 //                                      address (the phone's key of its latest login) goes with each
 //                                      of its forms, which are then the owner's when it is a valid
 //                                      key of the number's account
@@ -34,6 +36,7 @@
 
 namespace zt::server {
 
+class AnsweredWrites;
 class SignUpRate;
 class UserStore;
 
@@ -141,7 +144,7 @@ private:
 // Sign-ups beyond `signUps` are answered with the form and a refusal; QQ sign-ins that guess wait
 // as `backOff` says, and a reset ends the pause of the number's logins.
 void registerAccountPages(ServiceDispatch& dispatch, UserStore& users, ResetCodes& codes, SignUpRate& signUps,
-                          LoginBackOff& backOff);
+                          LoginBackOff& backOff, AnsweredWrites& answers);
 
 // The turn on the slow pool of a POST to the page `pageId`, which hashes a password (in the forms'
 // lane, by the number the form is for); none for a page that does not.

@@ -8,6 +8,8 @@
 #include "store/UserStore.h"
 #include "foundation/Utf8.h"
 
+#include <cstdlib>
+
 namespace zt::server {
 
 namespace {
@@ -77,7 +79,7 @@ json moreUserInfo(UserStore& users, const json& parameters) {
     return {{"result", 0}, {"head_id", account->headId}, {"nick", account->nick}};
 }
 
-json alterPassword(UserStore& users, LoginBackOff& backOff, const json& parameters) {
+json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answers, const json& parameters) {
     auto refuse = [](const std::string& message) { return json{{"retCode", 1}, {"retMsg", message}}; };
     const std::string token = textParameter(parameters, "token");
     auto account = users.userForToken(token);
@@ -85,18 +87,35 @@ json alterPassword(UserStore& users, LoginBackOff& backOff, const json& paramete
     const std::string oldPassword = textParameter(parameters, "passwdold");
     const std::string newPassword = textParameter(parameters, "passwdnew");
     if (utf8CharacterCount(newPassword) < 3 || utf8CharacterCount(newPassword) > 12) return refuse("密码长度应在3~12位");
+    // The same change from the same login, its reply lost: answered as the first while the password
+    // it set is still the member's (the old one no longer is, so checking it again would refuse).
+    const std::string request = writeRequest({"password change", token, oldPassword, newPassword});
+    auto repeat = [&]() -> std::optional<json> {
+        auto kept = answers.find(request);
+        if (!kept || users.passwordGeneration(account->id) != std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
+            return std::nullopt;
+        return kept->answer;
+    };
+    if (auto first = repeat()) return *first;
     // The old password is guessed like a login's, so it is limited like one, under the token.
     const LoginAttempt attempt{account->userName, tokenHolder(token)};
     if (backOff.pauseLeft(attempt).count() > 0) return refuse(kTooManyFailures);
     const LoginCheck check = users.checkLogin(account->userName, UserStore::loginDigest(account->userName, oldPassword));
     if (!check.user) {
+        // The first of two alike that crossed may have changed it meanwhile.
+        if (auto first = repeat()) return *first;
         backOff.failed(attempt, true);
         return refuse("原密码错误");
     }
     backOff.succeeded(attempt);
+    const json changed = {{"retCode", 0}, {"retMsg", "修改成功"}};
     // Refused when a reset or another change came between the check and now.
-    if (!users.changePassword(account->userName, newPassword, token, check.generation)) return refuse("未登录");
-    return {{"retCode", 0}, {"retMsg", "修改成功"}};
+    const bool done = users.changePassword(account->userName, newPassword, token, check.generation,
+                                           [&](StateStore::Connection& db, std::int64_t generation) {
+                                               answers.keep(db, request, changed, std::to_string(generation));
+                                           });
+    if (!done) return repeat().value_or(refuse("未登录"));
+    return changed;
 }
 
 }  // namespace
@@ -136,14 +155,14 @@ std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, 
     }
 }
 
-void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff) {
+void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff, AnsweredWrites& answers) {
     // A login and a password change are hashed: their bodies are held to a form's size.
     dispatch.add(kServiceLogin, jsonService([&users, &backOff](const json& p, std::string&) { return login(users, backOff, p); }),
                  kMaxSlowBodyBytes);
     dispatch.add(kServiceRelogin, jsonService([&users, &backOff](const json& p, std::string&) { return relogin(users, backOff, p); }));
     dispatch.add(kServiceMoreUserInfo, jsonService([&users](const json& p, std::string&) { return moreUserInfo(users, p); }));
     dispatch.add(kServiceAlterPassword,
-                 jsonService([&users, &backOff](const json& p, std::string&) { return alterPassword(users, backOff, p); }),
+                 jsonService([&users, &backOff, &answers](const json& p, std::string&) { return alterPassword(users, backOff, answers, p); }),
                  kMaxSlowBodyBytes);
 }
 

@@ -13,7 +13,8 @@
 //   3900 change password: "uid" must be the token's account (as text) and "passwdold" its
 //        password (its failures count under the token, which only its holder can show, never under
 //        the name); every other token of the account stops being valid, and every device key but
-//        the one of the token's login.
+//        the one of the token's login. The same change sent again with the same token, its reply
+//        lost, is answered as the first while the password it set stands (AnsweredWrites).
 // The journal masks the digest, the tokens and both passwords (SecretMask.h).
 
 #include "ServiceDispatch.h"
@@ -25,6 +26,7 @@
 
 namespace zt::server {
 
+class AnsweredWrites;
 class UserStore;
 
 inline constexpr int32_t kServiceLogin = 3003;
@@ -52,6 +54,6 @@ inline constexpr const char* kFormsLane = "forms";
 // a password change); none for one that does not.
 std::optional<WorkTurn> accountServiceTurn(UserStore& users, int32_t serviceId, const std::string& body);
 
-void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff);
+void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginBackOff& backOff, AnsweredWrites& answers);
 
 }  // namespace zt::server

@@ -135,8 +135,8 @@ ServiceHandler makeGoodNewsService(ServiceContext context) {
 
 class GameService {
 public:
-    GameService(ServiceContext context, const FaultSwitches& faults, StateStore& store, UserStore& users)
-        : context_(context), faults_(faults), store_(store), users_(users), rounds_(store) {
+    GameService(ServiceContext context, const FaultSwitches& faults, StateStore& store, UserStore& users, AnsweredWrites& answers)
+        : context_(context), faults_(faults), store_(store), users_(users), answers_(answers), rounds_(store) {
         store_.ensureSchema(
             "CREATE TABLE IF NOT EXISTS orvantis_stats(player TEXT PRIMARY KEY, max_profit REAL, money REAL, "
             "total INTEGER, win INTEGER)");
@@ -302,9 +302,16 @@ private:
         const bool final = numberParameter(params, "flag") == 1;
         const double earn = numberParameter(params, "earn", std::numeric_limits<double>::quiet_NaN());
         const std::string op = textParameter(params, "op");
+        // A round ends once: the same end sent again from the same login is the one whose reply was lost.
+        const std::string request = writeRequest({"round end", token, op, params.value("earn", json()).dump()});
         std::optional<GameRound> game;
         std::optional<OrvantisResult> result;
+        std::optional<json> answer;
         store_.transaction([&](StateStore::Connection& db) {
+            if (auto kept = final ? answers_.find(db, request) : std::nullopt) {
+                answer = kept->answer;
+                return;
+            }
             game = GameRounds::find(db, *member);
             if (!game) return;
             const Stats now = readStats(db, *member);
@@ -326,24 +333,30 @@ private:
                 next.total += 1;
                 next.win += result->earn > 0 ? 1 : 0;
                 GameRounds::end(db, *member);
+                answers_.keep(db, request, resultOf(*game, result->earn));
             }
             db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
                    {playerKey(*member), next.maxProfit, next.money, next.total, next.win});
         });
+        if (answer) return *answer;
         if (!result) return nullptr;
         if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
-        const double earned = result->earn;
+        return resultOf(*game, result->earn);
+    }
+
+    static json resultOf(const GameRound& game, double earned) {
         char msg[96];
         if (earned > 0) std::snprintf(msg, sizeof msg, "恭喜您，本局盈利%.0f元", earned);
         else if (earned < 0) std::snprintf(msg, sizeof msg, "本局亏损%.0f元，再接再厉", -earned);
         else std::snprintf(msg, sizeof msg, "本局不盈不亏");
-        return {{"code", game->goodsId}, {"begin", std::to_string(game->begin)}, {"msg", msg}};
+        return {{"code", game.goodsId}, {"begin", std::to_string(game.begin)}, {"msg", msg}};
     }
 
     ServiceContext context_;
     const FaultSwitches& faults_;
     StateStore& store_;
     UserStore& users_;
+    AnsweredWrites& answers_;
     GameRounds rounds_;
     std::atomic<uint64_t> started_{0};
 };
@@ -376,10 +389,10 @@ std::vector<std::string> stockPoolCodes(const ServiceContext& context, int64_t c
 }
 
 void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context, const FaultSwitches& faults,
-                               StateStore& store, UserStore& users) {
+                               StateStore& store, UserStore& users, AnsweredWrites& answers) {
     dispatch.add(kServiceStockPool, makeStockPoolService(context, faults));
     dispatch.add(kServiceYRWN, makeGoodNewsService(context));
-    auto game = std::make_shared<GameService>(context, faults, store, users);
+    auto game = std::make_shared<GameService>(context, faults, store, users, answers);
     // The candle file's address names the host the request was sent to.
     dispatch.add(kServiceGame, [game, context](const HttpRequest& request) {
         const std::string host(isHostName(request.header("Host")) ? request.header("Host") : context.options.host);

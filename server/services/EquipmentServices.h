@@ -10,7 +10,8 @@
 // A member's statistics and open round live in the state store, under the member's account; any
 // other token (the guest's, an expired one) gets fresh statistics every time, no round is kept for
 // it and nothing accumulates on it. A commit counts only as the replay of its trade record over the
-// round's file gives it.
+// round's file gives it; a round's end sent again because its reply was lost is answered as the
+// first (through `answers`) and counts once.
 
 #include "FaultSwitches.h"
 #include "QuoteServer.h"
@@ -29,6 +30,6 @@ inline constexpr int32_t kGameRankingPages = -65402;
 std::vector<std::string> stockPoolCodes(const ServiceContext& context, int64_t clid, const MarketMoment& moment);
 
 void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context, const FaultSwitches& faults,
-                               StateStore& store, UserStore& users);
+                               StateStore& store, UserStore& users, AnsweredWrites& answers);
 
 }  // namespace zt::server

@@ -3,6 +3,7 @@
 #include "JsonParameters.h"
 #include "JsonService.h"
 #include "WatchlistBook.h"
+#include "store/Secrets.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,14 +63,24 @@ public:
         return book ? book->replyText() : "{}";
     }
 
-    // Applies `change` to the account's stored book and stores the result.
-    bool change(const Json& parameters, const std::function<bool(WatchlistBook&)>& change) {
+    // Applies `change` to the account's stored book and stores the result. A change named by
+    // `repeatable` (the parts of its request) that was taken a moment ago, its reply lost, is
+    // answered as the first while the book is as it left it, and changes nothing again.
+    bool change(const Json& parameters, const std::function<bool(WatchlistBook&)>& change, const std::string& repeatable = {}) {
         auto account = storage_.accountForToken(textParameter(parameters, "token"));
         if (!account) return false;
         std::lock_guard lock(mutex_);
         auto book = read(*account);
+        AnsweredWrites* answers = repeatable.empty() ? nullptr : storage_.answers;
+        // Sent again from the same login: another device's change is a change of its own.
+        const std::string request = writeRequest({"watchlist", textParameter(parameters, "token"), repeatable});
+        const auto kept = answers && book ? answers->find(request) : std::nullopt;
+        if (kept && kept->made == secretDigest(book->toText())) return true;
         if (!book || !change(*book)) return false;
-        return storage_.save(*account, book->toText());
+        const std::string text = book->toText();
+        InTransaction keep;
+        if (answers) keep = [&](StateStore::Connection& db) { answers->keep(db, request, {{"result", 0}}, secretDigest(text)); };
+        return storage_.save(*account, text, keep);
     }
 
     bool known(uint32_t goodsId) const { return market_.find(goodsId) != nullptr; }
@@ -156,7 +167,10 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
         const auto name = textParameter(p, "cls"), newName = textParameter(p, "recls");
-        return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
+        // Sent twice, a category change would be refused the second time (the name is taken, or gone).
+        const std::string repeatable = writeRequest({"category", std::to_string(operation), name, newName});
+        return resultText(
+            services->change(p, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }, repeatable));
     }));
     dispatch.add(4200, watchlistService([services](const Json& p) {
         const auto name = textParameter(p, "cls");
@@ -185,7 +199,8 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
 }
 
 WatchlistStorage makeWatchlistStorage(StateStore& store,
-                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken) {
+                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken,
+                                      AnsweredWrites* answers) {
     store.ensureSchema("CREATE TABLE IF NOT EXISTS watchlist (account INTEGER PRIMARY KEY, categories TEXT NOT NULL)");
     WatchlistStorage storage;
     storage.accountForToken = std::move(accountForToken);
@@ -196,10 +211,12 @@ WatchlistStorage makeWatchlistStorage(StateStore& store,
         if (!text) return std::nullopt;
         return storeText(*text);
     };
-    storage.save = [&store](int64_t account, const std::string& text) {
+    storage.answers = answers;
+    storage.save = [&store](int64_t account, const std::string& text, const InTransaction& alsoInside) {
         try {
             store.transaction([&](StateStore::Connection& db) {
                 db.run("INSERT OR REPLACE INTO watchlist (account, categories) VALUES (?, ?)", {account, text});
+                if (alsoInside) alsoInside(db);
             });
             return true;
         } catch (const std::exception&) {

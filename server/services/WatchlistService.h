@@ -7,10 +7,14 @@
 //   4400 holdings  {"cls": "持仓", "ids": [["id", "vol#cost"], ...]}
 //   4500 to front  {"cls", "sort": [{"id", "to"}, ...]}
 // The account is the one the request's "token" belongs to. A change answers {"result": 0} only
-// once it is stored; anything that does not fit the stored watchlist answers a result of 1.
+// once it is stored; anything that does not fit the stored watchlist answers a result of 1. Adding,
+// deleting, holdings and moving to the front give the same watchlist when sent twice; a category
+// change sent again because its reply was lost is answered as the first while the watchlist is as
+// that change left it.
 
 #include "ServiceDispatch.h"
 #include "market/Market.h"
+#include "store/AnsweredWrites.h"
 #include "store/StateStore.h"
 
 #include <cstdint>
@@ -25,15 +29,20 @@ struct WatchlistStorage {
     std::function<std::optional<int64_t>(const std::string& token)> accountForToken;
     // The stored watchlist text of an account; none when it has none yet.
     std::function<std::optional<std::string>(int64_t account)> load;
-    // Stores it durably; false when that failed.
-    std::function<bool(int64_t account, const std::string& text)> save;
+    // Stores it durably; false when that failed. `alsoInside`, when given, runs in the same
+    // transaction (a store without transactions has no answers to keep).
+    std::function<bool(int64_t account, const std::string& text, const InTransaction& alsoInside)> save;
+    // The answers of the changes taken, for their repeats; none: a repeat is a change like any other.
+    AnsweredWrites* answers = nullptr;
 };
 
 void registerWatchlistServices(ServiceDispatch& services, const Market& market, WatchlistStorage storage);
 
 // Watchlists kept in the server's state store (table "watchlist"), each committed before its change
-// is answered; accounts as `accountForToken` names them. The store must outlive the storage.
+// is answered, with the answer of a category change for its repeats when `answers` is given;
+// accounts as `accountForToken` names them. The store must outlive the storage.
 WatchlistStorage makeWatchlistStorage(StateStore& store,
-                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken);
+                                      std::function<std::optional<int64_t>(const std::string& token)> accountForToken,
+                                      AnsweredWrites* answers = nullptr);
 
 }  // namespace zt::server

@@ -263,21 +263,32 @@ void UserStore::seedFile(const std::filesystem::path& file) {
 }
 
 bool UserStore::addMember(const std::string& userName, const std::string& password, const std::string& nick,
-                          std::int64_t headId, bool seeded) {
+                          std::int64_t headId, bool seeded, const InTransaction& alsoInside) {
     if (findByName(userName)) return false;
     std::string record = newHashRecord(loginDigest(userName, password));
     return store_.with([&](StateStore::Connection& db) {
-        return db.run("INSERT OR IGNORE INTO users(user_name, nick, head_id, type, password_hash, seeded) VALUES(?, ?, ?, ?, ?, ?)",
-                      {userName, nick, headId, std::int64_t(accountTypeOf(userName)), record, std::int64_t(seeded ? 1 : 0)}) == 1;
+        const bool added =
+            db.run("INSERT OR IGNORE INTO users(user_name, nick, head_id, type, password_hash, seeded) VALUES(?, ?, ?, ?, ?, ?)",
+                   {userName, nick, headId, std::int64_t(accountTypeOf(userName)), record, std::int64_t(seeded ? 1 : 0)}) == 1;
+        if (added && alsoInside) alsoInside(db);
+        return added;
     });
 }
 
-bool UserStore::setPassword(const std::string& userName, const std::string& password) {
-    return changePassword(userName, password, {});
+bool UserStore::setPassword(const std::string& userName, const std::string& password, const PasswordSet& alsoInside) {
+    return changePassword(userName, password, {}, std::nullopt, alsoInside);
+}
+
+std::optional<std::int64_t> UserStore::passwordGeneration(std::int64_t userId) {
+    auto generation = store_.read([&](StateStore::Connection& db) {
+        return db.scalar("SELECT password_generation FROM users WHERE id = ?", {userId});
+    });
+    if (!generation) return std::nullopt;
+    return storeInteger(*generation);
 }
 
 bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept,
-                               std::optional<std::int64_t> checked) {
+                               std::optional<std::int64_t> checked, const PasswordSet& alsoInside) {
     std::string record = newHashRecord(loginDigest(userName, password));
     const std::string keptDigest = kept.empty() ? std::string() : secretDigest(kept);
     const bool changed = store_.with([&](StateStore::Connection& db) {
@@ -293,6 +304,7 @@ bool UserStore::changePassword(const std::string& userName, const std::string& p
         db.run("DELETE FROM login_tokens WHERE user_id = ? AND token_digest != ?", {id, keptDigest});
         db.run("UPDATE login_tokens SET generation = ? WHERE user_id = ?", {generation, id});
         db.run("DELETE FROM device_keys WHERE user_id = ? AND key_digest != ?", {id, device ? storeText(*device) : std::string()});
+        if (alsoInside) alsoInside(db, generation);
         return true;
     });
     if (changed && tokensRevoked_)

@@ -12,6 +12,7 @@
 // next login of the same account (the back-off then counts that device's failures apart, see
 // services/LoginLimits.h). It is valid for the device-key lifetime from its last use.
 
+#include "AnsweredWrites.h"
 #include "StateStore.h"
 
 #include <nlohmann/json.hpp>
@@ -67,17 +68,23 @@ public:
     void seed(const nlohmann::json& accounts);
     void seedFile(const std::filesystem::path& file);
 
-    // A member with a password; false when the name is taken.
+    // What runs in the transaction of a password set, with the generation it set.
+    using PasswordSet = std::function<void(StateStore::Connection&, std::int64_t generation)>;
+
+    // A member with a password; false when the name is taken. `alsoInside` runs in the transaction
+    // that adds the member.
     bool addMember(const std::string& userName, const std::string& password, const std::string& nick = {},
-                   std::int64_t headId = 0, bool seeded = false);
+                   std::int64_t headId = 0, bool seeded = false, const InTransaction& alsoInside = {});
     // Sets a new password for an existing member (a reset): every token and device key of the
     // member stops being valid.
-    bool setPassword(const std::string& userName, const std::string& password);
+    bool setPassword(const std::string& userName, const std::string& password, const PasswordSet& alsoInside = {});
     // The same for a change made with the login token `kept`, which alone stays valid with the device
     // key of its login. With `checked` (the generation the old password was checked at) the change is
-    // refused when the password has changed since.
+    // refused when the password has changed since. `alsoInside` runs in the transaction of the change.
     bool changePassword(const std::string& userName, const std::string& password, const std::string& kept,
-                        std::optional<std::int64_t> checked = std::nullopt);
+                        std::optional<std::int64_t> checked = std::nullopt, const PasswordSet& alsoInside = {});
+    // The generation of the member's password: 0 for the first, one more at each change or reset.
+    std::optional<std::int64_t> passwordGeneration(std::int64_t userId);
     // Told the account and the token kept (empty: none) whenever a password change or reset has
     // revoked an account's tokens. Set before the store is used.
     void onTokensRevoked(std::function<void(std::int64_t userId, const std::string& kept)> revoked);

@@ -545,6 +545,51 @@ TEST_F(AlertScreensTest, AFieldChangedDuringTheEditorsLoadKeepsTheLoadedOthers) 
     }
 }
 
+// The editor's save, its answer lost after the server stored the set: the set went once and the
+// server holds the rise typed, once; the screen says the save failed and leaves, and the store keeps
+// the rise, which the editor shows when opened again.
+TEST_F(AlertScreensTest, ASaveWhoseAnswerIsLostWentOnceAndTheTypedRiseStays) {
+    const std::string id0 = std::to_string(stocks[0]->id), id1 = std::to_string(stocks[1]->id);
+    auto& navigation = open(DeviceProfile::base());
+    auto openEditor = [&] {
+        showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
+        settle(std::chrono::milliseconds(400));
+        window->render();
+        auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+        EXPECT_TRUE(editor && waitFor([&] { return !editor->viewModel()->loadWarnInfoCommand().isExecuting(); }));
+        settle(std::chrono::milliseconds(400));
+        window->render();
+        return editor;
+    };
+    auto editor = openEditor();
+    ASSERT_TRUE(editor);
+    auto cell = std::dynamic_pointer_cast<WarnSettingCell1>(editor->dataTableView()->cellForRow({1, 1}));
+    ASSERT_TRUE(cell);
+    TouchDriver finger(*window);
+    finger.tap(*cell->textField);
+    finger.type("3");
+    editor->endEditing();
+    const std::string typed = editor->valueText(1);
+    ASSERT_EQ(typed, "3");
+    const auto writes = server().journal().entriesFor(4700).size();
+    server().faults().set(4700, server::Fault{.closeWithoutAnswer = true});
+    editor->onBackEvent();  // the back button's action
+    ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1; }));
+    EXPECT_EQ(toastText(*window), std::optional<std::string>("设置失败"));
+    EXPECT_EQ(server().journal().entriesFor(4700).size(), writes + 1) << "sent once";
+    size_t held = 0;
+    for (const auto& item : serverItems()) held += item["id"] == id0;
+    EXPECT_EQ(held, 1u);
+    expectServerHolds(id0, {{"zf", "0.0300"}}, id1);
+
+    server().faults().clearAll();
+    settle(std::chrono::seconds(3));
+    auto again = openEditor();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->valueText(1), "3.00") << "the rise typed as " << typed;
+    EXPECT_EQ(storeSet(), loadedSet());
+}
+
 // A save made while a load is still held: the load brings the set from before the save, the save
 // goes out after it with both, and the store ends equal to a fresh load.
 TEST_F(AlertScreensTest, ASaveDuringALoadGoesOutAfterItWithTheLoadedSet) {

@@ -672,6 +672,115 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
     }
 }
 
+// The change typed and tapped as a finger does, its answer lost after the server made it: it was
+// sent once, the screen says it failed (not "原密码错误": abc123 is no longer the password) and keeps
+// both fields; tapped again, the same change is answered as the change, and only xyz789 logs in.
+TEST_F(AccountPagesTest, APasswordChangeWhoseAnswerIsLostFailsTrulyAndItsSecondTryIsTheChange) {
+    bool ended = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    auto screen = open<EditPasswordViewController>("EditPasswordViewController");
+    ASSERT_TRUE(screen);
+    TouchDriver finger(*delegate_->window());
+    finger.tap(*screen->oldPWDTextField);
+    finger.type("abc123");
+    finger.tap(*screen->passwordTextField);
+    finger.type("xyz789");
+    server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*screen->sureButton);
+    ASSERT_TRUE(waitFor([&] { return toastText().has_value(); }));
+    EXPECT_EQ(toastText(), std::optional<std::string>("服务器没有返回数据"));
+    EXPECT_EQ(server_->journal().entriesFor(kServiceAlterPassword).size(), 1u) << "sent once";
+    EXPECT_EQ(screen->oldPWDTextField->text(), "abc123");
+    EXPECT_EQ(screen->passwordTextField->text(), "xyz789");
+    EXPECT_EQ(screen->navigationController()->viewControllers().back(), screen);
+    settle(std::chrono::seconds(3));
+
+    server_->faults().clearAll();
+    finger.tap(*screen->sureButton);
+    ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("密码修改成功"); })) << toastText().value_or("(none)");
+    struct Login {
+        const char* password;
+        bool accepted;
+    } logins[] = {{"abc123", false}, {"xyz789", true}};
+    for (const auto& login : logins) {
+        std::optional<Error> failure;
+        bool done = false;
+        loginMember("13800138000", login.password).subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
+            failure = e;
+            done = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(!failure, login.accepted) << login.password;
+    }
+}
+
+// A form's answer lost after the server acted on it (the account made, the password set): the form
+// was sent once, the page says it failed and keeps what was typed, nobody is logged in; tapped again,
+// the same form is answered as it was and logs the member in.
+TEST_F(AccountPagesTest, ASignUpOrResetWhoseAnswerIsLostKeepsItsFormAndItsSecondTryIsAnsweredAsTheFirst) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<LiteHtmlWebView>()> open;  // the page at the form
+        std::function<std::vector<std::pair<std::string, std::string>>()> typed;
+        const char* button;
+        std::function<bool()> done;  // what the form does, done on the server
+    } cases[] = {
+        {"sign-up",
+         [&] {
+             auto screen = open<SignUpViewController>("SignUpViewController");
+             auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+             return page && waitFor([&] { return page->fields().size() == 2; }) ? page : nullptr;
+         },
+         [] { return std::vector<std::pair<std::string, std::string>>{{"mobile", "13912345678"}, {"password", "pw1234"}}; },
+         "注册",
+         [&] { return server_->users().findByName("13912345678").has_value(); }},
+        {"reset",
+         [&] { return askForResetCode("13800138000"); },
+         [&] {
+             const std::string line = consoleLines().back();
+             return std::vector<std::pair<std::string, std::string>>{{"code", line.substr(line.size() - 6)}, {"password", "new123"}};
+         },
+         "重置密码",
+         [&] { return server_->users().checkDigest("13800138000", server::UserStore::loginDigest("13800138000", "new123")).has_value(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto page = c.open();
+        ASSERT_TRUE(page);
+        settle();
+        const auto typed = c.typed();
+        for (const auto& [name, text] : typed) fillField(*page, name, text);
+        auto posts = [&] {
+            size_t count = 0;
+            for (const auto& entry : server_->journal().entriesFor(server::kAccountPages)) count += entry.method == "POST";
+            return count;
+        };
+        const size_t before = posts();
+        server_->faults().set(server::kAccountPages, server::Fault{.closeWithoutAnswer = true});
+        tapButton(*page, c.button);
+        ASSERT_TRUE(waitFor([&] { return toastText().has_value(); }));
+        EXPECT_EQ(toastText(), std::optional<std::string>("服务器没有返回数据"));
+        EXPECT_EQ(posts(), before + 1) << "sent once";
+        EXPECT_TRUE(c.done());
+        EXPECT_FALSE(loggedIn());
+        for (const auto& [name, text] : typed) {
+            bool kept = false;
+            for (const auto& field : page->fields())
+                if (field.name == name) kept = std::dynamic_pointer_cast<TextField>(field.editor)->text() == text;
+            EXPECT_TRUE(kept) << name;
+        }
+        settle(std::chrono::seconds(3));
+
+        server_->faults().clearAll();
+        tapButton(*page, c.button);
+        ASSERT_TRUE(waitFor([&] { return loggedIn(); })) << toastText().value_or("(no toast)");
+        EXPECT_EQ(posts(), before + 2);
+        UserAccountManager::sharedUserAccountManager().logout();
+        settle(std::chrono::seconds(3));
+    }
+}
+
 TEST_F(AccountPagesTest, QQLoginIsType100AndItsFailuresAreSilent) {
     for (const char* script : {"cancel", "fail", "no-network"}) {
         QQLoginClient::setScript(script);

@@ -306,6 +306,46 @@ TEST_F(FrameScreensTest, TheFeedbackFormIsWrittenAndSentAndItsOverlayAlwaysEnds)
     ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
 }
 
+// The feedback's answer lost after the server took it: it went once, the screen says it failed and
+// the page keeps the text; sent again, it is thanked for and the user is back at the menu.
+TEST_F(FrameScreensTest, AFeedbackWhoseAnswerIsLostKeepsItsTextAndIsSentOnce) {
+    startServer();
+    auto screen = show<FeedBackViewController>("FeedBack");
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(page);
+    auto& loop = MainLoop::shared();
+    ASSERT_TRUE(loop.runUntil([&] { return page->fields().size() == 1; }, std::chrono::seconds(20)));
+    settle();
+    auto posts = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : server_->journal().entriesFor(server::kSuggestionPages)) count += entry.method == "POST";
+        return count;
+    };
+    auto text = [&] {
+        const auto fields = page->fields();
+        auto area = fields.size() == 1 ? std::dynamic_pointer_cast<TextView>(fields.front().editor) : nullptr;
+        return area ? area->text() : std::string("(no text area)");
+    };
+    TouchDriver finger(*delegate_->window());
+    const Rect box = page->fields().front().frame;
+    finger.tap(page->convertPointToWindow({box.origin.x + 10, box.origin.y + 10}));
+    loop.drain();
+    finger.type("分时图希望能放大。");
+    server_->faults().set(server::kSuggestionPages, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*screen->submitButton());
+    ASSERT_TRUE(loop.runUntil([&] { return toastText().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(toastText(), std::optional<std::string>("服务器没有返回数据"));
+    EXPECT_EQ(posts(), 1u) << "sent once";
+    EXPECT_EQ(text(), "分时图希望能放大。");
+    EXPECT_FALSE(mainTabBarIsCenter());
+    settle(std::chrono::seconds(3));
+
+    server_->faults().clearAll();
+    finger.tap(*screen->submitButton());
+    ASSERT_TRUE(loop.runUntil([&] { return mainTabBarIsCenter(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(posts(), 2u);
+}
+
 // "提交" tapped twice, 0.3 s apart, while the server holds the page's submission: the feedback is
 // sent once. The button works again once the wait has ended, whichever way: the page's answer (an
 // empty form answers "0"), the time-out, or a submission the server refuses; a written form's

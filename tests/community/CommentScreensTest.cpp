@@ -668,6 +668,53 @@ TEST_F(ThreadScreenTest, AReplySentWhileOneIsOnItsWayStaysInTheBar) {
     EXPECT_EQ(sent, 1);
 }
 
+// A reply typed and sent from the thread, its answer lost after the server stored it: it went once
+// and is stored once, the screen says it failed and the bar keeps the text; typed and sent again, it
+// is answered as the reply it is, and the thread shows it once.
+TEST_F(ThreadScreenTest, AReplyWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAnsweredAsTheFirst) {
+    login("token-b", 5002);
+    auto comment = commentWith(22000002, 4);
+    Thread thread(DeviceProfile::base(), comment, false);
+    addApplicationWindow(thread.window);  // the window toasts go to
+    ASSERT_TRUE(thread.loaded());
+    auto& model = *thread.screen->commentViewModel();
+    auto& bar = *thread.screen->keyboardView();
+    auto stored = [&] { return server().community().store().replies(comment->idx()).size(); };
+    auto sends = [&] {
+        int count = 0;
+        for (const auto& entry : server().journal().entriesFor(8900)) count += entry.body.find("mobileaddcomment") != std::string::npos;
+        return count;
+    };
+    auto toastAfter = [&] {
+        EXPECT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+        thread.clock.advance(std::chrono::milliseconds(400));
+        thread.window->render();
+        auto toast = Overlay::find(*thread.window);
+        return toast ? toast->detailLabel().text() : std::string();
+    };
+    TouchDriver finger(*thread.window);
+    finger.type("只发一次");
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*bar.sendBtn());
+    EXPECT_EQ(toastAfter(), "服务器没有返回数据");
+    EXPECT_EQ(sends(), 1) << "sent once";
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(bar.textView()->text(), "只发一次");
+    EXPECT_EQ(thread.replies().size(), 4u);
+
+    server().faults().clearAll();
+    thread.clock.advance(std::chrono::seconds(3));
+    thread.tapRow({0, 0});  // the comment: the bar comes up for a new reply
+    ASSERT_FALSE(bar.isHidden());
+    while (thread.window->activeTextInput() && thread.window->activeTextInput()->hasText()) thread.window->deleteBackward();
+    finger.type("只发一次");
+    finger.tap(*bar.sendBtn());
+    EXPECT_EQ(toastAfter(), "评论成功");
+    EXPECT_EQ(stored(), 1u);
+    ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
+    EXPECT_EQ(thread.replies().back()->replyContent(), "只发一次");
+}
+
 TEST_F(ThreadScreenTest, AGuestIsAskedToLogIn) {
     Thread thread(DeviceProfile::base(), commentWith(22000002, 4), false);
     ASSERT_TRUE(thread.loaded());

@@ -180,6 +180,43 @@ TEST_F(DetailCommentsTest, ACommentPastTheMembersBoundShowsWhyAndStaysInTheBar) 
     EXPECT_EQ(page->commentBtn->currentTitle(), "  评论 (23)");
 }
 
+// A comment typed and sent as a finger does, its answer lost after the server stored it: it went
+// once and is stored once, the screen says it failed and the bar keeps the text; sent again from the
+// bar, it is answered as the comment it is, and the list and the server hold it once.
+TEST_F(DetailCommentsTest, ACommentWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAnsweredAsTheFirst) {
+    loginMember();
+    auto page = openPage(kNoComments);
+    auto& model = *page->detailViewModel();
+    auto stored = [&] { return server().community().store().commentPage(kNoComments, 0, 10).total; };
+    auto sends = [&] {
+        int count = 0;
+        for (const auto& entry : server().journal().entriesFor(8900)) count += entry.body.find("mobileaddcomment") != std::string::npos;
+        return count;
+    };
+    TouchDriver finger(*window_);
+    finger.tap(*page->commentBtn);
+    finger.type("只发一次");
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*page->keyboardView->sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "服务器没有返回数据");
+    EXPECT_EQ(sends(), 1);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(page->keyboardView->textView()->text(), "只发一次");
+
+    server().faults().clearAll();
+    finger.tap(*page->commentBtn);
+    finger.tap(*page->keyboardView->sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "评论成功");
+    EXPECT_EQ(sends(), 2);
+    EXPECT_EQ(stored(), 1);
+    ASSERT_EQ(model.commentArray().size(), 1u);
+    EXPECT_EQ(model.commentArray().front()->comment(), "只发一次");
+}
+
 // A comment of four lines, written with each kind of line end, in a row of fixed height: the row
 // shows the lines it has room for and "…" at the end of the last, drawn there, on every class.
 TEST_F(DetailCommentsTest, ACommentOfMoreLinesThanTheRowHoldsEndsInAnEllipsis) {

@@ -746,8 +746,9 @@ TEST_F(EquipScreenTest, AMembersRoundIsTakenAtEveryCapitalOnEveryClass) {
     EXPECT_EQ(firstBar, server::kFirstTradableBar) << "the server refuses no bar a class lets a player press";
 }
 
-// The round's final commit fails or comes back without a result: the round ends all the same, says
-// so, and "再来一局" starts the next round from the statistics the server kept.
+// The round's final commit fails, comes back without a result or loses its answer after the server
+// took it: it was sent once, the round ends all the same, says so, and "再来一局" starts the next
+// round from the statistics the server kept.
 TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
     const std::string token = loginMember();
     const auto id = server().users().findByName("13800138000")->id;
@@ -768,6 +769,9 @@ TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
              refuse.refuse = true;
              server().faults().set(kServiceGame, refuse);
          },
+         true},
+        {"the answer is lost after the server took the result",
+         [&] { server().faults().set(kServiceGame, server::Fault{.closeWithoutAnswer = true}); },
          true},
         {"the member's other device starts a round of its own",
          [&] {
@@ -792,6 +796,9 @@ TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
         finger.tap(game->buyOrSellBtn());
         ASSERT_TRUE(waitFor([&] { return game->popup() != nullptr; }));
         EXPECT_EQ(game->popup()->messageLabel().text(), "本局成绩未能确认");
+        int ends = 0;
+        for (const auto& call : gameCalls()) ends += call["method"] == "commitMobileGameResult" && call["params"]["flag"] == 1;
+        EXPECT_EQ(ends, 1) << "the round's end is sent once";
         EXPECT_EQ(game->popup()->titleLabel().text(), game->round().valueString());
         EXPECT_TRUE(game->goods().isHidden()) << "no result names the stock";
         EXPECT_EQ(game->watchBtn().tag(), 3);

@@ -156,6 +156,49 @@ TEST_F(AccountServicesTest, PasswordChangeChecksTheAccountAndTheOldPasswordAndMa
     }
 }
 
+// A password change sent again with the same login, its reply lost, is answered as the first and
+// misses nothing: its old password is no longer the member's, which is why checking it again would
+// say "原密码错误". Once another change has come, the first is what it was: a change like any other.
+TEST_F(AccountServicesTest, APasswordChangeSentAgainIsAnsweredAsTheFirstWhileItsPasswordStands) {
+    json login = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2));
+    const std::string token = login["token"], uid = std::to_string(login["id"].get<long long>());
+    const json change = {{"uid", uid}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xyz789"}};
+    const json first = callJson(kServiceAlterPassword, change);
+    ASSERT_EQ(first["retCode"], 0) << first.dump();
+    // More repeats than the misses a pause allows: none of them counts as one.
+    for (int i = 0; i <= LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(callJson(kServiceAlterPassword, change), first);
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["result"], 1);
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2))["result"], 0);
+
+    // The same change from another login is no repeat; nor is it once a later change has come.
+    json other = callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2));
+    json fromOther = change;
+    fromOther["token"] = other["token"];
+    EXPECT_EQ(callJson(kServiceAlterPassword, fromOther)["retMsg"], "原密码错误");
+    ASSERT_EQ(callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", "xyz789"}, {"passwdnew", "abc999"}})["retCode"], 0);
+    EXPECT_EQ(callJson(kServiceAlterPassword, change)["retMsg"], "原密码错误");
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc999", 2))["result"], 0);
+}
+
+// The sign-up form sent again, its answer lost: the account made a moment ago answers its own form
+// as it did. Another password for the number is no repeat, and a guess at it ends the repeats
+// (the member logs in with the password all the same); nor is the form a repeat a while later.
+TEST_F(AccountServicesTest, ASignUpFormSentAgainIsAnsweredAsTheFirst) {
+    auto signUp = [&](const std::string& form) { return client.post(server.baseUrl() + "/zentar/Account/regmobilewhite", form).body; };
+    for (const std::string mobile : {"13912345678", "13912345679"}) {
+        const std::string form = "mobile=" + mobile + "&password=pw1234";
+        const std::string first = signUp(form);
+        ASSERT_NE(first.find("注册成功"), std::string::npos) << first;
+        EXPECT_EQ(signUp(form), first);
+        EXPECT_EQ(server.users().latestRegistered()->userName, mobile);
+    }
+    EXPECT_NE(signUp("mobile=13912345678&password=other1").find("该手机号码已注册"), std::string::npos);
+    EXPECT_NE(signUp("mobile=13912345678&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a guess ends the repeats";
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13912345678", "pw1234", 2))["result"], 0);
+    server.clock().step(AnsweredWrites::kRepeatWindow);
+    EXPECT_NE(signUp("mobile=13912345679&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a while later";
+}
+
 TEST_F(AccountServicesTest, JsonFaultSwitches) {
     Fault resultFault;
     resultFault.resultNotZero = true;
@@ -212,6 +255,33 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
     EXPECT_FALSE(temporary.isPersistent());
     UserStore fresh(temporary, 1000);
     EXPECT_FALSE(fresh.findByName("13800138000"));
+}
+
+// A password change made just before a restart, its answer lost: sent again to the restarted
+// server, it is answered as the change.
+TEST(PasswordChangeRepeatTest, AChangeSentAgainAfterARestartIsAnsweredAsTheChange) {
+    auto state = scratch("repeat-after-restart");
+    auto options = optionsWithAccounts(state);
+    auto callOn = [](QuoteServer& server, int32_t service, const json& parameters) {
+        zt_pb::MessageCommon request;
+        request.set_msgdata(parameters.dump());
+        zt_pb::MessageCommon reply;
+        reply.ParseFromString(HttpClient().post(server.serviceUrl(service), request.SerializeAsString()).body);
+        return json::parse(reply.msgdata(), nullptr, false);
+    };
+    json change;
+    {
+        QuoteServer server(options);
+        server.start();
+        const auto id = server.users().findByName("13800138000")->id;
+        change = {{"uid", std::to_string(id)}, {"token", server.users().issueToken(id)}, {"passwdold", "abc123"}, {"passwdnew", "xyz789"}};
+        ASSERT_EQ(callOn(server, kServiceAlterPassword, change)["retCode"], 0);
+    }
+    QuoteServer restarted(options);
+    restarted.start();
+    const json again = callOn(restarted, kServiceAlterPassword, change);
+    EXPECT_EQ(again["retCode"], 0) << again.dump();
+    EXPECT_EQ(again["retMsg"], "修改成功");
 }
 
 }  // namespace

@@ -340,28 +340,34 @@ TEST_F(AccountTrustTest, SignUpsAreLimitedPerNetworkAloneAndJunkCountsForNothing
 }
 
 // Only forms that made an account count against sign-up: forms for a taken number, however many,
-// close it for nobody, and sign-ups racing for one new number make one account and count once.
+// close it for nobody, nor does the form that made one sent again (its answer lost), and sign-ups
+// racing for one new number make one account and count once.
 TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
     const std::string page = server.baseUrl() + "/zentar/Account/regmobilewhite";
     struct Case {
         const char* what;
         std::string mobile;
+        std::string password;
         int times;
         const char* answer;
     } cases[] = {
-        {"a taken number", "13800138000", 3 * static_cast<int>(SignUpRate::kPerNetwork), "该手机号码已注册"},
-        {"a new number", "13700137000", 1, "注册成功"},
-        {"the same number again", "13700137000", 2 * static_cast<int>(SignUpRate::kPerNetwork), "该手机号码已注册"},
+        {"a taken number", "13800138000", "abc123", 3 * static_cast<int>(SignUpRate::kPerNetwork), "该手机号码已注册"},
+        {"a new number", "13700137000", "abc123", 1, "注册成功"},
+        {"the same form again", "13700137000", "abc123", 2 * static_cast<int>(SignUpRate::kPerNetwork), "注册成功"},
+        {"the same number again", "13700137000", "xyz789", 2 * static_cast<int>(SignUpRate::kPerNetwork), "该手机号码已注册"},
     };
     for (const auto& each : cases)
         for (int i = 0; i < each.times; ++i)
-            EXPECT_NE(client.post(page, "mobile=" + each.mobile + "&password=abc123").body.find(each.answer), std::string::npos) << each.what;
+            EXPECT_NE(client.post(page, "mobile=" + each.mobile + "&password=" + each.password).body.find(each.answer), std::string::npos)
+                << each.what;
+    // The same form at once from six places: one makes the account, and each is answered as it was.
     std::vector<std::future<std::string>> racing;
     for (int i = 0; i < 6; ++i)
         racing.push_back(std::async(std::launch::async, [&] { return HttpClient().post(page, "mobile=13700137001&password=abc123").body; }));
     int made = 0;
     for (auto& answer : racing) made += answer.get().find("注册成功") != std::string::npos;
-    EXPECT_EQ(made, 1);
+    EXPECT_EQ(made, 6);
+    EXPECT_TRUE(server.users().findByName("13700137001"));
     // Two accounts made: three more fill the client's window.
     int accepted = 0;
     for (int i = 0; i < 5; ++i)

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 #include <thread>
@@ -386,12 +387,51 @@ TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {
 }
 
 // Posts of member a (from another client address) and member b as the app sends them: a comment
-// of the portfolio, or a reply under `replyTo`.
+// of the portfolio, or a reply under `replyTo`, each of a text of its own (the same text again at
+// once would be its post sent again).
 json postComment(QuoteServer& server, HttpClient& from, const std::string& token, const std::string& code, int64_t replyTo = 0) {
+    static int posted = 0;
     return relayOn(server, from,
-                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶") +
+                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶" + std::to_string(++posted)) +
                        "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
                    token);
+}
+
+// A comment or a reply sent again from the same login, its reply lost: answered as the first,
+// stored once and counted once. The same text where the first has been deleted since, or a while
+// later, or from another login, is a post of its own.
+TEST_F(CommunityServicesTest, ACommentOrReplySentAgainIsAnsweredAsTheFirstAndStoredOnce) {
+    const std::string code = "22000004";
+    const int64_t comments = commentTotal(22000004);
+    auto add = [&](const std::string& token, const std::string& text, int64_t replyTo = 0) {
+        return relay("mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
+                         "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
+                     token);
+    };
+    auto replies = [&](int64_t idx) { return relay("mobilereplylist?token=token-a&code=" + code + "&commentidx=" + std::to_string(idx), "token-a")["message"]; };
+    auto newest = [&] { return relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=1", "token-a")["message"][0]; };
+
+    const json first = add("token-a", "只发一次");
+    ASSERT_EQ(first["retcode"], 1) << first.dump();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(add("token-a", "只发一次"), first);
+    EXPECT_EQ(commentTotal(22000004), comments + 1);
+    const int64_t comment = newest()["idx"];
+    EXPECT_EQ(add("token-b", "只发一次")["retcode"], 1) << "another member's is their own";
+    EXPECT_EQ(commentTotal(22000004), comments + 2);
+
+    ASSERT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    ASSERT_EQ(replies(comment).size(), 1u);
+    const int64_t reply = replies(comment)[0]["idx"];
+
+    // The text posted again after its reply was deleted is a new reply.
+    ASSERT_EQ(relay("mobiledelcomment?token=token-b&commentid=" + std::to_string(reply), "token-b")["retmsg"], "删除成功");
+    EXPECT_EQ(replies(comment).size(), 0u);
+    EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    EXPECT_EQ(replies(comment).size(), 1u);
+    server.clock().step(AnsweredWrites::kRepeatWindow);
+    EXPECT_EQ(add("token-a", "只发一次")["retcode"], 1);
+    EXPECT_EQ(commentTotal(22000004), comments + 3) << "a while later it is said again";
 }
 
 // A member posts at most so many comments and replies a minute and a day (Shanghai's), counted at
@@ -452,6 +492,35 @@ TEST(CommentQuotaTest, PostsOfTheMinuteOutlastARestart) {
     EXPECT_EQ(postComment(restarted, client, "token-a", "22000003").value("retmsg", ""), CommunityService::kTooManyThisMinute);
     restarted.clock().step(std::chrono::seconds(60));
     EXPECT_EQ(postComment(restarted, client, "token-a", "22000003")["retcode"], 1);
+}
+
+// A comment sent again as the server restarts, or sent twice at once from one login: it is stored
+// once, and every sending is answered as the comment it is.
+TEST(CommentRepeatTest, ACommentSentAgainAcrossARestartOrTwiceAtOnceIsStoredOnce) {
+    auto dir = scratch("repeat-restart") / "state";
+    const std::string add = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("只发一次") + "&reply_commentid=0&dst_usr_id=0";
+    auto stored = [](QuoteServer& server) { return server.community().store().commentPage(22000006, 0, 10).total; };
+    {
+        QuoteServer server(communityOptions(dir));
+        server.start();
+        HttpClient client;
+        ASSERT_EQ(relayOn(server, client, add, "token-a")["retcode"], 1);
+    }
+    QuoteServer restarted(communityOptions(dir));
+    restarted.start();
+    HttpClient client;
+    EXPECT_EQ(relayOn(restarted, client, add, "token-a")["retcode"], 1);
+    EXPECT_EQ(stored(restarted), 1);
+
+    const std::string other = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("同时两次") + "&reply_commentid=0&dst_usr_id=0";
+    std::vector<std::future<json>> racing;
+    for (int i = 0; i < 4; ++i)
+        racing.push_back(std::async(std::launch::async, [&] {
+            HttpClient own;
+            return relayOn(restarted, own, other, "token-a");
+        }));
+    for (auto& answer : racing) EXPECT_EQ(answer.get()["retcode"], 1);
+    EXPECT_EQ(stored(restarted), 2);
 }
 
 // Thousands of comments on a portfolio: every page still lists its rows and their reply counts,

@@ -462,6 +462,25 @@ TEST_F(EquipmentServicesTest, TwoFinalCommitsOfOneRoundAtOnceCountOnce) {
     }
 }
 
+// A round's end sent again from the same login, its reply lost, gets the round's result again and
+// counts once; the next round is a round of its own.
+TEST_F(EquipmentServicesTest, ARoundsEndSentAgainIsAnsweredAsTheFirstAndCountsOnce) {
+    const std::string token = memberToken();
+    const auto file = startRound(token);
+    const auto [buy, sell] = tradeThat(file, true);
+    const std::string op = entry(file, buy, "_B|") + entry(file, sell, "_S|");
+    const double earn = heldTo(file, buy, sell - 1) - 500000;
+    const json first = commit(token, 1, earn, op)["result"];
+    ASSERT_TRUE(first.contains("msg")) << first.dump();
+    EXPECT_EQ(commit(token, 1, earn, op)["result"], first);
+    EXPECT_EQ(statsOf(token)["total"], 1);
+    EXPECT_NEAR(statsOf(token)["money"].get<double>(), 500000 + earn, 0.01);
+    EXPECT_TRUE(commit(token, 1, earn + 1, op)["result"].is_null()) << "another end is no repeat";
+    startRound(token);
+    EXPECT_EQ(commit(token, 1, earn, op)["result"], first) << "while it is the end it answers";
+    EXPECT_EQ(statsOf(token)["total"], 1);
+}
+
 // Rounds won one after another compound the capital; a result the application's capital (single
 // precision) cannot hold is refused, so the statistics never reach infinity.
 TEST_F(EquipmentServicesTest, TheCapitalNeverGrowsPastWhatTheApplicationCanHold) {

@@ -5,7 +5,12 @@
 #include "MarketDateTimeRep.pb.h"
 #include "SecretMask.h"
 #include "ServerTestSupport.h"
+#include "GlobalMessage.pb.h"
+#include "services/AccountPages.h"
 #include "services/ServiceCatalogue.h"
+#include "store/UserStore.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +58,27 @@ TEST_F(FaultsTest, ServiceFaults) {
     server.faults().set(kServiceDynaValueData, {.closeWithoutAnswer = true});
     server.faults().clear(kServiceMarketClock);
     EXPECT_EQ(client.post(server.serviceUrl(kServiceMarketClock), "").status, 200);
+}
+
+// Losing the answer of a write after the server acted on it: the service or the page runs, then the
+// connection closes without a word. A sign-up form makes its account; a password change is made.
+TEST_F(FaultsTest, CloseWithoutAnswerLetsTheWriteActFirst) {
+    server.faults().set(kAccountPages, {.closeWithoutAnswer = true});
+    HttpResult lost = client.post(server.baseUrl() + "/zentar/Account/regmobilewhite", "mobile=13912345678&password=pw1234");
+    EXPECT_EQ(lost.code, CURLE_GOT_NOTHING);
+    EXPECT_TRUE(server.users().findByName("13912345678")) << "the form was taken";
+    // A page that writes nothing is read and its answer dropped alike.
+    EXPECT_EQ(client.get(server.baseUrl() + "/zentar/Account/regmobilewhite").code, CURLE_GOT_NOTHING);
+    server.faults().clear(kAccountPages);
+
+    const auto token = server.users().issueToken(server.users().findByName("13912345678")->id);
+    zt_pb::MessageCommon change;
+    change.set_msgdata(nlohmann::json{{"uid", std::to_string(server.users().findByName("13912345678")->id)},
+                                      {"token", token}, {"passwdold", "pw1234"}, {"passwdnew", "xyz789"}}
+                           .dump());
+    server.faults().set(kServiceAlterPassword, {.closeWithoutAnswer = true});
+    EXPECT_EQ(client.post(server.serviceUrl(kServiceAlterPassword), change.SerializeAsString()).code, CURLE_GOT_NOTHING);
+    EXPECT_TRUE(server.users().checkDigest("13912345678", UserStore::loginDigest("13912345678", "xyz789")));
 }
 
 TEST_F(FaultsTest, DelayHoldsOneAnswerWithoutHoldingOthers) {

@@ -39,7 +39,7 @@ protected:
                                        if (found == stored_.end()) return std::nullopt;
                                        return found->second;
                                    },
-                                   [this](int64_t account, const std::string& text) {
+                                   [this](int64_t account, const std::string& text, const InTransaction&) {
                                        if (failSaves_) return false;
                                        stored_[account] = text;
                                        return true;
@@ -142,8 +142,8 @@ TEST(WatchlistStorageTest, AStoredWatchlistOutlivesTheServer) {
         StateStore store(folder);
         auto storage = makeWatchlistStorage(store, member);
         EXPECT_FALSE(storage.load(7));
-        ASSERT_TRUE(storage.save(7, "first"));
-        ASSERT_TRUE(storage.save(7, "second"));
+        ASSERT_TRUE(storage.save(7, "first", {}));
+        ASSERT_TRUE(storage.save(7, "second", {}));
     }
     // One database for what users write: the watchlist sits beside the accounts.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),

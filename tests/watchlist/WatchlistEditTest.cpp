@@ -393,6 +393,44 @@ TEST_F(WatchlistEditTest, TheCategoryManagerAddsRenamesDeletesAndChooses) {
     EXPECT_TRUE(shown.toastShown("登录后即可使用自选股分类功能"));
 }
 
+// A category added on its chip, its answer lost after the server made it: the change went once and
+// the screen says it failed; the same name added again is answered as the first, and the category
+// is there once, on the phone and on the server.
+TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsAnsweredAsTheFirst) {
+    ManagerOnScreen shown(DeviceProfile::base());
+    auto& manager = shown.manager();
+    ASSERT_TRUE(manager.isOpen());
+    auto onServer = [&] {
+        auto text = server().stateStore().read([](server::StateStore::Connection& db) {
+            return db.scalar("SELECT categories FROM watchlist WHERE account = 9");
+        });
+        return text ? server::storeText(*text) : std::string();
+    };
+    auto add = [&](const char* name) {
+        manager.onAddBtnPressed();
+        ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+        shown.chip(2)->typeTextField()->setText(name);
+        manager.onAddBtnPressed();  // commits the chip
+    };
+    const auto sent = server().journal().entriesFor(4000).size();
+    server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    add("科技");
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("服务器没有返回数据"); }));
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
+    EXPECT_EQ(server().journal().entriesFor(4000).size(), sent + 1) << "sent once";
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"})) << "the phone changes with an answer alone";
+    EXPECT_NE(onServer().find("科技"), std::string::npos);
+
+    server().faults().clearAll();
+    test::settle(std::chrono::seconds(3));
+    ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == 3; }));
+    add("科技");
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类添加成功"); }));
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
+    const std::string held = onServer();
+    EXPECT_EQ(held.find("科技"), held.rfind("科技")) << held;
+}
+
 // The server keeps a category name to 60 bytes (20 Chinese characters): a longer one, added or
 // renamed to, is its refusal, which the manager shows as the category failure.
 TEST_F(WatchlistEditTest, ANameOverTheServersBoundIsTheCategoryFailure) {

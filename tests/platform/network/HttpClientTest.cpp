@@ -175,6 +175,67 @@ TEST_F(HttpClientTest, ReusesTheConnectionForTheNextRequest) {
     EXPECT_EQ(server.connectionCount(), 1);
 }
 
+// A server that closes a connection while it lies idle: the client finds out only when it sends
+// the next request there, which then ends without a byte of reply (the server read it here, and
+// answered nothing). A read that meets such a connection is sent again on a new one; a write never
+// meets one, and is taken once.
+TEST_F(HttpClientTest, AConnectionClosedWhileIdleCostsNoAnswerAndSendsNoWriteTwice) {
+    struct Case {
+        const char* name;
+        HttpRequest second;
+    };
+    for (const Case& c : {Case{"a read", HttpRequest::get("/read")}, Case{"a write", HttpRequest::post("/write", bytesOf("once"))}}) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server([](const RecordedRequest& request) {
+            if (request.onConnection > 1) return ScriptedReply{"", true, false};
+            return ScriptedReply::make(200, request.method + " " + request.target + " " + request.body);
+        });
+        ASSERT_TRUE(roundTrip(HttpRequest::get(server.url("/first"))).response);
+        HttpRequest second = c.second;
+        second.url = server.url(second.url);
+        Outcome outcome = roundTrip(second);
+        ASSERT_TRUE(outcome.response) << (outcome.error ? outcome.error->message() : "");
+        EXPECT_EQ(textOf(outcome.response->body), second.method + " " + c.second.url + " " + textOf(second.body));
+        int taken = 0;
+        for (const auto& request : server.requests()) taken += request.target == c.second.url && request.onConnection == 1;
+        EXPECT_EQ(taken, 1);
+        if (second.effect == RequestEffect::Write) {
+            EXPECT_EQ(server.requests().size(), 2u) << "the write went where it could be lost";
+        }
+    }
+}
+
+// Several pooled connections lie idle, and the server takes a write and closes its connection before
+// any reply: the write may have been done, so it ends as an error and is not sent again, on any
+// of them. A post made a read goes as reads do.
+TEST_F(HttpClientTest, AWriteWhoseConnectionClosesAfterTheServerReadItIsNotSentAgain) {
+    LoopbackHttpServer server([](const RecordedRequest& request) {
+        if (request.method == "POST") return ScriptedReply{"", true, false};
+        std::this_thread::sleep_for(50ms);  // so that the reads below need a connection each
+        return ScriptedReply::make(200, "read");
+    });
+    std::vector<std::future<Outcome>> reads;
+    for (int i = 0; i < 3; ++i) reads.push_back(std::async(std::launch::async, [&] { return roundTrip(HttpRequest::get(server.url("/"))); }));
+    for (auto& read : reads) ASSERT_TRUE(read.get().response);
+    ASSERT_GE(server.connectionCount(), 2);
+
+    Outcome outcome = roundTrip(HttpRequest::post(server.url("/comment"), bytesOf("只发一次")));
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code(), static_cast<long>(NetworkErrorCode::NoResponse));
+    auto posts = [&] {
+        int count = 0;
+        for (const auto& request : server.requests()) count += request.method == "POST";
+        return count;
+    };
+    EXPECT_EQ(posts(), 1);
+
+    HttpRequest read = HttpRequest::post(server.url("/list"), bytesOf("page"));
+    read.effect = RequestEffect::Read;
+    roundTrip(read);
+    EXPECT_GT(posts(), 2) << "a read is sent again where it met a closed connection";
+}
+
 TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
     LoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/to-file") return ScriptedReply{"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"};

@@ -121,10 +121,13 @@ std::vector<RecordedRequest> LoopbackHttpServer::requests() const {
 }
 
 void LoopbackHttpServer::serve(PeerConnection& connection) {
-    for (;;) {
+    const int number = ++connectionsServed_;
+    for (int onConnection = 1;; ++onConnection) {
         std::string head = connection.readUntil("\r\n\r\n");
         if (head.empty()) return;
         RecordedRequest request;
+        request.connection = number;
+        request.onConnection = onConnection;
         std::size_t lineEnd = head.find("\r\n");
         std::string requestLine = head.substr(0, lineEnd);
         std::size_t firstSpace = requestLine.find(' ');

@@ -61,6 +61,8 @@ struct RecordedRequest {
     std::string target;  // path and query
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    int connection = 0;    // which connection it came on: 1 for the first the server accepted
+    int onConnection = 0;  // 1 for the first request on that connection
 };
 
 // What the server does with a request.
@@ -89,6 +91,7 @@ private:
     Handler handler_;
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
+    std::atomic<int> connectionsServed_{0};
     LoopbackListener listener_;  // last: its threads use the members above
 };
 
