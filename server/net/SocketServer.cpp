@@ -33,6 +33,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
+// Connections taken from the listening socket in one pass: clients that reconnect as fast as room
+// is made for them never keep the loop from the requests of the connections it has.
+constexpr int kAcceptsPerPass = 64;
 // Buffers let go of past this much are handed back to the system, not kept for the next flood; at
 // most once in an interval, as the allocator walks all it holds to do it.
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
@@ -672,7 +675,7 @@ void SocketServer::run() {
             answerOldestHeld(connections);
         // Accepted after the sweep: making room may close a connection, and nothing points at them now.
         if (fds[1].revents & POLLIN) {
-            while (true) {
+            for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
                 sockaddr_in peer{};
                 socklen_t peerSize = sizeof peer;
                 int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);

@@ -369,7 +369,7 @@ TEST(HeadlessWalk, AWalkAfterWalksOnOneStoreWritesEveryPicture) {
                 server.community().store().addComment(comment);
             }
             zt::server::StoredComment marked;
-            marked.code = portfolio.id;
+            marked.code = portfolio->id;
             marked.userId = member;
             marked.text = "e";
             for (size_t k = 0; k < zt::server::kMaxCombiningMarks; ++k) marked.text += "\u030B";
