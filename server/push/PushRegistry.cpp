@@ -29,11 +29,11 @@ std::set<std::string> withLoginTag(std::set<std::string> tags, const std::string
     return tags;
 }
 
-// "?, ?, ?" for `count` parameters.
-std::string placeholders(size_t count) {
-    std::string text;
+// "(?, ?, ?)" for `count` parameters.
+std::string placeholderList(size_t count) {
+    std::string text = "(";
     for (size_t i = 0; i < count; ++i) text += i ? ", ?" : "?";
-    return text;
+    return text + ")";
 }
 
 // The conditions a device `d` of the audience meets, and their parameters added to `parameters`.
@@ -403,7 +403,7 @@ int PushRegistry::queueFor(const std::vector<std::string>& batch, const PushAudi
         // A few statements for the whole batch, not a few for each device: a send to every guest is
         // thousands of devices. Since the batch was chosen a device may have gone, or left the audience.
         std::vector<StoreValue> ids(batch.begin(), batch.end());
-        const std::string inBatch = "(" + placeholders(batch.size()) + ")";
+        const std::string inBatch = placeholderList(batch.size());
         std::vector<StoreValue> insertParameters{payload};
         insertParameters.insert(insertParameters.end(), ids.begin(), ids.end());
         const std::string inAudience = audienceConditions(audience, insertParameters);
