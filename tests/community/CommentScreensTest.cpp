@@ -298,6 +298,18 @@ protected:
         NetTest::TearDown();
     }
     void login(const std::string& token, std::int64_t id) { loginCommunityMember(token, id); }
+    // The member's posts of this minute spent, under another portfolio.
+    void spendTheMinutesPosts(std::int64_t member) {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(server().clock().now().time_since_epoch()).count();
+        for (std::size_t i = 0; i < server::CommunityService::kCommentsPerMinute; ++i) {
+            server::StoredComment posted;
+            posted.code = 22000005;
+            posted.userId = member;
+            posted.text = "顶";
+            posted.createdAt = now;
+            ASSERT_EQ(server().community().store().postComment(posted, {SIZE_MAX, SIZE_MAX, 0}), server::PostOutcome::Added);
+        }
+    }
     // A comment of the portfolio with `replies` replies, as the detail page hands it over.
     CombineCommentModelPtr commentWith(std::uint32_t groupId, std::int64_t replies) {
         auto bean = std::make_shared<CombineBean>();
@@ -514,16 +526,7 @@ TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows
         auto& bar = *thread.screen->keyboardView();
         auto& model = *thread.screen->commentViewModel();
         if (c.refused) {
-            // The minute's posts spent, under another portfolio.
-            const auto now = std::chrono::duration_cast<std::chrono::seconds>(server().clock().now().time_since_epoch()).count();
-            for (std::size_t i = 0; i < server::CommunityService::kCommentsPerMinute; ++i) {
-                server::StoredComment posted;
-                posted.code = 22000005;
-                posted.userId = 5002;
-                posted.text = "顶";
-                posted.createdAt = now;
-                ASSERT_EQ(server().community().store().postComment(posted, {SIZE_MAX, SIZE_MAX, 0}), server::PostOutcome::Added);
-            }
+            spendTheMinutesPosts(5002);
         } else {
             server::Fault refuse;
             refuse.refuse = true;
@@ -631,15 +634,7 @@ TEST_F(ThreadScreenTest, AReplySentWhileOneIsOnItsWayStaysInTheBar) {
     ASSERT_TRUE(thread.loaded());
     auto& bar = *thread.screen->keyboardView();
     auto& model = *thread.screen->commentViewModel();
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(server().clock().now().time_since_epoch()).count();
-    for (std::size_t i = 0; i < server::CommunityService::kCommentsPerMinute; ++i) {
-        server::StoredComment posted;
-        posted.code = 22000005;
-        posted.userId = 5002;
-        posted.text = "顶";
-        posted.createdAt = now;
-        ASSERT_EQ(server().community().store().postComment(posted, {SIZE_MAX, SIZE_MAX, 0}), server::PostOutcome::Added);
-    }
+    spendTheMinutesPosts(5002);
     server::Fault hold;
     hold.hold = true;
     server().faults().set(8900, hold);

@@ -148,21 +148,10 @@ TEST_F(EquipmentServicesTest, GoodNewsGrowThroughTheDayAfterTheCursor) {
 // and its newer-items cursor of the day before takes every item of today's. An earlier day, or the
 // day before named before the open or on a weekend, is a past day the client asks for: all of it.
 TEST_F(EquipmentServicesTest, GoodNewsOfTheCurrentDayForAClockStillOnTheDayBeforeAfterTheOpen) {
-    struct Case {
-        const char* now;
-        int day;
-        uint32_t answered;
-    } cases[] = {
-        {"2026-03-02T09:31:00", 20260227, 20260302}, {"2026-03-02T11:45:00", 20260227, 20260302},
-        {"2026-03-02T13:05:00", 20260227, 20260302}, {"2026-03-02T15:30:00", 20260227, 20260302},
-        {"2026-03-02T15:30:00", 20260226, 20260226}, {"2026-03-02T09:29:00", 20260227, 20260227},
-        {"2026-03-02T09:29:00", 20260226, 20260226}, {"2026-03-07T10:00:00", 20260306, 20260306},
-        {"2026-03-07T10:00:00", 20260305, 20260305}, {"2026-03-09T09:30:00", 20260306, 20260309},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.now) + " naming " + std::to_string(c.day));
+    for (const auto& c : kNamedDaysAcrossTheOpen) {
+        SCOPED_TRACE(std::string(c.now) + " naming " + std::to_string(c.named));
         server.clock().freeze(*parseShanghaiTime(c.now));
-        const json reply = ask(kServiceYRWN, {{"day", c.day}, {"begin", 0}, {"size", 0}, {"token", "t"}});
+        const json reply = ask(kServiceYRWN, {{"day", c.named}, {"begin", 0}, {"size", 0}, {"token", "t"}});
         EXPECT_EQ(reply["day"], c.answered);
         const json asNamed = ask(kServiceYRWN, {{"day", c.answered}, {"begin", 0}, {"size", 0}, {"token", "t"}});
         EXPECT_EQ(reply["news"], asNamed["news"]);

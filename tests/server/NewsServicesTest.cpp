@@ -212,23 +212,12 @@ TEST_F(NewsServicesTest, CommentaryOfTheCurrentDayForAClockStillOnTheDayBeforeAf
         auto ordinal = NewsFeed::commentaryOrdinal(reply["data"][0][0].get<int64_t>(), server.clock().moment().ordinal);
         return ordinal ? dateNumber(dayOfOrdinal(*ordinal)) : 0;
     };
-    struct Case {
-        const char* now;
-        int tradeday;
-        uint32_t day;
-    } cases[] = {
-        {"2026-03-02T09:31:00", 20260227, 20260302}, {"2026-03-02T11:45:00", 20260227, 20260302},
-        {"2026-03-02T13:05:00", 20260227, 20260302}, {"2026-03-02T15:30:00", 20260227, 20260302},
-        {"2026-03-02T15:30:00", 20260226, 20260226}, {"2026-03-02T09:29:00", 20260227, 20260227},
-        {"2026-03-02T09:29:00", 20260226, 20260226}, {"2026-03-07T10:00:00", 20260306, 20260306},
-        {"2026-03-07T10:00:00", 20260305, 20260305}, {"2026-03-09T09:30:00", 20260306, 20260309},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.now) + " naming " + std::to_string(c.tradeday));
+    for (const auto& c : kNamedDaysAcrossTheOpen) {
+        SCOPED_TRACE(std::string(c.now) + " naming " + std::to_string(c.named));
         server.clock().freeze(*parseShanghaiTime(c.now));
-        const json reply = explain(5, json::array(), c.tradeday);
-        EXPECT_EQ(dayOf(reply), c.day);
-        if (c.day == server.clock().moment().date) {
+        const json reply = explain(5, json::array(), c.named);
+        EXPECT_EQ(dayOf(reply), c.answered);
+        if (c.answered == server.clock().moment().date) {
             EXPECT_EQ(reply, explain(5)) << "as a client that names the day";
         }
     }

@@ -116,4 +116,21 @@ protected:
     HttpClient client;
 };
 
+// A client naming a trading day (`named`) at a moment (`now`, Shanghai time), and the day a service
+// that follows the market's day for a request answers with: the current day for a clock still on
+// the day before after the open, through the lunch break, the afternoon and the close; an earlier
+// day, or the day before named before the open or on a weekend, is a day the client asks for.
+struct NamedDayCase {
+    const char* now;
+    int named;
+    uint32_t answered;
+};
+inline const NamedDayCase kNamedDaysAcrossTheOpen[] = {
+    {"2026-03-02T09:31:00", 20260227, 20260302}, {"2026-03-02T11:45:00", 20260227, 20260302},
+    {"2026-03-02T13:05:00", 20260227, 20260302}, {"2026-03-02T15:30:00", 20260227, 20260302},
+    {"2026-03-02T15:30:00", 20260226, 20260226}, {"2026-03-02T09:29:00", 20260227, 20260227},
+    {"2026-03-02T09:29:00", 20260226, 20260226}, {"2026-03-07T10:00:00", 20260306, 20260306},
+    {"2026-03-07T10:00:00", 20260305, 20260305}, {"2026-03-09T09:30:00", 20260306, 20260309},
+};
+
 }  // namespace zt::server::test
