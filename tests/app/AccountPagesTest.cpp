@@ -141,6 +141,18 @@ protected:
         AppTest::TearDown();
     }
 
+    // Whether a login of the member `mobile` with `password` is accepted (the failure's message when not).
+    std::optional<std::string> loginRefusal(const std::string& mobile, const std::string& password) {
+        std::optional<Error> failure;
+        bool done = false;
+        loginMember(mobile, password).subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
+            failure = e;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; })) << password;
+        if (!done) return "no answer";
+        return failure ? std::optional<std::string>(failure->message()) : std::nullopt;
+    }
     // Taps the page's field `name` as a finger would and types `text` in place of what it holds.
     void fillField(LiteHtmlWebView& page, const std::string& name, const std::string& text) {
         for (const auto& field : page.fields()) {
@@ -638,16 +650,7 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
         const char* password;
         bool accepted;
     } logins[] = {{"abc123", false}, {"123456789012", true}};
-    for (const auto& login : logins) {
-        std::optional<Error> failure;
-        bool done = false;
-        loginMember("13800138000", login.password).subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
-            failure = e;
-            done = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        EXPECT_EQ(!failure, login.accepted) << login.password;
-    }
+    for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
 
     // The bounds count characters, not bytes: the shortest, three characters, and twelve Chinese
     // characters (36 bytes) are sent and then log in.
@@ -660,14 +663,8 @@ TEST_F(AccountPagesTest, ThePasswordChangeChecksItsFieldsAndOnlyTheNewPasswordWo
         screen->onSureBtnPressed();
         ASSERT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("密码修改成功"); })) << next;
         EXPECT_EQ(server_->journal().entriesFor(kServiceAlterPassword).size(), changesBefore + 1);
-        std::optional<Error> failure;
-        bool done = false;
-        loginMember("13800138000", next).subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
-            failure = e;
-            done = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        EXPECT_FALSE(failure) << next << ": " << failure->message();
+        const auto refusal = loginRefusal("13800138000", next);
+        EXPECT_FALSE(refusal) << next << ": " << *refusal;
         current = next;
     }
 }
@@ -703,16 +700,7 @@ TEST_F(AccountPagesTest, APasswordChangeWhoseAnswerIsLostFailsTrulyAndItsSecondT
         const char* password;
         bool accepted;
     } logins[] = {{"abc123", false}, {"xyz789", true}};
-    for (const auto& login : logins) {
-        std::optional<Error> failure;
-        bool done = false;
-        loginMember("13800138000", login.password).subscribe([&](const std::string&) { done = true; }, [&](const Error& e) {
-            failure = e;
-            done = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        EXPECT_EQ(!failure, login.accepted) << login.password;
-    }
+    for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
 }
 
 // A form's answer lost after the server acted on it (the account made, the password set): the form
