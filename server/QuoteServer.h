@@ -119,7 +119,6 @@ private:
     Answer answerLookup(std::string_view request);
     // The turn of a request answered on the pool for slow work; none for a quick one.
     std::optional<WorkTurn> slowTurn(const HttpRequest& request);
-
     Answer answerService(int32_t serviceId, const HttpRequest& request);
     Answer answerPage(const PageRoute& page, const HttpRequest& request);
     // The fault's delay or hold on an answer made for `service`.

@@ -45,7 +45,6 @@ struct HttpRequest {
                                    // request as a bad server response (0: no limit)
     RequestEffect effect = RequestEffect::Read;  // get() makes a read, post() a write
 
-
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, Bytes body, HttpHeaders headers = {});
 };

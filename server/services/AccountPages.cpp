@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -309,11 +308,8 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
     // The same form sent again, its answer lost (its code was taken): answered as the first while
     // the password it set stands. The form's value is a secret of its page alone.
     const std::string sameForm = writeRequest({"reset", mobile, formValue, values.value("code"), password});
-    if (auto kept = answers.find(sameForm)) {
-        auto account = users.findByName(mobile);
-        if (account && users.passwordGeneration(account->id) == std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
-            return passwordReset(mobile, password);
-    }
+    if (auto account = users.findByName(mobile); account && users.answerWhilePasswordStands(answers, sameForm, account->id))
+        return passwordReset(mobile, password);
     switch (codes.take(mobile, formValue, values.value("code"))) {
     case ResetCodes::Check::Wrong:
         return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);

@@ -8,8 +8,6 @@
 #include "store/UserStore.h"
 #include "foundation/Utf8.h"
 
-#include <cstdlib>
-
 namespace zt::server {
 
 namespace {
@@ -90,12 +88,7 @@ json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answ
     // The same change from the same login, its reply lost: answered as the first while the password
     // it set is still the member's (the old one no longer is, so checking it again would refuse).
     const std::string request = writeRequest({"password change", token, oldPassword, newPassword});
-    auto repeat = [&]() -> std::optional<json> {
-        auto kept = answers.find(request);
-        if (!kept || users.passwordGeneration(account->id) != std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
-            return std::nullopt;
-        return kept->answer;
-    };
+    auto repeat = [&] { return users.answerWhilePasswordStands(answers, request, account->id); };
     if (auto first = repeat()) return *first;
     // The old password is guessed like a login's, so it is limited like one, under the token.
     const LoginAttempt attempt{account->userName, tokenHolder(token)};

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -285,6 +286,14 @@ std::optional<std::int64_t> UserStore::passwordGeneration(std::int64_t userId) {
     });
     if (!generation) return std::nullopt;
     return storeInteger(*generation);
+}
+
+std::optional<nlohmann::json> UserStore::answerWhilePasswordStands(const AnsweredWrites& answers, std::string_view request,
+                                                                   std::int64_t userId) {
+    auto kept = answers.find(request);
+    if (!kept || passwordGeneration(userId) != std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
+        return std::nullopt;
+    return std::move(kept->answer);
 }
 
 bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept,
