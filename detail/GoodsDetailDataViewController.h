@@ -101,6 +101,7 @@ public:
     bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override;
     void didSelectPeriodRow(int row);
     void handleCandleResult();
+    void handleCandleFailure();
     static void customPopoverViewControllerAppearance();
     const std::shared_ptr<GoodsDetailPopoverViewController>& typeContentViewController();
     const std::shared_ptr<Popover>& typePopoverController();
