@@ -151,6 +151,8 @@ private:
     void subscribeResults();
     void endRefreshing();
     void setOptionState(bool watched);
+    // The watchlist state as the store holds it for the login in force.
+    void readOptionState();
     int selectedInfoTab() const;
     bool currentListIsEmpty();
 
