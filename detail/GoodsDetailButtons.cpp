@@ -6,8 +6,11 @@
 
 #include "alerts/WarnSettingManager.h"
 #include "account/UserAccountManager.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/StringTable.h"
 #include "screens/InterfaceFiles.h"
+#include "signals/NotificationSignal.h"
+#include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
 #include "ui/ImageUtility.h"
@@ -53,6 +56,23 @@ void GoodsDetailDataViewController::addBottomView() {
         if (auto page = weak.lock()) page->onOptionButton();
     });
     addOptionalView_->addSubview(optionBtn_);
+    readOptionState();
+    // The state follows the watchlist of the login in force: a login or logout replaces the lists
+    // (the store follows the account too: read once it has), and a member's load fills them later.
+    subscriptions_.push_back(observeChanges(UserAccountManager::sharedUserAccountManager().accountProperty())
+                                 .subscribe([weak](const UserModelPtr&) {
+                                     dispatchMain([weak] {
+                                         if (auto page = weak.lock()) page->readOptionState();
+                                     });
+                                 }));
+    subscriptions_.push_back(notificationSignal(kOptionalViewReFreshNotification).subscribe([weak](const Notification&) {
+        runOnMain([weak] {
+            if (auto page = weak.lock()) page->readOptionState();
+        });
+    }));
+}
+
+void GoodsDetailDataViewController::readOptionState() {
     setOptionState(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(model_, localizedString("所有自选")));
 }
 
@@ -102,6 +122,7 @@ void GoodsDetailDataViewController::onOptionButton() {
     if (!optionBtn_->isEnabled()) return;
     optionBtn_->setEnabled(false);
     const bool removing = optionBtn_->tag() == 1;
+    const UserModelPtr account = UserAccountManager::sharedUserAccountManager().account();
     auto& store = OptionalStockManager::sharedOptionalStockManager();
     auto answer = removing ? store.deleteOptionalStock(model_) : store.addOptionalStock(model_);
     std::weak_ptr<GoodsDetailDataViewController> weak = self();
@@ -109,9 +130,13 @@ void GoodsDetailDataViewController::onOptionButton() {
     // answered, and the answer's toast follows, even after the user has left the page.
     withLoadingHubOnWindow(answer.deliverOnMain())
         .subscribe(
-            [weak, removing](const std::string&) {
+            [weak, removing, account](const std::string&) {
                 alertMessageOnWindow(localizedString(removing ? "删除自选成功" : "添加自选成功"));
-                if (auto page = weak.lock()) page->setOptionState(!removing);
+                auto page = weak.lock();
+                if (!page) return;
+                // Answered for a login that has gone: the state is the watchlist of the one in force.
+                if (UserAccountManager::sharedUserAccountManager().account() != account) page->readOptionState();
+                else page->setOptionState(!removing);
             },
             [weak](const Error& error) {
                 alertMessageOnWindow(error.message());

@@ -196,4 +196,15 @@ void GoodsDetailDataViewController::handleCandleResult() {
     vm.askForPoints();
 }
 
+// A failed ask leaves the tab shown with its own period's kept candles, when it has any, rather
+// than the tab's before. While the command is busy again, the tab chosen meanwhile is on its way.
+void GoodsDetailDataViewController::handleCandleFailure() {
+    auto& vm = *viewModel_;
+    if (vm.loadCandleStickCommand().isExecuting()) return;
+    auto kept = vm.modelForPeriod(vm.reqPeriod());
+    if (!kept || candleView->currentModel() == kept) return;
+    kept->initFormat();
+    candleView->drawKLine(kept);
+}
+
 }  // namespace zt

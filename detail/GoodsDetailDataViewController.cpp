@@ -132,6 +132,13 @@ void GoodsDetailDataViewController::subscribeResults() {
     subscriptions_.push_back(vm.loadCandleStickCommand().values().subscribe([weak](const Unit&) {
         if (auto page = weak.lock()) page->handleCandleResult();
     }));
+    subscriptions_.push_back(vm.loadCandleStickCommand().errors().subscribe([weak](const Error&) {
+        if (auto page = weak.lock()) page->handleCandleFailure();
+    }));
+    // A quote of a later day than the candles shown (a pull, the page coming back) asks them again.
+    subscriptions_.push_back(vm.shownCandlesBehindQuote().subscribe([weak](std::uint32_t period) {
+        if (auto page = weak.lock()) page->viewModel_->askForCandles(period);
+    }));
     subscriptions_.push_back(vm.loadPLRCommand().values().subscribe([weak](const Unit&) {
         if (auto page = weak.lock()) page->candleView->setNeedsDisplay();
     }));

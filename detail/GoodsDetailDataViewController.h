@@ -101,6 +101,7 @@ public:
     bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override;
     void didSelectPeriodRow(int row);
     void handleCandleResult();
+    void handleCandleFailure();
     static void customPopoverViewControllerAppearance();
     const std::shared_ptr<GoodsDetailPopoverViewController>& typeContentViewController();
     const std::shared_ptr<Popover>& typePopoverController();
@@ -150,6 +151,8 @@ private:
     void subscribeResults();
     void endRefreshing();
     void setOptionState(bool watched);
+    // The watchlist state as the store holds it for the login in force.
+    void readOptionState();
     int selectedInfoTab() const;
     bool currentListIsEmpty();
 

@@ -159,13 +159,28 @@ std::shared_ptr<KLineModel> GoodsDetailDataViewModel::modelForPeriod(std::uint32
     return slot ? *slot : nullptr;
 }
 
-std::shared_ptr<KLineModel> GoodsDetailDataViewModel::keptCandlesToRedraw(std::uint32_t period) const {
+bool GoodsDetailDataViewModel::candlesBehindQuote(std::uint32_t period) const {
     auto kept = modelForPeriod(period);
-    if (!kept || kept->data().empty()) return nullptr;
+    if (!kept) return false;
     // Bars come newest first.
     const auto* bars = std::get_if<std::shared_ptr<const KLineModel::CandleBars>>(&kept->KLinesArray());
     const std::uint32_t newest = bars && *bars && !(*bars)->empty() ? (*bars)->front().datetime() : 0;
-    return isEarlierMarketDay(newest, date_) ? nullptr : kept;
+    return isEarlierMarketDay(marketDayOfCandle(newest), date_);
+}
+
+std::shared_ptr<KLineModel> GoodsDetailDataViewModel::keptCandlesToRedraw(std::uint32_t period) const {
+    auto kept = modelForPeriod(period);
+    if (!kept || kept->data().empty() || candlesBehindQuote(period)) return nullptr;
+    return kept;
+}
+
+void GoodsDetailDataViewModel::noteCandlesBehindQuote() {
+    if (!candlesBehindQuote(reqPeriod_)) return;
+    // Once for a period and a day: candles that still end before it are not asked for over and over.
+    const std::pair sent{reqPeriod_, date_};
+    if (candlesBehindSent_ == sent) return;
+    candlesBehindSent_ = sent;
+    candlesBehindQuote_.sendNext(reqPeriod_);
 }
 
 // ---- the request pipeline
@@ -252,11 +267,19 @@ Bytes GoodsDetailDataViewModel::packCandleStickParameters() const {
 Signal<Unit> GoodsDetailDataViewModel::requestCandleStickDate() {
     const std::uint32_t period = reqPeriod_;  // the reply lands in the period it was asked for
     candleAsks_.askedPeriod = period;
+    auto landed = std::make_shared<bool>(false);
+    std::weak_ptr<GoodsDetailDataViewModel> weak = weak_from_this();
     return request<CandleStick_Reply>(kServiceCandleStick, packCandleStickParameters(),
-                                      [period](GoodsDetailDataViewModel& self, const CandleStick_Reply& reply) {
+                                      [period, landed](GoodsDetailDataViewModel& self, const CandleStick_Reply& reply) {
                                           self.didReceivedCandleStickDateMessageCommon(reply, period);
                                           self.candleReplyPeriod_ = period;
-                                      });
+                                          *landed = true;
+                                      })
+        .doEnded([weak, period, landed] {
+            // Candles that did not come are behind the quote still: its next reply asks again.
+            auto self = weak.lock();
+            if (self && !*landed && self->candlesBehindSent_.first == period) self->candlesBehindSent_ = {};
+        });
 }
 
 void GoodsDetailDataViewModel::didReceivedCandleStickDateMessageCommon(const CandleStick_Reply& reply, std::uint32_t period) {
@@ -375,6 +398,7 @@ void GoodsDetailDataViewModel::didReceivedDynamicMessageCommon(const DynaValueDa
             m.setTotalValue(value(10));
         }
     }
+    noteCandlesBehindQuote();
 }
 
 // ---- 20200: constituents of an index or a sector

@@ -18,11 +18,13 @@
 #include "services/records/MarketRecords.h"
 #include "services/records/NewsModel.h"
 #include "signals/Command.h"
+#include "signals/Subject.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zt {
@@ -96,6 +98,9 @@ public:
     // The kept candles of a period that may be drawn again without asking: drawn before, and not
     // ending before the quote's day (the market has opened since they came). None otherwise.
     std::shared_ptr<KLineModel> keptCandlesToRedraw(std::uint32_t period) const;
+    // Sends `reqPeriod` when a quote reply names a later day than the newest of that period's kept
+    // candles (once a day for each period): the screens showing them ask for them again.
+    Signal<std::uint32_t> shownCandlesBehindQuote() const { return candlesBehindQuote_.signal(); }
     // The period the candle reply merged last was asked for: a screen compares it with `reqPeriod`
     // to tell a reply for the period shown from one for a period the user has left.
     std::uint32_t candleReplyPeriod() const { return candleReplyPeriod_; }
@@ -193,6 +198,10 @@ private:
     // tells a failure of the period shown by the command's being free).
     UnitCommand& followingWanted(UnitCommand& command, PeriodAsks& asks);
     void ask(UnitCommand& command, PeriodAsks& asks, std::uint32_t period);
+    // Whether the kept candles of `period` end before the quote's day.
+    bool candlesBehindQuote(std::uint32_t period) const;
+    // After a quote reply: tells the screens when the candles of `reqPeriod` fell behind its day.
+    void noteCandlesBehindQuote();
 
     GoodsModelPtr model_;
     bool isBK_ = false, isZS_ = false, isDetail_ = false;
@@ -212,6 +221,9 @@ private:
     std::uint32_t lastUpdateTime_ = 0;
     std::uint32_t minuteDate_ = 0;  // the market date the points belong to
     std::uint32_t date_ = 0, time_ = 0;
+    Subject<std::uint32_t> candlesBehindQuote_;
+    // The period and the quote's day last sent on it.
+    std::pair<std::uint32_t, std::uint32_t> candlesBehindSent_{};
     std::vector<GoodsModelPtr> goodsArray_;
     NewsModelList newsArray_;
     std::vector<AssessBeanModelPtr> assessArray_;

@@ -72,8 +72,14 @@ void KLineDetailViewController::setupTypeLabel() {
     }
 }
 
+void KLineDetailViewController::lightDrawnIndicator() {
+    const std::int64_t drawn = candleDetailView->indicatorType();
+    for (auto& label : typeArray_) label->setTextColor(label->tag() == drawn ? C4ColorNew() : T2ColorNew());
+}
+
+// The tapped label lights once its lines are drawn: a reply that fails, or that the chart's
+// period no longer takes, leaves the label of the lines still shown lit.
 void KLineDetailViewController::tapLabel(Label& tapped) {
-    for (auto& label : typeArray_) label->setTextColor(label.get() == &tapped ? C4ColorNew() : T2ColorNew());
     const long tag = tapped.tag();
     // The chart shows this one already or will, unless an older choice is still on its way: that one
     // must not replace the choice when its reply comes.
@@ -89,6 +95,7 @@ void KLineDetailViewController::tapLabel(Label& tapped) {
     kline->setTypeIdx(1);
     candleDetailView->setIndicatorType(1);
     candleDetailView->drawKLine(kline);
+    lightDrawnIndicator();
 }
 
 void KLineDetailViewController::dropPendingIndicator() {
@@ -114,6 +121,7 @@ void KLineDetailViewController::requestIndicatorData(std::int64_t type) {
             if (kline->typeIdx() > 0) screen->candleDetailView->setIndicatorType(kline->typeIdx());
             screen->candleDetailView->drawKLine(kline);
         }
+        screen->lightDrawnIndicator();
         screen->hideLoading();
     };
     // The value is not used and an error is ignored: the chart keeps the indicator it shows.

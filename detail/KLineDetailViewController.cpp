@@ -143,6 +143,11 @@ void KLineDetailViewController::startDrawView() {
     subscriptions_.push_back(vm.loadDynamicStockCommand().values().subscribe([weak](const Unit&) {
         if (auto screen = weak.lock()) screen->updateLabel();
     }));
+    // The timer refreshes the quote alone: candles it finds ending before the quote's day (the
+    // market has opened since) are asked for again.
+    subscriptions_.push_back(vm.shownCandlesBehindQuote().subscribe([weak](std::uint32_t period) {
+        if (auto screen = weak.lock()) screen->viewModel_->askForCandles(period);
+    }));
     vm.loadDynamicStockCommand().execute();
 }
 

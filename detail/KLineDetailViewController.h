@@ -79,6 +79,8 @@ public:
     void addIndexView();
     void setupTypeLabel();
     void tapLabel(Label& label);
+    // Lights the label of the indicator whose lines the chart draws, and dims the others.
+    void lightDrawnIndicator();
     void requestIndicatorData(std::int64_t type);
     // Forgets the indicator request on its way, if any, and hides its loading overlay.
     void dropPendingIndicator();

@@ -12,4 +12,10 @@ constexpr bool isSameMarketDay(std::uint32_t a, std::uint32_t b) { return a != 0
 // Whether `held`, the newest day of kept data, lies before `day`: the data miss a later day.
 constexpr bool isEarlierMarketDay(std::uint32_t held, std::uint32_t day) { return held != 0 && day != 0 && held < day; }
 
+// The market day of a candle's time: day, week and month bars name their newest day (yyyymmdd),
+// minute bars their end (yyMMddHHmm).
+constexpr std::uint32_t marketDayOfCandle(std::uint32_t datetime) {
+    return datetime >= 100000000 ? 20000000 + datetime / 10000 : datetime;
+}
+
 }  // namespace zt

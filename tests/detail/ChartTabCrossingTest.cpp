@@ -8,7 +8,9 @@
 #include "charts/KLineModel.h"
 #include "detail/KLineDetailViewController.h"
 #include "foundation/Preferences.h"
+#include "graphics/Bitmap.h"
 #include "server/FaultSwitches.h"
+#include "ui/ColorCustom.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,91 @@ TEST_P(ChartTabCrossingTest, AMinutePeriodsIndicatorIsNeverDrawnOnAnotherPeriods
     EXPECT_EQ(chart.currentModel(), thirty);
     EXPECT_FALSE(thirty->indicatorArray()) << "15-minute lines on the 30-minute candles";
     EXPECT_NE(chart.indicatorType(), 3) << "the chart shows the 15-minute indicator over the 30-minute candles";
+    landscape->closeDetailView();
+    settle();
+}
+
+// The landscape's lit indicator label is the one whose lines the chart draws: a choice lights once
+// its lines are drawn, not while they are held, and not when its reply comes for candles the chart
+// no longer shows (15 minutes chosen, its candles refused: the 30-minute ones stay).
+TEST_P(ChartTabCrossingTest, TheLitIndicatorLabelIsTheOneWhoseLinesAreDrawn) {
+    GoodsDetailDataViewControllerPtr page;
+    auto landscape = openLandscapeOnTheDay(page);
+    ASSERT_TRUE(landscape);
+    auto& vm = *landscape->detailViewModel();
+    auto& chart = *landscape->candleDetailView;
+    test::TouchDriver finger(*window);
+    // The labels the window shows in the lit colour.
+    auto lit = [&] {
+        const Bitmap& shot = window->render();
+        const Color ink = C4ColorNew();
+        std::vector<std::string> texts;
+        for (const auto& label : landscape->typeArray()) {
+            std::size_t inked = 0;
+            const Rect b = label->bounds();
+            for (double y = b.minY(); y < b.maxY(); y += 0.5)
+                for (double x = b.minX(); x < b.maxX(); x += 0.5) {
+                    const Color c = shot.colorAt(label->convertPointToWindow({x, y}));
+                    inked += std::abs(c.r - ink.r) + std::abs(c.g - ink.g) + std::abs(c.b - ink.b) < 0.08;
+                }
+            if (inked > 3) texts.push_back(label->text());
+        }
+        return texts;
+    };
+    using Texts = std::vector<std::string>;
+    auto tapLabel = [&](const std::string& text) {
+        const auto& labels = landscape->typeArray();
+        auto found = std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l->text() == text; });
+        ASSERT_NE(found, labels.end());
+        finger.tap(**found);
+    };
+    auto indicatorsAsked = [&] { return requestsOf(kServiceIndicator).size(); };
+    auto drawnAndAtRest = [&](std::int64_t type) {
+        return waitFor([&] {
+            MainLoop::shared().drain();
+            return !landscape->isLoadingShown() && chart.indicatorType() == type && !vm.loadCandleStickCommand().isExecuting() &&
+                   !vm.loadPLRCommand().isExecuting();
+        });
+    };
+    ASSERT_EQ(lit(), Texts{"成交量"});
+
+    // MACD's lines held: the volume is drawn, and lit, until they come.
+    server().faults().set(kServiceIndicator, server::Fault{.hold = true});
+    auto asked = indicatorsAsked();
+    ASSERT_NO_FATAL_FAILURE(tapLabel("MACD"));
+    ASSERT_TRUE(waitFor([&] { return indicatorsAsked() > asked; }));
+    MainLoop::shared().drain();
+    EXPECT_EQ(chart.indicatorType(), 1);
+    EXPECT_EQ(lit(), Texts{"成交量"}) << "lit before its lines were drawn";
+    server().faults().clearAll();
+    ASSERT_TRUE(drawnAndAtRest(2));
+    EXPECT_EQ(lit(), Texts{"MACD"});
+
+    // 30 minutes: MACD follows the candles.
+    tapSegment(*landscape->kLineTypeControl, 5);
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return vm.candleReplyPeriod() == 30 && chart.currentModel() == vm.kHourLineData() && vm.kHourLineData()->typeIdx() == 2;
+    }));
+    ASSERT_TRUE(drawnAndAtRest(2));
+    EXPECT_EQ(lit(), Texts{"MACD"});
+
+    // 15 minutes refused: the 30-minute candles stay with their MACD; KDJ's 15-minute lines have
+    // nothing to go on.
+    server().faults().set(kServiceCandleStick, server::Fault{.refuse = true});
+    const auto candles = requestsOf(kServiceCandleStick).size();
+    tapSegment(*landscape->kLineTypeControl, 6);
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return requestsOf(kServiceCandleStick).size() > candles && !vm.loadCandleStickCommand().isExecuting();
+    }));
+    server().faults().clearAll();
+    asked = indicatorsAsked();
+    ASSERT_NO_FATAL_FAILURE(tapLabel("KDJ"));
+    ASSERT_TRUE(waitFor([&] { return indicatorsAsked() > asked; }));
+    ASSERT_TRUE(drawnAndAtRest(2));
+    EXPECT_EQ(chart.currentModel(), vm.kHourLineData());
+    EXPECT_EQ(lit(), Texts{"MACD"}) << "KDJ lit over MACD's lines";
     landscape->closeDetailView();
     settle();
 }

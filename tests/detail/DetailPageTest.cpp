@@ -6,6 +6,7 @@
 #include "../ui/TouchDriver.h"
 
 #include "alerts/WarnSettingManager.h"
+#include "account/LoginViewController.h"
 #include "alerts/WarnSettingViewController.h"
 #include "detail/KLineDetailViewController.h"
 #include "foundation/Preferences.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include <algorithm>
@@ -874,6 +877,120 @@ TEST_F(DetailPageTest, LandscapeFromATapOnTheChartHasItsIndicatorsAtTheRightEdge
         settle();
         pager.reset();
     }
+}
+
+// A stock page open while its user logs in from it, logs out and in again: the watchlist button
+// shows whether the stock is in the watchlist of the login in force, whenever that login's lists
+// come, and a change answered for a login that has gone since leaves it so.
+TEST_F(DetailPageTest, TheWatchlistButtonFollowsTheLoginInForce) {
+    const char* source = std::getenv("ZT_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    server().users().seedFile(std::filesystem::path(source) / "server" / "demo-accounts.json");
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    test::TouchDriver finger(*window);
+    auto& button = *page->optionBtn();
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    // The button's title, and its state to match.
+    auto shown = [&] {
+        EXPECT_EQ(button.tag(), button.currentTitle() == "删除自选" ? 1 : 0);
+        return button.currentTitle();
+    };
+    // Waits until nothing of the watchlist's is out and the page is at rest.
+    auto settled = [&] {
+        EXPECT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return !store.viewModel()->hasRequestsInFlight() && button.isEnabled();
+        }));
+        settle(std::chrono::seconds(3));  // the toast goes
+    };
+    auto tapButton = [&] {
+        finger.tap(button);
+        settled();
+    };
+    auto logOut = [&] {
+        accounts.logout();
+        settled();
+    };
+    // `act` with the service's answers held until release(); back once its request is out.
+    auto holding = [&](std::int32_t service, const std::function<void()>& act) {
+        server().faults().set(service, server::Fault{.hold = true});
+        const auto before = count(service);
+        act();
+        ASSERT_TRUE(waitFor([&] { return count(service) > before; }));
+        MainLoop::shared().drain();
+    };
+    auto release = [&] {
+        server().faults().clearAll();
+        settled();
+    };
+    // The member logs in from the page's alert prompt, and the login screen goes back to the page.
+    auto logInFromThePage = [&] {
+        finger.tap(*page->warnButton());
+        finger.settle();
+        ASSERT_TRUE(page->loginAlert());
+        finger.tap(page->loginAlert()->buttonAtIndex(page->loginAlert()->cancelButtonIndex()));
+        finger.settle();
+        auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->viewControllers().back());
+        ASSERT_TRUE(login);
+        // The screen offers the name of the last login.
+        if (login->userNameTextField->text().empty()) {
+            finger.tap(*login->userNameTextField);
+            finger.type("13800138000");
+        }
+        ASSERT_EQ(login->userNameTextField->text(), "13800138000");
+        finger.tap(*login->passwordTextField);
+        finger.type("abc123");
+        finger.tap(*login->loginButton);
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return accounts.didLogin() && navigation->viewControllers().back() == pager;
+        })) << toast().value_or("no toast");
+        finger.settle();
+    };
+
+    // A guest watches the stock on the device.
+    ASSERT_EQ(shown(), "添加自选");
+    tapButton();
+    ASSERT_EQ(shown(), "删除自选");
+
+    // The member's watchlist is empty.
+    ASSERT_NO_FATAL_FAILURE(logInFromThePage());
+    settled();
+    EXPECT_EQ(shown(), "添加自选") << "the guest's watchlist on the member's page";
+    tapButton();
+    ASSERT_EQ(shown(), "删除自选");
+
+    // Out: the guest's list on the device holds it still; the guest takes it out.
+    logOut();
+    EXPECT_EQ(shown(), "删除自选");
+    tapButton();
+    ASSERT_EQ(shown(), "添加自选");
+
+    // In again, the member's load held: nothing of the member's yet, then the stock.
+    ASSERT_NO_FATAL_FAILURE(holding(kServiceOptionalStocks, logInFromThePage));
+    EXPECT_EQ(shown(), "添加自选");
+    release();
+    EXPECT_EQ(shown(), "删除自选") << "the member's watchlist came without the page";
+
+    // Out again: the guest's list, without it.
+    logOut();
+    EXPECT_EQ(shown(), "添加自选") << "the member's watchlist on the guest's page";
+
+    // The member takes it out, then adds it with the answer held, and logs out before it comes:
+    // the answer is the member's, the page the guest's.
+    ASSERT_NO_FATAL_FAILURE(logInFromThePage());
+    settled();
+    ASSERT_EQ(shown(), "删除自选");
+    tapButton();
+    ASSERT_EQ(shown(), "添加自选");
+    ASSERT_NO_FATAL_FAILURE(holding(kServiceOptionalStockAdd, [&] { finger.tap(button); }));
+    accounts.logout();
+    MainLoop::shared().drain();
+    release();
+    EXPECT_EQ(shown(), "添加自选") << "the member's answer on the guest's page";
+    EXPECT_FALSE(store.isExistInAllOptionalStocks(goods(600000), "所有自选"));
 }
 
 }  // namespace
