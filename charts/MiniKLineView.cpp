@@ -26,19 +26,39 @@ constexpr double kDotRadius = 1.5;
 // A minute's volume bar.
 constexpr double kVolumeWidth = 0.5;
 
-// `x` kept at least `inset` inside the plot's edges (left where the plot has no room).
-double insidePlot(double x, double inset, const MiniLayout& L) {
-    const double low = L.leftWidth + inset, high = L.leftWidth + L.bottomWidth - inset;
-    return low <= high ? std::min(std::max(x, low), high) : x;
+// `v` kept at least `inset` inside `low` and `high` (left where there is no room).
+double inside(double v, double low, double high, double inset) {
+    return low + inset <= high - inset ? std::clamp(v, low + inset, high - inset) : v;
 }
 
-// A line of one point (the first minute after the open) strokes nothing: it shows as a dot.
+// `x` kept at least `inset` inside the plot's edges.
+double insidePlot(double x, double inset, const MiniLayout& L) {
+    return inside(x, L.leftWidth, L.leftWidth + L.bottomWidth, inset);
+}
+
+// The x of each minute's volume bar: at its minute, kept inside the plot's edges, and a bar's
+// width clear of its neighbour where a minute is narrower than the edge's inset (the first and
+// the last minutes of the day would stand at one x).
+std::vector<double> volumeBarXs(std::size_t count, const MiniLayout& L) {
+    const double inset = kEdgeWidth + kVolumeWidth, apart = 2 * kVolumeWidth;
+    std::vector<double> xs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        xs[i] = insidePlot(L.minuteX(i), inset, L);
+        if (i > 0) xs[i] = std::max(xs[i], xs[i - 1] + apart);
+    }
+    for (std::size_t i = count; i-- > 1;) xs[i - 1] = std::min(xs[i - 1], xs[i] - apart);
+    return xs;
+}
+
+// A line of one point (the first minute after the open) strokes nothing: it shows as a dot, whole
+// inside the price panel's edge lines (its price stands at the top or the foot of its own scale).
 void drawLonePoints(ChartCanvas& canvas, const std::vector<Series>& series, const MiniLayout& L) {
     for (const Series& s : series) {
         if (s.points.size() != 1 || !(s.points.front().y > 0)) continue;
         const Point p = s.points.front();
-        const double x = insidePlot(p.x, kEdgeWidth + kDotRadius, L), r = kDotRadius;
-        canvas.fillPolygon({{x - r, p.y - r}, {x + r, p.y - r}, {x + r, p.y + r}, {x - r, p.y + r}}, s.color);
+        const double r = kDotRadius;
+        const double x = insidePlot(p.x, kEdgeWidth + r, L), y = inside(p.y, 0, L.upper(), kEdgeWidth + r);
+        canvas.fillPolygon({{x - r, y - r}, {x + r, y - r}, {x + r, y + r}, {x - r, y + r}}, s.color);
     }
 }
 
@@ -67,10 +87,10 @@ MiniPanes buildMiniPanes(const KLineModel* m, const MiniLayout& L) {
                 p.series[s].points.push_back({L.minuteX(i), minuteY(rows[i].values[column], m->minValue(), m->maxValue(), L)});
         }
         const double r = m->volMaxValue() - m->volMinValue();
+        const auto xs = volumeBarXs(n, L);
         for (size_t i = 0; i < n; ++i) {
             const double top = r == 0 ? Hdown : Hdown * (1 - (rows[i].values[3] - m->volMinValue()) / r);
-            const double x = insidePlot(L.minuteX(i), kEdgeWidth + kVolumeWidth, L);
-            p.volumes.push_back({{x, Hdown}, {x, top}});
+            p.volumes.push_back({{xs[i], Hdown}, {xs[i], top}});
         }
         if (n > 0) {
             p.fill.push_back({left, Hup});

@@ -98,8 +98,7 @@ void CorvessaViewController::addRefreshFooter() {
     footer_ = installLoadMoreFooter(*tableView(), [weak] {
         auto me = weak.lock();
         if (!me) return;
-        me->viewModel_->loadLastestCommand().execute();
-        if (!me->viewModel_->headerDataItems() || me->isChangeUser_) me->viewModel_->loadHeadCommand().execute();
+        me->viewModel_->loadListWithHeader(me->isChangeUser_);
     });
 }
 

@@ -218,8 +218,13 @@ void CorvessaViewModel::doSortTitle(std::int64_t tag, std::int64_t) {
         sortTag_ = static_cast<int>(tag);
     }
     sortOrder_ = true;
+    loadListWithHeader(false);
+}
+
+void CorvessaViewModel::loadListWithHeader(bool headerToo) {
+    const bool afresh = remainNum_ == 0;
     loadLastestCommand_->execute();
-    if (!headerDataItems()) loadHeadCommand_->execute();
+    if (afresh || headerToo || !headerDataItems()) loadHeadCommand_->execute();
 }
 
 }  // namespace zt

@@ -65,6 +65,11 @@ public:
     Bytes packHeadDateParameters() const;
     Bytes packMineTypeParameters() const;
 
+    // Starts the list's next load. A list started afresh asks for the header cards with it, so that
+    // the cards show the ranking and the returns of the moment the rows show; so does a load with
+    // `headerToo`, or any load while there are no cards yet.
+    void loadListWithHeader(bool headerToo);
+
     void doSortTitle(std::int64_t tag, std::int64_t sortType) override;
 
     // Reply handling, on the main thread.

@@ -6,6 +6,7 @@
 #include "foundation/Preferences.h"
 #include "market/QuoteFields.h"
 #include "services/MarketDateTimeManager.h"
+#include "services/MarketDay.h"
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>
@@ -22,6 +23,15 @@ std::string token() {
 }
 
 std::int64_t marketDate() { return MarketDateTimeManager::sharedMarketDateTimeManager().currentMarketDate(); }
+
+// The market day a day text names (yyyyMMdd), 0 when it names none.
+std::uint32_t marketDayOf(const std::string& day) {
+    return EquipYRWNViewModel::isDayKey(day) ? static_cast<std::uint32_t>(std::stoul(day)) : 0;
+}
+
+bool isOfDay(const EquipYRWNModelPtr& item, const std::string& day) {
+    return isSameMarketDay(marketDayOf(item->day()), marketDayOf(day));
+}
 
 }  // namespace
 
@@ -77,7 +87,11 @@ std::optional<GoodNewsList> EquipYRWNViewModel::cachedItemsOfToday() const {
     const std::string key = std::to_string(marketDate());
     auto stored = preferences().value(key);
     if (!isDayKey(key) || !stored || !stored->is_array()) return std::nullopt;
-    return unarchive(*stored);
+    // A day's archive shows that day's items alone (an earlier build could mix in the day before's).
+    GoodNewsList items = unarchive(*stored);
+    std::erase_if(items, [&key](const EquipYRWNModelPtr& item) { return !isOfDay(item, key); });
+    if (items.empty()) return std::nullopt;
+    return items;
 }
 
 Signal<Unit> EquipYRWNViewModel::requestGoodNews() {
@@ -123,6 +137,14 @@ void EquipYRWNViewModel::didReceiveGoodNews(const std::optional<YRWNReply>& repl
 
 void EquipYRWNViewModel::didReceiveMoreGoodNews(const std::optional<YRWNReply>& reply) {
     if (!reply) return;
+    // Newer items extend a list of their own day. A reply of another day (the market opened since
+    // the list was kept: the server answers with the new day's items) is that day's whole list, and
+    // is kept as a full fetch keeps it.
+    const auto& held = items();
+    if (!std::all_of(held.begin(), held.end(), [&](const EquipYRWNModelPtr& item) { return isOfDay(item, reply->Day); })) {
+        didReceiveGoodNews(reply);
+        return;
+    }
     GoodNewsList list = reply->YRWNArray;
     list.insert(list.end(), items().begin(), items().end());
     dataSource_->setItems(std::move(list));

@@ -67,14 +67,17 @@ void MarketExplainViewModel::didReceivedExplainData(long direction, const std::o
     Items list;
     if (reply) {
         list = reply->explain;
-        if (!list.empty() && direction == 1 && !asked.empty()) {
+        const bool emptyPage = list.empty();
+        if (direction == 1 && !asked.empty()) {
             auto joined = joinPage(current, asked, list, same);
             // A page that no longer meets the rows shown leaves them, and what remains after them.
             if (!joined) return;
             list = std::move(*joined);
         }
         if (direction == 1) {
-            remainNum_ = static_cast<std::int32_t>(integerValue(reply->remain));
+            // An older page without items ends the day's items, whatever its count says: the next
+            // tap tells so without asking.
+            remainNum_ = emptyPage ? 0 : static_cast<std::int32_t>(integerValue(reply->remain));
         } else {
             const std::size_t reloaded = list.size();
             list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);

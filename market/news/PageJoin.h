@@ -1,7 +1,8 @@
 #pragma once
 // Where the reply of a paged list goes when a refresh and a load-more cross. Each request keeps
 // the rows the list held when it was asked:
-// - a page was asked after the last of them, its anchor, and joins right after that row. When a
+// - a page was asked after the last of them, its anchor, and joins right after that row. A page
+//   that brings no row leaves the rows shown as they are (nothing older remains). When a
 //   refresh landed meanwhile and let the anchor go, the rows it let go between its own last row
 //   and the anchor come back first; a page that meets none of the rows shown joins nothing (it
 //   would leave a hole). Rows the list already holds are not added twice (a page may repeat its
@@ -22,10 +23,11 @@ auto findRow(const std::vector<Row>& rows, const Row& row, Same same) {
     return std::find_if(rows.begin(), rows.end(), [&](const Row& held) { return same(held, row); });
 }
 
-// The rows shown with a non-empty page joined after its anchor, or nothing when it cannot join.
+// The rows shown with a page joined after its anchor, or nothing when it cannot join.
 template <class Row, class Same>
 std::optional<std::vector<Row>> joinPage(const std::vector<Row>& shown, const std::vector<Row>& askedWith,
                                          const std::vector<Row>& page, Same same) {
+    if (page.empty()) return shown;
     const std::vector<Row>& asked = askedWith.empty() ? shown : askedWith;
     if (asked.empty()) return page;
     std::vector<Row> joined;

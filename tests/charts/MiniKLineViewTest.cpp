@@ -132,13 +132,18 @@ TEST(MiniChart, PassesDrawWhatTheDayHas) {
 }
 
 // The first minute after the open, alone, makes no line: its price and its average show as dots
-// whole inside the plot's edges, and its volume bar stands inside the chart's edge line, in the
-// mini chart, the page and the landscape.
+// whole inside the plot's edges (its price stands at the top or the foot of its own scale, on the
+// edge or the panel's line), and its volume bar stands inside the chart's edge line, in the mini
+// chart, the page and the landscape.
 TEST(MiniChart, TheFirstMinuteAloneShowsAsDotsAndAVolumeBar) {
-    for (int type : {0, 1, 2}) {
-        SCOPED_TRACE(type);
+    const struct {
+        int type;
+        uint32_t price;
+    } cases[] = {{0, 10080}, {1, 10080}, {2, 10080}, {0, 9920}, {1, 9920}, {2, 9920}};
+    for (const auto [type, price] : cases) {
+        SCOPED_TRACE(std::to_string(type) + (price > 10000 ? ", rising" : ", falling"));
         auto v = chart(type, {568, 300});
-        v->drawKLine(day({minute(93000, 10080, 10040, 500)}, 10, std::vector<uint32_t>(20, 10000)));
+        v->drawKLine(day({minute(93000, price, (price + 10000) / 2, 500)}, 10, std::vector<uint32_t>(20, 10000)));
         RecordingCanvas canvas;
         v->displayPass(canvas);
         const MiniLayout& L = v->layout();
@@ -153,6 +158,8 @@ TEST(MiniChart, TheFirstMinuteAloneShowsAsDotsAndAVolumeBar) {
             EXPECT_GT(right - left, 1.0);
             EXPECT_GT(bottom - top, 1.0);
             EXPECT_GE(left, L.leftWidth + 1) << "on the chart's edge line";
+            EXPECT_GE(top, 1) << "on the chart's top edge";
+            EXPECT_LE(bottom, L.upper() - 1) << "on the line under the prices";
             const double y = color == MinuteColor() ? v->panes().series[1].points[0].y : v->panes().series[0].points[0].y;
             EXPECT_LT(top, y);
             EXPECT_GT(bottom, y);

@@ -83,6 +83,15 @@ TEST(CardHeaderTest, PagesOfThreeAndThePageControlUnderTheStrip) {
     EXPECT_EQ(flat.joinPlusSignBeforeDayIncome("0.00%"), "0.00%");
 }
 
+// The percentage a return text shows, its sign's "+" left out: "总 +12.34%" and "12.34%" alike.
+std::string percentIn(const std::string& text) {
+    std::string plain;
+    for (char c : text)
+        if (c != '+') plain += c;
+    std::smatch found;
+    return std::regex_search(plain, found, std::regex("-?[0-9]+\\.[0-9]{2}%")) ? found.str() : "none: " + text;
+}
+
 class CommunityTabTest : public CommunityTest {
 protected:
     CommunityTabTest() : CommunityTest(firstPortfoliosListing(45)) {}
@@ -99,6 +108,33 @@ protected:
             return !model.loadLastestCommand().isExecuting() && !model.loadHeadCommand().isExecuting() &&
                    !model.loadMineTypeCommand().isExecuting();
         });
+    }
+    // Total and day return of each card, and of each row on screen, by portfolio.
+    using Shown = std::map<std::uint32_t, std::pair<std::string, std::string>>;
+    static Shown cardsShown(CorvessaViewController& tab) {
+        Shown shown;
+        for (const auto& card : tab.buyHeaderView()->cards())
+            shown[card->combineBean()->groupId()] = {percentIn(card->lineArray()[0]->text()), percentIn(card->lineArray()[1]->text())};
+        return shown;
+    }
+    static Shown rowsShown(CorvessaViewController& tab) {
+        Shown shown;
+        auto& table = *tab.tableView();
+        const auto& ids = *tab.corvessaViewModel()->tableItems();
+        for (int row = 0; row < table.numberOfRows(0); ++row)
+            if (auto cell = std::dynamic_pointer_cast<BuyCombineTableViewCell>(table.cellForRow({0, row})))
+                shown[ids[static_cast<std::size_t>(row)]] = {percentIn(cell->combineFirstValue().text()),
+                                                             percentIn(cell->combineSecondValue().text())};
+        return shown;
+    }
+    // Every row on screen whose portfolio has a card shows the card's returns.
+    static void expectOneValue(CorvessaViewController& tab, const char* when) {
+        const Shown cards = cardsShown(tab), rows = rowsShown(tab);
+        ASSERT_GE(rows.size(), 3u) << when;
+        for (const auto& [id, values] : rows)
+            if (cards.contains(id)) {
+                EXPECT_EQ(cards.at(id), values) << when << ": portfolio " << id;
+            }
     }
 };
 
@@ -185,15 +221,6 @@ TEST_F(CommunityTabTest, PagesToTheEndUnderTenCardsAndOpensTheDetailPager) {
     EXPECT_EQ(listRequests().back().reqbegin(), 0u);
 }
 
-// The percentage a return text shows, its sign's "+" left out: "总 +12.34%" and "12.34%" alike.
-std::string percentIn(const std::string& text) {
-    std::string plain;
-    for (char c : text)
-        if (c != '+') plain += c;
-    std::smatch found;
-    return std::regex_search(plain, found, std::regex("-?[0-9]+\\.[0-9]{2}%")) ? found.str() : "none: " + text;
-}
-
 // One portfolio shows one value at one moment: after the server's clock has moved, a visit to the
 // first card's portfolio and back leaves the cards, the rows on screen and the page alike, while
 // the list's reply is held back and once it has come.
@@ -205,33 +232,8 @@ TEST_F(CommunityTabTest, CardsRowsAndThePageShowOneValueAfterTheClockMoves) {
         auto tab = showTab(profile);
         ASSERT_TRUE(idle(*tab));
         settleScreen();
-        auto& table = *tab->tableView();
-        // Total and day return of each card, and of each row on screen, by portfolio.
-        using Shown = std::map<std::uint32_t, std::pair<std::string, std::string>>;
-        auto cardsShown = [&] {
-            Shown shown;
-            for (const auto& card : tab->buyHeaderView()->cards())
-                shown[card->combineBean()->groupId()] = {percentIn(card->lineArray()[0]->text()), percentIn(card->lineArray()[1]->text())};
-            return shown;
-        };
-        auto rowsShown = [&] {
-            Shown shown;
-            const auto& ids = *tab->corvessaViewModel()->tableItems();
-            for (int row = 0; row < table.numberOfRows(0); ++row)
-                if (auto cell = std::dynamic_pointer_cast<BuyCombineTableViewCell>(table.cellForRow({0, row})))
-                    shown[ids[static_cast<std::size_t>(row)]] = {percentIn(cell->combineFirstValue().text()),
-                                                                 percentIn(cell->combineSecondValue().text())};
-            return shown;
-        };
-        auto expectOneValue = [&](const char* when) {
-            const Shown cards = cardsShown(), rows = rowsShown();
-            ASSERT_GE(rows.size(), 3u) << when;
-            for (const auto& [id, values] : rows) {
-                if (cards.contains(id)) {
-                    EXPECT_EQ(cards.at(id), values) << when << ": portfolio " << id;
-                }
-            }
-        };
+        auto cardsShown = [&] { return CommunityTabTest::cardsShown(*tab); };
+        auto expectOneValue = [&](const char* when) { CommunityTabTest::expectOneValue(*tab, when); };
         const Shown before = cardsShown();
 
         // Half an hour later a finger opens the first card's portfolio.
@@ -263,6 +265,49 @@ TEST_F(CommunityTabTest, CardsRowsAndThePageShowOneValueAfterTheClockMoves) {
         EXPECT_NE(cardsShown(), before) << "the returns moved in half an hour";
         closeWindow();
         server().clock().step(-std::chrono::minutes(30));  // each class from 10:30
+    }
+}
+
+// Once the clock has moved, a list started afresh (a tab chosen) brings the cards of that moment
+// with it: on 日收益, whose rows need not hold the cards' portfolios, and back on 总收益, whose first
+// rows are the cards' portfolios in the cards' order with the cards' returns.
+TEST_F(CommunityTabTest, TheCardsAreTheRankingOfTheRefreshedRows) {
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        ScopedDeviceProfile scoped(profile);
+        BuyCombineDataManager::sharedBuyCombineDataManager().reset();
+        auto tab = showTab(profile);
+        ASSERT_TRUE(idle(*tab));
+        settleScreen();
+        auto& model = *tab->corvessaViewModel();
+        auto cardIds = [&] {
+            std::vector<std::uint32_t> ids;
+            for (const auto& card : tab->buyHeaderView()->cards()) ids.push_back(card->combineBean()->groupId());
+            return ids;
+        };
+        const auto before = cardIds();
+        ASSERT_EQ(before, std::vector<std::uint32_t>(model.tableItems()->begin(), model.tableItems()->begin() + 10));
+
+        server().clock().step(std::chrono::hours(3));  // 13:30
+        TouchDriver finger(*window_);
+        const auto& tabs = tab->buyHeaderView()->sortHelper()->titleArray();
+        std::vector<Shown> cards;
+        for (std::size_t tapped : {1u, 0u}) {  // "日收益", then "总收益"
+            SCOPED_TRACE(tabs[tapped]->text());
+            finger.tap(*tabs[tapped]);
+            ASSERT_TRUE(idle(*tab));
+            settleScreen();
+            expectOneValue(*tab, "after the refresh");
+            cards.push_back(cardsShown(*tab));
+        }
+        // The clock stood still between the two: the cards showed one value each time.
+        EXPECT_EQ(cards[0], cards[1]);
+        const std::vector<std::uint32_t> firstRows(model.tableItems()->begin(), model.tableItems()->begin() + 10);
+        ASSERT_NE(firstRows, before) << "the ranking did not move in three hours";
+        EXPECT_EQ(cardIds(), firstRows);
+        EXPECT_EQ(*model.headerItems(), firstRows);
+        closeWindow();
+        server().clock().step(-std::chrono::hours(3));  // each class from 10:30
     }
 }
 

@@ -287,6 +287,7 @@ TEST_F(EquipmentViewModelTest, NewerItemsGoBeforeTheHeldOnes) {
         auto model = std::make_shared<EquipYRWNModel>();
         model->setNewsID(id);
         model->setStockId(stock);
+        model->setDay("20260302");
         return model;
     };
     news->setItems({item(3, "600000"), item(2, "1000001"), item(1, "1000001")});

@@ -1,8 +1,11 @@
 // The market tab, the hot spots and the rankings end to end against the local quote server on the
 // test clock, with their pictures on every screen class.
 
+#include "account/UserAccountManager.h"
 #include "app/MainViewController.h"
+#include "equipment/EquipGridCells.h"
 #include "equipment/EquipScreens.h"
+#include "equipment/EquipViewController.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GoodsOfGroupRankListViewController.h"
 #include "market/GroupRankPagerViewController.h"
@@ -23,6 +26,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/MainLoop.h"
+#include "foundation/NumberValue.h"
 #include "messages/MarketFocusRequest.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/InterfaceFiles.h"
@@ -268,6 +272,16 @@ protected:
         return navigation_->viewControllers().back();
     }
 
+    // The reply text (msgData) of a JSON service asked directly, as the server answers it now.
+    std::string askDirectly(std::int32_t service, const Value& parameters) {
+        auto reference = std::make_shared<BaseViewModel>();
+        std::optional<std::string> text;
+        auto asking = reference->sendJsonHttpRequest(service, parameters).deliverOnMain().subscribe(
+            [&](const MessageCommon& reply) { text = reply.msgData(); }, [&](const Error&) { text = ""; });
+        EXPECT_TRUE(waitFor([&] { return text.has_value(); }));
+        return text.value_or("");
+    }
+
     TestClock clock_;
     std::shared_ptr<ScreenWindow> window_;
     std::shared_ptr<MainViewController> tabBar_;
@@ -442,6 +456,18 @@ protected:
     void tapLoadMore(MarketNewsViewController& news) { tapLoadMore(*news.tableView()); }
     std::shared_ptr<MarketExplainViewController> commentaryPage() {
         return std::static_pointer_cast<MarketExplainViewController>(market->marketTabPagerViewcontroller()->tabs()[2].viewController);
+    }
+    static std::vector<std::int32_t> explainIds(const MarketExplainViewModel::Items& items) {
+        std::vector<std::int32_t> ids;
+        for (const auto& item : items) ids.push_back(item->explainId());
+        return ids;
+    }
+    // The ids of the newest `count` commentary items of the day the page asks for, as the server lists them now.
+    std::vector<std::int32_t> newestCommentary(const MarketExplainViewModel& model, std::size_t count) {
+        Value newest = model._packParameters(-1);
+        newest["size"] = static_cast<std::int32_t>(count);
+        auto read = JSONParser::parseExplain(askDirectly(kServiceExplain, newest));
+        return read ? explainIds(read->explain) : std::vector<std::int32_t>{};
     }
 
     std::shared_ptr<MarketViewController> market;
@@ -837,21 +863,8 @@ TEST_F(MarketTabTouchTest, TheCommentarysReloadAndAPageThatCrossLeaveNoHole) {
 
         // The newest items as the server lists them, asked for at once.
         const std::size_t count = c.pageRefused ? 10 : 15;
-        auto reference = std::make_shared<BaseViewModel>();
-        Value newest = model._packParameters(-1);
-        newest["size"] = static_cast<std::int32_t>(count);
-        std::vector<std::int32_t> wanted;
-        bool answered = false;
-        auto asking = reference->sendJsonHttpRequest(kServiceExplain, newest).deliverOnMain().subscribe([&](const MessageCommon& reply) {
-            if (auto read = JSONParser::parseExplain(reply.msgData()))
-                for (const auto& item : read->explain) wanted.push_back(item->explainId());
-            answered = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return answered; }));
-        ASSERT_EQ(wanted.size(), count);
-        std::vector<std::int32_t> shown;
-        for (const auto& row : model.items()) shown.push_back(row->explainId());
-        EXPECT_EQ(shown, wanted);
+        ASSERT_EQ(newestCommentary(model, count).size(), count);
+        EXPECT_EQ(explainIds(model.items()), newestCommentary(model, count));
         auto& table = *page->tableView();
         window_->layoutIfNeeded();
         EXPECT_EQ(table.numberOfRows(0), static_cast<int>(count));
@@ -1621,6 +1634,175 @@ TEST_F(MarketDayTest, AReloadThatKeptNoneOfAPagesRowsLeavesTheOlderItemsReachabl
     EXPECT_EQ(requestsOf(kServiceExplain).size(), asked + 1);
     EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["begin"], last->explainId());
     EXPECT_EQ(model.items()[4], last);
+}
+
+// The good news a member kept before the open (the app's market clock last asked then) and opened
+// again from the equipment tab after it: the server answers the day before's newer items with the
+// new day's, which show alone under the day's count; later that day the list opened again is the
+// day's alone, as is the archive it comes from.
+TEST_F(MarketDayTest, GoodNewsKeptBeforeTheOpenShowOnlyTheNewDaysAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(clockAskedAt("2026-03-02T09:26:00"));
+    ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+    auto& users = server().users();
+    if (!users.findByName("13800138000")) users.addMember("13800138000", "abc123");
+    auto member = std::make_shared<UserModel>();
+    member->setUserName("13800138000");
+    member->setAccountType(2);
+    member->setToken(users.issueToken(users.findByName("13800138000")->id));
+    UserAccountManager::sharedUserAccountManager().login(member);
+    ASSERT_TRUE(showMarketInTheTabBar(DeviceProfile::base()));
+    finger = std::make_unique<test::TouchDriver>(*window_);
+    finger->settle();
+    const Rect tab = tabBar_->tabBar().tabRect(3);
+    finger->tap(tabBar_->tabBar().convertPointToWindow(tab.center()));
+    finger->settle();
+    auto equipment = std::dynamic_pointer_cast<NavigationController>(tabBar_->viewControllers().at(3));
+    ASSERT_TRUE(equipment);
+    auto grid = std::dynamic_pointer_cast<EquipViewController>(equipment->viewControllers().front());
+    ASSERT_TRUE(grid);
+
+    // The list as a finger opens it from its tile, once its requests are answered.
+    auto openGoodNews = [&]() -> std::shared_ptr<EquipYRWNViewController> {
+        auto& tiles = *grid->collectionView();
+        std::shared_ptr<EquipCollectionViewCell> tile;
+        EXPECT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            window_->layoutIfNeeded();
+            for (int row = 0; row < tiles.numberOfItems(1) && !tile; ++row)
+                if (auto cell = std::dynamic_pointer_cast<EquipCollectionViewCell>(tiles.cellForItem({1, row}));
+                    cell && cell->equipNameLabel().text() == "Yarrowin")
+                    tile = cell;
+            return tile != nullptr;
+        }));
+        if (!tile) return nullptr;
+        finger->tap(*tile);
+        finger->settle();
+        auto list = std::dynamic_pointer_cast<EquipYRWNViewController>(equipment->viewControllers().back());
+        if (!list) return nullptr;
+        auto& news = *list->newsViewModel();
+        EXPECT_TRUE(waitFor([&] {
+            return !news.items().empty() && !news.loadGoodNewsCommand().isExecuting() &&
+                   !news.loadMoreGoodNewsCommand().isExecuting() && !news.loadDynamicCommand().isExecuting();
+        }));
+        finger->settle();
+        return list;
+    };
+    auto back = [&] {
+        ASSERT_TRUE(equipment->navigationBar().backButton());
+        finger->tap(*equipment->navigationBar().backButton());
+        finger->settle();
+        ASSERT_EQ(equipment->viewControllers().size(), 1u);
+    };
+    // The ids of a day's items as the server lists them now.
+    auto itemsOfDay = [&](std::int64_t day) {
+        std::set<std::int64_t> ids;
+        if (auto read = JSONParser::parseYRWN(askDirectly(kServiceYRWN, Value{{"day", day}, {"begin", 0}, {"size", 0}})))
+            for (const auto& item : read->YRWNArray) ids.insert(integerValue(item->newsID()));
+        return ids;
+    };
+    // What the list shows: the count of its header line, its rows, each an item of `day`.
+    auto expectShown = [&](EquipYRWNViewController& list, const std::set<std::int64_t>& ids, const std::string& day) {
+        EXPECT_EQ(list.titleLabel().text(), "今天共有" + std::to_string(ids.size()) + "条利好消息");
+        EXPECT_EQ(list.tableView().numberOfRows(0), static_cast<int>(ids.size()));
+        std::set<std::int64_t> shown;
+        for (const auto& item : list.newsViewModel()->items()) {
+            shown.insert(integerValue(item->newsID()));
+            EXPECT_EQ(item->day(), day) << integerValue(item->newsID());
+        }
+        EXPECT_EQ(shown, ids);
+    };
+
+    auto before = openGoodNews();
+    ASSERT_TRUE(before);
+    expectShown(*before, itemsOfDay(20260227), "20260227");
+    ASSERT_NO_FATAL_FAILURE(back());
+
+    // After the open, the market clock still naming the day before.
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T09:35:00"));
+    ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+    auto after = openGoodNews();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(Value::parse(requestsOf(kServiceYRWN).back())["day"], 20260227);
+    const auto morning = itemsOfDay(20260302);
+    ASSERT_FALSE(morning.empty());
+    expectShown(*after, morning, "20260302");
+    ASSERT_NO_FATAL_FAILURE(back());
+
+    // In the afternoon, the clock having learnt the day from the list's reply.
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T14:00:00"));
+    ASSERT_TRUE(clockHolds(20260302));
+    auto afternoon = openGoodNews();
+    ASSERT_TRUE(afternoon);
+    const auto day = itemsOfDay(20260302);
+    ASSERT_GT(day.size(), morning.size());
+    expectShown(*afternoon, day, "20260302");
+    UserAccountManager::sharedUserAccountManager().logout();
+}
+
+// The commentary's foot tapped early in the day, when the day has fewer items than a page (09:31),
+// and later, when it has more (09:50): the rows shown stay, older ones follow where there are any,
+// and once nothing older remains the next tap says so without asking. An older page refused first
+// leaves the rows as they were and the next tap asks again.
+TEST_F(MarketDayTest, TheCommentarysFootKeepsTheDaysItemsShownToTheLast) {
+    struct Case {
+        const char* now;
+        bool refusedFirst;
+    } cases[] = {{"2026-03-02T09:31:00", false}, {"2026-03-02T09:31:00", true}, {"2026-03-02T09:50:00", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.now) + (c.refusedFirst ? ", a page refused first" : ""));
+        ASSERT_NO_FATAL_FAILURE(clockAskedAt(c.now));
+        ASSERT_EQ(marketClock().currentMarketDate(), 20260302);
+        open();
+        addApplicationWindow(window_);  // where the toasts show
+        selectPage(2);  // "实盘解说"
+        auto page = commentaryPage();
+        auto& model = *page->explainViewModel();
+        auto& table = *page->tableView();
+        auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+        ASSERT_TRUE(waitFor([&] { return !model.items().empty() && idle(); }));
+        finger->settle();
+        const auto latest = explainIds(model.items());
+        const auto day = newestCommentary(model, 50);
+        ASSERT_LT(day.size(), 50u);
+        // What the page shows: its rows, with the foot's button under them.
+        auto expectRows = [&](const std::vector<std::int32_t>& ids) {
+            EXPECT_EQ(explainIds(model.items()), ids);
+            window_->layoutIfNeeded();
+            EXPECT_EQ(table.numberOfRows(0), static_cast<int>(ids.size()));
+            EXPECT_TRUE(button(table, "点击加载更多")) << "the foot shows no button";
+        };
+
+        if (c.refusedFirst) {
+            server().faults().set(kServiceExplain, server::Fault{.refuse = true});
+            ASSERT_NO_FATAL_FAILURE(tapLoadMore(table));
+            ASSERT_TRUE(waitFor([&] { return test::toastText(*window_).has_value() && idle(); }));
+            server().faults().clearAll();
+            expectRows(latest);
+            EXPECT_EQ(model.remainNum(), MarketExplainViewModel::kPageSize);
+            finger->wait(3);  // the toast goes
+        }
+        // Tapped until the page has nothing older to ask for.
+        for (int taps = 0; taps < 10 && model.remainNum() > 0; ++taps) {
+            const std::size_t asked = requestsOf(kServiceExplain).size();
+            ASSERT_NO_FATAL_FAILURE(tapLoadMore(table));
+            ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceExplain).size() == asked + 1 && idle(); }));
+            finger->settle();
+        }
+        ASSERT_EQ(model.remainNum(), 0);
+        expectRows(day);  // the latest rows first, as shown before
+
+        const std::size_t asked = requestsOf(kServiceExplain).size();
+        ASSERT_NO_FATAL_FAILURE(tapLoadMore(table));
+        ASSERT_TRUE(waitFor([&] { return test::toastText(*window_).has_value(); }));
+        EXPECT_EQ(test::toastText(*window_), std::optional<std::string>("没有更多数据"));
+        finger->settle();
+        EXPECT_EQ(requestsOf(kServiceExplain).size(), asked);
+        expectRows(day);
+        removeApplicationWindow(window_.get());
+        window_.reset();
+        tabBar_.reset();
+        MainLoop::shared().drain();
+    }
 }
 
 TEST_F(MarketScreensTest, Pictures) {
