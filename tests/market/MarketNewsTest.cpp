@@ -67,8 +67,10 @@ TEST(MarketNewsPagingTest, LoadMoreDropsTheFirstItemOnlyWhenItRepeatsTheAnchor) 
     EXPECT_EQ(model.items().size(), 29u);
     model._didReceivedMarketNews(1, replyOf(3, 900, 250));  // a reply that does not repeat it
     EXPECT_EQ(model.items().size(), 32u);
+    // An older page without items keeps the rows and ends the list there.
     model._didReceivedMarketNews(1, replyOf(0, 0, 250));
-    EXPECT_TRUE(model.items().empty());
+    EXPECT_EQ(model.items().size(), 32u);
+    EXPECT_FALSE(model._packParameters(1));
     model._didReceivedMarketNews(1, std::nullopt);
     EXPECT_EQ(model.newsTotal(), 0);
     EXPECT_EQ(model.loadingMessage(), "没有资讯数据");
