@@ -6,17 +6,15 @@
 #include "DrawerNavigationController.h"
 #include "account/UserAccountManager.h"
 #include "alerts/PushMessageViewController.h"
+#include "alerts/WarnSettingManager.h"
 #include "alerts/WarnSettingViewController.h"
 #include "clients/PushClient.h"
-#include "foundation/Json.h"
-#include "foundation/NumberValue.h"
 #include "screens/DrawerController.h"
 #include "screens/InterfaceFiles.h"
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
 #include "screens/TouchSynthesizer.h"
-#include "services/BaseViewModel.h"
 #include "services/DeploymentProfile.h"
 #include "services/GoodsTableDBHelper.h"
 #include "ui/ViewControllerUtility.h"
@@ -39,33 +37,23 @@ std::optional<std::string> toastText() {
     return overlay->detailLabel().text();
 }
 
-// The stocks with an alert today: a condition fires once a day, so the tour (run once per screen
-// class, possibly several times a day on one server) takes a stock without one.
-std::set<std::int64_t> stocksAlertedToday() {
-    auto model = std::make_shared<BaseViewModel>();
-    std::set<std::int64_t> stocks;
-    bool done = false;
-    auto subscription = model->sendJsonHttpRequest(7200, Value{{"size", 100}}, std::string())
-                            .deliverOnMain()
-                            .subscribe(
-                                [&](const MessageCommon& reply) {
-                                    auto parsed = parseJson(reply.msgData());
-                                    if (parsed && parsed->is_object() && (*parsed)["data"].is_array())
-                                        for (const auto& item : (*parsed)["data"]) stocks.insert(integerValue(item.value("stock", Value())));
-                                    done = true;
-                                },
-                                [&](const Error&) { done = true; });
-    waitFor([&] { return done; });
+// A condition fires once for the session whose figures met it, and what fired the evening before
+// is not among today's alerts (7200 lists the calendar day's), though before the open the figures
+// are still that evening's. A stock the member has set no alert on has fired in no session, so its
+// alert comes at once: the walk (run once per screen class, possibly several times a day, the
+// evening and the next morning, on one server) takes a stock without settings.
+std::optional<std::uint32_t> stockWithoutAlertSettings() {
+    auto& settings = WarnSettingManager::sharedManager();
+    bool loaded = false;
+    auto subscription = settings.getWarnList().subscribe([](Unit) {}, [&](const Error&) { loaded = true; }, [&] { loaded = true; });
+    waitFor([&] { return loaded; });
     subscription->dispose();
-    return stocks;
-}
-
-std::optional<std::uint32_t> stockWithoutAlertToday() {
-    auto alerted = stocksAlertedToday();
+    std::set<std::uint32_t> set;
+    for (const auto& model : settings.warnModelArray()) set.insert(model->goodsId);
     auto candidates = GoodsTableDBHelper::sharedGoodsTableDBHelper().filterGoodsByCode("600");
     if (!candidates) return std::nullopt;
     for (const auto& goods : *candidates)
-        if (!alerted.contains(goods->goodsId())) return goods->goodsId();
+        if (!set.contains(goods->goodsId())) return goods->goodsId();
     return std::nullopt;
 }
 
@@ -87,7 +75,7 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
     PresentingSegue::perform(*menu, InterfaceFiles::instantiate("Menu", "WarningList"));
     settle();
     auto* navigation = centreNavigation(delegate);
-    auto stock = stockWithoutAlertToday();
+    auto stock = stockWithoutAlertSettings();
     if (navigation && stock) {
         showWarnSetting(*navigation->viewControllers().back(), *stock);
         auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back());
@@ -110,7 +98,7 @@ void tourAlerts(AppDelegate& delegate, const std::function<bool(const std::strin
             noteTourSetback("the alert list opened no alert editor");
         }
     } else {
-        noteTourSetback(navigation ? "found no stock starting 600 without an alert today"
+        noteTourSetback(navigation ? "found no stock starting 600 without alert settings"
                                    : "the alert list did not open");
     }
 

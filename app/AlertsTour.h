@@ -1,7 +1,7 @@
 #pragma once
-// The alerts part of the headless tour, as a member (asTourMember): it sets a price below a stock's
-// latest in the alert editor; the alert comes back over the push channel as a toast; then the
-// message centre's three pages and the alert list.
+// The alerts part of the headless tour, as a member (asTourMember): it sets a rise and a fall of 0%
+// in the alert editor on a stock without alert settings; the alert comes back over the push channel
+// as a toast; then the message centre's three pages and the alert list.
 
 #include <functional>
 #include <string>

@@ -136,16 +136,17 @@ std::vector<FiredCondition> firedConditions(const AlertThresholds& settings, con
     const DayQuote& day = memo.dayQuote(quotes, security, now);
     if (day.price == 0) return fired;
     const double price = day.price / 1000.0;
-    // The change as every screen shows it: an alert fires when the screens show it reached.
+    // The change and the turnover as every screen shows them: an alert fires when the screens show
+    // its value reached.
     const double change = static_cast<double>(shownChangePercent(day)) / 10000.0;
-    const double turnover = security.floatShares ? static_cast<double>(day.volume) / security.floatShares : 0;
+    const double turnover = static_cast<double>(shownTurnoverRate(security, day)) / 10000.0;
 
     // An alert stored without a reference price (before they were kept) counts from where the day began.
     const double reference = settings.refp ? *settings.refp : day.prevClose / 1000.0;
     if (settings.price && priceReaches(price, settings.fp, reference)) fired.push_back({32, "最新价达到", settings.fp});
     if (settings.rise && change + 1e-9 >= settings.zf) fired.push_back({1, "涨幅达到", settings.zf});
     if (settings.fall && change - 1e-9 <= -settings.df) fired.push_back({2, "跌幅达到", settings.df});
-    if (settings.turnover && turnover > settings.hsl) fired.push_back({3, "换手大于", settings.hsl});
+    if (settings.turnover && turnover - 1e-9 > settings.hsl) fired.push_back({3, "换手大于", settings.hsl});
     for (size_t i = 0; i < settings.points.size(); ++i) {
         if (settings.points[i] && memo.pointOnLastBar(quotes, security, static_cast<int>(i), now))
             fired.push_back({kPoints[i].cond, kPoints[i].name, 0});

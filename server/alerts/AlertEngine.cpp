@@ -37,6 +37,21 @@ AlertEngine::AlertEngine(StateStore& store, const Market& market, const QuoteMod
         db.run("INSERT INTO alarm_item SELECT * FROM alarm_item_before");
         db.run("DROP TABLE alarm_item_before");
     });
+    // A store from when a change, turnover or B/S point that fired outside trading hours counted
+    // for the coming session: such a row counts for the session whose figures it read, the one
+    // shown when it fired, so that the next session fires it again. No other row matches.
+    store_.transaction([](StateStore::Connection& db) {
+        auto rows = db.query("SELECT id, date, time FROM alarm_item"
+                             " WHERE cond <> 32 AND (market_day > date OR (market_day = date AND time < 93000))");
+        for (const auto& row : rows) {
+            const auto day = dayOfDateNumber(storeInteger(row[1]));
+            const int64_t time = storeInteger(row[2]);
+            if (!day || time < 0 || time > 235959) continue;
+            const int seconds = static_cast<int>(time / 10000 * 3600 + time / 100 % 100 * 60 + time % 100);
+            const MarketMoment fired = marketMomentAt(fromShanghai(*day, seconds));
+            db.run("UPDATE OR IGNORE alarm_item SET market_day = ? WHERE id = ?", {int64_t{fired.date}, storeInteger(row[0])});
+        }
+    });
 }
 
 void AlertEngine::setSettings(int64_t user, std::vector<AlertThresholds> settings) {
@@ -75,10 +90,10 @@ int AlertEngine::evaluateAll() {
     return fire(holdingConditions(settingsOf(std::nullopt), now), now);
 }
 
-AlertEngine::FiringSessions AlertEngine::firingSessions(const MarketMoment& now) {
-    const bool trading = now.date == now.sysDate && now.sysTime < 150000;  // the lunch break included
-    if (trading) return {now.date, 0};
-    return {dateNumber(dayOfOrdinal(now.ordinal + 1)), now.date};
+AlertEngine::FiringSessions AlertEngine::firingSessions(const MarketMoment& now, int cond) {
+    const bool price = cond == 32;
+    const uint32_t counts = sessionOfFigure(now, price);
+    return {counts, counts != now.date ? now.date : 0};
 }
 
 bool AlertEngine::firedIn(uint32_t session, const FiredKey& key) const {
@@ -86,10 +101,16 @@ bool AlertEngine::firedIn(uint32_t session, const FiredKey& key) const {
     return found != fired_.end() && found->second.contains(key);
 }
 
-void AlertEngine::loadFired(const FiringSessions& sessions) {
-    std::erase_if(fired_, [&](const auto& entry) { return entry.first != sessions.counts && entry.first != sessions.closed; });
-    for (uint32_t session : {sessions.counts, sessions.closed}) {
-        if (session == 0 || fired_.contains(session)) continue;
+bool AlertEngine::firedIn(const FiringSessions& sessions, const FiredKey& key) const {
+    return firedIn(sessions.counts, key) || firedIn(sessions.closed, key);
+}
+
+void AlertEngine::loadFired(const MarketMoment& now) {
+    // The session shown, and once it has closed the coming one, which a price counts for.
+    const uint32_t shown = now.date, coming = sessionOfFigure(now, true);
+    std::erase_if(fired_, [&](const auto& entry) { return entry.first != shown && entry.first != coming; });
+    for (uint32_t session : {shown, coming}) {
+        if (fired_.contains(session)) continue;
         // What fired earlier in this session (also before a restart) fires no more.
         auto rows = store_.with([&](StateStore::Connection& db) {
             return db.query("SELECT user_id, stock, cond, param FROM alarm_item WHERE market_day = ?", {int64_t{session}});
@@ -105,12 +126,11 @@ void AlertEngine::loadFired(const FiringSessions& sessions) {
 
 std::vector<AlertEngine::Holding> AlertEngine::holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,
                                                                  const MarketMoment& now) {
-    const FiringSessions sessions = firingSessions(now);
     // A session not read yet counts as nothing fired: the firing reads it and sorts out the rest.
     auto hasFired = [&](int64_t user, uint32_t stock, const FiredCondition& fired) {
         const FiredKey key{user, stock, fired.cond, fired.param};
         std::shared_lock lock(firedMutex_);
-        return firedIn(sessions.counts, key) || firedIn(sessions.closed, key);
+        return firedIn(firingSessions(now, fired.cond), key);
     };
     PassMemo memo;
     std::vector<Holding> holding;
@@ -129,21 +149,22 @@ int AlertEngine::fire(std::vector<Holding> holding, const MarketMoment& now) {
     if (holding.empty()) return 0;
 
     std::unique_lock lock(firedMutex_);
-    const FiringSessions sessions = firingSessions(now);
-    loadFired(sessions);
-    std::vector<Holding> fresh;
+    loadFired(now);
+    std::vector<std::pair<Holding, uint32_t>> fresh;  // with the session each counts for
     for (auto& each : holding) {
         const FiredKey key{each.user, each.security->id, each.condition.cond, each.condition.param};
-        if (!firedIn(sessions.closed, key) && fired_[sessions.counts].insert(key).second) fresh.push_back(std::move(each));
+        const FiringSessions sessions = firingSessions(now, each.condition.cond);
+        if (!firedIn(sessions.closed, key) && fired_[sessions.counts].insert(key).second)
+            fresh.emplace_back(std::move(each), sessions.counts);
     }
     if (fresh.empty()) return 0;
     std::vector<std::pair<int64_t, json>> pushes;
     store_.transaction([&](StateStore::Connection& db) {
-        for (const auto& each : fresh) {
+        for (const auto& [each, session] : fresh) {
             int changed = db.run(
                 "INSERT OR IGNORE INTO alarm_item (user_id, stock, stock_name, market_day, date, time, cond, name, param)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {each.user, int64_t{each.security->id}, each.security->name, int64_t{sessions.counts}, int64_t{now.sysDate},
+                {each.user, int64_t{each.security->id}, each.security->name, int64_t{session}, int64_t{now.sysDate},
                  int64_t{now.sysTime}, int64_t{each.condition.cond}, each.condition.name, each.condition.param});
             if (changed == 0) continue;
             pushes.emplace_back(each.user, json{{"id", db.lastInsertId()}, {"stock", each.security->id},

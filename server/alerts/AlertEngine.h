@@ -2,9 +2,10 @@
 // The alert engine: evaluates the accounts' alert settings at a market moment and fires what holds.
 // A condition fires once per session and threshold: it becomes an alert item (table alarm_item,
 // which 7200 lists by the calendar day it fired on) with a higher id and a push to the account's
-// alias with the tag "ALARM_ON". What fires outside trading hours counts for the coming session, so
-// it does not fire again at the open; what fired in the session just closed does not fire again
-// before the next one opens.
+// alias with the tag "ALARM_ON". A firing counts for the session whose figures met the condition: a
+// change, turnover or B/S point read after the close counts for the session that closed, so the
+// next session's own figures fire it again; a price, which stands into the next open, counts then
+// for the coming session, and one that fired in the session just closed waits for the next.
 
 #include "AlertConditions.h"
 #include "market/Market.h"
@@ -65,18 +66,20 @@ private:
     void loadSettings();
     // The settings of one account, or of every account, for a pass that reads them without a lock.
     std::vector<std::pair<int64_t, SettingsList>> settingsOf(std::optional<int64_t> user);
-    // The sessions a firing at a moment is checked against, by their trading day's yyyymmdd: the
-    // one it counts for, and outside trading hours also the one just closed (else 0).
+    // The sessions a firing of condition `cond` at a moment is checked against, by their trading
+    // day's yyyymmdd: the one it counts for, and for a price counted for the coming session also
+    // the one just closed (else 0).
     struct FiringSessions {
         uint32_t counts = 0;
         uint32_t closed = 0;
     };
-    static FiringSessions firingSessions(const MarketMoment& now);
+    static FiringSessions firingSessions(const MarketMoment& now, int cond);
     using FiredKey = std::tuple<int64_t, uint32_t, int, double>;  // user, stock, condition, threshold
     bool firedIn(uint32_t session, const FiredKey& key) const;    // under firedMutex_
+    bool firedIn(const FiringSessions& sessions, const FiredKey& key) const;
     // Reads what fired in the sessions `now` is checked against from the store, once each; forgets
     // older sessions. Under firedMutex_, held exclusively.
-    void loadFired(const FiringSessions& sessions);
+    void loadFired(const MarketMoment& now);
     // What holds at `now` and has not fired in its sessions, worked out without holding a lock for
     // long: the long part of a pass holds up neither a write of settings nor a firing.
     std::vector<Holding> holdingConditions(const std::vector<std::pair<int64_t, SettingsList>>& accounts,

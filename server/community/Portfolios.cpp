@@ -23,8 +23,11 @@ constexpr std::string_view kCreatorNames[] = {"股海老兵"sv, "小李飞刀"sv
                                               "量化小王"sv, "慢牛张"sv, "东方不败"sv, "长线持有者"sv, "追风少年"sv,
                                               "静水流深"sv, "老周说股"sv};
 constexpr int64_t kFirstCreatorId = 80001;
-constexpr std::string_view kReasons[] = {"业绩超预期，估值合理"sv, "行业景气度回升"sv, "技术面突破平台"sv,
-                                         "获利了结，控制仓位"sv, "调仓换股"sv, "分红在即，逢低布局"sv};
+// What a trade states as its reason: one that buys a reason to buy, one that sells a reason to sell.
+constexpr std::string_view kBuyReasons[] = {"业绩超预期，估值合理"sv, "行业景气度回升"sv, "技术面突破平台"sv,
+                                            "调仓换股"sv, "分红在即，逢低布局"sv};
+constexpr std::string_view kSellReasons[] = {"获利了结，控制仓位"sv, "调仓换股"sv, "估值偏高，逢高减持"sv,
+                                             "趋势转弱，止损离场"sv};
 constexpr std::string_view kInvestmentSentences[] = {
     "本组合坚持价值投资，重点配置估值合理、现金流稳定的行业龙头。"sv,
     "仓位控制在五到八成之间，遇到系统性风险时及时降低仓位。"sv,
@@ -46,6 +49,12 @@ int64_t lotsFor(int64_t cashCents, uint32_t price) {
     // Value in hundredths of a yuan is volume × price (thousandths) / 10.
     int64_t volume = price == 0 ? 0 : cashCents * 10 / price / 100 * 100;
     return std::max<int64_t>(volume, 100);
+}
+
+// The reason of a trade of `type`, by a number drawn from the seed.
+std::string reasonFor(int type, uint64_t drawn) {
+    if (type == kTradeReduce || type == kTradeClose) return std::string(kSellReasons[drawn % std::size(kSellReasons)]);
+    return std::string(kBuyReasons[drawn % std::size(kBuyReasons)]);
 }
 
 int32_t ratioToReturn(double value, double base) {
@@ -100,8 +109,7 @@ PortfolioBook::PortfolioBook(const Market& market, const QuoteModel& quotes, uin
         // Later changes for portfolios old enough to have a history by the anchor day.
         auto trade = [&](int64_t ordinal, uint32_t goodsId, int64_t volume, int type) {
             const int slot = static_cast<int>(random.below(kSlotsPerDay));
-            portfolio.trades.push_back(tradeAt(ordinal, slot, goodsId, volume, type,
-                                               std::string(kReasons[random.below(std::size(kReasons))])));
+            portfolio.trades.push_back(tradeAt(ordinal, slot, goodsId, volume, type, reasonFor(type, random.next())));
         };
         const int64_t span = anchor_ - created;
         if (!chosen.empty() && span >= 12) {
@@ -185,8 +193,7 @@ Portfolio PortfolioBook::open(uint32_t index, int64_t created, int createdSlot, 
     const int64_t share = chosen.empty() ? 0 : portfolio.startCash * 85 / 100 / static_cast<int64_t>(chosen.size());
     for (uint32_t id : chosen) {
         const int64_t volume = lotsFor(share, priceAt(id, created, createdSlot));
-        portfolio.trades.push_back(
-            tradeAt(created, createdSlot, id, volume, kTradeOpen, std::string(kReasons[random.below(std::size(kReasons))])));
+        portfolio.trades.push_back(tradeAt(created, createdSlot, id, volume, kTradeOpen, reasonFor(kTradeOpen, random.next())));
     }
     return portfolio;
 }
@@ -256,17 +263,25 @@ std::optional<PortfolioTrade> PortfolioBook::laterTrade(const Portfolio& portfol
     SeededRandom random(hash);
     const int slot = static_cast<int>(random.below(kSlotsPerDay));
     const uint64_t kind = random.below(100);
-    std::string reason(kReasons[random.below(std::size(kReasons))]);
+    const uint64_t reasonDrawn = random.next();
     auto made = [&](uint32_t goodsId, int64_t volume, int type) -> std::optional<PortfolioTrade> {
-        PortfolioTrade trade = tradeAt(ordinal, slot, goodsId, volume, type, reason);
+        PortfolioTrade trade = tradeAt(ordinal, slot, goodsId, volume, type, reasonFor(type, reasonDrawn));
         if (trade.price == 0) return std::nullopt;
         trade.recordId = recordId;
         return trade;
     };
+    // The portfolio's value at the trade's minute, which the records' shares are parts of.
+    auto value = [&] {
+        double total = static_cast<double>(cash);
+        for (const auto& [goodsId, volume] : held) total += static_cast<double>(volume) * (priceAt(goodsId, ordinal, slot) / 10.0);
+        return total;
+    };
+    // A purchase comes to at least a hundredth of the portfolio, so that the records and the
+    // positions show it (in whole percent) as more than nothing: what is left of the cash may not.
     auto buy = [&](uint32_t goodsId, int64_t budget, int type) -> std::optional<PortfolioTrade> {
         const uint32_t price = priceAt(goodsId, ordinal, slot);
         const int64_t volume = price == 0 ? 0 : std::min(budget, cash) * 10 / price / 100 * 100;
-        if (volume < 100) return std::nullopt;
+        if (volume < 100 || static_cast<double>(volume) * (price / 10.0) * 100 < value()) return std::nullopt;
         return made(goodsId, volume, type);
     };
     if (!held.empty() && kind < 70) {

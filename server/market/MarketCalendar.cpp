@@ -128,10 +128,16 @@ MarketMoment marketMomentAt(WallTime at) {
     }
     moment.ordinal = tradingOrdinal(day);
     moment.date = dateNumber(day);
+    moment.closed = closed;
     if (closed) moment.time = 150000;
     else if (moment.points == kSlotsPerSession && minuteOfDay >= kMorningOpen + kSlotsPerSession) moment.time = 113000;
     else moment.time = slotTime(moment.points - 1);
     return moment;
+}
+
+uint32_t sessionOfFigure(const MarketMoment& now, bool carriesOver) {
+    if (carriesOver && now.closed) return dateNumber(dayOfOrdinal(now.ordinal + 1));
+    return now.date;
 }
 
 }  // namespace zt::server

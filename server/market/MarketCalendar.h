@@ -58,9 +58,16 @@ struct MarketMoment {
     uint32_t time = 0;     // HHMMSS: the running slot's start, 113000 at lunch, 150000 once closed
     uint32_t sysDate = 0;  // the calendar date and time of day in Shanghai
     uint32_t sysTime = 0;
+    // The session of `date` has closed: its figures stand as they closed until the next one opens.
+    bool closed = false;
 };
 
 MarketMoment marketMomentAt(WallTime at);
+
+// The trading day (yyyymmdd) of the session a figure read at `now` counts for: the session it
+// belongs to, the one shown. A figure that carries into the next session as it stands (a latest
+// price, at which that session opens) counts for the coming one once its own has closed.
+uint32_t sessionOfFigure(const MarketMoment& now, bool carriesOver);
 
 }  // namespace zt::server
 

@@ -20,6 +20,11 @@ int64_t percentBetween(int64_t now, int64_t before) {
 
 int64_t shownChangePercent(const DayQuote& day) { return percentBetween(day.price, day.prevClose); }
 
+int64_t shownTurnoverRate(const Security& security, const DayQuote& day) {
+    if (!security.isStock() || security.floatShares == 0) return 0;
+    return static_cast<int64_t>(day.volume * 10000 / security.floatShares);
+}
+
 QuoteSnapshot::QuoteSnapshot(const Market& market, const QuoteModel& quotes, MarketMoment moment)
     : market_(market), quotes_(quotes), moment_(moment) {}
 
@@ -71,9 +76,7 @@ FieldValue QuoteSnapshot::value(const Security& security, int32_t fieldId) {
         double ratio = fieldId == field::kEarningsRatio ? security.baseEarningsRatio : security.baseBookRatio;
         return number(std::llround(ratio * day.price / security.basePrice * 100.0));
     }
-    case field::kTurnoverRate:
-        if (!security.isStock() || security.floatShares == 0) return number(0);
-        return number(static_cast<int64_t>(day.volume * 10000 / security.floatShares));
+    case field::kTurnoverRate: return number(shownTurnoverRate(security, day));
     case field::kMainNetInflow: {
         double share = (unitOf(mix64(daySeed)) - 0.5) * 0.3;
         return number(std::llround(static_cast<double>(day.amount) * share));

@@ -42,6 +42,9 @@ inline constexpr int32_t kNoSort = -9999;
 // A day's change against its previous close in hundredths of a percent, rounded as the quote
 // services send it and every screen shows it: what an alert on the change compares.
 int64_t shownChangePercent(const DayQuote& day);
+// A stock's turnover rate of the day in hundredths of a percent, cut as the quote services send it
+// and every screen shows it (0 for other securities): what an alert on the turnover compares.
+int64_t shownTurnoverRate(const Security& security, const DayQuote& day);
 
 struct FieldValue {
     bool isText = false;

@@ -424,3 +424,24 @@ TEST(HeadlessWalk, APictureNotReachedFailsTheWalkWithItsReason) {
     EXPECT_EQ(pictures[43], "46-community-list.png");
     EXPECT_EQ(pictures.back(), "58-side-menu-member.png");
 }
+
+// The walk on one server's store in the evening, then the next morning before the open, as against
+// a server that stays up: the alert the evening's walk set has fired for that evening's session,
+// whose figures still stand before the open, and the morning's walk gets its own alert's toast all
+// the same. Each writes every picture.
+TEST(HeadlessWalk, AWalkTheEveningAndOneTheNextMorningOnOneStoreWriteEveryPicture) {
+    const fs::path scratch = scratchFolder("walk-evening-morning");
+    fs::create_directories(scratch / "home");
+    zt::server::ServerOptions options = demoServerOptions();
+    options.frozenAt = zt::server::parseShanghaiTime("2026-03-04T20:00:00");
+    zt::server::QuoteServer server(options);
+    server.start();
+    const fs::path profile = writeProfile(scratch / "profile.json", server);
+    for (const auto& [walk, at] : {std::pair{"evening", "2026-03-04T20:00:00"}, std::pair{"morning", "2026-03-05T09:10:00"}}) {
+        server.clock().freeze(*zt::server::parseShanghaiTime(at));
+        const int status = runProgram({ZT_ZENTAR_PROGRAM, "--headless-tour", (scratch / walk).string(), "--screen", "base"},
+                                      walkEnvironment(scratch, profile), scratch / (std::string(walk) + ".log"));
+        EXPECT_EQ(status, 0) << walk << "\n" << contentsOf(scratch / (std::string(walk) + ".log"));
+        expectEveryPicture(picturesIn(scratch / walk), walk);
+    }
+}

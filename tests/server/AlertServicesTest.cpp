@@ -1,11 +1,12 @@
 // The alerts of the local server: each account's key-value entry (4800/4700), the engine firing a
-// condition once per market day into today's alerts (7200) and a push to the account's alias with
-// "ALARM_ON", a price alert waiting for the price to reach its value from the side it was set on,
+// condition once for the session whose figures met it into today's alerts (7200) and a push to the
+// account's alias with "ALARM_ON", a price alert waiting for the price to reach its value from the side it was set on,
 // the unread ids (7300), system messages paged without gaps (7001) and today's hints (7400);
 // entries, alerts and queues survive a restart on the same state folder.
 
 #include "PriceMoves.h"
 #include "ServerTestSupport.h"
+#include "market/QuoteFields.h"
 
 #include "DynaValueDataReply.pb.h"
 #include "GlobalMessage.pb.h"
@@ -58,6 +59,17 @@ protected:
     void device(const std::string& id, std::set<std::string> tags, const std::string& alias) {
         server.push().registerDevice(id, "k", "c");
         server.push().setTags(id, std::move(tags), alias);
+    }
+    struct Member {
+        int64_t id = 0;
+        std::string token;
+    };
+    // A member logged in, with a device of its own named `name` that takes its alerts.
+    Member memberWithDevice(const std::string& name) {
+        server.users().addMember(name, "abc123");
+        const int64_t id = server.users().findByName(name)->id;
+        device(name, {"MEMBER", "ALARM_ON"}, std::to_string(id));
+        return {id, server.users().issueToken(id)};
     }
 
     int64_t memberId = 0;
@@ -299,20 +311,28 @@ TEST_F(AlertServicesTest, ARiseOrFallFiresWhenTheChangeTheScreensShowReachesIt) 
     }
 }
 
-// An alert fires once for a session: what fires outside trading hours counts for the coming
-// session and does not fire again at its open; what fired in a session does not fire again after
-// the close, over a weekend or before the next open; the next session fires it again. Today's
-// alerts (7200) are those of the calendar day. Each member sets a turnover alert ("换手大于 0",
-// which holds at every moment) at its own moment: before the open, in a Friday's session and
-// after a close.
-TEST_F(AlertServicesTest, AnAlertFiresOnceASessionAndTodaysAreThoseOfTheCalendarDay) {
+// An alert fires once for the session whose figures met it. A turnover ("换手大于 0", which holds
+// whenever the stock has traded) read after a close or before the next open counts for the session
+// that closed, and the next session's own figures fire it again at its open; what fired in a session
+// does not fire again after its close, over a weekend or before the next open. Today's alerts (7200)
+// are those of the calendar day. Each member sets its alert at its own moment: in a Friday's
+// session, before Monday's open (on Friday's figures) and after Monday's close.
+TEST_F(AlertServicesTest, AnAlertFiresOnceForTheSessionWhoseFiguresItReadAndTodaysAreThoseOfTheCalendarDay) {
     server.alerts().stopMinuteClock();
+    // A stock that has traded by each moment the alerts are read at.
     uint32_t stock = 0;
-    for (const auto& security : server.market().securities())
-        if (security.isStock() && security.floatShares > 0) {
+    for (const auto& security : server.market().securities()) {
+        bool traded = security.isStock();
+        for (const char* at : {"2026-02-27T14:00:00", "2026-02-27T16:00:00", "2026-03-02T09:30:00", "2026-03-03T09:30:00"}) {
+            const MarketMoment moment = marketMomentAt(*parseShanghaiTime(at));
+            traded = traded && shownTurnoverRate(security, server.quotes().dayQuote(security, moment.ordinal, moment.points)) > 0;
+        }
+        if (traded) {
             stock = security.id;
             break;
         }
+    }
+    ASSERT_NE(stock, 0u);
     std::map<std::string, std::string> tokens;
     for (const char* who : {"before-open", "friday", "after-close"}) {
         const std::string name = "1360000000" + std::to_string(tokens.size());
@@ -333,13 +353,13 @@ TEST_F(AlertServicesTest, AnAlertFiresOnceASessionAndTodaysAreThoseOfTheCalendar
         {"2026-02-28T10:00:00", nullptr, 0, {{"friday", 0}}},
         {"2026-03-02T09:00:00", nullptr, 0, {{"friday", 0}}},
         {"2026-03-02T09:27:50", "before-open", 0, {{"before-open", 1}, {"friday", 0}}},
-        {"2026-03-02T09:30:00", nullptr, 1, {{"before-open", 1}, {"friday", 1}}},
-        {"2026-03-02T11:45:00", nullptr, 0, {{"before-open", 1}, {"friday", 1}}},
-        {"2026-03-02T13:05:00", nullptr, 0, {{"before-open", 1}, {"friday", 1}}},
-        {"2026-03-02T15:30:00", nullptr, 0, {{"before-open", 1}, {"friday", 1}}},
-        {"2026-03-02T16:00:00", "after-close", 0, {{"before-open", 1}, {"friday", 1}, {"after-close", 1}}},
+        {"2026-03-02T09:30:00", nullptr, 2, {{"before-open", 2}, {"friday", 1}}},
+        {"2026-03-02T11:45:00", nullptr, 0, {{"before-open", 2}, {"friday", 1}}},
+        {"2026-03-02T13:05:00", nullptr, 0, {{"before-open", 2}, {"friday", 1}}},
+        {"2026-03-02T15:30:00", nullptr, 0, {{"before-open", 2}, {"friday", 1}}},
+        {"2026-03-02T16:00:00", "after-close", 0, {{"before-open", 2}, {"friday", 1}, {"after-close", 1}}},
         {"2026-03-03T09:00:00", nullptr, 0, {{"before-open", 0}, {"friday", 0}, {"after-close", 0}}},
-        {"2026-03-03T09:30:00", nullptr, 2, {{"before-open", 1}, {"friday", 1}, {"after-close", 0}}},
+        {"2026-03-03T09:30:00", nullptr, 3, {{"before-open", 1}, {"friday", 1}, {"after-close", 1}}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.at);
@@ -355,10 +375,240 @@ TEST_F(AlertServicesTest, AnAlertFiresOnceASessionAndTodaysAreThoseOfTheCalendar
             for (const auto& item : today) EXPECT_EQ(item["date"], server.clock().moment().sysDate) << who;
         }
     }
-    // One push for one threshold of a session: the one set before the open once for Monday's and
-    // once for Tuesday's session, the Friday one for each of its three sessions.
-    for (const auto& [who, expected] : std::map<std::string, size_t>{{"before-open", 2}, {"friday", 3}, {"after-close", 1}})
+    // One push for one threshold of a session: the one set before Monday's open for Friday's,
+    // Monday's and Tuesday's sessions, the Friday one for each of its three, the one set after
+    // Monday's close for Monday's and Tuesday's.
+    for (const auto& [who, expected] : std::map<std::string, size_t>{{"before-open", 3}, {"friday", 3}, {"after-close", 2}})
         EXPECT_EQ(server.push().poll(who, 0)->size(), expected) << who;
+}
+
+namespace {
+
+enum class Figure { Rise, Fall, Turnover };
+
+// A figure of `stock` as the quote services show it at `at`, in hundredths of a percent: the change
+// (a fall counted upwards) or the turnover rate; 0 without a price.
+int64_t shownFigure(QuoteServer& server, Figure figure, const Security& stock, const char* at) {
+    const MarketMoment moment = marketMomentAt(*parseShanghaiTime(at));
+    const DayQuote day = server.quotes().dayQuote(stock, moment.ordinal, moment.points);
+    if (day.price == 0) return 0;
+    if (figure == Figure::Turnover) return shownTurnoverRate(stock, day);
+    return figure == Figure::Rise ? shownChangePercent(day) : -shownChangePercent(day);
+}
+
+// The first stock whose figure is at least 0.20 % at each of `moments`, with the threshold they
+// all meet: the smallest (one under it for the turnover, which fires above its threshold).
+std::pair<const Security*, int64_t> stockMeetingAt(QuoteServer& server, Figure figure, const std::vector<const char*>& moments) {
+    for (const auto& security : server.market().securities()) {
+        if (!security.isStock()) continue;
+        int64_t least = INT64_MAX;
+        for (const char* at : moments) least = std::min(least, shownFigure(server, figure, security, at));
+        if (least >= 20) return {&security, figure == Figure::Turnover ? least - 1 : least};
+    }
+    return {nullptr, 0};
+}
+
+// An item of the set alerting on `figure` of `stock` at `threshold` (hundredths of a percent), a
+// fraction with four decimals as the alert editor writes it.
+json figureAlert(Figure figure, uint32_t stock, int64_t threshold) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", static_cast<double>(threshold) / 10000.0);
+    json item{{"id", std::to_string(stock)}};
+    if (figure == Figure::Rise) item.update({{"bzf", "1"}, {"zf", text}});
+    if (figure == Figure::Fall) item.update({{"bdf", "1"}, {"df", text}});
+    if (figure == Figure::Turnover) item.update({{"bhsl", "1"}, {"hsl", text}});
+    return item;
+}
+
+}  // namespace
+
+// A rise, fall or turnover alert set after a close that the closed session's figures meet fires at
+// once for that session; not again that evening, over a weekend, across a restart or before the
+// open; and again once the next session's own figures meet it, here at 11:00: "涨幅达到 0.45%" set
+// on a Wednesday at 15:00:10 fires on Thursday's figures, one set on a Friday at 15:30 on Monday's.
+TEST_F(AlertServicesTest, AnAlertMetByAClosedSessionFiresAgainWhenTheNextSessionMeetsIt) {
+    server.alerts().stopMinuteClock();
+    struct Case {
+        const char* what;
+        Figure figure;
+        const char* setAt;
+        std::vector<const char*> quiet;  // moments at which nothing fires
+        bool restart;                    // the server restarts before the last of them
+        const char* meets;               // the next session's figures meet the threshold
+    } cases[] = {
+        {"a rise set on Wednesday after the close", Figure::Rise, "2026-03-04T15:00:10",
+         {"2026-03-04T20:00:00", "2026-03-05T09:00:00", "2026-03-05T09:29:59"}, false, "2026-03-05T11:00:00"},
+        {"a fall set on Wednesday after the close", Figure::Fall, "2026-03-04T15:00:10",
+         {"2026-03-04T20:00:00", "2026-03-05T09:29:59"}, false, "2026-03-05T11:00:00"},
+        {"a turnover set on Wednesday after the close", Figure::Turnover, "2026-03-04T15:00:10",
+         {"2026-03-04T20:00:00", "2026-03-05T09:29:59"}, false, "2026-03-05T11:00:00"},
+        {"a rise set on Friday at 15:30, the server restarted on Sunday", Figure::Rise, "2026-03-06T15:30:00",
+         {"2026-03-07T10:00:00", "2026-03-08T22:00:00", "2026-03-09T09:29:00"}, true, "2026-03-09T11:00:00"},
+    };
+    int member = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [stock, threshold] = stockMeetingAt(server, c.figure, {c.setAt, c.meets});
+        ASSERT_TRUE(stock);
+        const std::string name = "1350000000" + std::to_string(member++);
+        const auto [id, memberToken] = memberWithDevice(name);
+
+        server.clock().freeze(*parseShanghaiTime(c.setAt));
+        ASSERT_EQ(writeSet(json::array({figureAlert(c.figure, stock->id, threshold)}), memberToken)["result"], 0);
+        EXPECT_EQ(callJson(7200, {{"token", memberToken}})["data"].size(), 1u) << "fired at once on the closed session";
+        std::optional<QuoteServer> restarted;
+        QuoteServer* running = &server;
+        for (size_t k = 0; k < c.quiet.size(); ++k) {
+            SCOPED_TRACE(c.quiet[k]);
+            if (c.restart && k + 1 == c.quiet.size()) {
+                auto options = optionsWithState();
+                options.frozenAt = parseShanghaiTime(c.quiet[k]);
+                restarted.emplace(options);
+                running = &*restarted;
+            }
+            running->clock().freeze(*parseShanghaiTime(c.quiet[k]));
+            EXPECT_EQ(running->alerts().evaluateAccount(id), 0);
+        }
+        // The quote service shows the threshold met, as the member's screens do.
+        server.clock().freeze(*parseShanghaiTime(c.meets));
+        running->clock().freeze(*parseShanghaiTime(c.meets));
+        auto shown = call<zt_pb::DynaValueData_Reply>(20200, quoteRequest(stock->id, {c.figure == Figure::Turnover ? -162 : -140}));
+        ASSERT_EQ(shown.quotavalue_size(), 1);
+        const int64_t value = std::stoll(shown.quotavalue(0).repfieldvalue(0));
+        EXPECT_TRUE(c.figure == Figure::Turnover ? value > threshold : std::llabs(value) >= threshold) << value;
+        EXPECT_EQ(running->alerts().evaluateAccount(id), 1) << "the next session's own figures";
+        EXPECT_EQ(running->alerts().evaluateAccount(id), 0) << "once";
+        auto today = running->alerts().todaysAlerts({{"token", memberToken}})["data"];
+        ASSERT_EQ(today.size(), 1u) << today.dump();
+        EXPECT_EQ(today[0]["date"], running->clock().moment().sysDate);
+        EXPECT_EQ(running->push().poll(name, 0)->size(), 2u);
+    }
+}
+
+// A store kept while an alert that fired outside trading hours counted for the coming session: a
+// rise that fired on a Wednesday evening and one that fired on Thursday before the open, both on
+// Wednesday's figures, fire neither again before Thursday's open nor stay silent through Thursday's
+// session once the server has restarted on it.
+TEST_F(AlertServicesTest, AStoreOfFiringsCountedForTheComingSessionFiresOnTheNextSessionsFigures) {
+    server.alerts().stopMinuteClock();
+    const auto [stock, threshold] = stockMeetingAt(server, Figure::Rise, {"2026-03-04T15:00:00", "2026-03-05T11:00:00"});
+    ASSERT_TRUE(stock);
+    const json item = figureAlert(Figure::Rise, stock->id, threshold);
+    struct Fired {
+        const char* name;
+        int64_t date, time;
+        int64_t id = 0;
+    } fired[] = {{"13200000000", 20260304, 200000}, {"13200000001", 20260305, 91000}};
+    for (auto& each : fired) {
+        server.users().addMember(each.name, "abc123");
+        each.id = server.users().findByName(each.name)->id;
+        // Stored on Monday: the write fires what Monday's figures meet, for Monday.
+        ASSERT_EQ(writeSet(json::array({item}), server.users().issueToken(each.id))["result"], 0);
+        server.stateStore().transaction([&](StateStore::Connection& db) {
+            db.run("INSERT INTO alarm_item (user_id, stock, stock_name, market_day, date, time, cond, name, param)"
+                   " VALUES (?, ?, ?, 20260305, ?, ?, 1, '涨幅达到', ?)",
+                   {each.id, int64_t{stock->id}, stock->name, each.date, each.time, std::stod(item["zf"].get<std::string>())});
+        });
+    }
+    auto options = optionsWithState();
+    options.frozenAt = parseShanghaiTime("2026-03-05T09:20:00");
+    QuoteServer restarted(options);
+    for (const auto& each : fired) EXPECT_EQ(restarted.alerts().evaluateAccount(each.id), 0) << each.name << " before the open";
+    restarted.clock().freeze(*parseShanghaiTime("2026-03-05T11:00:00"));
+    for (const auto& each : fired) EXPECT_EQ(restarted.alerts().evaluateAccount(each.id), 1) << each.name << " on Thursday's figures";
+}
+
+// A price carries into the next open: a price alert set after a close that the closing price meets
+// fires at once for the coming session, and not again at its open while the price still meets it,
+// before or after a weekend; the session after fires it again.
+TEST_F(AlertServicesTest, APriceAlertSetAfterTheCloseFiresOnceAcrossTheOpen) {
+    server.alerts().stopMinuteClock();
+    struct Case {
+        const char* what;
+        const char* setAt;
+        std::vector<const char*> quiet;  // the price meets the value at the last of them, the open
+        const char* fires;               // the open of the session after
+    } cases[] = {
+        {"set on Monday evening", "2026-03-02T15:30:00", {"2026-03-02T20:00:00", "2026-03-03T09:00:00", "2026-03-03T09:30:00"},
+         "2026-03-04T09:30:00"},
+        {"set on Friday evening", "2026-03-06T15:30:00", {"2026-03-07T10:00:00", "2026-03-09T09:30:00"}, "2026-03-10T09:30:00"},
+    };
+    auto priceAt = [&](const Security& stock, const char* at) {
+        const MarketMoment moment = marketMomentAt(*parseShanghaiTime(at));
+        return server.quotes().dayQuote(stock, moment.ordinal, moment.points).price;
+    };
+    int member = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A stock whose close lies on a whole fen and that opens at or above it the next two sessions:
+        // a price alert at its close, set at the close, waits for the price to rise to it.
+        const Security* stock = nullptr;
+        for (const auto& security : server.market().securities()) {
+            const uint32_t close = priceAt(security, c.setAt);
+            if (!security.isStock() || close == 0 || close % 10 != 0) continue;
+            if (priceAt(security, c.quiet.back()) >= close && priceAt(security, c.fires) >= close) {
+                stock = &security;
+                break;
+            }
+        }
+        ASSERT_TRUE(stock);
+        const std::string name = "1340000000" + std::to_string(member++);
+        const auto [id, memberToken] = memberWithDevice(name);
+        server.clock().freeze(*parseShanghaiTime(c.setAt));
+        const std::string value = PriceMove::text(priceAt(*stock, c.setAt));
+        ASSERT_EQ(writeSet(json::array({json{{"id", std::to_string(stock->id)}, {"fp", value}, {"bp", "1"}}}), memberToken)["result"], 0);
+        EXPECT_EQ(callJson(7200, {{"token", memberToken}})["data"].size(), 1u) << "the close meets it";
+        for (const char* at : c.quiet) {
+            server.clock().freeze(*parseShanghaiTime(at));
+            EXPECT_EQ(server.alerts().evaluateAccount(id), 0) << at;
+        }
+        server.clock().freeze(*parseShanghaiTime(c.fires));
+        EXPECT_EQ(server.alerts().evaluateAccount(id), 1) << c.fires;
+        EXPECT_EQ(server.push().poll(name, 0)->size(), 2u);
+    }
+}
+
+// "换手大于" compares the turnover rate as the quote services send it and every screen shows it, in
+// hundredths of a percent: an alert at the value shown is not yet above it, though the turnover is
+// a little more exactly; one a hundredth under it fires.
+TEST_F(AlertServicesTest, ATurnoverAlertComparesTheTurnoverTheScreensShow) {
+    server.alerts().stopMinuteClock();
+    const MarketMoment now = server.clock().moment();
+    const Security* stock = nullptr;
+    int64_t shownRate = 0;
+    for (const auto& security : server.market().securities()) {
+        if (!security.isStock() || security.floatShares == 0) continue;
+        const DayQuote day = server.quotes().dayQuote(security, now.ordinal, now.points);
+        const double exact = static_cast<double>(day.volume) * 10000.0 / static_cast<double>(security.floatShares);
+        shownRate = shownTurnoverRate(security, day);
+        if (shownRate >= 2 && exact - static_cast<double>(shownRate) > 0.2) {
+            stock = &security;
+            break;
+        }
+    }
+    ASSERT_TRUE(stock);
+    auto shown = call<zt_pb::DynaValueData_Reply>(20200, quoteRequest(stock->id, {-162}));
+    ASSERT_EQ(shown.quotavalue_size(), 1);
+    EXPECT_EQ(shown.quotavalue(0).repfieldvalue(0), std::to_string(shownRate));
+    struct Case {
+        const char* what;
+        int64_t threshold;
+        bool fires;
+    } cases[] = {
+        {"at the value shown", shownRate, false},
+        {"a hundredth under it", shownRate - 1, true},
+    };
+    int member = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "1330000000" + std::to_string(member++);
+        server.users().addMember(name, "abc123");
+        const std::string memberToken = server.users().issueToken(server.users().findByName(name)->id);
+        ASSERT_EQ(writeSet(json::array({figureAlert(Figure::Turnover, stock->id, c.threshold)}), memberToken)["result"], 0);
+        auto today = callJson(7200, {{"token", memberToken}})["data"];
+        ASSERT_EQ(today.size(), c.fires ? 1u : 0u) << today.dump();
+        if (c.fires) { EXPECT_EQ(today[0]["cond"], 3); }
+    }
 }
 
 TEST_F(AlertServicesTest, SystemMessagesComeWithoutGaps) {

@@ -1020,6 +1020,36 @@ TEST(PortfolioHistoryTest, TradesGoOnInsideTheSessionsAtThePriceOfTheirMinute) {
     server.stop();
 }
 
+// A record states a reason that fits its trade (a purchase never "获利了结，控制仓位", a sale never
+// "行业景气度回升"), and a purchase opens a position the records show as more than nothing: "建仓
+// 0%→0%" is no trade.
+TEST(PortfolioHistoryTest, ARecordsReasonFitsItsTradeAndAnOpeningShowsAShare) {
+    ServerOptions options = communityOptions();
+    options.frozenAt = parseShanghaiTime("2026-12-15T14:00:00");
+    QuoteServer server(options);
+    server.start();
+    HttpClient client;
+    const std::set<std::string> toBuy = {"业绩超预期，估值合理", "行业景气度回升", "技术面突破平台", "分红在即，逢低布局", "调仓换股"};
+    const std::set<std::string> toSell = {"获利了结，控制仓位", "估值偏高，逢高减持", "趋势转弱，止损离场", "调仓换股"};
+    std::map<int, size_t> byType;
+    zt_pb::CorvessaList_Reply list;
+    ASSERT_TRUE(list.ParseFromString(client.post(server.serviceUrl(8500), listRequest(0, 5, 0, 1000, {6}).SerializeAsString()).body));
+    for (const auto& group : list.grouplist()) {
+        const json records = callJsonOn(server, client, 8700, {{"groupCode", group.groupid()}, {"id", 0}, {"size", 100}})["records"];
+        for (const auto& record : records) {
+            SCOPED_TRACE(std::to_string(group.groupid()) + " " + record.dump());
+            const int type = record[6];
+            const std::string reason = record[7];
+            ++byType[type];
+            EXPECT_TRUE(type == 1 || type == 2 ? toBuy.contains(reason) : toSell.contains(reason));
+            // The share after it, in hundredths of a percent, which the records show in whole percent.
+            if (type == 1) { EXPECT_GE(record[5].get<int64_t>(), 100); }
+        }
+    }
+    for (int type : {1, 2, 3, 4}) EXPECT_GT(byType[type], 50u) << type;
+    server.stop();
+}
+
 // Clients that ask a fresh server at once, months after the book's first days, wait for the one
 // making of those days and get one book: the same list, records and return line.
 TEST(PortfolioHistoryTest, ClientsAskingAtOnceGetOneBook) {
