@@ -34,12 +34,15 @@ std::string SignUpViewModel::signUpRequest() const { return pageRequest("/zentar
 Signal<std::string> PasswordViewModel::alterPassword(const std::string& newPassword, const std::string& oldPassword) {
     const auto account = UserAccountManager::sharedUserAccountManager().account();
     Value parameters{{"uid", std::to_string(account->accountId())}, {"passwdnew", newPassword}, {"passwdold", oldPassword}};
-    return sendJsonHttpRequest(kServiceAlterPassword, parameters).flattenMap([](const MessageCommon& reply) {
+    const std::pair<std::string, std::string> typed{newPassword, oldPassword};
+    const std::string act = changes_->actFor(typed);
+    return sendJsonHttpRequest(kServiceAlterPassword, parameters, std::nullopt, act).flattenMap([changes = changes_, typed](const MessageCommon& reply) {
         auto result = JSONParser::parseAlterPassword(reply.msgData());
-        // A reply without a result code is no success.
+        // A reply without a result code is no success, nor an answer of the service.
         if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
             return Signal<std::string>::error(errorWithCode(-3000, localizedString("未知错误")));
         }
+        changes->answered(typed);
         if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just(localizedString("密码修改成功"));
         const Value message = result->value("retMsg", Value());
         return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : localizedString("未知错误")));

@@ -250,11 +250,16 @@ bool CorvessaCombineDetailViewModel::sendCommentContent(const std::string& text)
 }
 
 Signal<Value> CorvessaCombineDetailViewModel::requestSendComment() {
-    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", sendCommentAddress(sendString_)}}));
+    const CommentDraft draft{sendString_, std::nullopt};
+    return commentWriteResult(
+        sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", sendCommentAddress(sendString_)}}, std::nullopt, sends_->actFor(draft)),
+        sends_, draft);
 }
 
 Signal<Value> CorvessaCombineDetailViewModel::requestDeleteComment() {
-    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", deleteCommentAddress()}}));
+    return commentWriteResult(
+        sendJsonHttpRequest(kServiceCommunityRelay, Value{{"url", deleteCommentAddress()}}, std::nullopt, deletions_->actFor(commentIdx_)),
+        deletions_, commentIdx_);
 }
 
 // An answer the parser cannot read, or one without "retcode", is an unknown error rather than a

@@ -13,13 +13,23 @@
 #include "services/BaseViewModel.h"
 #include "services/GoodsModel.h"
 #include "services/JSONParser.h"
+#include "services/WriteActs.h"
 #include "signals/Command.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zt {
+
+// The comment screens' writes are the member's acts (WriteActs.h), each the same for every try until
+// the service answers it: a draft sent, under its text and addressee (none: the comment or the
+// portfolio itself; a bar holds one draft), and a deletion, under the id of the comment or reply.
+using CommentDraft = std::pair<std::string, std::optional<std::int64_t>>;
+using CommentDraftActs = UnansweredActs<CommentDraft>;
+using DeletionActs = UnansweredActs<std::int64_t>;
 
 // The slices of the position ring: up to three industry blocks, then the cash entry
 // {"name": "现金", "ratio": text}.
@@ -133,6 +143,8 @@ private:
     std::string startIdx_;
     std::int64_t commentIdx_ = 0;
     std::string sendString_;
+    std::shared_ptr<CommentDraftActs> sends_ = std::make_shared<CommentDraftActs>(1);
+    std::shared_ptr<DeletionActs> deletions_ = std::make_shared<DeletionActs>();
     std::unique_ptr<Command<Unit, Unit>> loadReturnListCommand_, loadCombineDetailCommand_, loadDynamicCommand_,
         loadRecordCommand_, loadCommentCommand_;
     std::unique_ptr<Command<Unit, Value>> loadSendCommentCommand_, loadDeleteCommentCommand_;
@@ -143,6 +155,12 @@ using CorvessaCombineDetailViewModelPtr = std::shared_ptr<CorvessaCombineDetailV
 // The relay's answer to a comment written or deleted, as {"RetCode", "RetMsg"}; an answer the
 // parser cannot read, or one without "retcode", ends with -1000 "未知错误".
 Signal<Value> commentWriteResult(Signal<MessageCommon> reply);
+
+// commentWriteResult of a write whose act `acts` keeps under `key`: an answer of the service settles it.
+template <class Key>
+Signal<Value> commentWriteResult(Signal<MessageCommon> reply, std::shared_ptr<UnansweredActs<Key>> acts, Key key) {
+    return commentWriteResult(std::move(reply)).doNext([acts = std::move(acts), key](const Value&) { acts->answered(key); });
+}
 
 // The portfolio colour: red from a total return of 1 (hundredths of a percent) up, else green.
 Color combineColor(const CombineBean& bean);

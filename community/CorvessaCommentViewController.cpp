@@ -130,6 +130,7 @@ void CorvessaCommentViewController::viewDidLoad() {
 
 void CorvessaCommentViewController::setupKeyboardView() {
     keyboardView_->initWithPlaceString(kReplyPlaceholder, viewModel_);
+    keyboardView_->setNamesAddressee(true);
     keyboardView_->setHidden(true);
 }
 
@@ -253,8 +254,13 @@ std::optional<double> CorvessaCommentViewController::heightForFooter(TableView&,
     return section == 1 ? scaledSize(36) : 0.01;
 }
 
-void CorvessaCommentViewController::addressReply(const std::string& placeString) {
-    keyboardView_->setPlaceString(placeString);
+// A draft answers whom it was written to until it is sent or cleared: while the bar holds one, or
+// one is on its way (and may come back), a tap shows the bar as it is.
+void CorvessaCommentViewController::addressReply(std::optional<std::int64_t> addressee, const std::string& placeString) {
+    if (!keyboardView_->holdsDraft() && !viewModel_->loadSendCommentCommand().isExecuting()) {
+        viewModel_->setReplyDstId(addressee);
+        keyboardView_->setPlaceString(placeString);
+    }
     keyboardView_->setHidden(false);
     keyboardView_->textView()->becomeFirstResponder();
 }
@@ -267,8 +273,7 @@ void CorvessaCommentViewController::didSelectRow(TableView& table, IndexPath pat
     // The bar keeps its draft (a reply that did not go through, say).
     keyboardView_->setHidden(false);
     if (path.section == 0) {
-        viewModel_->setReplyDstId(std::nullopt);
-        addressReply(kReplyPlaceholder);
+        addressReply(std::nullopt, kReplyPlaceholder);
         return;
     }
     if (path.section != 1 || path.row >= static_cast<int>(replies().size())) return;
@@ -280,8 +285,8 @@ void CorvessaCommentViewController::didSelectRow(TableView& table, IndexPath pat
         if (auto cell = table.cellForRow(path)) showDeleteMenu(*cell);
         return;
     }
-    viewModel_->setReplyDstId(reply->srcUsrid());
-    addressReply(reply->creatorId() == std::to_string(reply->srcUsrid()) ? "回复 创建者" : formatText("回复 %s:", reply->srcUsrname().c_str()));
+    addressReply(reply->srcUsrid(),
+                 reply->creatorId() == std::to_string(reply->srcUsrid()) ? "回复 创建者" : formatText("回复 %s:", reply->srcUsrname().c_str()));
 }
 
 void CorvessaCommentViewController::showDeleteMenu(TableViewCell& cell) {
@@ -314,23 +319,25 @@ void CorvessaCommentViewController::kyEmojiLabel(KYEmojiLabel&, const std::strin
         alertMessageOnWindow(kLoginFirst);
         return;
     }
+    // A name no reply carries keeps the addressee there is.
+    std::optional<std::int64_t> addressee = viewModel_->replyDstId();
     if (link == "我") {
-        viewModel_->setReplyDstId(std::nullopt);
+        addressee.reset();
     } else if (link == "创建者") {
-        if (currentModel_) viewModel_->setReplyDstId(integerValue(currentModel_->creatorId()));
+        if (currentModel_) addressee = integerValue(currentModel_->creatorId());
     } else {
         for (const auto& reply : replies()) {
             if (reply->srcUsrname() == link) {
-                viewModel_->setReplyDstId(reply->srcUsrid());
+                addressee = reply->srcUsrid();
                 break;
             }
             if (reply->dstUsrname() == link) {
-                viewModel_->setReplyDstId(reply->dstUsrid());
+                addressee = reply->dstUsrid();
                 break;
             }
         }
     }
-    addressReply(link == "我" ? std::string(kReplyPlaceholder) : formatText("回复 %s:", link.c_str()));
+    addressReply(addressee, link == "我" ? std::string(kReplyPlaceholder) : formatText("回复 %s:", link.c_str()));
 }
 
 }  // namespace zt

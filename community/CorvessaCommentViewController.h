@@ -2,7 +2,9 @@
 // One comment with all its replies. A member replies to the comment or to someone of the thread
 // through the input bar with faces; the author of a reply deletes it from the edit menu, and the
 // portfolio's creator may delete any reply (long press). Opened from the detail page: quietly from
-// a comment row, with the input bar ready from a comment's reply button.
+// a comment row, with the input bar ready from a comment's reply button. A tap on a row or a name
+// addresses the reply only while the bar holds no draft: a draft keeps whom it answers, which the
+// bar shows above it, until it is sent or cleared.
 
 #include "community/CorvessaCommentCells.h"
 #include "community/CorvessaCommentViewModel.h"
@@ -71,7 +73,9 @@ protected:
 
 private:
     std::shared_ptr<CorvessaCommentViewController> self();
-    void addressReply(const std::string& placeString);
+    // Addresses the reply to `addressee` (none: the comment) as `placeString` names them, and
+    // shows the bar.
+    void addressReply(std::optional<std::int64_t> addressee, const std::string& placeString);
     void showDeleteMenu(TableViewCell& cell);
     std::vector<CombineReplyModelPtr>& replies();
 

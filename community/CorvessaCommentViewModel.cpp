@@ -86,11 +86,15 @@ void CorvessaCommentViewModel::didReceivedReplyMessageCommon(const MessageCommon
 }
 
 Signal<Value> CorvessaCommentViewModel::requestSendComment() {
-    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, packSendCommentParameters()));
+    const CommentDraft draft{sendString_, replyDstId_};
+    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, packSendCommentParameters(), std::nullopt, sends_->actFor(draft)),
+                              sends_, draft);
 }
 
 Signal<Value> CorvessaCommentViewModel::requestDeleteComment() {
-    return commentWriteResult(sendJsonHttpRequest(kServiceCommunityRelay, packDeleteCommentParameters()));
+    return commentWriteResult(
+        sendJsonHttpRequest(kServiceCommunityRelay, packDeleteCommentParameters(), std::nullopt, deletions_->actFor(currentCommentIdx_)),
+        deletions_, currentCommentIdx_);
 }
 
 }  // namespace zt

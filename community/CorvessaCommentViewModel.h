@@ -53,6 +53,8 @@ private:
     std::int64_t currentCommentIdx_ = 0;
     std::optional<std::vector<CombineReplyModelPtr>> replyArray_;
     std::string sendString_;
+    std::shared_ptr<CommentDraftActs> sends_ = std::make_shared<CommentDraftActs>(1);
+    std::shared_ptr<DeletionActs> deletions_ = std::make_shared<DeletionActs>();
     std::unique_ptr<Command<Unit, Unit>> loadCommentDetailCommand_;
     std::unique_ptr<Command<Unit, Value>> loadSendCommentCommand_, loadDeleteCommentCommand_;
 };

@@ -116,6 +116,21 @@ void CorvessaKeyboardView::setupView() {
         textView_->addSubview(placeLabel_);
     }
     placeLabel_->setText(placeString_);
+    if (!addresseeStrip_) {
+        addresseeStrip_ = std::make_shared<View>();
+        addresseeStrip_->setBackgroundColor(T6Color());
+        addresseeStrip_->setBorderWidth(1);
+        addresseeStrip_->setBorderColor(B4Color());
+        addresseeStrip_->setUserInteractionEnabled(false);
+        addresseeStrip_->setHidden(true);
+        addresseeLabel_ = std::make_shared<Label>();
+        addresseeLabel_->setTextColor(T2Color());
+        addresseeLabel_->setFont(S9Font());
+        addresseeLabel_->setBackgroundColor(Color::clear());
+        addresseeLabel_->setLineBreakMode(LineBreakMode::TruncateTail);
+        addresseeStrip_->addSubview(addresseeLabel_);
+        addSubview(addresseeStrip_);
+    }
     if (!faceBtn_) {
         faceBtn_ = std::make_shared<Button>();
         faceBtn_->setImage(originalImageNamed("icon_faceKeyboard01"), ControlState::Normal);
@@ -153,6 +168,10 @@ void CorvessaKeyboardView::layoutSubviews() {
     faceBtn_->setFrame({std::round(width - scaledSize(95)), (height - faceHeight) / 2, faceWidth, faceHeight});
     const double sendWidth = scaledSize(38), sendHeight = scaledSize(22);
     sendBtn_->setFrame({std::round(width - scaledSize(56)), (height - sendHeight) / 2, sendWidth, sendHeight});
+    // The strip sits on top of the bar, its name where the placeholder's begins.
+    const double nameHeight = std::ceil(S9Font().lineHeight()), stripHeight = nameHeight + scaledSize(8);
+    addresseeStrip_->setFrame({0, -stripHeight, width, stripHeight});
+    addresseeLabel_->setFrame({scaledSize(20), (stripHeight - nameHeight) / 2, width - scaledSize(40), nameHeight});
 }
 
 void CorvessaKeyboardView::setupCollectionView() {
@@ -343,6 +362,18 @@ void CorvessaKeyboardView::setPlaceString(const std::string& placeString) {
     if (placeLabel_) showPlaceholder(trimmedText(textView_->text()).empty());
 }
 
-void CorvessaKeyboardView::showPlaceholder(bool show) { placeLabel_->setText(show ? placeString_ : ""); }
+void CorvessaKeyboardView::setNamesAddressee(bool names) {
+    namesAddressee_ = names;
+    if (placeLabel_) showPlaceholder(!holdsDraft());
+}
+
+bool CorvessaKeyboardView::holdsDraft() const { return textView_ && !trimmedText(textView_->text()).empty(); }
+
+// The placeholder over an empty bar; over a draft, the strip above the bar names whom it answers.
+void CorvessaKeyboardView::showPlaceholder(bool show) {
+    placeLabel_->setText(show ? placeString_ : "");
+    addresseeLabel_->setText(placeString_);
+    addresseeStrip_->setHidden(show || !namesAddressee_);
+}
 
 }  // namespace zt

@@ -4,7 +4,8 @@
 // text short, strips characters outside the allowed ranges (emoji among them) as the user types,
 // refuses an empty text and hands the text to its delegate on sending. Lengths and positions
 // count UTF-16 code units, as the service and its limits do; the text view counts bytes, and the
-// conversion happens here.
+// conversion happens here. Where the owner asks it to (setNamesAddressee), a strip above the bar
+// names whom the draft answers while the bar holds one, since the placeholder then gives way.
 
 #include "community/CorvessaCombineDetailViewModel.h"
 #include "screens/CollectionView.h"
@@ -35,8 +36,13 @@ public:
     const std::shared_ptr<TextView>& textView() const { return textView_; }
     const std::shared_ptr<Label>& placeLabel() const { return placeLabel_; }
     const std::string& placeString() const { return placeString_; }
-    // Names the addressee; the placeholder shows it while the bar holds no text.
+    // Names the addressee; the placeholder shows it while the bar holds no text, the strip above
+    // the bar (where the owner asked for it) while it holds a draft.
     void setPlaceString(const std::string& placeString);
+    void setNamesAddressee(bool names);
+    const std::shared_ptr<Label>& addresseeLabel() const { return addresseeLabel_; }
+    // Whether the bar holds a draft: text that is not blank.
+    bool holdsDraft() const;
     const std::shared_ptr<Button>& faceBtn() const { return faceBtn_; }
     const std::shared_ptr<Button>& sendBtn() const { return sendBtn_; }
     const std::shared_ptr<CollectionView>& faceCollectionView() const { return faceCollectionView_; }
@@ -77,6 +83,9 @@ private:
     std::shared_ptr<TextView> textView_;
     std::shared_ptr<Label> placeLabel_;
     std::string placeString_;
+    bool namesAddressee_ = false;
+    std::shared_ptr<View> addresseeStrip_;
+    std::shared_ptr<Label> addresseeLabel_;
     std::shared_ptr<Button> faceBtn_, sendBtn_;
     std::weak_ptr<tapSendButton> delegate_;
     std::shared_ptr<CollectionView> faceCollectionView_;

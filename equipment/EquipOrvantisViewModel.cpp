@@ -6,6 +6,7 @@
 #include "protobuf/DecodingError.h"
 #include "services/JSONParser.h"
 #include "services/ServiceCatalogue.h"
+#include "services/WriteActs.h"
 
 namespace zt {
 
@@ -79,9 +80,9 @@ Value EquipOrvantisViewModel::packCommitParameters() const {
     return rpcBody(gameIdx_ + 10000, "commitMobileGameResult", std::move(params));
 }
 
-Signal<Unit> EquipOrvantisViewModel::rpc(const Value& body, std::function<void(const MessageCommon&)> handle) {
-    return Signal<Unit>::create([this, body, handle = std::move(handle)](const SubscriberPtr<Unit>& subscriber) {
-        return sendJsonHttpRequest(kServiceGame, body)
+Signal<Unit> EquipOrvantisViewModel::rpc(const Value& body, const std::string& act, std::function<void(const MessageCommon&)> handle) {
+    return Signal<Unit>::create([this, body, act, handle = std::move(handle)](const SubscriberPtr<Unit>& subscriber) {
+        return sendJsonHttpRequest(kServiceGame, body, std::nullopt, act)
             .deliverOnMain()
             .map([handle](const MessageCommon& reply) {
                 handle(reply);
@@ -92,18 +93,19 @@ Signal<Unit> EquipOrvantisViewModel::rpc(const Value& body, std::function<void(c
 }
 
 Signal<Unit> EquipOrvantisViewModel::requestNewGameData() {
-    return rpc(packRequestParameters(),
+    roundAct_ = makeActIdentity();
+    return rpc(packRequestParameters(), roundAct_,
                [this](const MessageCommon& reply) { kOrvantisDictionary_ = JSONParser::parseOrvantis(reply.msgData()); });
 }
 
 Signal<Unit> EquipOrvantisViewModel::requestUserInfo() {
-    return rpc(packUserInfoParameters(), [this](const MessageCommon& reply) {
+    return rpc(packUserInfoParameters(), {}, [this](const MessageCommon& reply) {
         kOrvantisUserInfoDictionary_ = JSONParser::parseOrvantisUserInfo(reply.msgData());
     });
 }
 
 Signal<Unit> EquipOrvantisViewModel::requestCommitData() {
-    return rpc(packCommitParameters(), [this](const MessageCommon& reply) {
+    return rpc(packCommitParameters(), roundAct_, [this](const MessageCommon& reply) {
         kOrvantisCommitDictionary_ = JSONParser::parseOrvantisCommit(reply.msgData());
     });
 }

@@ -6,6 +6,10 @@
 // A download that fails (no usable address, a failed connection, a 404) is retried with a new game,
 // kRetryPause later, until kMostAttempts downloads in a row have failed; then `klineData` is set to
 // none, as it is at once for a body that is no usable candle file. The screen reports none.
+//
+// Each new game is a round of its own: its act (WriteActs.h) is made when the new game is asked for
+// and goes with that request and every commit of the round, so the round's end sent again is
+// answered as that round's end, and the next round's is its own whatever it says.
 
 #include "charts/KLineModel.h"
 #include "foundation/Observable.h"
@@ -65,13 +69,14 @@ public:
 
 private:
     class Download;
-    Signal<Unit> rpc(const Value& body, std::function<void(const MessageCommon&)> handle);
+    Signal<Unit> rpc(const Value& body, const std::string& act, std::function<void(const MessageCommon&)> handle);
     void downloadFailed();
     void downloadFinished(const Bytes& file);
 
     std::unique_ptr<Command<Unit, Unit>> loadNewGameCommand_, loadUserInfoCommand_, loadCommitCommand_;
     std::int32_t gameIdx_ = 0;
     Value infoDic_ = Value::object();
+    std::string roundAct_;  // the act of the round the last new game started
     std::optional<Value> kOrvantisDictionary_, kOrvantisUserInfoDictionary_, kOrvantisCommitDictionary_;
     Observable<std::shared_ptr<KLineModel>> klineData_{nullptr};
     std::shared_ptr<Download> download_;

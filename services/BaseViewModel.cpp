@@ -108,14 +108,14 @@ Signal<Bytes> BaseViewModel::sendPBHttpRequest(std::int32_t protoId, Bytes body,
 }
 
 Signal<MessageCommon> BaseViewModel::sendJsonHttpRequest(std::int32_t protoId, const Value& parameters,
-                                                         const std::optional<std::string>& url) {
+                                                         const std::optional<std::string>& url, const std::string& act) {
     Value message = parameters.is_object() ? parameters : Value::object();
     if (sendsToken(protoId)) message["token"] = UserAccountManager::sharedUserAccountManager().account()->token();
     std::string json = dataToJsonString(message).value_or("{}");
     return tracked(
-               [protoId, json = std::move(json), url](NetworkHelper& helper) {
+               [protoId, json = std::move(json), url, act](NetworkHelper& helper) {
                    auto envelope = MessageCommon::builder().setMsgData(json).build();
-                   return helper.postMessage(protoId, messageBytes(envelope), NetworkHelper::kRequestTypeJson, url);
+                   return helper.postMessage(protoId, messageBytes(envelope), NetworkHelper::kRequestTypeJson, url, act);
                },
                true)
         .flattenMap([](const Bytes& reply) { return decodeReply<MessageCommon>(reply); });

@@ -91,9 +91,10 @@ public:
         return sendPBHttpRequest(protoId, std::move(body), std::nullopt);
     }
     // The parameters (a JSON object) and the token are fixed when this is called; disposing the
-    // subscription drops a reply not yet delivered.
+    // subscription drops a reply not yet delivered. A write names the user's act it belongs to by
+    // `act` (WriteActs.h), the same for each try of that act.
     Signal<MessageCommon> sendJsonHttpRequest(std::int32_t protoId, const Value& parameters,
-                                              const std::optional<std::string>& url);
+                                              const std::optional<std::string>& url, const std::string& act = {});
     Signal<MessageCommon> sendJsonHttpRequest(std::int32_t protoId, const Value& parameters) {
         return sendJsonHttpRequest(protoId, parameters, std::nullopt);
     }

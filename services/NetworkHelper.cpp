@@ -93,11 +93,12 @@ std::optional<std::string> NetworkHelper::URLWithLocalUrl(const std::string& tex
 }
 
 Signal<Bytes> NetworkHelper::postMessage(std::int32_t protoId, Bytes body, int requestType,
-                                         const std::optional<std::string>& url) {
+                                         const std::optional<std::string>& url, const std::string& act) {
     auto target = (!url || url->empty()) ? URLWithProtoID(protoId) : URLWithLocalUrl(*url, protoId);
     if (!target) return Signal<Bytes>::empty();
     HttpHeaders headers{{"Authorization", accountToken()}};
     if (requestType == kRequestTypeJson) headers.emplace_back("Content-Type", "text/plain");
+    if (!act.empty()) headers.emplace_back(std::string(kActHeader), act);
     HttpRequest request = HttpRequest::post(*target, std::move(body), std::move(headers));
     // Only a call that changes nothing may be sent again by the transport.
     request.effect = serviceEffect(protoId) == ServiceEffect::Read ? RequestEffect::Read : RequestEffect::Write;

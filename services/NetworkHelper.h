@@ -39,9 +39,10 @@ public:
 
     // Posts `body` to the service; sends the reply body, whatever the HTTP status. Completes at once
     // without a value when no URL can be formed. The token is read now, not at subscription. The
-    // transport sends again only a service the catalogue knows as a read.
+    // transport sends again only a service the catalogue knows as a read. `act`, when given, names
+    // the user's act the write belongs to (kActHeader).
     Signal<Bytes> postMessage(std::int32_t protoId, Bytes body, int requestType,
-                              const std::optional<std::string>& url);
+                              const std::optional<std::string>& url, const std::string& act = {});
     Signal<Bytes> postMessage(std::int32_t protoId, Bytes body, int requestType) {
         return postMessage(protoId, std::move(body), requestType, std::nullopt);
     }

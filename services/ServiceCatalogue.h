@@ -3,6 +3,7 @@
 // carries and whether it changes anything there. Shared by the application and the local quote
 // server so that the two cannot drift.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -78,5 +79,13 @@ const ServiceEntry* findService(int32_t id);
 
 // What a call of `id` does; an id the catalogue does not know is taken for a write.
 ServiceEffect serviceEffect(int32_t id);
+
+// The request header that names the act of the user a write belongs to (a comment sent, a deletion,
+// a round played, a category edit, a form): made once where the user acts and sent with every try of
+// that act, as HTTP APIs carry an idempotency key. The server answers a later try as it answered the
+// first and takes two acts that say the same for two; a server that does not know the header passes
+// it by. Its value is kActIdentityLength lowercase hexadecimal digits.
+inline constexpr std::string_view kActHeader = "Idempotency-Key";
+inline constexpr std::size_t kActIdentityLength = 32;
 
 }  // namespace zt

@@ -276,14 +276,16 @@ Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t se
                                                                  std::string answer, std::function<bool(OptionalStockTypeMap&)> apply) {
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
     const auto generation = accountGeneration_;
-    return sendJsonHttpRequest(service, parameters, std::string())
+    const std::pair<std::int32_t, std::string> change{service, parameters.dump()};
+    return sendJsonHttpRequest(service, parameters, std::string(), changes_.actFor(change))
         .deliverOnMain()
-        .flattenMap([weakSelf, generation, refusal, answer, apply](const MessageCommon& reply) {
+        .flattenMap([weakSelf, generation, refusal, answer, apply, change](const MessageCommon& reply) {
             // Only a result object with result 0 is an acceptance; anything else is a refusal.
             auto result = readOptionalStockOperationResult(reply.msgData());
+            auto self = weakSelf.lock();
+            if (self && result) self->changes_.answered(change);
             if (!result || result->result != 0) return Signal<std::string>::error(refusal);
             // Accepted for an account that is no longer the current one: its lists are gone.
-            auto self = weakSelf.lock();
             if (self && generation == self->accountGeneration_ && !apply(self->optionalStockTypes_)) {
                 // The server changed what this map does not hold: it is out of step, so it loads.
                 self->loadOptionalStocks();

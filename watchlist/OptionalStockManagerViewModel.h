@@ -15,11 +15,15 @@
 // request to its end, whether or not the caller still listens, so an accepted change is never lost.
 // An account change refuses at once what the account that left still had waiting, and the new
 // account's requests go out without waiting for its request still out.
+//
+// A change is the member's act until an answer comes: asked for again as it was (its answer lost),
+// it goes as the same act, which the server answers as it answered the first (WriteActs.h).
 
 #include "OptionalStockNames.h"
 
 #include "account/UserModel.h"
 #include "services/BaseViewModel.h"
+#include "services/WriteActs.h"
 #include "signals/Disposable.h"
 #include "signals/SignalQueue.h"
 
@@ -104,6 +108,8 @@ private:
     std::vector<std::pair<std::uint64_t, GoodsModelList>> pendingHoldings_;
     std::uint64_t holdingTickets_ = 0;
     SignalQueue requests_;
+    // The changes sent and not answered, by service and parameters.
+    UnansweredActs<std::pair<std::int32_t, std::string>> changes_;
     DisposablePtr accountObservation_;
 };
 

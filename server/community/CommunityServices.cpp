@@ -98,7 +98,7 @@ RequestHandler jsonService(FaultSwitches& faults, int32_t serviceId, Answer answ
         json parameters = parseClientJson(envelope.msgdata());
         json reply = json::object();
         try {
-            if (parameters.is_object()) reply = answer(parameters);
+            if (parameters.is_object()) reply = answer(parameters, request);
         } catch (const ParameterError&) {
             reply = refusal("参数错误");
         }
@@ -165,11 +165,11 @@ void CommunityService::registerServices(ServiceDispatch& dispatch) {
         return PageAnswer{200, "image/png", portfolioIconPng(static_cast<uint32_t>(number))};
     });
     dispatch.add(8500, [this](const HttpRequest& request) { return answerList(request); });
-    dispatch.add(8600, jsonService(faults_, 8600, [this](const json& p) { return answerDetail(p); }));
-    dispatch.add(8700, jsonService(faults_, 8700, [this](const json& p) { return answerRecords(p); }));
+    dispatch.add(8600, jsonService(faults_, 8600, [this](const json& p, const HttpRequest&) { return answerDetail(p); }));
+    dispatch.add(8700, jsonService(faults_, 8700, [this](const json& p, const HttpRequest&) { return answerRecords(p); }));
     dispatch.add(8800, [this](const HttpRequest& request) { return answerReturnLine(request.body); });
-    dispatch.add(8900, jsonService(faults_, 8900, [this](const json& p) { return answerRelay(p, 8900); }));
-    dispatch.add(8901, jsonService(faults_, 8901, [this](const json& p) { return answerRelay(p, 8901); }));
+    dispatch.add(8900, jsonService(faults_, 8900, [this](const json& p, const HttpRequest& request) { return answerRelay(p, request, 8900); }));
+    dispatch.add(8901, jsonService(faults_, 8901, [this](const json& p, const HttpRequest& request) { return answerRelay(p, request, 8901); }));
 }
 
 const Portfolio* CommunityService::portfolioNow(uint32_t id) const {
@@ -365,7 +365,7 @@ ServiceOutcome CommunityService::answerReturnLine(const std::string& body) const
     return outcome;
 }
 
-json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
+json CommunityService::answerRelay(const json& parameters, const HttpRequest& request, int32_t serviceId) {
     Fault fault = faults_.get(serviceId);
     std::string token = textParameter(parameters, "token");
     const json url = parameters.value("url", json());
@@ -377,7 +377,7 @@ json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
     } else if (textOf(call->query, "token") != token) {
         answer = {{"retcode", "-1"}, {"retmsg", "身份验证失败"}};
     } else {
-        answer = answerCommentCall(call->operation, call->query, member(token));
+        answer = answerCommentCall(call->operation, call->query, member(token), requestAct(request));
     }
     if (fault.relayWithoutRetcode) answer.erase("retcode");
     if (fault.listRetcodeNumber && answer.contains("retcode") && answer["retcode"] == "0") answer["retcode"] = 0;
@@ -385,7 +385,7 @@ json CommunityService::answerRelay(const json& parameters, int32_t serviceId) {
 }
 
 json CommunityService::answerCommentCall(std::string_view operation, const std::map<std::string, std::string>& query,
-                                         const std::optional<CommunityMember>& caller) {
+                                         const std::optional<CommunityMember>& caller, const std::string& act) {
     // The book's days made up to now, so that the seeded discussion finds every portfolio opened by now.
     book_.through(context_.clock.moment().ordinal);
     if (operation == "mobilereplylist") {
@@ -394,7 +394,7 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     }
     if (operation == "mobiledelcomment") {
         if (!caller) return refusal("请先登录");
-        return deleteEntry(integerOf(query, "commentid"), *caller);
+        return deleteEntry(integerOf(query, "commentid"), *caller, act);
     }
     const Portfolio* portfolio = portfolioNow(static_cast<uint32_t>(integerOf(query, "code")));
     if (operation == "mobilecommentlist") {
@@ -444,25 +444,21 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
             if (person == thread.end()) return refusal("回复的用户不在这条评论下");
         }
     }
-    return post(std::move(comment), textOf(query, "token"));
+    return post(std::move(comment), act);
 }
 
-json CommunityService::post(StoredComment comment, const std::string& token) {
+json CommunityService::post(StoredComment comment, const std::string& act) {
     const WallTime now = context_.clock.now();
     comment.createdAt = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const int64_t dayStart =
         std::chrono::duration_cast<std::chrono::seconds>(fromShanghai(toShanghai(now).day, 0).time_since_epoch()).count();
     const json added = {{"retcode", 1}, {"retmsg", "评论成功"}};
-    // The same text from the same login to the same place a moment ago is that post sent again.
-    const std::string request = writeRequest({"comment", token, std::to_string(comment.code), std::to_string(comment.replyTo),
-                                              std::to_string(comment.dstUserId), comment.text});
+    // A try of a post taken before (the member's act), its reply lost, is that post; the same text
+    // said again on purpose is a post of its own.
+    const WriteAct posting{"member " + std::to_string(comment.userId), act};
     const PostRepeats repeats{
-        [&](StateStore::Connection& db) -> std::optional<int64_t> {
-            auto kept = answers_.find(db, request);
-            if (!kept) return std::nullopt;
-            return std::strtoll(kept->made.c_str(), nullptr, 10);
-        },
-        [&](StateStore::Connection& db, int64_t idx) { answers_.keep(db, request, added, std::to_string(idx)); }};
+        [&](StateStore::Connection& db) { return answers_.find(db, posting).has_value(); },
+        [&](StateStore::Connection& db, int64_t idx) { answers_.keep(db, posting, added, std::to_string(idx)); }};
     switch (store_.postComment(comment, {kCommentsPerMinute, kCommentsPerDay, dayStart}, repeats)) {
     case PostOutcome::MinuteFull: return refusal(kTooManyThisMinute);
     case PostOutcome::DayFull: return refusal(kTooManyToday);
@@ -515,16 +511,25 @@ std::vector<StoredComment> CommunityService::threadReplies(const StoredComment& 
     return replies;
 }
 
-json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller) {
+json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller, const std::string& act) {
+    // A try of a deletion taken before, its reply lost, is answered as it was: the entry is gone.
+    const WriteAct deletion{"member " + std::to_string(caller.id), act};
+    if (auto kept = answers_.find(deletion)) return kept->answer;
     auto entry = findEntry(idx);
-    if (!entry) return refusal("评论不存在");
+    if (!entry) {
+        // The first try may have crossed this one.
+        if (auto kept = answers_.find(deletion)) return kept->answer;
+        return refusal("评论不存在");
+    }
     const Portfolio* portfolio = portfolioNow(entry->code);
     // A comment goes only by its author (and takes its replies); a reply also by the creator.
     bool allowed = entry->userId == caller.id || (entry->replyTo != 0 && portfolio && portfolio->creator.id == caller.id);
     if (!allowed) return refusal("只能删除自己的评论");
-    if (idx >= kSeededReplyBase) store_.markRemoved(idx);
-    else store_.deleteComment(idx);
-    return {{"retcode", 1}, {"retmsg", "删除成功"}};
+    const json deleted = {{"retcode", 1}, {"retmsg", "删除成功"}};
+    const InTransaction keep = [&](StateStore::Connection& db) { answers_.keep(db, deletion, deleted); };
+    if (idx >= kSeededReplyBase) store_.markRemoved(idx, keep);
+    else store_.deleteComment(idx, keep);
+    return deleted;
 }
 
 std::string CommunityService::shownName(int64_t userId, const std::string& seededName,

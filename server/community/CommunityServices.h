@@ -62,8 +62,8 @@ public:
     static constexpr const char* kTooManyToday = "今日评论已达上限，请明天再试";
 
     // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
-    // A comment or reply sent again from the same login because its reply was lost is answered as
-    // the first through `answers`.
+    // A comment, reply or deletion sent again because its reply was lost (the member's act its
+    // request names) is answered as the first through `answers`.
     CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
                      AnsweredWrites& answers, std::shared_ptr<const CommunityMembers> members,
                      std::function<std::string()> commentBase, std::function<std::string()> ownBase);
@@ -86,9 +86,10 @@ private:
     nlohmann::json answerDetail(const nlohmann::json& parameters) const;
     nlohmann::json answerRecords(const nlohmann::json& parameters) const;
     ServiceOutcome answerReturnLine(const std::string& body) const;
-    nlohmann::json answerRelay(const nlohmann::json& parameters, int32_t serviceId);
+    nlohmann::json answerRelay(const nlohmann::json& parameters, const HttpRequest& request, int32_t serviceId);
+    // `act`: the identity of the caller's act the request names (empty: none).
     nlohmann::json answerCommentCall(std::string_view operation, const std::map<std::string, std::string>& query,
-                                     const std::optional<CommunityMember>& caller);
+                                     const std::optional<CommunityMember>& caller, const std::string& act);
     nlohmann::json commentList(const Portfolio& portfolio, const std::string& start, size_t size) const;
     nlohmann::json replyList(int64_t commentIdx) const;
     // The name shown for `userId` now: the member's, else the seeded commenter's `seededName`.
@@ -98,10 +99,11 @@ private:
     std::vector<StoredComment> threadReplies(const StoredComment& comment) const;
     // The number of replies of a seeded comment: its seeded ones still there and the stored ones.
     int64_t seededReplyCount(const StoredComment& comment) const;
-    // Stores the comment unless its author has posted the most a minute or a day allows, or the
-    // login `token` sent it a moment ago (its reply lost) and it is still there.
-    nlohmann::json post(StoredComment comment, const std::string& token);
-    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller);
+    // Stores the comment unless its author has posted the most a minute or a day allows, or it is
+    // a try of the author's act `act` taken before (its reply lost), which is answered as it was.
+    nlohmann::json post(StoredComment comment, const std::string& act);
+    // Deletes the entry for `caller`; a try of their act `act` taken before is answered as it was.
+    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller, const std::string& act);
 
     ServiceContext context_;
     FaultSwitches& faults_;

@@ -114,9 +114,7 @@ PostOutcome CommunityStore::postComment(const StoredComment& comment, const Post
     // Counted and written in one transaction: two posts at once cannot both take the last place,
     // and a post and its repeat cannot both be added.
     return store_.with([&](StateStore::Connection& db) {
-        // A repeat finds the comment its post made, unless that has been deleted since.
-        const auto earlier = repeats.earlier ? repeats.earlier(db) : std::nullopt;
-        if (earlier && db.scalar("SELECT 1 FROM community_comments WHERE idx = ?", {*earlier})) return PostOutcome::Repeated;
+        if (repeats.taken && repeats.taken(db)) return PostOutcome::Repeated;
         auto postedSince = [&](int64_t since) {
             return static_cast<size_t>(storeInteger(
                 db.scalar("SELECT COUNT(*) FROM community_posts WHERE user_id = ? AND posted_at > ?", {comment.userId, since})
@@ -139,9 +137,11 @@ std::optional<StoredComment> CommunityStore::comment(int64_t idx) const {
     return commentOf(rows.front());
 }
 
-bool CommunityStore::deleteComment(int64_t idx) {
+bool CommunityStore::deleteComment(int64_t idx, const InTransaction& alsoInside) {
     return store_.with([&](StateStore::Connection& db) {
-        return db.run("DELETE FROM community_comments WHERE idx = ? OR reply_to = ?", {idx, idx}) > 0;
+        const bool deleted = db.run("DELETE FROM community_comments WHERE idx = ? OR reply_to = ?", {idx, idx}) > 0;
+        if (alsoInside) alsoInside(db);
+        return deleted;
     });
 }
 
@@ -169,8 +169,12 @@ int64_t CommunityStore::replyCount(int64_t commentIdx) const {
     });
 }
 
-void CommunityStore::markRemoved(int64_t idx) {
-    store_.with([&](StateStore::Connection& db) { return db.run("INSERT OR IGNORE INTO community_removed VALUES(?)", {idx}); });
+void CommunityStore::markRemoved(int64_t idx, const InTransaction& alsoInside) {
+    store_.with([&](StateStore::Connection& db) {
+        db.run("INSERT OR IGNORE INTO community_removed VALUES(?)", {idx});
+        if (alsoInside) alsoInside(db);
+        return 0;
+    });
 }
 
 std::set<int64_t> CommunityStore::removedBetween(int64_t first, int64_t last) const {

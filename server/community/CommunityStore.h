@@ -3,6 +3,7 @@
 // server's state store (each write committed before it returns, so an acknowledged write survives
 // a restart). Safe from any thread.
 
+#include "store/AnsweredWrites.h"
 #include "store/StateStore.h"
 
 #include <cstdint>
@@ -38,10 +39,10 @@ struct PostingQuota {
 
 enum class PostOutcome { Added, Repeated, MinuteFull, DayFull };
 
-// How a post tells whether it repeats one taken before: `earlier` gives the comment that post made,
-// and `added` keeps the new one's, both in the post's transaction.
+// How a post tells whether it is a try of one taken before: `taken` says so, and `added` keeps the
+// new one's comment, both in the post's transaction.
 struct PostRepeats {
-    std::function<std::optional<int64_t>(StateStore::Connection&)> earlier;
+    std::function<bool(StateStore::Connection&)> taken;
     std::function<void(StateStore::Connection&, int64_t idx)> added;
 };
 
@@ -68,12 +69,12 @@ public:
     // Adds the comment (at `createdAt`, else now) whatever its author posted before.
     int64_t addComment(const StoredComment& comment);
     // Adds the comment, posted at `comment.createdAt`, unless its author has used up `quota` by
-    // then or it repeats a post whose comment is still there (which it leaves as it is, counting
-    // nothing). A post counts against the quota even when its comment is deleted later.
+    // then or it is a try of a post taken before (which it leaves as it is, deleted since or not,
+    // counting nothing). A post counts against the quota even when its comment is deleted later.
     PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota, const PostRepeats& repeats = {});
     std::optional<StoredComment> comment(int64_t idx) const;
-    // Removes the comment and its replies.
-    bool deleteComment(int64_t idx);
+    // Removes the comment and its replies; `alsoInside` runs in the same transaction.
+    bool deleteComment(int64_t idx, const InTransaction& alsoInside = {});
     // The portfolio's comments (replyTo 0) below `before` (0: from the newest), newest first, at
     // most `size` of them, each with its number of replies: read row by row from the newest, so a
     // page costs the same however many comments there are.
@@ -81,7 +82,7 @@ public:
     std::vector<StoredComment> replies(int64_t commentIdx) const;  // oldest first
     int64_t replyCount(int64_t commentIdx) const;
     // Generated entries that were deleted: remembered by id, so they stay deleted.
-    void markRemoved(int64_t idx);
+    void markRemoved(int64_t idx, const InTransaction& alsoInside = {});
     std::set<int64_t> removedBetween(int64_t first, int64_t last) const;
     int64_t removedCount(int64_t first, int64_t last) const;
 

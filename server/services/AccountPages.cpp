@@ -75,9 +75,11 @@ bool acceptablePassword(const std::string& password) {
 constexpr const char* kSignUpPath = "/zentar/Account/regmobilewhite";
 constexpr const char* kResetPath = "/zentar/Account/resetmobilewhite";
 
+// Each showing of the form is an act of its own: its "act" value goes with every sending of it.
 PageAnswer signUpForm(const std::string& mobile = {}, const std::string& error = {}, bool failed = false) {
     std::string body = error.empty() ? paragraph("请输入手机号码并设置登录密码（3~12位）。") : paragraph(error, true);
-    body += form(kSignUpPath, field("手机号码", "mobile", "tel", mobile) + field("密码", "password", "password"), "注册");
+    body += form(kSignUpPath, hidden("act", randomSecret(16)) + field("手机号码", "mobile", "tel", mobile) + field("密码", "password", "password"),
+                 "注册");
     return accountHtmlPage("用户注册", body, failed ? accountCall("2") : "");
 }
 
@@ -89,11 +91,11 @@ PageAnswer signedUp(const std::string& mobile, const std::string& password) {
 // the password it set, still the account's first. The kept answer holds no password; the one
 // typed is checked against the account's, once: a form with another is no repeat, and no form of
 // that number is answered as one afterwards, so this is no way to guess the password.
-bool signUpRepeated(UserStore& users, AnsweredWrites& answers, const std::string& request, const std::string& mobile,
+bool signUpRepeated(UserStore& users, AnsweredWrites& answers, const WriteAct& act, const std::string& mobile,
                     const std::string& password) {
-    if (!answers.find(request)) return false;
+    if (!answers.find(act)) return false;
     const LoginCheck check = users.checkLogin(mobile, UserStore::loginDigest(mobile, password));
-    if (!check.user) answers.forget(request);
+    if (!check.user) answers.forget(act);
     return check.user && check.generation == 0;
 }
 
@@ -103,7 +105,8 @@ PageAnswer signUp(UserStore& users, SignUpRate& signUps, AnsweredWrites& answers
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
     if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
-    const std::string sameForm = writeRequest({"sign-up", mobile});
+    // The form sent again, its answer lost: the same showing of it (its "act") for the same number.
+    const WriteAct sameForm{"sign-up " + mobile, values.value("act")};
     if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
     // Only a form that made an account counts, so junk and taken numbers close sign-up for nobody.
     if (!signUps.admit(request.network)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
@@ -307,7 +310,7 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
     if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
     // The same form sent again, its answer lost (its code was taken): answered as the first while
     // the password it set stands. The form's value is a secret of its page alone.
-    const std::string sameForm = writeRequest({"reset", mobile, formValue, values.value("code"), password});
+    const WriteAct sameForm{"reset " + mobile, formValue.empty() ? std::string() : writeRequest({formValue, values.value("code"), password})};
     if (auto account = users.findByName(mobile); account && users.answerWhilePasswordStands(answers, sameForm, account->id))
         return passwordReset(mobile, password);
     switch (codes.take(mobile, formValue, values.value("code"))) {

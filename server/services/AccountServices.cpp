@@ -77,7 +77,7 @@ json moreUserInfo(UserStore& users, const json& parameters) {
     return {{"result", 0}, {"head_id", account->headId}, {"nick", account->nick}};
 }
 
-json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answers, const json& parameters) {
+json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answers, const json& parameters, const HttpRequest& http) {
     auto refuse = [](const std::string& message) { return json{{"retCode", 1}, {"retMsg", message}}; };
     const std::string token = textParameter(parameters, "token");
     auto account = users.userForToken(token);
@@ -85,10 +85,10 @@ json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answ
     const std::string oldPassword = textParameter(parameters, "passwdold");
     const std::string newPassword = textParameter(parameters, "passwdnew");
     if (utf8CharacterCount(newPassword) < 3 || utf8CharacterCount(newPassword) > 12) return refuse("密码长度应在3~12位");
-    // The same change from the same login, its reply lost: answered as the first while the password
-    // it set is still the member's (the old one no longer is, so checking it again would refuse).
-    const std::string request = writeRequest({"password change", token, oldPassword, newPassword});
-    auto repeat = [&] { return users.answerWhilePasswordStands(answers, request, account->id); };
+    // The change tried again, its reply lost: answered as the first while the password it set is
+    // still the member's (the old one no longer is, so checking it again would refuse).
+    const WriteAct act = memberAct(account->id, http);
+    auto repeat = [&] { return users.answerWhilePasswordStands(answers, act, account->id); };
     if (auto first = repeat()) return *first;
     // The old password is guessed like a login's, so it is limited like one, under the token.
     const LoginAttempt attempt{account->userName, tokenHolder(token)};
@@ -105,7 +105,7 @@ json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answ
     // Refused when a reset or another change came between the check and now.
     const bool done = users.changePassword(account->userName, newPassword, token, check.generation,
                                            [&](StateStore::Connection& db, std::int64_t generation) {
-                                               answers.keep(db, request, changed, std::to_string(generation));
+                                               answers.keep(db, act, changed, std::to_string(generation));
                                            });
     if (!done) return repeat().value_or(refuse("未登录"));
     return changed;
@@ -154,8 +154,9 @@ void registerAccountServices(ServiceDispatch& dispatch, UserStore& users, LoginB
                  kMaxSlowBodyBytes);
     dispatch.add(kServiceRelogin, jsonService([&users, &backOff](const json& p, std::string&) { return relogin(users, backOff, p); }));
     dispatch.add(kServiceMoreUserInfo, jsonService([&users](const json& p, std::string&) { return moreUserInfo(users, p); }));
-    dispatch.add(kServiceAlterPassword,
-                 jsonService([&users, &backOff, &answers](const json& p, std::string&) { return alterPassword(users, backOff, answers, p); }),
+    dispatch.add(kServiceAlterPassword, jsonRequestService([&users, &backOff, &answers](const json& p, const HttpRequest& request, std::string&) {
+                     return alterPassword(users, backOff, answers, p, request);
+                 }),
                  kMaxSlowBodyBytes);
 }
 

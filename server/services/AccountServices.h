@@ -13,8 +13,8 @@
 //   3900 change password: "uid" must be the token's account (as text) and "passwdold" its
 //        password (its failures count under the token, which only its holder can show, never under
 //        the name); every other token of the account stops being valid, and every device key but
-//        the one of the token's login. The same change sent again with the same token, its reply
-//        lost, is answered as the first while the password it set stands (AnsweredWrites).
+//        the one of the token's login. The change tried again (the act its request names), its
+//        reply lost, is answered as the first while the password it set stands (AnsweredWrites).
 // The journal masks the digest, the tokens and both passwords (SecretMask.h).
 
 #include "ServiceDispatch.h"

@@ -142,15 +142,16 @@ public:
             "total INTEGER, win INTEGER)");
     }
 
-    json answer(const json& request, const std::string& host) {
+    // `act`: the round's act its request names (kActHeader), for a new game and its commits.
+    json answer(const json& request, const std::string& host, const std::string& act) {
         const std::string method = textParameter(request, "method");
         const json params = request.contains("params") ? request["params"] : json::object();
         std::string token = textParameter(params, "token");
         if (token.empty()) token = textParameter(request, "token");
         json reply{{"jsonrpc", "jsonrpc_server"}, {"id", echoedId(request)}};
-        if (method == "quickStartNewGame") reply["result"] = newGame(token, host);
+        if (method == "quickStartNewGame") reply["result"] = newGame(token, host, act);
         else if (method == "qryUserInfo") reply["result"] = {{"accountInfo", statsOf(memberOf(token))}};
-        else if (method == "commitMobileGameResult") reply["result"] = commit(token, params);
+        else if (method == "commitMobileGameResult") reply["result"] = commit(token, params, act);
         else reply["error"] = {{"code", -32601}, {"message", "Method not found"}};
         return reply;
     }
@@ -256,7 +257,7 @@ private:
         return store_.read([&](StateStore::Connection& db) { return readStats(db, *member); }).toJson();
     }
 
-    json newGame(const std::string& token, const std::string& host) {
+    json newGame(const std::string& token, const std::string& host, const std::string& act) {
         const Fault fault = faults_.get(kServiceGame);
         const auto stocks = tradingStocks(context_.market);
         if (stocks.empty()) return nullptr;
@@ -269,7 +270,7 @@ private:
         const int64_t lastDay = lastFinishedOrdinal(context_.clock.moment());
         // Only a member's round is kept: a guest's is never committed.
         if (auto member = memberOf(token)) {
-            GameRound game{stock.id, 0, {}};
+            GameRound game{stock.id, 0, {}, act};
             if (auto encoded = makeOrvantisFile(context_, stock.id, bars, lastDay)) {
                 zt_pb::Orvantis_Data file;
                 if (file.ParseFromString(*encoded) && file.klines_size() > 0) game.begin = file.klines(0).datetime();
@@ -293,27 +294,31 @@ private:
         return bars;
     }
 
-    // A result counts only for the member's open round, as the replay of its trade record over the
-    // round's file gives it; a round ends with its final commit. The best result kept is the
-    // highest capital of the replay, as the player saw it, not only where the round ended.
-    json commit(const std::string& token, const json& params) {
+    // A result counts only for the member's open round, and only when the commit names that round's
+    // act (where both name one), as the replay of its trade record over the round's file gives it; a
+    // round ends with its final commit. The best result kept is the highest capital of the replay,
+    // as the player saw it, not only where the round ended.
+    json commit(const std::string& token, const json& params, const std::string& act) {
         const auto member = memberOf(token);
         if (!member) return nullptr;
         const bool final = numberParameter(params, "flag") == 1;
         const double earn = numberParameter(params, "earn", std::numeric_limits<double>::quiet_NaN());
         const std::string op = textParameter(params, "op");
-        // A round ends once: the same end sent again from the same login is the one whose reply was lost.
-        const std::string request = writeRequest({"round end", token, op, params.value("earn", json()).dump()});
+        // A round ends once: its end sent again is the one whose reply was lost, answered as it was.
+        const WriteAct roundEnd{"member " + std::to_string(*member), act};
         std::optional<GameRound> game;
         std::optional<OrvantisResult> result;
         std::optional<json> answer;
         store_.transaction([&](StateStore::Connection& db) {
-            if (auto kept = final ? answers_.find(db, request) : std::nullopt) {
+            if (auto kept = final ? answers_.find(db, roundEnd) : std::nullopt) {
                 answer = kept->answer;
                 return;
             }
             game = GameRounds::find(db, *member);
-            if (!game) return;
+            if (!game || (!act.empty() && !game->act.empty() && game->act != act)) {
+                game.reset();
+                return;
+            }
             const Stats now = readStats(db, *member);
             // The application plays from the single-precision value of its capital.
             const double start = static_cast<float>(now.money);
@@ -333,7 +338,7 @@ private:
                 next.total += 1;
                 next.win += result->earn > 0 ? 1 : 0;
                 GameRounds::end(db, *member);
-                answers_.keep(db, request, resultOf(*game, result->earn));
+                answers_.keep(db, roundEnd, resultOf(*game, result->earn));
             }
             db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
                    {playerKey(*member), next.maxProfit, next.money, next.total, next.win});
@@ -396,7 +401,9 @@ void registerEquipmentServices(ServiceDispatch& dispatch, ServiceContext context
     // The candle file's address names the host the request was sent to.
     dispatch.add(kServiceGame, [game, context](const HttpRequest& request) {
         const std::string host(isHostName(request.header("Host")) ? request.header("Host") : context.options.host);
-        return jsonService([game, host](const json& parameters, std::string&) { return game->answer(parameters, host); })(request.body);
+        return jsonService([game, host, act = requestAct(request)](const json& parameters, std::string&) {
+            return game->answer(parameters, host, act);
+        })(request.body);
     });
     dispatch.addPages("/orvantis/", kGameFilePages, [game](const std::string& path) { return game->file(path); });
     dispatch.addPages("/tovs/appranking", kGameRankingPages,

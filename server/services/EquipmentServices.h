@@ -9,9 +9,11 @@
 //
 // A member's statistics and open round live in the state store, under the member's account; any
 // other token (the guest's, an expired one) gets fresh statistics every time, no round is kept for
-// it and nothing accumulates on it. A commit counts only as the replay of its trade record over the
-// round's file gives it; a round's end sent again because its reply was lost is answered as the
-// first (through `answers`) and counts once.
+// it and nothing accumulates on it. A round is named by the act its new game's request names
+// (kActHeader), and its commits by the same: a commit counts only for the open round it names, as
+// the replay of its trade record over the round's file gives it; a round's end sent again because
+// its reply was lost is answered as the first (through `answers`) and counts once, and the next
+// round's end is an end of its own whatever it says.
 
 #include "FaultSwitches.h"
 #include "QuoteServer.h"

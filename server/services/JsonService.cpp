@@ -12,6 +12,13 @@ ServiceHandler jsonService(JsonAnswer answer) {
     });
 }
 
+RequestHandler jsonRequestService(JsonRequestAnswer answer) {
+    return [answer = std::move(answer)](const HttpRequest& request) {
+        return jsonService([&](const nlohmann::json& parameters, std::string& journalText) { return answer(parameters, request, journalText); })(
+            request.body);
+    };
+}
+
 ServiceHandler jsonTextService(JsonTextAnswer answer) {
     return [answer = std::move(answer)](const std::string& body) {
         ServiceOutcome outcome;

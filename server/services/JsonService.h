@@ -21,6 +21,10 @@ using JsonAnswer = std::function<nlohmann::json(const nlohmann::json& parameters
 
 ServiceHandler jsonService(JsonAnswer answer);
 
+// The same for a service that also reads the request's headers (the act a write belongs to).
+using JsonRequestAnswer = std::function<nlohmann::json(const nlohmann::json& parameters, const HttpRequest& request, std::string& journalText)>;
+RequestHandler jsonRequestService(JsonRequestAnswer answer);
+
 // The same for an answer given as JSON text (a reply whose key order matters).
 using JsonTextAnswer = std::function<std::string(const nlohmann::json& parameters, std::string& journalText)>;
 ServiceHandler jsonTextService(JsonTextAnswer answer);

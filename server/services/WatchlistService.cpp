@@ -3,7 +3,6 @@
 #include "JsonParameters.h"
 #include "JsonService.h"
 #include "WatchlistBook.h"
-#include "store/Secrets.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,24 +62,21 @@ public:
         return book ? book->replyText() : "{}";
     }
 
-    // Applies `change` to the account's stored book and stores the result. A change named by
-    // `repeatable` (the parts of its request) that was taken a moment ago, its reply lost, is
-    // answered as the first while the book is as it left it, and changes nothing again.
-    bool change(const Json& parameters, const std::function<bool(WatchlistBook&)>& change, const std::string& repeatable = {}) {
+    // Applies `change` to the account's stored book and stores the result. A change whose act
+    // (the request's) was taken before, its reply lost, is answered as the first was, whatever
+    // this or another device of the member has changed since, and changes nothing again.
+    bool change(const Json& parameters, const HttpRequest& request, const std::function<bool(WatchlistBook&)>& change) {
         auto account = storage_.accountForToken(textParameter(parameters, "token"));
         if (!account) return false;
         std::lock_guard lock(mutex_);
+        AnsweredWrites* answers = storage_.answers;
+        const WriteAct act = memberAct(*account, request);
+        if (answers && answers->find(act)) return true;
         auto book = read(*account);
-        AnsweredWrites* answers = repeatable.empty() ? nullptr : storage_.answers;
-        // Sent again from the same login: another device's change is a change of its own.
-        const std::string request = writeRequest({"watchlist", textParameter(parameters, "token"), repeatable});
-        const auto kept = answers && book ? answers->find(request) : std::nullopt;
-        if (kept && kept->made == secretDigest(book->toText())) return true;
         if (!book || !change(*book)) return false;
-        const std::string text = book->toText();
         InTransaction keep;
-        if (answers) keep = [&](StateStore::Connection& db) { answers->keep(db, request, {{"result", 0}}, secretDigest(text)); };
-        return storage_.save(*account, text, keep);
+        if (answers) keep = [&](StateStore::Connection& db) { answers->keep(db, act, {{"result", 0}}); };
+        return storage_.save(*account, book->toText(), keep);
     }
 
     bool known(uint32_t goodsId) const { return market_.find(goodsId) != nullptr; }
@@ -149,9 +145,10 @@ std::optional<std::vector<uint32_t>> readSort(const Json& sort) {
 
 Json resultText(bool accepted) { return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}; }
 
-// A service of the watchlist: `answer` gets the request's parameters.
-ServiceHandler watchlistService(std::function<Json(const Json&)> answer) {
-    return jsonService([answer = std::move(answer)](const Json& parameters, std::string&) { return answer(parameters); });
+// A service of the watchlist: `answer` gets the request's parameters and the request.
+RequestHandler watchlistService(std::function<Json(const Json&, const HttpRequest&)> answer) {
+    return jsonRequestService(
+        [answer = std::move(answer)](const Json& parameters, const HttpRequest& request, std::string&) { return answer(parameters, request); });
 }
 
 }  // namespace
@@ -162,39 +159,36 @@ constexpr size_t kEntriesBodyBytes = 256 * 1024;
 void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, WatchlistStorage storage) {
     auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
     dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); }));
-    dispatch.add(4000, watchlistService([services](const Json& p) {
+    dispatch.add(4000, watchlistService([services](const Json& p, const HttpRequest& request) {
         auto op = p.find("op");
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
         const auto name = textParameter(p, "cls"), newName = textParameter(p, "recls");
-        // Sent twice, a category change would be refused the second time (the name is taken, or gone).
-        const std::string repeatable = writeRequest({"category", std::to_string(operation), name, newName});
-        return resultText(
-            services->change(p, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }, repeatable));
+        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
     }));
-    dispatch.add(4200, watchlistService([services](const Json& p) {
+    dispatch.add(4200, watchlistService([services](const Json& p, const HttpRequest& request) {
         const auto name = textParameter(p, "cls");
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
-        return resultText(services->change(p, [&](WatchlistBook& book) { return book.add(name, *entries); }));
+        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.add(name, *entries); }));
     }), kEntriesBodyBytes);
-    dispatch.add(4300, watchlistService([services](const Json& p) {
+    dispatch.add(4300, watchlistService([services](const Json& p, const HttpRequest& request) {
         const auto name = textParameter(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
         if (!ids) return resultText(false);
-        return resultText(services->change(p, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
+        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
     }));
-    dispatch.add(4400, watchlistService([services](const Json& p) {
+    dispatch.add(4400, watchlistService([services](const Json& p, const HttpRequest& request) {
         if (textParameter(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
-        return resultText(services->change(p, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
+        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
     }), kEntriesBodyBytes);
-    dispatch.add(4500, watchlistService([services](const Json& p) {
+    dispatch.add(4500, watchlistService([services](const Json& p, const HttpRequest& request) {
         const auto name = textParameter(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);
-        return resultText(services->change(p, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
+        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
     }), kEntriesBodyBytes);
 }
 

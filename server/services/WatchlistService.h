@@ -7,10 +7,10 @@
 //   4400 holdings  {"cls": "持仓", "ids": [["id", "vol#cost"], ...]}
 //   4500 to front  {"cls", "sort": [{"id", "to"}, ...]}
 // The account is the one the request's "token" belongs to. A change answers {"result": 0} only
-// once it is stored; anything that does not fit the stored watchlist answers a result of 1. Adding,
-// deleting, holdings and moving to the front give the same watchlist when sent twice; a category
-// change sent again because its reply was lost is answered as the first while the watchlist is as
-// that change left it.
+// once it is stored; anything that does not fit the stored watchlist answers a result of 1. A change
+// sent again because its reply was lost (the act its request names, AnsweredWrites) is answered as
+// the first, whatever has changed since; adding, deleting, holdings and moving to the front also
+// give the same watchlist when sent twice as two acts.
 
 #include "ServiceDispatch.h"
 #include "market/Market.h"
@@ -39,7 +39,7 @@ struct WatchlistStorage {
 void registerWatchlistServices(ServiceDispatch& services, const Market& market, WatchlistStorage storage);
 
 // Watchlists kept in the server's state store (table "watchlist"), each committed before its change
-// is answered, with the answer of a category change for its repeats when `answers` is given;
+// is answered, with the answer of the change for its repeats when `answers` is given;
 // accounts as `accountForToken` names them. The store must outlive the storage.
 WatchlistStorage makeWatchlistStorage(StateStore& store,
                                       std::function<std::optional<int64_t>(const std::string& token)> accountForToken,

@@ -288,9 +288,9 @@ std::optional<std::int64_t> UserStore::passwordGeneration(std::int64_t userId) {
     return storeInteger(*generation);
 }
 
-std::optional<nlohmann::json> UserStore::answerWhilePasswordStands(const AnsweredWrites& answers, std::string_view request,
+std::optional<nlohmann::json> UserStore::answerWhilePasswordStands(const AnsweredWrites& answers, const WriteAct& act,
                                                                    std::int64_t userId) {
-    auto kept = answers.find(request);
+    auto kept = answers.find(act);
     if (!kept || passwordGeneration(userId) != std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
         return std::nullopt;
     return std::move(kept->answer);

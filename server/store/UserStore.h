@@ -85,9 +85,9 @@ public:
                         std::optional<std::int64_t> checked = std::nullopt, const PasswordSet& alsoInside = {});
     // The generation of the member's password: 0 for the first, one more at each change or reset.
     std::optional<std::int64_t> passwordGeneration(std::int64_t userId);
-    // The answer `answers` keeps for the password write `request` (its `made`: the generation the
+    // The answer `answers` keeps for the password write `act` (its `made`: the generation the
     // write set), while that password is still the member's.
-    std::optional<nlohmann::json> answerWhilePasswordStands(const AnsweredWrites& answers, std::string_view request,
+    std::optional<nlohmann::json> answerWhilePasswordStands(const AnsweredWrites& answers, const WriteAct& act,
                                                             std::int64_t userId);
     // Told the account and the token kept (empty: none) whenever a password change or reset has
     // revoked an account's tokens. Set before the store is used.

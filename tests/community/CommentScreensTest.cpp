@@ -16,12 +16,14 @@
 #include "community/CorvessaKeyboardView.h"
 #include "community/EmojiFaces.h"
 #include "community/KYEmojiLabel.h"
+#include "graphics/Bitmap.h"
 #include "graphics/Utf16Offsets.h"
 #include "resources/AppInterfaceFiles.h"
 #include "screens/EditMenu.h"
 #include "screens/NavigationController.h"
 #include "screens/Overlay.h"
 #include "screens/ScreenWindow.h"
+#include "services/ServiceCatalogue.h"
 #include "ui/ColorCustom.h"
 #include "ui/ScreenClass.h"
 #include "ui/ViewUtility.h"
@@ -708,6 +710,174 @@ TEST_F(ThreadScreenTest, AReplyWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAns
     EXPECT_EQ(stored(), 1u);
     ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
     EXPECT_EQ(thread.replies().back()->replyContent(), "只发一次");
+}
+
+// Whether something is drawn in `rect` (window points) over the strip's background: the ink of a
+// grey name.
+bool inkIn(const Bitmap& bitmap, const Rect& rect) {
+    for (double y = rect.y() + 1; y < rect.maxY() - 1; y += 1)
+        for (double x = rect.x() + 1; x < rect.maxX() - 1; x += 1) {
+            const Color pixel = bitmap.colorAt({x, y});
+            if (pixel.r < 0.75 && pixel.g < 0.75 && pixel.b < 0.75) return true;
+        }
+    return false;
+}
+
+// "楼主说得对", written to one member of the thread and refused (the member's minute is spent),
+// comes back with the bar every way that shows it: a tap on the comment, on another member's reply,
+// on that member's name, and the screen coming back into view. Each time the draft answers the one
+// it was written to, and the bar shows whom, above the draft. Sent when the minute has passed, it is
+// stored as a reply to them; once sent, a tap addresses the next reply again.
+TEST_F(ThreadScreenTest, ADraftKeepsItsAddresseeEveryWayTheBarComesBackAndShowsWhomItAnswers) {
+    login("token-b", 5002);
+    Thread thread(DeviceProfile::base(), commentWith(22000002, 4), false);
+    addApplicationWindow(thread.window);  // the window toasts go to
+    ASSERT_TRUE(thread.loaded());
+    auto& bar = *thread.screen->keyboardView();
+    auto& model = *thread.screen->commentViewModel();
+    auto& replies = thread.replies();
+    // Two other members of the thread, by their rows.
+    int first = -1, second = -1;
+    for (int row = 0; row < static_cast<int>(replies.size()); ++row) {
+        const auto& reply = *replies[static_cast<std::size_t>(row)];
+        if (reply.srcUsrid() == 5002 || reply.creatorId() == std::to_string(reply.srcUsrid())) continue;
+        if (first < 0) first = row;
+        else if (reply.srcUsrid() != replies[static_cast<std::size_t>(first)]->srcUsrid() && second < 0) second = row;
+    }
+    ASSERT_GE(second, 0) << "the thread has two other members";
+    const CombineReplyModelPtr addressee = replies[static_cast<std::size_t>(first)], other = replies[static_cast<std::size_t>(second)];
+    const std::string named = "回复 " + addressee->srcUsrname() + ":";
+
+    TouchDriver finger(*thread.window);
+    thread.tapRow({1, first});
+    ASSERT_EQ(bar.placeLabel()->text(), named);
+    spendTheMinutesPosts(5002);
+    finger.type("楼主说得对");
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+    thread.clock.advance(std::chrono::milliseconds(400));
+    thread.window->render();
+    auto toast = Overlay::find(*thread.window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->detailLabel().text(), server::CommunityService::kTooManyThisMinute);
+    ASSERT_TRUE(bar.isHidden());
+
+    auto hideBar = [&] {
+        auto row = thread.screen->tableView()->cellForRow({0, 0});
+        ASSERT_TRUE(row);
+        const Point from = row->convertPoint({row->bounds().midX(), row->bounds().midY()}, nullptr);
+        finger.drag(from, {from.x, from.y + 60});
+        finger.settle();
+        thread.window->render();
+        ASSERT_TRUE(bar.isHidden());
+    };
+    auto expectDraft = [&](const std::string& way) {
+        thread.clock.advance(std::chrono::milliseconds(400));  // the keyboard has come up
+        const Bitmap& drawn = thread.window->render();
+        EXPECT_FALSE(bar.isHidden()) << way;
+        EXPECT_EQ(bar.textView()->text(), "楼主说得对") << way;
+        EXPECT_EQ(model.replyDstId(), std::optional<std::int64_t>(addressee->srcUsrid())) << way;
+        EXPECT_EQ(bar.placeLabel()->text(), "") << way << ": the placeholder gives way to the draft";
+        auto& name = *bar.addresseeLabel();
+        EXPECT_EQ(name.text(), named) << way;
+        EXPECT_FALSE(name.superview()->isHidden()) << way;
+        const Rect shown = name.convertRect(name.bounds(), nullptr);
+        EXPECT_LE(shown.maxY(), bar.convertRect(bar.bounds(), nullptr).y() + 0.5) << way << ": above the bar";
+        EXPECT_TRUE(inkIn(drawn, shown)) << way;
+        expectLayoutPasses(*thread.window, "comment-thread-draft");
+    };
+    thread.tapRow({0, 0});
+    expectDraft("the comment");
+    writeWindowPNG(*thread.window, "comment-thread-draft");
+    hideBar();
+    thread.tapRow({1, second});
+    expectDraft("another member's reply");
+    hideBar();
+    auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, second}));
+    ASSERT_TRUE(cell);
+    auto& label = *cell->emojiLabel;
+    std::optional<Point> onName;
+    for (const auto& link : label.links()) {
+        if (link.replacement != other->srcUsrname()) continue;
+        const Rect caret = label.layout().caretRect(link.start);
+        const Point at{caret.x() + 3, caret.midY() + (label.bounds().height() - label.layout().size().height) / 2};
+        if (label.linkAtPoint(at) == link) onName = label.convertPoint(at, nullptr);
+    }
+    ASSERT_TRUE(onName) << "no name to tap";
+    finger.tap(*onName);
+    expectDraft("the other member's name");
+    hideBar();
+    thread.navigation->push(std::make_shared<ViewController>(), false);
+    thread.window->render();
+    thread.navigation->pop(false);
+    thread.clock.advance(std::chrono::milliseconds(200));
+    expectDraft("the screen back in view");
+
+    server().clock().step(std::chrono::seconds(61));
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
+    thread.clock.advance(std::chrono::seconds(3));
+    thread.window->render();
+    EXPECT_EQ(thread.replies().back()->replyContent(), "楼主说得对");
+    EXPECT_EQ(thread.replies().back()->dstUsrid(), addressee->srcUsrid());
+    const auto stored = server().community().store().replies(thread.screen->currentModel()->idx());
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().dstUserId, addressee->srcUsrid());
+    EXPECT_EQ(stored.back().text, "楼主说得对");
+    thread.tapRow({1, second});
+    EXPECT_EQ(bar.textView()->text(), "");
+    EXPECT_EQ(model.replyDstId(), std::optional<std::int64_t>(other->srcUsrid()));
+    EXPECT_TRUE(bar.addresseeLabel()->superview()->isHidden());
+}
+
+// One's own reply deleted from the menu, the deletion's answer lost after the server deleted it:
+// the row stays and the screen says it failed; deleted again from the menu, the same act is
+// answered as the deletion it was, and the row goes.
+TEST_F(ThreadScreenTest, ADeletionWhoseAnswerIsLostIsAnsweredAsDoneWhenTriedAgain) {
+    login("token-b", 5002);
+    auto comment = commentWith(22000002, 4);
+    Thread thread(DeviceProfile::base(), comment, false);
+    addApplicationWindow(thread.window);  // the window toasts go to
+    ASSERT_TRUE(thread.loaded());
+    auto& model = *thread.screen->commentViewModel();
+    auto& bar = *thread.screen->keyboardView();
+    TouchDriver finger(*thread.window);
+    finger.type("我的回复");
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
+    thread.clock.advance(std::chrono::seconds(3));
+    const std::int64_t own = thread.replies().back()->idx();
+    auto stored = [&] { return server().community().store().replies(comment->idx()).size(); };
+    ASSERT_EQ(stored(), 1u);
+    auto deleteOwn = [&] {
+        thread.tapRow({1, 4});
+        EXPECT_TRUE(EditMenu::shared().isMenuVisible());
+        EditMenu::shared().performItem(0);
+        EXPECT_TRUE(waitFor([&] { return !model.loadDeleteCommentCommand().isExecuting(); }));
+        thread.clock.advance(std::chrono::milliseconds(400));
+        thread.window->render();
+        auto toast = Overlay::find(*thread.window);
+        const std::string shown = toast ? toast->detailLabel().text() : std::string();
+        thread.clock.advance(std::chrono::seconds(3));
+        return shown;
+    };
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    EXPECT_EQ(deleteOwn(), "服务器没有返回数据");
+    server().faults().clearAll();
+    EXPECT_EQ(stored(), 0u) << "the server deleted it";
+    ASSERT_EQ(thread.replies().size(), 5u);
+    EXPECT_EQ(thread.replies().back()->idx(), own);
+    EXPECT_EQ(deleteOwn(), "删除成功");
+    EXPECT_EQ(thread.replies().size(), 4u);
+    EXPECT_EQ(thread.screen->tableView()->numberOfRows(1), 4);
+    std::vector<std::string> acts;
+    for (const auto& entry : server().journal().entriesFor(8900)) {
+        if (entry.body.find("mobiledelcomment") == std::string::npos) continue;
+        for (const auto& [name, value] : entry.headers)
+            if (name == kActHeader) acts.push_back(value);
+    }
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0], acts[1]);
 }
 
 TEST_F(ThreadScreenTest, AGuestIsAskedToLogIn) {

@@ -16,12 +16,16 @@
 #include "foundation/NumberValue.h"
 #include "graphics/Bitmap.h"
 #include "screens/Overlay.h"
+#include "services/ServiceCatalogue.h"
 #include "ui/StandardUserDefaultsManager.h"
 
 #include <pango/pango.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <regex>
+#include <set>
 
 namespace zt::test {
 namespace {
@@ -215,6 +219,87 @@ TEST_F(DetailCommentsTest, ACommentWhoseAnswerIsLostIsStoredOnceAndItsSecondTryI
     EXPECT_EQ(stored(), 1);
     ASSERT_EQ(model.commentArray().size(), 1u);
     EXPECT_EQ(model.commentArray().front()->comment(), "只发一次");
+}
+
+// The act each comment write of the relay named (the request header), in order, for the
+// operation `operation` ("mobileaddcomment", "mobiledelcomment").
+std::vector<std::string> actsOf(server::QuoteServer& server, const std::string& operation) {
+    std::vector<std::string> acts;
+    for (const auto& entry : server.journal().entriesFor(8900)) {
+        if (entry.body.find(operation) == std::string::npos) continue;
+        std::string act;
+        for (const auto& [name, value] : entry.headers)
+            if (strcasecmp(name.c_str(), std::string(kActHeader).c_str()) == 0) act = value;
+        acts.push_back(act);
+    }
+    return acts;
+}
+
+// "顶" typed and sent twice on purpose, on a server whose clock stands still: two acts, both taken,
+// both listed. A third "顶" whose answer is lost after the server stored it, sent again from the bar:
+// the same act, stored once; and the member's own comment deleted, the deletion's answer lost, and
+// the delete button tapped again: the same act, answered as the deletion it was, the row gone.
+TEST_F(DetailCommentsTest, ACommentSaidAgainOnPurposeIsStoredAndATryOfALostOneOrOfADeletionIsNot) {
+    loginMember();
+    auto page = openPage(kNoComments);
+    auto& model = *page->detailViewModel();
+    auto stored = [&] { return server().community().store().commentPage(kNoComments, 0, 10).total; };
+    TouchDriver finger(*window_);
+    auto send = [&](const char* text) {
+        finger.tap(*page->commentBtn);
+        if (text) finger.type(text);
+        finger.tap(*page->keyboardView->sendBtn());
+        EXPECT_TRUE(commentsLoaded(*page));
+        settleScreen();
+        return toast();
+    };
+    EXPECT_EQ(send("顶"), "评论成功");
+    clock_.advance(std::chrono::seconds(3));
+    EXPECT_EQ(send("顶"), "评论成功");
+    EXPECT_EQ(stored(), 2);
+    ASSERT_EQ(commentRows(*page), 3);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(commentCell(*page, i)->comment()->comment(), "顶");
+
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    EXPECT_EQ(send("顶"), "服务器没有返回数据");
+    server().faults().clearAll();
+    EXPECT_EQ(stored(), 3);
+    EXPECT_EQ(page->keyboardView->textView()->text(), "顶");
+    clock_.advance(std::chrono::seconds(3));
+    EXPECT_EQ(send(nullptr), "评论成功");
+    EXPECT_EQ(stored(), 3);
+    EXPECT_EQ(model.commentArray().size(), 3u);
+    auto acts = actsOf(server(), "mobileaddcomment");
+    ASSERT_EQ(acts.size(), 4u);
+    EXPECT_NE(acts[0], acts[1]);
+    EXPECT_EQ(acts[2], acts[3]) << "the lost comment's try";
+    EXPECT_EQ(std::set<std::string>(acts.begin(), acts.end()).size(), 3u);
+    for (const auto& act : acts) EXPECT_EQ(act.size(), kActIdentityLength);
+
+    clock_.advance(std::chrono::seconds(3));
+    auto own = commentCell(*page, 0);
+    ASSERT_TRUE(own);
+    const std::int64_t deleted = own->comment()->idx();
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    own->deleteBtn->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    server().faults().clearAll();
+    EXPECT_EQ(toast(), "服务器没有返回数据");
+    EXPECT_EQ(stored(), 2) << "the server deleted it";
+    ASSERT_EQ(commentRows(*page), 5) << "the row stays until an answer says it went";
+    clock_.advance(std::chrono::seconds(3));
+    own = commentCell(*page, 0);
+    ASSERT_EQ(own->comment()->idx(), deleted);
+    own->deleteBtn->sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "删除成功");
+    EXPECT_EQ(commentRows(*page), 3);
+    for (const auto& comment : model.commentArray()) EXPECT_NE(comment->idx(), deleted);
+    acts = actsOf(server(), "mobiledelcomment");
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0], acts[1]);
 }
 
 // A comment of four lines, written with each kind of line end, in a row of fixed height: the row

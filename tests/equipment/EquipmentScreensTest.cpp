@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include "views/Label.h"
 #include "web/WebView.h"
@@ -822,6 +823,60 @@ TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
         game->closeDetailView();
         settle();
     }
+}
+
+// Three rounds of a member played to their end with 观望 alone, "再来一局" between them: every end
+// says the same (no trade, nothing won), yet each round is counted and its result names its own
+// stock. The third end's answer is lost after the server counted it: the screen says so, and
+// the same end tried again (the round's commit sent again) is answered with that round's own result
+// and counted once.
+TEST_F(EquipScreenTest, RoundsWithoutATradeAreEachCountedAndEachRevealsItsOwnStock) {
+    loginMember();
+    const std::string player = "user:" + std::to_string(server().users().findByName("13800138000")->id);
+    auto rounds = [&] {
+        const auto total = server().stateStore().read([&](server::StateStore::Connection& db) {
+            return db.scalar("SELECT total FROM orvantis_stats WHERE player = ?", {player});
+        });
+        return total ? server::storeInteger(*total) : 0;
+    };
+    auto game = openRoundReadyToPlay(DeviceProfile::base());
+    ASSERT_TRUE(game);
+    TouchDriver finger(*window);
+    std::set<std::string> revealed;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        // The round's stock, as its candle file's address names it.
+        const Value& started = *game->orvantisViewModel()->kOrvantisDictionary();
+        const std::string file = started["data"].get<std::string>().substr(started["data"].get<std::string>().rfind('/') + 1);
+        auto stock = std::make_shared<GoodsModel>();
+        stock->setGoodsId(static_cast<std::uint32_t>(std::stoul(file.substr(0, file.find('-')))));
+        const std::string expected = stock->goodsName().value_or("") + "(" + stock->getGoodsCodeString() + ")";
+        while (game->kLineView().sliderNumber() > 1) finger.tap(game->watchBtn());
+        if (round == 3) server().faults().set(kServiceGame, server::Fault{.closeWithoutAnswer = true});
+        finger.tap(game->watchBtn());
+        if (round == 3) {
+            ASSERT_TRUE(waitFor([&] { return game->popup() != nullptr; }));
+            EXPECT_EQ(game->popup()->messageLabel().text(), "本局成绩未能确认");
+            EXPECT_EQ(rounds(), 3) << "the server counted it";
+            server().faults().clearAll();
+            settle(std::chrono::seconds(3));
+            game->orvantisViewModel()->loadCommitCommand().execute(Unit{});
+        }
+        ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+        EXPECT_EQ(game->popup()->messageLabel().text(), "本局不盈不亏");
+        EXPECT_EQ(game->goods().text(), expected);
+        revealed.insert(game->goods().text());
+        EXPECT_EQ(rounds(), round);
+        settle();
+        writeWindowPNG(*window, "game-round-" + std::to_string(round));
+        finger.tap(game->popup()->button());
+        finger.tap(game->watchBtn());  // "再来一局"
+        ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled() && !game->buyOrSellBtn().isHidden(); }));
+    }
+    EXPECT_GT(revealed.size(), 1u);
+    int ends = 0;
+    for (const auto& call : gameCalls()) ends += call["method"] == "commitMobileGameResult" && call["params"]["flag"] == 1;
+    EXPECT_EQ(ends, 4) << "three ends, the last sent twice";
 }
 
 // A buy and a sell early in a long round, then the bars revealed until their marks leave the chart

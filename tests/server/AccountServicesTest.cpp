@@ -6,6 +6,7 @@
 #include "GlobalMessage.pb.h"
 #include "services/AccountPages.h"
 #include "services/AccountServices.h"
+#include "services/ServiceCatalogue.h"
 #include "store/UserStore.h"
 
 #include <nlohmann/json.hpp>
@@ -49,10 +50,14 @@ class AccountServicesTest : public ServerTest {
 protected:
     AccountServicesTest() : ServerTest(optionsWithAccounts()) {}
 
-    json callJson(int32_t service, const json& parameters) {
+    // `act`: the act the request names, as the application sends it (empty: none).
+    json callJson(int32_t service, const json& parameters, const std::string& act = {}) {
         zt_pb::MessageCommon request;
         request.set_msgdata(parameters.dump());
-        auto reply = call<zt_pb::MessageCommon>(service, request);
+        std::vector<std::string> headers;
+        if (!act.empty()) headers.push_back(std::string(kActHeader) + ": " + act);
+        zt_pb::MessageCommon reply;
+        EXPECT_TRUE(reply.ParseFromString(client.post(server.serviceUrl(service), request.SerializeAsString(), headers).body));
         return json::parse(reply.msgdata(), nullptr, false);
     }
     json loginBody(const std::string& user, const std::string& password, int type) {
@@ -156,47 +161,56 @@ TEST_F(AccountServicesTest, PasswordChangeChecksTheAccountAndTheOldPasswordAndMa
     }
 }
 
-// A password change sent again with the same login, its reply lost, is answered as the first and
-// misses nothing: its old password is no longer the member's, which is why checking it again would
-// say "原密码错误". Once another change has come, the first is what it was: a change like any other.
-TEST_F(AccountServicesTest, APasswordChangeSentAgainIsAnsweredAsTheFirstWhileItsPasswordStands) {
+// A password change tried again (its act), its reply lost, is answered as the first and misses
+// nothing: its old password is no longer the member's, which is why checking it again would say
+// "原密码错误". Another act saying the same is a change of its own, from this login or another; and
+// once another change has come, a try of the first is what it would be without its answer.
+TEST_F(AccountServicesTest, APasswordChangeTriedAgainIsAnsweredAsTheFirstWhileItsPasswordStands) {
     json login = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2));
     const std::string token = login["token"], uid = std::to_string(login["id"].get<long long>());
     const json change = {{"uid", uid}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xyz789"}};
-    const json first = callJson(kServiceAlterPassword, change);
+    const json first = callJson(kServiceAlterPassword, change, "form-1");
     ASSERT_EQ(first["retCode"], 0) << first.dump();
-    // More repeats than the misses a pause allows: none of them counts as one.
-    for (int i = 0; i <= LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(callJson(kServiceAlterPassword, change), first);
+    // More tries than the misses a pause allows: none of them counts as one.
+    for (int i = 0; i <= LoginBackOff::kFreeFailures; ++i) EXPECT_EQ(callJson(kServiceAlterPassword, change, "form-1"), first);
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc123", 2))["result"], 1);
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2))["result"], 0);
 
-    // The same change from another login is no repeat; nor is it once a later change has come.
+    EXPECT_EQ(callJson(kServiceAlterPassword, change, "form-2")["retMsg"], "原密码错误") << "the same change made again";
     json other = callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2));
     json fromOther = change;
     fromOther["token"] = other["token"];
-    EXPECT_EQ(callJson(kServiceAlterPassword, fromOther)["retMsg"], "原密码错误");
-    ASSERT_EQ(callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", "xyz789"}, {"passwdnew", "abc999"}})["retCode"], 0);
-    EXPECT_EQ(callJson(kServiceAlterPassword, change)["retMsg"], "原密码错误");
+    EXPECT_EQ(callJson(kServiceAlterPassword, fromOther, "phone-2")["retMsg"], "原密码错误");
+    ASSERT_EQ(callJson(kServiceAlterPassword, {{"uid", uid}, {"token", token}, {"passwdold", "xyz789"}, {"passwdnew", "abc999"}}, "form-3")["retCode"], 0);
+    EXPECT_EQ(callJson(kServiceAlterPassword, change, "form-1")["retMsg"], "原密码错误");
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc999", 2))["result"], 0);
 }
 
-// The sign-up form sent again, its answer lost: the account made a moment ago answers its own form
-// as it did. Another password for the number is no repeat, and a guess at it ends the repeats
-// (the member logs in with the password all the same); nor is the form a repeat a while later.
+// The sign-up form sent again (the same showing of it), its answer lost: the account made a moment
+// ago answers its own form as it did. Another showing of the form for the number is a sign-up of its
+// own; another password is no repeat, and a guess at it ends the repeats (the member logs in with
+// the password all the same); nor is the form a repeat a day later.
 TEST_F(AccountServicesTest, ASignUpFormSentAgainIsAnsweredAsTheFirst) {
     auto signUp = [&](const std::string& form) { return client.post(server.baseUrl() + "/zentar/Account/regmobilewhite", form).body; };
+    const std::string page = client.get(server.baseUrl() + "/zentar/Account/regmobilewhite").body;
+    EXPECT_NE(page.find("name=\"act\""), std::string::npos) << "each showing of the form names its act";
+    EXPECT_NE(client.get(server.baseUrl() + "/zentar/Account/regmobilewhite").body, page);
     for (const std::string mobile : {"13912345678", "13912345679"}) {
-        const std::string form = "mobile=" + mobile + "&password=pw1234";
+        const std::string form = "act=form-" + mobile + "&mobile=" + mobile + "&password=pw1234";
         const std::string first = signUp(form);
         ASSERT_NE(first.find("注册成功"), std::string::npos) << first;
         EXPECT_EQ(signUp(form), first);
         EXPECT_EQ(server.users().latestRegistered()->userName, mobile);
+        EXPECT_NE(signUp("act=another&mobile=" + mobile + "&password=pw1234").find("该手机号码已注册"), std::string::npos);
+        EXPECT_NE(signUp("mobile=" + mobile + "&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a form naming no act";
     }
-    EXPECT_NE(signUp("mobile=13912345678&password=other1").find("该手机号码已注册"), std::string::npos);
-    EXPECT_NE(signUp("mobile=13912345678&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a guess ends the repeats";
+    EXPECT_NE(signUp("act=form-13912345678&mobile=13912345678&password=other1").find("该手机号码已注册"), std::string::npos);
+    EXPECT_NE(signUp("act=form-13912345678&mobile=13912345678&password=pw1234").find("该手机号码已注册"), std::string::npos)
+        << "a guess ends the repeats";
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13912345678", "pw1234", 2))["result"], 0);
     server.clock().step(AnsweredWrites::kRepeatWindow);
-    EXPECT_NE(signUp("mobile=13912345679&password=pw1234").find("该手机号码已注册"), std::string::npos) << "a while later";
+    EXPECT_NE(signUp("act=form-13912345679&mobile=13912345679&password=pw1234").find("该手机号码已注册"), std::string::npos)
+        << "a day later";
 }
 
 TEST_F(AccountServicesTest, JsonFaultSwitches) {
@@ -257,7 +271,7 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
     EXPECT_FALSE(fresh.findByName("13800138000"));
 }
 
-// A password change made just before a restart, its answer lost: sent again to the restarted
+// A password change made just before a restart, its answer lost: tried again on the restarted
 // server, it is answered as the change.
 TEST(PasswordChangeRepeatTest, AChangeSentAgainAfterARestartIsAnsweredAsTheChange) {
     auto state = scratch("repeat-after-restart");
@@ -266,7 +280,8 @@ TEST(PasswordChangeRepeatTest, AChangeSentAgainAfterARestartIsAnsweredAsTheChang
         zt_pb::MessageCommon request;
         request.set_msgdata(parameters.dump());
         zt_pb::MessageCommon reply;
-        reply.ParseFromString(HttpClient().post(server.serviceUrl(service), request.SerializeAsString()).body);
+        reply.ParseFromString(
+            HttpClient().post(server.serviceUrl(service), request.SerializeAsString(), {std::string(kActHeader) + ": the-change"}).body);
         return json::parse(reply.msgdata(), nullptr, false);
     };
     json change;

@@ -358,12 +358,14 @@ TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
     };
     for (const auto& each : cases)
         for (int i = 0; i < each.times; ++i)
-            EXPECT_NE(client.post(page, "mobile=" + each.mobile + "&password=" + each.password).body.find(each.answer), std::string::npos)
+            EXPECT_NE(client.post(page, "act=the-form&mobile=" + each.mobile + "&password=" + each.password).body.find(each.answer),
+                      std::string::npos)
                 << each.what;
     // The same form at once from six places: one makes the account, and each is answered as it was.
     std::vector<std::future<std::string>> racing;
     for (int i = 0; i < 6; ++i)
-        racing.push_back(std::async(std::launch::async, [&] { return HttpClient().post(page, "mobile=13700137001&password=abc123").body; }));
+        racing.push_back(
+            std::async(std::launch::async, [&] { return HttpClient().post(page, "act=racing&mobile=13700137001&password=abc123").body; }));
     int made = 0;
     for (auto& answer : racing) made += answer.get().find("注册成功") != std::string::npos;
     EXPECT_EQ(made, 6);

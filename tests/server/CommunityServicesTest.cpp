@@ -14,6 +14,7 @@
 #include "community/CommentText.h"
 #include "community/CommunityServices.h"
 #include "foundation/Base64.h"
+#include "services/ServiceCatalogue.h"
 #include "store/UserStore.h"
 
 #include <netinet/in.h>
@@ -59,21 +60,23 @@ std::filesystem::path scratch(const std::string& name) {
     return path;
 }
 
-// The JSON answer of `service` to `parameters`, sent by `from`.
-json callJsonOn(QuoteServer& server, HttpClient& from, int32_t service, const json& parameters) {
+// The JSON answer of `service` to `parameters`, sent by `from` as the act `act` (empty: none).
+json callJsonOn(QuoteServer& server, HttpClient& from, int32_t service, const json& parameters, const std::string& act = {}) {
     zt_pb::MessageCommon envelope;
     envelope.set_msgdata(parameters.dump());
-    HttpResult result = from.post(server.serviceUrl(service), envelope.SerializeAsString());
+    std::vector<std::string> headers;
+    if (!act.empty()) headers.push_back(std::string(kActHeader) + ": " + act);
+    HttpResult result = from.post(server.serviceUrl(service), envelope.SerializeAsString(), headers);
     zt_pb::MessageCommon reply;
-    EXPECT_TRUE(reply.ParseFromString(result.body));
+    if (!reply.ParseFromString(result.body)) return nullptr;
     return json::parse(reply.msgdata(), nullptr, false);
 }
 
 // The comment service's answer to an address, relayed through 8900 (8901 for a like).
 json relayOn(QuoteServer& server, HttpClient& from, const std::string& pathAndQuery, const std::string& token,
-             int32_t service = 8900) {
-    json reply = callJsonOn(server, from, service, {{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}});
-    return json::parse(reply.value("body", ""), nullptr, false);
+             int32_t service = 8900, const std::string& act = {}) {
+    json reply = callJsonOn(server, from, service, {{"url", server.commentBase() + pathAndQuery}, {"token", token}, {"id", 0}}, act);
+    return reply.is_object() ? json::parse(reply.value("body", ""), nullptr, false) : json();
 }
 
 ServerOptions communityOptions(std::filesystem::path stateDir = {}) {
@@ -110,8 +113,8 @@ protected:
 
     json callJson(int32_t service, json parameters) { return callJsonOn(server, client, service, parameters); }
 
-    json relay(const std::string& pathAndQuery, const std::string& token, int32_t service = 8900) {
-        return relayOn(server, client, pathAndQuery, token, service);
+    json relay(const std::string& pathAndQuery, const std::string& token, int32_t service = 8900, const std::string& act = {}) {
+        return relayOn(server, client, pathAndQuery, token, service, act);
     }
 
     int64_t commentTotal(uint32_t code) {
@@ -387,51 +390,71 @@ TEST_F(CommunityServicesTest, ACommentIdIsNeverGivenTwice) {
 }
 
 // Posts of member a (from another client address) and member b as the app sends them: a comment
-// of the portfolio, or a reply under `replyTo`, each of a text of its own (the same text again at
-// once would be its post sent again).
+// of the portfolio, or a reply under `replyTo`.
 json postComment(QuoteServer& server, HttpClient& from, const std::string& token, const std::string& code, int64_t replyTo = 0) {
-    static int posted = 0;
     return relayOn(server, from,
-                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶" + std::to_string(++posted)) +
+                   "mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode("顶") +
                        "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
                    token);
 }
 
-// A comment or a reply sent again from the same login, its reply lost: answered as the first,
-// stored once and counted once. The same text where the first has been deleted since, or a while
-// later, or from another login, is a post of its own.
-TEST_F(CommunityServicesTest, ACommentOrReplySentAgainIsAnsweredAsTheFirstAndStoredOnce) {
+// A comment, a reply or a deletion tried again (its act), its answer lost after the server took it:
+// answered as the first, done once, whatever came meanwhile (the comment deleted, another member's
+// post, a day's clock standing still). The same text said again on purpose (another act), by the
+// same member to the same place, moments or a while later, is a post of its own.
+TEST_F(CommunityServicesTest, ATryOfAnActIsAnsweredAsTheFirstAndAnActMadeAgainIsItsOwn) {
     const std::string code = "22000004";
     const int64_t comments = commentTotal(22000004);
-    auto add = [&](const std::string& token, const std::string& text, int64_t replyTo = 0) {
+    auto add = [&](const std::string& token, const std::string& text, const std::string& act, int64_t replyTo = 0) {
         return relay("mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
                          "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=0",
-                     token);
+                     token, 8900, act);
+    };
+    auto remove = [&](const std::string& token, int64_t idx, const std::string& act) {
+        return relay("mobiledelcomment?token=" + token + "&commentid=" + std::to_string(idx), token, 8900, act);
     };
     auto replies = [&](int64_t idx) { return relay("mobilereplylist?token=token-a&code=" + code + "&commentidx=" + std::to_string(idx), "token-a")["message"]; };
     auto newest = [&] { return relay("mobilecommentlist?code=" + code + "&token=token-a&start=&size=1", "token-a")["message"][0]; };
 
-    const json first = add("token-a", "只发一次");
+    server.faults().set(8900, Fault{.closeWithoutAnswer = true});
+    EXPECT_TRUE(add("token-a", "顶", "a-first").is_null()) << "the answer is lost";
+    server.faults().clearAll();
+    const json first = add("token-a", "顶", "a-first");
     ASSERT_EQ(first["retcode"], 1) << first.dump();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(add("token-a", "只发一次"), first);
+    EXPECT_EQ(first["retmsg"], "评论成功");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(add("token-a", "顶", "a-first"), first);
     EXPECT_EQ(commentTotal(22000004), comments + 1);
-    const int64_t comment = newest()["idx"];
-    EXPECT_EQ(add("token-b", "只发一次")["retcode"], 1) << "another member's is their own";
+    // Said again on purpose, at once and on a clock that stands still: stored again.
+    EXPECT_EQ(add("token-a", "顶", "a-second"), first);
     EXPECT_EQ(commentTotal(22000004), comments + 2);
+    server.clock().step(std::chrono::seconds(70));
+    EXPECT_EQ(add("token-a", "顶", "a-third")["retcode"], 1);
+    EXPECT_EQ(commentTotal(22000004), comments + 3);
+    EXPECT_EQ(add("token-b", "顶", "a-first")["retcode"], 1) << "another member's act is their own";
+    EXPECT_EQ(commentTotal(22000004), comments + 4);
+    const int64_t comment = newest()["idx"];
 
-    ASSERT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
-    EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    ASSERT_EQ(add("token-b", "我也这么看", "b-reply", comment)["retcode"], 1);
     ASSERT_EQ(replies(comment).size(), 1u);
     const int64_t reply = replies(comment)[0]["idx"];
-
-    // The text posted again after its reply was deleted is a new reply.
-    ASSERT_EQ(relay("mobiledelcomment?token=token-b&commentid=" + std::to_string(reply), "token-b")["retmsg"], "删除成功");
+    // The deletion's answer lost: tried again, it is answered as the deletion it was.
+    server.faults().set(8900, Fault{.closeWithoutAnswer = true});
+    EXPECT_TRUE(remove("token-b", reply, "b-delete").is_null());
+    server.faults().clearAll();
     EXPECT_EQ(replies(comment).size(), 0u);
-    EXPECT_EQ(add("token-b", "我也这么看", comment)["retcode"], 1);
+    const json deleted = remove("token-b", reply, "b-delete");
+    EXPECT_EQ(deleted["retcode"], 1) << deleted.dump();
+    EXPECT_EQ(deleted["retmsg"], "删除成功");
+    EXPECT_EQ(remove("token-b", reply, "b-delete-again")["retmsg"], "评论不存在") << "a deletion made again finds nothing";
+    EXPECT_EQ(remove("token-a", reply, "b-delete")["retmsg"], "评论不存在") << "another member's act is their own";
+    // A try of the reply, deleted since: answered as it was, and it stays deleted.
+    EXPECT_EQ(add("token-b", "我也这么看", "b-reply", comment)["retcode"], 1);
+    EXPECT_EQ(replies(comment).size(), 0u);
+    EXPECT_EQ(add("token-b", "我也这么看", "b-reply-again", comment)["retcode"], 1);
     EXPECT_EQ(replies(comment).size(), 1u);
     server.clock().step(AnsweredWrites::kRepeatWindow);
-    EXPECT_EQ(add("token-a", "只发一次")["retcode"], 1);
-    EXPECT_EQ(commentTotal(22000004), comments + 3) << "a while later it is said again";
+    EXPECT_EQ(add("token-a", "顶", "a-first")["retcode"], 1);
+    EXPECT_EQ(commentTotal(22000004), comments + 5) << "a try a day later is taken for a post";
 }
 
 // A member posts at most so many comments and replies a minute and a day (Shanghai's), counted at
@@ -494,9 +517,9 @@ TEST(CommentQuotaTest, PostsOfTheMinuteOutlastARestart) {
     EXPECT_EQ(postComment(restarted, client, "token-a", "22000003")["retcode"], 1);
 }
 
-// A comment sent again as the server restarts, or sent twice at once from one login: it is stored
-// once, and every sending is answered as the comment it is.
-TEST(CommentRepeatTest, ACommentSentAgainAcrossARestartOrTwiceAtOnceIsStoredOnce) {
+// A comment or deletion tried again as the server restarts, or twice at once from one login: it is
+// done once, and every try is answered as the act it is.
+TEST(CommentRepeatTest, ATryAcrossARestartOrTwiceAtOnceIsDoneOnce) {
     auto dir = scratch("repeat-restart") / "state";
     const std::string add = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("只发一次") + "&reply_commentid=0&dst_usr_id=0";
     auto stored = [](QuoteServer& server) { return server.community().store().commentPage(22000006, 0, 10).total; };
@@ -504,23 +527,33 @@ TEST(CommentRepeatTest, ACommentSentAgainAcrossARestartOrTwiceAtOnceIsStoredOnce
         QuoteServer server(communityOptions(dir));
         server.start();
         HttpClient client;
-        ASSERT_EQ(relayOn(server, client, add, "token-a")["retcode"], 1);
+        ASSERT_EQ(relayOn(server, client, add, "token-a", 8900, "posting")["retcode"], 1);
     }
     QuoteServer restarted(communityOptions(dir));
     restarted.start();
     HttpClient client;
-    EXPECT_EQ(relayOn(restarted, client, add, "token-a")["retcode"], 1);
+    EXPECT_EQ(relayOn(restarted, client, add, "token-a", 8900, "posting")["retcode"], 1);
     EXPECT_EQ(stored(restarted), 1);
 
-    const std::string other = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("同时两次") + "&reply_commentid=0&dst_usr_id=0";
-    std::vector<std::future<json>> racing;
-    for (int i = 0; i < 4; ++i)
-        racing.push_back(std::async(std::launch::async, [&] {
-            HttpClient own;
-            return relayOn(restarted, own, other, "token-a");
-        }));
-    for (auto& answer : racing) EXPECT_EQ(answer.get()["retcode"], 1);
+    auto racing = [&](const std::string& pathAndQuery, const std::string& act) {
+        std::vector<std::future<json>> tries;
+        for (int i = 0; i < 4; ++i)
+            tries.push_back(std::async(std::launch::async, [&] {
+                HttpClient own;
+                return relayOn(restarted, own, pathAndQuery, "token-a", 8900, act);
+            }));
+        std::vector<json> answers;
+        for (auto& answer : tries) answers.push_back(answer.get());
+        return answers;
+    };
+    for (const json& answer : racing("mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("同时两次") + "&reply_commentid=0&dst_usr_id=0",
+                                     "twice-at-once"))
+        EXPECT_EQ(answer["retcode"], 1);
     EXPECT_EQ(stored(restarted), 2);
+    const int64_t newest = restarted.community().store().commentPage(22000006, 0, 1).rows.at(0).comment.idx;
+    for (const json& answer : racing("mobiledelcomment?token=token-a&commentid=" + std::to_string(newest), "deleting"))
+        EXPECT_EQ(answer["retmsg"], "删除成功");
+    EXPECT_EQ(stored(restarted), 1);
 }
 
 // Thousands of comments on a portfolio: every page still lists its rows and their reply counts,

@@ -23,25 +23,30 @@ using nlohmann::json;
 
 class EquipmentServicesTest : public ServerTest {
 protected:
-    json ask(int32_t service, const json& parameters) {
+    // `act`: the round's act, as the application names it in the header (empty: none).
+    json ask(int32_t service, const json& parameters, const std::string& act = {}, HttpClient* from = nullptr) {
         zt_pb::MessageCommon request;
         request.set_msgdata(parameters.dump());
-        auto result = client.post(server.serviceUrl(service), request.SerializeAsString());
+        std::vector<std::string> headers;
+        if (!act.empty()) headers.push_back(std::string(kActHeader) + ": " + act);
+        auto result = (from ? *from : client).post(server.serviceUrl(service), request.SerializeAsString(), headers);
         zt_pb::MessageCommon reply;
         if (result.code != CURLE_OK || !reply.ParseFromString(result.body)) return nullptr;
         return json::parse(reply.msgdata(), nullptr, false);
     }
-    json rpc(const std::string& method, const std::string& token, json params = json::object()) {
+    json rpc(const std::string& method, const std::string& token, json params = json::object(), const std::string& act = {},
+             HttpClient* from = nullptr) {
         params["token"] = token;
-        return ask(kServiceGame, {{"jsonrpc", "jsonrpc_server"}, {"id", 20001}, {"method", method}, {"params", params}});
+        return ask(kServiceGame, {{"jsonrpc", "jsonrpc_server"}, {"id", 20001}, {"method", method}, {"params", params}}, act, from);
     }
-    json commit(const std::string& token, int flag, const std::string& earn, const std::string& op = "") {
-        return rpc("commitMobileGameResult", token, {{"flag", flag}, {"earn", earn}, {"op", op}});
+    json commit(const std::string& token, int flag, const std::string& earn, const std::string& op = "", const std::string& act = {},
+                HttpClient* from = nullptr) {
+        return rpc("commitMobileGameResult", token, {{"flag", flag}, {"earn", earn}, {"op", op}}, act, from);
     }
-    json commit(const std::string& token, int flag, double earn, const std::string& op) {
+    json commit(const std::string& token, int flag, double earn, const std::string& op, const std::string& act = {}) {
         char text[64];
         std::snprintf(text, sizeof text, "%f", earn);
-        return commit(token, flag, std::string(text), op);
+        return commit(token, flag, std::string(text), op, act);
     }
     json statsOf(const std::string& token) { return rpc("qryUserInfo", token)["result"]["accountInfo"]; }
     // The member's login token.
@@ -50,9 +55,9 @@ protected:
         return server.users().issueToken(server.users().findByName(name)->id);
     }
     // A new round's candle file, as the application downloads it.
-    zt_pb::Orvantis_Data startRound(const std::string& token) {
+    zt_pb::Orvantis_Data startRound(const std::string& token, const std::string& act = {}) {
         zt_pb::Orvantis_Data file;
-        const json data = rpc("quickStartNewGame", token)["result"]["data"];
+        const json data = rpc("quickStartNewGame", token, json::object(), act)["result"]["data"];
         if (data.is_string()) {
             EXPECT_TRUE(file.ParseFromString(client.get(data.get<std::string>()).body));
         }
@@ -451,23 +456,62 @@ TEST_F(EquipmentServicesTest, TwoFinalCommitsOfOneRoundAtOnceCountOnce) {
     }
 }
 
-// A round's end sent again from the same login, its reply lost, gets the round's result again and
-// counts once; the next round is a round of its own.
+// A round's end sent again (the round's act), its reply lost, gets the round's result again and
+// counts once, from either login of the member, also once the next round has started; the next
+// round's end is its own. A commit that names another round counts for nothing.
 TEST_F(EquipmentServicesTest, ARoundsEndSentAgainIsAnsweredAsTheFirstAndCountsOnce) {
     const std::string token = memberToken();
-    const auto file = startRound(token);
+    const std::string laptop = server.users().issueToken(server.users().findByName("13800138000")->id);
+    const auto file = startRound(token, "round-one");
     const auto [buy, sell] = tradeThat(file, true);
     const std::string op = entry(file, buy, "_B|") + entry(file, sell, "_S|");
     const double earn = heldTo(file, buy, sell - 1) - 500000;
-    const json first = commit(token, 1, earn, op)["result"];
+    EXPECT_TRUE(commit(token, 1, earn, op, "round-two")["result"].is_null()) << "another round's end";
+    server.faults().set(kServiceGame, Fault{.closeWithoutAnswer = true});
+    EXPECT_TRUE(commit(token, 1, earn, op, "round-one").is_null()) << "the answer is lost";
+    server.faults().clearAll();
+    const json first = commit(token, 1, earn, op, "round-one")["result"];
     ASSERT_TRUE(first.contains("msg")) << first.dump();
-    EXPECT_EQ(commit(token, 1, earn, op)["result"], first);
+    EXPECT_EQ(first["code"], file.goodsid());
+    EXPECT_EQ(commit(laptop, 1, earn, op, "round-one")["result"], first);
     EXPECT_EQ(statsOf(token)["total"], 1);
     EXPECT_NEAR(statsOf(token)["money"].get<double>(), 500000 + earn, 0.01);
-    EXPECT_TRUE(commit(token, 1, earn + 1, op)["result"].is_null()) << "another end is no repeat";
-    startRound(token);
-    EXPECT_EQ(commit(token, 1, earn, op)["result"], first) << "while it is the end it answers";
+    const auto next = startRound(token, "round-two");
+    EXPECT_EQ(commit(token, 1, earn, op, "round-one")["result"], first) << "its end, whatever round is open now";
     EXPECT_EQ(statsOf(token)["total"], 1);
+    const json second = commit(token, 1, "0.000000", "", "round-two")["result"];
+    ASSERT_TRUE(second.contains("msg")) << second.dump();
+    EXPECT_EQ(second["code"], next.goodsid());
+    EXPECT_EQ(statsOf(token)["total"], 2);
+}
+
+// Rounds played without a trade end alike ("0.000000", no trades) and are rounds each of its own:
+// every end counts once and names its own stock, though sent twice at once (a try crossing the
+// first), and however many rounds came before.
+TEST_F(EquipmentServicesTest, RoundsWithoutATradeAreEachCountedAndRevealTheirOwnStock) {
+    const std::string token = memberToken();
+    std::set<uint32_t> stocks;
+    for (int round = 1; round <= 6; ++round) {
+        const std::string act = "round-" + std::to_string(round);
+        const auto file = startRound(token, act);
+        ASSERT_GT(file.klines_size(), 0);
+        stocks.insert(file.goodsid());
+        json answers[2];
+        std::thread crossing([&] {
+            HttpClient own;
+            answers[1] = commit(token, 1, "0.000000", "", act, &own);
+        });
+        answers[0] = commit(token, 1, "0.000000", "", act);
+        crossing.join();
+        for (const json& answer : answers) {
+            ASSERT_TRUE(answer["result"].is_object()) << round << ": " << answer.dump();
+            EXPECT_EQ(answer["result"]["code"], file.goodsid()) << round;
+            EXPECT_EQ(answer["result"]["begin"], std::to_string(file.klines(0).datetime())) << round;
+            EXPECT_EQ(answer["result"]["msg"], "本局不盈不亏");
+        }
+        EXPECT_EQ(statsOf(token)["total"], round);
+    }
+    EXPECT_GT(stocks.size(), 1u);
 }
 
 // Rounds won one after another compound the capital; a result the application's capital (single

@@ -5,6 +5,7 @@
 #include "ProgramLaunch.h"
 #include "ServerTestSupport.h"
 #include "market/Market.h"
+#include "services/ServiceCatalogue.h"
 #include "store/UserStore.h"
 
 #include <nlohmann/json.hpp>
@@ -24,11 +25,15 @@ using Json = nlohmann::json;
 
 constexpr const char* kSeed = "7";
 
-// The reply text of a watchlist service, or none when no reply came.
-std::optional<std::string> callWatchlist(HttpClient& client, const std::string& base, int service, Json parameters) {
+// The reply text of a watchlist service, or none when no reply came; `act`: the act the request
+// names (empty: none).
+std::optional<std::string> callWatchlist(HttpClient& client, const std::string& base, int service, Json parameters,
+                                         const std::string& act = {}) {
     zt_pb::MessageCommon request;
     request.set_msgdata(parameters.dump());
-    HttpResult result = client.post(base + "?protoID=" + std::to_string(service), request.SerializeAsString());
+    std::vector<std::string> headers;
+    if (!act.empty()) headers.push_back(std::string(kActHeader) + ": " + act);
+    HttpResult result = client.post(base + "?protoID=" + std::to_string(service), request.SerializeAsString(), headers);
     zt_pb::MessageCommon reply;
     if (result.code != CURLE_OK || result.status != 200 || !reply.ParseFromString(result.body)) return std::nullopt;
     return reply.msgdata();
@@ -98,6 +103,54 @@ TEST(WatchlistDurability, EveryAcknowledgedAddIsThereOnceAfterAKill) {
     for (auto id : kept) EXPECT_EQ(kept.count(id), 1u) << id << " twice";
     ::kill(restarted.pid, SIGTERM);
     EXPECT_EQ(exitStatus(restarted), 0);
+}
+
+// A category added, its answer lost; the server restarts and the member's other device adds a stock:
+// the add tried again (its act) is answered as the add it was, and the category is there once. The
+// same add made again (another act) is refused, as the name is taken; a rename tried again after a
+// later change of the book is answered as the rename.
+TEST(WatchlistRepeats, AChangeTriedAgainIsAnsweredAsItWasAcrossARestartAndOtherChanges) {
+    const char* root = std::getenv("ZT_TEST_TMPDIR");
+    ServerOptions options = inProcessOptions();
+    options.stateDir = std::filesystem::path(root ? root : "/tmp/zt-server-tests") / "watchlist-repeats";
+    std::filesystem::remove_all(options.stateDir);
+    HttpClient client;
+    std::string phone, laptop;
+    auto result = [&](QuoteServer& server, int service, Json parameters, const std::string& token, const std::string& act) {
+        parameters["token"] = token;
+        auto reply = callWatchlist(client, server.baseUrl(), service, parameters, act);
+        return reply ? Json::parse(*reply, nullptr, false).value("result", -1) : -1;
+    };
+    const Json add = {{"op", 1}, {"cls", "医药"}, {"recls", ""}}, rename = {{"op", 3}, {"cls", "医药"}, {"recls", "医疗"}};
+    {
+        QuoteServer server(options);
+        server.start();
+        ASSERT_TRUE(server.users().addMember("13800000000", "secret"));
+        const auto id = server.users().findByName("13800000000")->id;
+        phone = server.users().issueToken(id);
+        laptop = server.users().issueToken(id);
+        server.faults().set(4000, Fault{.closeWithoutAnswer = true});
+        EXPECT_EQ(result(server, 4000, add, phone, "add-medicine"), -1);
+    }
+    QuoteServer restarted(options);
+    restarted.start();
+    const uint32_t stock = [&] {
+        for (const auto& security : restarted.market().securities())
+            if (security.kind == SecurityKind::Stock) return security.id;
+        return 0u;
+    }();
+    const Json ids = {{"cls", "."}, {"ids", Json::array({Json::array({std::to_string(stock)})})}};
+    EXPECT_EQ(result(restarted, 4200, ids, laptop, "laptop-add"), 0);
+    EXPECT_EQ(result(restarted, 4000, add, phone, "add-medicine"), 0);
+    EXPECT_EQ(result(restarted, 4000, add, phone, "add-medicine-again"), 1) << "the name is taken";
+    EXPECT_EQ(result(restarted, 4000, rename, phone, "rename"), 0);
+    EXPECT_EQ(result(restarted, 4200, {{"cls", "医疗"}, {"ids", ids["ids"]}}, laptop, "laptop-add-2"), 0);
+    EXPECT_EQ(result(restarted, 4000, rename, phone, "rename"), 0);
+    auto loaded = callWatchlist(client, restarted.baseUrl(), 4600, {{"token", phone}});
+    ASSERT_TRUE(loaded);
+    const Json book = Json::parse(*loaded);
+    EXPECT_FALSE(book.contains("医药"));
+    EXPECT_EQ(book.value("医疗", ""), std::to_string(stock));
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include "WatchlistMemberFixture.h"
 
 #include "foundation/Json.h"
+#include "messages/GlobalMessage.h"
+#include "network/HttpSignal.h"
+#include "services/BaseViewModel.h"
+#include "services/ServiceCatalogue.h"
 #include "resources/AppInterfaceFiles.h"
 #include "ui/BaseNavigationTitleView.h"
 #include "ui/ScreenClass.h"
@@ -429,6 +433,103 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
     const std::string held = onServer();
     EXPECT_EQ(held.find("科技"), held.rfind("科技")) << held;
+}
+
+// A category added on its chip, its answer lost after the server made it; then a stock added on this
+// phone and one on the member's other phone: the same category added again is the same act, answered
+// as the add it was, and the phone shows the category the server holds, once. A rename lost alike
+// and tried again after the other phone's change shows the new name, and stocks go into it.
+TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnsweredAsItWasAndShown) {
+    server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+        return token == "device-a" || token == "device-b" ? std::optional<int64_t>(9) : std::nullopt;
+    });
+    ManagerOnScreen shown(DeviceProfile::base());
+    auto& manager = shown.manager();
+    ASSERT_TRUE(manager.isOpen());
+    auto onServer = [&] {
+        auto text = server().stateStore().read([](server::StateStore::Connection& db) {
+            return db.scalar("SELECT categories FROM watchlist WHERE account = 9");
+        });
+        return text ? server::storeText(*text) : std::string();
+    };
+    auto held = [&](const std::string& name) {
+        const std::string text = onServer();
+        std::size_t count = 0;
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
+        return count;
+    };
+    // A stock added by the member's other phone, as the application sends it.
+    auto addFromTheOtherPhone = [&](int i) {
+        Value parameters{{"cls", "."}, {"ids", ValueArray{ValueArray{std::to_string(stocks_[static_cast<std::size_t>(i)])}}}, {"token", "device-b"}};
+        auto envelope = MessageCommon::builder().setMsgData(parameters.dump()).build();
+        HttpRequest request = HttpRequest::post(server().serviceUrl(4200), messageBytes(envelope),
+                                                {{"Authorization", "device-b"}, {"Content-Type", "text/plain"}});
+        std::optional<std::string> answer;
+        auto sent = httpSignal(request).deliverOnMain().subscribe([&](const HttpResponse& response) { answer = std::string(response.body.begin(), response.body.end()); },
+                                                  [&](const Error&) { answer = ""; });
+        ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
+        ASSERT_NE(answer->find("\"result\":0"), std::string::npos) << *answer;
+    };
+    auto categoryActs = [&] {
+        std::vector<std::string> acts;
+        for (const auto& entry : server().journal().entriesFor(4000))
+            for (const auto& [name, value] : entry.headers)
+                if (name == kActHeader) acts.push_back(value);
+        return acts;
+    };
+    auto settled = [&] { return test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }); };
+
+    server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    manager.onAddBtnPressed();
+    shown.chip(2)->typeTextField()->setText("医药");
+    manager.onAddBtnPressed();  // commits the chip
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("服务器没有返回数据"); }));
+    ASSERT_TRUE(settled());
+    server().faults().clearAll();
+    EXPECT_EQ(held("医药"), 1u) << "the server made it";
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"}));
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0)}, "所有自选")), "添加自选成功");
+    addFromTheOtherPhone(1);
+    test::settle(std::chrono::seconds(3));
+    ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == 3; }));
+    manager.onAddBtnPressed();
+    shown.chip(2)->typeTextField()->setText("医药");
+    manager.onAddBtnPressed();
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类添加成功"); }));
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", "医药"}));
+    shown.window->render();
+    EXPECT_EQ(shown.chip(2)->typeTextField()->text(), "医药");
+    EXPECT_EQ(held("医药"), 1u);
+    auto acts = categoryActs();
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0], acts[1]) << "one act, tried twice";
+
+    // The rename, lost alike, then the other phone's change, then the rename again.
+    test::settle(std::chrono::seconds(3));
+    server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    manager.longPressAt(shown.chipCentre(2, false));
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    shown.chip(2)->typeTextField()->setText("医疗");
+    manager.toSavePreOperationForOptionalStockType();
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("服务器没有返回数据"); }));
+    ASSERT_TRUE(settled());
+    server().faults().clearAll();
+    EXPECT_EQ(held("医疗"), 1u);
+    addFromTheOtherPhone(2);
+    test::settle(std::chrono::seconds(3));
+    manager.longPressAt(shown.chipCentre(2, false));
+    ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
+    shown.chip(2)->typeTextField()->setText("医疗");
+    manager.toSavePreOperationForOptionalStockType();
+    ASSERT_TRUE(test::waitFor([&] { return shown.types().back() == "医疗"; }));
+    EXPECT_TRUE(shown.toastShown("分类修改成功"));
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0)}, "医疗")), "已添加到\"医疗\"分类中");
+    EXPECT_EQ(ids("医疗"), std::vector<std::uint32_t>{stocks_[0]});
+    EXPECT_EQ(held("医药"), 0u);
+    acts = categoryActs();
+    ASSERT_EQ(acts.size(), 4u);
+    EXPECT_EQ(acts[2], acts[3]);
+    EXPECT_NE(acts[1], acts[2]);
 }
 
 // The server keeps a category name to 60 bytes (20 Chinese characters): a longer one, added or
