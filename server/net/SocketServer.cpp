@@ -109,8 +109,7 @@ struct SocketServer::Connection {
     bool dead = false;
     size_t discarding = 0;  // bytes of a body refused from its head still to read and drop
     bool fromLoopback = false;
-    std::string peer;
-    std::string network;  // networkOf(peer)
+    ClientOrigin origin;  // who its client is (ClientNetwork.h), named at accept
     // Set once it has closed: a request of it still waiting for a worker is not answered.
     std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
 
@@ -153,15 +152,15 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
     std::unordered_map<std::string_view, size_t> byNetwork, byAddress;
     for (const auto& connection : connections) {
         if (connection.holding()) continue;
-        ++byNetwork[connection.network];
-        ++byAddress[connection.peer];
+        ++byNetwork[connection.origin.network];
+        ++byAddress[connection.origin.address];
     }
     // Whether `a` goes before `b`.
     const auto goesFirst = [&](const Connection& a, const Connection& b) {
         if (a.emptyHanded() != b.emptyHanded()) return a.emptyHanded();
-        const size_t aNetwork = byNetwork[a.network], bNetwork = byNetwork[b.network];
+        const size_t aNetwork = byNetwork[a.origin.network], bNetwork = byNetwork[b.origin.network];
         if (aNetwork != bNetwork) return aNetwork > bNetwork;
-        const size_t aAddress = byAddress[a.peer], bAddress = byAddress[b.peer];
+        const size_t aAddress = byAddress[a.origin.address], bAddress = byAddress[b.origin.address];
         if (aAddress != bAddress) return aAddress > bAddress;
         if (a.requestsWaiting() != b.requestsWaiting()) return a.requestsWaiting() > b.requestsWaiting();
         return a.waitingSince() < b.waitingSince();
@@ -434,9 +433,8 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
             if (!turn) answer = answerRequest(request);
         }
         if (answer) return finish({id, requestBytes, std::move(answer)});
-        // Clients take turns before the owners they name: by network, then by address.
-        turn->network = request.network;
-        turn->client = request.peer;
+        // Clients take turns before the owners they name: by wide prefix, network, then address.
+        turn->from = {request.widePrefix, request.network, request.peer};
         slowPool_->post(
             [this, id, gone, requestBytes, request = std::move(request)]() mutable {
                 if (*gone) return finish({id, requestBytes, std::nullopt});
@@ -449,11 +447,10 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
             },
             std::move(*turn));
     };
-    // By network, then by address: what one client has sent on many connections, or many clients of
-    // one network, waits behind itself.
+    // By wide prefix, network, then address: what one client has sent on many connections, or many
+    // clients of one network or wide prefix, waits behind itself.
     WorkTurn byClient;
-    byClient.network = connection.network;
-    byClient.client = connection.peer;
+    byClient.from = connection.origin;
     quickPool_->post(std::move(job), std::move(byClient));
 }
 
@@ -542,8 +539,9 @@ void SocketServer::process(Connection& connection) {
         freedSinceTrim_ += releaseIfLarge(connection.in);
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
-        parsed.request.peer = connection.peer;
-        parsed.request.network = connection.network;
+        parsed.request.peer = connection.origin.address;
+        parsed.request.network = connection.origin.network;
+        parsed.request.widePrefix = connection.origin.widePrefix;
         answerOnWorker(connection, std::move(parsed.request), parsed.consumed);
     }
 }
@@ -688,8 +686,8 @@ void SocketServer::run() {
                 byId[added.id] = &added;
                 added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
                 char address[INET_ADDRSTRLEN] = {};
-                if (peer.sin_family == AF_INET) added.peer = ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address) ? address : "";
-                added.network = networkOf(added.peer);
+                if (peer.sin_family == AF_INET && ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address))
+                    added.origin = originOf(address);
                 if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
             }
         }

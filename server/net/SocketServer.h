@@ -8,8 +8,9 @@
 // A connection has one request at a time in hand, so its answers leave in the order its requests
 // came. A client that sends requests but does not read the answers is read no further once its
 // next answer could take its unsent bytes past kMaxUnsentBytes. Requests being received and answers
-// not yet sent draw on one memory budget for the whole server (see the constructor). A connection's
-// client network (ClientNetwork.h) is named once, when it is accepted; the cap and the turns read it.
+// not yet sent draw on one memory budget for the whole server (see the constructor). Who a
+// connection's client is (ClientNetwork.h: its wide prefix, network and address) is named once,
+// when it is accepted; the cap and the turns read it.
 
 #include "HttpMessage.h"
 #include "HttpParser.h"
@@ -143,8 +144,8 @@ public:
     // it (else 503 and the connection closes), a request counts until its answer is made, with what
     // a worker makes of it while it has it (decodingBytes), and while answers take the budget past
     // its bound, the connection holding the most unsent bytes is closed. The workers take requests
-    // in turns by client network, then by address inside it (WorkerPool.h), so that what a network
-    // has sent on many connections and from many addresses waits behind itself, not ahead of others.
+    // in turns by wide prefix, then network, then address (WorkerPool.h), so that what a holder has
+    // sent on many connections and from many addresses waits behind itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
                           size_t memoryBudget = kDefaultMemoryBudget);

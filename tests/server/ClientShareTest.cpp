@@ -110,6 +110,13 @@ public:
         open_ = true;
         changed_.notify_all();
     }
+    // Holds the requests of a server started next as it did at first (the last one has stopped).
+    void reset() {
+        std::lock_guard lock(mutex_);
+        taken_.clear();
+        inHand_ = mayEnd_ = 0;
+        open_ = false;
+    }
 
 private:
     std::mutex mutex_;
@@ -317,6 +324,7 @@ int quickFloodTakenBeforeTheOwner(ClientShareTest& test, Gate& gate, const std::
     for (int fd : flood) ::close(fd);
     gate.open();
     EXPECT_EQ(owner.get(), 200);
+    server.stop();
     return floodFirst;
 }
 
@@ -332,6 +340,14 @@ TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestBetweenTheRequestsAFl
 TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestAfterOneOfEachFloodingNetwork) {
     EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerAddresses(250, 50)), 5)
         << "requests of the flood taken ahead of the owner's";
+}
+
+// The largest quote page asked from 250 networks of one wide prefix, and from 250 networks across
+// five: the owner's quote waits for one request of each wide prefix at most, not one of each network.
+TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestAfterOneOfEachFloodingWidePrefix) {
+    EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerAddresses(250, 1)), 1) << "250 networks of one wide prefix";
+    gate.reset();
+    EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerNetworks(250, 5)), 5) << "250 networks across five wide prefixes";
 }
 
 // ---- Connections that send nothing --------------------------------------------------------------
