@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -103,6 +104,7 @@ struct SocketServer::Connection {
     std::optional<Answer> pending;
     SteadyClock::time_point pendingDue{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
+    const SteadyClock::time_point acceptedAt = SteadyClock::now();
     bool closeAfterWrite = false;
     bool continueSent = false;
     bool working = false;  // a worker is answering its request
@@ -120,9 +122,11 @@ struct SocketServer::Connection {
     // An answer the client has not read yet: again the client is what it waits for.
     bool unread() const { return !dead && !out.empty() && !pending && !working; }
     SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
-    // Nothing the server has taken: idle, a request still arriving, or a refused body being dropped.
-    // Anything else holds a request in hand (with the workers, read and queued, or its answer going out).
-    bool emptyHanded() const { return idle() || unfinished() || (!dead && discarding > 0); }
+    // Nothing of its client's held: idle, or a refused body being dropped. Anything else holds a
+    // request, still arriving, in hand (with the workers, read and queued) or its answer going out.
+    bool holdsNothing() const { return idle() || (!dead && discarding > 0); }
+    // Not a byte read yet since it was accepted.
+    bool awaitingFirstRequest() const { return mode == Mode::Unknown && in.empty(); }
     // Requests sent and not yet answered: one with the workers, and more read behind it (or one
     // still arriving).
     size_t requestsWaiting() const { return (working ? 1 : 0) + (in.empty() ? 0 : 1); }
@@ -147,29 +151,66 @@ size_t SocketServer::requestSlotsInUse(const Connections& connections) {
     return used;
 }
 
+namespace {
+
+// Whether the client of `fd` has sent bytes the server has not read yet.
+bool bytesWaiting(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+}  // namespace
+
 void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
-    // The connection just accepted (the last) is the one room is made for; it counts where it comes from.
-    std::unordered_map<std::string_view, size_t> byNetwork, byAddress;
+    // What each holder has, at each level of who its client is: every connection it holds, in hand
+    // or not, the one just accepted (the last, which room is made for) among them.
+    constexpr size_t kLevels = 3;
+    const auto keyOf = [](const Connection& connection, size_t level) -> std::string_view {
+        const ClientOrigin& origin = connection.origin;
+        return level == 0 ? origin.widePrefix : level == 1 ? origin.network : origin.address;
+    };
+    std::unordered_map<std::string_view, size_t> holds[kLevels];
     for (const auto& connection : connections) {
         if (connection.holding()) continue;
-        ++byNetwork[connection.origin.network];
-        ++byAddress[connection.origin.address];
+        for (size_t level = 0; level < kLevels; ++level) ++holds[level][keyOf(connection, level)];
     }
-    // Whether `a` goes before `b`.
-    const auto goesFirst = [&](const Connection& a, const Connection& b) {
-        if (a.emptyHanded() != b.emptyHanded()) return a.emptyHanded();
-        const size_t aNetwork = byNetwork[a.origin.network], bNetwork = byNetwork[b.origin.network];
-        if (aNetwork != bNetwork) return aNetwork > bNetwork;
-        const size_t aAddress = byAddress[a.origin.address], bAddress = byAddress[b.origin.address];
-        if (aAddress != bAddress) return aAddress > bAddress;
-        if (a.requestsWaiting() != b.requestsWaiting()) return a.requestsWaiting() > b.requestsWaiting();
-        return a.waitingSince() < b.waitingSince();
+    // What a connection holds, in the order they give way: nothing, something of its client's, and
+    // nothing yet while its first request may still come.
+    enum class Hold { Nothing, Something, FirstRequestDue };
+    struct Candidate {
+        Connections::iterator connection;
+        std::array<size_t, kLevels> holderHolds;
+        Hold hold;
     };
+    const auto now = SteadyClock::now();
+    std::vector<Candidate> candidates;
     const auto newest = std::prev(connections.end());
-    auto chosen = connections.end();
-    for (auto it = connections.begin(); it != newest; ++it)
-        if (!it->holding() && (chosen == connections.end() || goesFirst(*it, *chosen))) chosen = it;
-    if (chosen != connections.end()) discard(connections, chosen, byId);
+    for (auto it = connections.begin(); it != newest; ++it) {
+        if (it->holding()) continue;
+        Candidate candidate{it, {}, Hold::Something};
+        for (size_t level = 0; level < kLevels; ++level) candidate.holderHolds[level] = holds[level][keyOf(*it, level)];
+        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::FirstRequestDue;
+        else if (it->holdsNothing()) candidate.hold = Hold::Nothing;
+        candidates.push_back(candidate);
+    }
+    // Whether `a` goes before `b`: of the holder holding the most, widest level first.
+    const auto goesFirst = [](const Candidate& a, const Candidate& b) {
+        if (a.holderHolds != b.holderHolds) return a.holderHolds > b.holderHolds;
+        if (a.hold != b.hold) return a.hold < b.hold;
+        const size_t aWaiting = a.connection->requestsWaiting(), bWaiting = b.connection->requestsWaiting();
+        if (aWaiting != bWaiting) return aWaiting > bWaiting;
+        return a.connection->waitingSince() < b.connection->waitingSince();
+    };
+    while (!candidates.empty()) {
+        auto chosen = std::min_element(candidates.begin(), candidates.end(), goesFirst);
+        // One whose client has begun to send, though none of it is read yet, holds something.
+        if (chosen->hold != Hold::Something && bytesWaiting(chosen->connection->fd)) {
+            chosen->hold = Hold::Something;
+            continue;
+        }
+        discard(connections, chosen->connection, byId);
+        return;
+    }
 }
 
 SocketServer::Connections::iterator SocketServer::discard(Connections& connections, Connections::iterator connection,
@@ -300,12 +341,14 @@ std::function<void()> HeldAnswer::abandon() {
 }
 
 SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections,
-                           std::chrono::milliseconds requestDeadline, size_t memoryBudget)
+                           std::chrono::milliseconds requestDeadline, size_t memoryBudget,
+                           std::chrono::milliseconds firstRequestGrace)
     : handlers_(std::move(handlers)),
       limits_(limits),
       maxConnections_(std::max<size_t>(1, maxConnections)),
       requestDeadline_(requestDeadline),
-      memoryBudget_(memoryBudget) {}
+      memoryBudget_(memoryBudget),
+      firstRequestGrace_(firstRequestGrace) {}
 
 SocketServer::~SocketServer() { stop(); }
 

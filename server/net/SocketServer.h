@@ -36,6 +36,10 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 // A request's head and body together, from its first byte: a client that trickles gets no longer.
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
+// A new connection's while to send its first bytes, during which it is the last of its holder's to
+// make room: a client sends as soon as it has connected, so this covers a busy machine, not a
+// client that waits.
+inline constexpr std::chrono::milliseconds kDefaultFirstRequestGrace{1000};
 // Answers waiting for their client to read them: a connection takes its next request only while
 // that request's answer, at its largest, would keep them within this.
 inline constexpr size_t kMaxUnsentBytes = 256 * 1024;
@@ -128,18 +132,22 @@ public:
     };
 
     // A new client is always let in. At `maxConnections` open connections (held answers have a
-    // budget of their own) it makes room from the connections with nothing in hand: idle, a request
-    // still arriving, or a refused body being dropped. Among them, one of the client network holding
-    // the most connections goes, then one of the address holding the most, itself counted, so that a
-    // network or an address holding few never loses one to one holding many; then the one that has
-    // waited longest. A connection with a request in hand (with the workers, read and queued, or its
-    // answer going out) goes only when no connection has nothing in hand, chosen the same way, the
-    // one with the most requests waiting first: a request the server has taken is answered. A
-    // request must arrive whole within `requestDeadline` of its first byte, however its bytes trickle
-    // in (else 408 and the connection closes); one refused from its head (`limits`: a body larger
-    // than its route takes) is answered at once and its body read and dropped within that time.
-    // Past its budget, the oldest held answer is given its answer at once. Requests being received
-    // or answered and answers not yet sent hold at most `memoryBudget` in all: a request larger than
+    // budget of their own) one connection makes room: of the holder of the most connections,
+    // counted over every connection it holds, whatever each holds: the wide prefix holding the most
+    // (ClientNetwork.h), inside it the network holding the most, inside that the address, each
+    // counted with the connection just accepted, so that a holder of few never loses one to a holder
+    // of many. Among one holder's (or holders' holding as many), a connection holding nothing (idle,
+    // or a refused body being dropped) goes first, as HTTP lets a server close one, its client
+    // sending again on a new one; then one holding something (a request arriving, with the workers,
+    // queued or its answer going out: the one with the most requests waiting, then the one that has
+    // waited longest); and last a new connection within `firstRequestGrace` of its accept that has
+    // sent nothing yet, so that a client's next request, sent as it connects, is answered. A
+    // connection whose bytes have come but are not read yet holds something. A request must arrive
+    // whole within `requestDeadline` of its first byte, however its bytes trickle in (else 408 and
+    // the connection closes); one refused from its head (`limits`: a body larger than its route
+    // takes) is answered at once and its body read and dropped within that time. Past its budget,
+    // the oldest held answer is given its answer at once. Requests being received or answered and
+    // answers not yet sent hold at most `memoryBudget` in all: a request larger than
     // kSmallRequestBytes is read only when three quarters of the budget still have room for all of
     // it (else 503 and the connection closes), a request counts until its answer is made, with what
     // a worker makes of it while it has it (decodingBytes), and while answers take the budget past
@@ -148,7 +156,8 @@ public:
     // sent on many connections and from many addresses waits behind itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
-                          size_t memoryBudget = kDefaultMemoryBudget);
+                          size_t memoryBudget = kDefaultMemoryBudget,
+                          std::chrono::milliseconds firstRequestGrace = kDefaultFirstRequestGrace);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
@@ -197,8 +206,8 @@ private:
     Answer answerRequest(HttpRequest& request);
     void finish(Finished finished);
     void takeFinished(const ConnectionsById& byId);
-    // Closes the newest connection's room: one with nothing in hand goes, of the network, then the
-    // address, holding the most connections.
+    // Closes the newest connection's room: one of the holder holding the most connections (see the
+    // constructor).
     void makeRoom(Connections& connections, ConnectionsById& byId);
     // Closes a connection and lets go of what it holds; the connection after it.
     Connections::iterator discard(Connections& connections, Connections::iterator connection, ConnectionsById& byId);
@@ -218,6 +227,7 @@ private:
     size_t maxConnections_;
     std::chrono::milliseconds requestDeadline_;
     size_t memoryBudget_;
+    std::chrono::milliseconds firstRequestGrace_;
     size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
     size_t inHandBytes_ = 0;     // requests with the workers, whether their clients are still there or not
     std::atomic<size_t> decoding_{0};  // what the workers make of the requests they have (decodingBytes)

@@ -350,6 +350,162 @@ TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestAfterOneOfEachFloodin
     EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerNetworks(250, 5)), 5) << "250 networks across five wide prefixes";
 }
 
+// ---- Logins in hand from many networks ---------------------------------------------------------
+
+// The server has closed `fd`, seen without waiting.
+bool closedNow(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, 0) <= 0) return false;
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN);
+}
+
+json loginReplyOf(const RawResult& result) {
+    const size_t head = result.bytes.find("\r\n\r\n");
+    if (result.bytes.rfind("HTTP/1.1 200", 0) != 0 || head == std::string::npos) return json();
+    return replyOf({CURLE_OK, 200, result.bytes.substr(head + 4)});
+}
+
+// Strangers' connections, each sending `depth` logins of made-up names at once.
+class StrangersLogins {
+public:
+    ~StrangersLogins() {
+        for (int fd : fds_) ::close(fd);
+    }
+    void open(uint16_t port, const std::vector<std::string>& addresses, int depth) {
+        for (const auto& address : addresses) {
+            const int fd = connectLoopback(port, address);
+            ASSERT_GE(fd, 0) << address;
+            fds_.push_back(fd);
+            std::string logins;
+            for (int i = 0; i < depth; ++i) logins += rawServiceRequest(kServiceLogin, madeUpLogin(next_++));
+            ASSERT_EQ(::send(fd, logins.data(), logins.size(), MSG_NOSIGNAL), static_cast<ssize_t>(logins.size()));
+        }
+    }
+    size_t closed() const { return static_cast<size_t>(std::count_if(fds_.begin(), fds_.end(), closedNow)); }
+
+private:
+    std::vector<int> fds_;
+    int next_ = 0;
+};
+
+// Strangers hold the connection cap with logins in hand (held on the slow workers or queued for
+// them) while more of theirs come. The owner keeps a connection open, idle since its last answer,
+// and opens a new one that has sent nothing yet; then it sends its login on both, and more strangers
+// come while those wait. Room comes from the holder of the most connections, counted over every one
+// it holds: the owner's new connection stays open and its login is answered, and so is its kept
+// connection's, which goes only when the owner holds more connections than any stranger's wide
+// prefix and then only while it holds nothing. Closures are counted, not waited out.
+TEST_F(ClientShareTest, StrangersLoginsInHandAtTheCapNeverCloseTheOwnersLogins) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> strangers;  // the cap's first (all but the owner's kept connection), then two waves
+        size_t cap;
+        size_t secondWave, thirdWave;
+        int depth;
+        bool keptStays;
+    } cases[] = {
+        {"320 networks across the 99 wide prefixes of 127.1-127.99", strangerNetworks(320), 256, 33, 32, 1, true},
+        {"a neighbour in the owner's network pipelining from one address", std::vector<std::string>(48, "127.0.0.2"), 32, 8, 8, 2,
+         true},
+        {"a connection from each of as many wide prefixes as the cap", strangerNetworks(99), 48, 26, 25, 1, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ServerOptions options = shareOptions(each.cap);
+        options.firstRequestGrace = kAnswerBound;  // the grace is not what ties are broken by here
+        QuoteServer& server = startServer(options, [&](QuoteServer& server) {
+            server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin),
+                                                             [](const HttpRequest& request) { return request.peer != "127.0.0.1"; }));
+        });
+        ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+        const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
+        const std::string ownersLogin = rawServiceRequest(kServiceLogin, loginRequest(kOwner, kOwnerPassword, key).SerializeAsString());
+
+        const int kept = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(kept, 0);
+        const std::string quote = rawServiceRequest(kServiceDynaValueData, quoteBody(server));
+        ASSERT_EQ(::send(kept, quote.data(), quote.size(), MSG_NOSIGNAL), static_cast<ssize_t>(quote.size()));
+        ASSERT_EQ(receive(kept).bytes.rfind("HTTP/1.1 200", 0), 0u);
+
+        auto wave = [&](size_t from, size_t count) {
+            return std::vector<std::string>(each.strangers.begin() + static_cast<long>(from),
+                                            each.strangers.begin() + static_cast<long>(from + count));
+        };
+        StrangersLogins strangers;
+        strangers.open(server.port(), wave(0, each.cap - 1), each.depth);
+        ASSERT_TRUE(eventually([&] { return gate.inHand() == 2 && server.network().slowRequestsWaiting() == each.cap - 3; }, kAnswerBound));
+
+        const int fresh = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(fresh, 0);
+        strangers.open(server.port(), wave(each.cap - 1, each.secondWave), each.depth);
+        const auto closedInAll = [&] { return strangers.closed() + closedNow(kept) + closedNow(fresh); };
+        ASSERT_TRUE(eventually([&] { return closedInAll() == 1 + each.secondWave; }, kAnswerBound)) << closedInAll() << " closed";
+        EXPECT_TRUE(openAndQuiet(fresh)) << "the owner's new connection was closed before its first request";
+        EXPECT_TRUE(!each.keptStays || openAndQuiet(kept)) << "the owner's kept connection was closed";
+
+        // Its logins, sent, hold something (read or not, they wait behind the held ones) while more
+        // strangers come.
+        const bool onKept = each.keptStays && openAndQuiet(kept);
+        const auto sendLogin = [&](int fd) {
+            return ::send(fd, ownersLogin.data(), ownersLogin.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ownersLogin.size());
+        };
+        ASSERT_TRUE(sendLogin(fresh));
+        ASSERT_TRUE(!onKept || sendLogin(kept));
+        strangers.open(server.port(), wave(each.cap - 1 + each.secondWave, each.thirdWave), each.depth);
+        ASSERT_TRUE(eventually([&] { return closedInAll() == 1 + each.secondWave + each.thirdWave; }, kAnswerBound))
+            << closedInAll() << " closed";
+        EXPECT_TRUE(openAndQuiet(fresh)) << "the owner's new connection was closed with its login in hand";
+        EXPECT_TRUE(!onKept || openAndQuiet(kept)) << "the owner's kept connection was closed with its login in hand";
+
+        gate.open();
+        EXPECT_EQ(loginReplyOf(receive(fresh))["result"], 0) << "the owner's login on a new connection";
+        EXPECT_TRUE(!onKept || loginReplyOf(receive(kept))["result"] == 0) << "the owner's login on its kept connection";
+        ::close(fresh);
+        ::close(kept);
+        EXPECT_EQ(HttpClient("127.0.0.1").post(server.serviceUrl(kServiceDynaValueData), quoteBody(server)).status, 200)
+            << "the owner's quote on a new connection";
+        server.stop();
+        gate.reset();
+    }
+}
+
+// A new connection that has sent nothing is the last of its holder's to make room while its first
+// request may still come, and only for that while: past it, it holds nothing. The owner's and each
+// stranger's wide prefix hold one connection each here, the strangers' with logins in hand.
+TEST_F(ClientShareTest, ANewConnectionHasABoundedWhileToSendItsFirstRequest) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds grace;
+        bool stays;
+    } cases[] = {
+        {"within its while", kAnswerBound, true},
+        {"past it", 0ms, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ServerOptions options = shareOptions(8);
+        options.firstRequestGrace = each.grace;
+        QuoteServer& server = startServer(options, [&](QuoteServer& server) {
+            server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+        });
+        const auto addresses = strangerNetworks(8);
+        StrangersLogins strangers;
+        strangers.open(server.port(), std::vector<std::string>(addresses.begin(), addresses.begin() + 7), 1);
+        ASSERT_TRUE(eventually([&] { return gate.inHand() == 2 && server.network().slowRequestsWaiting() == 5; }, kAnswerBound));
+        const int fresh = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(fresh, 0);
+        strangers.open(server.port(), {addresses.back()}, 1);
+        ASSERT_TRUE(eventually([&] { return strangers.closed() + closedNow(fresh) == 1; }, kAnswerBound));
+        EXPECT_EQ(openAndQuiet(fresh), each.stays);
+        ::close(fresh);
+        gate.open();
+        server.stop();
+        gate.reset();
+    }
+}
+
 // ---- Connections that send nothing --------------------------------------------------------------
 
 // Strangers' connections that send nothing, opened by a thread of their own: one from each address
