@@ -32,6 +32,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
+// Requests dropped with their connections before a worker took them, past which the workers'
+// queues are swept of them (or past half of what waits there).
+constexpr size_t kDroppedBeforeSweep = 64;
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
 // Connections taken from the listening socket in one pass: clients that reconnect as fast as room
@@ -174,9 +177,9 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
         if (connection.holding()) continue;
         for (size_t level = 0; level < kLevels; ++level) ++holds[level][keyOf(connection, level)];
     }
-    // What a connection holds, in the order they give way: nothing, something of its client's, and
-    // nothing yet while its first request may still come.
-    enum class Hold { Nothing, Something, FirstRequestDue };
+    // What a connection holds: nothing; a request not read yet (or, new, its first still due); a
+    // request the server has taken.
+    enum class Hold { Nothing, Unread, Taken };
     struct Candidate {
         Connections::iterator connection;
         std::array<size_t, kLevels> holderHolds;
@@ -187,25 +190,39 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
     const auto newest = std::prev(connections.end());
     for (auto it = connections.begin(); it != newest; ++it) {
         if (it->holding()) continue;
-        Candidate candidate{it, {}, Hold::Something};
+        Candidate candidate{it, {}, Hold::Taken};
         for (size_t level = 0; level < kLevels; ++level) candidate.holderHolds[level] = holds[level][keyOf(*it, level)];
-        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::FirstRequestDue;
+        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::Unread;
         else if (it->holdsNothing()) candidate.hold = Hold::Nothing;
+        else if (it->unfinished()) candidate.hold = Hold::Unread;
         candidates.push_back(candidate);
     }
-    // Whether `a` goes before `b`: of the holder holding the most, widest level first.
-    const auto goesFirst = [](const Candidate& a, const Candidate& b) {
+    // The address that gives way: of the wide prefix, network and address holding the most; among
+    // addresses holding as many, one with a connection holding nothing, then one with a request
+    // taken, last one whose connections have all just come (so that a client's new connection
+    // stays while its request is on its way).
+    const auto tieRank = [](Hold hold) { return hold == Hold::Nothing ? 0 : hold == Hold::Taken ? 1 : 2; };
+    const auto addressFirst = [&](const Candidate& a, const Candidate& b) {
         if (a.holderHolds != b.holderHolds) return a.holderHolds > b.holderHolds;
+        if (tieRank(a.hold) != tieRank(b.hold)) return tieRank(a.hold) < tieRank(b.hold);
+        return a.connection->waitingSince() < b.connection->waitingSince();
+    };
+    // Of its connections: one holding nothing, then one whose request is not read yet, and only then
+    // one whose request the server has taken (the one with the most requests waiting first).
+    const auto connectionFirst = [](const Candidate& a, const Candidate& b) {
         if (a.hold != b.hold) return a.hold < b.hold;
         const size_t aWaiting = a.connection->requestsWaiting(), bWaiting = b.connection->requestsWaiting();
         if (aWaiting != bWaiting) return aWaiting > bWaiting;
         return a.connection->waitingSince() < b.connection->waitingSince();
     };
     while (!candidates.empty()) {
-        auto chosen = std::min_element(candidates.begin(), candidates.end(), goesFirst);
-        // One whose client has begun to send, though none of it is read yet, holds something.
-        if (chosen->hold != Hold::Something && bytesWaiting(chosen->connection->fd)) {
-            chosen->hold = Hold::Something;
+        const std::string_view address = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
+        auto chosen = candidates.end();
+        for (auto it = candidates.begin(); it != candidates.end(); ++it)
+            if (it->connection->origin.address == address && (chosen == candidates.end() || connectionFirst(*it, *chosen))) chosen = it;
+        // One whose client has begun to send, though none of it is read yet, holds a request.
+        if (chosen->hold == Hold::Nothing && bytesWaiting(chosen->connection->fd)) {
+            chosen->hold = Hold::Unread;
             continue;
         }
         discard(connections, chosen->connection, byId);
@@ -216,6 +233,7 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
 SocketServer::Connections::iterator SocketServer::discard(Connections& connections, Connections::iterator connection,
                                                           ConnectionsById& byId) {
     *connection->gone = true;
+    if (connection->working) ++droppedRequests_;
     if (connection->pending && connection->pending->held) release(*connection->pending->held);
     ::close(connection->fd);
     freedSinceTrim_ += connection->in.capacity() + connection->out.capacity() + (connection->rest ? connection->rest->heldBytes() : 0);
@@ -266,6 +284,16 @@ size_t SocketServer::keepWithinBudget(Connections& connections) {
         ++connectionsClosedForMemory_;
     }
     return held;
+}
+
+void SocketServer::letGoOfDroppedRequests() {
+    // Sweeping the queues costs what waits there: done once as many have been dropped as half of
+    // what waits, it costs a share of what came.
+    const size_t waiting = quickPool_->jobsWaiting() + slowPool_->jobsWaiting();
+    if (droppedRequests_ < std::max<size_t>(kDroppedBeforeSweep, waiting / 2)) return;
+    droppedRequests_ = 0;
+    quickPool_->runDropped();
+    slowPool_->runDropped();
 }
 
 void SocketServer::returnFreedMemory() {
@@ -374,7 +402,9 @@ void SocketServer::start(const std::string& host, uint16_t port) {
             bound = bindTo(listenFd_, address, port);
         }
     }
-    if (!bound || ::listen(listenFd_, 64) != 0) {
+    // Room for every handshake that strangers reconnecting at once keep under way: the kernel drops
+    // one that finds the queue full, and its client tries again only a second or more later.
+    if (!bound || ::listen(listenFd_, SOMAXCONN) != 0) {
         int saved = errno;
         ::close(listenFd_);
         listenFd_ = -1;
@@ -488,13 +518,13 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
                 }
                 finish({id, requestBytes, std::move(answer)});
             },
-            std::move(*turn));
+            std::move(*turn), gone);
     };
     // By wide prefix, network, then address: what one client has sent on many connections, or many
     // clients of one network or wide prefix, waits behind itself.
     WorkTurn byClient;
     byClient.from = connection.origin;
-    quickPool_->post(std::move(job), std::move(byClient));
+    quickPool_->post(std::move(job), std::move(byClient), connection.gone);
 }
 
 Answer SocketServer::answerRequest(HttpRequest& request) {
@@ -734,6 +764,7 @@ void SocketServer::run() {
                 if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
             }
         }
+        letGoOfDroppedRequests();
 
     }
     while (!connections.empty()) discard(connections, connections.begin(), byId);

@@ -127,22 +127,25 @@ public:
         std::function<Answer(const HttpRequest&)> http;
         std::function<Answer(int status)> httpError;  // a request that could not be read
         // The turn of a request the slow pool answers; none (or no function): the quick pool
-        // answers it. Called on a quick worker; the server sets the turn's network and client.
+        // answers it. Called on a quick worker; the server sets where the turn's request came from.
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
     // A new client is always let in. At `maxConnections` open connections (held answers have a
-    // budget of their own) one connection makes room: of the holder of the most connections,
-    // counted over every connection it holds, whatever each holds: the wide prefix holding the most
+    // budget of their own) one connection makes room, of the holder of the most connections counted
+    // over every connection it holds, whatever each holds: the wide prefix holding the most
     // (ClientNetwork.h), inside it the network holding the most, inside that the address, each
     // counted with the connection just accepted, so that a holder of few never loses one to a holder
-    // of many. Among one holder's (or holders' holding as many), a connection holding nothing (idle,
-    // or a refused body being dropped) goes first, as HTTP lets a server close one, its client
-    // sending again on a new one; then one holding something (a request arriving, with the workers,
-    // queued or its answer going out: the one with the most requests waiting, then the one that has
-    // waited longest); and last a new connection within `firstRequestGrace` of its accept that has
-    // sent nothing yet, so that a client's next request, sent as it connects, is answered. A
-    // connection whose bytes have come but are not read yet holds something. A request must arrive
+    // of many. Among addresses holding as many, one with a connection holding nothing gives way
+    // first, then one with a request the server has taken, and last one whose connections have all
+    // just come, so that a client's new connection stays while its request is on its way. Of the
+    // address's connections, one holding nothing goes first (idle, as HTTP lets a server close one,
+    // its client sending again on a new one, or a refused body being dropped); then one whose
+    // request is not read yet (arriving, come but unread, or its first still due: within
+    // `firstRequestGrace` of its accept, after which a connection that has sent nothing holds
+    // nothing); and last one holding a request the server has taken (with the workers, queued or
+    // its answer going out: the one with the most requests waiting, then the one that has waited
+    // longest), whose request, if no worker has begun it, goes unanswered. A request must arrive
     // whole within `requestDeadline` of its first byte, however its bytes trickle in (else 408 and
     // the connection closes); one refused from its head (`limits`: a body larger than its route
     // takes) is answered at once and its body read and dropped within that time. Past its budget,
@@ -221,6 +224,10 @@ private:
     size_t keepWithinBudget(Connections& connections);
     // Gives freed memory back to the system once enough has been let go.
     void returnFreedMemory();
+    // Lets go at once of the requests of connections that have gone, still waiting for a worker,
+    // once there are enough of them: a stranger whose connections are closed to make room, opening
+    // new ones as fast, would else leave them piling up behind the work still wanted.
+    void letGoOfDroppedRequests();
 
     Handlers handlers_;
     HttpLimits limits_;
@@ -232,6 +239,7 @@ private:
     size_t inHandBytes_ = 0;     // requests with the workers, whether their clients are still there or not
     std::atomic<size_t> decoding_{0};  // what the workers make of the requests they have (decodingBytes)
     size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
+    size_t droppedRequests_ = 0;  // with the workers when their connection went, since the last sweep
     std::chrono::steady_clock::time_point lastTrim_{};
     std::atomic<uint64_t> bodiesRefused_{0};
     std::atomic<uint64_t> connectionsClosedForMemory_{0};

@@ -101,19 +101,39 @@ auto takeTurn(Turns& turns) -> std::decay_t<decltype(turns.jobs.front())> {
     return job;
 }
 
-// Adds the turns waiting at each level under `turns` (its own first) to `counts`, and returns the jobs.
+// Moves the jobs under `turns` whose poster has dropped them to `out`; keys with nothing left waiting leave.
+template <class Turns, class Jobs>
+void takeDropped(Turns& turns, Jobs& out) {
+    for (auto job = turns.jobs.begin(); job != turns.jobs.end();) {
+        if (job->dropped && *job->dropped) {
+            out.push_back(std::move(*job));
+            job = turns.jobs.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    for (auto inside = turns.byKey.begin(); inside != turns.byKey.end();) {
+        takeDropped(*inside->second, out);
+        if (!inside->second->empty()) {
+            ++inside;
+            continue;
+        }
+        std::erase(turns.order, inside->first);
+        inside = turns.byKey.erase(inside);
+    }
+}
+
+// Adds the turns waiting at each level under `turns` (its own first) to `counts`.
 template <class Turns>
-size_t countWaiting(const Turns& turns, size_t* counts, size_t levels) {
-    size_t jobs = turns.jobs.size();
-    if (levels == 0) return jobs;
+void countTurns(const Turns& turns, size_t* counts, size_t levels) {
+    if (levels == 0) return;
     counts[0] += turns.order.size();
-    for (const auto& [key, inside] : turns.byKey) jobs += countWaiting(*inside, counts + 1, levels - 1);
-    return jobs;
+    for (const auto& [key, inside] : turns.byKey) countTurns(*inside, counts + 1, levels - 1);
 }
 
 }  // namespace
 
-void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
+void WorkerPool::post(std::function<void()> job, WorkTurn turn, std::shared_ptr<const std::atomic<bool>> dropped) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
@@ -121,33 +141,48 @@ void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
         const Place place = placeOf(lane, turn);
         Turns* at = &lane;
         for (const auto& key : place.keys) at = &join(*at, key);
-        join(*at, turnOf(at, turn.owner)).jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner});
+        join(*at, turnOf(at, turn.owner)).jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner, std::move(dropped)});
         if (turn.ownersOneTurn) ++placeOfOwner_.try_emplace({turn.lane, turn.owner}, place).first->second.jobs;
+        ++jobsWaiting_;
     }
     wake_.notify_one();
 }
 
+void WorkerPool::unplace(const Job& job) {
+    if (!job.placed) return;
+    auto place = placeOfOwner_.find({job.lane, job.owner});
+    if (--place->second.jobs == 0) placeOfOwner_.erase(place);
+}
+
 std::function<void()> WorkerPool::takeNext() {
     Job job = takeTurn(lanes_);
-    if (job.placed) {
-        auto place = placeOfOwner_.find({job.lane, job.owner});
-        if (--place->second.jobs == 0) placeOfOwner_.erase(place);
-    }
+    unplace(job);
+    --jobsWaiting_;
     return std::move(job.run);
+}
+
+void WorkerPool::runDropped() {
+    std::vector<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        takeDropped(lanes_, dropped);
+        for (const auto& job : dropped) unplace(job);
+        jobsWaiting_ -= dropped.size();
+    }
+    for (auto& job : dropped) job.run();
 }
 
 WorkerPool::TurnsWaiting WorkerPool::turnsWaiting() {
     std::lock_guard lock(mutex_);
     // The lanes, the client's levels, the owners.
     size_t counts[kClientLevels + 2] = {};
-    countWaiting(lanes_, counts, kClientLevels + 2);
+    countTurns(lanes_, counts, kClientLevels + 2);
     return {counts[1], counts[2], counts[3], counts[4]};
 }
 
 size_t WorkerPool::jobsWaiting() {
     std::lock_guard lock(mutex_);
-    size_t counts[kClientLevels + 2] = {};
-    return countWaiting(lanes_, counts, kClientLevels + 2);
+    return jobsWaiting_;
 }
 
 void WorkerPool::stop() {
@@ -156,6 +191,7 @@ void WorkerPool::stop() {
         stopping_ = true;
         lanes_ = {};
         placeOfOwner_.clear();
+        jobsWaiting_ = 0;
     }
     wake_.notify_all();
     watcherWake_.notify_all();

@@ -20,6 +20,7 @@
 #include "ClientNetwork.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -62,7 +63,12 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void post(std::function<void()> job, WorkTurn turn = {});
+    // `dropped`, when given, is set once the job's poster no longer wants its work done: the job
+    // then only lets go of what it holds, and `runDropped` may run it out of its turn.
+    void post(std::function<void()> job, WorkTurn turn = {}, std::shared_ptr<const std::atomic<bool>> dropped = {});
+    // Runs now, on the calling thread, the waiting jobs whose `dropped` is set, so that what they
+    // hold goes at once rather than wait for their turns behind the work still wanted.
+    void runDropped();
     // Runs the jobs already running to their end, drops those still waiting and joins the threads.
     void stop();
     // The turns waiting in all lanes: the wide prefixes', the networks' inside them, the clients'
@@ -84,6 +90,7 @@ private:
         bool placed = false;  // counted in `placeOfOwner_`
         std::string lane;
         std::string owner;
+        std::shared_ptr<const std::atomic<bool>> dropped;
     };
     // Keys with something waiting take turns: each has one turn in `order`, the next one first. The
     // levels under the root are the lanes, then the client's (ClientOrigin, widest first), then the
@@ -106,6 +113,8 @@ private:
     void watchForStarvedJobs();
     // The job whose turn it is (under the mutex; one must be waiting).
     std::function<void()> takeNext();
+    // What is kept for a job of the lane leaving its turn (under the mutex).
+    void unplace(const Job& job);
     // Where in `lane` a job of `turn` waits.
     Place placeOf(const Turns& lane, const WorkTurn& turn) const;
     // The turn among `turns` (none: no key waits there yet) that `name` takes: its own, or past
@@ -117,6 +126,7 @@ private:
     std::condition_variable wake_;
     const std::string turnKey_;  // the secret of the shared turns
     Turns lanes_;
+    size_t jobsWaiting_ = 0;
     std::map<std::pair<std::string, std::string>, Place> placeOfOwner_;  // by lane and owner
     bool stopping_ = false;
     std::vector<std::unique_ptr<Worker>> workers_;

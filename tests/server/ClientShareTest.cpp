@@ -1,11 +1,12 @@
-// What one client address, or many addresses of a few networks, get when they open many
-// connections, pipeline requests on each or hold connections that send nothing: at the connection
-// cap a new client is let in, room is made from connections with nothing in hand, of the network
-// and address holding the most (never from one holding few, nor from a request the server has
-// taken while another has nothing in hand), a login queued on a connection that goes is never
-// hashed, and the quick workers take another network's request between the flood's.
-// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 and beyond) than
-// the owner (127.0.0.1).
+// What one client address, or many addresses of a few networks or of many wide prefixes, get when
+// they open many connections, pipeline requests on each, hold logins in hand or hold connections
+// that send nothing: at the connection cap a new client is let in, room is made from the wide
+// prefix, network and address holding the most connections, counted over all they hold (never
+// from one holding fewer), of them first a connection holding nothing and last a new one whose
+// first request may still come; a login queued on a connection that goes is never hashed, and the
+// quick workers take another wide prefix's request between the flood's.
+// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 to 127.99.0.0/16)
+// than the owner (127.0.0.1).
 
 #include "ServerTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -504,6 +507,66 @@ TEST_F(ClientShareTest, ANewConnectionHasABoundedWhileToSendItsFirstRequest) {
         server.stop();
         gate.reset();
     }
+}
+
+// A neighbour opens connection after connection, each with a login, past a small cap: each one
+// that goes has its login taken (queued behind the held ones), never hashed. What such logins hold
+// is let go of once enough of them have gone, not when their turns come behind the work still
+// wanted, so the memory they hold stays bounded however many come.
+TEST_F(ClientShareTest, LoginsOfConnectionsClosedToMakeRoomAreLetGoOfWithoutWaitingForTheirTurn) {
+    constexpr size_t kCap = 8, kConnections = 400;
+    QuoteServer& server = startServer(shareOptions(kCap), [&](QuoteServer& server) {
+        server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+    });
+    StrangersLogins strangers;
+    for (size_t i = 0; i < kConnections; ++i) {
+        strangers.open(server.port(), {"127.0.0.2"}, 1);
+        const size_t closed = i + 1 > kCap ? i + 1 - kCap : 0;
+        ASSERT_TRUE(eventually([&] { return strangers.closed() == closed; }, kAnswerBound)) << i;
+    }
+    const size_t login = rawServiceRequest(kServiceLogin, madeUpLogin(0)).size() + 8;
+    // The cap's logins, and at most as many of those gone as wait beside them, or a sweep's worth.
+    const size_t most = (2 * kCap + 64) * login;
+    EXPECT_TRUE(eventually([&] { return server.network().bufferedBytes() <= most; }, kAnswerBound))
+        << server.network().bufferedBytes() << " bytes held for " << server.network().slowRequestsWaiting() << " logins waiting";
+    EXPECT_LE(server.network().slowRequestsWaiting(), 2 * kCap + 64);
+}
+
+// Strangers from a thousand networks (fewer where the system queues fewer) start their connections
+// all at once. The queue of connections the server has not accepted yet still has room for the
+// owner's handshake, which the kernel would else drop, the owner's client trying again only a
+// second or more later: its connection is made at once (the bound only ends a failing test) and
+// its quote answered.
+TEST_F(ClientShareTest, AStrangersBurstOfConnectionsLeavesRoomForTheOwnersHandshake) {
+    QuoteServer& server = startServer(shareOptions(256));
+    const sockaddr_in to = loopbackAddress(server.port());
+    const auto from = [](const std::string& address) {
+        sockaddr_in local = loopbackAddress();
+        ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+        return local;
+    };
+    // As many as the system lets such a queue hold, less a few.
+    size_t queueBound = 128;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> queueBound;
+    std::vector<int> burst;
+    for (const auto& address : strangerNetworks(std::min<size_t>(1000, queueBound - 32))) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const sockaddr_in local = from(address);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0) << address;
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);  // under way
+        burst.push_back(fd);
+    }
+    const int owner = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in local = from("127.0.0.1");
+    ASSERT_EQ(::bind(owner, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    const timeval bound{0, 500000};  // a dropped handshake is sent again after a second
+    setsockopt(owner, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    EXPECT_EQ(::connect(owner, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << "the owner's handshake was dropped";
+    const std::string quote = rawServiceRequest(kServiceDynaValueData, quoteBody(server));
+    ASSERT_EQ(::send(owner, quote.data(), quote.size(), MSG_NOSIGNAL), static_cast<ssize_t>(quote.size()));
+    EXPECT_EQ(receive(owner).bytes.rfind("HTTP/1.1 200", 0), 0u);
+    ::close(owner);
+    for (int fd : burst) ::close(fd);
 }
 
 // ---- Connections that send nothing --------------------------------------------------------------

@@ -199,6 +199,36 @@ TEST(WorkerPool, WidePrefixesTakeTurnsBeforeTheirNetworksAndThoseBeforeTheirAddr
     for (const auto& each : cases) EXPECT_EQ(orderOf(each.posts), each.order) << each.what;
 }
 
+// A job its poster has dropped runs at once when asked (it then only lets go of what it holds),
+// on the asking thread and out of its turn; the others keep theirs, and keep their order.
+TEST(WorkerPool, DroppedJobsRunOutOfTheirTurnWhenAsked) {
+    HeldPool held;
+    std::vector<std::string> order;
+    std::promise<void> finished;
+    const auto ran = [&](const char* name) {
+        return [&, name] {
+            order.push_back(name);
+            if (order.size() == 4) finished.set_value();
+        };
+    };
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    const auto origin = originOf("127.1.0.1");
+    held.pool.post(ran("wanted"), WorkTurn{"names", "x", false, origin});
+    held.pool.post(ran("dropped"), WorkTurn{"names", "y", false, origin}, dropped);
+    held.pool.post(ran("kept"), WorkTurn{"names", "y", false, origin}, std::make_shared<std::atomic<bool>>(false));
+    held.pool.post(ran("last"));
+    held.pool.runDropped();
+    EXPECT_TRUE(order.empty()) << "a job not dropped ran out of its turn";
+    EXPECT_EQ(held.pool.jobsWaiting(), 4u);
+    *dropped = true;
+    held.pool.runDropped();
+    EXPECT_EQ(order, std::vector<std::string>{"dropped"});
+    EXPECT_EQ(held.pool.jobsWaiting(), 3u);
+    held.release();
+    finished.get_future().wait();
+    EXPECT_EQ(order, (std::vector<std::string>{"dropped", "wanted", "last", "kept"}));
+}
+
 std::string hex(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%x", value);
