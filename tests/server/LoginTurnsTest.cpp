@@ -147,44 +147,52 @@ bool pageSays(QuoteServer& server, HttpClient& client, const std::string& path, 
 
 std::string madeUpName(int connection, int i) { return "1760" + std::to_string(1000000 + connection * 10000 + i); }
 
+// Logins of made-up names, and QQ sign-ins of made-up numbers, a new one each time.
+FloodOf madeUpNames(QuoteServer& server) {
+    return FloodOf{server.serviceUrl(kServiceLogin), [](int c, int i) { return loginBody(madeUpName(c, i), "guess"); }};
+}
+FloodOf madeUpQQNumbers(QuoteServer& server) {
+    return FloodOf{server.baseUrl() + "/qq/authorize",
+                   [](int c, int i) { return "appid=100&number=" + std::to_string(20000000 + c * 10000 + i) + "&password=guess"; }};
+}
+
+// The owner's requests of the slow workers, from the owner's address.
+const OwnerRequest kOwnersLogin = {"the owner's login without a key", [](QuoteServer& server, HttpClient& client) {
+                                       return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0;
+                                   }};
+const OwnerRequest kOwnersKeyedLogin = {"the owner's keyed login", [](QuoteServer& server, HttpClient& client) {
+                                            const std::string key =
+                                                server.users().issueLogin(server.users().findByName(kMember)->id, std::nullopt)->deviceKey;
+                                            return loginOf(server, client, loginBody(kMember, "pw1", key))["result"] == 0;
+                                        }};
+const OwnerRequest kOwnersSignUp = {"a sign-up", [](QuoteServer& server, HttpClient& client) {
+                                        return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123",
+                                                        "注册成功");
+                                    }};
+const OwnerRequest kOwnersResetCode = {"a reset code", [](QuoteServer& server, HttpClient& client) {
+                                           return pageSays(server, client, "/zentar/Account/resetmobilewhite",
+                                                           std::string("step=code&mobile=") + kMember, "验证码已发送至");
+                                       }};
+const OwnerRequest kOwnersQQSignIn = {"a QQ sign-in", [](QuoteServer& server, HttpClient& client) {
+                                          return pageSays(server, client, "/qq/authorize", "appid=100&number=10001&password=qqpw", "授权成功");
+                                      }};
+
 // ---- Floods from other addresses ---------------------------------------------------------------
 
 TEST(LoginTurnsByClientTest, MadeUpNamesFromOtherAddressesHoldUpTheOwnersLoginByATurnPerAddress) {
     expectOneTurnPerFloodingAddress(
-        [](QuoteServer& server) {
-            return FloodOf{server.serviceUrl(kServiceLogin), [](int c, int i) { return loginBody(madeUpName(c, i), "guess"); }};
-        },
-        {{"the owner's login without a key",
-          [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0; }},
+        madeUpNames,
+        {kOwnersLogin,
          {"a wrong login of the owner's name",
           [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "wrong"))["result"] == 1; }}});
 }
 
 TEST(LoginTurnsByClientTest, MadeUpNamesFromManyNetworksHoldUpTheOwnersLoginByATurnPerWidePrefix) {
-    expectTurnsAtMost(
-        [](QuoteServer& server) {
-            return FloodOf{server.serviceUrl(kServiceLogin), [](int c, int i) { return loginBody(madeUpName(c, i), "guess"); }};
-        },
-        {{"the owner's login without a key",
-          [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0; }}},
-        kOtherNetworks);
+    expectTurnsAtMost(madeUpNames, {kOwnersLogin}, kOtherNetworks);
 }
 
 TEST(LoginTurnsByClientTest, MadeUpQQNumbersFromManyNetworksHoldUpTheOwnersFormsByATurnPerWidePrefix) {
-    expectTurnsAtMost(
-        [](QuoteServer& server) {
-            return FloodOf{server.baseUrl() + "/qq/authorize",
-                           [](int c, int i) { return "appid=100&number=" + std::to_string(20000000 + c * 10000 + i) + "&password=guess"; }};
-        },
-        {{"a reset code",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/zentar/Account/resetmobilewhite", std::string("step=code&mobile=") + kMember, "验证码已发送至");
-          }},
-         {"a sign-up",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123", "注册成功");
-          }}},
-        {kOneWidePrefix});
+    expectTurnsAtMost(madeUpQQNumbers, {kOwnersResetCode, kOwnersSignUp}, {kOneWidePrefix});
 }
 
 // One member's own keyed logins from 250 networks, of one wide prefix or of five, take that
@@ -198,30 +206,12 @@ TEST(LoginTurnsByClientTest, OneMembersKeyedLoginsFromManyNetworksHoldUpTheOwner
             const std::string body = loginBody(name, "flood1", issued->deviceKey);
             return FloodOf{server.serviceUrl(kServiceLogin), [body](int, int) { return body; }};
         },
-        {{"the owner's keyed login", [](QuoteServer& server, HttpClient& client) {
-              const std::string key = server.users().issueLogin(server.users().findByName(kMember)->id, std::nullopt)->deviceKey;
-              return loginOf(server, client, loginBody(kMember, "pw1", key))["result"] == 0;
-          }}},
+        {kOwnersKeyedLogin},
         {kOneWidePrefix, {"250 networks across 5 wide prefixes", strangerNetworks(250, 5), 1}});
 }
 
 TEST(LoginTurnsByClientTest, MadeUpQQNumbersFromOtherAddressesHoldUpTheOwnersFormsByATurnPerAddress) {
-    expectOneTurnPerFloodingAddress(
-        [](QuoteServer& server) {
-            return FloodOf{server.baseUrl() + "/qq/authorize",
-                           [](int c, int i) { return "appid=100&number=" + std::to_string(20000000 + c * 10000 + i) + "&password=guess"; }};
-        },
-        {{"a sign-up",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123", "注册成功");
-          }},
-         {"a reset code",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/zentar/Account/resetmobilewhite", std::string("step=code&mobile=") + kMember, "验证码已发送至");
-          }},
-         {"a QQ sign-in", [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/qq/authorize", "appid=100&number=10001&password=qqpw", "授权成功");
-          }}});
+    expectOneTurnPerFloodingAddress(madeUpQQNumbers, {kOwnersSignUp, kOwnersResetCode, kOwnersQQSignIn});
 }
 
 // `accounts` members, each looping its own logins with its own device key on a connection of its own.
@@ -237,12 +227,6 @@ std::function<FloodOf(QuoteServer&)> manyAccountsKeyedLogins(int accounts) {
         return FloodOf{server.serviceUrl(kServiceLogin), [bodies](int c, int) { return bodies[static_cast<size_t>(c) % bodies.size()]; }};
     };
 }
-
-const OwnerRequest kOwnersKeyedLogin = {"the owner's keyed login", [](QuoteServer& server, HttpClient& client) {
-                                            const std::string key =
-                                                server.users().issueLogin(server.users().findByName(kMember)->id, std::nullopt)->deviceKey;
-                                            return loginOf(server, client, loginBody(kMember, "pw1", key))["result"] == 0;
-                                        }};
 
 // Many members, each looping its own logins with its own device key: the keyed lane is theirs and
 // the owner's alike, and the owner's address takes its turn there.
@@ -268,17 +252,7 @@ TEST(LoginTurnsTest, AMembersKeyedLoginFloodHoldsUpOnlyThatMember) {
             return FloodOf{server.serviceUrl(kServiceLogin), [body](int, int) { return body; },
                            [body](const HttpRequest& request) { return request.body == body; }};
         },
-        {kOwnersKeyedLogin,
-         {"another member's login without a key",
-          [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "pw1"))["result"] == 0; }},
-         {"a sign-up",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123", "注册成功");
-          }},
-         {"a QQ sign-in",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/qq/authorize", "appid=100&number=10001&password=qqpw", "授权成功");
-          }}},
+        {kOwnersKeyedLogin, kOwnersLogin, kOwnersSignUp, kOwnersQQSignIn},
         {{"the owner's address", {kOwnerAddress}, 1}});
 }
 
@@ -295,14 +269,8 @@ TEST(LoginTurnsTest, MadeUpNamesTakeTurnsLikeAccountsAndTheFormsDoNotWaitForThem
           [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody(kMember, "wrong"))["result"] == 1; }},
          {"a wrong login of a name that is none",
           [](QuoteServer& server, HttpClient& client) { return loginOf(server, client, loginBody("13900139001", "wrong"))["result"] == 1; }},
-         {"a sign-up",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/zentar/Account/regmobilewhite", "mobile=13700137001&password=abc123", "注册成功");
-          }},
-         {"a QQ sign-in",
-          [](QuoteServer& server, HttpClient& client) {
-              return pageSays(server, client, "/qq/authorize", "appid=100&number=10001&password=qqpw", "授权成功");
-          }},
+         kOwnersSignUp,
+         kOwnersQQSignIn,
          {"a QQ number that is none",
           [](QuoteServer& server, HttpClient& client) {
               return pageSays(server, client, "/qq/authorize", "appid=100&number=20002&password=qqpw", "QQ号码或密码错误");
