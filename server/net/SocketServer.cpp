@@ -177,9 +177,10 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
         if (connection.holding()) continue;
         for (size_t level = 0; level < kLevels; ++level) ++holds[level][keyOf(connection, level)];
     }
-    // What a connection holds: nothing; a request not read yet (or, new, its first still due); a
-    // request the server has taken.
-    enum class Hold { Nothing, Unread, Taken };
+    // What a connection holds: nothing; a request on its way, none of it read yet (a new
+    // connection's first, still due, or bytes come and not read); a request partly read; a request
+    // the server has taken.
+    enum class Hold { Nothing, OnItsWay, Arriving, Taken };
     struct Candidate {
         Connections::iterator connection;
         std::array<size_t, kLevels> holderHolds;
@@ -192,37 +193,42 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
         if (it->holding()) continue;
         Candidate candidate{it, {}, Hold::Taken};
         for (size_t level = 0; level < kLevels; ++level) candidate.holderHolds[level] = holds[level][keyOf(*it, level)];
-        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::Unread;
+        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::OnItsWay;
         else if (it->holdsNothing()) candidate.hold = Hold::Nothing;
-        else if (it->unfinished()) candidate.hold = Hold::Unread;
+        else if (it->unfinished()) candidate.hold = Hold::Arriving;
         candidates.push_back(candidate);
     }
     // The address that gives way: of the wide prefix, network and address holding the most; among
     // addresses holding as many, one with a connection holding nothing, then one with a request
-    // taken, last one whose connections have all just come (so that a client's new connection
-    // stays while its request is on its way).
-    const auto tieRank = [](Hold hold) { return hold == Hold::Nothing ? 0 : hold == Hold::Taken ? 1 : 2; };
+    // partly read, then one with a request taken, last one whose requests are all on their way (so
+    // that a client's new connection stays while its request comes).
+    const auto tieRank = [](Hold hold) {
+        return hold == Hold::Nothing ? 0 : hold == Hold::Arriving ? 1 : hold == Hold::Taken ? 2 : 3;
+    };
     const auto addressFirst = [&](const Candidate& a, const Candidate& b) {
         if (a.holderHolds != b.holderHolds) return a.holderHolds > b.holderHolds;
         if (tieRank(a.hold) != tieRank(b.hold)) return tieRank(a.hold) < tieRank(b.hold);
         return a.connection->waitingSince() < b.connection->waitingSince();
     };
-    // Of its connections: one holding nothing, then one whose request is not read yet, and only then
-    // one whose request the server has taken (the one with the most requests waiting first).
-    const auto connectionFirst = [](const Candidate& a, const Candidate& b) {
-        if (a.hold != b.hold) return a.hold < b.hold;
+    // Of its connections: one holding nothing, then one whose request is not read whole yet, and
+    // only then one whose request the server has taken (the one with the most requests waiting first).
+    const auto ownRank = [](Hold hold) { return hold == Hold::Nothing ? 0 : hold == Hold::Taken ? 2 : 1; };
+    const auto connectionFirst = [&](const Candidate& a, const Candidate& b) {
+        if (ownRank(a.hold) != ownRank(b.hold)) return ownRank(a.hold) < ownRank(b.hold);
         const size_t aWaiting = a.connection->requestsWaiting(), bWaiting = b.connection->requestsWaiting();
         if (aWaiting != bWaiting) return aWaiting > bWaiting;
         return a.connection->waitingSince() < b.connection->waitingSince();
     };
     while (!candidates.empty()) {
-        const std::string_view address = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
+        const auto& giving = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
         auto chosen = candidates.end();
-        for (auto it = candidates.begin(); it != candidates.end(); ++it)
-            if (it->connection->origin.address == address && (chosen == candidates.end() || connectionFirst(*it, *chosen))) chosen = it;
+        for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+            if (it->connection->origin.address != giving) continue;
+            if (chosen == candidates.end() || connectionFirst(*it, *chosen)) chosen = it;
+        }
         // One whose client has begun to send, though none of it is read yet, holds a request.
         if (chosen->hold == Hold::Nothing && bytesWaiting(chosen->connection->fd)) {
-            chosen->hold = Hold::Unread;
+            chosen->hold = Hold::OnItsWay;
             continue;
         }
         discard(connections, chosen->connection, byId);

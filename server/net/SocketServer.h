@@ -137,17 +137,18 @@ public:
     // (ClientNetwork.h), inside it the network holding the most, inside that the address, each
     // counted with the connection just accepted, so that a holder of few never loses one to a holder
     // of many. Among addresses holding as many, one with a connection holding nothing gives way
-    // first, then one with a request the server has taken, and last one whose connections have all
-    // just come, so that a client's new connection stays while its request is on its way. Of the
-    // address's connections, one holding nothing goes first (idle, as HTTP lets a server close one,
-    // its client sending again on a new one, or a refused body being dropped); then one whose
-    // request is not read yet (arriving, come but unread, or its first still due: within
-    // `firstRequestGrace` of its accept, after which a connection that has sent nothing holds
-    // nothing); and last one holding a request the server has taken (with the workers, queued or
-    // its answer going out: the one with the most requests waiting, then the one that has waited
-    // longest), whose request, if no worker has begun it, goes unanswered. A request must arrive
-    // whole within `requestDeadline` of its first byte, however its bytes trickle in (else 408 and
-    // the connection closes); one refused from its head (`limits`: a body larger than its route
+    // first, then one with a request partly read, then one with a request the server has taken,
+    // and last one whose requests are all on their way (come and not read yet, or a new
+    // connection's first still due: within `firstRequestGrace` of its accept, after which a
+    // connection that has sent nothing holds nothing), so that a client's new connection stays
+    // while its request comes. Of the address's connections, one holding nothing goes first (idle,
+    // as HTTP lets a server close one, its client sending again on a new one, or a refused body
+    // being dropped); then one whose request is not read whole yet; and last one holding a request
+    // the server has taken (with the workers, queued or its answer going out: the one with the most
+    // requests waiting, then the one that has waited longest), whose request, if no worker has
+    // begun it, goes unanswered and is soon let go of (letGoOfDroppedRequests). A request must
+    // arrive whole within `requestDeadline` of its first byte, however its bytes trickle in (else
+    // 408 and the connection closes); one refused from its head (`limits`: a body larger than its route
     // takes) is answered at once and its body read and dropped within that time. Past its budget,
     // the oldest held answer is given its answer at once. Requests being received or answered and
     // answers not yet sent hold at most `memoryBudget` in all: a request larger than

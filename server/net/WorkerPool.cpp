@@ -141,7 +141,8 @@ void WorkerPool::post(std::function<void()> job, WorkTurn turn, std::shared_ptr<
         const Place place = placeOf(lane, turn);
         Turns* at = &lane;
         for (const auto& key : place.keys) at = &join(*at, key);
-        join(*at, turnOf(at, turn.owner)).jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner, std::move(dropped)});
+        Turns& owner = join(*at, turnOf(at, turn.owner));
+        owner.jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner, std::move(dropped)});
         if (turn.ownersOneTurn) ++placeOfOwner_.try_emplace({turn.lane, turn.owner}, place).first->second.jobs;
         ++jobsWaiting_;
     }

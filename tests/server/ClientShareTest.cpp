@@ -509,6 +509,44 @@ TEST_F(ClientShareTest, ANewConnectionHasABoundedWhileToSendItsFirstRequest) {
     }
 }
 
+// Strangers hold as many connections in each wide prefix as the owner does, each trickling a
+// request it never ends: among holders holding as many, a request partly read gives way before one
+// the server has taken, so the owner's login in hand stays and is answered.
+TEST_F(ClientShareTest, AtTheCapARequestTricklingInGivesWayBeforeTheOwnersLoginInHand) {
+    constexpr size_t kCap = 8;
+    QuoteServer& server = startServer(shareOptions(kCap), [&](QuoteServer& server) {
+        server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+    });
+    ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+    const int owner = connectLoopback(server.port(), "127.0.0.1");
+    ASSERT_GE(owner, 0);
+    const std::string login = rawServiceRequest(kServiceLogin, loginRequest(kOwner, kOwnerPassword).SerializeAsString());
+    ASSERT_EQ(::send(owner, login.data(), login.size(), MSG_NOSIGNAL), static_cast<ssize_t>(login.size()));
+    ASSERT_TRUE(eventually([&] { return gate.inHand() == 1; }, kAnswerBound));
+    const size_t held = login.size() + decodingBytes(login.size());  // the owner's login, with a worker
+
+    const std::string begun = "POST /?protoID=20000 HTTP/1.1\r\n";
+    const auto addresses = strangerNetworks(kCap);
+    std::vector<int> strangers;
+    auto trickle = [&](const std::string& address) {
+        strangers.push_back(connectLoopback(server.port(), address));
+        ASSERT_GE(strangers.back(), 0);
+        ASSERT_EQ(::send(strangers.back(), begun.data(), begun.size(), MSG_NOSIGNAL), static_cast<ssize_t>(begun.size()));
+    };
+    for (size_t i = 0; i + 1 < kCap; ++i) trickle(addresses[i]);
+    // Every stranger's bytes are read: its request is partly in.
+    ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == held + (kCap - 1) * begun.size(); }, kAnswerBound))
+        << server.network().bufferedBytes();
+    trickle(addresses.back());
+    ASSERT_TRUE(eventually([&] { return closedNow(owner) + std::count_if(strangers.begin(), strangers.end(), closedNow) == 1; },
+                           kAnswerBound));
+    EXPECT_TRUE(openAndQuiet(owner)) << "the owner's login in hand made room for a stranger's trickle";
+    gate.open();
+    EXPECT_EQ(loginReplyOf(receive(owner))["result"], 0);
+    ::close(owner);
+    for (int fd : strangers) ::close(fd);
+}
+
 // A neighbour opens connection after connection, each with a login, past a small cap: each one
 // that goes has its login taken (queued behind the held ones), never hashed. What such logins hold
 // is let go of once enough of them have gone, not when their turns come behind the work still
