@@ -38,7 +38,16 @@
 // - a fresh server's start-up, and its first community list a year after the portfolios' first days
 //   (the days of trading between made then): under 500 ms each;
 // - the resident memory 100 accounts' 1,600 push devices with 32 tags each take, and a start on
-//   them: at most 10 MB each.
+//   them: at most 10 MB each;
+// - the owner's logins (with its device key and without, and its forms during the QQ flood), each on
+//   a new connection, and its quotes, on a connection it keeps and on new ones, while strangers hold
+//   the connection cap from many networks (320 networks looping logins of made-up names; idle
+//   connections from 300 and from 1,000 networks, opened again when closed), or flood the slow
+//   workers from 250 networks of one /16 (made-up names, made-up QQ numbers, 250 members' own keyed
+//   logins): p99 within 2 seconds each; the peak resident memory meanwhile under 300 MB, 15 s after
+//   under 150 MB. The same is printed for a neighbour in the owner's /24 (pipelining logins from one
+//   address, and made-up names from 250 addresses), whose turns are the owner's network's: no goal
+//   for the p99s there.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -68,6 +77,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -768,36 +778,45 @@ FloodMemory memoryOfQuickServiceFlood(QuoteServer& server) {
                          loginWithKey(server, kMember, kMemberPassword, ""));
 }
 
+// One connection from each of `addresses`, each sending `onConnect` (nothing: an idle connection)
+// and reading and dropping what comes, opened again as soon as the server closes it, until `done`;
+// the connections the server closed are counted in `closed` when given.
+void holdConnections(uint16_t port, const std::vector<std::string>& addresses, const std::string& onConnect,
+                     const std::atomic<bool>& done, std::atomic<int>* closed = nullptr) {
+    std::vector<int> fds(addresses.size(), -1);
+    std::vector<pollfd> polled;
+    char buffer[16 * 1024];
+    while (!done) {
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i] >= 0) continue;
+            fds[i] = connectTo(port, addresses[i].c_str());
+            size_t offset = 0;
+            if (fds[i] >= 0) sendSome(fds[i], onConnect, offset);
+        }
+        polled.clear();
+        for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+        if (::poll(polled.data(), polled.size(), 10) <= 0) continue;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!polled[i].revents || ::recv(fds[i], buffer, sizeof buffer, 0) > 0) continue;
+            ::close(fds[i]);
+            fds[i] = -1;
+            if (closed) ++*closed;
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+}
+
 // 300 addresses each hold a connection that sends nothing, opened again as soon as the server closes
 // it, for 20 s; the owner logs in with its device key, on a connection kept open and on a new one in
 // turn. The p99 of its logins, and the memory meanwhile and after.
 FloodMemory ownerDuringIdleConnections(QuoteServer& server) {
     server.users().addMember(kMember, kMemberPassword);
     const Request login = loginWithKey(server, kMember, kMemberPassword, deviceKeyOfLogin(server, kMember, kMemberPassword));
-    const auto addresses = strangerAddresses(300, 250);
     std::atomic<bool> done{false};
     std::atomic<int> closed{0};
     PeakResident peak;
-    std::thread strangers([&] {
-        std::vector<int> fds(addresses.size(), -1);
-        std::vector<pollfd> polled;
-        while (!done) {
-            for (size_t i = 0; i < fds.size(); ++i)
-                if (fds[i] < 0) fds[i] = connectTo(server.port(), addresses[i].c_str());
-            polled.clear();
-            for (int fd : fds) polled.push_back({fd, POLLIN, 0});
-            if (::poll(polled.data(), polled.size(), 10) <= 0) continue;
-            char byte;
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (!polled[i].revents || ::recv(fds[i], &byte, 1, 0) > 0) continue;
-                ::close(fds[i]);
-                fds[i] = -1;
-                ++closed;
-            }
-        }
-        for (int fd : fds)
-            if (fd >= 0) ::close(fd);
-    });
+    std::thread strangers([&] { holdConnections(server.port(), strangerAddresses(300, 250), "", done, &closed); });
     waitUntil([&] { return closed > 0; }, std::chrono::seconds(10));
     std::vector<double> latencies;
     Client kept("127.0.0.1");
@@ -816,6 +835,184 @@ FloodMemory ownerDuringIdleConnections(QuoteServer& server) {
     memory.after = residentMegabytes();
     std::printf("(idle connections: %d closed by the server to make room)\n", closed.load());
     return memory;
+}
+
+// ---- The owner during floods from many networks --------------------------------------------------
+
+// One stranger's address in each of `count` networks from 127.1.0.0/24 on, network after network
+// (256 to a wide prefix).
+std::vector<std::string> oneAddressPerNetwork(size_t count) {
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < count; ++i)
+        addresses.push_back("127." + std::to_string(1 + i / 256) + "." + std::to_string(i % 256) + ".1");
+    return addresses;
+}
+
+// A POST of `body` to `path` as raw HTTP/1.1 bytes.
+std::string rawPost(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A stranger's keep-alive connection from `from` on plain sockets (a flood's clients are kept light,
+// as the resident memory measured is the process's): each request sent whole and its answer read
+// whole, on a new connection whenever the server has closed the last.
+class RawClient {
+public:
+    RawClient(uint16_t port, std::string from) : port_(port), from_(std::move(from)) {}
+    ~RawClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void send(const std::string& request) {
+        if (fd_ < 0 && (fd_ = connectTo(port_, from_.c_str(), true)) >= 0) {
+            timeval most{10, 0};
+            setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
+            setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most);
+        }
+        if (fd_ < 0) return;
+        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()) || !readAnswer()) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    bool readAnswer() {
+        in_.clear();
+        char buffer[4096];
+        for (size_t whole = 0; whole == 0 || in_.size() < whole;) {
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            in_.append(buffer, static_cast<size_t>(got));
+            const size_t head = in_.find("\r\n\r\n"), length = in_.find("Content-Length: ");
+            if (whole == 0 && head != std::string::npos && length != std::string::npos && length < head)
+                whole = head + 4 + std::stoul(in_.substr(length + 16));
+        }
+        return true;
+    }
+
+    const uint16_t port_;
+    const std::string from_;
+    int fd_ = -1;
+    std::string in_;
+};
+
+// One client from each of `addresses`, each looping `request(client, i)` (raw bytes) on a keep-alive
+// connection (a new one whenever the server closes it) until `done`.
+void loopFrom(uint16_t port, const std::vector<std::string>& addresses, const std::function<std::string(size_t, int)>& request,
+              const std::atomic<bool>& done) {
+    std::vector<std::thread> clients;
+    for (size_t c = 0; c < addresses.size(); ++c)
+        clients.emplace_back([&, c] {
+            RawClient client(port, addresses[c]);
+            for (int i = 0; !done; ++i) client.send(request(c, i));
+        });
+    for (auto& client : clients) client.join();
+}
+
+struct OwnerDuringFlood {
+    double login = 0;  // s: the p99 of the owner's logins and forms, each on a new connection
+    double quote = 0;  // s: the p99 of its quotes, on connections it keeps and on new ones
+    double peak = 0;   // MB while the flood lasted
+    double after = 0;  // MB 15 s after its clients stopped
+};
+
+constexpr auto kOwnerFloodTime = std::chrono::seconds(15);
+
+// `flood` on a thread of its own until told it is done, after it has had `settle` to fill the cap
+// and the queues; meanwhile the owner, at 127.0.0.1, asks for a quote on each of `kept` connections
+// opened before the flood and on a new one, and sends each of `slow` on a new connection, again and
+// again for kOwnerFloodTime.
+OwnerDuringFlood ownerDuring(const Load& load, const std::function<void(const std::atomic<bool>& done)>& flood,
+                             const std::vector<Request>& slow, int kept = 1, std::chrono::seconds settle = std::chrono::seconds(3)) {
+    std::vector<std::unique_ptr<Client>> keptClients;
+    for (int i = 0; i < kept; ++i) {
+        keptClients.push_back(std::make_unique<Client>("127.0.0.1"));
+        keptClients.back()->send(load.quote(static_cast<size_t>(i)));
+    }
+    std::atomic<bool> done{false};
+    PeakResident peak;
+    std::thread flooding([&] { flood(done); });
+    std::this_thread::sleep_for(settle);
+    std::vector<double> logins, quotes;
+    size_t next = 0;
+    for (const auto start = Clock::now(); Clock::now() - start < kOwnerFloodTime;) {
+        for (auto& client : keptClients) quotes.push_back(client->send(load.quote(next++)) / 1e6);
+        quotes.push_back(Client("127.0.0.1").send(load.quote(next++)) / 1e6);
+        for (const auto& request : slow) logins.push_back(Client("127.0.0.1").send(request) / 1e6);
+    }
+    done = true;
+    flooding.join();
+    OwnerDuringFlood result;
+    result.peak = peak.stop();
+    result.login = percentile99(logins);
+    result.quote = percentile99(quotes);
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    result.after = residentMegabytes();
+    return result;
+}
+
+// The floods of strangers (and of a neighbour in the owner's network) that the owner meets, each
+// with what the owner sends meanwhile; what it met in each.
+struct NamedFlood {
+    const char* name;
+    bool goal;  // from networks other than the owner's: a neighbour's requests share the owner's network's turns
+    OwnerDuringFlood owner;
+};
+
+std::vector<NamedFlood> ownerDuringFloodsFromManyNetworks(QuoteServer& server, const Load& load) {
+    server.users().addMember(kMember, kMemberPassword);
+    const std::string key = deviceKeyOfLogin(server, kMember, kMemberPassword);
+    const std::vector<Request> logins = {loginWithKey(server, kMember, kMemberPassword, key),
+                                         loginWithKey(server, kMember, kMemberPassword, "")};
+    const auto madeUpNames = [&](size_t c, int i) {
+        return test::rawServiceRequest(kServiceLogin, madeUpLogin(static_cast<int>(c * 1000) + i % 1000));
+    };
+    const std::vector<std::string> oneWidePrefix = oneAddressPerNetwork(250);
+    std::vector<NamedFlood> floods;
+
+    floods.push_back({"320 networks looping made-up-name logins", true,
+                      ownerDuring(load, [&](const auto& done) { loopFrom(server.port(), oneAddressPerNetwork(320), madeUpNames, done); }, logins)});
+    floods.push_back({"idle connections reopened from 300 networks", true,
+                      ownerDuring(load, [&](const auto& done) { holdConnections(server.port(), oneAddressPerNetwork(300), "", done); }, logins)});
+    floods.push_back({"idle connections reopened from 1,000 networks", true,
+                      ownerDuring(load, [&](const auto& done) { holdConnections(server.port(), oneAddressPerNetwork(1000), "", done); }, logins,
+                                  4)});
+    std::string pipelined;
+    for (int i = 0; i < 40; ++i) pipelined += test::rawServiceRequest(kServiceLogin, madeUpLogin(i));
+    floods.push_back({"a neighbour pipelining logins from 127.0.0.2", false,
+                      ownerDuring(load, [&](const auto& done) {
+                          holdConnections(server.port(), std::vector<std::string>(300, "127.0.0.2"), pipelined, done);
+                      }, logins)});
+
+    floods.push_back({"made-up-name logins from 250 networks of one /16", true,
+                      ownerDuring(load, [&](const auto& done) { loopFrom(server.port(), oneWidePrefix, madeUpNames, done); }, logins)});
+    std::vector<Request> forms = logins;
+    forms.push_back({server.baseUrl() + "/zentar/Account/resetmobilewhite", std::string("step=code&mobile=") + kMember});
+    forms.push_back({server.baseUrl() + "/zentar/Account/regmobilewhite", "mobile=13600000001&password=abc123"});
+    floods.push_back({"made-up QQ numbers from 250 networks of one /16", true,
+                      ownerDuring(load, [&](const auto& done) {
+                          loopFrom(server.port(), oneWidePrefix, [&](size_t c, int i) {
+                              return rawPost("/qq/authorize", "appid=100&number=" +
+                                                                  std::to_string(20000000 + c * 10000 + static_cast<size_t>(i) % 10000) +
+                                                                  "&password=guess");
+                          }, done);
+                      }, forms)});
+    std::vector<std::string> members;
+    for (size_t c = 0; c < oneWidePrefix.size(); ++c) {
+        const std::string name = "135" + std::to_string(10000000 + c);
+        server.users().addMember(name, "flood1");
+        const auto issued = server.users().issueLogin(server.users().findByName(name)->id, std::nullopt);
+        members.push_back(test::rawServiceRequest(kServiceLogin, loginWithKey(server, name, "flood1", issued->deviceKey).body));
+    }
+    floods.push_back({"250 members' keyed logins from 250 networks of one /16", true,
+                      ownerDuring(load, [&](const auto& done) { loopFrom(server.port(), oneWidePrefix, [&](size_t c, int) { return members[c]; }, done); },
+                                  logins)});
+    std::vector<std::string> neighbours;
+    for (int i = 2; i < 252; ++i) neighbours.push_back("127.0.0." + std::to_string(i));
+    floods.push_back({"made-up-name logins from a neighbour's 250 addresses in the owner's /24", false,
+                      ownerDuring(load, [&](const auto& done) { loopFrom(server.port(), neighbours, madeUpNames, done); }, logins)});
+    return floods;
 }
 
 // ---- A push to many held polls ------------------------------------------------------------------
@@ -1026,6 +1223,7 @@ int main() {
     double memberLoginMadeUpNames = 0, memberLoginMadeUpNamesNetworks = 0;
     OwnerP99 ownerDuringPipelined;
     FloodMemory paddedLogins, longNameLogins, idleConnections, parsedLargeJson, quickService;
+    std::vector<NamedFlood> floodsFromManyNetworks;
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     const CommunityYearOn communityYearOn = communityAYearOn();
@@ -1073,6 +1271,7 @@ int main() {
         idleConnections = ownerDuringIdleConnections(server);
         parsedLargeJson = memoryOfParsedLargeJsonFlood(server, load);
         quickService = memoryOfQuickServiceFlood(server);
+        floodsFromManyNetworks = ownerDuringFloodsFromManyNetworks(server, load);
         pushSend = pushSendToHeldPollsMilliseconds(server);
         peakMegabytes = peakResidentDuringMemoryFloods(server);
         floodedMegabytes = residentAfterFloods(server, load);
@@ -1118,6 +1317,13 @@ int main() {
     std::printf("its first community list = %.0f ms (goal: under 500)\n", communityYearOn.firstListMilliseconds);
     std::printf("resident memory of 1,600 member devices with 32 tags each = %+.0f MB, %+.0f MB at a start (goal: at most 10 each)\n",
                 memberDevices.added, memberDevices.restarted);
+    for (const auto& flood : floodsFromManyNetworks) {
+        const char* goal = flood.goal ? "goal: at most 2" : "no goal: a neighbour shares the owner's turns";
+        std::printf("owner login p99 during %s = %.2f s (%s)\n", flood.name, flood.owner.login, goal);
+        std::printf("owner quote p99 during %s = %.2f s (%s)\n", flood.name, flood.owner.quote, goal);
+        std::printf("peak resident memory during %s = %.0f MB (goal: under 300)\n", flood.name, flood.owner.peak);
+        std::printf("resident memory 15 s after %s = %.0f MB (goal: under 150)\n", flood.name, flood.owner.after);
+    }
     curl_global_cleanup();
     return 0;
 }

@@ -22,6 +22,7 @@ struct HttpRequest {
     bool fromLoopback = false;  // the peer's address is 127.x.x.x
     std::string peer;           // the peer's address ("127.0.0.1")
     std::string network;        // its network ("127.0.0.0/24", networkOf), named once at accept
+    std::string widePrefix;     // the wide prefix holding that network ("127.0.0.0/16", widePrefixOf)
 
     // The first header of that name (case-insensitive), or empty.
     std::string_view header(std::string_view name) const;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -31,6 +32,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
+// Requests dropped with their connections before a worker took them, past which the workers'
+// queues are swept of them (or past half of what waits there).
+constexpr size_t kDroppedBeforeSweep = 64;
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
 // Connections taken from the listening socket in one pass: clients that reconnect as fast as room
@@ -103,14 +107,14 @@ struct SocketServer::Connection {
     std::optional<Answer> pending;
     SteadyClock::time_point pendingDue{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
+    const SteadyClock::time_point acceptedAt = SteadyClock::now();
     bool closeAfterWrite = false;
     bool continueSent = false;
     bool working = false;  // a worker is answering its request
     bool dead = false;
     size_t discarding = 0;  // bytes of a body refused from its head still to read and drop
     bool fromLoopback = false;
-    std::string peer;
-    std::string network;  // networkOf(peer)
+    ClientOrigin origin;  // who its client is (ClientNetwork.h), named at accept
     // Set once it has closed: a request of it still waiting for a worker is not answered.
     std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
 
@@ -121,9 +125,11 @@ struct SocketServer::Connection {
     // An answer the client has not read yet: again the client is what it waits for.
     bool unread() const { return !dead && !out.empty() && !pending && !working; }
     SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
-    // Nothing the server has taken: idle, a request still arriving, or a refused body being dropped.
-    // Anything else holds a request in hand (with the workers, read and queued, or its answer going out).
-    bool emptyHanded() const { return idle() || unfinished() || (!dead && discarding > 0); }
+    // Nothing of its client's held: idle, or a refused body being dropped. Anything else holds a
+    // request, still arriving, in hand (with the workers, read and queued) or its answer going out.
+    bool holdsNothing() const { return idle() || (!dead && discarding > 0); }
+    // Not a byte read yet since it was accepted.
+    bool awaitingFirstRequest() const { return mode == Mode::Unknown && in.empty(); }
     // Requests sent and not yet answered: one with the workers, and more read behind it (or one
     // still arriving).
     size_t requestsWaiting() const { return (working ? 1 : 0) + (in.empty() ? 0 : 1); }
@@ -148,34 +154,92 @@ size_t SocketServer::requestSlotsInUse(const Connections& connections) {
     return used;
 }
 
+namespace {
+
+// Whether the client of `fd` has sent bytes the server has not read yet.
+bool bytesWaiting(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+}  // namespace
+
 void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
-    // The connection just accepted (the last) is the one room is made for; it counts where it comes from.
-    std::unordered_map<std::string_view, size_t> byNetwork, byAddress;
+    // What each holder has, at each level of who its client is: every connection it holds, in hand
+    // or not, the one just accepted (the last, which room is made for) among them.
+    constexpr size_t kLevels = 3;
+    const auto keyOf = [](const Connection& connection, size_t level) -> std::string_view {
+        const ClientOrigin& origin = connection.origin;
+        return level == 0 ? origin.widePrefix : level == 1 ? origin.network : origin.address;
+    };
+    std::unordered_map<std::string_view, size_t> holds[kLevels];
     for (const auto& connection : connections) {
         if (connection.holding()) continue;
-        ++byNetwork[connection.network];
-        ++byAddress[connection.peer];
+        for (size_t level = 0; level < kLevels; ++level) ++holds[level][keyOf(connection, level)];
     }
-    // Whether `a` goes before `b`.
-    const auto goesFirst = [&](const Connection& a, const Connection& b) {
-        if (a.emptyHanded() != b.emptyHanded()) return a.emptyHanded();
-        const size_t aNetwork = byNetwork[a.network], bNetwork = byNetwork[b.network];
-        if (aNetwork != bNetwork) return aNetwork > bNetwork;
-        const size_t aAddress = byAddress[a.peer], bAddress = byAddress[b.peer];
-        if (aAddress != bAddress) return aAddress > bAddress;
-        if (a.requestsWaiting() != b.requestsWaiting()) return a.requestsWaiting() > b.requestsWaiting();
-        return a.waitingSince() < b.waitingSince();
+    // What a connection holds: nothing; a request on its way, none of it read yet (a new
+    // connection's first, still due, or bytes come and not read); a request partly read; a request
+    // the server has taken.
+    enum class Hold { Nothing, OnItsWay, Arriving, Taken };
+    struct Candidate {
+        Connections::iterator connection;
+        std::array<size_t, kLevels> holderHolds;
+        Hold hold;
     };
+    const auto now = SteadyClock::now();
+    std::vector<Candidate> candidates;
     const auto newest = std::prev(connections.end());
-    auto chosen = connections.end();
-    for (auto it = connections.begin(); it != newest; ++it)
-        if (!it->holding() && (chosen == connections.end() || goesFirst(*it, *chosen))) chosen = it;
-    if (chosen != connections.end()) discard(connections, chosen, byId);
+    for (auto it = connections.begin(); it != newest; ++it) {
+        if (it->holding()) continue;
+        Candidate candidate{it, {}, Hold::Taken};
+        for (size_t level = 0; level < kLevels; ++level) candidate.holderHolds[level] = holds[level][keyOf(*it, level)];
+        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::OnItsWay;
+        else if (it->holdsNothing()) candidate.hold = Hold::Nothing;
+        else if (it->unfinished()) candidate.hold = Hold::Arriving;
+        candidates.push_back(candidate);
+    }
+    // The address that gives way: of the wide prefix, network and address holding the most; among
+    // addresses holding as many, one with a connection holding nothing, then one with a request
+    // partly read, then one with a request taken, last one whose requests are all on their way (so
+    // that a client's new connection stays while its request comes).
+    const auto tieRank = [](Hold hold) {
+        return hold == Hold::Nothing ? 0 : hold == Hold::Arriving ? 1 : hold == Hold::Taken ? 2 : 3;
+    };
+    const auto addressFirst = [&](const Candidate& a, const Candidate& b) {
+        if (a.holderHolds != b.holderHolds) return a.holderHolds > b.holderHolds;
+        if (tieRank(a.hold) != tieRank(b.hold)) return tieRank(a.hold) < tieRank(b.hold);
+        return a.connection->waitingSince() < b.connection->waitingSince();
+    };
+    // Of its connections: one holding nothing, then one whose request is not read whole yet, and
+    // only then one whose request the server has taken (the one with the most requests waiting first).
+    const auto ownRank = [](Hold hold) { return hold == Hold::Nothing ? 0 : hold == Hold::Taken ? 2 : 1; };
+    const auto connectionFirst = [&](const Candidate& a, const Candidate& b) {
+        if (ownRank(a.hold) != ownRank(b.hold)) return ownRank(a.hold) < ownRank(b.hold);
+        const size_t aWaiting = a.connection->requestsWaiting(), bWaiting = b.connection->requestsWaiting();
+        if (aWaiting != bWaiting) return aWaiting > bWaiting;
+        return a.connection->waitingSince() < b.connection->waitingSince();
+    };
+    while (!candidates.empty()) {
+        const auto& giving = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
+        auto chosen = candidates.end();
+        for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+            if (it->connection->origin.address != giving) continue;
+            if (chosen == candidates.end() || connectionFirst(*it, *chosen)) chosen = it;
+        }
+        // One whose client has begun to send, though none of it is read yet, holds a request.
+        if (chosen->hold == Hold::Nothing && bytesWaiting(chosen->connection->fd)) {
+            chosen->hold = Hold::OnItsWay;
+            continue;
+        }
+        discard(connections, chosen->connection, byId);
+        return;
+    }
 }
 
 SocketServer::Connections::iterator SocketServer::discard(Connections& connections, Connections::iterator connection,
                                                           ConnectionsById& byId) {
     *connection->gone = true;
+    if (connection->working) ++droppedRequests_;
     if (connection->pending && connection->pending->held) release(*connection->pending->held);
     ::close(connection->fd);
     freedSinceTrim_ += connection->in.capacity() + connection->out.capacity() + (connection->rest ? connection->rest->heldBytes() : 0);
@@ -226,6 +290,16 @@ size_t SocketServer::keepWithinBudget(Connections& connections) {
         ++connectionsClosedForMemory_;
     }
     return held;
+}
+
+void SocketServer::letGoOfDroppedRequests() {
+    // Sweeping the queues costs what waits there: done once as many have been dropped as half of
+    // what waits, it costs a share of what came.
+    const size_t waiting = quickPool_->jobsWaiting() + slowPool_->jobsWaiting();
+    if (droppedRequests_ < std::max<size_t>(kDroppedBeforeSweep, waiting / 2)) return;
+    droppedRequests_ = 0;
+    quickPool_->runDropped();
+    slowPool_->runDropped();
 }
 
 void SocketServer::returnFreedMemory() {
@@ -301,12 +375,14 @@ std::function<void()> HeldAnswer::abandon() {
 }
 
 SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections,
-                           std::chrono::milliseconds requestDeadline, size_t memoryBudget)
+                           std::chrono::milliseconds requestDeadline, size_t memoryBudget,
+                           std::chrono::milliseconds firstRequestGrace)
     : handlers_(std::move(handlers)),
       limits_(limits),
       maxConnections_(std::max<size_t>(1, maxConnections)),
       requestDeadline_(requestDeadline),
-      memoryBudget_(memoryBudget) {}
+      memoryBudget_(memoryBudget),
+      firstRequestGrace_(firstRequestGrace) {}
 
 SocketServer::~SocketServer() { stop(); }
 
@@ -332,7 +408,9 @@ void SocketServer::start(const std::string& host, uint16_t port) {
             bound = bindTo(listenFd_, address, port);
         }
     }
-    if (!bound || ::listen(listenFd_, 64) != 0) {
+    // Room for every handshake that strangers reconnecting at once keep under way: the kernel drops
+    // one that finds the queue full, and its client tries again only a second or more later.
+    if (!bound || ::listen(listenFd_, SOMAXCONN) != 0) {
         int saved = errno;
         ::close(listenFd_);
         listenFd_ = -1;
@@ -434,9 +512,8 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
             if (!turn) answer = answerRequest(request);
         }
         if (answer) return finish({id, requestBytes, std::move(answer)});
-        // Clients take turns before the owners they name: by network, then by address.
-        turn->network = request.network;
-        turn->client = request.peer;
+        // Clients take turns before the owners they name: by wide prefix, network, then address.
+        turn->from = {request.widePrefix, request.network, request.peer};
         slowPool_->post(
             [this, id, gone, requestBytes, request = std::move(request)]() mutable {
                 if (*gone) return finish({id, requestBytes, std::nullopt});
@@ -447,14 +524,13 @@ void SocketServer::answerOnWorker(Connection& connection, HttpRequest request, s
                 }
                 finish({id, requestBytes, std::move(answer)});
             },
-            std::move(*turn));
+            std::move(*turn), gone);
     };
-    // By network, then by address: what one client has sent on many connections, or many clients of
-    // one network, waits behind itself.
+    // By wide prefix, network, then address: what one client has sent on many connections, or many
+    // clients of one network or wide prefix, waits behind itself.
     WorkTurn byClient;
-    byClient.network = connection.network;
-    byClient.client = connection.peer;
-    quickPool_->post(std::move(job), std::move(byClient));
+    byClient.from = connection.origin;
+    quickPool_->post(std::move(job), std::move(byClient), connection.gone);
 }
 
 Answer SocketServer::answerRequest(HttpRequest& request) {
@@ -542,8 +618,9 @@ void SocketServer::process(Connection& connection) {
         freedSinceTrim_ += releaseIfLarge(connection.in);
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
-        parsed.request.peer = connection.peer;
-        parsed.request.network = connection.network;
+        parsed.request.peer = connection.origin.address;
+        parsed.request.network = connection.origin.network;
+        parsed.request.widePrefix = connection.origin.widePrefix;
         answerOnWorker(connection, std::move(parsed.request), parsed.consumed);
     }
 }
@@ -688,11 +765,12 @@ void SocketServer::run() {
                 byId[added.id] = &added;
                 added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
                 char address[INET_ADDRSTRLEN] = {};
-                if (peer.sin_family == AF_INET) added.peer = ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address) ? address : "";
-                added.network = networkOf(added.peer);
+                if (peer.sin_family == AF_INET && ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address))
+                    added.origin = originOf(address);
                 if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
             }
         }
+        letGoOfDroppedRequests();
 
     }
     while (!connections.empty()) discard(connections, connections.begin(), byId);

@@ -8,8 +8,9 @@
 // A connection has one request at a time in hand, so its answers leave in the order its requests
 // came. A client that sends requests but does not read the answers is read no further once its
 // next answer could take its unsent bytes past kMaxUnsentBytes. Requests being received and answers
-// not yet sent draw on one memory budget for the whole server (see the constructor). A connection's
-// client network (ClientNetwork.h) is named once, when it is accepted; the cap and the turns read it.
+// not yet sent draw on one memory budget for the whole server (see the constructor). Who a
+// connection's client is (ClientNetwork.h: its wide prefix, network and address) is named once,
+// when it is accepted; the cap and the turns read it.
 
 #include "HttpMessage.h"
 #include "HttpParser.h"
@@ -35,6 +36,10 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 // A request's head and body together, from its first byte: a client that trickles gets no longer.
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
+// A new connection's while to send its first bytes, during which it is the last of its holder's to
+// make room: a client sends as soon as it has connected, so this covers a busy machine, not a
+// client that waits.
+inline constexpr std::chrono::milliseconds kDefaultFirstRequestGrace{1000};
 // Answers waiting for their client to read them: a connection takes its next request only while
 // that request's answer, at its largest, would keep them within this.
 inline constexpr size_t kMaxUnsentBytes = 256 * 1024;
@@ -122,32 +127,41 @@ public:
         std::function<Answer(const HttpRequest&)> http;
         std::function<Answer(int status)> httpError;  // a request that could not be read
         // The turn of a request the slow pool answers; none (or no function): the quick pool
-        // answers it. Called on a quick worker; the server sets the turn's network and client.
+        // answers it. Called on a quick worker; the server sets where the turn's request came from.
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
     // A new client is always let in. At `maxConnections` open connections (held answers have a
-    // budget of their own) it makes room from the connections with nothing in hand: idle, a request
-    // still arriving, or a refused body being dropped. Among them, one of the client network holding
-    // the most connections goes, then one of the address holding the most, itself counted, so that a
-    // network or an address holding few never loses one to one holding many; then the one that has
-    // waited longest. A connection with a request in hand (with the workers, read and queued, or its
-    // answer going out) goes only when no connection has nothing in hand, chosen the same way, the
-    // one with the most requests waiting first: a request the server has taken is answered. A
-    // request must arrive whole within `requestDeadline` of its first byte, however its bytes trickle
-    // in (else 408 and the connection closes); one refused from its head (`limits`: a body larger
-    // than its route takes) is answered at once and its body read and dropped within that time.
-    // Past its budget, the oldest held answer is given its answer at once. Requests being received
-    // or answered and answers not yet sent hold at most `memoryBudget` in all: a request larger than
+    // budget of their own) one connection makes room, of the holder of the most connections counted
+    // over every connection it holds, whatever each holds: the wide prefix holding the most
+    // (ClientNetwork.h), inside it the network holding the most, inside that the address, each
+    // counted with the connection just accepted, so that a holder of few never loses one to a holder
+    // of many. Among addresses holding as many, one with a connection holding nothing gives way
+    // first, then one with a request partly read, then one with a request the server has taken,
+    // and last one whose requests are all on their way (come and not read yet, or a new
+    // connection's first still due: within `firstRequestGrace` of its accept, after which a
+    // connection that has sent nothing holds nothing), so that a client's new connection stays
+    // while its request comes. Of the address's connections, one holding nothing goes first (idle,
+    // as HTTP lets a server close one, its client sending again on a new one, or a refused body
+    // being dropped); then one whose request is not read whole yet; and last one holding a request
+    // the server has taken (with the workers, queued or its answer going out: the one with the most
+    // requests waiting, then the one that has waited longest), whose request, if no worker has
+    // begun it, goes unanswered and is soon let go of (letGoOfDroppedRequests). A request must
+    // arrive whole within `requestDeadline` of its first byte, however its bytes trickle in (else
+    // 408 and the connection closes); one refused from its head (`limits`: a body larger than its route
+    // takes) is answered at once and its body read and dropped within that time. Past its budget,
+    // the oldest held answer is given its answer at once. Requests being received or answered and
+    // answers not yet sent hold at most `memoryBudget` in all: a request larger than
     // kSmallRequestBytes is read only when three quarters of the budget still have room for all of
     // it (else 503 and the connection closes), a request counts until its answer is made, with what
     // a worker makes of it while it has it (decodingBytes), and while answers take the budget past
     // its bound, the connection holding the most unsent bytes is closed. The workers take requests
-    // in turns by client network, then by address inside it (WorkerPool.h), so that what a network
-    // has sent on many connections and from many addresses waits behind itself, not ahead of others.
+    // in turns by wide prefix, then network, then address (WorkerPool.h), so that what a holder has
+    // sent on many connections and from many addresses waits behind itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
-                          size_t memoryBudget = kDefaultMemoryBudget);
+                          size_t memoryBudget = kDefaultMemoryBudget,
+                          std::chrono::milliseconds firstRequestGrace = kDefaultFirstRequestGrace);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
@@ -196,8 +210,8 @@ private:
     Answer answerRequest(HttpRequest& request);
     void finish(Finished finished);
     void takeFinished(const ConnectionsById& byId);
-    // Closes the newest connection's room: one with nothing in hand goes, of the network, then the
-    // address, holding the most connections.
+    // Closes the newest connection's room: one of the holder holding the most connections (see the
+    // constructor).
     void makeRoom(Connections& connections, ConnectionsById& byId);
     // Closes a connection and lets go of what it holds; the connection after it.
     Connections::iterator discard(Connections& connections, Connections::iterator connection, ConnectionsById& byId);
@@ -211,16 +225,22 @@ private:
     size_t keepWithinBudget(Connections& connections);
     // Gives freed memory back to the system once enough has been let go.
     void returnFreedMemory();
+    // Lets go at once of the requests of connections that have gone, still waiting for a worker,
+    // once there are enough of them: a stranger whose connections are closed to make room, opening
+    // new ones as fast, would else leave them piling up behind the work still wanted.
+    void letGoOfDroppedRequests();
 
     Handlers handlers_;
     HttpLimits limits_;
     size_t maxConnections_;
     std::chrono::milliseconds requestDeadline_;
     size_t memoryBudget_;
+    std::chrono::milliseconds firstRequestGrace_;
     size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
     size_t inHandBytes_ = 0;     // requests with the workers, whether their clients are still there or not
     std::atomic<size_t> decoding_{0};  // what the workers make of the requests they have (decodingBytes)
     size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
+    size_t droppedRequests_ = 0;  // with the workers when their connection went, since the last sweep
     std::chrono::steady_clock::time_point lastTrim_{};
     std::atomic<uint64_t> bodiesRefused_{0};
     std::atomic<uint64_t> connectionsClosedForMemory_{0};

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 namespace zt::server {
 
@@ -23,29 +24,6 @@ void runOnIdleTime() {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
 }
 
-// What waits under `key` among `turns`, given a turn if it had none: the last, or the next when `first`.
-template <class Turns>
-auto& join(Turns& turns, const std::string& key, bool first = false) {
-    auto& waiting = turns.byKey[key];
-    if (waiting.empty()) {
-        if (first) turns.order.push_front(key);
-        else turns.order.push_back(key);
-    }
-    return waiting;
-}
-
-// One job taken by `take` from what waits under the key whose turn it is; the key's next turn is
-// then the last, or it leaves when nothing of it waits.
-template <class Turns, class Take>
-auto takeTurn(Turns& turns, const Take& take) {
-    std::string key = std::move(turns.order.front());
-    turns.order.pop_front();
-    auto waiting = turns.byKey.find(key);
-    auto job = take(waiting->second);
-    if (waiting->second.empty()) turns.byKey.erase(waiting);
-    else turns.order.push_back(std::move(key));
-    return job;
-}
 }  // namespace
 
 struct WorkerPool::Worker {
@@ -63,85 +41,149 @@ WorkerPool::WorkerPool(size_t threads, Priority priority) : priority_(priority),
 
 WorkerPool::~WorkerPool() { stop(); }
 
-template <class Waiting>
-std::string WorkerPool::turnOf(const Turns<Waiting>& turns, const std::string& name) const {
+std::string WorkerPool::turnOf(const Turns* turns, const std::string& name) const {
     // The marks keep a turn of its own apart from a shared one whatever the name is.
     std::string own(1, '=');
     own += name;
-    if (turns.byKey.size() < kOwnTurns || turns.byKey.count(own)) return own;
+    if (!turns || turns->byKey.size() < kOwnTurns || turns->byKey.count(own)) return own;
     std::string shared(1, '#');
     shared += std::to_string(keyedHash(turnKey_, name) % kSharedTurns);
     return shared;
 }
 
-WorkerPool::Place WorkerPool::placeOf(Lane& lane, const WorkTurn& turn) {
+WorkerPool::Place WorkerPool::placeOf(const Turns& lane, const WorkTurn& turn) const {
     if (turn.ownersOneTurn) {
-        auto placed = lane.placeOfOwner.find(turn.owner);
-        if (placed != lane.placeOfOwner.end()) return placed->second;
+        auto placed = placeOfOwner_.find({turn.lane, turn.owner});
+        if (placed != placeOfOwner_.end()) return placed->second;
     }
+    const std::array<const std::string*, kClientLevels> names = {&turn.from.widePrefix, &turn.from.network, &turn.from.address};
     Place place;
-    place.network = turnOf(lane, turn.network);
-    auto network = lane.byKey.find(place.network);
-    place.client = network == lane.byKey.end() ? turnOf(Clients{}, turn.client) : turnOf(network->second, turn.client);
+    const Turns* at = &lane;
+    for (size_t level = 0; level < kClientLevels; ++level) {
+        place.keys[level] = turnOf(at, *names[level]);
+        if (!at) continue;
+        auto inside = at->byKey.find(place.keys[level]);
+        at = inside == at->byKey.end() ? nullptr : inside->second.get();
+    }
     return place;
 }
 
-void WorkerPool::post(std::function<void()> job, WorkTurn turn) {
+namespace {
+
+// The turns waiting under `key` among `turns`, given a turn if they had none: the last, or the next
+// when `first`.
+template <class Turns>
+Turns& join(Turns& turns, const std::string& key, bool first = false) {
+    auto& inside = turns.byKey[key];
+    if (!inside) {
+        inside = std::make_unique<Turns>();
+        if (first) turns.order.push_front(key);
+        else turns.order.push_back(key);
+    }
+    return *inside;
+}
+
+// The job whose turn it is under `turns`: its own first job at the last level, else one of the key
+// whose turn it is, whose next turn is then the last, or which leaves when nothing of it waits.
+template <class Turns>
+auto takeTurn(Turns& turns) -> std::decay_t<decltype(turns.jobs.front())> {
+    if (!turns.jobs.empty()) {
+        auto job = std::move(turns.jobs.front());
+        turns.jobs.pop_front();
+        return job;
+    }
+    std::string key = std::move(turns.order.front());
+    turns.order.pop_front();
+    auto inside = turns.byKey.find(key);
+    auto job = takeTurn(*inside->second);
+    if (inside->second->empty()) turns.byKey.erase(inside);
+    else turns.order.push_back(std::move(key));
+    return job;
+}
+
+// Moves the jobs under `turns` whose poster has dropped them to `out`; keys with nothing left waiting leave.
+template <class Turns, class Jobs>
+void takeDropped(Turns& turns, Jobs& out) {
+    for (auto job = turns.jobs.begin(); job != turns.jobs.end();) {
+        if (job->dropped && *job->dropped) {
+            out.push_back(std::move(*job));
+            job = turns.jobs.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    for (auto inside = turns.byKey.begin(); inside != turns.byKey.end();) {
+        takeDropped(*inside->second, out);
+        if (!inside->second->empty()) {
+            ++inside;
+            continue;
+        }
+        std::erase(turns.order, inside->first);
+        inside = turns.byKey.erase(inside);
+    }
+}
+
+// Adds the turns waiting at each level under `turns` (its own first) to `counts`.
+template <class Turns>
+void countTurns(const Turns& turns, size_t* counts, size_t levels) {
+    if (levels == 0) return;
+    counts[0] += turns.order.size();
+    for (const auto& [key, inside] : turns.byKey) countTurns(*inside, counts + 1, levels - 1);
+}
+
+}  // namespace
+
+void WorkerPool::post(std::function<void()> job, WorkTurn turn, std::shared_ptr<const std::atomic<bool>> dropped) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        Lane& lane = join(lanes_, turn.lane, turn.ahead);
+        Turns& lane = join(lanes_, turn.lane, turn.ahead);
         const Place place = placeOf(lane, turn);
-        Owners& owners = join(join(lane, place.network), place.client);
-        join(owners, turnOf(owners, turn.owner)).push_back({std::move(job), turn.ownersOneTurn, turn.owner});
-        if (turn.ownersOneTurn) {
-            Place& kept = lane.placeOfOwner.try_emplace(turn.owner, place).first->second;
-            ++kept.jobs;
-        }
+        Turns* at = &lane;
+        for (const auto& key : place.keys) at = &join(*at, key);
+        Turns& owner = join(*at, turnOf(at, turn.owner));
+        owner.jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner, std::move(dropped)});
+        if (turn.ownersOneTurn) ++placeOfOwner_.try_emplace({turn.lane, turn.owner}, place).first->second.jobs;
+        ++jobsWaiting_;
     }
     wake_.notify_one();
 }
 
+void WorkerPool::unplace(const Job& job) {
+    if (!job.placed) return;
+    auto place = placeOfOwner_.find({job.lane, job.owner});
+    if (--place->second.jobs == 0) placeOfOwner_.erase(place);
+}
+
 std::function<void()> WorkerPool::takeNext() {
-    return takeTurn(lanes_, [](Lane& lane) {
-        Job job = takeTurn(lane, [](Clients& clients) {
-            return takeTurn(clients, [](Owners& owners) {
-                return takeTurn(owners, [](Jobs& jobs) {
-                    Job job = std::move(jobs.front());
-                    jobs.pop_front();
-                    return job;
-                });
-            });
-        });
-        if (job.placed) {
-            auto place = lane.placeOfOwner.find(job.owner);
-            if (--place->second.jobs == 0) lane.placeOfOwner.erase(place);
-        }
-        return std::move(job.run);
-    });
+    Job job = takeTurn(lanes_);
+    unplace(job);
+    --jobsWaiting_;
+    return std::move(job.run);
+}
+
+void WorkerPool::runDropped() {
+    std::vector<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        takeDropped(lanes_, dropped);
+        for (const auto& job : dropped) unplace(job);
+        jobsWaiting_ -= dropped.size();
+    }
+    for (auto& job : dropped) job.run();
 }
 
 WorkerPool::TurnsWaiting WorkerPool::turnsWaiting() {
     std::lock_guard lock(mutex_);
-    TurnsWaiting turns;
-    for (const auto& [name, lane] : lanes_.byKey) {
-        turns.networks += lane.order.size();
-        for (const auto& [network, clients] : lane.byKey) {
-            turns.clients += clients.order.size();
-            for (const auto& [client, owners] : clients.byKey) turns.owners += owners.order.size();
-        }
-    }
-    return turns;
+    // The lanes, the client's levels, the owners.
+    size_t counts[kClientLevels + 2] = {};
+    countTurns(lanes_, counts, kClientLevels + 2);
+    return {counts[1], counts[2], counts[3], counts[4]};
 }
 
 size_t WorkerPool::jobsWaiting() {
     std::lock_guard lock(mutex_);
-    size_t jobs = 0;
-    for (const auto& [name, lane] : lanes_.byKey)
-        for (const auto& [network, clients] : lane.byKey)
-            for (const auto& [client, owners] : clients.byKey)
-                for (const auto& [owner, waiting] : owners.byKey) jobs += waiting.size();
-    return jobs;
+    return jobsWaiting_;
 }
 
 void WorkerPool::stop() {
@@ -149,6 +191,8 @@ void WorkerPool::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         lanes_ = {};
+        placeOfOwner_.clear();
+        jobsWaiting_ = 0;
     }
     wake_.notify_all();
     watcherWake_.notify_all();

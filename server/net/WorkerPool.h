@@ -1,31 +1,38 @@
 #pragma once
 // A few threads that run posted jobs, so that slow work (password hashing, chart series, the store)
-// never holds up the network thread. Jobs take turns four times over: the lanes that have jobs
-// waiting take turns, one job each; inside a lane the client networks (an IPv4 /24, an IPv6 /64)
-// take turns, one job each; inside a network its addresses; and inside an address its owners, each
-// owner's jobs in the order it posted them. So a flood from one network, however many addresses,
-// names or accounts it brings, delays another network by one job a turn; a flood from one address
-// delays the other addresses of its network alike; and a flood of one owner's jobs delays the
-// address's other owners alike. A lane posted to `ahead` takes the next turn when work comes to it
-// while it has none (after that it waits its turn like any lane). A turn posted `ownersOneTurn`
-// waits where its owner's earlier jobs of the lane still wait, whatever network it comes from:
-// one account's jobs from many networks take one turn. Jobs posted without a turn share one lane,
-// network, address and owner, so they run in their order.
+// never holds up the network thread. Jobs take turns level by level: the lanes that have jobs
+// waiting take turns, one job each; inside a lane the wide prefixes of the clients (an IPv4 /16, an
+// IPv6 /48) take turns, one job each; inside a wide prefix its networks (a /24, a /64); inside a
+// network its addresses; and inside an address its owners, each owner's jobs in the order it posted
+// them (ClientNetwork.h names the levels). So a flood from one wide prefix, however many networks,
+// addresses, names or accounts it brings, delays another wide prefix by one job a turn; a flood from
+// one network delays the other networks of its wide prefix alike, and so on down to an owner. A
+// lane posted to `ahead` takes the next turn when work comes to it while it has none (after that it
+// waits its turn like any lane). A turn posted `ownersOneTurn` waits where its owner's earlier jobs
+// of the lane still wait, whatever client it comes from: one account's jobs from many networks take
+// one turn. Jobs posted without a turn share one lane, client and owner, so they run in their order.
 //
-// A lane keeps kOwnTurns networks apart, a network kOwnTurns addresses and an address kOwnTurns
-// owners; past them they share kSharedTurns turns, picked by a secret hash, so that the turns stay
-// bounded however many networks, addresses or names come, and nobody can choose whom it shares with.
+// Each level keeps kOwnTurns keys apart (wide prefixes of a lane, networks of a wide prefix, ...);
+// past them they share kSharedTurns turns, picked by a secret hash, so that the turns stay bounded
+// however many wide prefixes, networks, addresses or names come, and nobody can choose whom it
+// shares with.
 
+#include "ClientNetwork.h"
+
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zt::server {
@@ -35,8 +42,7 @@ struct WorkTurn {
     std::string lane;
     std::string owner;
     bool ahead = false;
-    std::string client{};   // the address the job's request came from
-    std::string network{};  // the network of that address (networkOf)
+    ClientOrigin from{};  // where the job's request came from
     // The owner's jobs of the lane wait in one turn: where its first job still waiting came from.
     bool ownersOneTurn = false;
 };
@@ -57,12 +63,18 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void post(std::function<void()> job, WorkTurn turn = {});
+    // `dropped`, when given, is set once the job's poster no longer wants its work done: the job
+    // then only lets go of what it holds, and `runDropped` may run it out of its turn.
+    void post(std::function<void()> job, WorkTurn turn = {}, std::shared_ptr<const std::atomic<bool>> dropped = {});
+    // Runs now, on the calling thread, the waiting jobs whose `dropped` is set, so that what they
+    // hold goes at once rather than wait for their turns behind the work still wanted.
+    void runDropped();
     // Runs the jobs already running to their end, drops those still waiting and joins the threads.
     void stop();
-    // The turns waiting in all lanes: the networks', the clients' inside them, and the owners'
-    // inside those.
+    // The turns waiting in all lanes: the wide prefixes', the networks' inside them, the clients'
+    // inside those, and the owners' inside those.
     struct TurnsWaiting {
+        size_t widePrefixes = 0;
         size_t networks = 0;
         size_t clients = 0;
         size_t owners = 0;
@@ -73,46 +85,49 @@ public:
 
 private:
     struct Worker;
-    // Keys with something waiting take turns: each has one turn in `order`, the next one first.
-    template <class Waiting>
-    struct Turns {
-        std::unordered_map<std::string, Waiting> byKey;
-        std::deque<std::string> order;
-        bool empty() const { return order.empty(); }
-    };
     struct Job {
         std::function<void()> run;
-        bool placed = false;  // counted in its lane's `placeOfOwner`
+        bool placed = false;  // counted in `placeOfOwner_`
+        std::string lane;
         std::string owner;
+        std::shared_ptr<const std::atomic<bool>> dropped;
     };
-    using Jobs = std::deque<Job>;
-    using Owners = Turns<Jobs>;
-    using Clients = Turns<Owners>;
-    // Where an owner's jobs of a lane wait when they take one turn, while any of them waits.
+    // Keys with something waiting take turns: each has one turn in `order`, the next one first. The
+    // levels under the root are the lanes, then the client's (ClientOrigin, widest first), then the
+    // owners, whose turns hold the jobs.
+    struct Turns {
+        std::unordered_map<std::string, std::unique_ptr<Turns>> byKey;
+        std::deque<std::string> order;
+        std::deque<Job> jobs;
+        bool empty() const { return order.empty() && jobs.empty(); }
+    };
+    static constexpr size_t kClientLevels = 3;  // wide prefix, network, address
+    // The client's turns, widest first, where a job waits in its lane; for an owner whose jobs
+    // take one turn, kept while any of them waits.
     struct Place {
-        std::string network;
-        std::string client;
+        std::array<std::string, kClientLevels> keys;
         size_t jobs = 0;
-    };
-    struct Lane : Turns<Clients> {
-        std::unordered_map<std::string, Place> placeOfOwner;
     };
 
     void run(Worker& worker);
     void watchForStarvedJobs();
     // The job whose turn it is (under the mutex; one must be waiting).
     std::function<void()> takeNext();
-    // Where in `lane` a job of `turn` waits: its network's turn and its client's there.
-    Place placeOf(Lane& lane, const WorkTurn& turn);
-    // The turn among `turns` that `name` takes: its own, or past kOwnTurns a shared one.
-    template <class Waiting>
-    std::string turnOf(const Turns<Waiting>& turns, const std::string& name) const;
+    // What is kept for a job of the lane leaving its turn (under the mutex).
+    void unplace(const Job& job);
+    // Where in `lane` a job of `turn` waits.
+    Place placeOf(const Turns& lane, const WorkTurn& turn) const;
+    // The turn among `turns` (none: no key waits there yet) that `name` takes: its own, or past
+    // kOwnTurns a shared one.
+    std::string turnOf(const Turns* turns, const std::string& name) const;
 
     const Priority priority_;
     std::mutex mutex_;
     std::condition_variable wake_;
     const std::string turnKey_;  // the secret of the shared turns
-    Turns<Lane> lanes_;
+    Turns lanes_;
+    size_t jobsWaiting_ = 0;
+    std::map<std::pair<std::string, std::string>, Place> placeOfOwner_;  // by lane and owner
     bool stopping_ = false;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::condition_variable watcherWake_;

@@ -1,11 +1,12 @@
-// What one client address, or many addresses of a few networks, get when they open many
-// connections, pipeline requests on each or hold connections that send nothing: at the connection
-// cap a new client is let in, room is made from connections with nothing in hand, of the network
-// and address holding the most (never from one holding few, nor from a request the server has
-// taken while another has nothing in hand), a login queued on a connection that goes is never
-// hashed, and the quick workers take another network's request between the flood's.
-// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 and beyond) than
-// the owner (127.0.0.1).
+// What one client address, or many addresses of a few networks or of many wide prefixes, get when
+// they open many connections, pipeline requests on each, hold logins in hand or hold connections
+// that send nothing: at the connection cap a new client is let in, room is made from the wide
+// prefix, network and address holding the most connections, counted over all they hold (never
+// from one holding fewer), of them first a connection holding nothing and last a new one whose
+// first request may still come; a login queued on a connection that goes is never hashed, and the
+// quick workers take another wide prefix's request between the flood's.
+// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 to 127.99.0.0/16)
+// than the owner (127.0.0.1).
 
 #include "ServerTestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -109,6 +112,13 @@ public:
         std::lock_guard lock(mutex_);
         open_ = true;
         changed_.notify_all();
+    }
+    // Holds the requests of a server started next as it did at first (the last one has stopped).
+    void reset() {
+        std::lock_guard lock(mutex_);
+        taken_.clear();
+        inHand_ = mayEnd_ = 0;
+        open_ = false;
     }
 
 private:
@@ -317,6 +327,7 @@ int quickFloodTakenBeforeTheOwner(ClientShareTest& test, Gate& gate, const std::
     for (int fd : flood) ::close(fd);
     gate.open();
     EXPECT_EQ(owner.get(), 200);
+    server.stop();
     return floodFirst;
 }
 
@@ -332,6 +343,268 @@ TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestBetweenTheRequestsAFl
 TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestAfterOneOfEachFloodingNetwork) {
     EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerAddresses(250, 50)), 5)
         << "requests of the flood taken ahead of the owner's";
+}
+
+// The largest quote page asked from 250 networks of one wide prefix, and from 250 networks across
+// five: the owner's quote waits for one request of each wide prefix at most, not one of each network.
+TEST_F(ClientShareTest, TheQuickWorkersTakeTheOwnersRequestAfterOneOfEachFloodingWidePrefix) {
+    EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerAddresses(250, 1)), 1) << "250 networks of one wide prefix";
+    gate.reset();
+    EXPECT_LE(quickFloodTakenBeforeTheOwner(*this, gate, strangerNetworks(250, 5)), 5) << "250 networks across five wide prefixes";
+}
+
+// ---- Logins in hand from many networks ---------------------------------------------------------
+
+// The server has closed `fd`, seen without waiting.
+bool closedNow(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, 0) <= 0) return false;
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN);
+}
+
+json loginReplyOf(const RawResult& result) {
+    const size_t head = result.bytes.find("\r\n\r\n");
+    if (result.bytes.rfind("HTTP/1.1 200", 0) != 0 || head == std::string::npos) return json();
+    return replyOf({CURLE_OK, 200, result.bytes.substr(head + 4)});
+}
+
+// Strangers' connections, each sending `depth` logins of made-up names at once.
+class StrangersLogins {
+public:
+    ~StrangersLogins() {
+        for (int fd : fds_) ::close(fd);
+    }
+    void open(uint16_t port, const std::vector<std::string>& addresses, int depth) {
+        for (const auto& address : addresses) {
+            const int fd = connectLoopback(port, address);
+            ASSERT_GE(fd, 0) << address;
+            fds_.push_back(fd);
+            std::string logins;
+            for (int i = 0; i < depth; ++i) logins += rawServiceRequest(kServiceLogin, madeUpLogin(next_++));
+            ASSERT_EQ(::send(fd, logins.data(), logins.size(), MSG_NOSIGNAL), static_cast<ssize_t>(logins.size()));
+        }
+    }
+    size_t closed() const { return static_cast<size_t>(std::count_if(fds_.begin(), fds_.end(), closedNow)); }
+
+private:
+    std::vector<int> fds_;
+    int next_ = 0;
+};
+
+// Strangers hold the connection cap with logins in hand (held on the slow workers or queued for
+// them) while more of theirs come. The owner keeps a connection open, idle since its last answer,
+// and opens a new one that has sent nothing yet; then it sends its login on both, and more strangers
+// come while those wait. Room comes from the holder of the most connections, counted over every one
+// it holds: the owner's new connection stays open and its login is answered, and so is its kept
+// connection's, which goes only when the owner holds more connections than any stranger's wide
+// prefix and then only while it holds nothing. Closures are counted, not waited out.
+TEST_F(ClientShareTest, StrangersLoginsInHandAtTheCapNeverCloseTheOwnersLogins) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> strangers;  // the cap's first (all but the owner's kept connection), then two waves
+        size_t cap;
+        size_t secondWave, thirdWave;
+        int depth;
+        bool keptStays;
+    } cases[] = {
+        {"320 networks across the 99 wide prefixes of 127.1-127.99", strangerNetworks(320), 256, 33, 32, 1, true},
+        {"a neighbour in the owner's network pipelining from one address", std::vector<std::string>(48, "127.0.0.2"), 32, 8, 8, 2,
+         true},
+        {"a connection from each of as many wide prefixes as the cap", strangerNetworks(99), 48, 26, 25, 1, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ServerOptions options = shareOptions(each.cap);
+        options.firstRequestGrace = kAnswerBound;  // the grace is not what ties are broken by here
+        QuoteServer& server = startServer(options, [&](QuoteServer& server) {
+            server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin),
+                                                             [](const HttpRequest& request) { return request.peer != "127.0.0.1"; }));
+        });
+        ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+        const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
+        const std::string ownersLogin = rawServiceRequest(kServiceLogin, loginRequest(kOwner, kOwnerPassword, key).SerializeAsString());
+
+        const int kept = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(kept, 0);
+        const std::string quote = rawServiceRequest(kServiceDynaValueData, quoteBody(server));
+        ASSERT_EQ(::send(kept, quote.data(), quote.size(), MSG_NOSIGNAL), static_cast<ssize_t>(quote.size()));
+        ASSERT_EQ(receive(kept).bytes.rfind("HTTP/1.1 200", 0), 0u);
+
+        auto wave = [&](size_t from, size_t count) {
+            return std::vector<std::string>(each.strangers.begin() + static_cast<long>(from),
+                                            each.strangers.begin() + static_cast<long>(from + count));
+        };
+        StrangersLogins strangers;
+        strangers.open(server.port(), wave(0, each.cap - 1), each.depth);
+        ASSERT_TRUE(eventually([&] { return gate.inHand() == 2 && server.network().slowRequestsWaiting() == each.cap - 3; }, kAnswerBound));
+
+        const int fresh = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(fresh, 0);
+        strangers.open(server.port(), wave(each.cap - 1, each.secondWave), each.depth);
+        const auto closedInAll = [&] { return strangers.closed() + closedNow(kept) + closedNow(fresh); };
+        ASSERT_TRUE(eventually([&] { return closedInAll() == 1 + each.secondWave; }, kAnswerBound)) << closedInAll() << " closed";
+        EXPECT_TRUE(openAndQuiet(fresh)) << "the owner's new connection was closed before its first request";
+        EXPECT_TRUE(!each.keptStays || openAndQuiet(kept)) << "the owner's kept connection was closed";
+
+        // Its logins, sent, hold something (read or not, they wait behind the held ones) while more
+        // strangers come.
+        const bool onKept = each.keptStays && openAndQuiet(kept);
+        const auto sendLogin = [&](int fd) {
+            return ::send(fd, ownersLogin.data(), ownersLogin.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ownersLogin.size());
+        };
+        ASSERT_TRUE(sendLogin(fresh));
+        ASSERT_TRUE(!onKept || sendLogin(kept));
+        strangers.open(server.port(), wave(each.cap - 1 + each.secondWave, each.thirdWave), each.depth);
+        ASSERT_TRUE(eventually([&] { return closedInAll() == 1 + each.secondWave + each.thirdWave; }, kAnswerBound))
+            << closedInAll() << " closed";
+        EXPECT_TRUE(openAndQuiet(fresh)) << "the owner's new connection was closed with its login in hand";
+        EXPECT_TRUE(!onKept || openAndQuiet(kept)) << "the owner's kept connection was closed with its login in hand";
+
+        gate.open();
+        EXPECT_EQ(loginReplyOf(receive(fresh))["result"], 0) << "the owner's login on a new connection";
+        EXPECT_TRUE(!onKept || loginReplyOf(receive(kept))["result"] == 0) << "the owner's login on its kept connection";
+        ::close(fresh);
+        ::close(kept);
+        EXPECT_EQ(HttpClient("127.0.0.1").post(server.serviceUrl(kServiceDynaValueData), quoteBody(server)).status, 200)
+            << "the owner's quote on a new connection";
+        server.stop();
+        gate.reset();
+    }
+}
+
+// A new connection that has sent nothing is the last of its holder's to make room while its first
+// request may still come, and only for that while: past it, it holds nothing. The owner's and each
+// stranger's wide prefix hold one connection each here, the strangers' with logins in hand.
+TEST_F(ClientShareTest, ANewConnectionHasABoundedWhileToSendItsFirstRequest) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds grace;
+        bool stays;
+    } cases[] = {
+        {"within its while", kAnswerBound, true},
+        {"past it", 0ms, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ServerOptions options = shareOptions(8);
+        options.firstRequestGrace = each.grace;
+        QuoteServer& server = startServer(options, [&](QuoteServer& server) {
+            server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+        });
+        const auto addresses = strangerNetworks(8);
+        StrangersLogins strangers;
+        strangers.open(server.port(), std::vector<std::string>(addresses.begin(), addresses.begin() + 7), 1);
+        ASSERT_TRUE(eventually([&] { return gate.inHand() == 2 && server.network().slowRequestsWaiting() == 5; }, kAnswerBound));
+        const int fresh = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(fresh, 0);
+        strangers.open(server.port(), {addresses.back()}, 1);
+        ASSERT_TRUE(eventually([&] { return strangers.closed() + closedNow(fresh) == 1; }, kAnswerBound));
+        EXPECT_EQ(openAndQuiet(fresh), each.stays);
+        ::close(fresh);
+        gate.open();
+        server.stop();
+        gate.reset();
+    }
+}
+
+// Strangers hold as many connections in each wide prefix as the owner does, each trickling a
+// request it never ends: among holders holding as many, a request partly read gives way before one
+// the server has taken, so the owner's login in hand stays and is answered.
+TEST_F(ClientShareTest, AtTheCapARequestTricklingInGivesWayBeforeTheOwnersLoginInHand) {
+    constexpr size_t kCap = 8;
+    QuoteServer& server = startServer(shareOptions(kCap), [&](QuoteServer& server) {
+        server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+    });
+    ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+    const int owner = connectLoopback(server.port(), "127.0.0.1");
+    ASSERT_GE(owner, 0);
+    const std::string login = rawServiceRequest(kServiceLogin, loginRequest(kOwner, kOwnerPassword).SerializeAsString());
+    ASSERT_EQ(::send(owner, login.data(), login.size(), MSG_NOSIGNAL), static_cast<ssize_t>(login.size()));
+    ASSERT_TRUE(eventually([&] { return gate.inHand() == 1; }, kAnswerBound));
+    const size_t held = login.size() + decodingBytes(login.size());  // the owner's login, with a worker
+
+    const std::string begun = "POST /?protoID=20000 HTTP/1.1\r\n";
+    const auto addresses = strangerNetworks(kCap);
+    std::vector<int> strangers;
+    auto trickle = [&](const std::string& address) {
+        strangers.push_back(connectLoopback(server.port(), address));
+        ASSERT_GE(strangers.back(), 0);
+        ASSERT_EQ(::send(strangers.back(), begun.data(), begun.size(), MSG_NOSIGNAL), static_cast<ssize_t>(begun.size()));
+    };
+    for (size_t i = 0; i + 1 < kCap; ++i) trickle(addresses[i]);
+    // Every stranger's bytes are read: its request is partly in.
+    ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == held + (kCap - 1) * begun.size(); }, kAnswerBound))
+        << server.network().bufferedBytes();
+    trickle(addresses.back());
+    ASSERT_TRUE(eventually([&] { return closedNow(owner) + std::count_if(strangers.begin(), strangers.end(), closedNow) == 1; },
+                           kAnswerBound));
+    EXPECT_TRUE(openAndQuiet(owner)) << "the owner's login in hand made room for a stranger's trickle";
+    gate.open();
+    EXPECT_EQ(loginReplyOf(receive(owner))["result"], 0);
+    ::close(owner);
+    for (int fd : strangers) ::close(fd);
+}
+
+// A neighbour opens connection after connection, each with a login, past a small cap: each one
+// that goes has its login taken (queued behind the held ones), never hashed. What such logins hold
+// is let go of once enough of them have gone, not when their turns come behind the work still
+// wanted, so the memory they hold stays bounded however many come.
+TEST_F(ClientShareTest, LoginsOfConnectionsClosedToMakeRoomAreLetGoOfWithoutWaitingForTheirTurn) {
+    constexpr size_t kCap = 8, kConnections = 400;
+    QuoteServer& server = startServer(shareOptions(kCap), [&](QuoteServer& server) {
+        server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+    });
+    StrangersLogins strangers;
+    for (size_t i = 0; i < kConnections; ++i) {
+        strangers.open(server.port(), {"127.0.0.2"}, 1);
+        const size_t closed = i + 1 > kCap ? i + 1 - kCap : 0;
+        ASSERT_TRUE(eventually([&] { return strangers.closed() == closed; }, kAnswerBound)) << i;
+    }
+    const size_t login = rawServiceRequest(kServiceLogin, madeUpLogin(0)).size() + 8;
+    // The cap's logins, and at most as many of those gone as wait beside them, or a sweep's worth.
+    const size_t most = (2 * kCap + 64) * login;
+    EXPECT_TRUE(eventually([&] { return server.network().bufferedBytes() <= most; }, kAnswerBound))
+        << server.network().bufferedBytes() << " bytes held for " << server.network().slowRequestsWaiting() << " logins waiting";
+    EXPECT_LE(server.network().slowRequestsWaiting(), 2 * kCap + 64);
+}
+
+// Strangers from a thousand networks (fewer where the system queues fewer) start their connections
+// all at once. The queue of connections the server has not accepted yet still has room for the
+// owner's handshake, which the kernel would else drop, the owner's client trying again only a
+// second or more later: its connection is made at once (the bound only ends a failing test) and
+// its quote answered.
+TEST_F(ClientShareTest, AStrangersBurstOfConnectionsLeavesRoomForTheOwnersHandshake) {
+    QuoteServer& server = startServer(shareOptions(256));
+    const sockaddr_in to = loopbackAddress(server.port());
+    const auto from = [](const std::string& address) {
+        sockaddr_in local = loopbackAddress();
+        ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+        return local;
+    };
+    // As many as the system lets such a queue hold, less a few.
+    size_t queueBound = 128;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> queueBound;
+    std::vector<int> burst;
+    for (const auto& address : strangerNetworks(std::min<size_t>(1000, queueBound - 32))) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const sockaddr_in local = from(address);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0) << address;
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);  // under way
+        burst.push_back(fd);
+    }
+    const int owner = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in local = from("127.0.0.1");
+    ASSERT_EQ(::bind(owner, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    const timeval bound{0, 500000};  // a dropped handshake is sent again after a second
+    setsockopt(owner, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    EXPECT_EQ(::connect(owner, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << "the owner's handshake was dropped";
+    const std::string quote = rawServiceRequest(kServiceDynaValueData, quoteBody(server));
+    ASSERT_EQ(::send(owner, quote.data(), quote.size(), MSG_NOSIGNAL), static_cast<ssize_t>(quote.size()));
+    EXPECT_EQ(receive(owner).bytes.rfind("HTTP/1.1 200", 0), 0u);
+    ::close(owner);
+    for (int fd : burst) ::close(fd);
 }
 
 // ---- Connections that send nothing --------------------------------------------------------------

@@ -36,6 +36,7 @@ HeldFlood::HeldFlood(QuoteServer& server, const std::vector<int32_t>& serviceIds
 HeldFlood::~HeldFlood() {
     stopped_ = true;
     open();
+    server_.stop();
     for (auto& thread : threads_) thread.join();
 }
 

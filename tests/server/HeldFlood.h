@@ -24,7 +24,8 @@ public:
     // `server`, which has not started yet, that `isFlood` picks; the others run as they come.
     HeldFlood(QuoteServer& server, const std::vector<int32_t>& serviceIds, const std::vector<std::string>& pagePrefixes,
               IsFlood isFlood);
-    // Stops the flood's connections and lets every held request end.
+    // Lets every held request end and stops the server, so that the flood's requests still waiting
+    // for a turn go unanswered, then stops the flood's connections.
     ~HeldFlood();
     HeldFlood(const HeldFlood&) = delete;
     HeldFlood& operator=(const HeldFlood&) = delete;

@@ -181,6 +181,13 @@ std::vector<std::string> strangerAddresses(size_t count, size_t perNetwork) {
     return addresses;
 }
 
+std::vector<std::string> strangerNetworks(size_t count, size_t widePrefixes) {
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < count; ++i)
+        addresses.push_back("127." + std::to_string(1 + i % widePrefixes) + "." + std::to_string(i / widePrefixes) + ".1");
+    return addresses;
+}
+
 const Market& sharedMarket() {
     static const Market market(ServerOptions{}.seed);
     return market;

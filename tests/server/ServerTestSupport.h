@@ -83,6 +83,10 @@ RawResult exchangeRaw(uint16_t port, const std::vector<std::string>& chunks, con
 // `count` strangers' addresses, `perNetwork` in each network from 127.1.0.0/24 on (127.1.0.1 to
 // 127.1.0.<perNetwork>, then 127.1.1.1 and so on): apart from the owner's network at 127.0.0.1.
 std::vector<std::string> strangerAddresses(size_t count, size_t perNetwork = 250);
+// One stranger's address in each of `count` networks, the networks spread over `widePrefixes` wide
+// prefixes (/16s) from 127.1.0.0/16 on, the next network in the next wide prefix: network i is
+// 127.<1 + i % widePrefixes>.<i / widePrefixes>.0/24, its address .1.
+std::vector<std::string> strangerNetworks(size_t count, size_t widePrefixes = 99);
 
 // The market of the servers' default seed, made once for the tests that read it without a server.
 const Market& sharedMarket();

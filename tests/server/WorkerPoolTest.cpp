@@ -1,10 +1,12 @@
 // The worker pools' threads: background work runs on idle time, but a job kept waiting for it runs
 // on at a low priority rather than starve, and the next job starts on idle time again; jobs take
 // their turns: one of each lane in turn (a lane ahead first when work comes to it), inside a lane
-// one of each network in turn, inside a network one of each client address in turn, and inside a
-// client one of each owner in turn, a bounded number of turns however many networks, clients or
-// owners come; an owner whose jobs take one turn waits in one, from whatever network it comes.
+// one of each wide prefix in turn, inside that one of each network, inside a network one of each
+// client address, and inside a client one of each owner, a bounded number of turns however many
+// wide prefixes, networks, clients or owners come; an owner whose jobs take one turn waits in one,
+// from whatever network it comes.
 
+#include "net/ClientNetwork.h"
 #include "net/WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <string>
@@ -114,8 +117,10 @@ TEST(WorkerPool, LanesTakeTurnsAndInsideEachLaneItsClientsAndInsideEachClientIts
     const WorkTurn flood{"names", "flood"}, member{"names", "member"}, keyedA{"keyed", "a", true}, keyedB{"keyed", "b", true},
         form{"forms", "13700137000"};
     // Names and accounts a stranger's address brings, and the owner's at another address.
-    auto stranger = [](const char* lane, std::string owner) { return WorkTurn{lane, std::move(owner), lane == std::string("keyed"), "127.0.0.2"}; };
-    auto owner = [](const char* lane) { return WorkTurn{lane, "13800138000", lane == std::string("keyed"), "127.0.0.1"}; };
+    auto stranger = [](const char* lane, std::string owner) {
+        return WorkTurn{lane, std::move(owner), lane == std::string("keyed"), originOf("127.0.0.2")};
+    };
+    auto owner = [](const char* lane) { return WorkTurn{lane, "13800138000", lane == std::string("keyed"), originOf("127.0.0.1")}; };
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, WorkTurn>> posts;
@@ -144,17 +149,16 @@ TEST(WorkerPool, LanesTakeTurnsAndInsideEachLaneItsClientsAndInsideEachClientIts
     for (const auto& each : cases) EXPECT_EQ(orderOf(each.posts), each.order) << each.what;
 }
 
-// A stranger holds many addresses of few networks: its networks take a turn each, and the owner's
-// network (the owner alone in it) one of its own. An account's own jobs that ask for one turn take
-// one however many networks they come from.
-TEST(WorkerPool, NetworksTakeTurnsBeforeTheirAddressesAndAnAccountsOwnJobsTakeOneTurn) {
-    auto from = [](const char* lane, std::string owner, std::string address) {
-        const std::string network = address.substr(0, address.rfind('.')) + ".0/24";
-        return WorkTurn{lane, std::move(owner), false, std::move(address), network};
+// A stranger holds many addresses of few networks, or many networks of one wide prefix: its wide
+// prefixes take a turn each, its networks a turn each inside them, and the owner's wide prefix (the
+// owner alone in it) one of its own. An account's own jobs that ask for one turn take one however
+// many networks they come from.
+TEST(WorkerPool, WidePrefixesTakeTurnsBeforeTheirNetworksAndThoseBeforeTheirAddresses) {
+    auto from = [](const char* lane, std::string owner, const char* address) {
+        return WorkTurn{lane, std::move(owner), false, originOf(address)};
     };
-    auto keyed = [](std::string owner, std::string address) {
-        const std::string network = address.substr(0, address.rfind('.')) + ".0/24";
-        WorkTurn turn{"keyed", std::move(owner), true, std::move(address), network};
+    auto keyed = [](std::string owner, const char* address) {
+        WorkTurn turn{"keyed", std::move(owner), true, originOf(address)};
         turn.ownersOneTurn = true;
         return turn;
     };
@@ -163,45 +167,97 @@ TEST(WorkerPool, NetworksTakeTurnsBeforeTheirAddressesAndAnAccountsOwnJobsTakeOn
         std::vector<std::pair<std::string, WorkTurn>> posts;
         std::vector<std::string> order;
     } cases[] = {
-        {"a network's many addresses hold up another network by one job",
+        {"a network's many addresses hold up another wide prefix by one job",
          {{"a1", from("names", "x", "127.1.0.1")}, {"a2", from("names", "y", "127.1.0.2")}, {"a3", from("names", "z", "127.1.0.3")},
           {"owner", from("names", "13800138000", "127.0.0.1")}},
          {"a1", "owner", "a2", "a3"}},
-        {"inside a network its addresses take turns",
+        {"a wide prefix's many networks hold up another wide prefix by one job",
+         {{"a1", from("names", "x", "127.1.0.1")}, {"a2", from("names", "y", "127.1.1.1")}, {"a3", from("names", "z", "127.1.2.1")},
+          {"owner", from("names", "13800138000", "127.0.0.1")}},
+         {"a1", "owner", "a2", "a3"}},
+        {"a neighbouring network's many addresses inside the owner's wide prefix hold it up by one job",
+         {{"a1", from("names", "x", "127.0.1.1")}, {"a2", from("names", "y", "127.0.1.2")}, {"a3", from("names", "z", "127.0.1.3")},
+          {"owner", from("names", "13800138000", "127.0.0.1")}},
+         {"a1", "owner", "a2", "a3"}},
+        {"inside a wide prefix its networks take turns, and inside a network its addresses",
          {{"a1", from("names", "x", "127.1.0.1")}, {"a2", from("names", "y", "127.1.0.1")}, {"b", from("names", "z", "127.1.0.2")},
-          {"other", from("names", "w", "127.2.0.1")}},
-         {"a1", "other", "b", "a2"}},
-        {"one account's keyed jobs from many networks take one turn",
+          {"c", from("names", "v", "127.1.1.1")}, {"other", from("names", "w", "127.2.0.1")}},
+         {"a1", "other", "c", "b", "a2"}},
+        {"the same for IPv6 addresses: a /48 holding many /64s takes one turn",
+         {{"a1", from("names", "x", "2001:db8:1:1::1")}, {"a2", from("names", "y", "2001:db8:1:2::1")},
+          {"a3", from("names", "z", "2001:db8:1:3::1")}, {"owner", from("names", "13800138000", "2001:db8:2:1::1")}},
+         {"a1", "owner", "a2", "a3"}},
+        {"one account's keyed jobs from many wide prefixes take one turn",
          {{"m1", keyed("member", "127.1.0.1")}, {"m2", keyed("member", "127.2.0.1")}, {"m3", keyed("member", "127.3.0.1")},
           {"owner", keyed("13800138000", "127.0.0.1")}},
          {"m1", "owner", "m2", "m3"}},
-        {"many accounts' keyed jobs of one network take that network's turn",
-         {{"x", keyed("x", "127.1.0.1")}, {"y", keyed("y", "127.1.0.2")}, {"z", keyed("z", "127.1.0.3")},
+        {"many accounts' keyed jobs of one wide prefix take that wide prefix's turn",
+         {{"x", keyed("x", "127.1.0.1")}, {"y", keyed("y", "127.1.1.2")}, {"z", keyed("z", "127.1.2.3")},
           {"owner", keyed("13800138000", "127.0.0.1")}},
          {"x", "owner", "y", "z"}},
     };
     for (const auto& each : cases) EXPECT_EQ(orderOf(each.posts), each.order) << each.what;
 }
 
-// However many networks, clients or owners a flood brings, the turns stay bounded; every job still runs.
-TEST(WorkerPool, PastTheirOwnTurnsALanesClientsAndAClientsOwnersShareABoundedNumber) {
+// A job its poster has dropped runs at once when asked (it then only lets go of what it holds),
+// on the asking thread and out of its turn; the others keep theirs, and keep their order.
+TEST(WorkerPool, DroppedJobsRunOutOfTheirTurnWhenAsked) {
+    HeldPool held;
+    std::vector<std::string> order;
+    std::promise<void> finished;
+    const auto ran = [&](const char* name) {
+        return [&, name] {
+            order.push_back(name);
+            if (order.size() == 4) finished.set_value();
+        };
+    };
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    const auto origin = originOf("127.1.0.1");
+    held.pool.post(ran("wanted"), WorkTurn{"names", "x", false, origin});
+    held.pool.post(ran("dropped"), WorkTurn{"names", "y", false, origin}, dropped);
+    held.pool.post(ran("kept"), WorkTurn{"names", "y", false, origin}, std::make_shared<std::atomic<bool>>(false));
+    held.pool.post(ran("last"));
+    held.pool.runDropped();
+    EXPECT_TRUE(order.empty()) << "a job not dropped ran out of its turn";
+    EXPECT_EQ(held.pool.jobsWaiting(), 4u);
+    *dropped = true;
+    held.pool.runDropped();
+    EXPECT_EQ(order, std::vector<std::string>{"dropped"});
+    EXPECT_EQ(held.pool.jobsWaiting(), 3u);
+    held.release();
+    finished.get_future().wait();
+    EXPECT_EQ(order, (std::vector<std::string>{"dropped", "wanted", "last", "kept"}));
+}
+
+std::string hex(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+// However many wide prefixes, networks, clients or owners a flood brings, the turns stay bounded;
+// every job still runs.
+TEST(WorkerPool, PastTheirOwnTurnsEachLevelsKeysShareABoundedNumber) {
     const int many = static_cast<int>(WorkerPool::kOwnTurns + 20 * WorkerPool::kSharedTurns);
     struct Case {
         const char* what;
         std::function<WorkTurn(int)> turn;
         size_t WorkerPool::TurnsWaiting::*bounded;
     } cases[] = {
-        {"one client's made-up names", [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, "127.0.0.2"}; },
+        {"one client's made-up names", [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, originOf("127.0.0.2")}; },
          &WorkerPool::TurnsWaiting::owners},
-        {"as many clients, a name each",
-         [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)}; },
+        {"as many clients of one /64, a name each",
+         [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, originOf("2001:db8:1:1::" + hex(i))}; },
          &WorkerPool::TurnsWaiting::clients},
-        {"as many networks, an address each",
-         [](int i) {
-             const std::string network = "10." + std::to_string(i / 250) + "." + std::to_string(i % 250);
-             return WorkTurn{"names", "made-up-" + std::to_string(i), false, network + ".1", network + ".0/24"};
-         },
+        {"as many /64 networks of one /48, an address each",
+         [](int i) { return WorkTurn{"names", "made-up-" + std::to_string(i), false, originOf("2001:db8:1:" + hex(i) + "::1")}; },
          &WorkerPool::TurnsWaiting::networks},
+        {"as many /16 wide prefixes, an address each",
+         [](int i) {
+             return WorkTurn{"names", "made-up-" + std::to_string(i), false,
+                             originOf(std::to_string(1 + i / 256) + "." + std::to_string(i % 256) + ".0.1")};
+         },
+         &WorkerPool::TurnsWaiting::widePrefixes},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
