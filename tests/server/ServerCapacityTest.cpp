@@ -280,19 +280,23 @@ TEST_F(SmallServerTest, ClientsThatNeverReadFillingTheCapMakeRoomForANewClient) 
     for (int i = 0; i < 4; ++i) {
         stuck.push_back(std::make_unique<NonReader>(server.port(), request, 1000));
         stuck.back()->sendUntilRefused();
-        mostBufferedUntilSettled(server);  // the first stopped reading first
+        mostBufferedUntilSettled(server);
     }
     EXPECT_LE(mostBufferedUntilSettled(server), 4 * kHeldPerConnection) << "bytes kept for clients that do not read";
     RawResult quote = exchangeRaw(server.port(), {"POST /?protoID=20000 HTTP/1.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"});
     EXPECT_EQ(quote.bytes.rfind("HTTP/1.1 200", 0), 0u) << "a new client waited behind clients that do not read";
+    // One of them made room (which one depends on how many requests each had sent when the kernel's
+    // buffers filled); the others are served to the end.
+    int closed = 0;
     for (size_t i = 0; i < stuck.size(); ++i) {
         auto statuses = stuck[i]->readAnswers(1000);
-        // The one that has waited longest on its client made room; the others are served to the end.
-        EXPECT_EQ(stuck[i]->closedByServer(), i == 0) << i;
-        if (i > 0) {
-            EXPECT_EQ(statuses.size(), 1000u) << i;
+        if (stuck[i]->closedByServer()) {
+            ++closed;
+            continue;
         }
+        EXPECT_EQ(statuses.size(), 1000u) << i;
     }
+    EXPECT_EQ(closed, 1);
 }
 
 // The largest answer a client can ask for, over and over, by a client that never reads: what the
