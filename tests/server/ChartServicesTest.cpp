@@ -296,7 +296,8 @@ TEST_F(ChartServicesTest, ChartsOfAThousandBarsEndWhereTheMonthChartsHistoryBegi
         for (uint32_t period : {102u, 101u, 100u}) {
             HttpClient stranger("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + ".1");
             ++network;
-            charts[period].ParseFromString(stranger.post(server.serviceUrl(kServiceCandleStick), candleRequest(id, period, 0, 1000).SerializeAsString()).body);
+            const auto request = candleRequest(id, period, 0, 1000).SerializeAsString();
+            charts[period].ParseFromString(stranger.post(server.serviceUrl(kServiceCandleStick), request).body);
         }
         const auto& months = charts[102];
         ASSERT_EQ(months.klines_size(), static_cast<int>(kMonthBarsReached + 19));

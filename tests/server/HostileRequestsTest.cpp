@@ -203,7 +203,8 @@ TEST_F(HostileRequestsTest, AStrangersLargeBodyToAMembersServiceIsRefusedWithNot
                                    std::string(R"({"token":1.5e3})"), std::string(R"({"token":{"token":"x"}})"),
                                    std::string(R"({"token":null})"), std::string(R"({"token":["x"]})"), std::string(R"(["token","t"])"),
                                    std::string(R"({"token":"t")"), std::string(R"("token")"), std::string(R"({"token":"t"} {})"),
-                                   R"({"token":"t","a":)" + nested(kMaxJsonDepth) + "}", R"({"token":"t","a":)" + nested(kMaxJsonDepth) + "1}",
+                                   R"({"token":"t","a":)" + nested(kMaxJsonDepth) + "}",
+                                   R"({"token":"t","a":)" + nested(kMaxJsonDepth) + "1}",
                                    R"({"token":"t","ids":)" + values + "}", R"({"ids":)" + values + R"(,"token":"t"})"})
         EXPECT_EQ(topLevelText(text, "token"), asParsed(text)) << text.substr(0, 80);
 
