@@ -152,7 +152,7 @@ QuoteServer::~QuoteServer() { stop(); }
 void QuoteServer::start() {
     if (options_.prepareChartHistory) {
         const auto now = clock_.moment();
-        quotes_.prepareAllInBackground(oldestDayOfBars(kPeriodMonth, now.ordinal, kChartBars), now.ordinal);
+        quotes_.prepareAllInBackground(oldestChartDay(now.ordinal), now.ordinal);
     }
     socket_->start(options_.host, options_.port);
     alerts_->startMinuteClock();

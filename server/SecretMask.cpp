@@ -156,7 +156,9 @@ std::string maskedSecret(std::string_view secret) {
 
 std::string maskSecretsInText(std::string text) {
     if (text.empty()) return text;
-    if (text.front() == '{' || text.front() == '[') {
+    // Only JSON is parsed, read through once first: the head of a large body, cut short, is none,
+    // and nothing is made of it.
+    if ((text.front() == '{' || text.front() == '[') && nlohmann::json::accept(text)) {
         // Parsed with the nesting bound, so that a hostile body cannot exhaust the stack here.
         auto parsed = parseClientJson(text);
         if (!parsed.is_discarded()) {

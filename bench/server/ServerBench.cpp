@@ -47,12 +47,21 @@
 //   logins): p99 within 2 seconds each; the peak resident memory meanwhile under 300 MB, 15 s after
 //   under 150 MB. The same is printed for a neighbour in the owner's /24 (pipelining logins from one
 //   address, and made-up names from 250 addresses), whose turns are the owner's network's: no goal
-//   for the p99s there.
+//   for the p99s there;
+// - each on a server of its own, made as the program makes it: the owner's quotes while 32 networks
+//   ask for 1,000-bar month, week and day charts of every index and sector, and while they ask for
+//   1,000-bar charts of every security and period; while 64 networks send the watchlist bodies of
+//   `{}` as large as it takes; the owner's logins while one address, then 1,024 networks, ask for
+//   reset codes of made-up numbers: p99 within 2 seconds, the peak resident memory under 300 MB and
+//   15 s after under 150 MB; after the reset codes, how many of 20 numbers with an account asked
+//   for from fresh networks get a code (all); and which of the owner's three guest phones (polling,
+//   asleep, away with a push) outlast a device that polls once from each of 5,200 networks (all).
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
 #include "QuoteServer.h"
 #include "ServerRequests.h"
+#include "net/ClientNetwork.h"
 #include "services/ServiceCatalogue.h"
 
 #include "CorvessaListRequest.pb.h"
@@ -80,6 +89,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -690,25 +700,32 @@ struct FloodMemory {
     double ownerP99 = 0;  // s: the owner's request, sent again and again while it lasted
 };
 
-// `connections` clients from `from` in turn, each sending one of `requests` (raw bytes, in turn) on a
-// connection of its own and waiting for the answer (or the server's close), again and again for
-// 20 s, while the owner, at 127.0.0.1, sends `owner` on its own connection again and again.
-FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vector<std::string>& from,
-                          const std::vector<std::string>& requests, const char* what, const Request& owner) {
+// The raw bytes that connection `c` sends the `i`th time: one of a few made before (returned as they
+// are), or one made for it in `scratch`.
+using FloodRequest = std::function<std::string_view(size_t c, size_t i, std::string& scratch)>;
+
+// `connections` clients from `from` in turn, each sending `request(c, i)` on a connection of its
+// own and waiting for the answer (or the server's close), again and again for 20 s, while the owner,
+// at 127.0.0.1, sends `owner` on its own connection again and again.
+FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vector<std::string>& from, const FloodRequest& request,
+                          const char* what, const Request& owner) {
     std::atomic<int> refusedForSize{0}, refusedForRoom{0}, other{0};
     PeakResident peak;
     const auto start = Clock::now();
     std::vector<std::thread> clients;
     for (int c = 0; c < connections; ++c) {
         clients.emplace_back([&, c] {
-            const std::string& request = requests[static_cast<size_t>(c) % requests.size()];
-            while (within(start)) {
-                const int fd = connectTo(server.port(), from[static_cast<size_t>(c) % from.size()].c_str(), true);
+            std::string scratch;
+            for (size_t i = 0; within(start); ++i) {
+                // Each connection from an address of its own in turn, and past them from the others too.
+                const size_t at = from.size() > static_cast<size_t>(connections) ? c + i * static_cast<size_t>(connections) : c;
+                const int fd = connectTo(server.port(), from[at % from.size()].c_str(), true);
                 if (fd < 0) continue;
+                const std::string_view bytes = request(static_cast<size_t>(c), i, scratch);
                 timeval most{10, 0};
                 setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
                 setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most);
-                ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
                 char status[12] = {};
                 const ssize_t got = ::recv(fd, status, sizeof status, MSG_WAITALL);
                 const std::string line(status, got > 0 ? static_cast<size_t>(got) : 0);
@@ -733,6 +750,14 @@ FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vecto
     std::printf("(%s: %d refused for their size, %d for want of room, %d otherwise)\n", what, refusedForSize.load(),
                 refusedForRoom.load(), other.load());
     return memory;
+}
+
+// The same, each client sending one of `requests` (raw bytes), in turn by client.
+FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vector<std::string>& from,
+                          const std::vector<std::string>& requests, const char* what, const Request& owner) {
+    return memoryOfFlood(
+        server, connections, from, [&](size_t c, size_t, std::string&) { return std::string_view(requests[c % requests.size()]); }, what,
+        owner);
 }
 
 // `connections` clients from four other addresses, each sending `body` to the login service.
@@ -1015,6 +1040,132 @@ std::vector<NamedFlood> ownerDuringFloodsFromManyNetworks(QuoteServer& server, c
     return floods;
 }
 
+// ---- Work a stranger can make grow ---------------------------------------------------------------
+
+// A server as the program starts it: the history its charts reach made ahead, in the background.
+ServerOptions programOptions() {
+    ServerOptions options = test::inProcessOptions();
+    options.prepareChartHistory = true;
+    return options;
+}
+
+// `count` strangers' loopback addresses, each in a network of its own, from 127.1.0.0/24 on.
+std::vector<std::string> networkAddresses(size_t count) {
+    std::vector<std::string> addresses;
+    for (size_t n = 0; n < count; ++n) addresses.push_back("127." + std::to_string(1 + n / 256) + "." + std::to_string(n % 256) + ".1");
+    return addresses;
+}
+
+// Charts of 1,000 bars from 32 networks, of every index and sector (month, week and day) or of
+// every security and period; the owner asks for quotes.
+FloodMemory ownerDuringLongCharts(bool everySecurity) {
+    QuoteServer server(programOptions());
+    server.start();
+    Load load(server);
+    std::vector<uint32_t> periods{102, 101, 100};
+    if (everySecurity) periods.insert(periods.end(), {60, 30, 15});
+    std::vector<std::string> charts;
+    for (const auto& security : server.market().securities())
+        if (everySecurity || !security.isStock())
+            for (uint32_t period : periods)
+                charts.push_back(
+                    test::rawServiceRequest(kServiceCandleStick, test::candleRequest(security.id, period, 0, 1000).SerializeAsString()));
+    const FloodMemory memory = memoryOfFlood(
+        server, 32, networkAddresses(32),
+        [&](size_t c, size_t i, std::string&) { return std::string_view(charts[(i * 32 + c) % charts.size()]); },
+        everySecurity ? "1,000-bar charts of every security" : "1,000-bar charts of every index and sector", load.quote(0));
+    server.stop();
+    return memory;
+}
+
+// Bodies of `{}` as large as the watchlist's entries take, to the watchlist's add (4200), from 64
+// networks; the owner asks for quotes.
+FloodMemory ownerDuringEmptyObjectsFromManyNetworks() {
+    QuoteServer server(programOptions());
+    server.start();
+    Load load(server);
+    const std::string request = test::rawServiceRequest(4200, paddedJson(server.services().maxBodyBytes(4200)));
+    const FloodMemory memory = memoryOfFlood(server, 64, networkAddresses(64), {request}, "{} to the watchlist", load.quote(0));
+    server.stop();
+    return memory;
+}
+
+struct ResetCodeFloods {
+    FloodMemory fromOneAddress;
+    FloodMemory fromManyNetworks;
+    int registeredGotCodes = 0;  // of kRegisteredAsked
+};
+constexpr int kRegisteredAsked = 20;
+
+// Reset codes of made-up numbers asked for on 64 connections from one address, then from 1,024
+// networks, while the owner logs in by name; then how many of 20 numbers with an account, each
+// asked for from a fresh network, get a code.
+ResetCodeFloods resetCodesOfMadeUpNumbers() {
+    ServerOptions options = programOptions();
+    options.console = [](const std::string&) {};  // the codes' "text messages"
+    QuoteServer server(options);
+    server.start();
+    server.users().addMember(kMember, kMemberPassword);
+    const Request login = loginWithKey(server, kMember, kMemberPassword, "");
+    auto madeUp = [](size_t c, size_t i, std::string& scratch) {
+        const std::string body = "step=code&mobile=13" + std::to_string(100000000 + (c * 7919 + i * 104729) % 900000000);
+        scratch = "POST /zentar/Account/resetmobilewhite HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return std::string_view(scratch);
+    };
+    ResetCodeFloods floods;
+    floods.fromOneAddress = memoryOfFlood(server, 64, {"127.30.0.1"}, madeUp, "reset codes of made-up numbers from one address", login);
+    floods.fromManyNetworks =
+        memoryOfFlood(server, 64, networkAddresses(1024), madeUp, "reset codes of made-up numbers from 1,024 networks", login);
+    for (int n = 0; n < kRegisteredAsked; ++n) {
+        const std::string mobile = "1590000" + std::to_string(1000 + n);
+        server.users().addMember(mobile, "pw" + std::to_string(n));
+        Client fresh(("127.200." + std::to_string(n) + ".1").c_str());
+        std::string answer;
+        fresh.send({server.baseUrl() + "/zentar/Account/resetmobilewhite", "step=code&mobile=" + mobile}, &answer);
+        floods.registeredGotCodes += answer.find("验证码已发送至") != std::string::npos;
+    }
+    server.stop();
+    return floods;
+}
+
+struct GuestPhonesKept {
+    int kept = 0;  // of the owner's 3 phones
+    double peak = 0, after = 0;
+};
+
+// The owner's three guest phones at 127.0.0.1 (one polling every few seconds, one asleep after
+// polling for a while, one away with a push waiting) while a device from each of 5,200 networks
+// registers and polls once; which phones are kept, and the memory meanwhile and 15 s after.
+GuestPhonesKept guestPhonesDuringDevicesFromManyNetworks() {
+    QuoteServer server(programOptions());
+    server.start();
+    PushRegistry& push = server.push();
+    const std::string owners = networkOf("127.0.0.1");
+    for (const char* phone : {"bench-polling", "bench-asleep", "bench-away"}) push.registerDevice(phone, "k", "c", {}, owners);
+    push.setTags("bench-away", {"BENCH_AWAY"}, "");
+    for (int i = 0; i < 3; ++i)
+        for (const char* phone : {"bench-polling", "bench-asleep", "bench-away"}) push.poll(phone, 0);
+    push.send({std::nullopt, {"BENCH_AWAY"}}, R"({"bench":1})");
+    PeakResident peak;
+    const auto strangers = networkAddresses(5200);
+    for (size_t i = 0; i < strangers.size(); ++i) {
+        const std::string device = "bench-stranger-" + std::to_string(i);
+        push.registerDevice(device, "k", "c", {}, networkOf(strangers[i]));
+        push.poll(device, 0);
+        if (i % 50 == 0) push.poll("bench-polling", 0);
+    }
+    GuestPhonesKept kept;
+    kept.peak = peak.stop();
+    for (const char* phone : {"bench-polling", "bench-asleep"}) kept.kept += push.hasDevice(phone);
+    const auto waiting = push.poll("bench-away", 0);
+    kept.kept += waiting && waiting->size() == 1;
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    kept.after = residentMegabytes();
+    server.stop();
+    return kept;
+}
+
 // ---- A push to many held polls ------------------------------------------------------------------
 
 constexpr int kHeldPolls = 200;
@@ -1228,6 +1379,11 @@ int main() {
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     const CommunityYearOn communityYearOn = communityAYearOn();
     const MemberDevicesMemory memberDevices = memberDevicesMemory();
+    const FloodMemory longCharts = ownerDuringLongCharts(false);
+    const FloodMemory everyChart = ownerDuringLongCharts(true);
+    const FloodMemory emptyObjects = ownerDuringEmptyObjectsFromManyNetworks();
+    const ResetCodeFloods resetCodes = resetCodesOfMadeUpNumbers();
+    const GuestPhonesKept guestPhones = guestPhonesDuringDevicesFromManyNetworks();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -1324,6 +1480,37 @@ int main() {
         std::printf("peak resident memory during %s = %.0f MB (goal: under 300)\n", flood.name, flood.owner.peak);
         std::printf("resident memory 15 s after %s = %.0f MB (goal: under 150)\n", flood.name, flood.owner.after);
     }
+    std::printf("owner quote p99 during 1,000-bar charts of every index and sector from 32 networks = %.2f s (goal: at most 2)\n",
+                longCharts.ownerP99);
+    std::printf("peak resident memory during 1,000-bar charts of every index and sector = %.0f MB (goal: under 300)\n", longCharts.peak);
+    std::printf("resident memory 15 s after the 1,000-bar charts = %.0f MB (goal: under 150)\n", longCharts.after);
+    std::printf("owner quote p99 during 1,000-bar charts of every security and period from 32 networks = %.2f s (goal: at most 2)\n",
+                everyChart.ownerP99);
+    std::printf("peak resident memory during 1,000-bar charts of every security and period = %.0f MB (goal: under 300)\n",
+                everyChart.peak);
+    std::printf("resident memory 15 s after the 1,000-bar charts of every security = %.0f MB (goal: under 150)\n", everyChart.after);
+    std::printf("owner quote p99 during 256 KiB of {} to the watchlist from 64 networks = %.2f s (goal: at most 2)\n",
+                emptyObjects.ownerP99);
+    std::printf("peak resident memory during 256 KiB of {} to the watchlist from 64 networks = %.0f MB (goal: under 300)\n",
+                emptyObjects.peak);
+    std::printf("resident memory 15 s after the 256 KiB of {} = %.0f MB (goal: under 150)\n", emptyObjects.after);
+    std::printf("owner login p99 during made-up numbers' reset codes from one address = %.2f s (goal: at most 2)\n",
+                resetCodes.fromOneAddress.ownerP99);
+    std::printf("peak resident memory during made-up numbers' reset codes from one address = %.0f MB (goal: under 300)\n",
+                resetCodes.fromOneAddress.peak);
+    std::printf("resident memory 15 s after the reset codes from one address = %.0f MB (goal: under 150)\n",
+                resetCodes.fromOneAddress.after);
+    std::printf("owner login p99 during made-up numbers' reset codes from 1,024 networks = %.2f s (goal: at most 2)\n",
+                resetCodes.fromManyNetworks.ownerP99);
+    std::printf("peak resident memory during made-up numbers' reset codes from 1,024 networks = %.0f MB (goal: under 300)\n",
+                resetCodes.fromManyNetworks.peak);
+    std::printf("resident memory 15 s after the reset codes from 1,024 networks = %.0f MB (goal: under 150)\n",
+                resetCodes.fromManyNetworks.after);
+    std::printf("numbers with an account that got a code after the made-up numbers = %d of %d (goal: all)\n",
+                resetCodes.registeredGotCodes, kRegisteredAsked);
+    std::printf("owner's guest phones kept while devices polled once from 5,200 networks = %d of 3 (goal: all)\n", guestPhones.kept);
+    std::printf("peak resident memory during guest devices from 5,200 networks = %.0f MB (goal: under 300)\n", guestPhones.peak);
+    std::printf("resident memory 15 s after the guest devices = %.0f MB (goal: under 150)\n", guestPhones.after);
     curl_global_cleanup();
     return 0;
 }

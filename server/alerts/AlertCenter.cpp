@@ -5,6 +5,7 @@
 #include "RequestAccount.h"
 #include "ServiceDispatch.h"
 #include "SystemMessages.h"
+#include "services/JsonParameters.h"
 #include "services/JsonService.h"
 
 #include <cstdlib>
@@ -74,9 +75,15 @@ void registerAlertServices(ServiceDispatch& dispatch, AlertCenter& alerts, std::
     auto plain = [&alerts](json (AlertCenter::*body)(const json&)) {
         return jsonService([&alerts, body](const json& parameters, std::string&) { return (alerts.*body)(parameters); });
     };
-    dispatch.add(4800, plain(&AlertCenter::readEntry));
+    // The entries are a member's: a stranger's body is refused before it is parsed.
+    auto entry = [&alerts](json (AlertCenter::*body)(const json&)) {
+        return jsonService([&alerts, body](const json& parameters, std::string&) { return (alerts.*body)(parameters); },
+                           {[&alerts](const std::string& token) { return alerts.member(token); },
+                            jsonText(json{{"result", 1}, {"message", "请先登录"}})});
+    };
+    dispatch.add(4800, entry(&AlertCenter::readEntry));
     // An entry's value is text inside the request's JSON, where each byte may take a few to escape.
-    dispatch.add(4700, plain(&AlertCenter::writeEntry), 8 * kMaxEntryBytes);
+    dispatch.add(4700, entry(&AlertCenter::writeEntry), 8 * kMaxEntryBytes);
     dispatch.add(7200, plain(&AlertCenter::todaysAlerts));
     dispatch.add(7300, plain(&AlertCenter::badges));
     dispatch.add(7400, plain(&AlertCenter::hints));

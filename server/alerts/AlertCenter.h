@@ -41,6 +41,8 @@ public:
     // The service bodies: parameters in, reply object out.
     nlohmann::json readEntry(const nlohmann::json& parameters) { return entries_.readEntry(parameters); }    // 4800
     nlohmann::json writeEntry(const nlohmann::json& parameters) { return entries_.writeEntry(parameters); }  // 4700
+    // Whether a login token names a member, whose entries 4700 and 4800 read and write.
+    bool member(const std::string& token) const { return users_.userForToken(token).has_value(); }
     nlohmann::json todaysAlerts(const nlohmann::json& parameters);                                          // 7200
     nlohmann::json badges(const nlohmann::json& parameters);                                                // 7300
     nlohmann::json systemMessages(const nlohmann::json& parameters, const std::string& articleBase);        // 7001

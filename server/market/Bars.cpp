@@ -83,6 +83,8 @@ int64_t oldestDayOfBars(uint32_t period, int64_t endOrdinal, size_t count) {
         if (groupOf(period, ordinal - 1) != groupOf(period, ordinal) && ++bars > wanted) return ordinal;
 }
 
+int64_t oldestChartDay(int64_t today) { return oldestDayOfBars(kPeriodMonth, today, kMonthBarsReached); }
+
 bool isKnownPeriod(uint32_t period) {
     return isMinutePeriod(period) || period == kPeriodDay || period == kPeriodWeek || period == kPeriodMonth;
 }
@@ -93,8 +95,10 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
     if (!isKnownPeriod(period) || count == 0) return bars;
     endOrdinal = std::min(endOrdinal, now.ordinal);
     size_t wanted = count + kLongestAverage - 1;
-    // No bar before the listing day.
-    const int64_t firstOrdinal = security.listedDays ? now.ordinal - security.listedDays + 1 : INT64_MIN;
+    // No bar before the listing day, nor before what a chart reaches.
+    const int64_t reached = oldestChartDay(now.ordinal);
+    const int64_t listed = security.listedDays ? now.ordinal - security.listedDays + 1 : INT64_MIN;
+    const int64_t firstOrdinal = std::max(listed, reached);
     if (endOrdinal < firstOrdinal) return bars;
 
     if (isMinutePeriod(period)) {
@@ -113,7 +117,11 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
             }
             groups.back().push_back(ordinal);
         }
-        // An index's or sector's days are made several at a time before they are read one by one.
+        // The oldest bar cut by the chart's reach is not a whole bar: it is left out.
+        if (!groups.empty() && firstOrdinal == reached && groups.back().back() == reached &&
+            groupOf(period, reached - 1) == groupOf(period, reached))
+            groups.pop_back();
+        // An index's or sector's pieces are made several at a time before they are read one by one.
         if (!groups.empty()) quotes.prepareDays(security, groups.back().back(), groups.front().front());
         for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
             Bar bar;

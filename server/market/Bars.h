@@ -33,8 +33,15 @@ bool isKnownPeriod(uint32_t period);
 // reach, with the bars their moving averages need.
 int64_t oldestDayOfBars(uint32_t period, int64_t endOrdinal, size_t count);
 
+// The month bars the application shows; what they reach, with their averages, is as far back as
+// any chart goes: a chart asked for more bars of any period ends there (at the first whole bar), so
+// that however many a client asks for, a chart draws no older history than the server makes ahead.
+inline constexpr size_t kMonthBarsReached = 200;
+// The oldest day a chart reaches on the trading day `today`.
+int64_t oldestChartDay(int64_t today);
+
 // The last `count` bars of `period` up to `endOrdinal` (the current day counts only its minutes
-// so far), oldest first, with their moving averages.
+// so far), oldest first, with their moving averages; none before oldestChartDay.
 std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint32_t period, const MarketMoment& now,
                         int64_t endOrdinal, size_t count);
 

@@ -9,8 +9,9 @@
 // decides, so a past day is the same whenever the server started.
 //
 // What costs is kept once made: a composite's closes of a block of days, and its quote of each
-// summed day. Whoever needs a piece first makes it while others that need it wait; a chart that
-// needs many makes them several at a time. The server may make every composite's pieces of a whole
+// summed day; no chart reaches further back than oldestChartDay (Bars.h), so what is kept is what
+// that reach holds, however many bars clients ask for. Whoever needs a piece first makes it while
+// others that need it wait; a chart that needs many makes them several at a time. The server may make every composite's pieces of a whole
 // chart's reach ahead, in the background, where a stock's walk is drawn once for all the composites
 // it belongs to. A composite's sums run over its members in ascending id either way, so a piece is
 // the same whoever made it. Safe from any thread.
@@ -72,6 +73,13 @@ public:
     void prepareAll(int64_t first, int64_t last, std::stop_token stop = {}) const;
     // The same in the background; a later call replaces it.
     void prepareAllInBackground(int64_t first, int64_t last);
+
+    // The pieces kept: blocks of closes and summed days, of all composites together.
+    struct Kept {
+        size_t closeBlocks = 0;
+        size_t summedDays = 0;
+    };
+    Kept kept() const { return {closes_.size(), days_.size()}; }
 
 private:
     using Closes = std::array<double, kBlockDays>;

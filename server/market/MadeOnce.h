@@ -4,6 +4,7 @@
 // whose making failed is forgotten, so that the next to ask makes it. Safe from any thread.
 
 #include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -54,6 +55,12 @@ public:
         entry->second.value = std::move(value);
         entry->second.made = true;
         made_.notify_all();
+    }
+
+    // How many values are made or being made.
+    size_t size() const {
+        std::shared_lock lock(mutex_);
+        return entries_.size();
     }
 
     // Whether `key` is made or being made.

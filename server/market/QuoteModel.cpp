@@ -1,11 +1,8 @@
 #include "QuoteModel.h"
 
 #include "Market.h"
-#include "SeveralAtOnce.h"
 
 #include <algorithm>
-#include <functional>
-#include <vector>
 
 namespace zt::server {
 
@@ -50,6 +47,8 @@ DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int poi
 }
 
 DayQuote QuoteModel::spanQuote(const Security& security, int64_t first, int64_t last) const {
+    // One day is read as quickly as its span would be found: only spans of several are kept.
+    if (first == last) return wholeDayInPassing(security, first);
     const auto key = std::make_tuple(security.id, first, last);
     if (auto found = spans_.find(key)) return *found;
     DayQuote span = wholeDayInPassing(security, first);
@@ -74,21 +73,9 @@ DayQuote QuoteModel::wholeDayInPassing(const Security& security, int64_t ordinal
 }
 
 void QuoteModel::prepareDays(const Security& security, int64_t first, int64_t last) const {
-    const Composite* composite = compositeOf(security);
-    if (!composite) return;
-    composites_->prepare(*composite, first, last);
-    // Then its days that draw their own minutes between those closes: quick one by one, but a month
-    // chart reads twenty years of them.
-    constexpr int64_t kDaysAJob = 64;
-    std::vector<std::function<void()>> jobs;
-    for (int64_t from = first; from <= last && !CompositeHistory::sumsMembers(from); from += kDaysAJob)
-        jobs.push_back([this, &security, from, to = std::min(from + kDaysAJob, last + 1)] {
-            for (int64_t ordinal = from; ordinal < to && !CompositeHistory::sumsMembers(ordinal); ++ordinal) {
-                const auto key = std::make_pair(security.id, ordinal);
-                if (!wholeDays_.find(key)) wholeDays_.insert(key, quoteOfPath(*computePath(security, ordinal), kSlotsPerDay));
-            }
-        });
-    runSeveralAtOnce(jobs);
+    // Its days that draw their own minutes between those closes are quick one by one: they are read
+    // in passing, not kept.
+    if (const Composite* composite = compositeOf(security)) composites_->prepare(*composite, first, last);
 }
 
 void QuoteModel::prepareAllInBackground(int64_t first, int64_t last) {

@@ -29,8 +29,8 @@ class Market;
 class QuoteModel {
 public:
     static constexpr size_t kMaxCachedPaths = 8000;       // about 5 kB each
-    static constexpr size_t kMaxCachedWholeDays = 400000;  // 48 bytes each
-    static constexpr size_t kMaxCachedSpans = 400000;      // 48 bytes each
+    static constexpr size_t kMaxCachedWholeDays = 200000;  // some 110 bytes each, as kept
+    static constexpr size_t kMaxCachedSpans = 200000;      // some 110 bytes each, as kept
 
     // Without the market, indices and sectors are securities like any other.
     explicit QuoteModel(uint64_t seed, const Market* market = nullptr);
@@ -46,11 +46,14 @@ public:
     // spans instead of thousands of days.
     DayQuote spanQuote(const Security& security, int64_t first, int64_t last) const;
 
-    // Makes the whole days `first` to `last` of an index or sector quick to read, several at a time;
-    // nothing for a stock, whose days are quick anyway.
+    // Makes the pieces of an index or sector that its whole days `first` to `last` are read from (its
+    // closes, and its days summed from its members) ready, several at a time; nothing for a stock,
+    // whose days are quick anyway.
     void prepareDays(const Security& security, int64_t first, int64_t last) const;
     // The same for every index and sector, in the background.
     void prepareAllInBackground(int64_t first, int64_t last);
+    // What the indices and sectors keep of their history.
+    CompositeHistory::Kept compositesKept() const { return composites_ ? composites_->kept() : CompositeHistory::Kept{}; }
 
 private:
     using Composite = CompositeHistory::Composite;

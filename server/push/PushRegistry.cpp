@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace zt::server {
@@ -116,12 +117,13 @@ void PushRegistry::forgetActivity(const std::string& id) {
 std::pair<int, uint64_t> PushRegistry::rank(const Candidate& device, TimePoint now) const {
     const auto activity = activity_.find(device.id);
     const uint64_t seen = activity == activity_.end() ? 0 : activity->second.seen;
+    if (device.polls == 0) return {0, seen};
+    if (device.polls < kPollsCounted) return {device.holdsPushes ? kPolledOnceHoldingPushes : 1, seen};
     // A device holding a poll has taken all its pushes: its queue was empty when it began to wait.
-    if (listeners_.contains(device.id)) return {5, seen};
-    if (!device.polled) return {0, seen};
+    if (listeners_.contains(device.id)) return {7, seen};
     const bool polledLately = activity != activity_.end() && now - activity->second.lastPolled <= kPollInterval;
-    if (device.holdsPushes) return {polledLately ? 4 : 3, seen};
-    return {polledLately ? 2 : 1, seen};
+    if (device.holdsPushes) return {polledLately ? 6 : 5, seen};
+    return {polledLately ? 4 : 3, seen};
 }
 
 std::optional<std::string> PushRegistry::firstToGo(const std::vector<Candidate>& candidates,
@@ -147,32 +149,50 @@ std::vector<PushRegistry::Candidate> PushRegistry::candidates(StateStore::Connec
     for (const auto& row : db.query("SELECT d.device, d.polled, d.client, EXISTS (SELECT 1 FROM push_queue q WHERE q.device = d.device)"
                                     " FROM push_device d WHERE " + where + " ORDER BY d.device",
                                     parameters))
-        found.push_back({storeText(row[0]), storeInteger(row[1]) != 0, storeInteger(row[3]) != 0, storeText(row[2])});
+        found.push_back({storeText(row[0]), storeInteger(row[1]), storeInteger(row[3]) != 0, storeText(row[2])});
     return found;
 }
 
 std::vector<std::string> PushRegistry::guestsToForget(StateStore::Connection& db, const std::string& network) const {
     const auto guests = static_cast<size_t>(storeInteger(db.scalar("SELECT COUNT(*) FROM push_device WHERE alias = ''").value_or(int64_t{0})));
     if (guests < limits_.anonymousDevices) return {};
-    const auto all = candidates(db, "d.alias = ''", {});
+    const auto now = now_();
+    struct Ranked {
+        const Candidate* device;
+        std::pair<int, uint64_t> rank;
+        std::string network;  // a device of no known network counts as a network of its own
+    };
+    const auto found = candidates(db, "d.alias = ''", {});
+    std::vector<Ranked> all;
+    all.reserve(found.size());
+    for (const auto& each : found) all.push_back({&each, rank(each, now), each.network.empty() ? "device " + each.id : each.network});
     std::set<std::string> chosen;
     for (size_t left = guests; left >= limits_.anonymousDevices; --left) {
-        // The network that registered the most gives one up, the registering network counting the
-        // device it adds. A device of no known network counts as a network of its own: those never
-        // add up to the most.
-        std::map<std::string, size_t> held{{network, 1}};
+        // Devices that never polled or polled once make room first, from the network that
+        // registered the most of them, the registering network counting the device it adds (and
+        // giving one up on a tie), so that a flood from one network pushes out its own. Only when
+        // none is left do phones that poll on make room, the lowest rank first, there from the
+        // network holding the most of that rank: a phone polling now, or away with a push waiting,
+        // outlasts every device that polled once, from any network.
+        std::map<std::string, size_t> loose{{network, 1}};
+        std::map<std::pair<int, std::string>, size_t> ofRank;
+        for (const auto& each : all) {
+            if (chosen.contains(each.device->id)) continue;
+            if (each.rank.first <= kPolledOnceHoldingPushes) ++loose[each.network];
+            else ++ofRank[{each.rank.first, each.network}];
+        }
+        const Ranked* first = nullptr;
+        auto key = [&](const Ranked& each) {
+            if (each.rank.first <= kPolledOnceHoldingPushes)
+                return std::make_tuple(0, -static_cast<int64_t>(loose[each.network]), int64_t{each.network != network}, each.rank.first,
+                                       each.rank.second);
+            return std::make_tuple(1, int64_t{each.rank.first}, -static_cast<int64_t>(ofRank[{each.rank.first, each.network}]), 0,
+                                   each.rank.second);
+        };
         for (const auto& each : all)
-            if (!chosen.contains(each.id) && !each.network.empty()) ++held[each.network];
-        std::string fullest = network;
-        for (const auto& [name, count] : held)
-            if (count > held[fullest]) fullest = name;
-        std::vector<Candidate> ofFullest;
-        for (const auto& each : all)
-            if (each.network == fullest) ofFullest.push_back(each);
-        auto first = firstToGo(ofFullest, chosen);
-        if (!first) first = firstToGo(all, chosen);
+            if (!chosen.contains(each.device->id) && (!first || key(each) < key(*first))) first = &each;
         if (!first) break;
-        chosen.insert(*first);
+        chosen.insert(first->device->id);
     }
     return {chosen.begin(), chosen.end()};
 }
@@ -330,21 +350,23 @@ std::optional<std::vector<PushItem>> PushRegistry::poll(const std::string& id, i
                                                         uint64_t* listening) {
     std::lock_guard lock(mutex_);
     struct State {
-        bool polled = false;
+        int64_t polls = 0;
         std::vector<PushItem> queue;
     };
     auto state = store_.read([&](StateStore::Connection& db) -> std::optional<State> {
-        const auto polled = db.scalar("SELECT polled FROM push_device WHERE device = ?", {id});
-        if (!polled) return std::nullopt;
-        return State{storeInteger(*polled) != 0, queueOf(db, id)};
+        const auto polls = db.scalar("SELECT polled FROM push_device WHERE device = ?", {id});
+        if (!polls) return std::nullopt;
+        return State{storeInteger(*polls), queueOf(db, id)};
     });
     if (!state) return std::nullopt;
     auto& queue = state->queue;
     auto seen = std::find_if(queue.begin(), queue.end(), [after](const PushItem& item) { return item.seq > after; });
-    if (seen != queue.begin() || !state->polled) {
+    // The polls are counted up to kPollsCounted: whether a device polled, and whether it polls on.
+    const bool counted = state->polls < kPollsCounted;
+    if (seen != queue.begin() || counted) {
         store_.transaction([&](StateStore::Connection& db) {
             if (seen != queue.begin()) db.run("DELETE FROM push_queue WHERE device = ? AND seq <= ?", {id, after});
-            if (!state->polled) db.run("UPDATE push_device SET polled = 1 WHERE device = ?", {id});
+            if (counted) db.run("UPDATE push_device SET polled = ? WHERE device = ?", {state->polls + 1, id});
         });
         queue.erase(queue.begin(), seen);
     }

@@ -7,16 +7,19 @@
 // reaches the payload's number). Polls that find nothing wait as listeners and are handed what
 // is queued next.
 // Anyone may register a device, so the devices without an alias are capped, and so are the devices
-// of one alias. Room among the devices without an alias is made from the network (ClientNetwork.h)
-// that registered the most of them (the registering client's own when it is one of those), so that
-// a flood of registrations from one network pushes out its own devices and no one else's. There a
-// device that never polled goes first; then one whose polls stopped, then one that polled within
-// the poll interval, each holding no push it has not taken; then one holding pushes, whose polls
-// stopped before one that polled within the interval; and one polling now last (it has taken all
-// its pushes), the one seen least recently first within each. So a phone away with a push waiting
-// outlasts every device that holds none. The devices of one alias make room among themselves in the
-// same order. A device that is pushed out answers its held polls as an unknown device at once, so
-// its client registers it again.
+// of one alias. Room among the devices without an alias is made first from those that never polled
+// or polled once, from the network (ClientNetwork.h) that registered the most of them (the
+// registering client's own when it is one of those), so that a flood of registrations from one
+// network pushes out its own devices and no one else's; there one that never polled goes first,
+// then one that holds no push. Only when none of those is left does a phone that polls on make
+// room: one whose polls stopped, then one that polled within the poll interval, each holding no
+// push it has not taken; then one holding pushes, whose polls stopped before one that polled within
+// the interval; and one polling now last (it has taken all its pushes), from the network holding
+// the most of that rank, the one seen least recently first. So a phone that polls, and one away
+// with a push waiting, outlast every stranger's device that polled once, from however many
+// networks, whatever pushes those hold. The devices of one alias make room among themselves in the
+// order of rank. A device that is pushed out answers its held polls as an unknown device at once,
+// so its client registers it again.
 // Devices, tags and queues live in the user store's database, read when needed: every change is on
 // the disk before the call returns, and what the registry holds in memory is its held polls and
 // the latest activity of at most PushLimits::activityKept devices, however many accounts and
@@ -135,7 +138,7 @@ private:
     // A device as making room reads it.
     struct Candidate {
         std::string id;
-        bool polled = false;
+        int64_t polls = 0;  // up to kPollsCounted
         bool holdsPushes = false;
         std::string network;  // empty: none known
     };
@@ -149,10 +152,13 @@ private:
     // The device was seen now; `polled`: its poll began or ended now.
     void noteActivity(const std::string& id, bool polled);
     void forgetActivity(const std::string& id);
-    // Where a device stands in the order of making room (lower goes first): 0 never polled; holding
-    // no push it has not taken, 1 its polls stopped, 2 it polled within the poll interval; holding
-    // some, 3 its polls stopped, 4 it polled within the interval; 5 it polls now; then the least
-    // recently seen.
+    // Where a device stands in the order of making room (lower goes first): 0 never polled, 1
+    // polled once, kPolledOnceHoldingPushes polled once and holding a push it has not taken; then a
+    // phone that polls on: holding no push, 3 its polls stopped, 4 it polled within the poll
+    // interval; holding some, 5 its polls stopped, 6 it polled within the interval; 7 it polls now;
+    // then the least recently seen.
+    static constexpr int kPolledOnceHoldingPushes = 2;
+    static constexpr int64_t kPollsCounted = 2;
     std::pair<int, uint64_t> rank(const Candidate& device, TimePoint now) const;
     // Of `candidates`, those not in `except`, the first to make room; none when there is none.
     std::optional<std::string> firstToGo(const std::vector<Candidate>& candidates, const std::set<std::string>& except) const;

@@ -9,7 +9,6 @@
 #include "store/UserStore.h"
 
 #include <cairo.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,13 +19,6 @@
 namespace zt::server {
 
 namespace {
-
-
-unsigned randomNumber() {
-    unsigned value = 0;
-    RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value);
-    return value;
-}
 
 // The account pages' look: labelled fields and a button as wide as the screen, notes in grey,
 // errors in red.
@@ -145,14 +137,28 @@ PageAnswer resetMobileForm(const std::string& deviceKey, const std::string& mobi
 
 // The second step: the code and the new password, sent back with the value of the form that asked
 // for the code.
+PageAnswer resetCodePage(const std::string& deviceKey, const std::string& mobile, const std::string& formValue,
+                         const std::string& notes, bool failed) {
+    const std::string body =
+        notes + form(kResetPath,
+                     hidden("step", "reset") + hidden("mobile", mobile) + hidden("form", formValue) + deviceKeyField(deviceKey) +
+                         field("验证码", "code", "tel") + field("新密码", "password", "password"),
+                     "重置密码");
+    return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
+}
+
 PageAnswer resetCodeForm(const std::string& deviceKey, const std::string& mobile, const std::string& formValue,
                          const std::string& error = {}, bool failed = false) {
-    std::string body = error.empty() ? paragraph("验证码已发送至 " + mobile + "，请输入验证码和新密码。") : paragraph(error, true);
-    body += form(kResetPath,
-                 hidden("step", "reset") + hidden("mobile", mobile) + hidden("form", formValue) + deviceKeyField(deviceKey) +
-                     field("验证码", "code", "tel") + field("新密码", "password", "password"),
-                 "重置密码");
-    return accountHtmlPage("找回密码", body, failed ? accountCall("2") : "");
+    return resetCodePage(deviceKey, mobile, formValue,
+                         error.empty() ? paragraph("验证码已发送至 " + mobile + "，请输入验证码和新密码。") : paragraph(error, true), failed);
+}
+
+// No new code today: the codes sent before still reached the number's phone, and the latest of
+// them resets while it lives.
+PageAnswer resetCodesUsedUp(const std::string& deviceKey, const std::string& mobile, const std::string& latestForm) {
+    return resetCodePage(deviceKey, mobile, latestForm,
+                         paragraph("今日获取验证码次数已达上限，请明天再试", true) + paragraph("已收到的最新一条验证码仍可用于重置密码。"),
+                         true);
 }
 
 }  // namespace
@@ -195,93 +201,6 @@ std::string FormValues::masked(std::string_view body) {
     return out;
 }
 
-ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now, std::string countKey)
-    : console_(std::move(console)), now_(std::move(now)), hashKey_(countKey.empty() ? randomSecret(16) : std::move(countKey)) {}
-
-bool ResetCodes::roomFor(DayCount& count, TimePoint now, size_t limit) {
-    if (count.count == 0 || now - count.since >= std::chrono::hours(24)) count = {now, 0};
-    return count.count < limit;
-}
-
-bool ResetCodes::wellFormed(const std::string& formValue) {
-    return formValue.size() == kFormValueSize &&
-           std::all_of(formValue.begin(), formValue.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-ResetCodes::Check ResetCodes::miss(size_t& misses) {
-    if (misses < static_cast<size_t>(kMissesPerCode)) ++misses;
-    return misses >= static_cast<size_t>(kMissesPerCode) ? Check::Void : Check::Wrong;
-}
-
-ResetCodes::DayCount& ResetCodes::counted(std::vector<DayCount>& table, const std::string& text) {
-    if (table.empty()) table.resize(kCountSlots);
-    return table[keyedHash(hashKey_, text) % kCountSlots];
-}
-
-void ResetCodes::forgetOld(TimePoint now) {
-    const auto dayAgo = now - std::chrono::hours(24);
-    for (auto it = numbers_.begin(); it != numbers_.end();) {
-        Number& number = it->second;
-        std::erase_if(number.pending, [&](const Pending& pending) { return pending.sentAt <= dayAgo; });
-        if (number.pending.empty() && number.ownersDevices.since <= dayAgo) it = numbers_.erase(it);
-        else ++it;
-    }
-}
-
-std::optional<std::string> ResetCodes::send(const std::string& mobile, const Asker& asker, bool hasAccount) {
-    char code[kDigits + 2];
-    std::snprintf(code, sizeof code, "%06u", randomNumber() % 1000000);
-    const std::string formValue = randomSecret(kFormValueSize / 2);
-    {
-        std::lock_guard lock(mutex_);
-        const auto now = now_();
-        forgetOld(now);
-        // The owner's device takes its own share first; past it, it asks as anyone does.
-        bool ownersShare = false;
-        if (hasAccount && asker.ownersDevice) {
-            DayCount& owners = numbers_[mobile].ownersDevices;
-            ownersShare = roomFor(owners, now, kSendsKeptForOwner);
-            if (ownersShare) ++owners.count;
-        }
-        if (!ownersShare) {
-            DayCount& day = counted(sends_, "number\n" + mobile);
-            DayCount& fromNetwork = counted(sends_, "network\n" + asker.network + "\n" + mobile);
-            if (!roomFor(day, now, kSendsWithoutKey) || !roomFor(fromNetwork, now, kSendsPerNetwork)) return std::nullopt;
-            ++day.count;
-            ++fromNetwork.count;
-            if (!hasAccount) return formValue;
-        }
-        numbers_[mobile].pending.push_back({formValue, code, now, 0});
-    }
-    // The stand-in for the text message: the server's console, never the page.
-    if (console_) console_("reset code for " + mobile + ": " + code);
-    return formValue;
-}
-
-ResetCodes::Check ResetCodes::take(const std::string& mobile, const std::string& formValue, const std::string& code) {
-    std::lock_guard lock(mutex_);
-    const auto now = now_();
-    forgetOld(now);
-    if (auto found = numbers_.find(mobile); found != numbers_.end()) {
-        auto& pending = found->second.pending;
-        auto own = std::find_if(pending.begin(), pending.end(), [&](const Pending& each) { return sameSecret(each.form, formValue); });
-        if (own != pending.end()) {
-            if (own->code.empty()) return Check::Void;
-            if (sameSecret(own->code, code)) {
-                pending.erase(own);
-                return Check::Taken;
-            }
-            const Check result = miss(own->misses);
-            if (result == Check::Void) own->code.clear();
-            return result;
-        }
-    }
-    // A value that names no pending code: counted as a code's misses would be, and touching none.
-    DayCount& misses = counted(missesWithoutCode_, mobile + "\n" + formValue);
-    if (now - misses.since >= std::chrono::hours(24)) misses = {now, 0};
-    return miss(misses.count);
-}
-
 namespace {
 
 PageAnswer passwordReset(const std::string& mobile, const std::string& password) {
@@ -298,9 +217,9 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
         // does not tell whether the number has an account.
         const auto account = users.findByName(mobile);
         const auto keyOwner = deviceKey.empty() ? std::nullopt : users.deviceKeyOwner(deviceKey);
-        const ResetCodes::Asker asker{request.network, account && keyOwner && *keyOwner == account->id};
+        const ResetCodes::Asker asker{request.network, account && keyOwner && *keyOwner == account->id, request.peer};
         auto formValue = codes.send(mobile, asker, account.has_value());
-        if (!formValue) return resetMobileForm(deviceKey, mobile, "今日获取验证码次数已达上限，请明天再试", true);
+        if (!formValue) return resetCodesUsedUp(deviceKey, mobile, codes.latestCodeForm(mobile));
         return resetCodeForm(deviceKey, mobile, *formValue);
     }
     // Only a value the server could have made is written back on the page.

@@ -1,5 +1,6 @@
 #include "JsonParameters.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -31,6 +32,7 @@ public:
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
         return dom_.parse_error(position, token, error);
     }
+    size_t valuesLeft() const { return valuesLeft_; }
 
 private:
     bool counted() {
@@ -50,6 +52,78 @@ private:
     size_t depth_ = 0;
 };
 
+std::atomic<size_t> valuesMade{0};
+
+// Follows the parse as BoundedParse does, building nothing but the value of one key of the
+// outermost object.
+class TopLevelValue {
+public:
+    TopLevelValue(std::string_view key, size_t maxDepth, size_t maxValues) : key_(key), maxDepth_(maxDepth), valuesLeft_(maxValues) {}
+
+    bool null() { return scalar(json()); }
+    bool boolean(bool value) { return scalar(json(value)); }
+    bool number_integer(json::number_integer_t value) { return scalar(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return scalar(json(value)); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return scalar(json(value)); }
+    bool string(json::string_t& value) {
+        if (!counted()) return false;
+        if (depth_ == 0) outerIsObject_ = false;
+        if (taking()) found_ = std::move(value);
+        return true;
+    }
+    bool binary(json::binary_t&) { return scalar(json()); }
+    bool start_object(std::size_t) { return opened(); }
+    bool key(json::string_t& value) {
+        atKey_ = depth_ == 1 && value == key_;
+        return true;
+    }
+    bool end_object() { return closed(); }
+    bool start_array(std::size_t) {
+        if (depth_ == 0) outerIsObject_ = false;
+        return opened();
+    }
+    bool end_array() { return closed(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    // The value found, once the whole text was followed.
+    std::string value() const { return outerIsObject_ ? found_ : std::string(); }
+
+private:
+    bool counted() {
+        if (valuesLeft_ == 0) return false;
+        --valuesLeft_;
+        return true;
+    }
+    // Whether the value now read is the key's, at the outermost object's level.
+    bool taking() {
+        const bool taking = atKey_ && depth_ == 1;
+        atKey_ = false;
+        return taking;
+    }
+    bool scalar(const json& value) {
+        if (!counted()) return false;
+        if (depth_ == 0) outerIsObject_ = false;
+        if (taking()) found_ = value.is_number() ? jsonText(value) : std::string();
+        return true;
+    }
+    bool opened() {
+        if (taking()) found_.clear();  // an object or array where a text was looked for
+        return counted() && ++depth_ <= maxDepth_;
+    }
+    bool closed() {
+        --depth_;
+        return true;
+    }
+
+    const std::string_view key_;
+    const size_t maxDepth_;
+    size_t valuesLeft_;
+    size_t depth_ = 0;
+    bool atKey_ = false;
+    bool outerIsObject_ = true;
+    std::string found_;
+};
+
 const json* find(const json& parameters, const char* key) {
     if (!parameters.is_object()) return nullptr;
     auto found = parameters.find(key);
@@ -67,8 +141,18 @@ bool readWhole(std::string_view text, Number& value) {
 json parseClientJson(std::string_view text, size_t maxDepth, size_t maxValues) {
     json result;
     BoundedParse parse(result, maxDepth, maxValues);
-    if (!json::sax_parse(text.begin(), text.end(), &parse)) return json(json::value_t::discarded);
+    const bool parsed = json::sax_parse(text.begin(), text.end(), &parse);
+    valuesMade += maxValues - parse.valuesLeft();
+    if (!parsed) return json(json::value_t::discarded);
     return result;
+}
+
+size_t clientJsonValuesMade() { return valuesMade; }
+
+std::string topLevelText(std::string_view text, std::string_view key, size_t maxDepth, size_t maxValues) {
+    TopLevelValue scan(key, maxDepth, maxValues);
+    if (!json::sax_parse(text.begin(), text.end(), &scan)) return {};
+    return scan.value();
 }
 
 std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }

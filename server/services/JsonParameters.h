@@ -23,6 +23,16 @@ inline constexpr size_t kMaxJsonValues = 32 * 1024;
 // `text` parsed; a discarded value when it is not JSON, nests deeper than `maxDepth` or holds more
 // than `maxValues` values. The parse stops where a bound is passed.
 nlohmann::json parseClientJson(std::string_view text, size_t maxDepth = kMaxJsonDepth, size_t maxValues = kMaxJsonValues);
+// The values parseClientJson has made so far in the process, kept or not: what parsing clients'
+// JSON has cost.
+size_t clientJsonValuesMade();
+
+// The value of `key` in the object `text` as textParameter reads it from parseClientJson(text) (a
+// text as it is, a number as its text; the last of equal keys), found in one pass over the text
+// that builds nothing else: empty when it is missing or of another type, or when parseClientJson
+// would not take the text.
+std::string topLevelText(std::string_view text, std::string_view key, size_t maxDepth = kMaxJsonDepth,
+                         size_t maxValues = kMaxJsonValues);
 
 // The value as JSON text; invalid UTF-8 in its strings becomes U+FFFD instead of an exception.
 std::string jsonText(const nlohmann::json& value);

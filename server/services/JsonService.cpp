@@ -6,21 +6,23 @@
 
 namespace zt::server {
 
-ServiceHandler jsonService(JsonAnswer answer) {
-    return jsonTextService([answer = std::move(answer)](const nlohmann::json& parameters, std::string& journalText) {
-        return jsonText(answer(parameters, journalText));
-    });
+ServiceHandler jsonService(JsonAnswer answer, MembersOnly membersOnly) {
+    return jsonTextService(
+        [answer = std::move(answer)](const nlohmann::json& parameters, std::string& journalText) {
+            return jsonText(answer(parameters, journalText));
+        },
+        std::move(membersOnly));
 }
 
-RequestHandler jsonRequestService(JsonRequestAnswer answer) {
-    return [answer = std::move(answer)](const HttpRequest& request) {
-        return jsonService([&](const nlohmann::json& parameters, std::string& journalText) { return answer(parameters, request, journalText); })(
-            request.body);
+RequestHandler jsonRequestService(JsonRequestAnswer answer, MembersOnly membersOnly) {
+    return [answer = std::move(answer), membersOnly = std::move(membersOnly)](const HttpRequest& request) {
+        return jsonService([&](const nlohmann::json& parameters, std::string& journalText) { return answer(parameters, request, journalText); },
+                           membersOnly)(request.body);
     };
 }
 
-ServiceHandler jsonTextService(JsonTextAnswer answer) {
-    return [answer = std::move(answer)](const std::string& body) {
+ServiceHandler jsonTextService(JsonTextAnswer answer, MembersOnly membersOnly) {
+    return [answer = std::move(answer), membersOnly = std::move(membersOnly)](const std::string& body) {
         ServiceOutcome outcome;
         zt_pb::MessageCommon request;
         if (!request.ParseFromString(body)) {
@@ -29,9 +31,14 @@ ServiceHandler jsonTextService(JsonTextAnswer answer) {
             return outcome;
         }
         outcome.requestText = request.msgdata();
+        auto reply = std::make_unique<zt_pb::MessageCommon>();
+        if (membersOnly.isMember && !membersOnly.isMember(topLevelText(request.msgdata(), "token"))) {
+            reply->set_msgdata(membersOnly.refusal);
+            outcome.reply = std::move(reply);
+            return outcome;
+        }
         auto parameters = parseClientJson(request.msgdata());
         if (!parameters.is_object()) parameters = nlohmann::json::object();
-        auto reply = std::make_unique<zt_pb::MessageCommon>();
         try {
             reply->set_msgdata(answer(parameters, outcome.requestText));
         } catch (const ParameterError&) {

@@ -19,15 +19,23 @@ inline const nlohmann::json kParameterRefusal = {{"result", 1}, {"message", "参
 
 using JsonAnswer = std::function<nlohmann::json(const nlohmann::json& parameters, std::string& journalText)>;
 
-ServiceHandler jsonService(JsonAnswer answer);
+// A service that answers members alone: the request's "token" is looked at before its parameters
+// are parsed whole (topLevelText), and one that names no member is answered `refusal` at once, so
+// that a stranger's large body costs one pass over its text, never what parsing it makes.
+struct MembersOnly {
+    std::function<bool(const std::string& token)> isMember;
+    std::string refusal;  // the reply's JSON text
+};
+
+ServiceHandler jsonService(JsonAnswer answer, MembersOnly membersOnly = {});
 
 // The same for a service that also reads the request's headers (the act a write belongs to).
 using JsonRequestAnswer = std::function<nlohmann::json(const nlohmann::json& parameters, const HttpRequest& request, std::string& journalText)>;
-RequestHandler jsonRequestService(JsonRequestAnswer answer);
+RequestHandler jsonRequestService(JsonRequestAnswer answer, MembersOnly membersOnly = {});
 
 // The same for an answer given as JSON text (a reply whose key order matters).
 using JsonTextAnswer = std::function<std::string(const nlohmann::json& parameters, std::string& journalText)>;
-ServiceHandler jsonTextService(JsonTextAnswer answer);
+ServiceHandler jsonTextService(JsonTextAnswer answer, MembersOnly membersOnly = {});
 
 // A JSON service that decodes its own request: a ParameterError it throws is answered with
 // kParameterRefusal.

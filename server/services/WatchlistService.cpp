@@ -80,6 +80,8 @@ public:
     }
 
     bool known(uint32_t goodsId) const { return market_.find(goodsId) != nullptr; }
+    // Whether the token names a member, whose watchlist the services may read or change.
+    bool member(const std::string& token) const { return storage_.accountForToken(token).has_value(); }
 
 private:
     std::optional<WatchlistBook> read(int64_t account) {
@@ -145,10 +147,13 @@ std::optional<std::vector<uint32_t>> readSort(const Json& sort) {
 
 Json resultText(bool accepted) { return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}; }
 
-// A service of the watchlist: `answer` gets the request's parameters and the request.
-RequestHandler watchlistService(std::function<Json(const Json&, const HttpRequest&)> answer) {
+// A service of the watchlist: `answer` gets the request's parameters and the request; a request
+// whose token names no member is refused before its entries are read.
+RequestHandler watchlistService(const std::shared_ptr<WatchlistServices>& services,
+                                std::function<Json(const Json&, const HttpRequest&)> answer) {
     return jsonRequestService(
-        [answer = std::move(answer)](const Json& parameters, const HttpRequest& request, std::string&) { return answer(parameters, request); });
+        [answer = std::move(answer)](const Json& parameters, const HttpRequest& request, std::string&) { return answer(parameters, request); },
+        {[services](const std::string& token) { return services->member(token); }, jsonText(resultText(false))});
 }
 
 }  // namespace
@@ -158,33 +163,34 @@ constexpr size_t kEntriesBodyBytes = 256 * 1024;
 
 void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, WatchlistStorage storage) {
     auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
-    dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); }));
-    dispatch.add(4000, watchlistService([services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); },
+                                       {[services](const std::string& token) { return services->member(token); }, "{}"}));
+    dispatch.add(4000, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
         auto op = p.find("op");
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
         const auto name = textParameter(p, "cls"), newName = textParameter(p, "recls");
         return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
     }));
-    dispatch.add(4200, watchlistService([services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4200, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
         const auto name = textParameter(p, "cls");
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.add(name, *entries); }));
     }), kEntriesBodyBytes);
-    dispatch.add(4300, watchlistService([services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4300, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
         const auto name = textParameter(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
     }));
-    dispatch.add(4400, watchlistService([services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4400, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
         if (textParameter(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
     }), kEntriesBodyBytes);
-    dispatch.add(4500, watchlistService([services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4500, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
         const auto name = textParameter(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);

@@ -1308,19 +1308,21 @@ TEST_F(SectorListTest, AListReloadedDeepInItStartsAgainAtItsTop) {
                 ASSERT_GT(table().contentOffset().y, table().bounds().height() * 5);
                 ASSERT_FALSE(rowsInSight().empty());
 
-                // The reload's reply is held while the finger acts.
+                // The reload's reply is held while the finger acts, until the test lets it go.
                 server::Fault held;
-                held.delay = std::chrono::milliseconds(1500);
+                held.hold = true;
                 held.refuse = end.refused;
                 server().faults().set(kServiceDynaValueData, held);
                 action.act();
                 if (::testing::Test::HasFatalFailure()) return;
                 auto& model = *page().rankViewModel();
-                ASSERT_TRUE(model.sortCommand().isExecuting() || model.isSortPending());
                 window_->layoutIfNeeded();
                 EXPECT_TRUE(model.items().empty());
+                EXPECT_TRUE(rowsInSight().empty());
                 EXPECT_EQ(table().contentOffset().y, table().minimumContentOffset().y) << "the emptied list is not at its top";
 
+                // Let go; a refusal goes on refusing until the reload has ended.
+                server().faults().set(kServiceDynaValueData, server::Fault{.refuse = end.refused});
                 ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting() && !model.isSortPending(); }));
                 server().faults().clearAll();
                 settle();

@@ -4,6 +4,7 @@
 #include "ServerTestSupport.h"
 
 #include "GlobalMessage.pb.h"
+#include "net/ClientNetwork.h"
 #include "services/AccountPages.h"
 #include "services/AccountServices.h"
 #include "services/ServiceCatalogue.h"
@@ -13,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <numeric>
 #include <random>
 
 namespace zt::server::test {
@@ -385,7 +385,8 @@ TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberFewerToEachNetworkAndS
     EXPECT_EQ(toOwner, ResetCodes::kSendsKeptForOwner);
     EXPECT_EQ(console.size(), ResetCodes::kSendsPerDay);
     EXPECT_FALSE(codes.send("13600136000", owners, false)) << "a number without an account has no owner's share";
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), network(1), true)) << "no bound over all numbers";
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(codes.send("137" + std::to_string(10000000 + i), network(30 + i), true)) << "no bound over all numbers";
     now += std::chrono::hours(24) - std::chrono::seconds(1);
     EXPECT_FALSE(codes.send("13800138000", network(20), true));
     EXPECT_FALSE(codes.send("13600136000", network(20), false));
@@ -394,32 +395,52 @@ TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberFewerToEachNetworkAndS
     EXPECT_TRUE(codes.send("13600136000", network(1), false));
 }
 
-// Once made-up numbers have filled the count tables (65,536 requests), a stranger from a fresh
-// network gets as many codes for a number with an account as for the same number without one: the
-// count of codes tells no accounts apart.
-TEST(ResetCodesTest, NumbersWithAndWithoutAnAccountAreCountedAlikeOnceTheTablesAreFull) {
-    const std::string countKey = "the same secret for both";
+// Made-up numbers asked for from one address, as many as filled the count tables of old, and then
+// from 4,000 networks (more numbers than are kept): numbers with an account asked for from fresh
+// networks still get every code a network may ask for, numbers without one are counted alike, a
+// neighbour's numbers leave the owner's address its own, and what is kept stays bounded.
+TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbersCodes) {
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
-    std::vector<std::string> numbers;
-    for (int i = 0; i < 24; ++i) numbers.push_back("1590000" + std::to_string(1000 + i));
-    // How many of 3 requests from a fresh network get a code, for each number, when the numbers
-    // have an account and when they have not.
-    auto codesFor = [&](bool haveAccounts) {
-        ResetCodes codes({}, [&] { return now; }, countKey);
-        std::mt19937 random(68);
-        for (int i = 0; i < static_cast<int>(ResetCodes::kCountSlots); ++i)
-            codes.send("13" + std::to_string(100000000 + random() % 900000000), {"127." + std::to_string(1 + i % 200) + ".0.0/24"}, false);
+    ResetCodes codes({}, [&] { return now; });
+    std::mt19937 random(74);
+    auto madeUp = [&] { return "13" + std::to_string(100000000 + random() % 900000000); };
+    auto at = [](const std::string& address) {
+        return ResetCodes::Asker{networkOf(address), false, address};
+    };
+    // How many of 3 requests, each number from a network of its own, got a code.
+    auto sentTo = [&](const std::vector<std::string>& numbers, bool haveAccounts, int firstNetwork) {
         std::vector<size_t> got;
         for (const auto& number : numbers) {
+            const auto asker = at("127.200." + std::to_string(firstNetwork++) + ".1");
             size_t sent = 0;
-            for (int i = 0; i < 3; ++i) sent += codes.send(number, {"127.250.0.0/24"}, haveAccounts).has_value();
+            for (int i = 0; i < 3; ++i) sent += codes.send(number, asker, haveAccounts).has_value();
             got.push_back(sent);
         }
         return got;
     };
-    const auto withAccounts = codesFor(true);
-    EXPECT_EQ(withAccounts, codesFor(false));
-    EXPECT_LT(std::accumulate(withAccounts.begin(), withAccounts.end(), size_t{0}), 3 * numbers.size()) << "the tables are full";
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 20; ++i) numbers.push_back("1590000" + std::to_string(1000 + i));
+    const std::vector<size_t> all(numbers.size(), ResetCodes::kSendsPerNetwork);
+    size_t sent = 0;
+    for (size_t i = 0; i < ResetCodes::kMissSlots; ++i) sent += codes.send(madeUp(), at("127.30.0.1"), false).has_value();
+    EXPECT_EQ(sent, ResetCodes::kNumbersPerAddress) << "numbers one address asks for in a day";
+    EXPECT_EQ(sentTo(numbers, true, 0), all) << "after one address's flood";
+    for (int network = 0; network < 4000; ++network)
+        for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
+            codes.send(madeUp(), at("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + "." + std::to_string(1 + i % 8)), false);
+    EXPECT_EQ(sentTo(numbers, true, 100), all) << "after many networks' flood";
+    for (auto& number : numbers) number[3] = '8';  // numbers without an account
+    EXPECT_EQ(sentTo(numbers, false, 200), all);
+    EXPECT_LE(codes.numbersKept(), ResetCodes::kNumbersKept);
+    EXPECT_LE(codes.networksKept(), ResetCodes::kNetworksKept);
+
+    // A neighbour in the owner's /24 asking for number after number: the owner's address still asks.
+    for (int i = 0; i < 100; ++i) codes.send(madeUp(), at("127.0.0.2"), false);
+    EXPECT_TRUE(codes.send("13800138000", at("127.0.0.1"), true)) << "the owner's address";
+    for (int i = 0; i < 100; ++i) codes.send(madeUp(), at("127.0.0." + std::to_string(3 + i % 50)), false);
+    EXPECT_TRUE(codes.send("13800138000", {networkOf("127.0.0.1"), true, "127.0.0.1"}, true)) << "the owner's device";
+    now += std::chrono::hours(24);
+    EXPECT_TRUE(codes.send(madeUp(), at("127.30.0.1"), false)) << "the next day";
 }
 
 TEST(FormValuesTest, ReadsFormBodiesAndMasksTheirSecrets) {

@@ -723,18 +723,19 @@ TEST_F(ResetPageTest, MissesCountAgainstTheCodeTheyWereTypedFor) {
 // number its codes; and when a number's codes are used up the page says so, the same whether or
 // not the number has an account.
 TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumber) {
-    // From 127.1.0.2, 127.2.0.2, ... in turn, each until its network's share of the number's codes
-    // is spent.
-    auto askAround = [&](const std::string& mobile) {
+    // From 127.1.0.`host`, 127.2.0.`host`, ... in turn, each until its network's share of the
+    // number's codes is spent.
+    auto askAround = [&](const std::string& mobile, int host) {
         std::vector<std::string> answers;
         for (size_t i = 0; i <= ResetCodes::kSendsWithoutKey; ++i)
-            answers.push_back(askForCode(mobile, &from("127." + std::to_string(1 + i / ResetCodes::kSendsPerNetwork) + ".0.2")));
+            answers.push_back(askForCode(
+                mobile, &from("127." + std::to_string(1 + i / ResetCodes::kSendsPerNetwork) + ".0." + std::to_string(host))));
         return answers;
     };
     for (int n = 0; n < 12; ++n) {
         const std::string mobile = "137001370" + std::to_string(10 + n);
         ASSERT_TRUE(own.users().addMember(mobile, "pw" + std::to_string(n)));
-        const auto answers = askAround(mobile);
+        const auto answers = askAround(mobile, 2 + n);
         for (size_t i = 0; i < ResetCodes::kSendsWithoutKey; ++i) EXPECT_TRUE(says(answers[i], kCodeSent)) << mobile << " " << i;
         EXPECT_TRUE(says(answers.back(), kCodesUsedUp)) << mobile;
     }
@@ -746,13 +747,13 @@ TEST_F(ResetPageTest, ANumbersDailyCodesRunOutAloneAndThePageSaysSoForEveryNumbe
 
     // A number with an account and one without, asked for as often: the same pages, number and
     // form aside.
-    auto pagesFor = [&](const std::string& mobile) {
+    auto pagesFor = [&](const std::string& mobile, int host) {
         std::vector<std::string> pages;
-        for (const std::string& page : askAround(mobile)) pages.push_back(withoutMarks(page, {mobile, formOf(page)}));
+        for (const std::string& page : askAround(mobile, host)) pages.push_back(withoutMarks(page, {mobile, formOf(page)}));
         return pages;
     };
-    const auto account = pagesFor("13800138000");
-    const auto none = pagesFor("13600136000");
+    const auto account = pagesFor("13800138000", 20);
+    const auto none = pagesFor("13600136000", 21);
     ASSERT_EQ(account.size(), ResetCodes::kSendsWithoutKey + 1);
     EXPECT_EQ(account, none);
     EXPECT_TRUE(says(none.back(), kCodesUsedUp));
@@ -863,6 +864,56 @@ TEST_F(ResetPageTest, StrangersWithManyAddressesLeaveTheOwnersPhoneItsCodes) {
         EXPECT_EQ(entry.target.find(key), std::string::npos);
         EXPECT_EQ(entry.body.find(key), std::string::npos);
     }
+}
+
+// Strangers in three networks spend the codes anyone may ask for, or a neighbour in the owner's /24
+// that network's share: the owner on a new phone (no device key, at 127.0.0.1) is refused a new
+// code, but the refusal's page takes the latest code its phone got. A stranger's wrong tries on
+// such a page spend the tries that page has on the latest code, never the code's own form's, and a
+// number without an account answers them alike.
+TEST_F(ResetPageTest, AnOwnerRefusedANewCodeResetsWithTheLatestCodeItsPhoneGot) {
+    const std::string mobile = "13900139000";
+    const std::vector<std::string> threeNetworks{"127.1.0.2", "127.1.0.2", "127.1.0.2", "127.2.0.2", "127.2.0.2", "127.2.0.2", "127.3.0.2"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> strangers;
+    } cases[] = {
+        {"strangers in three networks", threeNetworks},
+        {"a neighbour in the owner's /24", {"127.0.0.2", "127.0.0.2", "127.0.0.2"}},
+    };
+    std::string password = "pw1";
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        own.clock().step(24h);  // a fresh day of codes
+        for (const auto& address : each.strangers) ASSERT_TRUE(says(askForCode(mobile, &from(address)), kCodeSent)) << address;
+        const std::string refused = askForCode(mobile);
+        ASSERT_TRUE(says(refused, kCodesUsedUp));
+        password = std::string("new") + std::to_string(&each - cases);
+        EXPECT_TRUE(says(submit(refused, {{"code", lastCode()}, {"password", password}}), kPasswordSet));
+        EXPECT_EQ(login(client, mobile, password)["result"], 0);
+    }
+
+    // The owner asks for the last code anyone may ask for with a form of its own; a stranger refused
+    // after it misses on its page until that page's tries are spent.
+    own.clock().step(24h);
+    std::map<std::string, std::vector<std::string>> pages;
+    for (const std::string& number : {mobile, std::string("13600136000")}) {
+        for (size_t i = 0; i + 1 < threeNetworks.size(); ++i) ASSERT_TRUE(says(askForCode(number, &from(threeNetworks[i])), kCodeSent));
+        const std::string owners = askForCode(number);
+        ASSERT_TRUE(says(owners, kCodeSent));
+        const std::string code = number == mobile ? lastCode() : "123456";
+        std::string page = askForCode(number, &from("127.4.0.2"));
+        ASSERT_TRUE(says(page, kCodesUsedUp)) << number;
+        for (int i = 1; i <= ResetCodes::kMissesPerCode; ++i) {
+            page = submit(page, {{"code", wrongFor({code})}, {"password", "abc999"}}, &from("127.4.0.2"));
+            pages[number].push_back(withoutMarks(page, {number, formOf(page)}));
+            EXPECT_TRUE(says(page, i < ResetCodes::kMissesPerCode ? kCodeWrong : kCodeVoid)) << number << " miss " << i;
+        }
+        if (number == mobile) {
+            EXPECT_TRUE(says(submit(owners, {{"code", code}, {"password", "abc999"}}), kPasswordSet)) << "the owner's own form";
+        }
+    }
+    EXPECT_EQ(pages[mobile], pages["13600136000"]);
 }
 
 // A code's fifth miss voids it: the page says so and asks for the number again, and that form

@@ -13,6 +13,7 @@
 #include "PlrReply.pb.h"
 #include "PlrRequest.pb.h"
 #include "ServerTestSupport.h"
+#include "market/Bars.h"
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>
@@ -273,6 +274,46 @@ TEST_F(ChartServicesTest, AServerStartedOnALaterDayGivesAnIndexOrSectorThePastDa
             EXPECT_EQ(laterSeen.at(id).line, thatDay.at(id).line);
         }
     }
+}
+
+// Charts of a thousand bars of the largest index and of sectors, asked from many networks, end where
+// the history of the application's month chart begins, at a whole bar of their period: the month
+// chart has its 200 bars and the 19 their averages need, the day chart all it asked for, the week
+// chart its whole weeks since; and what the indices and sectors keep of their history stays that
+// of the reach, as a 200-bar month chart left it.
+TEST_F(ChartServicesTest, ChartsOfAThousandBarsEndWhereTheMonthChartsHistoryBegins) {
+    const auto moment = server.clock().moment();
+    const int64_t reached = oldestChartDay(moment.ordinal);
+    const uint32_t firstDate = dateNumber(dayOfOrdinal(reached));
+    const uint32_t ids[] = {1u, server.market().sectorsOfKind(SectorKind::Industry).front(),
+                            server.market().sectorsOfKind(SectorKind::Concept).front()};
+    for (uint32_t id : ids) ASSERT_EQ(candles(id, 102, 0).klines_size(), 200) << id;
+    const auto keptBy200 = server.quotes().compositesKept();
+    int network = 0;
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        std::map<uint32_t, zt_pb::CandleStick_Reply> charts;
+        for (uint32_t period : {102u, 101u, 100u}) {
+            HttpClient stranger("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + ".1");
+            ++network;
+            const auto request = candleRequest(id, period, 0, 1000).SerializeAsString();
+            charts[period].ParseFromString(stranger.post(server.serviceUrl(kServiceCandleStick), request).body);
+        }
+        const auto& months = charts[102];
+        ASSERT_EQ(months.klines_size(), static_cast<int>(kMonthBarsReached + 19));
+        EXPECT_EQ(months.klines(months.klines_size() - 1).datetime() / 100, firstDate / 100) << "the oldest month";
+        EXPECT_EQ(charts[100].klines_size(), 1000);
+        const auto& weeks = charts[101];
+        ASSERT_GT(weeks.klines_size(), 900);
+        ASSERT_LT(weeks.klines_size(), 1000);
+        // The oldest week is whole (five trading days), within the reach, and the week before it is not.
+        const int64_t oldestWeek = tradingOrdinal(*dayOfDateNumber(weeks.klines(weeks.klines_size() - 1).datetime()));
+        EXPECT_GE(oldestWeek - 4, reached);
+        EXPECT_LT(oldestWeek - 9, reached);
+    }
+    const auto kept = server.quotes().compositesKept();
+    EXPECT_EQ(kept.closeBlocks, keptBy200.closeBlocks) << "blocks of closes made beyond the reach";
+    EXPECT_EQ(kept.summedDays, keptBy200.summedDays);
 }
 
 TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -176,6 +177,65 @@ TEST_F(HostileRequestsTest, JsonFromClientsIsParsedUpToItsBoundsOfValuesAndDepth
     zt_pb::MessageCommon reply;
     ASSERT_TRUE(reply.ParseFromString(result.body));
     EXPECT_EQ(json::parse(reply.msgdata(), nullptr, false).value("result", 0), 1) << reply.msgdata();
+    expectServing();
+}
+
+// The token of a request is read in one pass over its text, as the parse would give it, whatever
+// else the text holds; and a body of empty objects as large as a members' service takes (the
+// watchlist's entries, a stored entry), sent from 16 networks with tokens that name nobody, is
+// refused as a stranger's request is with nothing made of it, neither by the service nor by the
+// journal that keeps its head, while a member's own is read as before.
+TEST_F(HostileRequestsTest, AStrangersLargeBodyToAMembersServiceIsRefusedWithNothingMadeOfIt) {
+    auto asParsed = [](const std::string& text) {
+        const json parameters = parseClientJson(text);
+        if (!parameters.is_object()) return std::string();
+        try {
+            return textParameter(parameters, "token");
+        } catch (const ParameterError&) {
+            return std::string();
+        }
+    };
+    std::string values = "[0";  // past the bound of values, with what holds them
+    for (size_t i = 0; i < kMaxJsonValues; ++i) values += ",0";
+    values += "]";
+    for (const std::string& text : {std::string(R"({"token":"t1"})"), std::string(R"({"a":{"token":"inner"},"token":"outer"})"),
+                                   std::string(R"({"token":"first","token":"last"})"), std::string(R"({"token":12})"),
+                                   std::string(R"({"token":1.5e3})"), std::string(R"({"token":{"token":"x"}})"),
+                                   std::string(R"({"token":null})"), std::string(R"({"token":["x"]})"), std::string(R"(["token","t"])"),
+                                   std::string(R"({"token":"t")"), std::string(R"("token")"), std::string(R"({"token":"t"} {})"),
+                                   R"({"token":"t","a":)" + nested(kMaxJsonDepth) + "}",
+                                   R"({"token":"t","a":)" + nested(kMaxJsonDepth) + "1}",
+                                   R"({"token":"t","ids":)" + values + "}", R"({"ids":)" + values + R"(,"token":"t"})"})
+        EXPECT_EQ(topLevelText(text, "token"), asParsed(text)) << text.substr(0, 80);
+
+    ASSERT_TRUE(server.users().addMember("13800138000", "abc123"));
+    const std::string member = server.users().issueToken(server.users().findByName("13800138000")->id);
+    for (int32_t service : {kServiceOptionalStockAdd, kServiceStoreAlarms}) {
+        SCOPED_TRACE(service);
+        // As large as the route takes; a member's within the bound of values, its text as long.
+        auto body = [&](const std::string& token, size_t objects = SIZE_MAX) {
+            std::string text = R"({"token":")" + token + R"(","cls":".","ids":[{})";
+            for (size_t made = 1; made < objects && text.size() + 32 < server.services().maxBodyBytes(service); ++made) text += ",{}";
+            text += R"(],"pad":")";
+            text.resize(std::max(text.size(), server.services().maxBodyBytes(service) - 16), 'p');
+            zt_pb::MessageCommon request;
+            request.set_msgdata(text + "\"}");
+            return request.SerializeAsString();
+        };
+        auto refused = [](const HttpResult& result) {
+            zt_pb::MessageCommon reply;
+            return result.status == 200 && reply.ParseFromString(result.body) &&
+                   json::parse(reply.msgdata(), nullptr, false).value("result", 0) == 1;
+        };
+        const size_t before = clientJsonValuesMade();
+        for (int network = 1; network <= 16; ++network) {
+            HttpClient stranger("127." + std::to_string(network) + ".0.1");
+            EXPECT_TRUE(refused(stranger.post(server.serviceUrl(service), body("nobody" + std::to_string(network))))) << network;
+        }
+        EXPECT_EQ(clientJsonValuesMade(), before) << "values made of the strangers' bodies";
+        EXPECT_TRUE(refused(client.post(server.serviceUrl(service), body(member, kMaxJsonValues / 2)))) << "no entries in the member's";
+        EXPECT_GE(clientJsonValuesMade(), before + kMaxJsonValues / 2) << "the member's body is read";
+    }
     expectServing();
 }
 

@@ -730,6 +730,56 @@ TEST(PushLimitsTest, APhoneHoldingAPushOutlastsFreshRegistrationsFromNetworksOfT
     EXPECT_EQ(items->front().payload, R"({"n":1})");
 }
 
+// The owner's three guest phones at 127.0.0.1, one polling every few seconds, one asleep after
+// polling on for a while and one away with a push waiting, against strangers' devices that each
+// polled once, one from each of more networks than the guests' cap or two from each of half as
+// many: every stranger's device makes room before any of the phones, and the push stays.
+TEST(PushLimitsTest, APhoneThatPollsAndOneHoldingAPushOutlastStrangersDevicesThatPolledOnce) {
+    const PushLimits limits{.anonymousDevices = 500};
+    struct Case {
+        const char* what;
+        size_t networks;
+        size_t perNetwork;
+    } cases[] = {
+        {"one device from each of a twenty-fifth more networks than the cap", limits.anonymousDevices * 26 / 25, 1},
+        {"two devices from each of half as many networks", limits.anonymousDevices / 2 + 10, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+        StateStore store({});
+        PushRegistry registry(store, limits, [&] { return now; });
+        const std::string owners = networkOf("127.0.0.1");
+        for (const char* phone : {"polling", "asleep", "away"}) ASSERT_TRUE(registry.registerDevice(phone, "k", "c", {}, owners));
+        registry.setTags("away", {"MSG_ON"}, "");
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(registry.poll("asleep", 0));
+            ASSERT_TRUE(registry.poll("away", 0));
+            now += 5s;
+        }
+        ASSERT_EQ(registry.send({std::nullopt, {"MSG_ON"}}, R"({"n":1})"), 1);
+        now += 100s;  // the two are away
+        for (size_t i = 0; i < c.networks * c.perNetwork; ++i) {
+            const size_t network = i % c.networks;
+            const std::string device = "stranger-" + std::to_string(i);
+            const std::string address = "127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + "." +
+                                        std::to_string(1 + i / c.networks);
+            ASSERT_TRUE(registry.registerDevice(device, "k", "c", {}, networkOf(address)));
+            ASSERT_TRUE(registry.poll(device, 0));
+            if (i % 20 == 0) {
+                now += 5s;
+                ASSERT_TRUE(registry.poll("polling", 0)) << "the polling phone was pushed out after " << i;
+            }
+        }
+        EXPECT_EQ(registry.deviceCount(), limits.anonymousDevices);
+        for (const char* phone : {"polling", "asleep"}) EXPECT_TRUE(registry.hasDevice(phone)) << phone;
+        const auto items = registry.poll("away", 0);
+        ASSERT_TRUE(items) << "the phone away was pushed out";
+        ASSERT_EQ(items->size(), 1u);
+        EXPECT_EQ(items->front().payload, R"({"n":1})");
+    }
+}
+
 // What member devices and their tags hold stays in the store: 512 more devices of members, each with
 // as many tags as a device carries, take no memory of their own, nor do 1,024 at a start; and
 // after a restart a member's devices get the member's pushes.
