@@ -396,17 +396,22 @@ TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberFewerToEachNetworkAndS
 }
 
 // Made-up numbers asked for from one address, as many as filled the count tables of old, and then
-// from 4,000 networks (more numbers than are kept): numbers with an account asked for from fresh
-// networks still get every code a network may ask for, numbers without one are counted alike, a
+// from 4,000 networks and then every network of 99 wide prefixes (more numbers than are kept):
+// numbers with an account asked for from fresh networks still get every code a network may ask
+// for, a code asked for before the floods is still taken, numbers without one are counted alike, a
 // neighbour's numbers leave the owner's address its own, and what is kept stays bounded.
 TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbersCodes) {
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
-    ResetCodes codes({}, [&] { return now; });
+    std::vector<std::string> console;
+    ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
     std::mt19937 random(74);
     auto madeUp = [&] { return "13" + std::to_string(100000000 + random() % 900000000); };
     auto at = [](const std::string& address) {
-        return ResetCodes::Asker{networkOf(address), false, address};
+        return ResetCodes::Asker{networkOf(address), false, address, widePrefixOf(address)};
     };
+    const auto ownersForm = codes.send("13900139000", at("127.0.0.1"), true);
+    ASSERT_TRUE(ownersForm);
+    const std::string ownersCode = console.back().substr(console.back().size() - ResetCodes::kDigits);
     // How many of 3 requests, each number from a network of its own, got a code.
     auto sentTo = [&](const std::vector<std::string>& numbers, bool haveAccounts, int firstNetwork) {
         std::vector<size_t> got;
@@ -429,6 +434,15 @@ TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbers
         for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
             codes.send(madeUp(), at("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + "." + std::to_string(1 + i % 8)), false);
     EXPECT_EQ(sentTo(numbers, true, 100), all) << "after many networks' flood";
+    size_t fromWidePrefix = 0;
+    for (int wide = 1; wide <= 99; ++wide)
+        for (int network = 0; network < 256; ++network)
+            for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i) {
+                const bool sent = codes.send(madeUp(), at("127." + std::to_string(wide) + "." + std::to_string(network) + "." + std::to_string(1 + i % 4)), false).has_value();
+                if (wide == 50) fromWidePrefix += sent;
+            }
+    EXPECT_EQ(fromWidePrefix, ResetCodes::kNumbersPerWidePrefix) << "numbers one wide prefix asks for in a day";
+    EXPECT_EQ(codes.take("13900139000", *ownersForm, ownersCode), ResetCodes::Check::Taken) << "the code asked for before the floods";
     for (auto& number : numbers) number[3] = '8';  // numbers without an account
     EXPECT_EQ(sentTo(numbers, false, 200), all);
     EXPECT_LE(codes.numbersKept(), ResetCodes::kNumbersKept);
