@@ -30,6 +30,7 @@
 #include "views/Gestures.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace zt::test {
 namespace {
@@ -364,6 +365,37 @@ protected:
             window->tap(cell->convertPoint({cell->bounds().width() - 4, cell->bounds().midY()}, nullptr));
             window->render();
         }
+        // The thread dragged by the comment, which puts the input bar away.
+        void dragByTheComment(TouchDriver& finger) {
+            auto row = screen->tableView()->cellForRow({0, 0});
+            ASSERT_TRUE(row);
+            const Point from = row->convertPoint({row->bounds().midX(), row->bounds().midY()}, nullptr);
+            finger.drag(from, {from.x, from.y + 60});
+            finger.settle();
+            window->render();
+            ASSERT_TRUE(screen->keyboardView()->isHidden());
+        }
+        // Where a tap lands on a name in the reply of `row` that `wanted` takes (window points).
+        std::optional<Point> nameInReply(int row, const std::function<bool(const std::string&)>& wanted) {
+            auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(screen->tableView()->cellForRow({1, row}));
+            if (!cell) return std::nullopt;
+            auto& label = *cell->emojiLabel;
+            for (const auto& link : label.links()) {
+                if (!wanted(link.replacement)) continue;
+                const Rect caret = label.layout().caretRect(link.start);
+                const Point at{caret.x() + 3, caret.midY() + (label.bounds().height() - label.layout().size().height) / 2};
+                if (label.linkAtPoint(at) == link) return label.convertPoint(at, nullptr);
+            }
+            return std::nullopt;
+        }
+        // Sends what the bar holds and waits until the thread has its answer, toasts shown.
+        void send(TouchDriver& finger) {
+            auto& model = *screen->commentViewModel();
+            finger.tap(*screen->keyboardView()->sendBtn());
+            ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+            clock.advance(std::chrono::milliseconds(400));
+            window->render();
+        }
 
         TestClock clock;
         ScopedDeviceProfile scoped;
@@ -526,7 +558,6 @@ TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows
         addApplicationWindow(thread.window);  // the window toasts go to
         ASSERT_TRUE(thread.loaded());
         auto& bar = *thread.screen->keyboardView();
-        auto& model = *thread.screen->commentViewModel();
         if (c.refused) {
             spendTheMinutesPosts(5002);
         } else {
@@ -536,11 +567,8 @@ TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows
         }
         TouchDriver finger(*thread.window);
         finger.type("我也这么看");
-        finger.tap(*bar.sendBtn());
-        ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+        thread.send(finger);
         server().faults().clearAll();
-        thread.clock.advance(std::chrono::milliseconds(400));
-        thread.window->render();
         if (c.refused) {
             auto toast = Overlay::find(*thread.window);
             ASSERT_TRUE(toast);
@@ -549,16 +577,7 @@ TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows
         EXPECT_TRUE(bar.isHidden());
         EXPECT_EQ(thread.replies().size(), 4u);
 
-        auto hideBar = [&] {
-            // The thread dragged by the comment puts the bar away.
-            auto first = thread.screen->tableView()->cellForRow({0, 0});
-            ASSERT_TRUE(first);
-            const Point from = first->convertPoint({first->bounds().midX(), first->bounds().midY()}, nullptr);
-            finger.drag(from, {from.x, from.y + 60});
-            finger.settle();
-            thread.window->render();
-            ASSERT_TRUE(bar.isHidden());
-        };
+        auto hideBar = [&] { thread.dragByTheComment(finger); };
         auto expectDraft = [&](const std::string& way) {
             thread.window->render();
             EXPECT_FALSE(bar.isHidden()) << way;
@@ -580,16 +599,7 @@ TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows
         expectDraft("another member's reply");
         hideBar();
         // A name in a reply.
-        auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, row}));
-        ASSERT_TRUE(cell);
-        auto& label = *cell->emojiLabel;
-        std::optional<Point> onName;
-        for (const auto& link : label.links()) {
-            if (link.replacement == "我" || link.replacement == "创建者") continue;
-            const Rect caret = label.layout().caretRect(link.start);
-            const Point at{caret.x() + 3, caret.midY() + (label.bounds().height() - label.layout().size().height) / 2};
-            if (label.linkAtPoint(at) == link) onName = label.convertPoint(at, nullptr);
-        }
+        const auto onName = thread.nameInReply(row, [](const std::string& name) { return name != "我" && name != "创建者"; });
         ASSERT_TRUE(onName) << "no name to tap";
         finger.tap(*onName);
         expectDraft("a name");
@@ -753,24 +763,13 @@ TEST_F(ThreadScreenTest, ADraftKeepsItsAddresseeEveryWayTheBarComesBackAndShowsW
     ASSERT_EQ(bar.placeLabel()->text(), named);
     spendTheMinutesPosts(5002);
     finger.type("楼主说得对");
-    finger.tap(*bar.sendBtn());
-    ASSERT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
-    thread.clock.advance(std::chrono::milliseconds(400));
-    thread.window->render();
+    thread.send(finger);
     auto toast = Overlay::find(*thread.window);
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->detailLabel().text(), server::CommunityService::kTooManyThisMinute);
     ASSERT_TRUE(bar.isHidden());
 
-    auto hideBar = [&] {
-        auto row = thread.screen->tableView()->cellForRow({0, 0});
-        ASSERT_TRUE(row);
-        const Point from = row->convertPoint({row->bounds().midX(), row->bounds().midY()}, nullptr);
-        finger.drag(from, {from.x, from.y + 60});
-        finger.settle();
-        thread.window->render();
-        ASSERT_TRUE(bar.isHidden());
-    };
+    auto hideBar = [&] { thread.dragByTheComment(finger); };
     auto expectDraft = [&](const std::string& way) {
         thread.clock.advance(std::chrono::milliseconds(400));  // the keyboard has come up
         const Bitmap& drawn = thread.window->render();
@@ -793,16 +792,7 @@ TEST_F(ThreadScreenTest, ADraftKeepsItsAddresseeEveryWayTheBarComesBackAndShowsW
     thread.tapRow({1, second});
     expectDraft("another member's reply");
     hideBar();
-    auto cell = std::dynamic_pointer_cast<CorvessaReplyCell>(thread.screen->tableView()->cellForRow({1, second}));
-    ASSERT_TRUE(cell);
-    auto& label = *cell->emojiLabel;
-    std::optional<Point> onName;
-    for (const auto& link : label.links()) {
-        if (link.replacement != other->srcUsrname()) continue;
-        const Rect caret = label.layout().caretRect(link.start);
-        const Point at{caret.x() + 3, caret.midY() + (label.bounds().height() - label.layout().size().height) / 2};
-        if (label.linkAtPoint(at) == link) onName = label.convertPoint(at, nullptr);
-    }
+    const auto onName = thread.nameInReply(second, [&](const std::string& name) { return name == other->srcUsrname(); });
     ASSERT_TRUE(onName) << "no name to tap";
     finger.tap(*onName);
     expectDraft("the other member's name");

@@ -67,6 +67,13 @@ protected:
         nameStocksInTable();
         loginMember();
     }
+    // The member's categories as the server stores them.
+    std::string categoriesOnServer() {
+        auto text = server().stateStore().read([](server::StateStore::Connection& db) {
+            return db.scalar("SELECT categories FROM watchlist WHERE account = 9");
+        });
+        return text ? server::storeText(*text) : std::string();
+    }
     // The JSON of the last request to `service`.
     Value lastSent(int service) {
         Value sent;
@@ -404,12 +411,6 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
     ManagerOnScreen shown(DeviceProfile::base());
     auto& manager = shown.manager();
     ASSERT_TRUE(manager.isOpen());
-    auto onServer = [&] {
-        auto text = server().stateStore().read([](server::StateStore::Connection& db) {
-            return db.scalar("SELECT categories FROM watchlist WHERE account = 9");
-        });
-        return text ? server::storeText(*text) : std::string();
-    };
     auto add = [&](const char* name) {
         manager.onAddBtnPressed();
         ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
@@ -423,7 +424,7 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
     ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     EXPECT_EQ(server().journal().entriesFor(4000).size(), sent + 1) << "sent once";
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"})) << "the phone changes with an answer alone";
-    EXPECT_NE(onServer().find("科技"), std::string::npos);
+    EXPECT_NE(categoriesOnServer().find("科技"), std::string::npos);
 
     server().faults().clearAll();
     test::settle(std::chrono::seconds(3));
@@ -431,7 +432,7 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
     add("科技");
     ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类添加成功"); }));
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
-    const std::string held = onServer();
+    const std::string held = categoriesOnServer();
     EXPECT_EQ(held.find("科技"), held.rfind("科技")) << held;
 }
 
@@ -446,14 +447,8 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     ManagerOnScreen shown(DeviceProfile::base());
     auto& manager = shown.manager();
     ASSERT_TRUE(manager.isOpen());
-    auto onServer = [&] {
-        auto text = server().stateStore().read([](server::StateStore::Connection& db) {
-            return db.scalar("SELECT categories FROM watchlist WHERE account = 9");
-        });
-        return text ? server::storeText(*text) : std::string();
-    };
     auto held = [&](const std::string& name) {
-        const std::string text = onServer();
+        const std::string text = categoriesOnServer();
         std::size_t count = 0;
         for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++count;
         return count;
