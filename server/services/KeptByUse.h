@@ -32,6 +32,17 @@ public:
         made->second.place = order_.insert(order_.end(), key);
         return made->second.record;
     }
+    // The record of `key` without counting it as used; none when it has none.
+    Record* peek(const std::string& key) {
+        auto found = records_.find(key);
+        return found == records_.end() ? nullptr : &found->second.record;
+    }
+    void forget(const std::string& key) {
+        auto found = records_.find(key);
+        if (found == records_.end()) return;
+        order_.erase(found->second.place);
+        records_.erase(found);
+    }
     // Forgets records from the least recently used on while `stale(record)` holds.
     template <class Stale>
     void forgetWhile(Stale&& stale) {

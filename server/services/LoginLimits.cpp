@@ -21,8 +21,7 @@ LoginBackOff::Record* LoginBackOff::find(const LoginAttempt& attempt) {
     }
     const std::string name = boundedName(attempt.account);
     if (auto found = accounts_.find(name); found != accounts_.end()) return &found->second;
-    if (auto found = strangers_.find(name); found != strangers_.end()) return &found->second.record;
-    return nullptr;
+    return strangers_.peek(name);
 }
 
 std::chrono::seconds LoginBackOff::pauseLeft(const LoginAttempt& attempt) {
@@ -50,22 +49,11 @@ void LoginBackOff::failed(const LoginAttempt& attempt, bool isAccount) {
     }
     std::string name = boundedName(attempt.account);
     if (isAccount) {
-        strangers_.erase(name);  // a name that became an account since
+        strangers_.forget(name);  // a name that became an account since
         count(accounts_[name]);
         return;
     }
-    auto found = strangers_.find(name);
-    if (found == strangers_.end()) {
-        if (strangers_.size() >= kMaxStrangersTracked) {
-            strangers_.erase(strangerAges_.front());
-            strangerAges_.pop_front();
-        }
-        strangerAges_.push_back(name);
-        found = strangers_.emplace(std::move(name), Stranger{{}, std::prev(strangerAges_.end())}).first;
-    } else {
-        strangerAges_.splice(strangerAges_.end(), strangerAges_, found->second.age);
-    }
-    count(found->second.record);
+    count(strangers_.use(name));
 }
 
 void LoginBackOff::succeeded(const LoginAttempt& attempt) {

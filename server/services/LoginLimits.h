@@ -18,11 +18,12 @@
 // SignUpRate: at most so many new accounts in a sliding window from one client address; one
 // client's sign-ups never close sign-up for another. Only sign-ups that made an account count.
 
+#include "KeptByUse.h"
+
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -66,10 +67,6 @@ private:
         int failures = 0;
         std::chrono::system_clock::time_point until{};
     };
-    struct Stranger {
-        Record record;
-        std::list<std::string>::iterator age;
-    };
     // The record an attempt is counted under, when there is one.
     Record* find(const LoginAttempt& attempt);
     void count(Record& record);
@@ -78,8 +75,7 @@ private:
     LimitClock now_;
     std::unordered_map<std::string, Record> accounts_;
     std::unordered_map<std::string, Record> holders_;
-    std::unordered_map<std::string, Stranger> strangers_;
-    std::list<std::string> strangerAges_;  // least recently failed first
+    KeptByUse<Record> strangers_{kMaxStrangersTracked};  // used when they fail
 };
 
 class SignUpRate {
