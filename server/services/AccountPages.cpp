@@ -217,7 +217,7 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
         // does not tell whether the number has an account.
         const auto account = users.findByName(mobile);
         const auto keyOwner = deviceKey.empty() ? std::nullopt : users.deviceKeyOwner(deviceKey);
-        const ResetCodes::Asker asker{request.network, account && keyOwner && *keyOwner == account->id, request.peer, request.widePrefix};
+        const ResetCodes::Asker asker{request.network, account && keyOwner && *keyOwner == account->id, request.peer};
         auto formValue = codes.send(mobile, asker, account.has_value());
         if (!formValue) return resetCodesUsedUp(deviceKey, mobile, codes.latestCodeForm(mobile));
         return resetCodeForm(deviceKey, mobile, *formValue);

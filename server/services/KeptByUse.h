@@ -26,8 +26,18 @@ public:
     // The record of `key`, made empty when it has none (forgetting the least recently used past the
     // bound), used now.
     Record& use(const std::string& key) {
+        return use(key, [](const Record&) { return false; });
+    }
+    // The same, where past the bound a record that `keep` holds to is passed over as if used now, and
+    // the least recently used of the others is forgotten; when the few looked at are all kept, the
+    // table grows by one.
+    template <class Keep>
+    Record& use(const std::string& key, Keep&& keep) {
         if (Record* found = find(key)) return *found;
-        if (records_.size() >= most_) forgetFirst();
+        for (size_t looked = 0; records_.size() >= most_ && looked < kLookedAtMost; ++looked) {
+            if (keep(records_.find(order_.front())->second.record)) order_.splice(order_.end(), order_, order_.begin());
+            else forgetFirst();
+        }
         auto [made, added] = records_.try_emplace(key);
         made->second.place = order_.insert(order_.end(), key);
         return made->second.record;
@@ -51,6 +61,7 @@ public:
     size_t size() const { return records_.size(); }
 
 private:
+    static constexpr size_t kLookedAtMost = 64;
     struct Entry {
         Record record{};
         std::list<std::string>::iterator place;

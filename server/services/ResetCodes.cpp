@@ -52,32 +52,23 @@ void ResetCodes::forgetOld(Number& number, TimePoint now) {
     std::erase_if(number.byNetwork, [&](const auto& sent) { return now - sent.second.since >= kDay; });
 }
 
-ResetCodes::ClientAsks& ResetCodes::asksOf(const std::string& client, TimePoint now) {
-    ClientAsks& asks = networks_.use(client);
-    asks.lastAsked = now;
-    if (asks.numbers.empty() || now - asks.since >= kDay) asks = {now, now, {}};
-    return asks;
+std::function<bool(const ResetCodes::Number&)> ResetCodes::holdsLiveCode(TimePoint now) {
+    return [now](const Number& number) {
+        return std::any_of(number.pending.begin(), number.pending.end(),
+                           [&](const Pending& each) { return !each.code.empty() && !each.isVoid && now - each.sentAt < kDay; });
+    };
 }
 
 bool ResetCodes::mayAsk(const Asker& asker, const std::string& mobile, TimePoint now) {
+    NetworkAsks& network = networks_.use(asker.network);
+    network.lastAsked = now;
+    if (network.numbers.empty() || now - network.since >= kDay) network = {now, now, {}};
     const uint64_t number = keyedHash(hashKey_, mobile), address = keyedHash(hashKey_, asker.address);
-    const auto hasAsked = [number](const ClientAsks& asks) {
-        return std::any_of(asks.numbers.begin(), asks.numbers.end(), [&](const auto& each) { return each.first == number; });
-    };
-    auto& network = asksOf(asker.network, now);
-    if (hasAsked(network)) return true;
-    const auto fromAddress =
-        std::count_if(network.numbers.begin(), network.numbers.end(), [&](const auto& each) { return each.second == address; });
-    if (network.numbers.size() >= kNumbersPerNetwork || static_cast<size_t>(fromAddress) >= kNumbersPerAddress) return false;
-    if (!asker.widePrefix.empty()) {
-        auto& wide = asksOf(asker.widePrefix, now);
-        if (!hasAsked(wide)) {
-            if (wide.numbers.size() >= kNumbersPerWidePrefix) return false;
-            wide.numbers.emplace_back(number, address);
-        }
-    }
-    // Used again: the wide prefix's record may have pushed out the network's.
-    asksOf(asker.network, now).numbers.emplace_back(number, address);
+    auto& asked = network.numbers;
+    if (std::any_of(asked.begin(), asked.end(), [&](const auto& each) { return each.first == number; })) return true;
+    const auto fromAddress = std::count_if(asked.begin(), asked.end(), [&](const auto& each) { return each.second == address; });
+    if (asked.size() >= kNumbersPerNetwork || static_cast<size_t>(fromAddress) >= kNumbersPerAddress) return false;
+    asked.emplace_back(number, address);
     return true;
 }
 
@@ -98,7 +89,7 @@ std::optional<std::string> ResetCodes::send(const std::string& mobile, const Ask
         // The owner's device takes its own share first; past it, it asks as anyone does.
         Number* number = nullptr;
         if (hasAccount && asker.ownersDevice) {
-            number = &numbers_.use(mobile);
+            number = &numbers_.use(mobile, holdsLiveCode(now));
             forgetOld(*number, now);
             number->lastAsked = now;
             if (roomFor(number->ownersDevices, now, kSendsKeptForOwner)) ++number->ownersDevices.count;
@@ -107,7 +98,7 @@ std::optional<std::string> ResetCodes::send(const std::string& mobile, const Ask
         if (!number) {
             // A network that asked for its numbers of the day touches no other number's count.
             if (!mayAsk(asker, mobile, now)) return std::nullopt;
-            Number& asked = numbers_.use(mobile);
+            Number& asked = numbers_.use(mobile, holdsLiveCode(now));
             forgetOld(asked, now);
             asked.lastAsked = now;
             if (!roomFor(asked.withoutKey, now, kSendsWithoutKey)) return std::nullopt;

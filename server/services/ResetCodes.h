@@ -18,14 +18,13 @@
 // Every number asked for is counted in a record of its own, with an account or without (those get
 // no code, but a form whose tries are counted alike), so that neither the answers nor how many
 // codes a stranger gets tell numbers with an account apart, and no request for one number touches
-// another's count. What one client asks for is bounded in numbers too, by the levels of who it is
-// (ClientNetwork.h): kNumbersPerWidePrefix a day from a wide prefix, kNumbersPerNetwork from one
-// network of it, kNumbersPerAddress of those first asked from one address, so that a neighbour
-// leaves the owner's address numbers to ask for; the owner's share is never refused for it. The
-// records of kNumbersKept numbers and kNetworksKept networks and wide prefixes are kept, the least
-// recently asked forgotten past them (with its codes), so that made-up numbers cannot grow them: a
-// stranger needs more than kNumbersKept / kNumbersPerWidePrefix wide prefixes before a code asked
-// for the day before its flood can be forgotten. A try with a
+// another's count. What one network asks for is bounded in numbers too: kNumbersPerNetwork a day,
+// kNumbersPerAddress of them first asked from one address of it, so that a neighbour leaves the
+// owner's address numbers to ask for; the owner's share is never refused for it. The records of
+// kNumbersKept numbers and kNetworksKept networks are kept, the least recently asked forgotten past
+// them, so that made-up numbers from many networks cannot grow them; but a number holding a code
+// that may still be taken is never forgotten for room (only numbers with an account get codes, so
+// those are as many as the accounts strangers name). A try with a
 // value that names no pending code is counted like a miss of one, in a fixed table by a secret hash
 // (now and then two share a count, which only voids such values sooner). The "text message" is a
 // line on the server's console. Kept in memory. Safe from any thread.
@@ -55,7 +54,6 @@ public:
     static constexpr size_t kSendsPerNetwork = 3;
     static constexpr size_t kNumbersPerNetwork = 16;
     static constexpr size_t kNumbersPerAddress = 4;
-    static constexpr size_t kNumbersPerWidePrefix = 256;
     static constexpr size_t kNumbersKept = 50000;
     static constexpr size_t kNetworksKept = 20000;
     static constexpr size_t kMissSlots = 1 << 16;
@@ -67,13 +65,12 @@ public:
     // What a code typed into a form came to.
     enum class Check { Taken, Wrong, Void };
 
-    // Who asks for a code: the network and the address its request came from, whether it showed a
-    // valid device key of the number's account, and the wide prefix holding the network.
+    // Who asks for a code: the network and the address its request came from, and whether it
+    // showed a valid device key of the number's account.
     struct Asker {
         std::string network;
         bool ownersDevice = false;
         std::string address{};
-        std::string widePrefix{};
     };
 
     // `countKey`: the secret of the hashes the counts keep (a fresh random one unless given).
@@ -87,7 +84,7 @@ public:
     // tries are spent).
     Check take(const std::string& mobile, const std::string& form, const std::string& code);
 
-    // The numbers, and the networks and wide prefixes, whose records are kept.
+    // The numbers and networks whose records are kept.
     size_t numbersKept();
     size_t networksKept();
 
@@ -112,7 +109,7 @@ private:
         DayCount withoutKey;           // the others
         std::vector<std::pair<std::string, DayCount>> byNetwork;  // of those, by the networks that were sent some
     };
-    struct ClientAsks {
+    struct NetworkAsks {
         TimePoint lastAsked{};
         TimePoint since{};
         std::vector<std::pair<uint64_t, uint64_t>> numbers;  // the numbers asked for, and the address that asked first, as hashes
@@ -124,8 +121,10 @@ private:
     // Forgets the records that nobody asked for in a day, and the codes of `number` whose day has passed.
     void forgetOld(TimePoint now);
     static void forgetOld(Number& number, TimePoint now);
-    // Whether `asker`'s wide prefix and network may ask for `mobile` today, counting it among the
-    // numbers each asked.
+    // Whether a number's record holds a code sent that may still be taken: such a record is never
+    // forgotten to make room, so that no flood of other numbers takes a code from the phone it reached.
+    static std::function<bool(const Number&)> holdsLiveCode(TimePoint now);
+    // Whether `asker`'s network may ask for `mobile` today, counting it among the numbers it asked.
     bool mayAsk(const Asker& asker, const std::string& mobile, TimePoint now);
     // The count of codes sent to the number for `network`, made when missing.
     static DayCount& sentFor(Number& number, const std::string& network);
@@ -136,9 +135,7 @@ private:
     const std::string hashKey_;
     std::mutex mutex_;
     KeptByUse<Number> numbers_{kNumbersKept};
-    KeptByUse<ClientAsks> networks_{kNetworksKept};  // by network, and by wide prefix
-    // The record of the numbers `client` asked for today, used now.
-    ClientAsks& asksOf(const std::string& client, TimePoint now);
+    KeptByUse<NetworkAsks> networks_{kNetworksKept};
     std::vector<DayCount> missesWithoutCode_;  // by hash of the number and a form's value; made at the first use
 };
 

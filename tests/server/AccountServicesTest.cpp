@@ -396,7 +396,7 @@ TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberFewerToEachNetworkAndS
 }
 
 // Made-up numbers asked for from one address, as many as filled the count tables of old, and then
-// from 4,000 networks and then every network of 99 wide prefixes (more numbers than are kept):
+// from 4,000 networks and from every network of 99 wide prefixes (far more numbers than are kept):
 // numbers with an account asked for from fresh networks still get every code a network may ask
 // for, a code asked for before the floods is still taken, numbers without one are counted alike, a
 // neighbour's numbers leave the owner's address its own, and what is kept stays bounded.
@@ -407,7 +407,7 @@ TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbers
     std::mt19937 random(74);
     auto madeUp = [&] { return "13" + std::to_string(100000000 + random() % 900000000); };
     auto at = [](const std::string& address) {
-        return ResetCodes::Asker{networkOf(address), false, address, widePrefixOf(address)};
+        return ResetCodes::Asker{networkOf(address), false, address};
     };
     const auto ownersForm = codes.send("13900139000", at("127.0.0.1"), true);
     ASSERT_TRUE(ownersForm);
@@ -434,14 +434,10 @@ TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbers
         for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
             codes.send(madeUp(), at("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + "." + std::to_string(1 + i % 8)), false);
     EXPECT_EQ(sentTo(numbers, true, 100), all) << "after many networks' flood";
-    size_t fromWidePrefix = 0;
     for (int wide = 1; wide <= 99; ++wide)
         for (int network = 0; network < 256; ++network)
-            for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i) {
-                const bool sent = codes.send(madeUp(), at("127." + std::to_string(wide) + "." + std::to_string(network) + "." + std::to_string(1 + i % 4)), false).has_value();
-                if (wide == 50) fromWidePrefix += sent;
-            }
-    EXPECT_EQ(fromWidePrefix, ResetCodes::kNumbersPerWidePrefix) << "numbers one wide prefix asks for in a day";
+            for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
+                codes.send(madeUp(), at("127." + std::to_string(wide) + "." + std::to_string(network) + "." + std::to_string(1 + i % 4)), false);
     EXPECT_EQ(codes.take("13900139000", *ownersForm, ownersCode), ResetCodes::Check::Taken) << "the code asked for before the floods";
     for (auto& number : numbers) number[3] = '8';  // numbers without an account
     EXPECT_EQ(sentTo(numbers, false, 200), all);
