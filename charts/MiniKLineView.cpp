@@ -21,7 +21,7 @@ namespace {
 // The plot's edge lines (the page's border, the landscape's frame) are a point wide: what is drawn
 // at the first or the last minute stays inside them.
 constexpr double kEdgeWidth = 1;
-// Half the side of the dot that stands for a line of one point.
+// Half the side of the dot that stands for a line too short to see.
 constexpr double kDotRadius = 1.5;
 // A minute's volume bar.
 constexpr double kVolumeWidth = 0.5;
@@ -50,12 +50,14 @@ std::vector<double> volumeBarXs(std::size_t count, const MiniLayout& L) {
     return xs;
 }
 
-// A line of one point (the first minute after the open) strokes nothing: it shows as a dot, whole
-// inside the price panel's edge lines (its price stands at the top or the foot of its own scale).
-void drawLonePoints(ChartCanvas& canvas, const std::vector<Series>& series, const MiniLayout& L) {
+// A line of one point (the first minute after the open) strokes nothing, and one shorter than a dot
+// (the next minutes, on a narrow plot) lies mostly under the plot's edge line: its newest price
+// shows as a dot, whole inside the price panel's edge lines (it stands at the top or the foot of its
+// own scale), until the line is longer than the dot.
+void drawShortLineDots(ChartCanvas& canvas, const std::vector<Series>& series, const MiniLayout& L) {
     for (const Series& s : series) {
-        if (s.points.size() != 1 || !(s.points.front().y > 0)) continue;
-        const Point p = s.points.front();
+        if (s.points.empty() || s.points.back().x - s.points.front().x >= 2 * kDotRadius || !(s.points.back().y > 0)) continue;
+        const Point p = s.points.back();
         const double r = kDotRadius;
         const double x = insidePlot(p.x, kEdgeWidth + r, L), y = inside(p.y, 0, L.upper(), kEdgeWidth + r);
         canvas.fillPolygon({{x - r, y - r}, {x + r, y - r}, {x + r, y + r}, {x - r, y + r}}, s.color);
@@ -202,11 +204,11 @@ void MiniKLineView::drawData(ChartCanvas& canvas, bool withData) const {
         if (withData && !panes_.fill.empty()) {
             canvas.fillToBaseline(panes_.fill, layout_.upper(), MinuteBackgroundColor());
             drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
-            drawLonePoints(canvas, panes_.series, layout_);
+            drawShortLineDots(canvas, panes_.series, layout_);
         }
     } else if (layout_.type == 0) {
         drawPolylines(canvas, panes_.series, 1, layout_.viewSize.height, 0);
-        drawLonePoints(canvas, panes_.series, layout_);
+        drawShortLineDots(canvas, panes_.series, layout_);
     }
 }
 

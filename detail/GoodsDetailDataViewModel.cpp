@@ -267,6 +267,7 @@ Bytes GoodsDetailDataViewModel::packCandleStickParameters() const {
 Signal<Unit> GoodsDetailDataViewModel::requestCandleStickDate() {
     const std::uint32_t period = reqPeriod_;  // the reply lands in the period it was asked for
     candleAsks_.askedPeriod = period;
+    const std::uint32_t quoteDay = date_;  // the quote's day as the candles are asked for
     auto landed = std::make_shared<bool>(false);
     std::weak_ptr<GoodsDetailDataViewModel> weak = weak_from_this();
     return request<CandleStick_Reply>(kServiceCandleStick, packCandleStickParameters(),
@@ -275,10 +276,14 @@ Signal<Unit> GoodsDetailDataViewModel::requestCandleStickDate() {
                                           self.candleReplyPeriod_ = period;
                                           *landed = true;
                                       })
-        .doEnded([weak, period, landed] {
-            // Candles that did not come are behind the quote still: its next reply asks again.
+        .doEnded([weak, period, quoteDay, landed] {
             auto self = weak.lock();
-            if (self && !*landed && self->candlesBehindSent_.first == period) self->candlesBehindSent_ = {};
+            if (!self || self->candlesBehindSent_.first != period) return;
+            // The day's ask is spent only by candles that answer it. Candles that did not come, or
+            // that were asked before the quote named its day and end before it (asked just before
+            // the open, landing after its first quote), leave the next quote to ask again.
+            const bool answered = *landed && (isSameMarketDay(quoteDay, self->date_) || !self->candlesBehindQuote(period));
+            if (!answered) self->candlesBehindSent_ = {};
         });
 }
 

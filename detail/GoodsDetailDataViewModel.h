@@ -99,7 +99,9 @@ public:
     // ending before the quote's day (the market has opened since they came). None otherwise.
     std::shared_ptr<KLineModel> keptCandlesToRedraw(std::uint32_t period) const;
     // Sends `reqPeriod` when a quote reply names a later day than the newest of that period's kept
-    // candles (once a day for each period): the screens showing them ask for them again.
+    // candles: the screens showing them ask for them again. Once a day for each period, unless
+    // that ask brings no candles of the day: failed, or answered by a request sent before the
+    // quote named the day.
     Signal<std::uint32_t> shownCandlesBehindQuote() const { return candlesBehindQuote_.signal(); }
     // The period the candle reply merged last was asked for: a screen compares it with `reqPeriod`
     // to tell a reply for the period shown from one for a period the user has left.

@@ -161,6 +161,7 @@ void KLineDetailViewController::handleSegment(int index) {
     showLoading();
     // Buy/sell points are asked for after the candles arrive (the candle value does so).
     if (candles) {
+        freshCandleView_ = true;
         vm.askForCandles(kSegmentPeriods[index]);
     } else {
         vm.setReqPeriod(kSegmentPeriods[index]);
@@ -174,8 +175,13 @@ void KLineDetailViewController::handleCandleValue() {
     // view model's wanted period, asked for once the command is free; the overlay stays until its
     // candles come.
     if (vm.candleReplyPeriod() != vm.reqPeriod()) return;
-    candleDetailView->setSliderNumber(0);
-    candleDetailView->setKLineWidth(5);
+    // A segment chosen starts on its newest bars at the default width; candles asked for again
+    // for the segment shown (the market has opened since) keep the user's zoom and slide.
+    if (freshCandleView_) {
+        freshCandleView_ = false;
+        candleDetailView->setSliderNumber(0);
+        candleDetailView->setKLineWidth(5);
+    }
     // The indicator chosen last follows the new candles, even while its first reply is on its way.
     const std::int64_t indicator = pendingIndicator_.value_or(candleDetailView->indicatorType());
     if (indicator != 1) requestIndicatorData(indicator);

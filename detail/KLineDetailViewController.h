@@ -102,6 +102,8 @@ private:
     std::shared_ptr<DispatchTimer> startTimer_;
     RefreshTimer timer_;
     bool started_ = false;
+    // A candle segment was chosen and its candles are not drawn yet: they reset the zoom and slide.
+    bool freshCandleView_ = false;
     std::optional<std::int64_t> pendingIndicator_;  // the indicator asked for and not yet drawn
     std::vector<DisposablePtr> subscriptions_;
 };

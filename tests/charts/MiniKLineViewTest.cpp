@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace zt {
 namespace {
@@ -172,6 +173,35 @@ TEST(MiniChart, TheFirstMinuteAloneShowsAsDotsAndAVolumeBar) {
             EXPECT_GT(std::abs(s.from.y - s.to.y), 1.0);
         }
         EXPECT_EQ(bars, 1);
+    }
+}
+
+// The next minutes on a narrow plot: a line shorter than the dot (3 points) keeps its newest price
+// as a dot, the line lying mostly under the edge line; once the line is longer than the dot no dot
+// is drawn, in the page and the landscape.
+TEST(MiniChart, ALineShorterThanADotKeepsADotAtItsNewestPrice) {
+    for (const int type : {1, 2}) {
+        auto v = chart(type, {568, 300});
+        std::set<bool> seen;
+        for (const int count : {2, 3, 4, 30}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(count) + " minutes");
+            v->drawKLine(day(minutes(count), 10, std::vector<uint32_t>(20, 10000)));
+            RecordingCanvas canvas;
+            v->displayPass(canvas);
+            const auto dot = std::find_if(canvas.fills().begin(), canvas.fills().end(),
+                                          [&](const auto& f) { return f.color == MinuteColor(); });
+            const auto& line = v->panes().series[1].points;
+            const bool shorter = line.back().x - line.front().x < 3;
+            seen.insert(shorter);
+            ASSERT_EQ(dot != canvas.fills().end(), shorter);
+            if (!shorter) continue;
+            double top = 1e9, bottom = -1e9, left = 1e9;
+            for (const Point& p : dot->points) top = std::min(top, p.y), bottom = std::max(bottom, p.y), left = std::min(left, p.x);
+            EXPECT_LT(top, line.back().y);
+            EXPECT_GT(bottom, line.back().y);
+            EXPECT_GE(left, v->layout().leftWidth + 1) << "on the chart's edge line";
+        }
+        EXPECT_EQ(seen.size(), 2u) << "the minutes do not cross the dot's width";
     }
 }
 
