@@ -67,17 +67,18 @@ void MarketExplainViewModel::didReceivedExplainData(long direction, const std::o
     Items list;
     if (reply) {
         list = reply->explain;
-        const bool emptyPage = list.empty();
+        std::size_t added = list.size();
         if (direction == 1 && !asked.empty()) {
             auto joined = joinPage(current, asked, list, same);
             // A page that no longer meets the rows shown leaves them, and what remains after them.
             if (!joined) return;
-            list = std::move(*joined);
+            list = std::move(joined->rows);
+            added = joined->added;
         }
         if (direction == 1) {
-            // An older page without items ends the day's items, whatever its count says: the next
-            // tap tells so without asking.
-            remainNum_ = emptyPage ? 0 : static_cast<std::int32_t>(integerValue(reply->remain));
+            // An older page that added no row ends the day's items, whatever its count says: the
+            // next tap tells so without asking.
+            remainNum_ = added == 0 ? 0 : static_cast<std::int32_t>(integerValue(reply->remain));
         } else {
             const std::size_t reloaded = list.size();
             list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);

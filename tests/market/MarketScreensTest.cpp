@@ -454,6 +454,19 @@ protected:
         finger->tap(*more);
     }
     void tapLoadMore(MarketNewsViewController& news) { tapLoadMore(*news.tableView()); }
+    // From its first 15 rows, the news list paged at its foot until it holds 99 (each older page
+    // repeats its anchor and adds 14).
+    void pageNewsTo99(MarketNewsViewController& news) {
+        ASSERT_TRUE(waitFor([&] { return news.newsViewModel()->items().size() == 15; }));
+        finger->settle();
+        while (news.newsViewModel()->items().size() < 99) {
+            const auto before = news.newsViewModel()->items().size();
+            SCOPED_TRACE(before);
+            ASSERT_NO_FATAL_FAILURE(tapLoadMore(news));
+            ASSERT_TRUE(waitFor([&] { return news.newsViewModel()->items().size() == before + 14; })) << before;
+            finger->settle();
+        }
+    }
     std::shared_ptr<MarketExplainViewController> commentaryPage() {
         return std::static_pointer_cast<MarketExplainViewController>(market->marketTabPagerViewcontroller()->tabs()[2].viewController);
     }
@@ -630,16 +643,7 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     open();
     selectPage(0);
     auto news = newsPage();
-    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15; }));
-    finger->settle();
-    // Flick until the foot shows, tap "点击加载更多", and again until the list holds 99 rows.
-    while (news->newsViewModel()->items().size() < 99) {
-        const auto before = news->newsViewModel()->items().size();
-        SCOPED_TRACE(before);
-        ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
-        ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == before + 14; })) << before;
-        finger->settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(pageNewsTo99(*news));
     toTheFoot();
     Button* more = button(*news->tableView(), "点击加载更多");
     ASSERT_TRUE(more);
@@ -648,6 +652,41 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     auto rows = news->tableView()->visibleCells();
     ASSERT_FALSE(rows.empty());
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
+}
+
+// The news list paged to its end at 99 rows: the next tap asks for the one item left, whose page
+// is its anchor alone and adds no row; that ends the list, so the tap after it says "没有更多数据"
+// without asking, and the rows stay as they were.
+TEST_F(MarketTabTouchTest, TheNewsListsLastPageEndsItAndTheNextTapSaysSo) {
+    open();
+    addApplicationWindow(window_);  // where the toasts show
+    selectPage(0);
+    auto news = newsPage();
+    auto& model = *news->newsViewModel();
+    ASSERT_NO_FATAL_FAILURE(pageNewsTo99(*news));
+    const NewsModelList rows = model.items();
+    auto expectRows = [&] {
+        EXPECT_EQ(model.items(), rows);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(news->tableView()->numberOfRows(0), 99);
+        EXPECT_TRUE(button(*news->tableView(), "点击加载更多"));
+    };
+
+    const std::size_t asked = requestsOf(kServiceNews).size();
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceNews).size() == asked + 1 && !model.loadMoreMarketNewsCommand().isExecuting(); }));
+    EXPECT_EQ(Value::parse(requestsOf(kServiceNews).back())["count"], 1);
+    finger->settle();
+    expectRows();
+    EXPECT_FALSE(test::toastText(*window_)) << "the last page was refused";
+
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+    ASSERT_TRUE(waitFor([&] { return test::toastText(*window_).has_value(); })) << "the tap at the end said nothing";
+    EXPECT_EQ(test::toastText(*window_), std::optional<std::string>("没有更多数据"));
+    finger->settle();
+    EXPECT_EQ(requestsOf(kServiceNews).size(), asked + 1) << "asked again at the end";
+    expectRows();
+    removeApplicationWindow(window_.get());
 }
 
 // Each visit to the news page refreshes it with as many rows as it holds. A page loaded at the foot
