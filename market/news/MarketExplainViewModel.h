@@ -4,9 +4,13 @@
 // while the server reports that more remain. Replies are read on the reply's queue and applied on
 // the main thread, where the screen reads the list, in the task that ends their request. When the
 // reload and a load-more cross, each keeps to the rows it was asked for (PageJoin.h).
+//
+// The list is of the day its latest items were asked for: while the page is active, a market clock
+// naming a later day reloads the latest, as an activation does (DayBoundList.h).
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"
+#include "services/DayBoundList.h"
 #include "services/JSONParser.h"
 #include "signals/Command.h"
 
@@ -28,6 +32,8 @@ public:
     Items items() const { return items_.value(); }
     const Observable<Items>& itemsProperty() const { return items_; }
     std::int32_t remainNum() const { return remainNum_; }
+    // The market day the list's latest items were asked for (0 before the first ask).
+    std::int64_t listDay() const { return day_->day(); }
     const std::string& loadingMessage() const { return loadingMessage_; }
 
     // Older items (direction 1); the footer's button runs it.
@@ -49,6 +55,7 @@ private:
     std::string loadingMessage_;
     std::unique_ptr<Command<Unit, Unit>> loadMoreCommand_, loadLastestCommand_;
     DisposablePtr activation_;
+    std::unique_ptr<DayBoundList> day_;
 };
 
 }  // namespace zt
