@@ -57,8 +57,6 @@ public:
     std::optional<GoodNewsList> cachedItemsOfToday() const;
     // Follows the market clock: `reload` asks for the list of the clock's day, as at the start.
     void followMarketDay(std::function<void()> reload) { day_->follow(std::move(reload)); }
-    // The market day of the list (0 before the first ask).
-    std::int64_t listDay() const { return day_->day(); }
     void setItems(GoodNewsList items) { dataSource_->setItems(std::move(items)); }
 
     // Applying replies (main thread).

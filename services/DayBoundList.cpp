@@ -4,7 +4,6 @@
 #include "services/MarketDateTimeManager.h"
 #include "services/MarketDay.h"
 #include "signals/Disposable.h"
-#include "signals/PropertySignals.h"
 
 #include <algorithm>
 
@@ -56,7 +55,5 @@ void DayBoundList::follow(std::function<void()> reload) {
 void DayBoundList::setDay(std::int64_t day) { state_->day = day; }
 
 std::int64_t DayBoundList::day() const { return state_->day; }
-
-bool DayBoundList::isBehind() const { return state_->isBehind(); }
 
 }  // namespace zt

@@ -37,8 +37,6 @@ public:
     // known (0) is never behind the clock.
     void setDay(std::int64_t day);
     std::int64_t day() const;
-    // Whether the market clock names a later day than the list's.
-    bool isBehind() const;
 
 private:
     struct State;

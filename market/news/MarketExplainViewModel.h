@@ -32,8 +32,6 @@ public:
     Items items() const { return items_.value(); }
     const Observable<Items>& itemsProperty() const { return items_; }
     std::int32_t remainNum() const { return remainNum_; }
-    // The market day the list's latest items were asked for (0 before the first ask).
-    std::int64_t listDay() const { return day_->day(); }
     const std::string& loadingMessage() const { return loadingMessage_; }
 
     // Older items (direction 1); the footer's button runs it.
