@@ -86,6 +86,9 @@ public:
     void didSelectRow(TableView& table, IndexPath path) override;
 
 private:
+    // The market day's list: its archive at once, with the items added since, or the whole list.
+    void loadTheDaysList();
+
     std::shared_ptr<EquipYRWNViewModel> viewModel_;
     ScopedDisposable observations_;
 };

@@ -49,10 +49,18 @@ void EquipYRWNViewController::viewDidLoad() {
         if (auto screen = weak.lock()) screen->tableViewOutlet->reloadData();
     });
 
+    // Shown across the open, the list moves on to the new day as if opened then.
+    viewModel_->followMarketDay([weak] {
+        if (auto screen = weak.lock()) screen->loadTheDaysList();
+    });
+    loadTheDaysList();
+}
+
+void EquipYRWNViewController::loadTheDaysList() {
     if (auto cached = viewModel_->cachedItemsOfToday()) {
         viewModel_->setItems(std::move(*cached));
         viewModel_->loadMoreGoodNewsCommand().execute(Unit{});
-        table.reloadData();
+        tableViewOutlet->reloadData();
         viewModel_->loadDynamicCommand().execute(Unit{});
     } else {
         viewModel_->loadGoodNewsCommand().execute(Unit{});

@@ -2,6 +2,7 @@
 
 #include "account/UserAccountManager.h"
 #include "equipment/EquipYRWNCells.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/NumberValue.h"
 #include "foundation/Preferences.h"
 #include "market/QuoteFields.h"
@@ -43,9 +44,30 @@ EquipYRWNViewModel::EquipYRWNViewModel()
     loadGoodNewsCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestGoodNews(); });
     loadMoreGoodNewsCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestMoreGoodNews(); });
     loadDynamicCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestDynamicStockData(); });
+    // Checked in a task of its own once the command is free, never inside its end.
+    pricing_ += loadDynamicCommand_->executing().filter([](bool running) { return !running; }).subscribe([alive = alive_, this](bool) {
+        dispatchMain([alive, this] {
+            if (*alive) priceTheListHeld();
+        });
+    });
+    day_ = std::make_unique<DayBoundList>(
+        *this, std::vector<const DayBoundList::Load*>{loadGoodNewsCommand_.get(), loadMoreGoodNewsCommand_.get()});
 }
 
-EquipYRWNViewModel::~EquipYRWNViewModel() { *alive_ = false; }
+EquipYRWNViewModel::~EquipYRWNViewModel() {
+    *alive_ = false;
+    pricing_.disposeAll();
+    day_.reset();
+}
+
+void EquipYRWNViewModel::priceTheListHeld() {
+    if (loadDynamicCommand_->isExecuting() || items() == priced_) return;
+    loadDynamicCommand_->execute(Unit{});
+}
+
+void EquipYRWNViewModel::listIsOfDay(const std::string& day) {
+    if (isDayKey(day)) day_->setDay(std::max<std::int64_t>(day_->day(), marketDayOf(day)));
+}
 
 bool EquipYRWNViewModel::isDayKey(const std::string& day) {
     return day.size() == 8 && std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -95,11 +117,15 @@ std::optional<GoodNewsList> EquipYRWNViewModel::cachedItemsOfToday() const {
 }
 
 Signal<Unit> EquipYRWNViewModel::requestGoodNews() {
-    return requestNews(packParameters(), &EquipYRWNViewModel::didReceiveGoodNews);
+    const Value parameters = packParameters();
+    day_->setDay(integerValue(parameters["day"]));
+    return requestNews(parameters, &EquipYRWNViewModel::didReceiveGoodNews);
 }
 
 Signal<Unit> EquipYRWNViewModel::requestMoreGoodNews() {
-    return requestNews(packMoreParameters(), &EquipYRWNViewModel::didReceiveMoreGoodNews);
+    const Value parameters = packMoreParameters();
+    day_->setDay(integerValue(parameters["day"]));
+    return requestNews(parameters, &EquipYRWNViewModel::didReceiveMoreGoodNews);
 }
 
 Signal<Unit> EquipYRWNViewModel::requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&)) {
@@ -126,6 +152,7 @@ void EquipYRWNViewModel::didReceiveGoodNews(const std::optional<YRWNReply>& repl
         store.removeValue("MAXID");
         return;
     }
+    listIsOfDay(reply->Day);
     if (isDayKey(reply->Day)) {
         store.setValue(reply->Day, archive(items()));
         store.setValue("SaveDay", reply->Day);
@@ -145,6 +172,7 @@ void EquipYRWNViewModel::didReceiveMoreGoodNews(const std::optional<YRWNReply>& 
         didReceiveGoodNews(reply);
         return;
     }
+    listIsOfDay(reply->Day);
     GoodNewsList list = reply->YRWNArray;
     list.insert(list.end(), items().begin(), items().end());
     dataSource_->setItems(std::move(list));
@@ -154,7 +182,8 @@ void EquipYRWNViewModel::didReceiveMoreGoodNews(const std::optional<YRWNReply>& 
 }
 
 Signal<Unit> EquipYRWNViewModel::requestDynamicStockData() {
-    const auto ids = getGoodsIds(items());
+    priced_ = items();
+    const auto ids = getGoodsIds(priced_);
     return sendPBHttpRequest(kServiceDynaValueData, packDynamicParameters(ids))
         .flattenMap([](const Bytes& reply) { return decodeReply<DynaValueData_Reply>(reply); })
         .deliverOnMain()

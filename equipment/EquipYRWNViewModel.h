@@ -6,8 +6,15 @@
 //
 // Only an eight-digit day ("yyyyMMdd") of a reply becomes a preferences key; replies are applied
 // on the main thread.
+//
+// A change refresh prices the list as it is when the refresh ends: when the list changed while it
+// ran (a newer fetch landed meanwhile, whose own refresh was refused as the command was busy), one
+// more runs once it has ended, for the list held then. The list is of the day it was asked for (or
+// the later day its reply names) and follows the market clock to the next day while its screen
+// shows it (DayBoundList.h).
 
 #include "services/BaseViewModel.h"
+#include "services/DayBoundList.h"
 #include "services/JSONParser.h"
 #include "signals/Command.h"
 #include "ui/ArrayDataSource.h"
@@ -48,6 +55,8 @@ public:
 
     // The archive of the current market day, if one is stored: the items are shown from it.
     std::optional<GoodNewsList> cachedItemsOfToday() const;
+    // Follows the market clock: `reload` asks for the list of the clock's day, as at the start.
+    void followMarketDay(std::function<void()> reload) { day_->follow(std::move(reload)); }
     void setItems(GoodNewsList items) { dataSource_->setItems(std::move(items)); }
 
     // Applying replies (main thread).
@@ -62,9 +71,18 @@ public:
 private:
     // 10501 with `parameters`; the reply is read on the reply's queue and applied on the main thread.
     Signal<Unit> requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&));
+    // The list is of the later day a reply names.
+    void listIsOfDay(const std::string& day);
+    // One more change refresh when the list is no longer the one the last refresh asked for.
+    void priceTheListHeld();
+
     std::shared_ptr<ArrayDataSource<EquipYRWNModelPtr>> dataSource_;
     std::unique_ptr<Command<Unit, Unit>> loadGoodNewsCommand_, loadMoreGoodNewsCommand_, loadDynamicCommand_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The items the last change refresh was asked for.
+    GoodNewsList priced_;
+    ScopedDisposable pricing_;
+    std::unique_ptr<DayBoundList> day_;
 };
 
 }  // namespace zt

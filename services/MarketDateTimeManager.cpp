@@ -1,5 +1,7 @@
 #include "services/MarketDateTimeManager.h"
 
+#include "foundation/DispatchQueue.h"
+
 #include <utility>
 
 namespace zt {
@@ -14,6 +16,11 @@ MarketDateTimeManager::MarketDateTimeManager() : viewModel_(std::make_unique<Mar
 MarketDateTimeManager::~MarketDateTimeManager() {
     if (timer_) timer_->invalidate();
     for (auto& request : std::exchange(inFlight_, {})) request->dispose();
+}
+
+void MarketDateTimeManager::setCurrentMarketDate(std::int64_t value) {
+    if (currentMarketDate_.exchange(value) == value) return;
+    runOnMain([changed = marketDateChanged_, value] { changed.sendNext(value); });
 }
 
 void MarketDateTimeManager::heart() {

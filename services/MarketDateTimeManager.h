@@ -4,11 +4,13 @@
 // it asks again every 600 seconds for the rest of the run, and at once when any reply names a
 // later market date (the market opened since it last asked: the request layer tells it of every
 // dated reply), or any date while it has had no answer. All four values are 0 until the first
-// good reply; a failed request leaves them as they were.
+// good reply; a failed request leaves them as they were. Lists of one market day follow the date
+// it stores through marketDateChanged().
 
 #include "foundation/DispatchTimer.h"
 #include "services/MarketDateTimeViewModel.h"
 #include "signals/Disposable.h"
+#include "signals/Subject.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,10 +47,15 @@ public:
     std::int64_t currentMarketTime() const { return currentMarketTime_.load(); }
     std::int64_t currentSysDate() const { return currentSysDate_.load(); }
     std::int64_t currentSysTime() const { return currentSysTime_.load(); }
-    void setCurrentMarketDate(std::int64_t value) { currentMarketDate_.store(value); }
+    // Stores the date; a date other than the one held is sent on marketDateChanged().
+    void setCurrentMarketDate(std::int64_t value);
     void setCurrentMarketTime(std::int64_t value) { currentMarketTime_.store(value); }
     void setCurrentSysDate(std::int64_t value) { currentSysDate_.store(value); }
     void setCurrentSysTime(std::int64_t value) { currentSysTime_.store(value); }
+
+    // Sends the market date each time the one stored changes (the market's day moved on, the
+    // first answer), on the main thread; nothing at subscription.
+    Signal<std::int64_t> marketDateChanged() const { return marketDateChanged_.signal(); }
 
     const std::shared_ptr<DispatchTimer>& timer() const { return timer_; }
     MarketDateTimeViewModel& viewModel() { return *viewModel_; }
@@ -58,6 +65,7 @@ private:
     std::atomic<std::int64_t> currentMarketTime_{0};
     std::atomic<std::int64_t> currentSysDate_{0};
     std::atomic<std::int64_t> currentSysTime_{0};
+    Subject<std::int64_t> marketDateChanged_;
     std::shared_ptr<DispatchTimer> timer_;
     std::unique_ptr<MarketDateTimeViewModel> viewModel_;
     // Main thread only.

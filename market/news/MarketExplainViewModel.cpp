@@ -14,16 +14,21 @@ namespace zt {
 MarketExplainViewModel::MarketExplainViewModel() : loadingMessage_(localizedString("正在努力加载数据")) {
     loadMoreCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestExplainData(1); });
     loadLastestCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestExplainData(-1); });
-    // Every activation starts over from the latest items. The signal sends on the thread that sets
-    // the flag (the main thread), and ends with the view model.
-    activation_ = didBecomeActiveSignal().subscribe([this](const Unit&) {
+    // Every activation starts over from the latest items, and so does the market's next day while
+    // the page is active. The signal sends on the thread that sets the flag (the main thread), and
+    // ends with the view model.
+    auto reloadLatest = [this] {
         remainNum_ = kPageSize;
         loadLastestCommand_->execute();
-    });
+    };
+    activation_ = didBecomeActiveSignal().subscribe([reloadLatest](const Unit&) { reloadLatest(); });
+    day_ = std::make_unique<DayBoundList>(*this, std::vector<const DayBoundList::Load*>{loadLastestCommand_.get()});
+    day_->follow(reloadLatest);
 }
 
 MarketExplainViewModel::~MarketExplainViewModel() {
     if (activation_) activation_->dispose();
+    day_.reset();
 }
 
 Value MarketExplainViewModel::_packParameters(long direction) const {
@@ -49,7 +54,9 @@ Signal<Unit> MarketExplainViewModel::requestExplainData(long direction) {
         }
         // The reply answers for the rows held now (PageJoin.h).
         Items askedWith = items();
-        auto reply = sendJsonHttpRequest(kServiceExplain, _packParameters(direction)).map([](const MessageCommon& reply) {
+        const Value parameters = _packParameters(direction);
+        if (direction != 1) day_->setDay(integerValue(parameters["tradeday"]));
+        auto reply = sendJsonHttpRequest(kServiceExplain, parameters).map([](const MessageCommon& reply) {
             return JSONParser::parseExplain(reply.msgData());
         });
         return applyReplyOnMain(reply, [this, direction, askedWith](const std::optional<ExplainReply>& read) {
@@ -67,17 +74,18 @@ void MarketExplainViewModel::didReceivedExplainData(long direction, const std::o
     Items list;
     if (reply) {
         list = reply->explain;
-        const bool emptyPage = list.empty();
+        std::size_t added = list.size();
         if (direction == 1 && !asked.empty()) {
             auto joined = joinPage(current, asked, list, same);
             // A page that no longer meets the rows shown leaves them, and what remains after them.
             if (!joined) return;
-            list = std::move(*joined);
+            list = std::move(joined->rows);
+            added = joined->added;
         }
         if (direction == 1) {
-            // An older page without items ends the day's items, whatever its count says: the next
-            // tap tells so without asking.
-            remainNum_ = emptyPage ? 0 : static_cast<std::int32_t>(integerValue(reply->remain));
+            // An older page that added no row ends the day's items, whatever its count says: the
+            // next tap tells so without asking.
+            remainNum_ = added == 0 ? 0 : static_cast<std::int32_t>(integerValue(reply->remain));
         } else {
             const std::size_t reloaded = list.size();
             list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);

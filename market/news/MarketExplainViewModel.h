@@ -4,9 +4,13 @@
 // while the server reports that more remain. Replies are read on the reply's queue and applied on
 // the main thread, where the screen reads the list, in the task that ends their request. When the
 // reload and a load-more cross, each keeps to the rows it was asked for (PageJoin.h).
+//
+// The list is of the day its latest items were asked for: while the page is active, a market clock
+// naming a later day reloads the latest, as an activation does (DayBoundList.h).
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"
+#include "services/DayBoundList.h"
 #include "services/JSONParser.h"
 #include "signals/Command.h"
 
@@ -49,6 +53,7 @@ private:
     std::string loadingMessage_;
     std::unique_ptr<Command<Unit, Unit>> loadMoreCommand_, loadLastestCommand_;
     DisposablePtr activation_;
+    std::unique_ptr<DayBoundList> day_;
 };
 
 }  // namespace zt

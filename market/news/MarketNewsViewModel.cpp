@@ -62,18 +62,19 @@ void MarketNewsViewModel::_didReceivedMarketNews(long direction, const std::opti
     NewsModelList list;
     if (reply) {
         list = reply->news;
-        const bool emptyPage = list.empty();
+        std::size_t added = list.size();
         if (direction == 1 && !asked.empty()) {
             auto joined = joinPage(current, asked, list, same);
             // A page that no longer meets the rows shown leaves them as they are.
             if (!joined) return;
-            list = std::move(*joined);
+            list = std::move(joined->rows);
+            added = joined->added;
         }
         if (direction != 1) list = keepPageBelowRefresh(std::move(list), current, asked.size(), same);
         if (list.size() > static_cast<std::size_t>(kMostItems)) list.resize(static_cast<std::size_t>(kMostItems));
-        // An older page without items ends the list where it stands, whatever its total says: the
-        // next tap tells so without asking.
-        newsTotal_ = direction == 1 && emptyPage ? static_cast<std::int64_t>(list.size()) : integerValue(reply->total);
+        // An older page that added no row (none, or its anchor alone) ends the list where it
+        // stands, whatever its total says: the next tap tells so without asking.
+        newsTotal_ = direction == 1 && added == 0 ? static_cast<std::int64_t>(list.size()) : integerValue(reply->total);
     } else {
         newsTotal_ = 0;
         loadingMessage_ = localizedString("没有资讯数据");

@@ -1,6 +1,7 @@
 #include "NewsTestSupport.h"
 
 #include "market/news/LoadMoreFooter.h"
+#include "market/news/MarketExplainViewModel.h"
 #include "market/news/MarketNewsViewController.h"
 #include "market/news/ReplyOnMain.h"
 #include "signals/Subject.h"
@@ -74,6 +75,53 @@ TEST(MarketNewsPagingTest, LoadMoreDropsTheFirstItemOnlyWhenItRepeatsTheAnchor) 
     model._didReceivedMarketNews(1, std::nullopt);
     EXPECT_EQ(model.newsTotal(), 0);
     EXPECT_EQ(model.loadingMessage(), "没有资讯数据");
+}
+
+// An older page that adds no row past the rows it was asked with ends either list, so that the next
+// tap says "没有更多数据" without asking: an empty page, a page of its anchor alone (the news list's
+// page of the one item left at 99), a page of rows the list holds. A page whose rows a refresh
+// brought meanwhile still added them past the rows it was asked with: the list goes on.
+TEST(PageJoinTest, APageThatAddsNoRowEndsEitherList) {
+    auto commentaryRows = [](int first, int count) {
+        ExplainReply reply;
+        reply.remain = 20;
+        for (int i = 0; i < count; ++i) {
+            auto item = std::make_shared<ExplainBean>();
+            item->setExplainId(first - i);
+            item->setTime(150000 - (1000 - first + i) * 100);
+            reply.explain.push_back(item);
+        }
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        int count;                    // the page's rows, newest first from:
+        int newsFirst, explainFirst;  // (held: news 1000 to 986, commentary 1000 to 996)
+        bool refreshBroughtThePage;   // a refresh of twice the rows landed before the page
+        bool ends;
+    } cases[] = {
+        {"an empty page", 0, 0, 0, false, true},
+        {"the anchor alone", 1, 986, 996, false, true},
+        {"a page of rows held", 3, 988, 998, false, true},
+        {"a page of older rows", 5, 986, 995, false, false},
+        {"a page a refresh brought meanwhile", 5, 985, 995, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketNewsViewModel news;
+        news._didReceivedMarketNews(-1, replyOf(15, 1000, 250));
+        const NewsModelList asked = news.items();
+        if (c.refreshBroughtThePage) news._didReceivedMarketNews(-1, replyOf(30, 1000, 250), asked);
+        news._didReceivedMarketNews(1, replyOf(c.count, c.newsFirst, 250), asked);
+        EXPECT_EQ(!news._packParameters(1).has_value(), c.ends) << "the news list";
+
+        MarketExplainViewModel commentary;
+        commentary.didReceivedExplainData(-1, commentaryRows(1000, 5));
+        const auto latest = commentary.items();
+        if (c.refreshBroughtThePage) commentary.didReceivedExplainData(-1, commentaryRows(1000, 10), latest);
+        commentary.didReceivedExplainData(1, commentaryRows(c.explainFirst, c.count), latest);
+        EXPECT_EQ(commentary.remainNum() == 0, c.ends) << "the commentary";
+    }
 }
 
 // A refresh answers for the rows held when it was asked. Rows a load-more added before it landed

@@ -5,6 +5,7 @@
 #include "app/MainViewController.h"
 #include "equipment/EquipGridCells.h"
 #include "equipment/EquipScreens.h"
+#include "equipment/EquipYRWNCells.h"
 #include "equipment/EquipViewController.h"
 #include "market/GoodsRankPagerViewController.h"
 #include "market/GoodsOfGroupRankListViewController.h"
@@ -454,6 +455,19 @@ protected:
         finger->tap(*more);
     }
     void tapLoadMore(MarketNewsViewController& news) { tapLoadMore(*news.tableView()); }
+    // From its first 15 rows, the news list paged at its foot until it holds 99 (each older page
+    // repeats its anchor and adds 14).
+    void pageNewsTo99(MarketNewsViewController& news) {
+        ASSERT_TRUE(waitFor([&] { return news.newsViewModel()->items().size() == 15; }));
+        finger->settle();
+        while (news.newsViewModel()->items().size() < 99) {
+            const auto before = news.newsViewModel()->items().size();
+            SCOPED_TRACE(before);
+            ASSERT_NO_FATAL_FAILURE(tapLoadMore(news));
+            ASSERT_TRUE(waitFor([&] { return news.newsViewModel()->items().size() == before + 14; })) << before;
+            finger->settle();
+        }
+    }
     std::shared_ptr<MarketExplainViewController> commentaryPage() {
         return std::static_pointer_cast<MarketExplainViewController>(market->marketTabPagerViewcontroller()->tabs()[2].viewController);
     }
@@ -630,16 +644,7 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     open();
     selectPage(0);
     auto news = newsPage();
-    ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == 15; }));
-    finger->settle();
-    // Flick until the foot shows, tap "点击加载更多", and again until the list holds 99 rows.
-    while (news->newsViewModel()->items().size() < 99) {
-        const auto before = news->newsViewModel()->items().size();
-        SCOPED_TRACE(before);
-        ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
-        ASSERT_TRUE(waitFor([&] { return news->newsViewModel()->items().size() == before + 14; })) << before;
-        finger->settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(pageNewsTo99(*news));
     toTheFoot();
     Button* more = button(*news->tableView(), "点击加载更多");
     ASSERT_TRUE(more);
@@ -648,6 +653,41 @@ TEST_F(MarketTabTouchTest, TheNewsFootReachedByDraggingLoadsUpToTheLastRows) {
     auto rows = news->tableView()->visibleCells();
     ASSERT_FALSE(rows.empty());
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](auto& cell) { return onScreen(*cell); }));
+}
+
+// The news list paged to its end at 99 rows: the next tap asks for the one item left, whose page
+// is its anchor alone and adds no row; that ends the list, so the tap after it says "没有更多数据"
+// without asking, and the rows stay as they were.
+TEST_F(MarketTabTouchTest, TheNewsListsLastPageEndsItAndTheNextTapSaysSo) {
+    open();
+    addApplicationWindow(window_);  // where the toasts show
+    selectPage(0);
+    auto news = newsPage();
+    auto& model = *news->newsViewModel();
+    ASSERT_NO_FATAL_FAILURE(pageNewsTo99(*news));
+    const NewsModelList rows = model.items();
+    auto expectRows = [&] {
+        EXPECT_EQ(model.items(), rows);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(news->tableView()->numberOfRows(0), 99);
+        EXPECT_TRUE(button(*news->tableView(), "点击加载更多"));
+    };
+
+    const std::size_t asked = requestsOf(kServiceNews).size();
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+    ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceNews).size() == asked + 1 && !model.loadMoreMarketNewsCommand().isExecuting(); }));
+    EXPECT_EQ(Value::parse(requestsOf(kServiceNews).back())["count"], 1);
+    finger->settle();
+    expectRows();
+    EXPECT_FALSE(test::toastText(*window_)) << "the last page was refused";
+
+    ASSERT_NO_FATAL_FAILURE(tapLoadMore(*news));
+    ASSERT_TRUE(waitFor([&] { return test::toastText(*window_).has_value(); })) << "the tap at the end said nothing";
+    EXPECT_EQ(test::toastText(*window_), std::optional<std::string>("没有更多数据"));
+    finger->settle();
+    EXPECT_EQ(requestsOf(kServiceNews).size(), asked + 1) << "asked again at the end";
+    expectRows();
+    removeApplicationWindow(window_.get());
 }
 
 // Each visit to the news page refreshes it with as many rows as it holds. A page loaded at the foot
@@ -1543,6 +1583,134 @@ protected:
             return marketClock().currentMarketDate() != 0 && marketClock().requestsInFlight() == 0;
         }));
     }
+    // The server's clock running with the test clock from `moment` on (which may lie before where
+    // an earlier case left it), the app's market clock asked then.
+    void runClockFrom(const char* moment) {
+        server().clock().unfreeze();
+        server().clock().step(*server::parseShanghaiTime(moment) - server().clock().now());
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return marketClock().requestsInFlight() == 0;
+        }));
+        marketClock().setCurrentMarketDate(0);
+        marketClock().requestMarketDateTime();
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return marketClock().currentMarketDate() != 0 && marketClock().requestsInFlight() == 0;
+        }));
+    }
+    // A member logged in, and the equipment tab chosen by a finger on the application's tab bar.
+    void showEquipmentAsMember() {
+        auto& users = server().users();
+        if (!users.findByName("13800138000")) users.addMember("13800138000", "abc123");
+        auto member = std::make_shared<UserModel>();
+        member->setUserName("13800138000");
+        member->setAccountType(2);
+        member->setToken(users.issueToken(users.findByName("13800138000")->id));
+        UserAccountManager::sharedUserAccountManager().login(member);
+        ASSERT_TRUE(showMarketInTheTabBar(DeviceProfile::base()));
+        finger = std::make_unique<test::TouchDriver>(*window_);
+        finger->settle();
+        const Rect tab = tabBar_->tabBar().tabRect(3);
+        finger->tap(tabBar_->tabBar().convertPointToWindow(tab.center()));
+        finger->settle();
+        equipment = std::dynamic_pointer_cast<NavigationController>(tabBar_->viewControllers().at(3));
+        ASSERT_TRUE(equipment);
+        grid = std::dynamic_pointer_cast<EquipViewController>(equipment->viewControllers().front());
+        ASSERT_TRUE(grid);
+    }
+    // The good news as a finger opens it from its tile; unless told, once its requests are answered.
+    std::shared_ptr<EquipYRWNViewController> openGoodNews(bool answered = true) {
+        auto& tiles = *grid->collectionView();
+        std::shared_ptr<EquipCollectionViewCell> tile;
+        EXPECT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            window_->layoutIfNeeded();
+            for (int row = 0; row < tiles.numberOfItems(1) && !tile; ++row)
+                if (auto cell = std::dynamic_pointer_cast<EquipCollectionViewCell>(tiles.cellForItem({1, row}));
+                    cell && cell->equipNameLabel().text() == "Yarrowin")
+                    tile = cell;
+            return tile != nullptr;
+        }));
+        if (!tile) return nullptr;
+        finger->tap(*tile);
+        finger->settle();
+        auto list = std::dynamic_pointer_cast<EquipYRWNViewController>(equipment->viewControllers().back());
+        if (!list || !answered) return list;
+        auto& news = *list->newsViewModel();
+        EXPECT_TRUE(waitFor([&] { return !news.items().empty() && goodNewsIdle(news); }));
+        finger->settle();
+        return list;
+    }
+    static bool goodNewsIdle(EquipYRWNViewModel& news) {
+        return !news.loadGoodNewsCommand().isExecuting() && !news.loadMoreGoodNewsCommand().isExecuting() &&
+               !news.loadDynamicCommand().isExecuting();
+    }
+    // A finger on the equipment tab's back button.
+    void back() {
+        const std::size_t shown = equipment->viewControllers().size();
+        ASSERT_TRUE(equipment->navigationBar().backButton());
+        finger->tap(*equipment->navigationBar().backButton());
+        finger->settle();
+        ASSERT_EQ(equipment->viewControllers().size(), shown - 1);
+    }
+    // The ids of a day's good news as the server lists them now.
+    std::set<std::int64_t> itemsOfDay(std::int64_t day) {
+        std::set<std::int64_t> ids;
+        if (auto read = JSONParser::parseYRWN(askDirectly(kServiceYRWN, Value{{"day", day}, {"begin", 0}, {"size", 0}})))
+            for (const auto& item : read->YRWNArray) ids.insert(integerValue(item->newsID()));
+        return ids;
+    }
+    // What the good news shows: the count of its header line, its rows, each an item of `day`.
+    void expectShown(EquipYRWNViewController& list, const std::set<std::int64_t>& ids, const std::string& day) {
+        EXPECT_EQ(list.titleLabel().text(), "今天共有" + std::to_string(ids.size()) + "条利好消息");
+        EXPECT_EQ(list.tableView().numberOfRows(0), static_cast<int>(ids.size()));
+        std::set<std::int64_t> shown;
+        for (const auto& item : list.newsViewModel()->items()) {
+            shown.insert(integerValue(item->newsID()));
+            EXPECT_EQ(item->day(), day) << integerValue(item->newsID());
+        }
+        EXPECT_EQ(shown, ids);
+    }
+    // Every item of the good news has its change, and each row in sight shows it.
+    void expectPriced(EquipYRWNViewController& list) {
+        const auto& items = list.newsViewModel()->items();
+        for (const auto& item : items)
+            EXPECT_FALSE(item->zdf().value_or("").empty()) << "not priced: " << integerValue(item->newsID());
+        auto& table = list.tableView();
+        window_->layoutIfNeeded();
+        for (int row = 0; row < table.numberOfRows(0) && row < static_cast<int>(items.size()); ++row) {
+            auto cell = std::dynamic_pointer_cast<EquipYRWNTableViewCell>(table.cellForRow({0, row}));
+            if (!cell) continue;
+            char change[32];
+            const std::string zdf = items[static_cast<std::size_t>(row)]->zdf().value_or("");
+            std::snprintf(change, sizeof change, "%.2f%%", static_cast<double>(static_cast<float>(doubleValue(zdf)) / 100));
+            EXPECT_EQ(cell->goodsZDF->text(), change) << "row " << row;
+        }
+    }
+    // The good news' archive and cursor gone, as on a phone that never opened it.
+    static void forgetGoodNews() {
+        auto& store = Preferences::standard();
+        if (auto saveDay = store.value("SaveDay"); saveDay && saveDay->is_string()) store.removeValue(saveDay->get<std::string>());
+        for (const char* key : {"SaveDay", "MAXID", "20260227", "20260302"}) store.removeValue(key);
+    }
+    void closeTheTabBar() {
+        UserAccountManager::sharedUserAccountManager().logout();
+        server().faults().clearAll();
+        window_.reset();
+        tabBar_.reset();
+        equipment.reset();
+        grid.reset();
+        MainLoop::shared().drain();
+    }
+
+    std::shared_ptr<NavigationController> equipment;
+    std::shared_ptr<EquipViewController> grid;
+
+    std::string serverTime() {
+        const auto moment = server().clock().moment();
+        return std::to_string(moment.sysDate) + " " + std::to_string(moment.sysTime);
+    }
     static Value sent(const std::string& body) { return Value::parse(body); }
 };
 
@@ -1645,74 +1813,7 @@ TEST_F(MarketDayTest, AReloadThatKeptNoneOfAPagesRowsLeavesTheOlderItemsReachabl
 TEST_F(MarketDayTest, GoodNewsKeptBeforeTheOpenShowOnlyTheNewDaysAfterIt) {
     ASSERT_NO_FATAL_FAILURE(clockAskedAt("2026-03-02T09:26:00"));
     ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
-    auto& users = server().users();
-    if (!users.findByName("13800138000")) users.addMember("13800138000", "abc123");
-    auto member = std::make_shared<UserModel>();
-    member->setUserName("13800138000");
-    member->setAccountType(2);
-    member->setToken(users.issueToken(users.findByName("13800138000")->id));
-    UserAccountManager::sharedUserAccountManager().login(member);
-    ASSERT_TRUE(showMarketInTheTabBar(DeviceProfile::base()));
-    finger = std::make_unique<test::TouchDriver>(*window_);
-    finger->settle();
-    const Rect tab = tabBar_->tabBar().tabRect(3);
-    finger->tap(tabBar_->tabBar().convertPointToWindow(tab.center()));
-    finger->settle();
-    auto equipment = std::dynamic_pointer_cast<NavigationController>(tabBar_->viewControllers().at(3));
-    ASSERT_TRUE(equipment);
-    auto grid = std::dynamic_pointer_cast<EquipViewController>(equipment->viewControllers().front());
-    ASSERT_TRUE(grid);
-
-    // The list as a finger opens it from its tile, once its requests are answered.
-    auto openGoodNews = [&]() -> std::shared_ptr<EquipYRWNViewController> {
-        auto& tiles = *grid->collectionView();
-        std::shared_ptr<EquipCollectionViewCell> tile;
-        EXPECT_TRUE(waitFor([&] {
-            MainLoop::shared().drain();
-            window_->layoutIfNeeded();
-            for (int row = 0; row < tiles.numberOfItems(1) && !tile; ++row)
-                if (auto cell = std::dynamic_pointer_cast<EquipCollectionViewCell>(tiles.cellForItem({1, row}));
-                    cell && cell->equipNameLabel().text() == "Yarrowin")
-                    tile = cell;
-            return tile != nullptr;
-        }));
-        if (!tile) return nullptr;
-        finger->tap(*tile);
-        finger->settle();
-        auto list = std::dynamic_pointer_cast<EquipYRWNViewController>(equipment->viewControllers().back());
-        if (!list) return nullptr;
-        auto& news = *list->newsViewModel();
-        EXPECT_TRUE(waitFor([&] {
-            return !news.items().empty() && !news.loadGoodNewsCommand().isExecuting() &&
-                   !news.loadMoreGoodNewsCommand().isExecuting() && !news.loadDynamicCommand().isExecuting();
-        }));
-        finger->settle();
-        return list;
-    };
-    auto back = [&] {
-        ASSERT_TRUE(equipment->navigationBar().backButton());
-        finger->tap(*equipment->navigationBar().backButton());
-        finger->settle();
-        ASSERT_EQ(equipment->viewControllers().size(), 1u);
-    };
-    // The ids of a day's items as the server lists them now.
-    auto itemsOfDay = [&](std::int64_t day) {
-        std::set<std::int64_t> ids;
-        if (auto read = JSONParser::parseYRWN(askDirectly(kServiceYRWN, Value{{"day", day}, {"begin", 0}, {"size", 0}})))
-            for (const auto& item : read->YRWNArray) ids.insert(integerValue(item->newsID()));
-        return ids;
-    };
-    // What the list shows: the count of its header line, its rows, each an item of `day`.
-    auto expectShown = [&](EquipYRWNViewController& list, const std::set<std::int64_t>& ids, const std::string& day) {
-        EXPECT_EQ(list.titleLabel().text(), "今天共有" + std::to_string(ids.size()) + "条利好消息");
-        EXPECT_EQ(list.tableView().numberOfRows(0), static_cast<int>(ids.size()));
-        std::set<std::int64_t> shown;
-        for (const auto& item : list.newsViewModel()->items()) {
-            shown.insert(integerValue(item->newsID()));
-            EXPECT_EQ(item->day(), day) << integerValue(item->newsID());
-        }
-        EXPECT_EQ(shown, ids);
-    };
+    ASSERT_NO_FATAL_FAILURE(showEquipmentAsMember());
 
     auto before = openGoodNews();
     ASSERT_TRUE(before);
@@ -1739,6 +1840,191 @@ TEST_F(MarketDayTest, GoodNewsKeptBeforeTheOpenShowOnlyTheNewDaysAfterIt) {
     ASSERT_GT(day.size(), morning.size());
     expectShown(*afternoon, day, "20260302");
     UserAccountManager::sharedUserAccountManager().logout();
+}
+
+// 实盘解说 chosen at 09:29:40 shows the day before's last items, and stays open across the open with
+// the clock running. Once the market clock names the new day (told by the tiles' next refresh, or
+// by a pull of the tab), the page shows the new day's latest, as if chosen then. A reload still out
+// at that moment lands first and the new day's follows it. A reload of the new day that is refused
+// leaves the rows and is not tried again by itself; choosing the page again shows the new day's.
+TEST_F(MarketDayTest, ACommentaryHeldAcrossTheOpenMovesToTheNewDay) {
+    enum class Via { Tick, Pull, ReloadOut, Refused };
+    struct Case {
+        const char* name;
+        Via via;
+    } cases[] = {
+        {"the tiles' next refresh", Via::Tick},
+        {"a pull before it", Via::Pull},
+        {"the page's reload still out", Via::ReloadOut},
+        {"the new day's reload refused", Via::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(runClockFrom("2026-03-02T09:29:40"));
+        ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+        open();
+        addApplicationWindow(window_);  // where the toasts show
+        auto page = commentaryPage();
+        auto& table = *page->tableView();
+        if (c.via == Via::ReloadOut) server().faults().set(kServiceExplain, server::Fault{.hold = true});
+        selectPage(2);
+        auto& model = *page->explainViewModel();
+        auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+        if (c.via != Via::ReloadOut) {
+            ASSERT_TRUE(waitFor([&] { return model.items().size() == 5 && idle(); }));
+            finger->settle();
+            ASSERT_GT(model.items().front()->time(), 143000) << "not the day before's last items";
+        } else {
+            ASSERT_TRUE(heldAnswers(kServiceExplain, 1));
+        }
+        // The rows the page shows, the latest of the day the clock names, each timed that morning.
+        auto expectTheNewDays = [&] {
+            ASSERT_EQ(marketClock().currentMarketDate(), 20260302);
+            EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["tradeday"], 20260302);
+            const auto newest = newestCommentary(model, 5);
+            ASSERT_FALSE(newest.empty());
+            EXPECT_EQ(explainIds(model.items()), newest);
+            window_->layoutIfNeeded();
+            EXPECT_EQ(table.numberOfRows(0), static_cast<int>(newest.size()));
+            for (int row = 0; row < table.numberOfRows(0); ++row) {
+                auto cell = std::dynamic_pointer_cast<ExplainTableViewCell>(table.cellForRow({0, row}));
+                if (!cell) continue;
+                EXPECT_LE(cell->timeLabel->text(), std::string("09:31")) << "row " << row;
+            }
+        };
+        const std::size_t asked = requestsOf(kServiceExplain).size();
+        if (c.via == Via::Refused) server().faults().set(kServiceExplain, server::Fault{.refuse = true});
+
+        if (c.via == Via::Pull) {
+            settle(std::chrono::seconds(25));  // 09:30:05, before the tiles' next refresh
+            ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+            const Point tile = centreOf(*market->indexCellViews[0]);
+            finger->drag(tile, {tile.x, tile.y + 200});
+        } else {
+            settle(std::chrono::seconds(30));  // the tiles' refresh at 09:30:10
+        }
+        ASSERT_TRUE(clockHolds(20260302)) << serverTime();
+        if (c.via == Via::ReloadOut) {
+            // The reload asked for the day before is let go now; the new day's follows it.
+            EXPECT_EQ(requestsOf(kServiceExplain).size(), asked);
+            server().faults().clearAll();
+        }
+        if (c.via == Via::Refused) {
+            ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceExplain).size() == asked + 1 && idle(); }));
+            for (int tick = 0; tick < 3; ++tick) settle(std::chrono::seconds(30));
+            EXPECT_EQ(requestsOf(kServiceExplain).size(), asked + 1) << "a refused reload was tried again by itself";
+            EXPECT_GT(model.items().front()->time(), 143000) << "a refused reload changed the rows";
+            server().faults().clearAll();
+            selectPage(0);
+            selectPage(2);
+        }
+        ASSERT_TRUE(waitFor([&] { return idle() && !model.items().empty() && model.items().front()->time() < 93200; }))
+            << "the page kept the day before's rows at " << serverTime();
+        finger->settle();
+        expectTheNewDays();
+
+        server().faults().clearAll();
+        removeApplicationWindow(window_.get());
+        window_.reset();
+        tabBar_.reset();
+        MainLoop::shared().drain();
+    }
+}
+
+// The good news opened and left, then opened again later with the clock running: the archive shows
+// at once, and the newer items and the changes of the archived rows are asked together. The
+// newer items land first (the changes are held), while the change refresh still runs; when that
+// refresh ends (answered, refused, or its reply lost), one more prices the list as it is then:
+// every row shows its change, none a grey "0.00%" that no refresh ever asked for. At 09:35 the
+// archive is the day before's (the market clock still names it) and the newer items are the new
+// day's whole list.
+TEST_F(MarketDayTest, GoodNewsOpenedAgainPriceEveryRowTheyShow) {
+    enum class End { Lands, Refused, Lost };
+    struct Case {
+        const char* name;
+        const char* first;  // the first opening, where the market clock asked
+        Duration later;     // the second, that much later
+        End refresh;        // how the archived rows' change refresh ends
+    } cases[] = {
+        {"10:00 then 14:00", "2026-03-02T10:00:00", std::chrono::hours(4), End::Lands},
+        {"10:00 then 14:00, the first refresh refused", "2026-03-02T10:00:00", std::chrono::hours(4), End::Refused},
+        {"10:00 then 14:00, the first refresh's reply lost", "2026-03-02T10:00:00", std::chrono::hours(4), End::Lost},
+        {"09:26 then 09:35", "2026-03-02T09:26:00", std::chrono::minutes(9), End::Lands},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetGoodNews();
+        ASSERT_NO_FATAL_FAILURE(runClockFrom(c.first));
+        ASSERT_NO_FATAL_FAILURE(showEquipmentAsMember());
+        auto first = openGoodNews();
+        ASSERT_TRUE(first);
+        const auto held = first->newsViewModel()->items();
+        expectPriced(*first);
+        ASSERT_NO_FATAL_FAILURE(back());
+
+        settle(c.later);
+        server().faults().set(kServiceDynaValueData, server::Fault{.hold = true,
+                                                                   .refuse = c.refresh == End::Refused,
+                                                                   .closeWithoutAnswer = c.refresh == End::Lost});
+        auto again = openGoodNews(false);
+        ASSERT_TRUE(again);
+        auto& news = *again->newsViewModel();
+        ASSERT_TRUE(heldAnswers(kServiceDynaValueData, 1));
+        ASSERT_TRUE(waitFor([&] { return !news.loadMoreGoodNewsCommand().isExecuting(); }));
+        ASSERT_NE(news.items(), held) << "no newer item came";
+        server().faults().clearAll();
+        // Idle twice over: a refresh that ends may be followed by one more.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news); }));
+            finger->settle();
+        }
+        expectShown(*again, itemsOfDay(20260302), "20260302");
+        expectPriced(*again);
+        closeTheTabBar();
+    }
+}
+
+// The good news opened at 09:26 shows the day before's list and stays on screen across the open,
+// with the clock running, or under an item's page opened from it. When the market clock names the
+// new day (its ten-minute ask), the list moves on to the new day's, every row priced, on screen or
+// once back from the item's page.
+TEST_F(MarketDayTest, GoodNewsHeldAcrossTheOpenMoveOnToTheNewDay) {
+    for (bool underAPage : {false, true}) {
+        SCOPED_TRACE(underAPage ? "under an item's page" : "on screen");
+        forgetGoodNews();
+        ASSERT_NO_FATAL_FAILURE(runClockFrom("2026-03-02T09:26:00"));
+        ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+        ASSERT_NO_FATAL_FAILURE(showEquipmentAsMember());
+        auto list = openGoodNews();
+        ASSERT_TRUE(list);
+        expectShown(*list, itemsOfDay(20260227), "20260227");
+        if (underAPage) {
+            finger->tap(*list->tableView().cellForRow({0, 0}));
+            finger->settle();
+            ASSERT_EQ(equipment->viewControllers().size(), 3u) << "no item's page";
+        }
+
+        settle(std::chrono::minutes(9));  // 09:35
+        marketClock().requestMarketDateTime();  // as its ten-minute timer asks
+        ASSERT_TRUE(clockHolds(20260302)) << serverTime();
+        auto& news = *list->newsViewModel();
+        if (underAPage) {
+            ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news); }));
+            finger->settle();
+            EXPECT_EQ(news.items().front()->day(), "20260227") << "moved on while not shown";
+            ASSERT_NO_FATAL_FAILURE(back());
+        }
+        ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news) && news.items().front()->day() == "20260302"; }))
+            << "the list kept the day before's items";
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news); }));
+            finger->settle();
+        }
+        EXPECT_EQ(sent(requestsOf(kServiceYRWN).back())["day"], 20260302);
+        expectShown(*list, itemsOfDay(20260302), "20260302");
+        expectPriced(*list);
+        closeTheTabBar();
+    }
 }
 
 // The commentary's foot tapped early in the day, when the day has fewer items than a page (09:31),

@@ -2,6 +2,7 @@
 
 #include "NetTestSupport.h"
 
+#include "foundation/DispatchQueue.h"
 #include "services/MarketDateTimeManager.h"
 #include "services/ServiceCatalogue.h"
 
@@ -64,6 +65,32 @@ TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
     settle(std::chrono::milliseconds(200));
     EXPECT_EQ(manager.currentMarketDate(), 1);
     ASSERT_TRUE(waitFor([&] { return manager.requestsInFlight() == 0; }));
+}
+
+// The lists of one market day follow the clock's day-changed signal: it sends each date the clock
+// comes to hold once, on the main thread, and nothing for an answer of the date it holds already.
+TEST_F(MarketClockTest, TheDayChangedSignalSendsEachNewDateOnce) {
+    TestClock clock(*server::parseShanghaiTime("2026-03-02T13:00:00"));  // the same day for the next hour
+    storeLocalServer();
+    MarketDateTimeManager manager;
+    std::vector<std::int64_t> sent;
+    auto following = manager.marketDateChanged().subscribe([&](std::int64_t date) {
+        EXPECT_TRUE(isMainThread());
+        sent.push_back(date);
+    });
+    manager.heart();
+    ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() != 0 && manager.requestsInFlight() == 0; }));
+    const std::int64_t today = manager.currentMarketDate();
+    EXPECT_EQ(sent, std::vector<std::int64_t>{today});
+    clock.advance(MarketDateTimeManager::kRefreshInterval);
+    ASSERT_TRUE(waitFor([&] { return clockRequests() == 2 && manager.requestsInFlight() == 0; }));
+    EXPECT_EQ(sent, std::vector<std::int64_t>{today}) << "the same date sent again";
+
+    manager.setCurrentMarketDate(today - 1);  // as if asked before the open
+    clock.advance(MarketDateTimeManager::kRefreshInterval);
+    ASSERT_TRUE(waitFor([&] { return clockRequests() == 3 && manager.requestsInFlight() == 0; }));
+    EXPECT_EQ(sent, (std::vector<std::int64_t>{today, today - 1, today}));
+    following->dispose();
 }
 
 // A reply naming a later market date than the clock's asks the clock at once, once while that
