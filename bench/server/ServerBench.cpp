@@ -1,6 +1,8 @@
 // The local server in one run, on loopback, with plain keep-alive clients (each loop bounded):
 // - 32 clients sending a realistic mix (quotes, minute lines, day, week and month candles, JSON
 //   reads and writes) against 32 clients sending cheap quotes alone: p99 within 3 times;
+// - the server's CPU time per request for the mix's stocks' quotes and 200-bar day and week charts,
+//   asked again once read: a day chart within 2 times a week chart;
 // - one client's quotes while 8 clients log in (password hashing) against the same client's
 //   quotes with the server idle: p99 within 2 times;
 // - a member's logins with its device key while 250 connections loop valid logins of another
@@ -80,6 +82,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -1365,6 +1368,52 @@ CommunityYearOn communityAYearOn() {
     return {starts[1], lists[1]};
 }
 
+// ---- What one request costs the server ----------------------------------------------------------
+
+double cpuMilliseconds(clockid_t clock) {
+    timespec at{};
+    clock_gettime(clock, &at);
+    return static_cast<double>(at.tv_sec) * 1e3 + static_cast<double>(at.tv_nsec) / 1e6;
+}
+
+struct RequestCosts {
+    double quote = 0, dayChart = 0, weekChart = 0;
+};
+
+// The server's CPU time per request, in milliseconds, for the mix's 400 stocks' quotes and 200-bar
+// day and week charts as the application asks for them, on a fresh server: each stock's three asked
+// once unmeasured (what is kept once read), then again in turn by one client. A request's cost is the
+// process's CPU time over it less the asking thread's own.
+RequestCosts requestCosts() {
+    QuoteServer server(test::inProcessOptions());
+    server.start();
+    std::vector<uint32_t> stocks;
+    for (const auto& security : server.market().securities())
+        if (security.isStock() && stocks.size() < 400) stocks.push_back(security.id);
+    auto quote = [&](uint32_t id) {
+        return Request{server.serviceUrl(kServiceDynaValueData), test::quoteRequest(id, {4, 0, 1, 2, 3}).SerializeAsString()};
+    };
+    auto chart = [&](uint32_t id, uint32_t period) {
+        return Request{server.serviceUrl(kServiceCandleStick), test::candleRequest(id, period).SerializeAsString()};
+    };
+    Client client;
+    RequestCosts costs;
+    for (bool measured : {false, true}) {
+        for (uint32_t id : stocks) {
+            for (auto [request, cost] : {std::pair{quote(id), &costs.quote}, std::pair{chart(id, 100), &costs.dayChart},
+                                         std::pair{chart(id, 101), &costs.weekChart}}) {
+                const double process = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID), thread = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+                client.send(request);
+                if (measured)
+                    *cost += (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - thread);
+            }
+        }
+    }
+    server.stop();
+    const double count = static_cast<double>(stocks.size());
+    return {costs.quote / count, costs.dayChart / count, costs.weekChart / count};
+}
+
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
@@ -1384,6 +1433,7 @@ int main() {
     const FloodMemory emptyObjects = ownerDuringEmptyObjectsFromManyNetworks();
     const ResetCodeFloods resetCodes = resetCodesOfMadeUpNumbers();
     const GuestPhonesKept guestPhones = guestPhonesDuringDevicesFromManyNetworks();
+    const RequestCosts costs = requestCosts();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -1435,6 +1485,9 @@ int main() {
     }
     std::filesystem::remove_all(state);
     std::printf("mix p99 / cheap-quote p99 = %.2f (goal: at most 3)\n", mixRatio);
+    std::printf("server CPU per request: quote %.2f ms, 200-bar week chart %.2f ms, 200-bar day chart %.2f ms = %.2f week charts "
+                "(goal: at most 2)\n",
+                costs.quote, costs.weekChart, costs.dayChart, costs.dayChart / costs.weekChart);
     std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
     std::printf("member login p99 during another member's keyed login flood = %.2f s (goal: at most 2)\n", memberLoginKeyedFlood);

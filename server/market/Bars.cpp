@@ -123,6 +123,7 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
             groups.pop_back();
         // An index's or sector's pieces are made several at a time before they are read one by one.
         if (!groups.empty()) quotes.prepareDays(security, groups.back().back(), groups.front().front());
+        const int64_t oldestKept = period == kPeriodDay ? oldestDayOfBars(kPeriodDay, now.ordinal, kDayBarsKept) : INT64_MAX;
         for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
             Bar bar;
             bool first = true;
@@ -140,8 +141,11 @@ std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint
                 bar.volume += day.volume;
                 bar.amount += day.amount;
             };
-            // A bar of finished days is read as one span; the bar of today adds its days one by one.
-            if (group->front() < now.ordinal) {
+            // A bar of finished days is read as one span, a day the application's day chart shows
+            // as a whole day kept; the bar of today adds its days one by one.
+            if (group->front() < now.ordinal && group->front() >= oldestKept) {
+                add(quotes.dayQuote(security, group->front()));
+            } else if (group->front() < now.ordinal) {
                 add(quotes.spanQuote(security, group->back(), group->front()));
             } else {
                 for (auto ordinal = group->rbegin(); ordinal != group->rend(); ++ordinal)

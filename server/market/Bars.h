@@ -40,6 +40,11 @@ inline constexpr size_t kMonthBarsReached = 200;
 // The oldest day a chart reaches on the trading day `today`.
 int64_t oldestChartDay(int64_t today);
 
+// The day bars the application shows: the finished days they reach, with their averages', are kept
+// once read, so that its day charts are drawn from what is kept; the older days of a longer chart are
+// read in passing, so that however far back clients ask, what is kept stays what that chart reaches.
+inline constexpr size_t kDayBarsKept = 200;
+
 // The last `count` bars of `period` up to `endOrdinal` (the current day counts only its minutes
 // so far), oldest first, with their moving averages; none before oldestChartDay.
 std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint32_t period, const MarketMoment& now,

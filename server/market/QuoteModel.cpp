@@ -25,6 +25,7 @@ std::shared_ptr<const DayPath> QuoteModel::dayPath(const Security& security, int
 }
 
 std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security, int64_t ordinal) const {
+    pathsDrawn_.fetch_add(1, std::memory_order_relaxed);
     const Composite* composite = compositeOf(security);
     if (composite && CompositeHistory::sumsMembers(ordinal)) return composites_->summedPath(*composite, ordinal);
     auto path = std::make_shared<DayPath>();
@@ -38,16 +39,17 @@ std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security,
 DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int points) const {
     points = std::clamp(points, 1, kSlotsPerDay);
     if (points < kSlotsPerDay) return quoteOfPath(*dayPath(security, ordinal), points);
-    // Whole days are what week and month bars read, hundreds at a time: each is summed once.
+    // Whole days are what day bars read, hundreds at a time: each is summed once and kept as its
+    // quote alone, so that a day chart leaves the paths that minute lines read.
     const Composite* composite = compositeOf(security);
     if (composite && CompositeHistory::sumsMembers(ordinal)) return composites_->summedDay(*composite, ordinal);
     const auto key = std::make_pair(security.id, ordinal);
     if (auto found = wholeDays_.find(key)) return *found;
-    return wholeDays_.insert(key, quoteOfPath(*dayPath(security, ordinal), kSlotsPerDay));
+    return wholeDays_.insert(key, drawnWholeDay(security, ordinal));
 }
 
 DayQuote QuoteModel::spanQuote(const Security& security, int64_t first, int64_t last) const {
-    // One day is read as quickly as its span would be found: only spans of several are kept.
+    // A single day is a whole day: kept as one only where the day chart keeps it (Bars).
     if (first == last) return wholeDayInPassing(security, first);
     const auto key = std::make_tuple(security.id, first, last);
     if (auto found = spans_.find(key)) return *found;
@@ -66,9 +68,12 @@ DayQuote QuoteModel::spanQuote(const Security& security, int64_t first, int64_t 
 DayQuote QuoteModel::wholeDayInPassing(const Security& security, int64_t ordinal) const {
     const Composite* composite = compositeOf(security);
     if (composite && CompositeHistory::sumsMembers(ordinal)) return composites_->summedDay(*composite, ordinal);
-    const auto key = std::make_pair(security.id, ordinal);
-    if (auto found = wholeDays_.find(key)) return *found;
-    if (auto found = paths_.find(key)) return quoteOfPath(**found, kSlotsPerDay);
+    if (auto found = wholeDays_.find(std::make_pair(security.id, ordinal))) return *found;
+    return drawnWholeDay(security, ordinal);
+}
+
+DayQuote QuoteModel::drawnWholeDay(const Security& security, int64_t ordinal) const {
+    if (auto found = paths_.find(std::make_pair(security.id, ordinal))) return quoteOfPath(**found, kSlotsPerDay);
     return quoteOfPath(*computePath(security, ordinal), kSlotsPerDay);
 }
 

@@ -17,6 +17,7 @@
 #include "PriceWalk.h"
 #include "Security.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <tuple>
@@ -38,12 +39,13 @@ public:
     // The close of a whole trading day.
     uint32_t closeOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> dayPath(const Security& security, int64_t ordinal) const;
-    // The day's values after its first `points` minutes (1 to 240), cut from the day's path.
+    // The day's values after its first `points` minutes (1 to 240), cut from the day's path. A whole
+    // day is kept once summed (its path is not kept for it).
     DayQuote dayQuote(const Security& security, int64_t ordinal, int points = kSlotsPerDay) const;
     // The whole days `first` to `last` together, as one bar: the first day's previous close and open,
     // the last day's price, the highest high, the lowest low, the summed volume and amount. A finished
     // week or month never changes, so each span is summed once: a month chart reads a few hundred
-    // spans instead of thousands of days.
+    // spans instead of thousands of days. A span of one day is read in passing, not kept.
     DayQuote spanQuote(const Security& security, int64_t first, int64_t last) const;
 
     // Makes the pieces of an index or sector that its whole days `first` to `last` are read from (its
@@ -54,6 +56,9 @@ public:
     void prepareAllInBackground(int64_t first, int64_t last);
     // What the indices and sectors keep of their history.
     CompositeHistory::Kept compositesKept() const { return composites_ ? composites_->kept() : CompositeHistory::Kept{}; }
+    // What the quotes cost and keep: the day paths drawn so far, and the whole days kept.
+    uint64_t pathsDrawn() const { return pathsDrawn_.load(std::memory_order_relaxed); }
+    size_t wholeDaysKept() const { return wholeDays_.size(); }
 
 private:
     using Composite = CompositeHistory::Composite;
@@ -64,12 +69,15 @@ private:
     // A whole day read in passing by a span: what is kept is used, what is not is computed and not
     // kept, so that a long chart passing through leaves the days and paths every client reads.
     DayQuote wholeDayInPassing(const Security& security, int64_t ordinal) const;
+    // A whole day summed from its path: the kept path, else one drawn and not kept.
+    DayQuote drawnWholeDay(const Security& security, int64_t ordinal) const;
 
     PriceWalk walk_;
     std::unique_ptr<CompositeHistory> composites_;  // with the market
     mutable LruCache<std::pair<uint32_t, int64_t>, std::shared_ptr<const DayPath>> paths_{kMaxCachedPaths};
     mutable LruCache<std::pair<uint32_t, int64_t>, DayQuote> wholeDays_{kMaxCachedWholeDays};
     mutable LruCache<std::tuple<uint32_t, int64_t, int64_t>, DayQuote> spans_{kMaxCachedSpans};
+    mutable std::atomic<uint64_t> pathsDrawn_{0};
 };
 
 }  // namespace zt::server

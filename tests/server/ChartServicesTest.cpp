@@ -13,11 +13,13 @@
 #include "PlrReply.pb.h"
 #include "PlrRequest.pb.h"
 #include "ServerTestSupport.h"
+#include "foundation/Clock.h"
 #include "market/Bars.h"
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -314,6 +316,65 @@ TEST_F(ChartServicesTest, ChartsOfAThousandBarsEndWhereTheMonthChartsHistoryBegi
     const auto kept = server.quotes().compositesKept();
     EXPECT_EQ(kept.closeBlocks, keptBy200.closeBlocks) << "blocks of closes made beyond the reach";
     EXPECT_EQ(kept.summedDays, keptBy200.summedDays);
+}
+
+// The application's day chart of a stock, and of an index whose days before 2026 are its own, asked
+// again at the close and after the next day's open with the clock running, is drawn from the days
+// kept when it was first drawn: only the day that opened since is drawn anew, and every day both
+// answers show is the same bar. A stranger's 1,000-bar day chart from another network reads its
+// older days in passing: it keeps no more days than the application's chart of that security would,
+// and leaves the application's days kept.
+TEST_F(ChartServicesTest, TheApplicationsDayChartIsDrawnFromTheDaysKept) {
+    zt::TestClock time(*parseShanghaiTime("2026-03-02T15:30:00"));
+    server.clock().unfreeze();
+    const QuoteModel& quotes = server.quotes();
+    // As the detail page asks: 200 bars from the date its market clock names.
+    auto dayChart = [&](uint32_t id) { return candles(id, kPeriodDay, clockReply().curmarketdate()); };
+    auto drawnBy = [&](const std::function<void()>& ask) {
+        const uint64_t before = quotes.pathsDrawn();
+        ask();
+        return quotes.pathsDrawn() - before;
+    };
+    const uint32_t ids[] = {stock(), 1u};
+    std::map<uint32_t, zt_pb::CandleStick_Reply> atTheClose;
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        atTheClose[id] = dayChart(id);
+        ASSERT_EQ(atTheClose[id].klines_size(), 200);
+        zt_pb::CandleStick_Reply again;
+        EXPECT_EQ(drawnBy([&] { again = dayChart(id); }), 0u);
+        EXPECT_EQ(again.SerializeAsString(), atTheClose[id].SerializeAsString());
+    }
+
+    time.advance(std::chrono::hours(18) + std::chrono::minutes(1));  // Tuesday 09:31
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        zt_pb::CandleStick_Reply tuesday;
+        EXPECT_LE(drawnBy([&] { tuesday = dayChart(id); }), 1u) << "only Tuesday's path";
+        ASSERT_EQ(tuesday.klines_size(), 200);
+        EXPECT_EQ(tuesday.klines(0).datetime(), 20260303u);
+        for (int i = 1; i < 200; ++i)
+            EXPECT_EQ(tuesday.klines(i).ShortDebugString(), atTheClose[id].klines(i - 1).ShortDebugString());
+
+        HttpClient stranger("127.1.0.1");
+        const size_t keptBefore = quotes.wholeDaysKept();
+        zt_pb::CandleStick_Reply far;
+        ASSERT_TRUE(far.ParseFromString(
+            stranger.post(server.serviceUrl(kServiceCandleStick), candleRequest(id, kPeriodDay, 0, 1000).SerializeAsString()).body));
+        ASSERT_EQ(far.klines_size(), 1000);
+        EXPECT_EQ(quotes.wholeDaysKept(), keptBefore) << "days kept beyond the application's chart";
+        for (int i = 0; i < 200; ++i) EXPECT_EQ(far.klines(i).ShortDebugString(), tuesday.klines(i).ShortDebugString());
+        EXPECT_EQ(drawnBy([&] { dayChart(id); }), 0u);
+    }
+
+    // A stock the application has not asked for: the stranger's far chart keeps at most the days of
+    // the application's chart, which is then drawn from them.
+    const uint32_t other = server.market().stocksOfBoards(kBoardShenzhen).back();
+    const size_t keptBefore = quotes.wholeDaysKept();
+    HttpClient stranger("127.2.0.1");
+    stranger.post(server.serviceUrl(kServiceCandleStick), candleRequest(other, kPeriodDay, 0, 1000).SerializeAsString());
+    EXPECT_LE(quotes.wholeDaysKept() - keptBefore, kDayBarsKept + 19);
+    EXPECT_EQ(drawnBy([&] { dayChart(other); }), 0u);
 }
 
 TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {
