@@ -75,6 +75,7 @@
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -1414,6 +1415,109 @@ RequestCosts requestCosts() {
     return {costs.quote / count, costs.dayChart / count, costs.weekChart / count};
 }
 
+// ---- One account's fresh-key acts ---------------------------------------------------------------
+
+struct KeptAnswersGrowth {
+    double hourMegabytes = 0;  // the store's growth over an hour of the flood, from what it measured
+    size_t acts = 0;
+    double actsPerSecond = 0;
+};
+
+// The state folder's files, WAL and all.
+double storeFileBytes(const std::filesystem::path& folder) {
+    double bytes = 0;
+    for (const char* file : {"state.sqlite", "state.sqlite-wal"}) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(folder / file, error);
+        if (!error) bytes += static_cast<double>(size);
+    }
+    return bytes;
+}
+
+// The bytes of the store's pages in use (free pages left out), as last committed.
+double storeUsedBytes(const std::filesystem::path& folder) {
+    sqlite3* db = nullptr;
+    double used = 0;
+    if (sqlite3_open_v2((folder / "state.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        auto pragma = [&](const char* name) {
+            sqlite3_stmt* statement = nullptr;
+            double value = 0;
+            if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + name).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                value = static_cast<double>(sqlite3_column_int64(statement, 0));
+            sqlite3_finalize(statement);
+            return value;
+        };
+        used = (pragma("page_count") - pragma("freelist_count")) * pragma("page_size");
+    }
+    sqlite3_close(db);
+    return used;
+}
+
+// One member on 6 connections adds and deletes categories with a fresh Idempotency-Key each for
+// kFloodTime, on a server of its own with a state folder, as the program runs. The store's growth
+// over an hour of it: what the files grew by, and what the pages in use grew by over the flood's
+// second half carried on for the rest of the hour at the rate measured.
+KeptAnswersGrowth storeDuringOneAccountsFreshKeys() {
+    const auto folder = std::filesystem::temp_directory_path() / ("server-bench-kept-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    KeptAnswersGrowth growth;
+    {
+        ServerOptions options = test::inProcessOptions();
+        options.stateDir = folder;
+        QuoteServer server(options);
+        server.start();
+        server.users().addMember(kUser, kPassword);
+        const std::string token = server.users().issueToken(server.users().findByName(kUser)->id);
+        const std::string url = server.serviceUrl(4000);
+        std::atomic<size_t> acts{0};
+        std::atomic<bool> halfway{false};
+        double usedAtHalf = 0;
+        size_t actsAtHalf = 0;
+        const double filesBefore = storeFileBytes(folder);
+        const auto start = Clock::now();
+        std::vector<std::thread> connections;
+        for (int c = 0; c < 6; ++c)
+            connections.emplace_back([&, c] {
+                CURL* curl = curl_easy_init();
+                curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep);
+                curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+                curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+                for (size_t i = 0; within(start); ++i) {
+                    const std::string name = "c" + std::to_string(c) + "-" + std::to_string(i / 2);
+                    const std::string body =
+                        jsonBody(nlohmann::json{{"token", token}, {"op", i % 2 ? 2 : 1}, {"cls", name}, {"recls", ""}}.dump());
+                    const std::string key = std::string(kActHeader) + ": bench-" + std::to_string(c) + "-" + std::to_string(i);
+                    curl_slist* headers = curl_slist_append(nullptr, key.c_str());
+                    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+                    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+                    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+                    curl_easy_perform(curl);
+                    curl_slist_free_all(headers);
+                    ++acts;
+                    if (c == 0 && !halfway && Clock::now() - start >= kFloodTime / 2) {
+                        actsAtHalf = acts;
+                        usedAtHalf = storeUsedBytes(folder);
+                        halfway = true;
+                    }
+                }
+                curl_easy_cleanup(curl);
+            });
+        for (auto& connection : connections) connection.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        growth.acts = acts;
+        growth.actsPerSecond = static_cast<double>(acts) / seconds;
+        const double perAct = (storeUsedBytes(folder) - usedAtHalf) / static_cast<double>(std::max<size_t>(acts - actsAtHalf, 1));
+        const double restOfHour = std::max(0.0, growth.actsPerSecond * 3600 - static_cast<double>(acts));
+        growth.hourMegabytes = (storeFileBytes(folder) - filesBefore + std::max(0.0, perAct) * restOfHour) / (1 << 20);
+        server.stop();
+    }
+    std::filesystem::remove_all(folder);
+    return growth;
+}
+
 int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
@@ -1434,6 +1538,7 @@ int main() {
     const ResetCodeFloods resetCodes = resetCodesOfMadeUpNumbers();
     const GuestPhonesKept guestPhones = guestPhonesDuringDevicesFromManyNetworks();
     const RequestCosts costs = requestCosts();
+    const KeptAnswersGrowth keptAnswers = storeDuringOneAccountsFreshKeys();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -1564,6 +1669,9 @@ int main() {
     std::printf("owner's guest phones kept while devices polled once from 5,200 networks = %d of 3 (goal: all)\n", guestPhones.kept);
     std::printf("peak resident memory during guest devices from 5,200 networks = %.0f MB (goal: under 300)\n", guestPhones.peak);
     std::printf("resident memory 15 s after the guest devices = %.0f MB (goal: under 150)\n", guestPhones.after);
+    std::printf("store growth over an hour of one account's fresh-key category adds and deletes on 6 connections = %+.1f MB "
+                "(goal: within a few MB; %zu acts at %.0f a second measured)\n",
+                keptAnswers.hourMegabytes, keptAnswers.acts, keptAnswers.actsPerSecond);
     curl_global_cleanup();
     return 0;
 }

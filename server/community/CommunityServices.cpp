@@ -392,9 +392,16 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
         int64_t idx = integerOf(query, "commentidx");
         return replyList(idx);
     }
-    if (operation == "mobiledelcomment") {
+    if (operation == "mobileaddcomment" || operation == "mobiledelcomment") {
         if (!caller) return refusal("请先登录");
-        return deleteEntry(integerOf(query, "commentid"), *caller, act);
+        // A try of the member's act taken before (its reply lost) is answered as the first, before
+        // anything the write names is looked at: the comment answered, the addressee's reply, the
+        // entry deleted and the member's quota may all have changed since.
+        const WriteAct write = memberAct(caller->id, std::string(operation), act);
+        return answers_.answer(write, [&] {
+            return operation == "mobiledelcomment" ? deleteEntry(integerOf(query, "commentid"), *caller, write)
+                                                   : addComment(query, *caller, write);
+        });
     }
     const Portfolio* portfolio = portfolioNow(static_cast<uint32_t>(integerOf(query, "code")));
     if (operation == "mobilecommentlist") {
@@ -422,12 +429,18 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
         store_.removeFollow(portfolio->id, caller->id);
         return {{"retcode", 1}, {"retmsg", "取消关注成功"}};
     }
-    // mobileaddcomment: a comment of the portfolio, or a reply to one of its comments.
+    return refusal("不支持的操作");
+}
+
+json CommunityService::addComment(const std::map<std::string, std::string>& query, const CommunityMember& caller, const WriteAct& act) {
+    // A comment of the portfolio, or a reply to one of its comments.
+    const Portfolio* portfolio = portfolioNow(static_cast<uint32_t>(integerOf(query, "code")));
+    if (!portfolio) return refusal("组合不存在");
     CommentTextCheck check = checkCommentText(textOf(query, "comment"));
     if (!check.text) return refusal(check.refusal);
     StoredComment comment;
     comment.code = portfolio->id;
-    comment.userId = caller->id;
+    comment.userId = caller.id;
     comment.text = *check.text;
     comment.replyTo = integerOf(query, "reply_commentid");
     comment.dstUserId = integerOf(query, "dst_usr_id");
@@ -447,23 +460,17 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     return post(std::move(comment), act);
 }
 
-json CommunityService::post(StoredComment comment, const std::string& act) {
+json CommunityService::post(StoredComment comment, const WriteAct& act) {
     const WallTime now = context_.clock.now();
     comment.createdAt = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const int64_t dayStart =
         std::chrono::duration_cast<std::chrono::seconds>(fromShanghai(toShanghai(now).day, 0).time_since_epoch()).count();
     const json added = {{"retcode", 1}, {"retmsg", "评论成功"}};
-    // A try of a post taken before (the member's act), its reply lost, is that post; the same text
-    // said again on purpose is a post of its own.
-    const WriteAct posting{"member " + std::to_string(comment.userId), act};
-    const PostRepeats repeats{
-        [&](StateStore::Connection& db) { return answers_.find(db, posting).has_value(); },
-        [&](StateStore::Connection& db, int64_t idx) { answers_.keep(db, posting, added, std::to_string(idx)); }};
-    switch (store_.postComment(comment, {kCommentsPerMinute, kCommentsPerDay, dayStart}, repeats)) {
+    switch (store_.postComment(comment, {kCommentsPerMinute, kCommentsPerDay, dayStart},
+                               [&](StateStore::Connection& db, int64_t idx) { answers_.keep(db, act, added, std::to_string(idx)); })) {
     case PostOutcome::MinuteFull: return refusal(kTooManyThisMinute);
     case PostOutcome::DayFull: return refusal(kTooManyToday);
-    case PostOutcome::Added:
-    case PostOutcome::Repeated: break;
+    case PostOutcome::Added: break;
     }
     return added;
 }
@@ -511,22 +518,15 @@ std::vector<StoredComment> CommunityService::threadReplies(const StoredComment& 
     return replies;
 }
 
-json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller, const std::string& act) {
-    // A try of a deletion taken before, its reply lost, is answered as it was: the entry is gone.
-    const WriteAct deletion{"member " + std::to_string(caller.id), act};
-    if (auto kept = answers_.find(deletion)) return kept->answer;
+json CommunityService::deleteEntry(int64_t idx, const CommunityMember& caller, const WriteAct& act) {
     auto entry = findEntry(idx);
-    if (!entry) {
-        // The first try may have crossed this one.
-        if (auto kept = answers_.find(deletion)) return kept->answer;
-        return refusal("评论不存在");
-    }
+    if (!entry) return refusal("评论不存在");
     const Portfolio* portfolio = portfolioNow(entry->code);
     // A comment goes only by its author (and takes its replies); a reply also by the creator.
     bool allowed = entry->userId == caller.id || (entry->replyTo != 0 && portfolio && portfolio->creator.id == caller.id);
     if (!allowed) return refusal("只能删除自己的评论");
     const json deleted = {{"retcode", 1}, {"retmsg", "删除成功"}};
-    const InTransaction keep = [&](StateStore::Connection& db) { answers_.keep(db, deletion, deleted); };
+    const InTransaction keep = [&](StateStore::Connection& db) { answers_.keep(db, act, deleted); };
     if (idx >= kSeededReplyBase) store_.markRemoved(idx, keep);
     else store_.deleteComment(idx, keep);
     return deleted;

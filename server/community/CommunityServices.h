@@ -63,7 +63,7 @@ public:
 
     // `commentBase` gives the comment service's base address ("…/motif/") at the time of a call.
     // A comment, reply or deletion sent again because its reply was lost (the member's act its
-    // request names) is answered as the first through `answers`.
+    // request names) is answered as the first through `answers`, whatever has changed since.
     CommunityService(ServiceContext context, FaultSwitches& faults, uint32_t portfolioCount, StateStore& state,
                      AnsweredWrites& answers, std::shared_ptr<const CommunityMembers> members,
                      std::function<std::string()> commentBase, std::function<std::string()> ownBase);
@@ -99,11 +99,13 @@ private:
     std::vector<StoredComment> threadReplies(const StoredComment& comment) const;
     // The number of replies of a seeded comment: its seeded ones still there and the stored ones.
     int64_t seededReplyCount(const StoredComment& comment) const;
-    // Stores the comment unless its author has posted the most a minute or a day allows, or it is
-    // a try of the author's act `act` taken before (its reply lost), which is answered as it was.
-    nlohmann::json post(StoredComment comment, const std::string& act);
-    // Deletes the entry for `caller`; a try of their act `act` taken before is answered as it was.
-    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller, const std::string& act);
+    // The comment or reply of `query` by `caller`, the write of the member's act `act`.
+    nlohmann::json addComment(const std::map<std::string, std::string>& query, const CommunityMember& caller, const WriteAct& act);
+    // Stores the comment unless its author has posted the most a minute or a day allows, keeping its
+    // answer for the repeats of `act`.
+    nlohmann::json post(StoredComment comment, const WriteAct& act);
+    // Deletes the entry for `caller`, keeping the answer for the repeats of `act`.
+    nlohmann::json deleteEntry(int64_t idx, const CommunityMember& caller, const WriteAct& act);
 
     ServiceContext context_;
     FaultSwitches& faults_;

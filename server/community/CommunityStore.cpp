@@ -109,12 +109,10 @@ int64_t CommunityStore::addComment(const StoredComment& comment) {
     return store_.with([&](StateStore::Connection& db) { return insertComment(db, comment); });
 }
 
-PostOutcome CommunityStore::postComment(const StoredComment& comment, const PostingQuota& quota, const PostRepeats& repeats) {
+PostOutcome CommunityStore::postComment(const StoredComment& comment, const PostingQuota& quota, const PostAdded& added) {
     const int64_t at = comment.createdAt;
-    // Counted and written in one transaction: two posts at once cannot both take the last place,
-    // and a post and its repeat cannot both be added.
+    // Counted and written in one transaction: two posts at once cannot both take the last place.
     return store_.with([&](StateStore::Connection& db) {
-        if (repeats.taken && repeats.taken(db)) return PostOutcome::Repeated;
         auto postedSince = [&](int64_t since) {
             return static_cast<size_t>(storeInteger(
                 db.scalar("SELECT COUNT(*) FROM community_posts WHERE user_id = ? AND posted_at > ?", {comment.userId, since})
@@ -126,7 +124,7 @@ PostOutcome CommunityStore::postComment(const StoredComment& comment, const Post
         db.run("DELETE FROM community_posts WHERE user_id = ? AND posted_at < ?", {comment.userId, std::min(quota.dayStart, at - 60)});
         db.run("INSERT INTO community_posts VALUES(?, ?)", {comment.userId, at});
         const int64_t idx = insertComment(db, comment);
-        if (repeats.added) repeats.added(db, idx);
+        if (added) added(db, idx);
         return PostOutcome::Added;
     });
 }

@@ -37,14 +37,10 @@ struct PostingQuota {
     int64_t dayStart = 0;
 };
 
-enum class PostOutcome { Added, Repeated, MinuteFull, DayFull };
+enum class PostOutcome { Added, MinuteFull, DayFull };
 
-// How a post tells whether it is a try of one taken before: `taken` says so, and `added` keeps the
-// new one's comment, both in the post's transaction.
-struct PostRepeats {
-    std::function<bool(StateStore::Connection&)> taken;
-    std::function<void(StateStore::Connection&, int64_t idx)> added;
-};
+// What runs in the transaction of a post that adds its comment, given the comment's id.
+using PostAdded = std::function<void(StateStore::Connection&, int64_t idx)>;
 
 struct ListedComment {
     StoredComment comment;
@@ -69,9 +65,9 @@ public:
     // Adds the comment (at `createdAt`, else now) whatever its author posted before.
     int64_t addComment(const StoredComment& comment);
     // Adds the comment, posted at `comment.createdAt`, unless its author has used up `quota` by
-    // then or it is a try of a post taken before (which it leaves as it is, deleted since or not,
-    // counting nothing). A post counts against the quota even when its comment is deleted later.
-    PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota, const PostRepeats& repeats = {});
+    // then; `added` runs in the same transaction. A post counts against the quota even when its
+    // comment is deleted later.
+    PostOutcome postComment(const StoredComment& comment, const PostingQuota& quota, const PostAdded& added = {});
     std::optional<StoredComment> comment(int64_t idx) const;
     // Removes the comment and its replies; `alsoInside` runs in the same transaction.
     bool deleteComment(int64_t idx, const InTransaction& alsoInside = {});

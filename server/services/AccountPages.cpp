@@ -85,7 +85,6 @@ PageAnswer signedUp(const std::string& mobile, const std::string& password) {
 // that number is answered as one afterwards, so this is no way to guess the password.
 bool signUpRepeated(UserStore& users, AnsweredWrites& answers, const WriteAct& act, const std::string& mobile,
                     const std::string& password) {
-    if (!answers.find(act)) return false;
     const LoginCheck check = users.checkLogin(mobile, UserStore::loginDigest(mobile, password));
     if (!check.user) answers.forget(act);
     return check.user && check.generation == 0;
@@ -96,18 +95,17 @@ PageAnswer signUp(UserStore& users, SignUpRate& signUps, AnsweredWrites& answers
     const std::string mobile = values.value("mobile");
     const std::string password = values.value("password");
     if (UserStore::accountTypeOf(mobile) != 2) return signUpForm(mobile, "请输入正确的手机号码", true);
-    if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
     // The form sent again, its answer lost: the same showing of it (its "act") for the same number.
-    const WriteAct sameForm{"sign-up " + mobile, values.value("act")};
-    if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
+    const WriteAct sameForm{"sign-up " + mobile, kSignUpPath, values.value("act")};
+    const auto attempt = answers.tryOf(sameForm);
+    if (attempt.taken() && signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
+    if (!acceptablePassword(password)) return signUpForm(mobile, "密码长度应在3~12位", true);
     // Only a form that made an account counts, so junk and taken numbers close sign-up for nobody.
     if (!signUps.admit(request.network)) return signUpForm(mobile, "注册过于频繁，请稍后再试", true);
     // The answer kept holds no password: a repeat brings its own.
     if (!users.addMember(mobile, password, {}, 0, false,
                          [&](StateStore::Connection& db) { answers.keep(db, sameForm, {{"signedUp", mobile}}); })) {
         signUps.withdraw(request.network);
-        // The first of two alike that crossed may have made it meanwhile.
-        if (signUpRepeated(users, answers, sameForm, mobile, password)) return signedUp(mobile, password);
         return signUpForm(mobile, "该手机号码已注册", true);
     }
     return signedUp(mobile, password);
@@ -226,12 +224,14 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
     std::string formValue = values.value("form");
     if (!ResetCodes::wellFormed(formValue)) formValue.clear();
     const std::string password = values.value("password");
-    if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
     // The same form sent again, its answer lost (its code was taken): answered as the first while
     // the password it set stands. The form's value is a secret of its page alone.
-    const WriteAct sameForm{"reset " + mobile, formValue.empty() ? std::string() : writeRequest({formValue, values.value("code"), password})};
-    if (auto account = users.findByName(mobile); account && users.answerWhilePasswordStands(answers, sameForm, account->id))
+    const WriteAct sameForm{"reset " + mobile, kResetPath,
+                            formValue.empty() ? std::string() : writeRequest({formValue, values.value("code"), password})};
+    const auto attempt = answers.tryOf(sameForm);
+    if (auto account = attempt.taken() ? users.findByName(mobile) : std::nullopt; account && users.passwordStands(account->id, *attempt.taken()))
         return passwordReset(mobile, password);
+    if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
     switch (codes.take(mobile, formValue, values.value("code"))) {
     case ResetCodes::Check::Wrong:
         return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);

@@ -82,32 +82,30 @@ json alterPassword(UserStore& users, LoginBackOff& backOff, AnsweredWrites& answ
     const std::string token = textParameter(parameters, "token");
     auto account = users.userForToken(token);
     if (!account || textParameter(parameters, "uid") != std::to_string(account->id)) return refuse("未登录");
+    // The change tried again, its reply lost: answered as the first while the password it set is
+    // still the member's (the old one no longer is, so checking it again would refuse).
+    const WriteAct act = memberAct(account->id, std::to_string(kServiceAlterPassword), http);
+    const auto attempt = answers.tryOf(act);
+    if (attempt.taken() && users.passwordStands(account->id, *attempt.taken())) return attempt.taken()->answer;
     const std::string oldPassword = textParameter(parameters, "passwdold");
     const std::string newPassword = textParameter(parameters, "passwdnew");
     if (utf8CharacterCount(newPassword) < 3 || utf8CharacterCount(newPassword) > 12) return refuse("密码长度应在3~12位");
-    // The change tried again, its reply lost: answered as the first while the password it set is
-    // still the member's (the old one no longer is, so checking it again would refuse).
-    const WriteAct act = memberAct(account->id, http);
-    auto repeat = [&] { return users.answerWhilePasswordStands(answers, act, account->id); };
-    if (auto first = repeat()) return *first;
     // The old password is guessed like a login's, so it is limited like one, under the token.
-    const LoginAttempt attempt{account->userName, tokenHolder(token)};
-    if (backOff.pauseLeft(attempt).count() > 0) return refuse(kTooManyFailures);
+    const LoginAttempt guess{account->userName, tokenHolder(token)};
+    if (backOff.pauseLeft(guess).count() > 0) return refuse(kTooManyFailures);
     const LoginCheck check = users.checkLogin(account->userName, UserStore::loginDigest(account->userName, oldPassword));
     if (!check.user) {
-        // The first of two alike that crossed may have changed it meanwhile.
-        if (auto first = repeat()) return *first;
-        backOff.failed(attempt, true);
+        backOff.failed(guess, true);
         return refuse("原密码错误");
     }
-    backOff.succeeded(attempt);
+    backOff.succeeded(guess);
     const json changed = {{"retCode", 0}, {"retMsg", "修改成功"}};
-    // Refused when a reset or another change came between the check and now.
     const bool done = users.changePassword(account->userName, newPassword, token, check.generation,
                                            [&](StateStore::Connection& db, std::int64_t generation) {
                                                answers.keep(db, act, changed, std::to_string(generation));
                                            });
-    if (!done) return repeat().value_or(refuse("未登录"));
+    // A reset or another change came between the check and now.
+    if (!done) return refuse("未登录");
     return changed;
 }
 

@@ -304,16 +304,14 @@ private:
         const bool final = numberParameter(params, "flag") == 1;
         const double earn = numberParameter(params, "earn", std::numeric_limits<double>::quiet_NaN());
         const std::string op = textParameter(params, "op");
-        // A round ends once: its end sent again is the one whose reply was lost, answered as it was.
-        const WriteAct roundEnd{"member " + std::to_string(*member), act};
+        // A round ends once: its end sent again is the one whose reply was lost, answered as it was
+        // before the round is looked at (it is over).
+        const WriteAct roundEnd = memberAct(*member, "commitMobileGameResult", final ? act : std::string());
+        const auto attempt = answers_.tryOf(roundEnd);
+        if (attempt.taken()) return attempt.taken()->answer;
         std::optional<GameRound> game;
         std::optional<OrvantisResult> result;
-        std::optional<json> answer;
         store_.transaction([&](StateStore::Connection& db) {
-            if (auto kept = final ? answers_.find(db, roundEnd) : std::nullopt) {
-                answer = kept->answer;
-                return;
-            }
             game = GameRounds::find(db, *member);
             if (!game || (!act.empty() && !game->act.empty() && game->act != act)) {
                 game.reset();
@@ -343,7 +341,6 @@ private:
             db.run("INSERT OR REPLACE INTO orvantis_stats VALUES(?, ?, ?, ?, ?)",
                    {playerKey(*member), next.maxProfit, next.money, next.total, next.win});
         });
-        if (answer) return *answer;
         if (!result) return nullptr;
         if (!final && !faults_.get(kServiceGame).progressResult) return nullptr;
         return resultOf(*game, result->earn);

@@ -49,6 +49,8 @@ bool readHolding(const Json& value, WatchlistEntry& entry) {
            std::isfinite(entry.cost) && entry.cost >= 0;
 }
 
+Json resultText(bool accepted) { return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}; }
+
 class WatchlistServices {
 public:
     WatchlistServices(const Market& market, WatchlistStorage storage) : market_(market), storage_(std::move(storage)) {}
@@ -62,21 +64,26 @@ public:
         return book ? book->replyText() : "{}";
     }
 
-    // Applies `change` to the account's stored book and stores the result. A change whose act
-    // (the request's) was taken before, its reply lost, is answered as the first was, whatever
-    // this or another device of the member has changed since, and changes nothing again.
-    bool change(const Json& parameters, const HttpRequest& request, const std::function<bool(WatchlistBook&)>& change) {
-        auto account = storage_.accountForToken(textParameter(parameters, "token"));
-        if (!account) return false;
+    // The account whose watchlist the request's token names; none for a guest or an unknown token.
+    std::optional<int64_t> accountOf(const Json& parameters) const { return storage_.accountForToken(textParameter(parameters, "token")); }
+
+    // The answer of a change: a try of an act taken before (its reply lost) is answered as the first
+    // was, before anything of the change is read or checked, whatever this or another device of the
+    // member has changed since; else what `write` answers.
+    Json answerAct(const WriteAct& act, const std::function<Json()>& write) {
+        return storage_.answers ? storage_.answers->answer(act, write) : write();
+    }
+
+    // Applies `change` to the account's stored book and stores the result, with the answer a repeat
+    // of `act` gets.
+    bool change(const WriteAct& act, int64_t account, const std::function<bool(WatchlistBook&)>& change) {
         std::lock_guard lock(mutex_);
         AnsweredWrites* answers = storage_.answers;
-        const WriteAct act = memberAct(*account, request);
-        if (answers && answers->find(act)) return true;
-        auto book = read(*account);
+        auto book = read(account);
         if (!book || !change(*book)) return false;
         InTransaction keep;
-        if (answers) keep = [&](StateStore::Connection& db) { answers->keep(db, act, {{"result", 0}}); };
-        return storage_.save(*account, book->toText(), keep);
+        if (answers) keep = [&](StateStore::Connection& db) { answers->keep(db, act, resultText(true)); };
+        return storage_.save(account, book->toText(), keep);
     }
 
     bool known(uint32_t goodsId) const { return market_.find(goodsId) != nullptr; }
@@ -145,14 +152,18 @@ std::optional<std::vector<uint32_t>> readSort(const Json& sort) {
     return ids;
 }
 
-Json resultText(bool accepted) { return Json{{"result", accepted ? 0 : 1}, {"message", accepted ? "ok" : "refused"}}; }
-
-// A service of the watchlist: `answer` gets the request's parameters and the request; a request
-// whose token names no member is refused before its entries are read.
-RequestHandler watchlistService(const std::shared_ptr<WatchlistServices>& services,
-                                std::function<Json(const Json&, const HttpRequest&)> answer) {
+// A change of the member's watchlist through `service`: `answer` gets the request's parameters, the
+// member's account and the act the request names, once a try of that act taken before has been
+// answered as it was. A request whose token names no member is refused before its entries are read.
+RequestHandler watchlistService(const std::shared_ptr<WatchlistServices>& services, int32_t service,
+                                std::function<Json(const Json&, int64_t account, const WriteAct&)> answer) {
     return jsonRequestService(
-        [answer = std::move(answer)](const Json& parameters, const HttpRequest& request, std::string&) { return answer(parameters, request); },
+        [services, service, answer = std::move(answer)](const Json& parameters, const HttpRequest& request, std::string&) {
+            const auto account = services->accountOf(parameters);
+            if (!account) return resultText(false);
+            const WriteAct act = memberAct(*account, std::to_string(service), request);
+            return services->answerAct(act, [&] { return answer(parameters, *account, act); });
+        },
         {[services](const std::string& token) { return services->member(token); }, jsonText(resultText(false))});
 }
 
@@ -165,36 +176,36 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
     auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
     dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); },
                                        {[services](const std::string& token) { return services->member(token); }, "{}"}));
-    dispatch.add(4000, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4000, watchlistService(services, 4000, [services](const Json& p, int64_t account, const WriteAct& act) {
         auto op = p.find("op");
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
         const auto name = textParameter(p, "cls"), newName = textParameter(p, "recls");
-        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
+        return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
     }));
-    dispatch.add(4200, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4200, watchlistService(services, 4200, [services](const Json& p, int64_t account, const WriteAct& act) {
         const auto name = textParameter(p, "cls");
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
-        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.add(name, *entries); }));
+        return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.add(name, *entries); }));
     }), kEntriesBodyBytes);
-    dispatch.add(4300, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4300, watchlistService(services, 4300, [services](const Json& p, int64_t account, const WriteAct& act) {
         const auto name = textParameter(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
         if (!ids) return resultText(false);
-        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
+        return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
     }));
-    dispatch.add(4400, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4400, watchlistService(services, 4400, [services](const Json& p, int64_t account, const WriteAct& act) {
         if (textParameter(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
-        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
+        return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
     }), kEntriesBodyBytes);
-    dispatch.add(4500, watchlistService(services, [services](const Json& p, const HttpRequest& request) {
+    dispatch.add(4500, watchlistService(services, 4500, [services](const Json& p, int64_t account, const WriteAct& act) {
         const auto name = textParameter(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);
-        return resultText(services->change(p, request, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
+        return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
     }), kEntriesBodyBytes);
 }
 

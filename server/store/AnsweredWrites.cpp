@@ -9,8 +9,9 @@ namespace zt::server {
 
 namespace {
 
-// Only a digest names an act: a form's value stays its page's secret.
-std::string actDigest(const WriteAct& act) { return secretDigest(writeRequest({act.who, act.identity})); }
+// Only a digest names an act (a form's value stays its page's secret), and its sender.
+std::string actDigest(const WriteAct& act) { return secretDigest(writeRequest({act.who, act.service, act.identity})); }
+std::string senderDigest(const WriteAct& act) { return secretDigest(writeRequest({act.who})); }
 
 }  // namespace
 
@@ -28,14 +29,58 @@ std::string requestAct(const HttpRequest& request) {
     return wellFormed ? std::string(act) : std::string();
 }
 
-WriteAct memberAct(std::int64_t account, const HttpRequest& request) { return {"member " + std::to_string(account), requestAct(request)}; }
+WriteAct memberAct(std::int64_t account, std::string service, std::string identity) {
+    return {"member " + std::to_string(account), std::move(service), std::move(identity)};
+}
+
+WriteAct memberAct(std::int64_t account, std::string service, const HttpRequest& request) {
+    return memberAct(account, std::move(service), requestAct(request));
+}
 
 AnsweredWrites::AnsweredWrites(StateStore& store, std::function<std::chrono::system_clock::time_point()> now)
     : store_(store), now_(std::move(now)) {
     store_.ensureSchema(
         "CREATE TABLE IF NOT EXISTS answered_writes(request_digest TEXT PRIMARY KEY, answer TEXT NOT NULL, "
-        "made TEXT NOT NULL, answered_at INTEGER NOT NULL);"
+        "made TEXT NOT NULL, answered_at INTEGER NOT NULL, sender TEXT NOT NULL DEFAULT '');"
         "CREATE INDEX IF NOT EXISTS answered_writes_time ON answered_writes(answered_at)");
+    // A store from before answers were kept by sender: its rows count as nobody's, until they expire.
+    store_.transaction([](StateStore::Connection& db) {
+        for (const auto& row : db.query("PRAGMA table_info(answered_writes)"))
+            if (storeText(row[1]) == "sender") return;
+        db.run("ALTER TABLE answered_writes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
+    });
+    store_.ensureSchema("CREATE INDEX IF NOT EXISTS answered_writes_sender ON answered_writes(sender)");
+}
+
+AnsweredWrites::Try::Try(AnsweredWrites& writes, const WriteAct& act) : writes_(writes) {
+    if (act.identity.empty()) return;
+    digest_ = actDigest(act);
+    {
+        std::unique_lock lock(writes_.turnsMutex_);
+        writes_.turnOver_.wait(lock, [&] { return !writes_.inTurn_.contains(digest_); });
+        writes_.inTurn_.insert(digest_);
+    }
+    try {
+        taken_ = writes_.find(digest_);
+    } catch (...) {
+        std::lock_guard lock(writes_.turnsMutex_);
+        writes_.inTurn_.erase(digest_);
+        writes_.turnOver_.notify_all();
+        throw;
+    }
+}
+
+AnsweredWrites::Try::~Try() {
+    if (digest_.empty()) return;
+    std::lock_guard lock(writes_.turnsMutex_);
+    writes_.inTurn_.erase(digest_);
+    writes_.turnOver_.notify_all();
+}
+
+nlohmann::json AnsweredWrites::answer(const WriteAct& act, const std::function<nlohmann::json()>& write) {
+    const Try attempt = tryOf(act);
+    if (attempt.taken()) return attempt.taken()->answer;
+    return write();
 }
 
 std::int64_t AnsweredWrites::nowSeconds() const {
@@ -45,23 +90,25 @@ std::int64_t AnsweredWrites::nowSeconds() const {
 void AnsweredWrites::keep(StateStore::Connection& db, const WriteAct& act, const nlohmann::json& answer, const std::string& made) {
     if (act.identity.empty()) return;
     const std::int64_t now = nowSeconds();
+    const std::string sender = senderDigest(act);
     db.run("DELETE FROM answered_writes WHERE answered_at <= ?", {now - kRepeatWindow.count()});
-    db.run("INSERT OR REPLACE INTO answered_writes VALUES(?, ?, ?, ?)", {actDigest(act), answer.dump(), made, now});
+    db.run("INSERT OR REPLACE INTO answered_writes(request_digest, answer, made, answered_at, sender) VALUES(?, ?, ?, ?, ?)",
+           {actDigest(act), answer.dump(), made, now, sender});
+    // The newest row has the highest rowid: past the bound, the sender's oldest go.
+    db.run("DELETE FROM answered_writes WHERE sender = ? AND rowid <= "
+           "(SELECT rowid FROM answered_writes WHERE sender = ? ORDER BY rowid DESC LIMIT 1 OFFSET ?)",
+           {sender, sender, static_cast<std::int64_t>(kKeptPerSender)});
 }
 
-std::optional<AnsweredWrites::Kept> AnsweredWrites::find(StateStore::Connection& db, const WriteAct& act) const {
-    if (act.identity.empty()) return std::nullopt;
-    auto rows = db.query("SELECT answer, made FROM answered_writes WHERE request_digest = ? AND answered_at > ?",
-                         {actDigest(act), nowSeconds() - kRepeatWindow.count()});
+std::optional<AnsweredWrites::Kept> AnsweredWrites::find(const std::string& digest) const {
+    auto rows = store_.read([&](StateStore::Connection& db) {
+        return db.query("SELECT answer, made FROM answered_writes WHERE request_digest = ? AND answered_at > ?",
+                        {digest, nowSeconds() - kRepeatWindow.count()});
+    });
     if (rows.empty()) return std::nullopt;
     auto answer = nlohmann::json::parse(storeText(rows.front()[0]), nullptr, false);
     if (answer.is_discarded()) return std::nullopt;
     return Kept{std::move(answer), storeText(rows.front()[1])};
-}
-
-std::optional<AnsweredWrites::Kept> AnsweredWrites::find(const WriteAct& act) const {
-    if (act.identity.empty()) return std::nullopt;
-    return store_.read([&](StateStore::Connection& db) { return find(db, act); });
 }
 
 void AnsweredWrites::forget(const WriteAct& act) {

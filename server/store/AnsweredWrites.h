@@ -5,13 +5,15 @@
 // while an act made again on purpose, saying the same, is taken as the act of its own it is. What a
 // token renewal asked for again does (UserStore), for every other write.
 //
-// An act is named by who sent it (the member's account, or the number a form is for) and the
-// identity its client gave it: the request header kActHeader (ServiceCatalogue.h), made once where
-// the user acted and sent with every try, or a form's own value. A write without one is an act of
-// its own each time. In the transaction of its change a write keeps its answer and a note of what it
-// made (the comment, the password's generation); a repeat finds them. Only the digest of an act is
-// kept, so a form's value may name it. An answer holds no secret: a service that answered with one
-// of the request's (a form's password) makes it again from the repeat.
+// An act is named by who sent it (the member's account, or the number a form is for), the write it
+// is (its service) and the identity its client gave it: the request header kActHeader
+// (ServiceCatalogue.h), made once where the user acted and sent with every try, or a form's own
+// value. A write without one is an act of its own each time. Every write of an act asks first,
+// through tryOf(), whether the act was taken, once it knows whose act it is and before anything
+// else it checks (what it names may have changed since the first try); in the transaction of its
+// change it keeps its answer and a note of what it made (the comment, the password's generation).
+// Only the digest of an act is kept, so a form's value may name it. An answer holds no secret: a
+// service that answered with one of the request's (a form's password) makes it again from the repeat.
 
 #include "StateStore.h"
 
@@ -20,9 +22,13 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -31,6 +37,7 @@ namespace zt::server {
 // One act of a user, as a write names it.
 struct WriteAct {
     std::string who;       // "member <account>", or the form and the number it is for
+    std::string service;   // the write it is: a kept answer answers that write's tries alone
     std::string identity;  // empty: the request named no act
 };
 
@@ -38,28 +45,59 @@ class AnsweredWrites {
 public:
     // A try comes again while the screen that made the act is open: within a day at the most.
     static constexpr std::chrono::seconds kRepeatWindow{24 * 60 * 60};
+    // What one sender (an account, a form's number) keeps at most: far more acts than a user makes
+    // and leaves unanswered to try again. Past it the sender's oldest are forgotten, so that a flood
+    // of fresh acts costs its own sender the repeats of its oldest acts, and nobody else anything.
+    static constexpr std::size_t kKeptPerSender = 1000;
 
     struct Kept {
         nlohmann::json answer;
         std::string made;
     };
 
+    // One try of an act, from before its write checks anything until its write is over. Tries of
+    // one act take turns: a second waits for the first, so that of two crossing, the second finds
+    // what the first kept.
+    class Try {
+    public:
+        Try(const Try&) = delete;
+        Try& operator=(const Try&) = delete;
+        ~Try();
+        // What the write of a try of this act taken before kept, within the window: the try is
+        // answered from it and does nothing more.
+        const std::optional<Kept>& taken() const { return taken_; }
+
+    private:
+        friend class AnsweredWrites;
+        Try(AnsweredWrites& writes, const WriteAct& act);
+        AnsweredWrites& writes_;
+        std::string digest_;  // empty: the request named no act
+        std::optional<Kept> taken_;
+    };
+
     AnsweredWrites(StateStore& store, std::function<std::chrono::system_clock::time_point()> now);
+
+    // The try of `act` a write begins with.
+    Try tryOf(const WriteAct& act) { return Try(*this, act); }
+    // A write whose repeats are answered as the first was: the kept answer of a try taken before,
+    // else what `write` answers (keeping it with keep() when it takes the act).
+    nlohmann::json answer(const WriteAct& act, const std::function<nlohmann::json()>& write);
 
     // In the write's transaction: `answer` is what a repeat of `act` gets (`made`: what the write
     // made). Nothing is kept for an act without identity.
     void keep(StateStore::Connection& db, const WriteAct& act, const nlohmann::json& answer, const std::string& made = {});
-    // What the write of `act` answered within the window, if it was taken.
-    std::optional<Kept> find(StateStore::Connection& db, const WriteAct& act) const;
-    std::optional<Kept> find(const WriteAct& act) const;
     // Its repeats are answered no more.
     void forget(const WriteAct& act);
 
 private:
+    std::optional<Kept> find(const std::string& digest) const;
     std::int64_t nowSeconds() const;
 
     StateStore& store_;
     std::function<std::chrono::system_clock::time_point()> now_;
+    std::mutex turnsMutex_;
+    std::condition_variable turnOver_;
+    std::set<std::string> inTurn_;  // the digests of the acts a try of which is under way
 };
 
 // Work done inside another's transaction (a write keeping its answer beside its change).
@@ -70,8 +108,9 @@ using InTransaction = std::function<void(StateStore::Connection&)>;
 inline constexpr std::size_t kMaxActIdentity = 128;
 std::string requestAct(const HttpRequest& request);
 
-// The act of a member's write: the account, and the act the request names.
-WriteAct memberAct(std::int64_t account, const HttpRequest& request);
+// The act of a member's write to `service`: the account, and the act the request names (or `identity`).
+WriteAct memberAct(std::int64_t account, std::string service, const HttpRequest& request);
+WriteAct memberAct(std::int64_t account, std::string service, std::string identity);
 
 // One text of several parts, each kept apart from the next whatever it holds.
 std::string writeRequest(std::initializer_list<std::string_view> parts);

@@ -131,7 +131,10 @@ StateStore::StateStore(const std::filesystem::path& folder) {
     }
     path_ = path;
     sqlite3_busy_timeout(db_, 5000);
-    execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    // The log is copied into the database every 256 pages (1 MiB) and cut back to 1 MiB once
+    // copied, so that a burst of writes leaves no larger log behind it.
+    execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+                 "PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=1048576;");
 }
 
 StateStore::~StateStore() {

@@ -288,12 +288,8 @@ std::optional<std::int64_t> UserStore::passwordGeneration(std::int64_t userId) {
     return storeInteger(*generation);
 }
 
-std::optional<nlohmann::json> UserStore::answerWhilePasswordStands(const AnsweredWrites& answers, const WriteAct& act,
-                                                                   std::int64_t userId) {
-    auto kept = answers.find(act);
-    if (!kept || passwordGeneration(userId) != std::optional<std::int64_t>(std::strtoll(kept->made.c_str(), nullptr, 10)))
-        return std::nullopt;
-    return std::move(kept->answer);
+bool UserStore::passwordStands(std::int64_t userId, const AnsweredWrites::Kept& write) {
+    return !write.made.empty() && passwordGeneration(userId) == std::optional<std::int64_t>(std::strtoll(write.made.c_str(), nullptr, 10));
 }
 
 bool UserStore::changePassword(const std::string& userName, const std::string& password, const std::string& kept,

@@ -85,10 +85,9 @@ public:
                         std::optional<std::int64_t> checked = std::nullopt, const PasswordSet& alsoInside = {});
     // The generation of the member's password: 0 for the first, one more at each change or reset.
     std::optional<std::int64_t> passwordGeneration(std::int64_t userId);
-    // The answer `answers` keeps for the password write `act` (its `made`: the generation the
-    // write set), while that password is still the member's.
-    std::optional<nlohmann::json> answerWhilePasswordStands(const AnsweredWrites& answers, const WriteAct& act,
-                                                            std::int64_t userId);
+    // Whether the password a kept password write set (its `made`: the generation it set) is still
+    // the member's.
+    bool passwordStands(std::int64_t userId, const AnsweredWrites::Kept& write);
     // Told the account and the token kept (empty: none) whenever a password change or reset has
     // revoked an account's tokens. Set before the store is used.
     void onTokensRevoked(std::function<void(std::int64_t userId, const std::string& kept)> revoked);

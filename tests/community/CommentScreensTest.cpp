@@ -722,6 +722,72 @@ TEST_F(ThreadScreenTest, AReplyWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAns
     EXPECT_EQ(thread.replies().back()->replyContent(), "只发一次");
 }
 
+// A reply to another member of the thread, its answer lost after the server stored it; that member
+// deletes their own reply meanwhile. Sent again from the bar, the reply is answered as the one the
+// server took: stored once, shown once, and the draft does not come back into the bar.
+TEST_F(ThreadScreenTest, AReplyTriedAgainAfterItsAddresseesReplyWentIsAnsweredAsTheFirst) {
+    login("token-b", 5002);
+    auto comment = commentWith(22000002, 4);
+    server::StoredComment theirs;
+    theirs.code = 22000002;
+    theirs.userId = 5001;
+    theirs.text = "甲的看法";
+    theirs.replyTo = comment->idx();
+    theirs.dstUserId = std::stoll(comment->usrId());
+    const std::int64_t theirReply = server().community().store().addComment(theirs);
+    Thread thread(DeviceProfile::base(), comment, false);
+    addApplicationWindow(thread.window);  // the window toasts go to
+    ASSERT_TRUE(thread.loaded());
+    auto& bar = *thread.screen->keyboardView();
+    auto& model = *thread.screen->commentViewModel();
+    auto& replies = thread.replies();
+    auto row = std::find_if(replies.begin(), replies.end(), [](const auto& r) { return r->srcUsrid() == 5001; });
+    ASSERT_NE(row, replies.end());
+    auto toastAfter = [&] {
+        EXPECT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+        thread.clock.advance(std::chrono::milliseconds(400));
+        thread.window->render();
+        auto toast = Overlay::find(*thread.window);
+        const std::string shown = toast ? toast->detailLabel().text() : std::string();
+        thread.clock.advance(std::chrono::seconds(3));
+        return shown;
+    };
+    auto mine = [&] {
+        std::vector<server::StoredComment> own;
+        for (const auto& reply : server().community().store().replies(comment->idx()))
+            if (reply.userId == 5002) own.push_back(reply);
+        return own;
+    };
+
+    TouchDriver finger(*thread.window);
+    thread.dragByTheComment(finger);  // the bar away, so that the row is in reach
+    thread.tapRow({1, static_cast<int>(row - replies.begin())});
+    ASSERT_EQ(model.replyDstId(), std::optional<std::int64_t>(5001));
+    finger.type("回甲一句");
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*bar.sendBtn());
+    EXPECT_EQ(toastAfter(), "服务器没有返回数据");
+    server().faults().clearAll();
+    ASSERT_EQ(mine().size(), 1u) << "the server stored it";
+    ASSERT_TRUE(server().community().store().deleteComment(theirReply)) << "the addressee's other phone";
+
+    thread.tapRow({0, 0});  // the bar comes back with the draft and its addressee
+    ASSERT_EQ(bar.textView()->text(), "回甲一句");
+    ASSERT_EQ(model.replyDstId(), std::optional<std::int64_t>(5001));
+    finger.tap(*bar.sendBtn());
+    EXPECT_EQ(toastAfter(), "评论成功");
+    ASSERT_EQ(mine().size(), 1u) << "stored once";
+    EXPECT_EQ(mine()[0].dstUserId, 5001);
+    ASSERT_TRUE(waitFor([&] {
+        return std::count_if(thread.replies().begin(), thread.replies().end(), [](const auto& r) { return r->srcUsrid() == 5002; }) == 1;
+    }));
+    EXPECT_EQ(thread.replies().back()->replyContent(), "回甲一句");
+    thread.tapRow({0, 0});
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.textView()->text(), "") << "the draft was sent";
+    EXPECT_EQ(bar.placeLabel()->text(), "发表新的回复:");
+}
+
 // Whether something is drawn in `rect` (window points) over the strip's background: the ink of a
 // grey name.
 bool inkIn(const Bitmap& bitmap, const Rect& rect) {

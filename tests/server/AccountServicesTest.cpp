@@ -186,6 +186,24 @@ TEST_F(AccountServicesTest, APasswordChangeTriedAgainIsAnsweredAsTheFirstWhileIt
     EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "abc999", 2))["result"], 0);
 }
 
+// A kept answer answers its own write's tries alone: a password change sent under the key of a
+// category add is a password change (done, not answered with the add's answer), and each is then
+// answered as itself when tried again under that key.
+TEST_F(AccountServicesTest, AKeptAnswerBelongsToItsWriteAsWellAsItsKey) {
+    json login = callJson(kServiceLogin, loginBody("13800138000", "abc123", 2));
+    const std::string token = login["token"], uid = std::to_string(login["id"].get<long long>());
+    const json addCategory = {{"token", token}, {"op", 1}, {"cls", "医药"}, {"recls", ""}};
+    const json change = {{"uid", uid}, {"token", token}, {"passwdold", "abc123"}, {"passwdnew", "xyz789"}};
+    ASSERT_EQ(callJson(4000, addCategory, "one-key")["result"], 0);
+    const json changed = callJson(kServiceAlterPassword, change, "one-key");
+    EXPECT_EQ(changed.value("retCode", -1), 0) << changed.dump();
+    EXPECT_EQ(changed.value("retMsg", ""), "修改成功");
+    EXPECT_EQ(callJson(kServiceLogin, loginBody("13800138000", "xyz789", 2))["result"], 0) << "the password changed";
+    EXPECT_EQ(callJson(kServiceAlterPassword, change, "one-key"), changed);
+    EXPECT_EQ(callJson(4000, addCategory, "one-key")["result"], 0) << "the add answered as it was, not taken again";
+    EXPECT_EQ(callJson(4000, addCategory, "another-key")["result"], 1) << "the name is taken";
+}
+
 // The sign-up form sent again (the same showing of it), its answer lost: the account made a moment
 // ago answers its own form as it did. Another showing of the form for the number is a sign-up of its
 // own; another password is no repeat, and a guess at it ends the repeats (the member logs in with

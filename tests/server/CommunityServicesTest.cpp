@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -455,6 +456,60 @@ TEST_F(CommunityServicesTest, ATryOfAnActIsAnsweredAsTheFirstAndAnActMadeAgainIs
     server.clock().step(AnsweredWrites::kRepeatWindow);
     EXPECT_EQ(add("token-a", "顶", "a-first")["retcode"], 1);
     EXPECT_EQ(commentTotal(22000004), comments + 5) << "a try a day later is taken for a post";
+}
+
+// A reply tried again after its answer was lost is answered as the reply the server took before
+// anything it names is looked at again, whatever went meanwhile: the reply of the member it answers,
+// the comment it answers (with its replies), the member's minute of posts. It is stored once, and a
+// reply deleted with its comment stays gone.
+TEST_F(CommunityServicesTest, AReplyTriedAgainIsAnsweredAsTheFirstWhateverWentMeanwhile) {
+    const std::string code = "22000004";
+    auto add = [&](const std::string& token, const std::string& text, int64_t replyTo, int64_t to, const std::string& act) {
+        return relay("mobileaddcomment?token=" + token + "&code=" + code + "&comment=" + base64Encode(text) +
+                         "&reply_commentid=" + std::to_string(replyTo) + "&dst_usr_id=" + std::to_string(to),
+                     token, 8900, act);
+    };
+    auto remove = [&](const std::string& token, int64_t idx) {
+        return relay("mobiledelcomment?token=" + token + "&commentid=" + std::to_string(idx), token)["retcode"];
+    };
+    auto newestIdx = [&] {
+        return server.community().store().commentPage(22000004, 0, 1).rows.at(0).comment.idx;
+    };
+    auto repliesOf = [&](int64_t comment, int64_t member) {
+        auto replies = server.community().store().replies(comment);
+        return std::count_if(replies.begin(), replies.end(), [&](const StoredComment& r) { return r.userId == member; });
+    };
+    const struct {
+        const char* meanwhile;
+        std::function<void(int64_t comment, int64_t addresseesReply)> act;
+        int64_t stored;
+    } cases[] = {
+        {"the addressee deletes their reply", [&](int64_t, int64_t theirs) { EXPECT_EQ(remove("token-b", theirs), 1); }, 1},
+        {"the comment is deleted with its replies", [&](int64_t comment, int64_t) { EXPECT_EQ(remove("token-a", comment), 1); }, 0},
+        {"the member's minute of posts is spent", [&](int64_t, int64_t) {
+             for (int i = 0; i < 8; ++i) EXPECT_EQ(add("token-a", "再顶", 0, 0, "")["retcode"], 1);
+             EXPECT_EQ(add("token-a", "又顶", 0, 0, "")["retmsg"], CommunityService::kTooManyThisMinute);
+         }, 1},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        server.clock().step(std::chrono::seconds(61));
+        ASSERT_EQ(add("token-a", "甲的评论", 0, 0, "")["retcode"], 1);
+        const int64_t comment = newestIdx();
+        ASSERT_EQ(add("token-b", "乙的回复", comment, 0, "")["retcode"], 1);
+        const int64_t theirs = server.community().store().replies(comment).back().idx;
+        const std::string act = "reply-to-b-" + std::to_string(round++);
+        server.faults().set(8900, Fault{.closeWithoutAnswer = true});
+        EXPECT_TRUE(add("token-a", "回乙", comment, 5002, act).is_null()) << "the answer is lost";
+        server.faults().clearAll();
+        ASSERT_EQ(repliesOf(comment, 5001), 1) << "the server stored it";
+        c.act(comment, theirs);
+        const json again = add("token-a", "回乙", comment, 5002, act);
+        EXPECT_EQ(again["retcode"], 1) << again.dump();
+        EXPECT_EQ(again["retmsg"], "评论成功");
+        EXPECT_EQ(repliesOf(comment, 5001), c.stored);
+    }
 }
 
 // A member posts at most so many comments and replies a minute and a day (Shanghai's), counted at
