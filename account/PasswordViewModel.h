@@ -26,8 +26,8 @@ public:
 
 private:
     // Shared with the reply's handling, which may outlive the view model.
-    std::shared_ptr<UnansweredActs<std::pair<std::string, std::string>>> changes_ =
-        std::make_shared<UnansweredActs<std::pair<std::string, std::string>>>(1);
+    std::shared_ptr<WriteActs<std::pair<std::string, std::string>>> changes_ =
+        std::make_shared<WriteActs<std::pair<std::string, std::string>>>(1);
 };
 
 class SignUpViewModel : public LoginViewModel {

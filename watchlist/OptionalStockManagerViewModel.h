@@ -109,7 +109,7 @@ private:
     std::uint64_t holdingTickets_ = 0;
     SignalQueue requests_;
     // The changes sent and not answered, by service and parameters.
-    UnansweredActs<std::pair<std::int32_t, std::string>> changes_;
+    WriteActs<std::pair<std::int32_t, std::string>> changes_;
     DisposablePtr accountObservation_;
 };
 
