@@ -3,11 +3,7 @@
 // SignUpViewModel gives the sign-up page's address. Both log in through LoginViewModel.
 
 #include "account/LoginViewModel.h"
-#include "services/WriteActs.h"
-
-#include <memory>
 #include <string>
-#include <utility>
 
 namespace zt {
 
@@ -20,14 +16,11 @@ public:
     // 3900 with the account id as text and both passwords as typed: "密码修改成功", or -3000 with
     // the server's message ("未知错误" for an unreadable reply or one without a result code), or
     // the request's error.
-    // The form's change is one act while it is not answered: tapped again as it was typed, it is
-    // sent as the same act (its answer lost, the server answers it as the change it made).
+    // The form's change is one act until it is answered (WriteActs.h), for as long as the account
+    // that made it stays logged in, from whichever screen the form is sent: tapped again as it was
+    // typed, also on the form opened anew, it is sent as the same act (its answer lost, the server
+    // answers it as the change it made). A login or logout ends it.
     Signal<std::string> alterPassword(const std::string& newPassword, const std::string& oldPassword);
-
-private:
-    // Shared with the reply's handling, which may outlive the view model.
-    std::shared_ptr<UnansweredActs<std::pair<std::string, std::string>>> changes_ =
-        std::make_shared<UnansweredActs<std::pair<std::string, std::string>>>(1);
 };
 
 class SignUpViewModel : public LoginViewModel {

@@ -26,10 +26,12 @@ namespace zt {
 
 // The comment screens' writes are the member's acts (WriteActs.h), each the same for every try until
 // the service answers it: a draft sent, under its text and addressee (none: the comment or the
-// portfolio itself; a bar holds one draft), and a deletion, under the id of the comment or reply.
+// portfolio itself; a bar holds one draft, which the user may send again while it is there), and a
+// deletion, under the id of the comment or reply. A thread read again does not end them: a comment
+// it lists may be another saying the same, so only the answer tells this act's outcome.
 using CommentDraft = std::pair<std::string, std::optional<std::int64_t>>;
-using CommentDraftActs = UnansweredActs<CommentDraft>;
-using DeletionActs = UnansweredActs<std::int64_t>;
+using CommentDraftActs = WriteActs<CommentDraft>;
+using DeletionActs = WriteActs<std::int64_t>;
 
 // The slices of the position ring: up to three industry blocks, then the cash entry
 // {"name": "现金", "ratio": text}.
@@ -158,7 +160,7 @@ Signal<Value> commentWriteResult(Signal<MessageCommon> reply);
 
 // commentWriteResult of a write whose act `acts` keeps under `key`: an answer of the service settles it.
 template <class Key>
-Signal<Value> commentWriteResult(Signal<MessageCommon> reply, std::shared_ptr<UnansweredActs<Key>> acts, Key key) {
+Signal<Value> commentWriteResult(Signal<MessageCommon> reply, std::shared_ptr<WriteActs<Key>> acts, Key key) {
     return commentWriteResult(std::move(reply)).doNext([acts = std::move(acts), key](const Value&) { acts->answered(key); });
 }
 

@@ -293,6 +293,11 @@ void EquipOrvantisViewController::pressBuyOrSell() {
 }
 
 void EquipOrvantisViewController::pressWatch() {
+    if (round_.watchTag() == OrvantisTag::Over && viewModel_->finalUnanswered()) {
+        // The next round starts from what the server counted: the owed end goes first.
+        sendFinalAgain();
+        return;
+    }
     if (round_.watchTag() == OrvantisTag::Over) {
         buyOrSellBtnOutlet->setEnabled(false);
         watchBtnOutlet->setEnabled(false);
@@ -364,6 +369,15 @@ void EquipOrvantisViewController::finalCommitRefused() {
     showPopup("本局成绩未能确认");
 }
 
+void EquipOrvantisViewController::sendFinalAgain() {
+    if (viewModel_->loadCommitCommand().isExecuting() || !viewModel_->sendFinalAgain()) return;
+    if (auto shown = popup_.lock()) shown->removeFromSuperview();
+    // Until its answer: the answer enables it again (updateUI, finalCommitRefused).
+    watchBtnOutlet->setEnabled(false);
+    finalCommitRunning_ = true;
+    viewModel_->loadCommitCommand().execute(Unit{});
+}
+
 void EquipOrvantisViewController::updateUIUndidLogin() {
     remainsLBOutlet->setHidden(true);
     round_.setOver();
@@ -375,8 +389,11 @@ void EquipOrvantisViewController::showPopup(const std::string& message) {
     if (auto old = popup_.lock()) old->removeFromSuperview();
     auto popup = EquipCustomerAlertView::initWithInfo({{"title", round_.valueString()}, {"msg", message}}, stageView->bounds());
     std::weak_ptr<EquipCustomerAlertView> weak = popup;
-    popup->button().onTap([weak] {
+    std::weak_ptr<EquipOrvantisViewController> weakScreen = std::static_pointer_cast<EquipOrvantisViewController>(shared_from_this());
+    popup->button().onTap([weak, weakScreen] {
         if (auto shown = weak.lock()) shown->removeFromSuperview();
+        // The round's end whose answer was lost: confirming the popup tries it again.
+        if (auto screen = weakScreen.lock(); screen && screen->viewModel_->finalUnanswered()) screen->sendFinalAgain();
     });
     stageView->addSubview(popup);
     popup_ = popup;

@@ -6,7 +6,6 @@
 #include "protobuf/DecodingError.h"
 #include "services/JSONParser.h"
 #include "services/ServiceCatalogue.h"
-#include "services/WriteActs.h"
 
 namespace zt {
 
@@ -93,8 +92,9 @@ Signal<Unit> EquipOrvantisViewModel::rpc(const Value& body, const std::string& a
 }
 
 Signal<Unit> EquipOrvantisViewModel::requestNewGameData() {
-    roundAct_ = makeActIdentity();
-    return rpc(packRequestParameters(), roundAct_,
+    // A new round: the last one's end can no longer be tried again.
+    unansweredFinal_.reset();
+    return rpc(packRequestParameters(), roundActs_.actFor(++round_),
                [this](const MessageCommon& reply) { kOrvantisDictionary_ = JSONParser::parseOrvantis(reply.msgData()); });
 }
 
@@ -105,9 +105,23 @@ Signal<Unit> EquipOrvantisViewModel::requestUserInfo() {
 }
 
 Signal<Unit> EquipOrvantisViewModel::requestCommitData() {
-    return rpc(packCommitParameters(), roundAct_, [this](const MessageCommon& reply) {
+    const bool final = infoDic_.contains("flag") && integerValue(infoDic_["flag"]) == 1;
+    const auto round = round_;
+    // Until its answer comes the end is owed: a failed request leaves it so.
+    if (final) unansweredFinal_ = infoDic_;
+    return rpc(packCommitParameters(), roundActs_.actFor(round), [this, final, round](const MessageCommon& reply) {
         kOrvantisCommitDictionary_ = JSONParser::parseOrvantisCommit(reply.msgData());
+        if (final && round == round_) {
+            unansweredFinal_.reset();
+            roundActs_.answered(round);
+        }
     });
+}
+
+bool EquipOrvantisViewModel::sendFinalAgain() {
+    if (!unansweredFinal_) return false;
+    infoDic_ = *unansweredFinal_;
+    return true;
 }
 
 void EquipOrvantisViewModel::requestOrvantisDat() {

@@ -9,15 +9,19 @@
 //
 // Each new game is a round of its own: its act (WriteActs.h) is made when the new game is asked for
 // and goes with that request and every commit of the round, so the round's end sent again is
-// answered as that round's end, and the next round's is its own whatever it says.
+// answered as that round's end, and the next round's is its own whatever it says. The act lives
+// until the round's end is answered: an end whose answer was lost is kept, to be sent again
+// (sendFinalAgain) before the screen goes on.
 
 #include "charts/KLineModel.h"
 #include "foundation/Observable.h"
 #include "network/URLConnection.h"
 #include "services/BaseViewModel.h"
+#include "services/WriteActs.h"
 #include "signals/Command.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -60,6 +64,13 @@ public:
     Signal<Unit> requestUserInfo();
     Signal<Unit> requestCommitData();
 
+    // Whether the round's end (a commit with flag 1) went without an answer: the request failed,
+    // so whether the server counted the round is not known.
+    bool finalUnanswered() const { return unansweredFinal_.has_value(); }
+    // Makes that end the next commit, as it was sent and with the round's act; false when there is
+    // none. The caller then executes the commit command.
+    bool sendFinalAgain();
+
     // Downloads the candle file the last new game named (main thread).
     void requestOrvantisDat();
     // The bytes of a candle file as the round's model; none when they are no usable file.
@@ -76,7 +87,10 @@ private:
     std::unique_ptr<Command<Unit, Unit>> loadNewGameCommand_, loadUserInfoCommand_, loadCommitCommand_;
     std::int32_t gameIdx_ = 0;
     Value infoDic_ = Value::object();
-    std::string roundAct_;  // the act of the round the last new game started
+    // The round the last new game started, and its act while its end is not answered.
+    std::uint64_t round_ = 0;
+    WriteActs<std::uint64_t> roundActs_{1};
+    std::optional<Value> unansweredFinal_;  // the round's end as sent, its answer lost
     std::optional<Value> kOrvantisDictionary_, kOrvantisUserInfoDictionary_, kOrvantisCommitDictionary_;
     Observable<std::shared_ptr<KLineModel>> klineData_{nullptr};
     std::shared_ptr<Download> download_;

@@ -258,9 +258,11 @@ private:
     void commit(const std::string& flag);
     void updateUI();
     void updateUIUndidLogin();
-    // A final commit that failed or brought no result: the round ends all the same; the next one
-    // starts from whatever the server kept.
+    // A final commit that failed or brought no result: the round ends all the same. One whose
+    // answer was lost is owed: the popup's button, or "再来一局", sends it again (sendFinalAgain)
+    // before a new round starts, and its answer shows the round's stock.
     void finalCommitRefused();
+    void sendFinalAgain();
     void showPopup(const std::string& message);
     void setButtons();
 

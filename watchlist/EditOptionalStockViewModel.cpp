@@ -2,6 +2,7 @@
 
 #include "OptionalStockManager.h"
 
+#include "signals/NotificationSignal.h"
 #include "signals/PropertySignals.h"
 
 #include <algorithm>
@@ -30,6 +31,14 @@ void EditOptionalStockViewModel::start() {
     observations_.push_back(didBecomeActiveSignal().subscribe([weakSelf](Unit) {
         auto self = weakSelf.lock();
         if (self && !self->editTypeName().empty()) self->update();
+    }));
+    // A load shows at once: after a change whose answer was lost it is what the server holds. The
+    // holdings editor keeps the rows being typed into; it reads the store when it opens.
+    observations_.push_back(notificationSignal(kOptionalViewReFreshNotification).subscribe([weakSelf](const Notification&) {
+        runOnMain([weakSelf] {
+            auto self = weakSelf.lock();
+            if (self && !self->editTypeName().empty() && self->editTypeName() != kChiCangTypeName) self->update();
+        });
     }));
 }
 

@@ -103,6 +103,8 @@ void OptionalStockManagerViewModel::accountChanged() {
     // What the account that left still had waiting is refused now, and the new account's load
     // does not wait for its request still out (whose answer the generation keeps away).
     requests_.dropAll();
+    // The account's changes can be tried again by nobody.
+    changes_.endAll();
     pendingHoldings_.clear();
     localOptionalStocks_.clear();
     optionalStockTypes_.clear();
@@ -123,9 +125,10 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
             auto self = weakSelf.lock();
             // Asked for an account that has gone, or a later load is waiting behind this one.
             if (!self || generation != self->accountGeneration_ || ticket != self->loadRequests_) return Signal<Unit>::empty();
+            const auto mark = self->changes_.mark();
             return self->sendJsonHttpRequest(kLoadService, Value::object(), std::string())
                 .deliverOnMain()
-                .map([weakSelf, generation](const MessageCommon& reply) {
+                .map([weakSelf, generation, mark](const MessageCommon& reply) {
                     auto self = weakSelf.lock();
                     if (!self || generation != self->accountGeneration_) return Unit{};
                     self->optionalStockTypes_.clear();
@@ -134,6 +137,8 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
                         self->loadFailed_ = true;
                         return Unit{};
                     }
+                    // The book as the server holds it: the outcome of every change tried before.
+                    self->changes_.readAt(mark);
                     if (types->empty()) return Unit{};
                     self->optionalStockTypes_ = std::move(*types);
                     NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
@@ -276,21 +281,44 @@ Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t se
                                                                  std::string answer, std::function<bool(OptionalStockTypeMap&)> apply) {
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
     const auto generation = accountGeneration_;
-    const std::pair<std::int32_t, std::string> change{service, parameters.dump()};
+    Change change{service, parameters.dump(), {}};
+    for (const char* key : {"cls", "recls"})
+        if (auto name = parameters.find(key); name != parameters.end() && name->is_string() && !name->get<std::string>().empty())
+            change.categories.push_back(name->get<std::string>());
+    // Accepted, it tells the outcome of the changes of its categories tried before it.
+    const auto mark = changes_.mark();
+    auto answeredHere = std::make_shared<bool>(false);
     return sendJsonHttpRequest(service, parameters, std::string(), changes_.actFor(change))
         .deliverOnMain()
-        .flattenMap([weakSelf, generation, refusal, answer, apply, change](const MessageCommon& reply) {
+        .flattenMap([weakSelf, generation, refusal, answer, apply, change, mark, answeredHere](const MessageCommon& reply) {
             // Only a result object with result 0 is an acceptance; anything else is a refusal.
             auto result = readOptionalStockOperationResult(reply.msgData());
             auto self = weakSelf.lock();
-            if (self && result) self->changes_.answered(change);
-            if (!result || result->result != 0) return Signal<std::string>::error(refusal);
-            // Accepted for an account that is no longer the current one: its lists are gone.
-            if (self && generation == self->accountGeneration_ && !apply(self->optionalStockTypes_)) {
-                // The server changed what this map does not hold: it is out of step, so it loads.
-                self->loadOptionalStocks();
+            // Accepted or refused for an account that is no longer the current one: its lists are gone.
+            const bool current = self && generation == self->accountGeneration_;
+            if (current && result) {
+                *answeredHere = true;
+                self->changes_.answered(change);
+                // Its categories changed after the changes of them tried before: a try of one now
+                // would be answered as of an older book, so the same again is a change of its own.
+                if (result->result == 0)
+                    self->changes_.readAt(mark, [&change](const Change& earlier) {
+                        return std::any_of(earlier.categories.begin(), earlier.categories.end(), [&](const std::string& name) {
+                            return std::find(change.categories.begin(), change.categories.end(), name) != change.categories.end();
+                        });
+                    });
             }
+            if (!result || result->result != 0) return Signal<std::string>::error(refusal);
+            // The server changed what this map does not hold, or the map has been out of step since
+            // a lost answer: the store learns what the server holds.
+            if (current && (!apply(self->optionalStockTypes_) || self->loadFailed_)) self->loadOptionalStocks();
             return Signal<std::string>::just(answer);
+        })
+        .doEnded([weakSelf, generation, answeredHere] {
+            // No answer, or one that cannot be read: whether the server changed the book is known
+            // only from the book itself, which the store loads (shown once it lands).
+            auto self = weakSelf.lock();
+            if (!*answeredHere && self && generation == self->accountGeneration_) self->loadOptionalStocks();
         });
 }
 

@@ -16,8 +16,14 @@
 // An account change refuses at once what the account that left still had waiting, and the new
 // account's requests go out without waiting for its request still out.
 //
-// A change is the member's act until an answer comes: asked for again as it was (its answer lost),
-// it goes as the same act, which the server answers as it answered the first (WriteActs.h).
+// A change is the member's act until its outcome is known (WriteActs.h): asked for again as it was,
+// its answer lost, it goes as the same act, which the server answers as it answered the first. Its
+// outcome is known from its answer, from a load answered after it, or from a later change of the
+// same category accepted. A change whose answer is lost (or cannot be read) is followed by a load,
+// and the screens show the book as the server holds it; a change answered while the last load
+// failed is followed by one too. So a change made again after that is an act of its own, done by
+// the server, and a kept answer is never applied to a book that changed since without a load
+// behind it.
 
 #include "OptionalStockNames.h"
 
@@ -108,8 +114,16 @@ private:
     std::vector<std::pair<std::uint64_t, GoodsModelList>> pendingHoldings_;
     std::uint64_t holdingTickets_ = 0;
     SignalQueue requests_;
-    // The changes sent and not answered, by service and parameters.
-    UnansweredActs<std::pair<std::int32_t, std::string>> changes_;
+    // A change as the member's act: its service and parameters, and the categories it names (the
+    // entries whose change, accepted later, tells its outcome).
+    struct Change {
+        std::int32_t service;
+        std::string parameters;
+        std::vector<std::string> categories;
+        bool operator==(const Change&) const = default;
+    };
+    // The changes whose outcome is not known yet.
+    WriteActs<Change> changes_;
     DisposablePtr accountObservation_;
 };
 

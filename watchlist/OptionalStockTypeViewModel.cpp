@@ -2,6 +2,8 @@
 
 #include "OptionalStockManager.h"
 
+#include "signals/NotificationSignal.h"
+
 #include <algorithm>
 
 namespace zt {
@@ -12,6 +14,16 @@ std::shared_ptr<OptionalStockTypeViewModel> OptionalStockTypeViewModel::make() {
     model->activeObservation_ = model->didBecomeActiveSignal().subscribe([weakModel](Unit) {
         if (auto self = weakModel.lock()) self->reloadTypes();
     });
+    // A load shows at once: after a change whose answer was lost it is what the server holds.
+    model->loadObservation_ = notificationSignal(kOptionalViewReFreshNotification).subscribe([weakModel](const Notification&) {
+        runOnMain([weakModel] {
+            auto self = weakModel.lock();
+            if (!self) return;
+            // The same names leave the panel as it is (a chip being typed into keeps its text).
+            auto names = self->manager_->getAllOptionalStockTypes();
+            if (names != self->types_.value()) self->types_.set(std::move(names));
+        });
+    });
     return model;
 }
 
@@ -21,6 +33,7 @@ OptionalStockTypeViewModel::OptionalStockTypeViewModel() : manager_(&OptionalSto
 
 OptionalStockTypeViewModel::~OptionalStockTypeViewModel() {
     if (activeObservation_) activeObservation_->dispose();
+    if (loadObservation_) loadObservation_->dispose();
 }
 
 void OptionalStockTypeViewModel::reloadTypes() { types_.set(manager_->getAllOptionalStockTypes()); }

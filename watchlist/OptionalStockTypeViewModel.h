@@ -17,7 +17,7 @@ class OptionalStockManager;
 
 class OptionalStockTypeViewModel : public BaseViewModel, public std::enable_shared_from_this<OptionalStockTypeViewModel> {
 public:
-    // Use make(): becoming active reads the names again.
+    // Use make(): becoming active, and every load of the store, read the names again.
     static std::shared_ptr<OptionalStockTypeViewModel> make();
     ~OptionalStockTypeViewModel() override;
 
@@ -40,7 +40,7 @@ private:
 
     OptionalStockManager* manager_;
     Observable<std::vector<std::string>> types_;
-    DisposablePtr activeObservation_;
+    DisposablePtr activeObservation_, loadObservation_;
 };
 
 }  // namespace zt

@@ -10,6 +10,7 @@
 #include "account/AccountSession.h"
 #include "account/AccountWebViewController.h"
 #include "app/DrawerNavigationController.h"
+#include "app/SettingsViewController.h"
 #include "screens/DrawerController.h"
 #include "account/EditPasswordViewController.h"
 #include "account/LoginViewController.h"
@@ -700,6 +701,85 @@ TEST_F(AccountPagesTest, APasswordChangeWhoseAnswerIsLostFailsTrulyAndItsSecondT
         const char* password;
         bool accepted;
     } logins[] = {{"abc123", false}, {"xyz789", true}};
+    for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
+}
+
+// The password change as the member makes it from the settings row 修改密码, its answer lost after
+// the server made it: back, 修改密码 again, the same two passwords, 确定: the same act, answered as the
+// change, and only xyz789 logs in. Set back and made once more on purpose, the change is done. A
+// change lost and then a logout and a login: the form's act went with that login, so the same two
+// passwords are a change of their own, which the server refuses (the password is already the new one).
+TEST_F(AccountPagesTest, ALostPasswordChangeIsTheSameActOnAReopenedFormWhileTheLoginStays) {
+    auto logIn = [&](const std::string& password) {
+        bool ended = false;
+        loginMember("13800138000", password).subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+        return waitFor([&] { return ended; }) && loggedIn();
+    };
+    ASSERT_TRUE(logIn("abc123"));
+    auto& drawer = *delegate_->drawerController();
+    PresentingSegue::perform(*drawer.leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "Settings"));
+    settle();
+    auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+    ASSERT_TRUE(navigation);
+    auto settings = std::dynamic_pointer_cast<SettingsViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(settings);
+    TouchDriver finger(*delegate_->window());
+    // 修改密码 tapped, both passwords typed, 确定: the toast that answers.
+    auto change = [&](const std::string& oldPassword, const std::string& newPassword) -> std::string {
+        auto row = settings->tableView()->cellForRow({2, 1});
+        if (!row) return "(no row)";
+        finger.tap(*row);
+        settle();
+        auto form = std::dynamic_pointer_cast<EditPasswordViewController>(navigation->viewControllers().back());
+        if (!form) return "(no form)";
+        finger.tap(*form->oldPWDTextField);
+        finger.type(oldPassword);
+        finger.tap(*form->passwordTextField);
+        finger.type(newPassword);
+        finger.tap(*form->sureButton);
+        if (!waitFor([&] { return toastText().has_value(); })) return "(no answer)";
+        const std::string answer = *toastText();
+        settle(std::chrono::seconds(3));
+        if (navigation->viewControllers().back() == form) navigation->pop(false);  // back
+        settle();
+        return answer;
+    };
+    auto actsOfChanges = [&] {
+        std::vector<std::string> acts;
+        for (const auto& entry : server_->journal().entriesFor(kServiceAlterPassword))
+            for (const auto& [name, value] : entry.headers)
+                if (name == kActHeader) acts.push_back(value);
+        return acts;
+    };
+
+    server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
+    EXPECT_EQ(change("abc123", "xyz789"), "服务器没有返回数据");
+    server_->faults().clearAll();
+    EXPECT_EQ(change("abc123", "xyz789"), "密码修改成功") << "tried again from a new form";
+    auto acts = actsOfChanges();
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0], acts[1]) << "one act, tried twice";
+    EXPECT_EQ(change("xyz789", "abc123"), "密码修改成功");
+    EXPECT_EQ(change("abc123", "xyz789"), "密码修改成功") << "made again on purpose: done";
+    acts = actsOfChanges();
+    ASSERT_EQ(acts.size(), 4u);
+    EXPECT_NE(acts[3], acts[0]);
+    EXPECT_TRUE(server_->users().checkDigest("13800138000", server::UserStore::loginDigest("13800138000", "xyz789")).has_value());
+
+    server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
+    EXPECT_EQ(change("xyz789", "pw5678"), "服务器没有返回数据");
+    server_->faults().clearAll();
+    UserAccountManager::sharedUserAccountManager().logout();
+    settle();
+    ASSERT_TRUE(logIn("pw5678")) << "the server made the change";
+    EXPECT_EQ(change("xyz789", "pw5678"), "原密码错误") << "a new login's form: a change of its own";
+    acts = actsOfChanges();
+    ASSERT_EQ(acts.size(), 6u);
+    EXPECT_NE(acts[5], acts[4]);
+    struct Login {
+        const char* password;
+        bool accepted;
+    } logins[] = {{"xyz789", false}, {"pw5678", true}};
     for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
 }
 

@@ -533,6 +533,90 @@ TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
     ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && button.tag() == 0; }));
 }
 
+// The watchlist button of a stock page as a finger taps it, a change's answer lost after the server
+// made it: the page says so, then shows what the server holds (the store loads). Tapped back, and
+// then once more on purpose, each change is done by the server as an act of its own, and the button
+// still says so after a load. Both ways round: an add lost, then a removal. A change lost while
+// the load behind it fails too, tapped again, is the same act, done once.
+TEST_F(DetailPageTest, AfterALostWatchlistChangeThePageShowsTheServersWatchlistAndAChangeMadeAgainIsDone) {
+    loginMember();
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    test::TouchDriver finger(*window);
+    auto& button = *page->optionBtn();
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    auto onServer = [&] {
+        const auto text = server().stateStore().read([](server::StateStore::Connection& db) {
+            return db.scalar("SELECT categories FROM watchlist WHERE account = 11");
+        });
+        for (const auto& category : Value::parse(text ? server::storeText(*text) : "[]"))
+            if (category["name"] == ".")
+                for (const auto& entry : category["entries"])
+                    if (entry[0] == 600000) return true;
+        return false;
+    };
+    auto actsOf = [&](std::int32_t service) {
+        std::vector<std::string> acts;
+        for (const auto& entry : server().journal().entriesFor(service))
+            for (const auto& [name, value] : entry.headers)
+                if (name == kActHeader) acts.push_back(value);
+        return acts;
+    };
+    // Taps the button; the toast its answer shows, once the store is at rest.
+    auto tap = [&] {
+        finger.tap(button);
+        std::optional<std::string> shown;
+        EXPECT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            if (!shown) shown = toast();
+            return shown && button.isEnabled() && !store.viewModel()->hasRequestsInFlight();
+        }));
+        settle(std::chrono::seconds(3));  // the toast goes
+        return shown.value_or("(none)");
+    };
+    auto title = [&] { return button.currentTitle(); };
+    ASSERT_TRUE(waitFor([&] { return !store.viewModel()->hasRequestsInFlight(); }));
+    ASSERT_EQ(title(), "添加自选");
+
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "a removal lost" : "an add lost");
+        const std::int32_t lost = watched ? kServiceOptionalStockDelete : kServiceOptionalStockAdd;
+        const char* done = watched ? "删除自选成功" : "添加自选成功";
+        const char* undone = watched ? "添加自选成功" : "删除自选成功";
+        ASSERT_EQ(onServer(), watched);
+        server().faults().set(lost, server::Fault{.closeWithoutAnswer = true});
+        EXPECT_EQ(tap(), "服务器没有返回数据");
+        server().faults().clearAll();
+        EXPECT_EQ(onServer(), !watched) << "the server made the change";
+        EXPECT_EQ(title(), watched ? "添加自选" : "删除自选") << "the page shows what the server holds";
+        const auto first = actsOf(lost).back();
+        EXPECT_EQ(tap(), undone);
+        EXPECT_EQ(onServer(), watched);
+        EXPECT_EQ(tap(), done);
+        EXPECT_EQ(onServer(), !watched) << "made again on purpose: done";
+        EXPECT_EQ(title(), watched ? "添加自选" : "删除自选");
+        EXPECT_NE(actsOf(lost).back(), first);
+        store.loadOptionalStocks();
+        ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !store.viewModel()->hasRequestsInFlight(); }));
+        EXPECT_EQ(title(), watched ? "添加自选" : "删除自选") << "and so after a load";
+    }
+
+    // Lost while the store cannot load after it: tapped again, the same act.
+    ASSERT_FALSE(onServer());
+    server().faults().set(kServiceOptionalStockAdd, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(kServiceOptionalStocks, server::Fault{.refuse = true});
+    EXPECT_EQ(tap(), "服务器没有返回数据");
+    EXPECT_TRUE(onServer());
+    EXPECT_EQ(title(), "添加自选") << "the watchlist the store last knew";
+    server().faults().clearAll();
+    EXPECT_EQ(tap(), "添加自选成功");
+    EXPECT_TRUE(onServer());
+    EXPECT_EQ(title(), "删除自选");
+    const auto acts = actsOf(kServiceOptionalStockAdd);
+    ASSERT_GE(acts.size(), 2u);
+    EXPECT_EQ(acts[acts.size() - 1], acts[acts.size() - 2]) << "one act, tried twice";
+}
+
 // The bottom bar's buttons while their store's request is held: the watchlist button's change waits
 // behind the login's load (4600), the alert button's limit check behind the alert store's load
 // (4800). The window's loading hub shows from the tap until the store has answered.

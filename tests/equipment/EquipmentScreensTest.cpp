@@ -748,8 +748,9 @@ TEST_F(EquipScreenTest, AMembersRoundIsTakenAtEveryCapitalOnEveryClass) {
 }
 
 // The round's final commit fails, comes back without a result or loses its answer after the server
-// took it: it was sent once, the round ends all the same, says so, and "再来一局" starts the next
-// round from the statistics the server kept.
+// took it: it was sent once, the round ends all the same and says so. An end without an answer is
+// sent again when the popup is confirmed, and its answer shows the round's stock; an answered one
+// is not. "再来一局" then starts the next round from the statistics the server kept.
 TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
     const std::string token = loginMember();
     const auto id = server().users().findByName("13800138000")->id;
@@ -808,7 +809,16 @@ TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
         settle();
         writeWindowPNG(*window, "game-commit-failed");
         finger.tap(game->popup()->button());
+        if (c.counted) {
+            ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+            EXPECT_NE(game->popup()->messageLabel().text().find("本局"), std::string::npos);
+            finger.tap(game->popup()->button());
+        }
+        settle();
         EXPECT_FALSE(game->popup());
+        ends = 0;
+        for (const auto& call : gameCalls()) ends += call["method"] == "commitMobileGameResult" && call["params"]["flag"] == 1;
+        EXPECT_EQ(ends, c.counted ? 2 : 1) << "an end without an answer is sent again";
         const size_t calls = server().journal().entriesFor(kServiceGame).size();
         finger.tap(game->watchBtn());  // "再来一局"
         ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled() && !game->buyOrSellBtn().isHidden(); }));
@@ -823,6 +833,96 @@ TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
         game->closeDetailView();
         settle();
     }
+}
+
+// A member's round played to its end as a finger plays it, the end's answer lost after the server
+// counted it: "本局成绩未能确认". Confirmed while answers are still lost, the end goes again and is
+// lost again; confirmed once they come, it goes again and its answer shows the round's stock. Every
+// try named the round's act and the round counts once. "再来一局" starts from the capital the server
+// kept, and the next round's end, saying the same, is an act of its own: counted, showing its stock.
+TEST_F(EquipScreenTest, ALostRoundEndIsSentAgainWithItsRoundsActAndShowsTheRoundsStock) {
+    loginMember();
+    const std::string player = "user:" + std::to_string(server().users().findByName("13800138000")->id);
+    auto rounds = [&] {
+        const auto total = server().stateStore().read([&](server::StateStore::Connection& db) {
+            return db.scalar("SELECT total FROM orvantis_stats WHERE player = ?", {player});
+        });
+        return total ? server::storeInteger(*total) : 0;
+    };
+    auto money = [&] {
+        const auto kept = server().stateStore().read([&](server::StateStore::Connection& db) {
+            return db.scalar("SELECT money FROM orvantis_stats WHERE player = ?", {player});
+        });
+        return kept && std::holds_alternative<double>(*kept) ? std::get<double>(*kept) : 500000.0;
+    };
+    // The acts of the round's new game and of its ends, by the requests' methods.
+    auto actsOf = [&](const char* method, bool ends) {
+        std::vector<std::string> acts;
+        for (const auto& entry : server().journal().entriesFor(kServiceGame)) {
+            const Value call = Value::parse(entry.body);
+            if (call["method"] != method || (ends && call["params"]["flag"] != 1)) continue;
+            for (const auto& [name, value] : entry.headers)
+                if (name == kActHeader) acts.push_back(value);
+        }
+        return acts;
+    };
+    auto game = openRoundReadyToPlay(DeviceProfile::base());
+    ASSERT_TRUE(game);
+    TouchDriver finger(*window);
+    auto stockOfTheRound = [&] {
+        const std::string data = (*game->orvantisViewModel()->kOrvantisDictionary())["data"].get<std::string>();
+        const std::string file = data.substr(data.rfind('/') + 1);
+        auto stock = std::make_shared<GoodsModel>();
+        stock->setGoodsId(static_cast<std::uint32_t>(std::stoul(file.substr(0, file.find('-')))));
+        return stock->goodsName().value_or("") + "(" + stock->getGoodsCodeString() + ")";
+    };
+    const std::string firstStock = stockOfTheRound();
+    finger.tap(game->buyOrSellBtn());
+    while (game->kLineView().sliderNumber() > 1) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+    server().faults().set(kServiceGame, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(game->buyOrSellBtn());
+    ASSERT_TRUE(waitFor([&] { return game->popup() != nullptr; }));
+    EXPECT_EQ(game->popup()->messageLabel().text(), "本局成绩未能确认");
+    EXPECT_EQ(rounds(), 1) << "the server counted it";
+    const double kept = money();
+
+    // Confirmed while answers are still lost: sent again, lost again.
+    finger.tap(game->popup()->button());
+    ASSERT_TRUE(waitFor([&] { return actsOf("commitMobileGameResult", true).size() == 2 && game->popup() && game->watchBtn().isEnabled(); }));
+    EXPECT_EQ(game->popup()->messageLabel().text(), "本局成绩未能确认");
+    EXPECT_TRUE(game->goods().isHidden());
+    server().faults().clearAll();
+    settle(std::chrono::seconds(3));
+    finger.tap(game->popup()->button());
+    ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+    EXPECT_EQ(game->goods().text(), firstStock) << "the round's stock";
+    EXPECT_NE(game->popup()->messageLabel().text().find("本局"), std::string::npos) << game->popup()->messageLabel().text();
+    EXPECT_EQ(rounds(), 1) << "counted once";
+    EXPECT_EQ(money(), kept);
+    auto ends = actsOf("commitMobileGameResult", true);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends[0], actsOf("quickStartNewGame", false).back()) << "the round's act";
+    EXPECT_EQ(ends[1], ends[0]);
+    EXPECT_EQ(ends[2], ends[0]);
+    settle();
+    writeWindowPNG(*window, "game-end-sent-again");
+
+    // The next round, played to its end the same way: an end of its own.
+    finger.tap(game->popup()->button());
+    EXPECT_FALSE(game->popup());
+    finger.tap(game->watchBtn());  // "再来一局"
+    ASSERT_TRUE(waitFor([&] { return game->buyOrSellBtn().isEnabled() && !game->buyOrSellBtn().isHidden(); }));
+    settle();
+    EXPECT_EQ(game->totalAssetLB().text(), OrvantisRound::totalAssetTextOf(static_cast<float>(kept))) << "from what the server kept";
+    const std::string secondStock = stockOfTheRound();
+    finger.tap(game->buyOrSellBtn());
+    while (game->kLineView().sliderNumber() > 0) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return game->popup() && !game->goods().isHidden(); }));
+    EXPECT_EQ(game->goods().text(), secondStock);
+    EXPECT_EQ(rounds(), 2);
+    ends = actsOf("commitMobileGameResult", true);
+    ASSERT_EQ(ends.size(), 4u);
+    EXPECT_NE(ends[3], ends[0]);
 }
 
 // Three rounds of a member played to their end with 观望 alone, "再来一局" between them: every end

@@ -9,6 +9,7 @@
 #include "watchlist/OptionalStockViewController.h"
 
 #include "Rendering.h"
+#include "TouchDriver.h"
 #include "SecretMask.h"
 #include "WatchlistMemberFixture.h"
 
@@ -74,6 +75,30 @@ protected:
         });
         return text ? server::storeText(*text) : std::string();
     }
+    // The goods ids (and holdings) of a category as the server stores it ("." for 所有自选).
+    std::vector<std::uint32_t> idsOnServer(const std::string& name) {
+        std::vector<std::uint32_t> result;
+        for (const auto& category : Value::parse(categoriesOnServer().empty() ? "[]" : categoriesOnServer()))
+            if (category["name"] == name)
+                for (const auto& entry : category["entries"]) result.push_back(entry[0].get<std::uint32_t>());
+        return result;
+    }
+    std::int64_t volumeOnServer(std::uint32_t goodsId) {
+        for (const auto& category : Value::parse(categoriesOnServer().empty() ? "[]" : categoriesOnServer()))
+            if (category["name"] == "持仓")
+                for (const auto& entry : category["entries"])
+                    if (entry[0].get<std::uint32_t>() == goodsId) return entry[1].get<std::int64_t>();
+        return -1;
+    }
+    // The acts the requests to `service` named, in order.
+    std::vector<std::string> actsOf(int service) {
+        std::vector<std::string> acts;
+        for (const auto& entry : server().journal().entriesFor(service))
+            for (const auto& [name, value] : entry.headers)
+                if (name == kActHeader) acts.push_back(value);
+        return acts;
+    }
+    static bool storeIdle() { return test::waitFor([] { return !store().viewModel()->hasRequestsInFlight(); }); }
     // The JSON of the last request to `service`.
     Value lastSent(int service) {
         Value sent;
@@ -297,6 +322,170 @@ TEST_F(WatchlistEditTest, AHoldingsEditorOpenedBeforeTheLastSaveIsAnsweredBuilds
     EXPECT_EQ(firstRow(*third)->costPriceTextField()->text(), "20.00");
 }
 
+// The edit list of 所有自选 (A, B, C) as a finger uses it. 置顶 C, its answer lost after the server
+// put C first: the screen says so, and then shows the order the server holds. 置顶 B, then 置顶 C once
+// more on purpose: the server does it, as an act of its own, and screen and server agree at each
+// step. 置顶 A lost while the load behind it fails too, then tried again: the same act, answered.
+TEST_F(WatchlistEditTest, AMoveMadeAgainAfterALostOneIsDoneAndALostOneTriedAgainIsOneAct) {
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0), stock(1), stock(2)}, "所有自选")), "添加自选成功");
+    const std::uint32_t a = stocks_[0], b = stocks_[1], c = stocks_[2];
+    auto edit = EditOptionalStockViewController::init();
+    edit->setEditTypeName("所有自选");
+    test::ScreenOnWindow<EditOptionalStockViewController> shown(DeviceProfile::base(), edit);
+    auto& table = *edit->tableView;
+    ASSERT_TRUE(rowsBecome(table, 3));
+    test::TouchDriver finger(*shown.window);
+    auto codeOf = [&](std::uint32_t id) {
+        for (int i = 0; i < 3; ++i)
+            if (stocks_[static_cast<std::size_t>(i)] == id) return stock(i)->getGoodsCodeString();
+        return std::string();
+    };
+    // The rows' codes, top first.
+    auto rows = [&] {
+        shown.window->render();
+        std::vector<std::string> codes;
+        for (int row = 0; row < table.numberOfRows(0); ++row)
+            if (auto cell = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, row})))
+                codes.push_back(cell->codeLabel()->text());
+        return codes;
+    };
+    auto codes = [&](std::vector<std::uint32_t> ids) {
+        std::vector<std::string> result;
+        for (auto id : ids) result.push_back(codeOf(id));
+        return result;
+    };
+    auto moveToTop = [&](std::uint32_t id) {
+        const auto shownRows = rows();
+        const auto at = std::find(shownRows.begin(), shownRows.end(), codeOf(id));
+        ASSERT_NE(at, shownRows.end());
+        auto cell = std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, static_cast<int>(at - shownRows.begin())}));
+        ASSERT_TRUE(cell);
+        finger.tap(*cell->topBtn());
+    };
+    auto answered = [&](const char* toast) {
+        const bool shownToast = test::waitFor([&] { return shown.toastShown(toast); });
+        EXPECT_TRUE(storeIdle());
+        test::settle(std::chrono::seconds(3));  // the toast goes
+        return shownToast;
+    };
+
+    server().faults().set(4500, server::Fault{.closeWithoutAnswer = true});
+    ASSERT_NO_FATAL_FAILURE(moveToTop(c));
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    server().faults().clearAll();
+    ASSERT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{c, a, b})) << "the server put it first";
+    EXPECT_TRUE(test::waitFor([&] { return rows() == codes({c, a, b}); })) << "the screen shows the server's order";
+
+    ASSERT_NO_FATAL_FAILURE(moveToTop(b));
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{b, c, a}));
+    EXPECT_EQ(rows(), codes({b, c, a}));
+    ASSERT_NO_FATAL_FAILURE(moveToTop(c));
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{c, b, a})) << "made again on purpose: done";
+    EXPECT_EQ(rows(), codes({c, b, a}));
+    auto acts = actsOf(4500);
+    ASSERT_EQ(acts.size(), 3u);
+    EXPECT_NE(acts[2], acts[0]);
+
+    // Lost, and the store cannot load after it: tried again, it is the same act.
+    server().faults().set(4500, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
+    ASSERT_NO_FATAL_FAILURE(moveToTop(a));
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{a, c, b}));
+    EXPECT_EQ(rows(), codes({c, b, a})) << "the order the store last knew";
+    server().faults().clearAll();
+    ASSERT_NO_FATAL_FAILURE(moveToTop(a));
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{a, c, b}));
+    EXPECT_EQ(rows(), codes({a, c, b}));
+    acts = actsOf(4500);
+    ASSERT_EQ(acts.size(), 5u);
+    EXPECT_EQ(acts[4], acts[3]) << "one act, tried twice";
+    EXPECT_NE(acts[3], acts[2]);
+}
+
+// A holding in the holdings editor, as a finger types it: 200 saved with its answer lost after the
+// server took it, the next editor shows 200; 300 saved; 200 again on purpose is done by the server,
+// and the watchlist tab, the editor and the server all say 200. 400 lost while the load behind it
+// fails too, then typed and saved again: the same act.
+TEST_F(WatchlistEditTest, AHoldingSetBackAfterALostChangeIsDoneAndALostOneTriedAgainIsOneAct) {
+    ASSERT_EQ(test::answer(store().addOptionalStock(stock(0, 100, 10.0f), "持仓")), "已添加到\"持仓\"分类中");
+    test::ScreenOnWindow<OptionalStockViewController> shown(DeviceProfile::base(), test::makeWatchlistTab());
+    shown.screen->setTypeName("持仓");
+    test::TouchDriver finger(*shown.window);
+    auto openEditor = [&] {
+        shown.screen->onEditBtnPressed();  // the edit button's action
+        test::settle(std::chrono::milliseconds(400));
+        shown.window->render();
+        auto editor = std::dynamic_pointer_cast<EditChiCangViewController>(shown.navigation->viewControllers().back());
+        EXPECT_TRUE(editor && rowsBecome(*editor->tableView, 1));
+        return editor;
+    };
+    auto volumeField = [](EditChiCangViewController& editor) {
+        auto row = std::dynamic_pointer_cast<EditChiCangTableViewCell>(editor.tableView->cellForRow({0, 0}));
+        return row ? row->holdNumTextField() : nullptr;
+    };
+    // Opens the editor, types the volume and leaves; the editor's first shown volume.
+    auto save = [&](const std::string& volume) {
+        auto editor = openEditor();
+        if (!editor || !volumeField(*editor)) return std::string("(no editor)");
+        auto field = volumeField(*editor);
+        const std::string before = field->text();
+        finger.tap(*field);
+        while (!field->text().empty()) field->deleteBackward();
+        finger.type(volume);
+        shown.navigation->pop(true);  // the back button's action
+        test::settle(std::chrono::milliseconds(400));
+        return before;
+    };
+    auto answered = [&](const char* toast) {
+        const bool shownToast = test::waitFor([&] { return shown.toastShown(toast); });
+        EXPECT_TRUE(storeIdle());
+        test::settle(std::chrono::seconds(3));
+        return shownToast;
+    };
+    auto volumeOnTheTab = [&] {
+        const auto holdings = shown.screen->optionalStockViewModel()->optionalStocks().value();
+        return holdings.size() == 1 ? holdings[0]->vol() : -1;
+    };
+
+    server().faults().set(4400, server::Fault{.closeWithoutAnswer = true});
+    EXPECT_EQ(save("200"), "100");
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    server().faults().clearAll();
+    EXPECT_EQ(volumeOnServer(stocks_[0]), 200) << "the server took it";
+    EXPECT_TRUE(test::waitFor([&] { return volumeOnTheTab() == 200; })) << "the tab shows what the server holds";
+    EXPECT_EQ(save("300"), "200");
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(volumeOnServer(stocks_[0]), 300);
+    EXPECT_EQ(save("200"), "300");
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(volumeOnServer(stocks_[0]), 200) << "set back on purpose: done";
+    EXPECT_EQ(volumeOnTheTab(), 200);
+    auto acts = actsOf(4400);
+    ASSERT_EQ(acts.size(), 3u);
+    EXPECT_NE(acts[2], acts[0]);
+
+    server().faults().set(4400, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
+    EXPECT_EQ(save("400"), "200");
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    EXPECT_EQ(volumeOnServer(stocks_[0]), 400);
+    server().faults().clearAll();
+    EXPECT_EQ(save("400"), "200") << "the holding the store last knew";
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(volumeOnServer(stocks_[0]), 400);
+    EXPECT_TRUE(test::waitFor([&] { return volumeOnTheTab() == 400; }));
+    auto editor = openEditor();
+    ASSERT_TRUE(editor && volumeField(*editor));
+    EXPECT_EQ(volumeField(*editor)->text(), "400");
+    acts = actsOf(4400);
+    ASSERT_EQ(acts.size(), 5u);
+    EXPECT_EQ(acts[4], acts[3]) << "one act, tried twice";
+}
+
 // The watchlist tab with its category manager open.
 struct ManagerOnScreen : test::ScreenOnWindow<OptionalStockViewController> {
     explicit ManagerOnScreen(const DeviceProfile& profile) : ScreenOnWindow(profile, test::makeWatchlistTab()) {
@@ -404,9 +593,9 @@ TEST_F(WatchlistEditTest, TheCategoryManagerAddsRenamesDeletesAndChooses) {
     EXPECT_TRUE(shown.toastShown("登录后即可使用自选股分类功能"));
 }
 
-// A category added on its chip, its answer lost after the server made it: the change went once and
-// the screen says it failed; the same name added again is answered as the first, and the category
-// is there once, on the phone and on the server.
+// A category added on its chip, its answer lost after the server made it, and the load behind it
+// failing too: the change went once and the screen says it failed; the same name added again is
+// answered as the first, and the category is there once, on the phone and on the server.
 TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsAnsweredAsTheFirst) {
     ManagerOnScreen shown(DeviceProfile::base());
     auto& manager = shown.manager();
@@ -419,11 +608,12 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
     };
     const auto sent = server().journal().entriesFor(4000).size();
     server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
     add("科技");
     ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("服务器没有返回数据"); }));
     ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     EXPECT_EQ(server().journal().entriesFor(4000).size(), sent + 1) << "sent once";
-    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"})) << "the phone changes with an answer alone";
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"})) << "the phone changes with an answer or a load alone";
     EXPECT_NE(categoriesOnServer().find("科技"), std::string::npos);
 
     server().faults().clearAll();
@@ -474,17 +664,21 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     };
     auto settled = [&] { return test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }); };
 
+    // The store's loads fail until the add is tried again: only its answer tells the phone of it.
     server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
     manager.onAddBtnPressed();
     shown.chip(2)->typeTextField()->setText("医药");
     manager.onAddBtnPressed();  // commits the chip
     ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("服务器没有返回数据"); }));
     ASSERT_TRUE(settled());
-    server().faults().clearAll();
+    server().faults().clear(4000);
     EXPECT_EQ(held("医药"), 1u) << "the server made it";
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓"}));
     ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0)}, "所有自选")), "添加自选成功");
     addFromTheOtherPhone(1);
+    ASSERT_TRUE(settled());
+    server().faults().clearAll();
     test::settle(std::chrono::seconds(3));
     ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == 3; }));
     manager.onAddBtnPressed();
@@ -502,6 +696,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     // The rename, lost alike, then the other phone's change, then the rename again.
     test::settle(std::chrono::seconds(3));
     server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
     manager.longPressAt(shown.chipCentre(2, false));
     ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
     shown.chip(2)->typeTextField()->setText("医疗");
@@ -525,6 +720,82 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     ASSERT_EQ(acts.size(), 4u);
     EXPECT_EQ(acts[2], acts[3]);
     EXPECT_NE(acts[1], acts[2]);
+}
+
+// Categories added on their chips with their answers lost after the server made them. With the load
+// behind it answered, the manager shows 科技 as the server holds it. With the load failing too, and
+// the member's other phone deleting 医药 meanwhile, 医药 tried again is answered as the add it was
+// and the manager then shows what the server holds, without it; added once more on purpose it is
+// made, shown, and takes a stock.
+TEST_F(WatchlistEditTest, ALostCategoryAddShowsWhatTheServerHoldsAndOneMadeAgainIsMade) {
+    server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+        return token == "device-a" || token == "device-b" ? std::optional<int64_t>(9) : std::nullopt;
+    });
+    ManagerOnScreen shown(DeviceProfile::base());
+    auto& manager = shown.manager();
+    ASSERT_TRUE(manager.isOpen());
+    auto add = [&](const std::string& name) {
+        ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == static_cast<int>(shown.types().size()) + 1; }));
+        manager.onAddBtnPressed();
+        ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(static_cast<int>(shown.types().size())));
+        shown.chip(static_cast<int>(shown.types().size()))->typeTextField()->setText(name);
+        manager.onAddBtnPressed();  // commits the chip
+    };
+    auto answered = [&](const char* toast) {
+        const bool shownToast = test::waitFor([&] { return shown.toastShown(toast); });
+        EXPECT_TRUE(storeIdle());
+        test::settle(std::chrono::seconds(3));
+        return shownToast;
+    };
+    auto onServer = [&] {
+        std::vector<std::string> names{"所有自选"};
+        for (const auto& category : Value::parse(categoriesOnServer()))
+            if (category["name"] != ".") names.push_back(category["name"].get<std::string>());
+        return names;
+    };
+
+    server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    ASSERT_NO_FATAL_FAILURE(add("科技"));
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    server().faults().clearAll();
+    EXPECT_EQ(onServer(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
+    EXPECT_TRUE(test::waitFor([&] { return shown.types() == onServer(); })) << "the manager shows what the server holds";
+    EXPECT_EQ(manager.itemCount(), 4);
+
+    server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
+    ASSERT_NO_FATAL_FAILURE(add("医药"));
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    server().faults().clear(4000);
+    EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
+    // The other phone deletes it, as the application sends that.
+    Value parameters{{"op", 2}, {"cls", "医药"}, {"recls", ""}, {"token", "device-b"}};
+    auto envelope = MessageCommon::builder().setMsgData(parameters.dump()).build();
+    HttpRequest request = HttpRequest::post(server().serviceUrl(4000), messageBytes(envelope),
+                                            {{"Authorization", "device-b"}, {"Content-Type", "text/plain"}});
+    std::optional<std::string> deleted;
+    auto sent = httpSignal(request).deliverOnMain().subscribe([&](const HttpResponse& response) { deleted = std::string(response.body.begin(), response.body.end()); },
+                                                              [&](const Error&) { deleted = ""; });
+    ASSERT_TRUE(test::waitFor([&] { return deleted.has_value(); }));
+    ASSERT_EQ(onServer(), (std::vector<std::string>{"所有自选", "持仓", "科技"})) << *deleted;
+    server().faults().clearAll();
+    ASSERT_NO_FATAL_FAILURE(add("医药"));
+    ASSERT_TRUE(answered("分类添加成功")) << "answered as the add it was";
+    EXPECT_EQ(onServer(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
+    EXPECT_TRUE(test::waitFor([&] { return shown.types() == onServer(); })) << "the manager shows what the server holds";
+    auto acts = actsOf(4000);
+    ASSERT_EQ(acts.size(), 3u);
+    EXPECT_EQ(acts[2], acts[1]) << "one act, tried twice";
+
+    ASSERT_NO_FATAL_FAILURE(add("医药"));
+    ASSERT_TRUE(answered("分类添加成功"));
+    EXPECT_EQ(onServer(), (std::vector<std::string>{"所有自选", "持仓", "科技", "医药"})) << "made again on purpose: done";
+    EXPECT_EQ(shown.types(), onServer());
+    acts = actsOf(4000);
+    ASSERT_EQ(acts.size(), 4u);
+    EXPECT_NE(acts[3], acts[2]);
+    EXPECT_EQ(test::answer(store().addOptionalStocks({stock(0)}, "医药")), "已添加到\"医药\"分类中");
+    EXPECT_EQ(idsOnServer("医药"), std::vector<std::uint32_t>{stocks_[0]});
 }
 
 // The server keeps a category name to 60 bytes (20 Chinese characters): a longer one, added or
