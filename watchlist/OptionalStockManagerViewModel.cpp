@@ -106,6 +106,7 @@ void OptionalStockManagerViewModel::accountChanged() {
     pendingHoldings_.clear();
     localOptionalStocks_.clear();
     optionalStockTypes_.clear();
+    listsKnown_.set(false);
     loadOptionalStocks();
 }
 
@@ -113,6 +114,7 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
     loadFailed_ = false;
     if (!isMember()) {
         getLocalOptionalStocks();
+        listsKnown_.set(true);
         return;
     }
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
@@ -132,11 +134,13 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
                     auto types = readOptionalStockTypes(reply.msgData());
                     if (!types) {
                         self->loadFailed_ = true;
+                        self->listsKnown_.set(false);
                         return Unit{};
                     }
-                    if (types->empty()) return Unit{};
-                    self->optionalStockTypes_ = std::move(*types);
-                    NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
+                    const bool empty = types->empty();
+                    if (!empty) self->optionalStockTypes_ = std::move(*types);
+                    self->listsKnown_.set(true);
+                    if (!empty) NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
                     return Unit{};
                 });
         })
