@@ -2,9 +2,6 @@
 
 #include "WarnSettingManager.h"
 #include "foundation/Json.h"
-#include "foundation/NumberValue.h"
-
-#include <cstdio>
 
 namespace zt {
 
@@ -40,14 +37,6 @@ Signal<Unit> MsgWarnListViewModel::requestList(std::int32_t service, bool alerts
     });
 }
 
-void MsgWarnListViewModel::updateWarnTime() {
-    for (const auto& row : warnArray_) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%08lld%06lld", static_cast<long long>(integerValue(row.value("date", Value()))),
-                      static_cast<long long>(integerValue(row.value("time", Value()))));
-        auto stock = integerValue(row.value("stock", Value()));
-        if (stock > 0 && stock <= 0xFFFFFFFFLL) WarnSettingManager::sharedManager().setTime(time, static_cast<std::uint32_t>(stock));
-    }
-}
+void MsgWarnListViewModel::updateWarnTime() { WarnSettingManager::sharedManager().setTimes(warnArray_); }
 
 }  // namespace zt

@@ -5,12 +5,17 @@
 #include "foundation/NumberValue.h"
 #include "foundation/Preferences.h"
 
+#include <cstdio>
+
 namespace zt {
 
 namespace {
 
 constexpr const char* kWarnTimeKey = "WarnTimeKey";
 constexpr const char* kAlarmsKey = "key_alarms_setting";
+// Today's alerts come newest first: enough of them that every stock with settings (at most 20)
+// has its latest among them, however many conditions of one fired.
+constexpr int kTodaysAlertsForTimes = 100;
 
 Error replyError(const Value& reply) {
     std::string message = reply.is_object() && reply.value("message", Value()).is_string() ? reply["message"].get<std::string>() : "";
@@ -277,6 +282,39 @@ void WarnSettingManager::setTime(const std::string& time, std::uint32_t goodsId)
         auto old = map.find(key);
         if (old == map.end() || !old->is_string() || integerValue(time) > integerValue(old->get<std::string>())) map[key] = time;
         return map;
+    });
+}
+
+void WarnSettingManager::setTimes(const ValueArray& todaysAlerts) {
+    for (const auto& row : todaysAlerts) {
+        if (!row.is_object()) continue;
+        char time[32];
+        std::snprintf(time, sizeof time, "%08lld%06lld", static_cast<long long>(integerValue(row.value("date", Value()))),
+                      static_cast<long long>(integerValue(row.value("time", Value()))));
+        const auto stock = integerValue(row.value("stock", Value()));
+        if (stock > 0 && stock <= 0xFFFFFFFFLL) setTime(time, static_cast<std::uint32_t>(stock));
+    }
+}
+
+Signal<Unit> WarnSettingManager::learnTodaysWarnTimes() {
+    return Signal<Unit>::create([this](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
+        const std::uint64_t generation = accountGeneration_;
+        return sendJsonHttpRequest(7200, Value{{"size", kTodaysAlertsForTimes}})
+            .subscribe(
+                [this, subscriber, generation](const MessageCommon& reply) {
+                    // Read here, on the reply queue; recorded on the main thread.
+                    ValueArray rows;
+                    auto parsed = parseJson(reply.msgData());
+                    if (parsed && parsed->is_object() && (*parsed)["data"].is_array())
+                        for (const auto& row : (*parsed)["data"]) rows.push_back(row);
+                    onMain(subscriber, [this, generation, rows = std::move(rows)]() -> std::optional<Error> {
+                        if (generation == accountGeneration_) setTimes(rows);
+                        return std::nullopt;
+                    });
+                },
+                [subscriber](const Error& error) {
+                    DispatchQueue::main()->async([subscriber, error] { subscriber->sendError(error); });
+                });
     });
 }
 

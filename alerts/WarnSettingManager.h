@@ -71,6 +71,13 @@ public:
     Signal<Unit> settled();
     // Records the time ("yyyyMMddHHmmss") unless one equal or later is recorded.
     void setTime(const std::string& time, std::uint32_t goodsId);
+    // Records the time of each of today's alerts (7200 rows: "stock", "date" yyyyMMdd, "time" HHmmss).
+    void setTimes(const ValueArray& todaysAlerts);
+    // Asks for today's alerts (7200) and records their times, on the main thread: what the alert
+    // list shows is the latest alert the server pushed, whether or not the message centre has been
+    // opened. An answer for an account that has gone since is not recorded. Sends one value once
+    // recorded; a failure is sent on.
+    Signal<Unit> learnTodaysWarnTimes();
     std::map<std::string, std::string> warnTimeDic() const { return warnTimeDic_; }
     // Empties both maps and removes "WarnTimeKey".
     void resetWarnData();

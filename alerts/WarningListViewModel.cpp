@@ -47,27 +47,42 @@ std::string WarningListViewModel::timeString(const std::string& time) {
 Signal<Unit> WarningListViewModel::requestWarningListData() {
     return Signal<Unit>::create([this](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
         setIsLoading(true);
-        return WarnSettingManager::sharedManager().getWarnList().subscribe(
-            [this, subscriber](const Unit&) {
-                setIsLoading(false);
-                std::vector<WarningInfoModel> rows;
-                for (const auto& model : sortArrayByTime(WarnSettingManager::sharedManager().warnModelArray())) {
-                    WarningInfoModel row;
-                    row.goodsId = std::to_string(model->goodsId);
-                    auto info = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsInfoWithGoodsId(model->goodsId);
-                    row.goodsName = info ? info->name.value_or("") : "";
-                    if (model->warnTime && integerValue(*model->warnTime) > 0) row.lastWarningDate = timeString(*model->warnTime);
-                    rows.push_back(std::move(row));
-                }
-                warningStocks_ = std::move(rows);
-                subscriber->sendNext(Unit{});
-                subscriber->sendCompleted();
-            },
-            [this, subscriber](const Error& error) {
-                setIsLoading(false);
-                subscriber->sendError(error);
-            });
+        auto& store = WarnSettingManager::sharedManager();
+        // Today's alerts bring the times of those pushed since the times were last recorded; the
+        // rows wait for them, and without them show the times recorded so far.
+        auto todaysTimes = Signal<Unit>::create([&store](const SubscriberPtr<Unit>& learned) -> DisposablePtr {
+            return store.learnTodaysWarnTimes().subscribe([](const Unit&) {}, [learned](const Error&) { learned->sendCompleted(); },
+                                                          [learned] { learned->sendCompleted(); });
+        });
+        auto loaded = std::make_shared<bool>(false);
+        return merge(todaysTimes, store.getWarnList())
+            .subscribe([loaded](const Unit&) { *loaded = true; },
+                       [this, subscriber](const Error& error) {
+                           setIsLoading(false);
+                           subscriber->sendError(error);
+                       },
+                       [this, subscriber, loaded] {
+                           setIsLoading(false);
+                           if (*loaded) {
+                               buildRows();
+                               subscriber->sendNext(Unit{});
+                           }
+                           subscriber->sendCompleted();
+                       });
     });
+}
+
+void WarningListViewModel::buildRows() {
+    std::vector<WarningInfoModel> rows;
+    for (const auto& model : sortArrayByTime(WarnSettingManager::sharedManager().warnModelArray())) {
+        WarningInfoModel row;
+        row.goodsId = std::to_string(model->goodsId);
+        auto info = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsInfoWithGoodsId(model->goodsId);
+        row.goodsName = info ? info->name.value_or("") : "";
+        if (model->warnTime && integerValue(*model->warnTime) > 0) row.lastWarningDate = timeString(*model->warnTime);
+        rows.push_back(std::move(row));
+    }
+    warningStocks_ = std::move(rows);
 }
 
 Signal<Unit> WarningListViewModel::requestDeleteWarningData() {

@@ -30,6 +30,8 @@ public:
     Command<Unit, Unit>& deleteWarningDataCommand() { return *deleteCommand_; }
     std::optional<IndexPath> deleteItemIndexPath;
 
+    // Loads the set and today's alerts' times, then builds the rows (a failure of the times alone
+    // leaves the times recorded so far).
     Signal<Unit> requestWarningListData();
     // Deletes the row at deleteItemIndexPath; removes the row when the server confirms. A row whose
     // security the store no longer holds ends at once (the loading flag with it) and stays.
@@ -40,6 +42,8 @@ public:
     static std::string timeString(const std::string& time);
 
 private:
+    void buildRows();
+
     std::vector<WarningInfoModel> warningStocks_;
     std::unique_ptr<Command<Unit, Unit>> loadCommand_, deleteCommand_;
 };

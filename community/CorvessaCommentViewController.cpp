@@ -12,6 +12,9 @@
 #include "views/Gestures.h"
 #include "views/Keyboard.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zt {
 
 namespace {
@@ -139,6 +142,25 @@ void CorvessaCommentViewController::viewDidLayoutSubviews() {
     const Rect bounds = view()->bounds();
     const double barHeight = keyboardView_->frame().height();
     keyboardView_->setFrame({0, bounds.height() - barHeight - bottomConstraint_, bounds.width(), barHeight});
+    keepRowsAboveTheBarInSight();
+}
+
+// The thread reaches down to the top of what covers it: the strip above the bar, or the bar, while
+// the bar shows; the system keyboard otherwise. What lies under that edge is room scrolling reaches,
+// and as the edge moves the rows move with it, so those just above it stay there as far as the
+// thread goes.
+void CorvessaCommentViewController::keepRowsAboveTheBarInSight() {
+    double edge = view()->bounds().height() - bottomConstraint_;
+    if (!keyboardView_->isHidden()) edge = keyboardView_->frame().y() - keyboardView_->heightShownAbove();
+    EdgeInsets inset = tableView_->contentInset();
+    const double covered = std::max(0.0, tableView_->frame().maxY() - edge);
+    const double growth = covered - inset.bottom;
+    if (std::abs(growth) < 0.5) return;
+    inset.bottom = covered;
+    tableView_->setContentInset(inset);
+    const double lowest = tableView_->minimumContentOffset().y, highest = tableView_->maximumContentOffset().y;
+    const Point offset = tableView_->contentOffset();
+    tableView_->setContentOffset({offset.x, std::clamp(offset.y + growth, lowest, highest)});
 }
 
 void CorvessaCommentViewController::viewDidAppear(bool animated) {

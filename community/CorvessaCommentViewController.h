@@ -77,6 +77,7 @@ private:
     // shows the bar.
     void addressReply(std::optional<std::int64_t> addressee, const std::string& placeString);
     void showDeleteMenu(TableViewCell& cell);
+    void keepRowsAboveTheBarInSight();
     std::vector<CombineReplyModelPtr>& replies();
 
     CombineCommentModelPtr currentModel_;

@@ -369,11 +369,19 @@ void CorvessaKeyboardView::setNamesAddressee(bool names) {
 
 bool CorvessaKeyboardView::holdsDraft() const { return textView_ && !trimmedText(textView_->text()).empty(); }
 
+double CorvessaKeyboardView::heightShownAbove() const {
+    return addresseeStrip_ && !addresseeStrip_->isHidden() ? addresseeStrip_->frame().height() : 0;
+}
+
 // The placeholder over an empty bar; over a draft, the strip above the bar names whom it answers.
 void CorvessaKeyboardView::showPlaceholder(bool show) {
     placeLabel_->setText(show ? placeString_ : "");
     addresseeLabel_->setText(placeString_);
-    addresseeStrip_->setHidden(show || !namesAddressee_);
+    const bool hidden = show || !namesAddressee_;
+    if (addresseeStrip_->isHidden() == hidden) return;
+    addresseeStrip_->setHidden(hidden);
+    // The strip covers what lies above the bar: the owner lays out what it keeps in sight.
+    if (auto* owner = superview()) owner->setNeedsLayout();
 }
 
 }  // namespace zt

@@ -41,6 +41,9 @@ public:
     void setPlaceString(const std::string& placeString);
     void setNamesAddressee(bool names);
     const std::shared_ptr<Label>& addresseeLabel() const { return addresseeLabel_; }
+    // How far the bar shows above its own top: the strip's height while it is shown. Its owner
+    // keeps what lies under it in sight, and lays out again when it changes.
+    double heightShownAbove() const;
     // Whether the bar holds a draft: text that is not blank.
     bool holdsDraft() const;
     const std::shared_ptr<Button>& faceBtn() const { return faceBtn_; }

@@ -24,6 +24,8 @@ namespace zt {
 namespace {
 constexpr std::size_t kMostSecuritiesWithAlerts = 20;
 constexpr long kLoginAlertTag = 1;
+// The watchlist button's tag while the login's lists are not known: neither state is claimed.
+constexpr long kOptionStateUnknown = -1;
 }  // namespace
 
 void GoodsDetailDataViewController::addBottomView() {
@@ -58,7 +60,8 @@ void GoodsDetailDataViewController::addBottomView() {
     addOptionalView_->addSubview(optionBtn_);
     readOptionState();
     // The state follows the watchlist of the login in force: a login or logout replaces the lists
-    // (the store follows the account too: read once it has), and a member's load fills them later.
+    // (the store follows the account too: read once it has), and a member's load fills them later,
+    // or says that an empty watchlist is all there is.
     subscriptions_.push_back(observeChanges(UserAccountManager::sharedUserAccountManager().accountProperty())
                                  .subscribe([weak](const UserModelPtr&) {
                                      dispatchMain([weak] {
@@ -70,16 +73,35 @@ void GoodsDetailDataViewController::addBottomView() {
             if (auto page = weak.lock()) page->readOptionState();
         });
     }));
+    subscriptions_.push_back(observeChanges(OptionalStockManager::sharedOptionalStockManager().optionalStocksKnown())
+                                 .subscribe([weak](bool) {
+                                     runOnMain([weak] {
+                                         if (auto page = weak.lock()) page->readOptionState();
+                                     });
+                                 }));
 }
 
 void GoodsDetailDataViewController::readOptionState() {
-    setOptionState(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(model_, localizedString("所有自选")));
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    if (!store.optionalStocksKnown().value()) setOptionState(std::nullopt);
+    else setOptionState(store.isExistInAllOptionalStocks(model_, localizedString("所有自选")));
 }
 
-void GoodsDetailDataViewController::setOptionState(bool watched) {
-    optionBtn_->setTag(watched ? 1 : 0);
-    optionBtn_->setTitle(localizedString(watched ? "删除自选" : "添加自选"));
-    optionBtn_->setImage(imageNamed(watched ? "icon_deleteoption" : "icon_addoption"));
+void GoodsDetailDataViewController::askForUnknownOptionState() {
+    OptionalStockManager::sharedOptionalStockManager().viewModel()->reloadIfLoadFailed();
+}
+
+void GoodsDetailDataViewController::setOptionState(std::optional<bool> watched) {
+    if (!watched) {
+        // Not known yet: the button says nothing rather than a state the watchlist may not have.
+        optionBtn_->setTag(kOptionStateUnknown);
+        optionBtn_->setTitle("");
+        optionBtn_->setImage(nullptr);
+        return;
+    }
+    optionBtn_->setTag(*watched ? 1 : 0);
+    optionBtn_->setTitle(localizedString(*watched ? "删除自选" : "添加自选"));
+    optionBtn_->setImage(imageNamed(*watched ? "icon_deleteoption" : "icon_addoption"));
 }
 
 void GoodsDetailDataViewController::onWarnButton() {
@@ -119,7 +141,7 @@ void GoodsDetailDataViewController::clickedButtonAtIndex(AlertView& alert, int i
 }
 
 void GoodsDetailDataViewController::onOptionButton() {
-    if (!optionBtn_->isEnabled()) return;
+    if (!optionBtn_->isEnabled() || optionBtn_->tag() == kOptionStateUnknown) return;
     optionBtn_->setEnabled(false);
     const bool removing = optionBtn_->tag() == 1;
     const UserModelPtr account = UserAccountManager::sharedUserAccountManager().account();

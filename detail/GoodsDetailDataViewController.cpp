@@ -187,6 +187,7 @@ void GoodsDetailDataViewController::viewWillAppear(bool animated) {
 
 void GoodsDetailDataViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
+    askForUnknownOptionState();
     configTitleViewForNavigationBar(*this, model_->goodsName().value_or(""), model_->getGoodsCodeString());
     std::weak_ptr<GoodsDetailDataViewController> weak = self();
     timer_.setup([weak] {
@@ -223,6 +224,7 @@ void GoodsDetailDataViewController::refreshTick() {
 }
 
 void GoodsDetailDataViewController::pullToRefresh() {
+    askForUnknownOptionState();
     if (kLineTypeControl->selectedSegmentIndex() == 0) viewModel_->loadMinuteLineCommand().execute();
     viewModel_->loadDynamicStockCommand().execute();
     if (isBK_ || isZS_) viewModel_->loadStockTableDataCommand().execute();

@@ -30,6 +30,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,9 +151,13 @@ private:
     void selectChartSegment(long tab);
     void subscribeResults();
     void endRefreshing();
-    void setOptionState(bool watched);
+    // None: the login's watchlist is not known yet.
+    void setOptionState(std::optional<bool> watched);
     // The watchlist state as the store holds it for the login in force.
     void readOptionState();
+    // Asks the store for the member's watchlist again when its load failed: the page needs it to
+    // say whether the security is in it.
+    void askForUnknownOptionState();
     int selectedInfoTab() const;
     bool currentListIsEmpty();
 

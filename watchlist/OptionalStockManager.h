@@ -32,6 +32,8 @@ public:
     // 持仓 with the holdings changes still on their way applied: what a holdings editor shows.
     GoodsModelList getChiCangStocksAsEdited() const { return viewModel_->getChiCangStocksAsEdited(); }
     bool isExistInAllOptionalStocks(const GoodsModelPtr& stock, const std::string& type) const;
+    // Whether the lists of the login in force are known (a member's not before its load answers).
+    const Observable<bool>& optionalStocksKnown() const { return viewModel_->listsKnown(); }
 
     Signal<std::string> addOptionalStock(const GoodsModelPtr& stock);
     Signal<std::string> addOptionalStock(const GoodsModelPtr& stock, const std::string& type);

@@ -108,6 +108,7 @@ void OptionalStockManagerViewModel::accountChanged() {
     pendingHoldings_.clear();
     localOptionalStocks_.clear();
     optionalStockTypes_.clear();
+    listsKnown_.set(false);
     loadOptionalStocks();
 }
 
@@ -115,6 +116,7 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
     loadFailed_ = false;
     if (!isMember()) {
         getLocalOptionalStocks();
+        listsKnown_.set(true);
         return;
     }
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
@@ -135,13 +137,15 @@ void OptionalStockManagerViewModel::loadOptionalStocks() {
                     auto types = readOptionalStockTypes(reply.msgData());
                     if (!types) {
                         self->loadFailed_ = true;
+                        self->listsKnown_.set(false);
                         return Unit{};
                     }
                     // The book as the server holds it: the outcome of every change tried before.
                     self->changes_.readAt(mark);
-                    if (types->empty()) return Unit{};
-                    self->optionalStockTypes_ = std::move(*types);
-                    NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
+                    const bool empty = types->empty();
+                    if (!empty) self->optionalStockTypes_ = std::move(*types);
+                    self->listsKnown_.set(true);
+                    if (!empty) NotificationCenter::defaultCenter().post(kOptionalViewReFreshNotification, self.get());
                     return Unit{};
                 });
         })

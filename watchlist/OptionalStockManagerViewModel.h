@@ -50,9 +50,13 @@ public:
 
     // Member: sends the load (4600); guest: reads the guest list.
     void loadOptionalStocks();
-    // Loads again when the member's last load failed (a screen that shows the watchlist calls it).
+    // Loads again when the member's last load failed (a screen that shows the watchlist, or whether
+    // a stock is in it, calls it).
     void reloadIfLoadFailed();
     bool lastLoadFailed() const { return loadFailed_; }
+    // Whether the lists of the login in force are known: a guest's always, a member's once a load
+    // has answered since the login (until then, or after a refused load, they are not).
+    const Observable<bool>& listsKnown() const { return listsKnown_; }
     // Whether a member's request is still out or waiting its turn.
     bool hasRequestsInFlight() const { return !requests_.isIdle(); }
 
@@ -108,6 +112,7 @@ private:
     // Counts account changes; a reply for an older account is not applied.
     std::uint64_t accountGeneration_ = 0;
     bool loadFailed_ = false;
+    Observable<bool> listsKnown_{true};
     // Counts loads asked for; a load still waiting when a later one is asked for is not sent.
     std::uint64_t loadRequests_ = 0;
     // The holdings changes sent or waiting, by ticket, in the order asked for.

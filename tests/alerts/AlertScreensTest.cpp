@@ -34,6 +34,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace zt::test {
@@ -231,6 +233,75 @@ TEST_F(AlertScreensTest, EveryAlertScreenOnEveryScreenClass) {
         settle();
         writeWindowPNG(*window, "message-centre-hints");
     }
+}
+
+// The alert list learns today's alerts itself: with the message centre never opened, each row shows
+// its stock's latest alert of today as the server lists them. Today's alerts refused, the rows come
+// all the same, with the times recorded so far; held while the member logs out and another logs in,
+// they are recorded for nobody.
+TEST_F(AlertScreensTest, TheAlertListLearnsTodaysAlertsItself) {
+    auto& store = WarnSettingManager::sharedManager();
+    auto reload = [&] {
+        store.resetWarnData();  // no time recorded yet
+        bool loaded = false;
+        store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(reload());
+    const std::string token = UserAccountManager::sharedUserAccountManager().account()->token();
+    // Each stock's latest alert of the server's day, as the list writes it (the application's
+    // calendar is the machine's).
+    std::map<std::string, std::string> latest, fired, none;
+    const json today = server().alerts().todaysAlerts({{"token", token}, {"size", 100}});
+    for (const auto& item : today["data"]) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%08d%06d", item["date"].get<int>(), item["time"].get<int>());
+        auto& time = latest[std::to_string(item["stock"].get<std::uint32_t>())];
+        time = std::max(time, std::string(text));
+    }
+    for (const auto& [stock, time] : latest) fired[stock] = WarningListViewModel::timeString(time);
+    ASSERT_EQ(fired.size(), 2u);
+    for (const auto& [stock, time] : fired) none[stock] = "--";
+
+    auto& navigation = open(DeviceProfile::base());
+    std::shared_ptr<WarningListViewController> list;
+    auto show = [&] {
+        list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+        navigation.setViewControllers({list}, false);
+    };
+    // The time column of every row as drawn, by stock, once the list has loaded.
+    auto shown = [&] {
+        std::map<std::string, std::string> times;
+        EXPECT_TRUE(waitFor([&] {
+            return !list->listViewModel()->loadWarningDataCommand().isExecuting() && !list->listViewModel()->warningStocks().empty();
+        }));
+        settle();
+        const auto& rows = list->listViewModel()->warningStocks();
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (auto cell = std::dynamic_pointer_cast<WarningTableViewCell>(list->tableView()->cellForRow({0, static_cast<int>(row)})))
+                times[rows[row].goodsId] = cell->timeLabel->text();
+        return times;
+    };
+    server().faults().set(7200, server::Fault{.refuse = true});
+    show();
+    EXPECT_EQ(shown(), none) << "today's alerts refused";
+    server().faults().clearAll();
+    show();
+    EXPECT_EQ(shown(), fired);
+    writeWindowPNG(*window, "alert-list-today");
+
+    ASSERT_NO_FATAL_FAILURE(reload());
+    auto next = memberOnServer("13911112222", "xyz789", 5);
+    server().faults().set(7200, server::Fault{.hold = true});
+    const auto asked = server().journal().entriesFor(7200).size();
+    show();
+    ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(7200).size() > asked && !store.hasRequestsInFlight(); }));
+    setCurrentAccount(next);  // the settings screen's logout, then the next login
+    store.resetWarnData();
+    server().faults().clearAll();
+    ASSERT_TRUE(waitFor([&] { return !list->listViewModel()->loadWarningDataCommand().isExecuting(); }));
+    settle();
+    EXPECT_TRUE(store.warnTimeDic().empty()) << "the member's alerts recorded for the next member";
 }
 
 // The alert list's rows: a dashed B4Color line under each (no solid separator), and a swipe that

@@ -8,7 +8,9 @@
 
 #include "AppTestSupport.h"
 #include "../server/PriceMoves.h"
+#include "../ui/TouchDriver.h"
 
+#include "account/AccountSession.h"
 #include "account/LoginViewModel.h"
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
@@ -19,6 +21,7 @@
 #include "alerts/WarnSettingViewController.h"
 #include "alerts/WarningListViewController.h"
 #include "app/Application.h"
+#include "app/DrawerNavigationController.h"
 #include "app/MenuViewController.h"
 #include "clients/PushClient.h"
 #include "foundation/MainLoop.h"
@@ -74,22 +77,56 @@ protected:
         auto move = server::test::firstMove(*server_, rising, skip);
         EXPECT_TRUE(move);
         if (!move) return {};
+        setPriceOfMove(*move, shootIt);
+        return *move;
+    }
+    // Sets in the editor the price alert of the move's stock at the price it moves to; nothing
+    // fires at the save.
+    void setPriceOfMove(const server::test::PriceMove& move, bool shootIt = false) {
         const size_t firedBefore = firedToday();
         auto& navigation = centreStack();
-        showWarnSetting(*navigation.viewControllers().front(), move->stock->id);
+        showWarnSetting(*navigation.viewControllers().front(), move.stock->id);
         settle();
         auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
-        EXPECT_TRUE(editor);
-        if (!editor) return *move;
+        ASSERT_TRUE(editor);
         EXPECT_TRUE(waitFor([&] { return !editor->viewModel()->curPrice().empty() && editor->viewModel()->model(); }));
         settle();
         if (shootIt) shoot("alert-editor");
-        EXPECT_EQ(editor->viewModel()->curPrice(), server::test::PriceMove::text(move->before));
-        editor->setValueText(0, server::test::PriceMove::text(move->after));
+        EXPECT_EQ(editor->viewModel()->curPrice(), server::test::PriceMove::text(move.before));
+        editor->setValueText(0, server::test::PriceMove::text(move.after));
         editor->onBackEvent();
         EXPECT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("设置成功"); }));
         EXPECT_EQ(firedToday(), firedBefore) << "nothing fires at the save";
-        return *move;
+    }
+    // The alert list, opened by a finger on the side menu's "预警设置", once its rows are loaded.
+    std::shared_ptr<WarningListViewController> openAlertListFromTheMenu() {
+        auto& drawer = *delegate_->drawerController();
+        drawer.openDrawerSide(DrawerSide::Left, true);
+        settle();
+        Button* entry = nullptr;
+        for (const auto& view : menu().view()->subviews())
+            if (auto* button = dynamic_cast<Button*>(view.get()); button && button->currentTitle() == "预警设置") entry = button;
+        EXPECT_TRUE(entry);
+        if (!entry) return nullptr;
+        TouchDriver(*delegate_->window()).tap(*entry);
+        settle();
+        auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+        auto list = navigation ? std::dynamic_pointer_cast<WarningListViewController>(navigation->viewControllers().front()) : nullptr;
+        EXPECT_TRUE(list);
+        if (!list) return nullptr;
+        EXPECT_TRUE(waitFor([&] { return !list->listViewModel()->loadWarningDataCommand().isExecuting() && !list->listViewModel()->warningStocks().empty(); }));
+        settle();
+        return list;
+    }
+    // The time column of the list's row of `stock`, as drawn ("" when the stock has no row).
+    static std::string shownTime(WarningListViewController& list, uint32_t stock) {
+        const auto& rows = list.listViewModel()->warningStocks();
+        for (size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row].goodsId != std::to_string(stock)) continue;
+            auto cell = std::dynamic_pointer_cast<WarningTableViewCell>(list.tableView()->cellForRow({0, static_cast<int>(row)}));
+            return cell ? cell->timeLabel->text() : std::string();
+        }
+        return std::string();
     }
     // The price gets there: the server's clock steps to the move and its engine runs.
     void priceGetsThere(const server::test::PriceMove& move) {
@@ -224,6 +261,63 @@ TEST_F(AlertsFlowTest, APriceTheLatestMovesToReachesTheToastTheBadgesTheCentreAn
     EXPECT_EQ(kept["data"].size(), 3u);
     EXPECT_EQ(restarted.alerts().todaysAlerts({{"token", token}})["data"].size(), 3u);
     EXPECT_EQ(restarted.alerts().evaluateAll(), 0) << "each fired once that day";
+}
+
+// An alert pushed while the message centre stays closed: the alert list shows its time all the
+// same, the list being the first screen to show it. Another alert of the same stock fires later
+// and is pushed; the application and the server restart on their stores, and the list opened from
+// the menu shows the later time, not the one it recorded before.
+TEST_F(AlertsFlowTest, TheAlertListShowsAnAlertPushedWhileTheCentreStaysClosedAlsoAfterARestart) {
+    bool loggedIn = false;
+    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { loggedIn = true; }, [](const Error&) {});
+    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
+    ASSERT_TRUE(waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; }));
+    auto pushed = [&](const server::test::PriceMove& move) {
+        const std::string text = move.stock->name + "(" + code(*move.stock) + ") 最新价达到 " + server::test::PriceMove::text(move.after);
+        return waitFor([&] { return toastText() == std::optional<std::string>(text); });
+    };
+
+    const auto first = setPriceItMovesTo(false, {});
+    ASSERT_TRUE(first.stock);
+    priceGetsThere(first);
+    ASSERT_TRUE(pushed(first)) << toastText().value_or("no toast");
+    settle(std::chrono::seconds(3));
+    auto list = openAlertListFromTheMenu();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(shownTime(*list, first.stock->id), "今天 " + timeOf(first));
+    shoot("alert-list-pushed");
+
+    // The stock moves on; an alert at its next price fires minutes later and is pushed.
+    const auto second = server::test::nextMove(*server_, *first.stock);
+    ASSERT_TRUE(second);
+    ASSERT_GT(second->at, first.at);
+    ASSERT_NO_FATAL_FAILURE(setPriceOfMove(*second));
+    priceGetsThere(*second);
+    ASSERT_TRUE(pushed(*second)) << toastText().value_or("no toast");
+    settle(std::chrono::seconds(3));
+
+    // Both restart on their stores, the server's clock where it was.
+    const uint32_t stock = first.stock->id;  // the market goes with the server
+    const std::string fired = "今天 " + timeOf(*second);
+    delegate_.reset();
+    PushClient::shared().disconnect();
+    // A new process is a guest until the stored member's renewal answers.
+    setCurrentAccount(UserModel::guest());
+    MainLoop::shared().drain();
+    auto options = server::ServerOptions{};
+    options.frozenAt = server_->clock().now();
+    options.stateDir = root_ / "server-state";
+    server_->stop();
+    server_.reset();
+    startServer(options);
+    launch();
+    ASSERT_TRUE(waitForMainTabBar());
+    ASSERT_TRUE(waitFor([] { return UserAccountManager::sharedUserAccountManager().didLogin(); }));
+    settle();
+    list = openAlertListFromTheMenu();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(shownTime(*list, stock), fired);
 }
 
 }  // namespace

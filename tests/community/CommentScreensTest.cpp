@@ -365,11 +365,11 @@ protected:
             window->tap(cell->convertPoint({cell->bounds().width() - 4, cell->bounds().midY()}, nullptr));
             window->render();
         }
-        // The thread dragged by the comment, which puts the input bar away.
-        void dragByTheComment(TouchDriver& finger) {
-            auto row = screen->tableView()->cellForRow({0, 0});
-            ASSERT_TRUE(row);
-            const Point from = row->convertPoint({row->bounds().midX(), row->bounds().midY()}, nullptr);
+        // The thread dragged down by the row at its top (the comment, or the reply that shows there
+        // once the thread has moved up above the bar), which puts the input bar away.
+        void dragTheThread(TouchDriver& finger) {
+            auto& table = *screen->tableView();
+            const Point from = table.convertPoint({table.bounds().midX(), table.contentOffset().y + 20}, nullptr);
             finger.drag(from, {from.x, from.y + 60});
             finger.settle();
             window->render();
@@ -577,7 +577,7 @@ TEST_F(ThreadScreenTest, ARefusedOrFailedReplyComesBackWithTheBarEveryWayItShows
         EXPECT_TRUE(bar.isHidden());
         EXPECT_EQ(thread.replies().size(), 4u);
 
-        auto hideBar = [&] { thread.dragByTheComment(finger); };
+        auto hideBar = [&] { thread.dragTheThread(finger); };
         auto expectDraft = [&](const std::string& way) {
             thread.window->render();
             EXPECT_FALSE(bar.isHidden()) << way;
@@ -835,7 +835,7 @@ TEST_F(ThreadScreenTest, ADraftKeepsItsAddresseeEveryWayTheBarComesBackAndShowsW
     EXPECT_EQ(toast->detailLabel().text(), server::CommunityService::kTooManyThisMinute);
     ASSERT_TRUE(bar.isHidden());
 
-    auto hideBar = [&] { thread.dragByTheComment(finger); };
+    auto hideBar = [&] { thread.dragTheThread(finger); };
     auto expectDraft = [&](const std::string& way) {
         thread.clock.advance(std::chrono::milliseconds(400));  // the keyboard has come up
         const Bitmap& drawn = thread.window->render();
@@ -884,6 +884,49 @@ TEST_F(ThreadScreenTest, ADraftKeepsItsAddresseeEveryWayTheBarComesBackAndShowsW
     EXPECT_EQ(bar.textView()->text(), "");
     EXPECT_EQ(model.replyDstId(), std::optional<std::int64_t>(other->srcUsrid()));
     EXPECT_TRUE(bar.addresseeLabel()->superview()->isHidden());
+}
+
+// With the keyboard up and a draft in the bar, the rows above the bar stay in sight: the thread's
+// last reply lies whole between the navigation bar and the strip that names whom the draft answers,
+// on every class, and the thread scrolls no further than that reply.
+TEST_F(ThreadScreenTest, TheRowsAboveTheBarStayInSightWithTheKeyboardUp) {
+    login("token-b", 5002);
+    auto comment = commentWith(22000002, 4);
+    for (const auto& profile : kScreens) {
+        SCOPED_TRACE(profile.name);
+        Thread thread(profile, comment, true);
+        ASSERT_TRUE(thread.loaded());
+        auto& bar = *thread.screen->keyboardView();
+        auto& table = *thread.screen->tableView();
+        TouchDriver finger(*thread.window);
+        const int last = table.numberOfRows(1) - 1;
+        thread.tapRow({0, 0});
+        finger.type("楼主说得对");
+        thread.clock.advance(std::chrono::milliseconds(400));  // the keyboard has come up
+        thread.window->render();
+        ASSERT_GT(thread.screen->bottomConstraint(), 0) << "no keyboard";
+        const auto& strip = *bar.addresseeLabel()->superview();
+        ASSERT_FALSE(strip.isHidden());
+        const Rect stripShown = strip.convertRect(strip.bounds(), nullptr);
+        const Rect row = table.convertRect(table.rectForRow({1, last}), nullptr);
+        const Rect tableShown = table.convertRect(table.bounds(), nullptr);
+        EXPECT_LE(row.maxY(), stripShown.minY() + 0.5) << "the strip hides the last reply";
+        EXPECT_GE(row.minY(), tableShown.minY() - 0.5) << "the last reply went up under the navigation bar";
+        expectLayoutPasses(*thread.window, "comment-thread-keyboard");
+        writeWindowPNG(*thread.window, "comment-thread-keyboard");
+
+        // The thread dragged down by its last reply puts the bar and the keyboard away: the rows
+        // come down again, the whole thread in sight with nothing left under the bar's place.
+        const Point from = row.center();
+        finger.drag(from, {from.x, from.y + 60});
+        finger.settle();
+        thread.clock.advance(std::chrono::milliseconds(400));
+        thread.window->render();
+        ASSERT_TRUE(bar.isHidden());
+        EXPECT_EQ(table.contentInset().bottom, 0);
+        EXPECT_EQ(table.contentOffset().y, 0);
+        EXPECT_LE(table.convertRect(table.rectForRow({1, last}), nullptr).maxY(), tableShown.maxY());
+    }
 }
 
 // One's own reply deleted from the menu, the deletion's answer lost after the server deleted it:

@@ -94,7 +94,30 @@ protected:
         return overlay->label().text().empty() ? overlay->detailLabel().text() : overlay->label().text();
     }
 
+    // The member logged in with its watchlist loaded and without 600000 (a change refused after the
+    // server took it may have left it there), and a change of the watchlist made on another screen
+    // (a new category) held by the server until its switch is next set or cleared: the store's next
+    // requests wait behind it.
+    void memberWithAChangeHeld() {
+        auto& store = OptionalStockManager::sharedOptionalStockManager();
+        auto quiet = [&] { return waitFor([&] { MainLoop::shared().drain(); return !store.viewModel()->hasRequestsInFlight(); }); };
+        loginMember();
+        ASSERT_TRUE(quiet());
+        if (store.isExistInAllOptionalStocks(goods(600000), "所有自选")) {
+            store.deleteOptionalStock(goods(600000)).subscribe([](const std::string&) {}, [](const Error&) {});
+            ASSERT_TRUE(quiet());
+            ASSERT_FALSE(store.isExistInAllOptionalStocks(goods(600000), "所有自选"));
+        }
+        server().faults().set(kServiceOptionalStockType, server::Fault{.hold = true});
+        const auto changes = count(kServiceOptionalStockType);
+        store.alterOptionalStockType("短线" + std::to_string(++categories), kTypeOperationAdd, std::nullopt)
+            .subscribe([](const std::string&) {}, [](const Error&) {});
+        ASSERT_TRUE(waitFor([&] { return count(kServiceOptionalStockType) > changes; }));
+        MainLoop::shared().drain();
+    }
+
     std::shared_ptr<GoodsDetailPageViewController> pager;
+    int categories = 0;
 };
 
 TEST_F(DetailPageTest, TimerTicksByTabKindAndCover) {
@@ -618,24 +641,22 @@ TEST_F(DetailPageTest, AfterALostWatchlistChangeThePageShowsTheServersWatchlistA
 }
 
 // The bottom bar's buttons while their store's request is held: the watchlist button's change waits
-// behind the login's load (4600), the alert button's limit check behind the alert store's load
-// (4800). The window's loading hub shows from the tap until the store has answered.
+// behind another screen's change (4000), the alert button's limit check behind the alert store's
+// load (4800). The window's loading hub shows from the tap until the store has answered.
 TEST_F(DetailPageTest, TheBottomButtonsShowTheHubWhileTheirStoreIsBusy) {
     auto hub = [&] { return test::loadingHub(*window) != nullptr; };
     auto page = openPage({600000});
     ASSERT_TRUE(page);
     test::TouchDriver finger(*window);
 
-    server().faults().set(kServiceOptionalStocks, server::Fault{.delay = std::chrono::milliseconds(2000)});
-    const auto loads = count(kServiceOptionalStocks);
-    loginMember();  // the account change sends the watchlist's load, held
-    ASSERT_TRUE(waitFor([&] { return count(kServiceOptionalStocks) > loads; }));
+    ASSERT_NO_FATAL_FAILURE(memberWithAChangeHeld());
     auto& button = *page->optionBtn();
     ASSERT_EQ(button.tag(), 0);
     finger.tap(button);
     MainLoop::shared().drain();
     ASSERT_TRUE(OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight());
     EXPECT_TRUE(hub()) << "the watchlist button shows nothing while its change waits";
+    server().faults().clear(kServiceOptionalStockType);
     ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && toast(); }));
     server().faults().clearAll();
     EXPECT_EQ(toast(), "添加自选成功");
@@ -684,6 +705,10 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
     constexpr auto kHeld = std::chrono::milliseconds(3000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The page of a member's watchlist shows what that watchlist held when the page read it.
+        if (c.button == Button::Watchlist) {
+            ASSERT_NO_FATAL_FAILURE(memberWithAChangeHeld());
+        }
         auto page = openPage({600000});
         ASSERT_TRUE(page);
         test::TouchDriver finger(*window);
@@ -691,10 +716,7 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
         bool loaded = false;
         if (c.button == Button::Watchlist) {
             if (c.refused) server().faults().set(kServiceOptionalStockAdd, server::Fault{.refuse = true});
-            server().faults().set(kServiceOptionalStocks, server::Fault{.delay = kHeld});
-            const auto loads = count(kServiceOptionalStocks);
-            loginMember();  // the account change sends the watchlist's load, held
-            ASSERT_TRUE(waitFor([&] { return count(kServiceOptionalStocks) > loads; }));
+            ASSERT_EQ(page->optionBtn()->currentTitle(), "添加自选");
             finger.tap(*page->optionBtn());
         } else {
             loginMember();
@@ -712,6 +734,7 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
         EXPECT_FALSE(test::loadingHub(*window)) << "the hub stayed over the screen below";
         if (c.button == Button::Watchlist) {
             ASSERT_TRUE(OptionalStockManager::sharedOptionalStockManager().viewModel()->hasRequestsInFlight()) << "answered before back";
+            server().faults().clear(kServiceOptionalStockType);  // the other screen's change answers
             ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return toast() == std::optional<std::string>(c.toast); }))
                 << "no toast after leaving: " << toast().value_or("(none)");
             EXPECT_EQ(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(goods(600000), "所有自选"), !c.refused);
@@ -963,6 +986,90 @@ TEST_F(DetailPageTest, LandscapeFromATapOnTheChartHasItsIndicatorsAtTheRightEdge
     }
 }
 
+// A member whose watchlist load is refused at the login opens the page of a stock it watches: the
+// watchlist button claims neither state while the watchlist is not known (no title, no image, a tap
+// sends nothing), the page asks for the watchlist again when it shows and when pulled, and once a
+// load answers the button says "删除自选".
+TEST_F(DetailPageTest, TheWatchlistButtonSaysNothingUntilTheMembersWatchlistIsKnown) {
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    auto& accounts = UserAccountManager::sharedUserAccountManager();
+    auto quiet = [&] {
+        return waitFor([&] {
+            MainLoop::shared().drain();
+            return !store.viewModel()->hasRequestsInFlight();
+        });
+    };
+    // The member watches 600000: the server holds it.
+    loginMember();
+    ASSERT_TRUE(quiet());
+    bool added = false;
+    store.addOptionalStock(goods(600000)).subscribe([&](const std::string&) { added = true; }, [](const Error&) {});
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return added; }));
+    accounts.logout();
+    ASSERT_TRUE(quiet());
+
+    // Logged in again, the load refused.
+    server().faults().set(kServiceOptionalStocks, server::Fault{.refuse = true});
+    loginMember();
+    ASSERT_TRUE(quiet());
+    ASSERT_TRUE(store.viewModel()->lastLoadFailed());
+
+    const auto loads = count(kServiceOptionalStocks);
+    auto page = openPage({600000});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(count(kServiceOptionalStocks), loads + 1) << "the page asks for the watchlist when it shows";
+    auto& button = *page->optionBtn();
+    // Whether anything but the bar's background is drawn over the button's half of the bar (the
+    // divider at its left edge left out).
+    auto inked = [&] {
+        const Bitmap& shot = window->render();
+        const Rect area = button.convertRect(button.bounds(), nullptr);
+        const Color ground = B3Color();
+        for (double y = area.minY() + 1; y < area.maxY() - 1; y += 0.5)
+            for (double x = area.minX() + 2; x < area.maxX() - 1; x += 0.5) {
+                const Color c = shot.colorAt({x, y});
+                if (std::abs(c.r - ground.r) + std::abs(c.g - ground.g) + std::abs(c.b - ground.b) > 0.15) return true;
+            }
+        return false;
+    };
+    test::TouchDriver finger(*window);
+    auto expectNothingClaimed = [&](const char* when) {
+        EXPECT_EQ(button.currentTitle(), "") << when;
+        EXPECT_FALSE(button.currentImage()) << when;
+        EXPECT_FALSE(inked()) << when;
+        const auto adds = count(kServiceOptionalStockAdd), deletes = count(kServiceOptionalStockDelete);
+        finger.tap(button);
+        ASSERT_TRUE(quiet());
+        EXPECT_EQ(count(kServiceOptionalStockAdd), adds) << when;
+        EXPECT_EQ(count(kServiceOptionalStockDelete), deletes) << when;
+        EXPECT_FALSE(test::loadingHub(*window)) << when;
+    };
+    expectNothingClaimed("the page's load refused");
+
+    // Pulled, with the load held: asked again, and still nothing claimed while it is out.
+    server().faults().set(kServiceOptionalStocks, server::Fault{.hold = true});
+    const Point from = page->stockView->convertPointToWindow(page->stockView->bounds().center());
+    finger.drag(from, {from.x, from.y + 200});
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return count(kServiceOptionalStocks) == loads + 2; }))
+        << "the pull asks for the watchlist";
+    settle();
+    EXPECT_EQ(button.currentTitle(), "");
+    EXPECT_FALSE(inked());
+
+    server().faults().clearAll();
+    ASSERT_TRUE(quiet());
+    settle();
+    EXPECT_EQ(button.currentTitle(), "删除自选");
+    EXPECT_EQ(button.tag(), 1);
+    EXPECT_TRUE(inked());
+    finger.tap(button);
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && toast() == std::optional<std::string>("删除自选成功"); }));
+    EXPECT_EQ(button.currentTitle(), "添加自选");
+    EXPECT_FALSE(store.isExistInAllOptionalStocks(goods(600000), "所有自选"));
+    settle(std::chrono::seconds(3));
+}
+
 // A stock page open while its user logs in from it, logs out and in again: the watchlist button
 // shows whether the stock is in the watchlist of the login in force, whenever that login's lists
 // come, and a change answered for a login that has gone since leaves it so.
@@ -976,10 +1083,11 @@ TEST_F(DetailPageTest, TheWatchlistButtonFollowsTheLoginInForce) {
     auto& button = *page->optionBtn();
     auto& store = OptionalStockManager::sharedOptionalStockManager();
     auto& accounts = UserAccountManager::sharedUserAccountManager();
-    // The button's title, and its state to match.
+    // The button's title, and its state to match (none while the login's watchlist is not known).
     auto shown = [&] {
-        EXPECT_EQ(button.tag(), button.currentTitle() == "删除自选" ? 1 : 0);
-        return button.currentTitle();
+        const std::string title = button.currentTitle();
+        EXPECT_EQ(button.tag(), title == "删除自选" ? 1 : title == "添加自选" ? 0 : -1) << title;
+        return title;
     };
     // Waits until nothing of the watchlist's is out and the page is at rest.
     auto settled = [&] {
@@ -1052,9 +1160,10 @@ TEST_F(DetailPageTest, TheWatchlistButtonFollowsTheLoginInForce) {
     tapButton();
     ASSERT_EQ(shown(), "添加自选");
 
-    // In again, the member's load held: nothing of the member's yet, then the stock.
+    // In again, the member's load held: nothing claimed while the member's watchlist is not known,
+    // then the stock.
     ASSERT_NO_FATAL_FAILURE(holding(kServiceOptionalStocks, logInFromThePage));
-    EXPECT_EQ(shown(), "添加自选");
+    EXPECT_EQ(shown(), "");
     release();
     EXPECT_EQ(shown(), "删除自选") << "the member's watchlist came without the page";
 
