@@ -760,7 +760,7 @@ TEST_F(ThreadScreenTest, AReplyTriedAgainAfterItsAddresseesReplyWentIsAnsweredAs
     };
 
     TouchDriver finger(*thread.window);
-    thread.dragByTheComment(finger);  // the bar away, so that the row is in reach
+    thread.dragTheThread(finger);  // the bar away, so that the row is in reach
     thread.tapRow({1, static_cast<int>(row - replies.begin())});
     ASSERT_EQ(model.replyDstId(), std::optional<std::int64_t>(5001));
     finger.type("回甲一句");
