@@ -21,8 +21,12 @@ unsigned randomNumber() {
 
 }  // namespace
 
-ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now, std::string countKey)
-    : console_(std::move(console)), now_(std::move(now)), hashKey_(countKey.empty() ? randomSecret(16) : std::move(countKey)) {}
+ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now, std::string countKey, ResetCodeRecords records)
+    : console_(std::move(console)),
+      now_(std::move(now)),
+      hashKey_(countKey.empty() ? randomSecret(16) : std::move(countKey)),
+      numbers_(records.numbers),
+      networks_(records.networks) {}
 
 bool ResetCodes::roomFor(DayCount& count, TimePoint now, size_t limit) {
     if (count.count == 0 || now - count.since >= kDay) count = {now, 0};

@@ -44,6 +44,12 @@
 
 namespace zt::server {
 
+// How many numbers' and networks' records ResetCodes keeps.
+struct ResetCodeRecords {
+    size_t numbers = 50000;
+    size_t networks = 20000;
+};
+
 class ResetCodes {
 public:
     static constexpr int kDigits = 6;
@@ -54,8 +60,8 @@ public:
     static constexpr size_t kSendsPerNetwork = 3;
     static constexpr size_t kNumbersPerNetwork = 16;
     static constexpr size_t kNumbersPerAddress = 4;
-    static constexpr size_t kNumbersKept = 50000;
-    static constexpr size_t kNetworksKept = 20000;
+    static constexpr size_t kNumbersKept = ResetCodeRecords{}.numbers;
+    static constexpr size_t kNetworksKept = ResetCodeRecords{}.networks;
     static constexpr size_t kMissSlots = 1 << 16;
     static constexpr size_t kFormValueSize = 32;  // hexadecimal digits
 
@@ -74,7 +80,7 @@ public:
     };
 
     // `countKey`: the secret of the hashes the counts keep (a fresh random one unless given).
-    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now, std::string countKey = {});
+    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now, std::string countKey = {}, ResetCodeRecords records = {});
     // Counts a request of a code for `mobile`, and sends one when the number has an account; the
     // form's value, or none when the codes `asker` may ask for today are used up.
     std::optional<std::string> send(const std::string& mobile, const Asker& asker, bool hasAccount);
@@ -134,8 +140,8 @@ private:
     LimitClock now_;
     const std::string hashKey_;
     std::mutex mutex_;
-    KeptByUse<Number> numbers_{kNumbersKept};
-    KeptByUse<NetworkAsks> networks_{kNetworksKept};
+    KeptByUse<Number> numbers_;
+    KeptByUse<NetworkAsks> networks_;
     std::vector<DayCount> missesWithoutCode_;  // by hash of the number and a form's value; made at the first use
 };
 
