@@ -104,7 +104,7 @@ QuoteServer::QuoteServer(ServerOptions options)
       users_(stateStore_, options_.passwordHashIterations, TokenPolicy{options_.tokenLifetime, [this] { return clock_.now(); }}),
       resetCodes_(options_.console ? options_.console
                                    : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); },
-                  [this] { return clock_.now(); }) {
+                  [this] { return clock_.now(); }, {}, options_.resetCodeRecords) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());

@@ -55,6 +55,7 @@ struct ServerOptions {
     std::string pushOperatorKey;        // the key that lets an operator send pushes over HTTP; empty: none may
     PushLimits pushLimits;              // the devices the push channel keeps for nobody in particular
     std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);  // of a login token, from its issue
+    ResetCodeRecords resetCodeRecords;  // the numbers and networks whose reset codes' day is kept
     // The indices' and sectors' days that the longest chart reaches are made in the background from
     // the start, so that the first chart of one is quick (the program does; a test need not).
     bool prepareChartHistory = false;

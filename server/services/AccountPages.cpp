@@ -151,12 +151,21 @@ PageAnswer resetCodeForm(const std::string& deviceKey, const std::string& mobile
                          error.empty() ? paragraph("验证码已发送至 " + mobile + "，请输入验证码和新密码。") : paragraph(error, true), failed);
 }
 
-// No new code today: the codes sent before still reached the number's phone, and the latest of
-// them resets while it lives.
-PageAnswer resetCodesUsedUp(const std::string& deviceKey, const std::string& mobile, const std::string& latestForm) {
-    return resetCodePage(deviceKey, mobile, latestForm,
-                         paragraph("今日获取验证码次数已达上限，请明天再试", true) + paragraph("已收到的最新一条验证码仍可用于重置密码。"),
-                         true);
+constexpr const char* kCodesUsedUp = "今日获取验证码次数已达上限，请明天再试";
+
+// No new code today: the codes sent within the day still reached the number's phone, and the latest
+// of them resets while it lives; when none was sent, the number's form with the refusal.
+PageAnswer resetCodesUsedUp(const std::string& deviceKey, const std::string& mobile, const std::optional<std::string>& latestForm) {
+    if (!latestForm) return resetMobileForm(deviceKey, mobile, kCodesUsedUp, true);
+    return resetCodePage(deviceKey, mobile, *latestForm, paragraph(kCodesUsedUp, true) + paragraph("已收到的最新一条验证码仍可用于重置密码。"), true);
+}
+
+// Who asks for a code or tries one: the page's device key makes it the owner's when it is a valid
+// key of the number's account.
+ResetCodes::Asker resetAsker(UserStore& users, const std::optional<UserRecord>& account, const std::string& deviceKey,
+                             const HttpRequest& request) {
+    const auto keyOwner = !account || deviceKey.empty() ? std::nullopt : users.deviceKeyOwner(deviceKey);
+    return {request.network, keyOwner && *keyOwner == account->id, request.peer, request.widePrefix};
 }
 
 }  // namespace
@@ -214,9 +223,7 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
         // Only the owner gets a code, but every number is counted and answered alike: the page
         // does not tell whether the number has an account.
         const auto account = users.findByName(mobile);
-        const auto keyOwner = deviceKey.empty() ? std::nullopt : users.deviceKeyOwner(deviceKey);
-        const ResetCodes::Asker asker{request.network, account && keyOwner && *keyOwner == account->id, request.peer};
-        auto formValue = codes.send(mobile, asker, account.has_value());
+        auto formValue = codes.send(mobile, resetAsker(users, account, deviceKey, request), account.has_value());
         if (!formValue) return resetCodesUsedUp(deviceKey, mobile, codes.latestCodeForm(mobile));
         return resetCodeForm(deviceKey, mobile, *formValue);
     }
@@ -232,7 +239,7 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
     if (auto account = attempt.taken() ? users.findByName(mobile) : std::nullopt; account && users.passwordStands(account->id, *attempt.taken()))
         return passwordReset(mobile, password);
     if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
-    switch (codes.take(mobile, formValue, values.value("code"))) {
+    switch (codes.take(mobile, formValue, values.value("code"), resetAsker(users, users.findByName(mobile), deviceKey, request))) {
     case ResetCodes::Check::Wrong:
         return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
     case ResetCodes::Check::Void:

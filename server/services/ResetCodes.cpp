@@ -21,8 +21,11 @@ unsigned randomNumber() {
 
 }  // namespace
 
-ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now, std::string countKey)
-    : console_(std::move(console)), now_(std::move(now)), hashKey_(countKey.empty() ? randomSecret(16) : std::move(countKey)) {}
+ResetCodes::ResetCodes(std::function<void(const std::string&)> console, LimitClock now, std::string countKey, ResetCodeRecords records)
+    : console_(std::move(console)),
+      now_(std::move(now)),
+      hashKey_(countKey.empty() ? randomSecret(16) : std::move(countKey)),
+      most_(records) {}
 
 bool ResetCodes::roomFor(DayCount& count, TimePoint now, size_t limit) {
     if (count.count == 0 || now - count.since >= kDay) count = {now, 0};
@@ -52,11 +55,11 @@ void ResetCodes::forgetOld(Number& number, TimePoint now) {
     std::erase_if(number.byNetwork, [&](const auto& sent) { return now - sent.second.since >= kDay; });
 }
 
-std::function<bool(const ResetCodes::Number&)> ResetCodes::holdsLiveCode(TimePoint now) {
-    return [now](const Number& number) {
-        return std::any_of(number.pending.begin(), number.pending.end(),
-                           [&](const Pending& each) { return !each.code.empty() && !each.isVoid && now - each.sentAt < kDay; });
-    };
+ResetCodes::Number& ResetCodes::asked(const std::string& mobile, TimePoint now) {
+    Number& number = numbers_.use(mobile);
+    forgetOld(number, now);
+    number.lastAsked = now;
+    return number;
 }
 
 bool ResetCodes::mayAsk(const Asker& asker, const std::string& mobile, TimePoint now) {
@@ -86,29 +89,33 @@ std::optional<std::string> ResetCodes::send(const std::string& mobile, const Ask
         std::lock_guard lock(mutex_);
         const auto now = now_();
         forgetOld(now);
-        // The owner's device takes its own share first; past it, it asks as anyone does.
+        // The owner's device takes its own share first, whatever records are kept; past it, it asks
+        // as anyone does.
         Number* number = nullptr;
         if (hasAccount && asker.ownersDevice) {
-            number = &numbers_.use(mobile, holdsLiveCode(now));
-            forgetOld(*number, now);
-            number->lastAsked = now;
-            if (roomFor(number->ownersDevices, now, kSendsKeptForOwner)) ++number->ownersDevices.count;
-            else number = nullptr;
+            Number& owners = asked(mobile, now);
+            if (roomFor(owners.ownersDevices, now, kSendsKeptForOwner)) {
+                ++owners.ownersDevices.count;
+                number = &owners;
+            }
         }
         if (!number) {
+            // A request that would need a record past those kept could not be counted: refused.
+            if ((!numbers_.peek(mobile) && numbers_.size() >= most_.numbers) ||
+                (!networks_.peek(asker.network) && networks_.size() >= most_.networks))
+                return std::nullopt;
             // A network that asked for its numbers of the day touches no other number's count.
             if (!mayAsk(asker, mobile, now)) return std::nullopt;
-            Number& asked = numbers_.use(mobile, holdsLiveCode(now));
-            forgetOld(asked, now);
-            asked.lastAsked = now;
-            if (!roomFor(asked.withoutKey, now, kSendsWithoutKey)) return std::nullopt;
-            DayCount& fromNetwork = sentFor(asked, asker.network);
+            Number& anyones = asked(mobile, now);
+            if (!roomFor(anyones.withoutKey, now, kSendsWithoutKey)) return std::nullopt;
+            DayCount& fromNetwork = sentFor(anyones, asker.network);
             if (!roomFor(fromNetwork, now, kSendsPerNetwork)) return std::nullopt;
-            ++asked.withoutKey.count;
+            ++anyones.withoutKey.count;
             ++fromNetwork.count;
-            number = &asked;
+            number = &anyones;
         }
         number->pending.push_back({formValue, hasAccount ? std::string(code) : std::string(), now});
+        number->lastSent = now;
         if (!hasAccount) return formValue;
     }
     // The stand-in for the text message: the server's console, never the page.
@@ -116,48 +123,61 @@ std::optional<std::string> ResetCodes::send(const std::string& mobile, const Ask
     return formValue;
 }
 
-std::string ResetCodes::latestCodeForm(const std::string& mobile) const {
+std::string ResetCodes::latestValue(const std::string& mobile) const {
     return keyedDigest(hashKey_, "latest code\n" + mobile).substr(0, kFormValueSize);
 }
 
-ResetCodes::Check ResetCodes::takeLatest(Number& number, const std::string& code) {
+std::optional<std::string> ResetCodes::latestCodeForm(const std::string& mobile) {
+    std::lock_guard lock(mutex_);
+    const Number* number = numbers_.peek(mobile);
+    if (!number || number->lastSent == TimePoint{} || now_() - number->lastSent >= kDay) return std::nullopt;
+    return latestValue(mobile);
+}
+
+ResetCodes::Check ResetCodes::takeLatest(Number& number, const Asker& asker, const std::string& code) {
     if (number.pending.empty()) return Check::Void;
     Pending& latest = number.pending.back();
-    if (latest.isVoid || latest.othersMisses >= static_cast<size_t>(kMissesPerCode)) return Check::Void;
+    auto& tries = latest.latestTries;
+    auto own = std::find_if(tries.begin(), tries.end(), [&](const LatestTries& each) {
+        return each.ownersDevice == asker.ownersDevice && (asker.ownersDevice || each.widePrefix == asker.widePrefix);
+    });
+    if (own == tries.end()) {
+        // A wide prefix past those that tried this code is not even checked: the guesses at one code
+        // stay bounded, however many wide prefixes strangers hold.
+        const auto others = std::count_if(tries.begin(), tries.end(), [](const LatestTries& each) { return !each.ownersDevice; });
+        if (!asker.ownersDevice && static_cast<size_t>(others) >= kWidePrefixesPerLatestCode) return Check::Void;
+    } else if (own->misses >= static_cast<size_t>(kMissesPerCode)) {
+        return Check::Void;
+    }
     if (!latest.code.empty() && sameSecret(latest.code, code)) {
         number.pending.pop_back();
         return Check::Taken;
     }
-    return miss(latest.othersMisses);
+    if (own == tries.end()) own = tries.insert(tries.end(), LatestTries{asker.ownersDevice, asker.ownersDevice ? std::string() : asker.widePrefix, 0});
+    return miss(own->misses);
 }
 
-ResetCodes::Check ResetCodes::take(const std::string& mobile, const std::string& formValue, const std::string& code) {
+ResetCodes::Check ResetCodes::take(const std::string& mobile, const std::string& formValue, const std::string& code, const Asker& asker) {
     std::lock_guard lock(mutex_);
     const auto now = now_();
     forgetOld(now);
-    const bool latest = sameSecret(formValue, latestCodeForm(mobile));
-    if (Number* number = numbers_.find(mobile)) {
-        forgetOld(*number, now);
-        if (latest) return takeLatest(*number, code);
-        auto& pending = number->pending;
-        auto own = std::find_if(pending.begin(), pending.end(), [&](const Pending& each) { return sameSecret(each.form, formValue); });
-        if (own != pending.end()) {
-            if (own->isVoid) return Check::Void;
-            if (!own->code.empty() && sameSecret(own->code, code)) {
-                pending.erase(own);
-                return Check::Taken;
-            }
-            const Check result = miss(own->misses);
-            if (result == Check::Void) own->isVoid = true;
-            return result;
-        }
+    // Nothing pending for the number (none sent in a day, or none since the server started): a
+    // code typed now names nothing that can be taken, and the page sends its user for a new one.
+    Number* number = numbers_.peek(mobile);
+    if (!number) return Check::Void;
+    forgetOld(*number, now);
+    if (sameSecret(formValue, latestValue(mobile))) return takeLatest(*number, asker, code);
+    auto& pending = number->pending;
+    auto own = std::find_if(pending.begin(), pending.end(), [&](const Pending& each) { return sameSecret(each.form, formValue); });
+    if (own == pending.end()) return Check::Void;
+    if (own->isVoid) return Check::Void;
+    if (!own->code.empty() && sameSecret(own->code, code)) {
+        pending.erase(own);
+        return Check::Taken;
     }
-    if (latest) return Check::Void;  // no code was sent today
-    // A value that names no pending code: counted as a code's misses would be, and touching none.
-    if (missesWithoutCode_.empty()) missesWithoutCode_.resize(kMissSlots);
-    DayCount& misses = missesWithoutCode_[keyedHash(hashKey_, mobile + "\n" + formValue) % kMissSlots];
-    if (now - misses.since >= kDay) misses = {now, 0};
-    return miss(misses.count);
+    const Check result = miss(own->misses);
+    if (result == Check::Void) own->isVoid = true;
+    return result;
 }
 
 size_t ResetCodes::numbersKept() {

@@ -3,31 +3,34 @@
 // random value of its own (`form`), which its page sends back with the code, and the code it sent
 // belongs to that form: it is good for one reset and for kMissesPerCode wrong tries made with its
 // form's value, after which it is void; another form's tries never touch it, and another form's
-// request leaves it pending.
+// request leaves it pending. A value that names no pending code (made up, of a code taken, or of
+// one sent before the server started: codes live in memory) is void at once and counts nothing,
+// for nothing can be taken with it.
 //
 // A number gets at most kSendsPerDay codes in a day (from the first of each count's day): the
 // owner's own devices (a request with a valid device key of the number's account) have
 // kSendsKeptForOwner of them that nobody else can ask for, and every other request shares the rest,
 // at most kSendsPerNetwork of them from one network (ClientNetwork.h), so that strangers with many
 // addresses, or many networks, never spend the owner's share. The codes the others spent still
-// reached the owner's phone: a page refused a code carries the number's latest-code value
-// (latestCodeForm), with which the latest code sent, while it lives, takes kMissesPerCode wrong
-// tries of its own, whoever sends them, besides its own form's. That makes at most kSendsPerDay *
-// 2 * kMissesPerCode guesses a day: one code of 10^6 takes years to guess.
+// reached the owner's phone: a page refused a code, for a number that was sent one within the day,
+// carries the number's latest-code value (latestCodeForm), with which the latest code sent, while
+// it lives, takes wrong tries besides its own form's, counted by who tries: kMissesPerCode from
+// each wide prefix (ClientNetwork.h) and from the owner's devices apart, so that a stranger's
+// misses never spend the owner's, from at most kWidePrefixesPerLatestCode wide prefixes (a further
+// one's tries are void unchecked). So strangers guess one code at most kMissesPerCode * (1 +
+// kWidePrefixesPerLatestCode) times, and one number at most kSendsPerDay times that a day (300):
+// a code of 10^6 values takes years to guess.
 //
 // Every number asked for is counted in a record of its own, with an account or without (those get
 // no code, but a form whose tries are counted alike), so that neither the answers nor how many
 // codes a stranger gets tell numbers with an account apart, and no request for one number touches
 // another's count. What one network asks for is bounded in numbers too: kNumbersPerNetwork a day,
 // kNumbersPerAddress of them first asked from one address of it, so that a neighbour leaves the
-// owner's address numbers to ask for; the owner's share is never refused for it. The records of
-// kNumbersKept numbers and kNetworksKept networks are kept, the least recently asked forgotten past
-// them, so that made-up numbers from many networks cannot grow them; but a number holding a code
-// that may still be taken is never forgotten for room (only numbers with an account get codes, so
-// those are as many as the accounts strangers name). A try with a
-// value that names no pending code is counted like a miss of one, in a fixed table by a secret hash
-// (now and then two share a count, which only voids such values sooner). The "text message" is a
-// line on the server's console. Kept in memory. Safe from any thread.
+// owner's address numbers to ask for; the owner's share is never refused for it. A number's or a
+// network's record is kept a day from its last request, whatever else is asked meanwhile: past the
+// records kept (ResetCodeRecords) a request that needs a new one is refused, for it could not be
+// counted, but never the owner's share (whose records are as many as the accounts). The "text
+// message" is a line on the server's console. Kept in memory. Safe from any thread.
 
 #include "KeptByUse.h"
 #include "LoginLimits.h"
@@ -44,6 +47,21 @@
 
 namespace zt::server {
 
+// How many numbers' and networks' records ResetCodes keeps in a day.
+struct ResetCodeRecords {
+    size_t numbers = 50000;
+    size_t networks = 20000;
+};
+
+// Who asks for a code, or tries one: the network, the address and the wide prefix its request came
+// from (ClientNetwork.h), and whether it showed a valid device key of the number's account.
+struct ResetCodeAsker {
+    std::string network;
+    bool ownersDevice = false;
+    std::string address{};
+    std::string widePrefix{};
+};
+
 class ResetCodes {
 public:
     static constexpr int kDigits = 6;
@@ -54,9 +72,9 @@ public:
     static constexpr size_t kSendsPerNetwork = 3;
     static constexpr size_t kNumbersPerNetwork = 16;
     static constexpr size_t kNumbersPerAddress = 4;
-    static constexpr size_t kNumbersKept = 50000;
-    static constexpr size_t kNetworksKept = 20000;
-    static constexpr size_t kMissSlots = 1 << 16;
+    static constexpr size_t kWidePrefixesPerLatestCode = 5;
+    static constexpr size_t kNumbersKept = ResetCodeRecords{}.numbers;
+    static constexpr size_t kNetworksKept = ResetCodeRecords{}.networks;
     static constexpr size_t kFormValueSize = 32;  // hexadecimal digits
 
     // Whether `formValue` has the form of a value send() makes.
@@ -65,24 +83,20 @@ public:
     // What a code typed into a form came to.
     enum class Check { Taken, Wrong, Void };
 
-    // Who asks for a code: the network and the address its request came from, and whether it
-    // showed a valid device key of the number's account.
-    struct Asker {
-        std::string network;
-        bool ownersDevice = false;
-        std::string address{};
-    };
+    using Asker = ResetCodeAsker;
 
     // `countKey`: the secret of the hashes the counts keep (a fresh random one unless given).
-    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now, std::string countKey = {});
+    ResetCodes(std::function<void(const std::string& line)> console, LimitClock now, std::string countKey = {},
+               ResetCodeRecords records = {});
     // Counts a request of a code for `mobile`, and sends one when the number has an account; the
     // form's value, or none when the codes `asker` may ask for today are used up.
     std::optional<std::string> send(const std::string& mobile, const Asker& asker, bool hasAccount);
-    // The value that tries the latest code sent to `mobile`, the same for every form that shows it.
-    std::string latestCodeForm(const std::string& mobile) const;
+    // The value that tries the latest code sent to `mobile`, the same for every form that shows it;
+    // none when no code was sent to it within the day.
+    std::optional<std::string> latestCodeForm(const std::string& mobile);
     // Taken once for the pending code of `form`; Void from its last miss on (and for a form whose
-    // tries are spent).
-    Check take(const std::string& mobile, const std::string& form, const std::string& code);
+    // tries are spent, or that names no pending code).
+    Check take(const std::string& mobile, const std::string& form, const std::string& code, const Asker& asker = {});
 
     // The numbers and networks whose records are kept.
     size_t numbersKept();
@@ -94,16 +108,23 @@ private:
         TimePoint since{};
         size_t count = 0;
     };
+    // The wrong tries of one asker with the latest-code value.
+    struct LatestTries {
+        bool ownersDevice = false;
+        std::string widePrefix;  // of the others
+        size_t misses = 0;
+    };
     struct Pending {
         std::string form;
         std::string code;  // empty for a number without an account: nothing is taken
         TimePoint sentAt{};
-        size_t misses = 0;        // with its form's value
-        size_t othersMisses = 0;  // with the latest-code value, while it is the latest
+        size_t misses = 0;  // with its form's value
         bool isVoid = false;
+        std::vector<LatestTries> latestTries{};  // while it is the latest, by who tried
     };
     struct Number {
         TimePoint lastAsked{};
+        TimePoint lastSent{};
         std::vector<Pending> pending;  // the oldest first
         DayCount ownersDevices;        // the codes of the owner's share sent
         DayCount withoutKey;           // the others
@@ -121,22 +142,24 @@ private:
     // Forgets the records that nobody asked for in a day, and the codes of `number` whose day has passed.
     void forgetOld(TimePoint now);
     static void forgetOld(Number& number, TimePoint now);
-    // Whether a number's record holds a code sent that may still be taken: such a record is never
-    // forgotten to make room, so that no flood of other numbers takes a code from the phone it reached.
-    static std::function<bool(const Number&)> holdsLiveCode(TimePoint now);
+    // The record of `mobile`, made when missing, asked for now.
+    Number& asked(const std::string& mobile, TimePoint now);
     // Whether `asker`'s network may ask for `mobile` today, counting it among the numbers it asked.
     bool mayAsk(const Asker& asker, const std::string& mobile, TimePoint now);
     // The count of codes sent to the number for `network`, made when missing.
     static DayCount& sentFor(Number& number, const std::string& network);
-    Check takeLatest(Number& number, const std::string& code);
+    std::string latestValue(const std::string& mobile) const;
+    static Check takeLatest(Number& number, const Asker& asker, const std::string& code);
 
     std::function<void(const std::string&)> console_;
     LimitClock now_;
     const std::string hashKey_;
+    const ResetCodeRecords most_;
     std::mutex mutex_;
-    KeptByUse<Number> numbers_{kNumbersKept};
-    KeptByUse<NetworkAsks> networks_{kNetworksKept};
-    std::vector<DayCount> missesWithoutCode_;  // by hash of the number and a form's value; made at the first use
+    // Never forgotten for room (send() refuses what it cannot count): in the order of their last
+    // request, so that those whose day has passed are forgotten from the front.
+    KeptByUse<Number> numbers_{SIZE_MAX};
+    KeptByUse<NetworkAsks> networks_{SIZE_MAX};
 };
 
 }  // namespace zt::server

@@ -1168,6 +1168,86 @@ TEST_F(AccountPagesTest, StrangersInOtherNetworksLeaveThePhoneItsResetCode) {
     EXPECT_TRUE(mainTabBarIsCenter());
 }
 
+// The value of the field `name` on a page's HTML; empty when it has none.
+std::string fieldOn(const std::string& html, const std::string& name) {
+    const std::string mark = "name=\"" + name + "\" value=\"";
+    const auto at = html.find(mark);
+    if (at == std::string::npos) return {};
+    const auto from = at + mark.size();
+    return html.substr(from, html.find('"', from) - from);
+}
+
+// Strangers in three /16s ask for every code of the member that anyone may ask for, and each
+// misses on its refused page to the end. The owner on a new phone (no key, at 127.0.0.1) is refused
+// a new code, and the page says that the last code its phone got still serves: typed in, it resets
+// the password and logs in.
+TEST_F(AccountPagesTest, StrangersMissesLeaveTheOwnerOnANewPhoneTheLastCode) {
+    const std::string url = server_->baseUrl() + "/zentar/Account/resetmobilewhite";
+    std::vector<std::unique_ptr<server::test::HttpClient>> strangers;
+    for (int wide = 1; wide <= 3; ++wide) strangers.push_back(std::make_unique<server::test::HttpClient>("127." + std::to_string(wide) + ".0.2"));
+    for (size_t i = 0; i < server::ResetCodes::kSendsWithoutKey; ++i) {
+        const std::string answer = strangers[i / server::ResetCodes::kSendsPerNetwork]->post(url, "step=code&mobile=13800138000").body;
+        ASSERT_NE(answer.find("验证码已发送至"), std::string::npos) << i;
+    }
+    const std::string last = codeOf(consoleLines());
+    const std::string wrong = last == "000000" ? "111111" : "000000";
+    for (auto& stranger : strangers) {
+        const std::string refused = stranger->post(url, "step=code&mobile=13800138000").body;
+        ASSERT_NE(refused.find("今日获取验证码次数已达上限"), std::string::npos);
+        std::string answer;
+        for (int i = 0; i < server::ResetCodes::kMissesPerCode; ++i)
+            answer = stranger->post(url, "step=reset&mobile=13800138000&form=" + fieldOn(refused, "form") + "&code=" + wrong + "&password=abc999").body;
+        EXPECT_NE(answer.find("验证码已失效，请重新获取"), std::string::npos) << "the stranger's tries";
+    }
+
+    auto screen = open<ForgotPasswordViewController>("ForgotPasswordViewController");
+    ASSERT_TRUE(screen);
+    auto page = std::dynamic_pointer_cast<LiteHtmlWebView>(screen->webView);
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 1; }));
+    settle();
+    fillField(*page, "mobile", "13800138000");
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && pageShows(*page, "已收到的最新一条验证码"); }));
+    EXPECT_TRUE(pageShows(*page, "今日获取验证码次数已达上限，请明天再试"));
+    settle();
+    shoot("account-forgot-password-used-up");
+    settle(std::chrono::seconds(3));  // the refusal's toast goes
+    fillField(*page, "code", last);
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn() || pageShows(*page, "验证码已失效"); }));
+    EXPECT_TRUE(loggedIn()) << "the last code the owner's phone got";
+    settle();
+    EXPECT_TRUE(mainTabBarIsCenter());
+}
+
+// The server restarts between the request of a code and the owner typing it (codes live in its
+// memory): the right code names nothing the server knows, and the page sends the owner for a new
+// one rather than calling it wrong; the new one resets the password and logs in.
+TEST_F(AccountPagesTest, ACodeAskedForBeforeARestartSendsTheOwnerForANewOne) {
+    auto page = askForResetCode("13800138000");
+    ASSERT_TRUE(page);
+    const std::string code = codeOf(consoleLines());
+    restartServer();
+    settle(std::chrono::seconds(3));
+    fillField(*page, "code", code);
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return pageShows(*page, "验证码错误") || pageShows(*page, "验证码已失效，请重新获取"); }));
+    EXPECT_TRUE(pageShows(*page, "验证码已失效，请重新获取"));
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 1; }));
+    EXPECT_EQ(std::dynamic_pointer_cast<TextField>(page->fields().front().editor)->text(), "13800138000");
+    EXPECT_FALSE(loggedIn());
+    settle(std::chrono::seconds(3));
+    const size_t sent = consoleLines().size();
+    tapButton(*page, "获取验证码");
+    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && consoleLines().size() == sent + 1; }));
+    fillField(*page, "code", codeOf(consoleLines()));
+    fillField(*page, "password", "new123");
+    tapButton(*page, "重置密码");
+    ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
+}
+
 // QQ's page takes the keys as soon as it opens: the first typing goes to the number, Return moves on
 // to the password and sends the form. After a wrong password the page gives the number back and its
 // empty password takes the keys. The computer's keyboard alone signs in.

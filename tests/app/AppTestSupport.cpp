@@ -178,12 +178,28 @@ void AppTest::shoot(const std::string& name) {
 void AccountAppTest::SetUp() {
     AppTest::SetUp();
     UserViewModel::install();
+    startServer(withConsole()).users().addMember("13800138000", "abc123", "", 3);
+}
+
+server::ServerOptions AccountAppTest::withConsole() const {
     server::ServerOptions options;
     options.console = [console = console_](const std::string& line) {
         std::lock_guard lock(console->mutex);
         console->lines.push_back(line);
     };
-    startServer(std::move(options)).users().addMember("13800138000", "abc123", "", 3);
+    return options;
+}
+
+server::QuoteServer& AccountAppTest::restartServer() {
+    server::ServerOptions options = withConsole();
+    options.port = server_->port();
+    options.goodsTablePageSize = server_->context().options.goodsTablePageSize;
+    server_->stop();
+    server_.reset();
+    server_ = std::make_unique<server::QuoteServer>(options);
+    server_->start();
+    server_->users().addMember("13800138000", "abc123", "", 3);
+    return *server_;
 }
 
 std::vector<std::string> AccountAppTest::consoleLines() const {

@@ -90,8 +90,13 @@ protected:
     std::shared_ptr<LoginViewController> openLoginScreen();
     // The lines the server wrote to its console.
     std::vector<std::string> consoleLines() const;
+    // The server stopped and started again on its port: what it held in memory is gone, and the demo
+    // member is there again, as its state folder would keep it.
+    server::QuoteServer& restartServer();
 
 private:
+    server::ServerOptions withConsole() const;
+
     struct Console {
         mutable std::mutex mutex;
         std::vector<std::string> lines;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 
@@ -364,14 +365,84 @@ TEST(ResetCodesTest, ACodeServesOneResetWithItsFormsValueAndTakesAFewMissesThenI
             for (const std::string& value : {std::string(), std::string(32, 'a'), *other}) codes.take(mobile, value, wrongFor(right));
         EXPECT_EQ(codes.take(mobile, *form, right), each.rightAfter) << each.what;
     }
-    // A value that names no code is answered as a code's misses are: four wrong, then void.
+    // A value that names no pending code, made up or of a code taken, is void at once however often
+    // it is tried: nothing can be taken with it, and nothing is counted.
     for (const std::string& number : {std::string("13800138000"), std::string("13600136000")}) {
         std::vector<Check> answers;
         for (int i = 0; i <= ResetCodes::kMissesPerCode; ++i) answers.push_back(codes.take(number, std::string(32, 'b'), "123456"));
-        std::vector<Check> expected(ResetCodes::kMissesPerCode - 1, Check::Wrong);
-        expected.insert(expected.end(), 2, Check::Void);
-        EXPECT_EQ(answers, expected) << number;
+        EXPECT_EQ(answers, std::vector<Check>(ResetCodes::kMissesPerCode + 1, Check::Void)) << number;
     }
+    // So is every value after a restart (codes live in memory), the right code too; a new code then
+    // takes its misses as any does.
+    form = codes.send(mobile, {"127.8.0.0/24", true}, true);  // the owner's device: the others' share is spent
+    ASSERT_TRUE(form);
+    const std::string before = lastCode();
+    ResetCodes restarted([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
+    for (int i = 0; i <= ResetCodes::kMissesPerCode; ++i) EXPECT_EQ(restarted.take(mobile, *form, before), Check::Void) << i;
+    form = restarted.send(mobile, {"127.8.0.0/24"}, true);
+    ASSERT_TRUE(form);
+    for (int i = 0; i + 1 < ResetCodes::kMissesPerCode; ++i) EXPECT_EQ(restarted.take(mobile, *form, wrongFor(lastCode())), Check::Wrong);
+    EXPECT_EQ(restarted.take(mobile, *form, lastCode()), Check::Taken);
+}
+
+// A page refused a new code tries the number's latest code with a value of its own: each wide
+// prefix has its own misses there, the owner's device its own apart, whatever its address, and
+// past as many wide prefixes as one code takes tries from, a further one's try is not even checked.
+// The latest code takes them though its own form's misses voided it; a number without an account
+// answers alike; and a number sent no code that day has no such value.
+TEST(ResetCodesTest, TheLatestCodesTriesAreCountedByWidePrefixTheOwnersDeviceApart) {
+    using Check = ResetCodes::Check;
+    std::vector<std::string> console;
+    auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    ResetCodes codes([&](const std::string& line) { console.push_back(line); }, [&] { return now; });
+    auto stranger = [](int wide, int network = 0) {
+        const std::string address = "127." + std::to_string(wide) + "." + std::to_string(network) + ".2";
+        return ResetCodes::Asker{networkOf(address), false, address, widePrefixOf(address)};
+    };
+    std::map<std::string, std::vector<Check>> answers;
+    for (const std::string& mobile : {std::string("13800138000"), std::string("13600136000")}) {
+        const bool account = mobile == "13800138000";
+        EXPECT_FALSE(codes.latestCodeForm(mobile)) << "no code sent yet";
+        std::optional<std::string> form;
+        for (size_t i = 0; i < ResetCodes::kSendsWithoutKey; ++i) form = codes.send(mobile, stranger(1, static_cast<int>(i)), account);
+        ASSERT_TRUE(form);
+        const std::string code = account ? console.back().substr(console.back().size() - ResetCodes::kDigits) : "123456";
+        for (int i = 0; i < ResetCodes::kMissesPerCode; ++i) codes.take(mobile, *form, wrongFor(code), stranger(1));
+        ASSERT_EQ(codes.take(mobile, *form, code, stranger(1)), Check::Void) << "its own form's misses spent";
+        ASSERT_FALSE(codes.send(mobile, stranger(2), account));
+        const auto latest = codes.latestCodeForm(mobile);
+        ASSERT_TRUE(latest);
+        auto& got = answers[mobile];
+        for (int network = 0; network <= ResetCodes::kMissesPerCode; ++network)
+            got.push_back(codes.take(mobile, *latest, wrongFor(code), stranger(2, network)));  // one wide prefix, many networks
+        for (size_t wide = 3; wide < 2 + ResetCodes::kWidePrefixesPerLatestCode; ++wide)
+            for (int i = 0; i < ResetCodes::kMissesPerCode; ++i) got.push_back(codes.take(mobile, *latest, wrongFor(code), stranger(static_cast<int>(wide))));
+        got.push_back(codes.take(mobile, *latest, code, stranger(40)));  // past the wide prefixes
+        ResetCodes::Asker owners = stranger(2);
+        owners.ownersDevice = true;
+        for (int i = 0; i + 1 < ResetCodes::kMissesPerCode; ++i) got.push_back(codes.take(mobile, *latest, wrongFor(code), owners));
+        if (account) {
+            EXPECT_EQ(codes.take(mobile, *latest, code, owners), Check::Taken) << "the owner's device, after every stranger's misses";
+        }
+    }
+    std::vector<Check> expected(ResetCodes::kMissesPerCode - 1, Check::Wrong);
+    expected.insert(expected.end(), 2, Check::Void);
+    for (size_t wide = 3; wide < 2 + ResetCodes::kWidePrefixesPerLatestCode; ++wide) {
+        expected.insert(expected.end(), ResetCodes::kMissesPerCode - 1, Check::Wrong);
+        expected.push_back(Check::Void);
+    }
+    expected.push_back(Check::Void);
+    expected.insert(expected.end(), ResetCodes::kMissesPerCode - 1, Check::Wrong);
+    EXPECT_EQ(answers["13800138000"], expected);
+    EXPECT_EQ(answers["13600136000"], expected);
+
+    // A number a network could not ask for (past its numbers of the day) was sent nothing.
+    for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
+        codes.send("1370013" + std::to_string(7000 + i), {networkOf("127.9.0.2"), false, "127.9.0." + std::to_string(2 + i)}, false);
+    EXPECT_FALSE(codes.send("13700138000", {networkOf("127.9.0.2"), false, "127.9.0.30"}, true));
+    EXPECT_FALSE(codes.latestCodeForm("13700138000"));
+    now += std::chrono::hours(24);
+    EXPECT_FALSE(codes.latestCodeForm("13800138000")) << "a day after its last code";
 }
 
 // Without the owner's device key a number's codes are shared by everyone, a few of them to each
@@ -414,10 +485,11 @@ TEST(ResetCodesTest, CodesAreSentAFewTimesADayToEachNumberFewerToEachNetworkAndS
 }
 
 // Made-up numbers asked for from one address, as many as filled the count tables of old, and then
-// from 4,000 networks and from every network of 99 wide prefixes (far more numbers than are kept):
-// numbers with an account asked for from fresh networks still get every code a network may ask
-// for, a code asked for before the floods is still taken, numbers without one are counted alike, a
-// neighbour's numbers leave the owner's address its own, and what is kept stays bounded.
+// from 4,000 networks and from every network of 99 wide prefixes (far more numbers and networks
+// than are kept): one address asks for a few, a neighbour's numbers leave the owner's address its
+// own, numbers asked for before the floods still get every code a network may ask for, a code asked
+// for before them is still taken, and what is kept stays bounded: past it a number new that day is
+// refused, not counted nowhere, but for the owner's device. The next day there is room again.
 TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbersCodes) {
     auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
     std::vector<std::string> console;
@@ -445,28 +517,28 @@ TEST(ResetCodesTest, MadeUpNumbersFromOneAddressOrManyNetworksTakeNoOtherNumbers
     for (int i = 0; i < 20; ++i) numbers.push_back("1590000" + std::to_string(1000 + i));
     const std::vector<size_t> all(numbers.size(), ResetCodes::kSendsPerNetwork);
     size_t sent = 0;
-    for (size_t i = 0; i < ResetCodes::kMissSlots; ++i) sent += codes.send(madeUp(), at("127.30.0.1"), false).has_value();
+    for (size_t i = 0; i < (size_t{1} << 16); ++i) sent += codes.send(madeUp(), at("127.30.0.1"), false).has_value();
     EXPECT_EQ(sent, ResetCodes::kNumbersPerAddress) << "numbers one address asks for in a day";
     EXPECT_EQ(sentTo(numbers, true, 0), all) << "after one address's flood";
+    // A neighbour in the owner's /24 asking for number after number: the owner's address still asks.
+    for (int i = 0; i < 100; ++i) codes.send(madeUp(), at("127.0.0.2"), false);
+    EXPECT_TRUE(codes.send("13800138000", at("127.0.0.1"), true)) << "the owner's address";
+
     for (int network = 0; network < 4000; ++network)
         for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
             codes.send(madeUp(), at("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + "." + std::to_string(1 + i % 8)), false);
-    EXPECT_EQ(sentTo(numbers, true, 100), all) << "after many networks' flood";
+    EXPECT_EQ(codes.numbersKept(), ResetCodes::kNumbersKept) << "the numbers kept, filled";
+    EXPECT_EQ(sentTo(numbers, true, 100), all) << "numbers asked for before many networks' flood";
     for (int wide = 1; wide <= 99; ++wide)
         for (int network = 0; network < 256; ++network)
             for (size_t i = 0; i < ResetCodes::kNumbersPerNetwork; ++i)
                 codes.send(madeUp(), at("127." + std::to_string(wide) + "." + std::to_string(network) + "." + std::to_string(1 + i % 4)), false);
     EXPECT_EQ(codes.take("13900139000", *ownersForm, ownersCode), ResetCodes::Check::Taken) << "the code asked for before the floods";
-    for (auto& number : numbers) number[3] = '8';  // numbers without an account
-    EXPECT_EQ(sentTo(numbers, false, 200), all);
+    for (auto& number : numbers) number[3] = '8';  // numbers without an account, new that day
+    EXPECT_EQ(sentTo(numbers, false, 200), std::vector<size_t>(numbers.size(), 0)) << "past the records kept";
     EXPECT_LE(codes.numbersKept(), ResetCodes::kNumbersKept);
     EXPECT_LE(codes.networksKept(), ResetCodes::kNetworksKept);
-
-    // A neighbour in the owner's /24 asking for number after number: the owner's address still asks.
-    for (int i = 0; i < 100; ++i) codes.send(madeUp(), at("127.0.0.2"), false);
-    EXPECT_TRUE(codes.send("13800138000", at("127.0.0.1"), true)) << "the owner's address";
-    for (int i = 0; i < 100; ++i) codes.send(madeUp(), at("127.0.0." + std::to_string(3 + i % 50)), false);
-    EXPECT_TRUE(codes.send("13800138000", {networkOf("127.0.0.1"), true, "127.0.0.1"}, true)) << "the owner's device";
+    EXPECT_TRUE(codes.send("13700137000", {networkOf("127.0.0.1"), true, "127.0.0.1"}, true)) << "the owner's device, for a number new that day";
     now += std::chrono::hours(24);
     EXPECT_TRUE(codes.send(madeUp(), at("127.30.0.1"), false)) << "the next day";
 }

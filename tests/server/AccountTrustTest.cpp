@@ -569,10 +569,11 @@ TEST_F(AccountTrustTest, TheQQFormsFailuresPauseItsNumber) {
 // forms sent as a page sends them, from the owner's address (127.0.0.1) or a stranger's.
 class ResetPageTest : public ::testing::Test {
 protected:
-    ResetPageTest() : own(withConsole()) { own.start(); }
+    explicit ResetPageTest(ResetCodeRecords records = {}) : own(withConsole(records)) { own.start(); }
 
-    ServerOptions withConsole() {
+    ServerOptions withConsole(ResetCodeRecords records) {
         ServerOptions options = trustOptions();
+        options.resetCodeRecords = records;
         options.console = [this](const std::string& line) {
             std::lock_guard lock(consoleMutex);
             console.push_back(line);
@@ -667,6 +668,7 @@ constexpr const char* kCodesUsedUp = "今日获取验证码次数已达上限，
 constexpr const char* kCodeWrong = "验证码错误";
 constexpr const char* kCodeVoid = "验证码已失效，请重新获取";
 constexpr const char* kPasswordSet = "新密码已设置";
+constexpr const char* kLatestCodeGood = "已收到的最新一条验证码仍可用于重置密码。";
 
 // Reset codes through the page: a guesser who asks for a new code before every guess gets no
 // fresh tries, the "text messages" stop after a few and the page says so, a code that took five
@@ -976,6 +978,138 @@ TEST_F(ResetPageTest, AResetEndsThePauseAStrangersGuessesPutOnTheNumber) {
     }
     for (int i = 0; i < LoginBackOff::kFreeFailures; ++i) login(at(2), owner, "guess");
     EXPECT_EQ(login(client, owner, password)["message"], paused);
+}
+
+// Strangers spend the codes anyone may ask for from three /16s and each misses on its refused page
+// to the end, as does one with ten networks of a fourth /16: the misses are each /16's own. The
+// owner at 127.0.0.1, on a new phone, reads on its refused page that the last code still serves,
+// and resets with it. Another day, the owner's first miss on its page keeps the owner the rest of
+// its tries while strangers spend theirs, and past as many /16s as one code takes tries from, a
+// further one's right code is not even checked.
+TEST_F(ResetPageTest, StrangersMissesOnARefusedPageLeaveTheOwnerTheLastCode) {
+    const std::string mobile = "13900139000";
+    auto spendTheDaysCodes = [&] {
+        for (size_t i = 0; i < ResetCodes::kSendsWithoutKey; ++i)
+            ASSERT_TRUE(says(askForCode(mobile, &from("127." + std::to_string(1 + i / ResetCodes::kSendsPerNetwork) + ".0.2")), kCodeSent));
+    };
+    // The refused page of `asker`, missed `misses` times with the password typed.
+    auto missOnRefusedPage = [&](HttpClient& asker, int misses, const std::string& last) {
+        std::string page = askForCode(mobile, &asker);
+        EXPECT_TRUE(says(page, kCodesUsedUp));
+        for (int i = 0; i < misses; ++i) page = submit(page, {{"code", wrongFor({last})}, {"password", "abc999"}}, &asker);
+        return page;
+    };
+    spendTheDaysCodes();
+    std::string last = lastCode();
+    for (int wide = 1; wide <= 3; ++wide)
+        EXPECT_TRUE(says(missOnRefusedPage(from("127." + std::to_string(wide) + ".0.2"), ResetCodes::kMissesPerCode, last), kCodeVoid))
+            << "127." << wide;
+    for (int network = 0; network < 10; ++network)
+        EXPECT_TRUE(says(missOnRefusedPage(from("127.4." + std::to_string(network) + ".2"), 1, last),
+                         network + 1 < ResetCodes::kMissesPerCode ? kCodeWrong : kCodeVoid))
+            << "127.4." << network << ".2: its /16's tries, however many networks it holds";
+    const std::string refused = askForCode(mobile);
+    ASSERT_TRUE(says(refused, kCodesUsedUp));
+    EXPECT_TRUE(says(refused, kLatestCodeGood));
+    EXPECT_TRUE(says(submit(refused, {{"code", last}, {"password", "new123"}}), kPasswordSet)) << "the code the owner's phone got last";
+    EXPECT_EQ(login(client, mobile, "new123")["result"], 0);
+
+    own.clock().step(24h);
+    spendTheDaysCodes();
+    last = lastCode();
+    std::string owners = askForCode(mobile);
+    owners = submit(owners, {{"code", wrongFor({last})}, {"password", "new456"}});
+    ASSERT_TRUE(says(owners, kCodeWrong)) << "the owner's typo";
+    for (size_t wide = 11; wide < 10 + ResetCodes::kWidePrefixesPerLatestCode; ++wide)
+        EXPECT_TRUE(says(missOnRefusedPage(from("127." + std::to_string(wide) + ".0.2"), ResetCodes::kMissesPerCode, last), kCodeVoid));
+    HttpClient& further = from("127.20.0.2");
+    EXPECT_TRUE(says(submit(missOnRefusedPage(further, 0, last), {{"code", last}, {"password", "abc999"}}, &further), kCodeVoid))
+        << "a try past the tries one code takes";
+    EXPECT_TRUE(says(submit(owners, {{"code", last}, {"password", "new456"}}), kPasswordSet)) << "the owner's own tries";
+}
+
+// Few records kept, so that a test fills them cheaply, and made-up numbers to fill them with.
+class ResetRecordsTest : public ResetPageTest {
+protected:
+    static constexpr ResetCodeRecords kRecords{40, 24};
+    ResetRecordsTest() : ResetPageTest(kRecords) {}
+
+    std::string madeUpNumber() { return "1350000" + std::to_string(1000 + madeUp_++); }
+    // `count` made-up numbers asked for from fresh networks of the /16 127.`wide`, a network's
+    // numbers of the day each, four from each of its addresses; how many got a code.
+    size_t madeUpNumbersFrom(int wide, size_t count) {
+        size_t sent = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t network = i / ResetCodes::kNumbersPerNetwork;
+            const size_t address = 2 + i % ResetCodes::kNumbersPerNetwork / ResetCodes::kNumbersPerAddress;
+            const std::string at = "127." + std::to_string(wide) + "." + std::to_string(network) + "." + std::to_string(address);
+            sent += says(askForCode(madeUpNumber(), &from(at)), kCodeSent);
+        }
+        return sent;
+    }
+    // The owner's phone of `mobile` (its key from a login at 127.0.0.1) asks for a code and resets with it.
+    bool phoneResets(const std::string& mobile, const std::string& password) {
+        const std::string key = login(client, mobile, password)["deviceKey"];
+        const std::string asked = submit(pageOfPhone(key), {{"mobile", mobile}});
+        return says(asked, kCodeSent) && says(submit(asked, {{"code", lastCode()}, {"password", password + "x"}}), kPasswordSet);
+    }
+    // A refused page that promises no code: the number's form again, with the refusal.
+    static bool refusedWithoutCode(const std::string& page) {
+        return says(page, kCodesUsedUp) && !says(page, kLatestCodeGood) && fieldValue(page, "step") == "code" &&
+               fieldValue(page, "form").empty();
+    }
+
+private:
+    int madeUp_ = 0;
+};
+
+// A stranger spends a number's codes of the day from three /16s and voids each with its own
+// misses, then asks for made-up numbers from fresh networks, more than are kept: the number's day
+// is never forgotten, and asked again from fresh networks it gets no code. A number new that day
+// is refused rather than counted nowhere, on a page that promises no code, but the owner's phone
+// still gets its own; the owner without it resets with the last code its phone got. A day later
+// the records have room again.
+TEST_F(ResetRecordsTest, ANumbersSpentDayOutlastsAFloodOfMadeUpNumbers) {
+    const std::string mobile = "13900139000";
+    for (size_t i = 0; i < ResetCodes::kSendsWithoutKey; ++i) {
+        HttpClient& stranger = from("127." + std::to_string(1 + i / ResetCodes::kSendsPerNetwork) + ".0.2");
+        std::string page = askForCode(mobile, &stranger);
+        ASSERT_TRUE(says(page, kCodeSent)) << i;
+        const std::string code = lastCode();
+        for (int miss = 0; miss < ResetCodes::kMissesPerCode; ++miss) page = submit(page, {{"code", wrongFor({code})}, {"password", "abc999"}}, &stranger);
+        ASSERT_TRUE(says(page, kCodeVoid)) << i;
+    }
+    const std::string last = lastCode();
+    EXPECT_EQ(madeUpNumbersFrom(10, kRecords.numbers + 2 * ResetCodes::kNumbersPerNetwork), kRecords.numbers - 1)
+        << "the numbers kept, the number spent among them";
+    const size_t sent = codesSent();
+    for (int network = 0; network < 3; ++network)
+        EXPECT_TRUE(says(askForCode(mobile, &from("127.30." + std::to_string(network) + ".2")), kCodesUsedUp)) << network;
+    EXPECT_EQ(codesSent(), sent);
+    EXPECT_TRUE(refusedWithoutCode(askForCode("13700137000", &from("127.31.0.2")))) << "a number new that day";
+
+    EXPECT_TRUE(phoneResets("13800138000", "abc123")) << "the owner's phone, for a number new that day";
+    const std::string refused = askForCode(mobile);
+    EXPECT_TRUE(says(refused, kCodesUsedUp));
+    EXPECT_TRUE(says(refused, kLatestCodeGood));
+    EXPECT_TRUE(says(submit(refused, {{"code", last}, {"password", "new123"}}), kPasswordSet)) << "the owner without its phone's key";
+
+    own.clock().step(24h);
+    EXPECT_TRUE(says(askForCode("13700137000", &from("127.31.0.2")), kCodeSent)) << "the next day";
+}
+
+// A network asks for its numbers of the day, then more networks than are kept ask for one each:
+// the network's day is never forgotten, and a fresh network past them is refused rather than
+// counted nowhere, both on a page that promises no code. The owner's phone still gets its code.
+TEST_F(ResetRecordsTest, ANetworksNumbersOfTheDayOutlastAFloodOfNetworks) {
+    EXPECT_EQ(madeUpNumbersFrom(1, ResetCodes::kNumbersPerNetwork), ResetCodes::kNumbersPerNetwork);
+    EXPECT_TRUE(refusedWithoutCode(askForCode(madeUpNumber(), &from("127.1.0.6")))) << "past the network's numbers";
+    size_t sent = 0;
+    for (size_t network = 0; network < kRecords.networks + 8; ++network)
+        sent += says(askForCode(madeUpNumber(), &from("127.2." + std::to_string(network) + ".2")), kCodeSent);
+    EXPECT_EQ(sent, kRecords.networks - 1) << "the networks kept, the first among them";
+    EXPECT_TRUE(refusedWithoutCode(askForCode(madeUpNumber(), &from("127.1.0.7")))) << "the network's day, after the flood";
+    EXPECT_TRUE(phoneResets("13900139000", "pw1"));
 }
 
 // Logins under way while the password changes: none of their tokens may outlive the change, nor
