@@ -57,7 +57,11 @@
 //   reset codes of made-up numbers: p99 within 2 seconds, the peak resident memory under 300 MB and
 //   15 s after under 150 MB; after the reset codes, how many of 20 numbers with an account asked
 //   for from fresh networks get a code (all); and which of the owner's three guest phones (polling,
-//   asleep, away with a push) outlast a device that polls once from each of 5,200 networks (all).
+//   asleep, away with a push) outlast a device that polls once from each of 5,200 networks (all);
+// - the owner's keyed logins, each on a new connection beside one it keeps asking for quotes on,
+//   while one connection from each of the 255 /16s beside the owner's, idle or looping logins of
+//   made-up names, is opened again whenever closed: p99 within 2 seconds, none of the owner's
+//   logins and quotes lost (a lost login counts as never answered in the p99).
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
@@ -90,6 +94,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -1312,6 +1317,57 @@ MemberDevicesMemory memberDevicesMemory() {
 
 }  // namespace
 
+// ---- One connection from each wide prefix beside the owner's --------------------------------------
+
+struct OwnerBesideWidePrefixes {
+    double loginP99 = 0;  // s, a lost login counted as never answered
+    int lost = 0;         // of the owner's logins and quotes
+    int sent = 0;
+};
+
+// One connection from each of the 255 wide prefixes beside the owner's (127.1.0.0/16 to
+// 127.255.0.0/16), idle (opened again when closed) or looping logins of made-up names, holds the
+// cap with the owner, at 127.0.0.1, which asks for quotes on a connection it keeps while it logs in
+// with its device key on a new one beside it, again and again for kOwnerFloodTime.
+OwnerBesideWidePrefixes ownerBesideEachOtherWidePrefix(QuoteServer& server, const Load& load, bool strangersLogIn) {
+    server.users().addMember(kMember, kMemberPassword);
+    const Request login = loginWithKey(server, kMember, kMemberPassword, deviceKeyOfLogin(server, kMember, kMemberPassword));
+    std::vector<std::string> addresses;
+    for (int prefix = 1; prefix < 256; ++prefix) addresses.push_back("127." + std::to_string(prefix) + ".0.1");
+    std::atomic<bool> done{false};
+    std::thread strangers([&] {
+        if (strangersLogIn)
+            loopFrom(server.port(), addresses, [](size_t c, int i) {
+                return test::rawServiceRequest(kServiceLogin, madeUpLogin(static_cast<int>(c * 1000) + i % 1000));
+            }, done);
+        else
+            holdConnections(server.port(), addresses, "", done);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // every stranger in, past a new connection's while
+    std::atomic<int> lost{0}, sent{0};
+    std::atomic<bool> loggingIn{true};
+    std::thread quotes([&] {
+        Client kept("127.0.0.1");
+        for (size_t i = 0; loggingIn; ++i, ++sent) {
+            std::string answer;
+            kept.send(load.quote(i), &answer);
+            lost += answer.empty();
+        }
+    });
+    std::vector<double> logins;
+    for (const auto start = Clock::now(); Clock::now() - start < kOwnerFloodTime; ++sent) {
+        std::string answer;
+        const double seconds = Client("127.0.0.1").send(login, &answer) / 1e6;
+        lost += answer.empty();
+        logins.push_back(answer.empty() ? std::numeric_limits<double>::infinity() : seconds);
+    }
+    loggingIn = false;
+    quotes.join();
+    done = true;
+    strangers.join();
+    return {percentile99(logins), lost.load(), sent.load()};
+}
+
 // ---- The first index month chart ----------------------------------------------------------------
 
 // Milliseconds to the answer of the first month chart of the Shanghai composite index (1,200 member
@@ -1528,6 +1584,7 @@ int main() {
     OwnerP99 ownerDuringPipelined;
     FloodMemory paddedLogins, longNameLogins, idleConnections, parsedLargeJson, quickService;
     std::vector<NamedFlood> floodsFromManyNetworks;
+    OwnerBesideWidePrefixes besideIdleWidePrefixes, besideLoggingInWidePrefixes;
     const double firstMonthChart = firstIndexMonthChartMilliseconds(true);
     const double firstMonthChartUnprepared = firstIndexMonthChartMilliseconds(false);
     const CommunityYearOn communityYearOn = communityAYearOn();
@@ -1583,6 +1640,8 @@ int main() {
         parsedLargeJson = memoryOfParsedLargeJsonFlood(server, load);
         quickService = memoryOfQuickServiceFlood(server);
         floodsFromManyNetworks = ownerDuringFloodsFromManyNetworks(server, load);
+        besideIdleWidePrefixes = ownerBesideEachOtherWidePrefix(server, load, false);
+        besideLoggingInWidePrefixes = ownerBesideEachOtherWidePrefix(server, load, true);
         pushSend = pushSendToHeldPollsMilliseconds(server);
         peakMegabytes = peakResidentDuringMemoryFloods(server);
         floodedMegabytes = residentAfterFloods(server, load);
@@ -1672,6 +1731,10 @@ int main() {
     std::printf("store growth over an hour of one account's fresh-key category adds and deletes on 6 connections = %+.1f MB "
                 "(goal: within a few MB; %zu acts at %.0f a second measured)\n",
                 keptAnswers.hourMegabytes, keptAnswers.acts, keptAnswers.actsPerSecond);
+    for (const auto& [what, beside] : {std::pair{"idle", besideIdleWidePrefixes}, std::pair{"looping made-up-name logins", besideLoggingInWidePrefixes}})
+        std::printf("owner keyed login p99 on a new connection beside a kept one, one connection %s from each of 255 /16s = %.2f s "
+                    "(goal: at most 2, none lost: %d of its %d logins and quotes lost)\n",
+                    what, beside.loginP99, beside.lost, beside.sent);
     curl_global_cleanup();
     return 0;
 }

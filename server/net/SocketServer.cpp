@@ -44,6 +44,10 @@ constexpr int kAcceptsPerPass = 64;
 // most once in an interval, as the allocator walks all it holds to do it.
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
 constexpr auto kTrimInterval = std::chrono::seconds(1);
+// At the connection cap a holder holding this many connections holding the same, or fewer, is no
+// larger for it than one holding one: a client keeps a connection and opens another beside it
+// while its request on the first is in hand.
+constexpr size_t kFewConnections = 2;
 
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
@@ -128,8 +132,6 @@ struct SocketServer::Connection {
     // Nothing of its client's held: idle, or a refused body being dropped. Anything else holds a
     // request, still arriving, in hand (with the workers, read and queued) or its answer going out.
     bool holdsNothing() const { return idle() || (!dead && discarding > 0); }
-    // Not a byte read yet since it was accepted.
-    bool awaitingFirstRequest() const { return mode == Mode::Unknown && in.empty(); }
     // Requests sent and not yet answered: one with the workers, and more read behind it (or one
     // still arriving).
     size_t requestsWaiting() const { return (working ? 1 : 0) + (in.empty() ? 0 : 1); }
@@ -156,80 +158,134 @@ size_t SocketServer::requestSlotsInUse(const Connections& connections) {
 
 namespace {
 
-// Whether the client of `fd` has sent bytes the server has not read yet.
-bool bytesWaiting(int fd) {
+// What the client of a connection with nothing read in hand has done since the server last looked:
+// nothing, sent bytes not read yet, or closed its end.
+enum class Unread { Nothing, Bytes, Closed };
+Unread unreadOf(int fd) {
     char byte;
-    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 ? Unread::Bytes : got == 0 ? Unread::Closed : Unread::Nothing;
 }
+
+// The idle connections of the address giving way looked at for a client that has gone or sent.
+constexpr size_t kLookedAtPerRoom = 16;
 
 }  // namespace
 
 void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
-    // What each holder has, at each level of who its client is: every connection it holds, in hand
-    // or not, the one just accepted (the last, which room is made for) among them.
+    // What a connection holds: nothing; a request partly read; a request the server has taken; a
+    // request on its way, none of it read yet (a new connection's first, or the next after an
+    // answer, still due, or bytes come and not read).
+    enum Hold : size_t { Nothing, Arriving, Taken, OnItsWay, kHolds };
     constexpr size_t kLevels = 3;
     const auto keyOf = [](const Connection& connection, size_t level) -> std::string_view {
         const ClientOrigin& origin = connection.origin;
         return level == 0 ? origin.widePrefix : level == 1 ? origin.network : origin.address;
     };
-    std::unordered_map<std::string_view, size_t> holds[kLevels];
-    for (const auto& connection : connections) {
-        if (connection.holding()) continue;
-        for (size_t level = 0; level < kLevels; ++level) ++holds[level][keyOf(connection, level)];
-    }
-    // What a connection holds: nothing; a request on its way, none of it read yet (a new
-    // connection's first, still due, or bytes come and not read); a request partly read; a request
-    // the server has taken.
-    enum class Hold { Nothing, OnItsWay, Arriving, Taken };
     struct Candidate {
         Connections::iterator connection;
-        std::array<size_t, kLevels> holderHolds;
         Hold hold;
+        SteadyClock::time_point since;  // what it holds has waited since
     };
     const auto now = SteadyClock::now();
+    const auto newest = std::prev(connections.end());  // the one just accepted, which room is made for
     std::vector<Candidate> candidates;
-    const auto newest = std::prev(connections.end());
-    for (auto it = connections.begin(); it != newest; ++it) {
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
         if (it->holding()) continue;
-        Candidate candidate{it, {}, Hold::Taken};
-        for (size_t level = 0; level < kLevels; ++level) candidate.holderHolds[level] = holds[level][keyOf(*it, level)];
-        if (it->awaitingFirstRequest() && now - it->acceptedAt < firstRequestGrace_) candidate.hold = Hold::OnItsWay;
-        else if (it->holdsNothing()) candidate.hold = Hold::Nothing;
-        else if (it->unfinished()) candidate.hold = Hold::Arriving;
-        candidates.push_back(candidate);
+        Hold hold = Taken;
+        // Its client may send at once: a new connection's first request, or the next one as soon
+        // as its answer has gone.
+        if (it->idle() && now - it->lastActivity < firstRequestGrace_) hold = OnItsWay;
+        else if (it->holdsNothing()) hold = Nothing;
+        else if (it->unfinished()) hold = Arriving;
+        candidates.push_back({it, hold, it->waitingSince()});
     }
-    // The address that gives way: of the wide prefix, network and address holding the most; among
-    // addresses holding as many, one with a connection holding nothing, then one with a request
-    // partly read, then one with a request taken, last one whose requests are all on their way (so
-    // that a client's new connection stays while its request comes).
-    const auto tieRank = [](Hold hold) {
-        return hold == Hold::Nothing ? 0 : hold == Hold::Arriving ? 1 : hold == Hold::Taken ? 2 : 3;
+    // What each holder holds, at each level of who its client is: how many of its connections hold
+    // each kind, the one just accepted among them. A connection is weighed by how many its holder
+    // holds of what it holds, up to kFewConnections counting alike, so that a holder keeping a
+    // request in hand and opening a connection for the next is never larger than strangers holding
+    // one connection each, while a holder that opens many connections (or pipelines on them) still
+    // holds the most.
+    std::unordered_map<std::string_view, size_t> holds[kHolds][kLevels];
+    for (const auto& candidate : candidates)
+        for (size_t level = 0; level < kLevels; ++level) ++holds[candidate.hold][level][keyOf(*candidate.connection, level)];
+    const auto holderHolds = [&](const Candidate& candidate) {
+        std::array<size_t, kLevels> counts{};
+        for (size_t level = 0; level < kLevels; ++level)
+            counts[level] = std::max(kFewConnections, holds[candidate.hold][level][keyOf(*candidate.connection, level)]);
+        return counts;
     };
+    // The connection just accepted, when its wide prefix holds no other, takes the room of one
+    // holding nothing or a request partly read, never of a request of a holder holding as many: a
+    // client closed to make room and connecting again is refused, rather than closing another that
+    // would come back in turn until the owner's requests in hand were the ones to go.
+    size_t widePrefixHolds = 0;
+    for (const auto& candidate : candidates) widePrefixHolds += candidate.connection->origin.widePrefix == newest->origin.widePrefix;
+    const bool newestAlone = widePrefixHolds == 1;
+    const auto aloneNewest = [&](const Candidate& candidate) { return newestAlone && candidate.connection == newest; };
+    // The address that gives way: of the wide prefix, network and address holding the most of what
+    // one of its connections holds; among holders holding as many, one with a connection holding
+    // nothing, then one with a request partly read, then one with a request taken or on its way:
+    // the connection just accepted alone in its wide prefix first, then the one waiting longest (a
+    // new connection's wait begins at its accept, so it stays while its request comes, and a
+    // request in hand stays beside strangers' connections opened before it).
+    const auto tieRank = [](Hold hold) { return hold == OnItsWay ? Taken : hold; };
     const auto addressFirst = [&](const Candidate& a, const Candidate& b) {
-        if (a.holderHolds != b.holderHolds) return a.holderHolds > b.holderHolds;
+        const auto aHolds = holderHolds(a), bHolds = holderHolds(b);
+        if (aHolds != bHolds) return aHolds > bHolds;
         if (tieRank(a.hold) != tieRank(b.hold)) return tieRank(a.hold) < tieRank(b.hold);
-        return a.connection->waitingSince() < b.connection->waitingSince();
+        if (aloneNewest(a) != aloneNewest(b)) return aloneNewest(a);
+        return a.since < b.since;
     };
     // Of its connections: one holding nothing, then one whose request is not read whole yet, and
-    // only then one whose request the server has taken (the one with the most requests waiting first).
-    const auto ownRank = [](Hold hold) { return hold == Hold::Nothing ? 0 : hold == Hold::Taken ? 2 : 1; };
+    // only then one whose request the server has taken (the one with the most requests waiting
+    // first); the one just accepted last.
+    const auto ownRank = [&](const Candidate& candidate) {
+        if (candidate.connection == newest) return 3;
+        return candidate.hold == Nothing ? 0 : candidate.hold == Taken ? 2 : 1;
+    };
     const auto connectionFirst = [&](const Candidate& a, const Candidate& b) {
-        if (ownRank(a.hold) != ownRank(b.hold)) return ownRank(a.hold) < ownRank(b.hold);
+        if (ownRank(a) != ownRank(b)) return ownRank(a) < ownRank(b);
         const size_t aWaiting = a.connection->requestsWaiting(), bWaiting = b.connection->requestsWaiting();
         if (aWaiting != bWaiting) return aWaiting > bWaiting;
-        return a.connection->waitingSince() < b.connection->waitingSince();
+        return a.since < b.since;
     };
+    // The idle connections of the address that gives way are looked at first, once: one whose client
+    // has closed its end is the room to take (a client that has just left counts no more), and one
+    // whose client has begun to send, though none of it is read yet, holds a request that has just
+    // come.
+    std::vector<std::string_view> lookedAt;
     while (!candidates.empty()) {
-        const auto& giving = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
+        const std::string_view giving = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
+        if (std::find(lookedAt.begin(), lookedAt.end(), giving) == lookedAt.end()) {
+            lookedAt.push_back(giving);
+            bool sent = false;
+            size_t looked = 0;
+            for (auto& candidate : candidates) {
+                if (candidate.connection->origin.address != giving || !candidate.connection->idle()) continue;
+                if (looked++ == kLookedAtPerRoom) break;
+                const Unread unread = unreadOf(candidate.connection->fd);
+                if (unread == Unread::Closed) {
+                    discard(connections, candidate.connection, byId);
+                    return;
+                }
+                if (unread == Unread::Bytes) {
+                    for (size_t level = 0; level < kLevels; ++level) {
+                        const auto key = keyOf(*candidate.connection, level);
+                        --holds[candidate.hold][level][key];
+                        ++holds[OnItsWay][level][key];
+                    }
+                    candidate.hold = OnItsWay;
+                    candidate.since = now;
+                    sent = true;
+                }
+            }
+            if (sent) continue;  // what the address holds has changed: it may not be the one to give way
+        }
         auto chosen = candidates.end();
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
             if (it->connection->origin.address != giving) continue;
             if (chosen == candidates.end() || connectionFirst(*it, *chosen)) chosen = it;
-        }
-        // One whose client has begun to send, though none of it is read yet, holds a request.
-        if (chosen->hold == Hold::Nothing && bytesWaiting(chosen->connection->fd)) {
-            chosen->hold = Hold::OnItsWay;
-            continue;
         }
         discard(connections, chosen->connection, byId);
         return;
@@ -771,9 +827,10 @@ void SocketServer::run() {
             }
         }
         letGoOfDroppedRequests();
-
+        openConnections_ = connections.size();
     }
     while (!connections.empty()) discard(connections, connections.begin(), byId);
+    openConnections_ = 0;
     inHandBytes_ = 0;  // the workers stop with the server: what they hold goes with them
     bufferedBytes_ = 0;
     budgetInUse_ = 0;

@@ -36,9 +36,10 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 // A request's head and body together, from its first byte: a client that trickles gets no longer.
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
-// A new connection's while to send its first bytes, during which it is the last of its holder's to
-// make room: a client sends as soon as it has connected, so this covers a busy machine, not a
-// client that waits.
+// A connection's while to send its request, its first after its accept or its next after an answer,
+// during which it holds that request at the connection cap: a client sends as soon as it has
+// connected, and a kept connection's client its next request as soon as it needs it, so this covers
+// a busy machine, not a client that waits.
 inline constexpr std::chrono::milliseconds kDefaultFirstRequestGrace{1000};
 // Answers waiting for their client to read them: a connection takes its next request only while
 // that request's answer, at its largest, would keep them within this.
@@ -131,31 +132,38 @@ public:
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
-    // A new client is always let in. At `maxConnections` open connections (held answers have a
-    // budget of their own) one connection makes room, of the holder of the most connections counted
-    // over every connection it holds, whatever each holds: the wide prefix holding the most
-    // (ClientNetwork.h), inside it the network holding the most, inside that the address, each
-    // counted with the connection just accepted, so that a holder of few never loses one to a holder
-    // of many. Among addresses holding as many, one with a connection holding nothing gives way
-    // first, then one with a request partly read, then one with a request the server has taken,
-    // and last one whose requests are all on their way (come and not read yet, or a new
-    // connection's first still due: within `firstRequestGrace` of its accept, after which a
-    // connection that has sent nothing holds nothing), so that a client's new connection stays
-    // while its request comes. Of the address's connections, one holding nothing goes first (idle,
-    // as HTTP lets a server close one, its client sending again on a new one, or a refused body
-    // being dropped); then one whose request is not read whole yet; and last one holding a request
+    // At `maxConnections` open connections (held answers have a budget of their own) one connection
+    // makes room, the connection just accepted among those that may. A connection holds nothing, a
+    // request partly read, a request the server has taken, or a request on its way (come and not
+    // read yet, or still due: within `firstRequestGrace` of its accept or of its last answer, after
+    // which a connection that sends nothing holds nothing). It is weighed by how many connections
+    // holding what it holds its holder holds, the connection just accepted among them and one or
+    // two counting alike: its wide prefix (ClientNetwork.h) first, then its network, then its
+    // address. Room comes from the address of the connection weighed most, so that a holder opening
+    // or pipelining on many connections closes its own, while one keeping a request in hand and
+    // opening a connection for the next is never larger than strangers holding one connection each.
+    // Among connections weighed alike, one holding nothing gives way first, then one with a request
+    // partly read, then one with a request taken or on its way: the connection just accepted, when
+    // its wide prefix holds no other (a client closed to make room, connecting again), rather than
+    // such a request of another, else the one waiting longest (a new connection's wait begins at its
+    // accept, so it stays while its request comes). The idle connections of the address are looked
+    // at first: one whose client has closed its end goes in its place, and one whose client has
+    // begun to send holds a request. Of the address's connections, one holding nothing goes first
+    // (idle, as HTTP lets a server close one, its client sending again on a new one, or a refused
+    // body being dropped); then one whose request is not read whole yet; then one holding a request
     // the server has taken (with the workers, queued or its answer going out: the one with the most
-    // requests waiting, then the one that has waited longest), whose request, if no worker has
-    // begun it, goes unanswered and is soon let go of (letGoOfDroppedRequests). A request must
-    // arrive whole within `requestDeadline` of its first byte, however its bytes trickle in (else
-    // 408 and the connection closes); one refused from its head (`limits`: a body larger than its route
-    // takes) is answered at once and its body read and dropped within that time. Past its budget,
-    // the oldest held answer is given its answer at once. Requests being received or answered and
-    // answers not yet sent hold at most `memoryBudget` in all: a request larger than
-    // kSmallRequestBytes is read only when three quarters of the budget still have room for all of
-    // it (else 503 and the connection closes), a request counts until its answer is made, with what
-    // a worker makes of it while it has it (decodingBytes), and while answers take the budget past
-    // its bound, the connection holding the most unsent bytes is closed. The workers take requests
+    // requests waiting, then the one that has waited longest); the one just accepted last. A
+    // request taken whose connection goes, if no worker has begun it, goes unanswered and is soon
+    // let go of (letGoOfDroppedRequests). A request must arrive whole within `requestDeadline` of
+    // its first byte, however its bytes trickle in (else 408 and the connection closes); one
+    // refused from its head (`limits`: a body larger than its route takes) is answered at once and
+    // its body read and dropped within that time. Past its budget, the oldest held answer is given
+    // its answer at once. Requests being received or answered and answers not yet sent hold at
+    // most `memoryBudget` in all: a request larger than kSmallRequestBytes is read only when three
+    // quarters of the budget still have room for all of it (else 503 and the connection closes), a
+    // request counts until its answer is made, with what a worker makes of it while it has it
+    // (decodingBytes), and while answers take the budget past its bound, the connection holding the
+    // most unsent bytes is closed. The workers take requests
     // in turns by wide prefix, then network, then address (WorkerPool.h), so that what a holder has
     // sent on many connections and from many addresses waits behind itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
@@ -177,6 +185,8 @@ public:
     // room counts at its full length, and what a worker makes of one it has as decodingBytes), and
     // answers not yet sent.
     size_t bufferedBytes() const { return bufferedBytes_; }
+    // The connections open, held answers among them, as of the poll thread's latest turn.
+    size_t openConnections() const { return openConnections_; }
     size_t memoryBudget() const { return memoryBudget_; }
     // Bodies refused (503) for want of room in the budget, and connections closed to bring it back
     // within its bound, since the server started.
@@ -210,8 +220,8 @@ private:
     Answer answerRequest(HttpRequest& request);
     void finish(Finished finished);
     void takeFinished(const ConnectionsById& byId);
-    // Closes the newest connection's room: one of the holder holding the most connections (see the
-    // constructor).
+    // Closes the newest connection's room: one of the holder holding the most of what it holds (see
+    // the constructor).
     void makeRoom(Connections& connections, ConnectionsById& byId);
     // Closes a connection and lets go of what it holds; the connection after it.
     Connections::iterator discard(Connections& connections, Connections::iterator connection, ConnectionsById& byId);
@@ -249,6 +259,7 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> bufferedBytes_{0};
+    std::atomic<size_t> openConnections_{0};
     std::thread thread_;
     std::unique_ptr<WorkerPool> quickPool_;
     std::unique_ptr<WorkerPool> slowPool_;

@@ -1,11 +1,11 @@
 // What one client address, or many addresses of a few networks or of many wide prefixes, get when
 // they open many connections, pipeline requests on each, hold logins in hand or hold connections
 // that send nothing: at the connection cap a new client is let in, room is made from the wide
-// prefix, network and address holding the most connections, counted over all they hold (never
-// from one holding fewer), of them first a connection holding nothing and last a new one whose
-// first request may still come; a login queued on a connection that goes is never hashed, and the
-// quick workers take another wide prefix's request between the flood's.
-// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 to 127.99.0.0/16)
+// prefix, network and address holding the most connections holding what the one that goes holds
+// (never from one holding fewer), a connection holding nothing first and a new one whose first
+// request may still come no sooner than a request in hand; a login queued on a connection that
+// goes is never hashed, and the quick workers take another wide prefix's request between the flood's.
+// The flood comes from other loopback addresses (127.0.0.2 and on, 127.1.0.0/16 to 127.255.0.0/16)
 // than the owner (127.0.0.1).
 
 #include "ServerTestSupport.h"
@@ -721,6 +721,114 @@ TEST_F(ClientShareTest, AThousandIdleConnectionsFromAThousandAddressesLeaveTheOw
         const HttpResult again = each->post(server.serviceUrl(kServiceDynaValueData), quote);
         EXPECT_EQ(again.status, 200);
         EXPECT_EQ(again.newConnections, 0) << "an owner's connection kept open was closed";
+    }
+}
+
+// ---- One connection from each wide prefix ------------------------------------------------------
+
+// One connection from each of the 255 wide prefixes beside the owner's (127.1.0.0/16 to
+// 127.255.0.0/16) and the owner's kept connection fill the cap. The owner's login is in hand on the
+// kept connection (or its quote there has just been answered, its next request still to come) when
+// it opens a new one for another login, so that it holds two connections where every stranger
+// holds one. The strangers' connections hold nothing (idle since their answer, or never having sent
+// a byte), a first request still due, or a made-up login each in hand; those closed are opened
+// again at once in two of the cases, so that room is made again and again while the owner's logins
+// are in hand. Room comes from strangers' connections alone, and the owner's logins are answered.
+TEST_F(ClientShareTest, OneConnectionFromEachOtherWidePrefixNeverClosesTheOwnersLoginsOnAKeptAndANewConnection) {
+    enum class Strangers { Answered, SentNothing, LoginInHand };
+    struct Case {
+        const char* what;
+        Strangers strangers;
+        std::chrono::milliseconds grace;  // 0: a connection that sends nothing holds nothing at once
+        bool reopened;
+        bool keptLogsIn;  // else its quote is answered just before the new connection opens
+    } cases[] = {
+        {"idle since their answer", Strangers::Answered, 0ms, false, true},
+        {"never having sent a byte, opened again once closed", Strangers::SentNothing, 0ms, true, true},
+        {"their first request still due, opened again once closed", Strangers::SentNothing, kAnswerBound, true, true},
+        {"a made-up login each in hand", Strangers::LoginInHand, kDefaultFirstRequestGrace, false, true},
+        {"a made-up login each in hand, the kept connection just answered", Strangers::LoginInHand, kAnswerBound, false, false},
+    };
+    constexpr size_t kCap = 256;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        ServerOptions options = shareOptions(kCap);
+        options.firstRequestGrace = each.grace;
+        QuoteServer& server = startServer(options, [&](QuoteServer& server) {
+            server.services().add(kServiceLogin, gate.around(*server.services().find(kServiceLogin), [](const HttpRequest&) { return true; }));
+        });
+        ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+        const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
+        const std::string ownersLogin = rawServiceRequest(kServiceLogin, loginRequest(kOwner, kOwnerPassword, key).SerializeAsString());
+        const std::string quote = rawServiceRequest(kServiceDynaValueData, quoteBody(server));
+        const auto sendAll = [](int fd, const std::string& bytes) {
+            return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        };
+
+        const int kept = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(kept, 0);
+        ASSERT_TRUE(sendAll(kept, quote));
+        ASSERT_EQ(receive(kept).bytes.rfind("HTTP/1.1 200", 0), 0u);
+
+        const auto addresses = strangerNetworks(kCap - 1, kCap - 1);
+        StrangersLogins logins;
+        std::vector<int> idle;
+        std::unique_ptr<StrangerConnections> reopened;
+        if (each.strangers == Strangers::LoginInHand) {
+            logins.open(server.port(), addresses, 1);
+            ASSERT_TRUE(eventually([&] { return gate.inHand() == 2 && server.network().slowRequestsWaiting() == kCap - 3; }, kAnswerBound));
+        } else if (each.reopened) {
+            reopened = std::make_unique<StrangerConnections>(server.port(), addresses, StrangerConnections::Mode::Reopen);
+        } else {
+            for (const auto& address : addresses) {
+                idle.push_back(connectLoopback(server.port(), address));
+                ASSERT_GE(idle.back(), 0) << address;
+                ASSERT_TRUE(sendAll(idle.back(), quote));
+                ASSERT_EQ(receive(idle.back()).bytes.rfind("HTTP/1.1 200", 0), 0u) << address;
+            }
+        }
+        ASSERT_TRUE(eventually([&] { return server.network().openConnections() == kCap; }, kAnswerBound))
+            << server.network().openConnections() << " connections open";
+        // On a slow worker, or queued behind the strangers' held there.
+        const auto loginsInHand = [&] { return static_cast<size_t>(gate.inHand()) + server.network().slowRequestsWaiting(); };
+        const size_t before = loginsInHand();
+        ASSERT_TRUE(sendAll(kept, each.keptLogsIn ? ownersLogin : quote));
+        if (each.keptLogsIn)
+            ASSERT_TRUE(eventually([&] { return loginsInHand() == before + 1; }, kAnswerBound))
+                << "the owner's login on its kept connection never came in hand";
+        else
+            ASSERT_EQ(receive(kept).bytes.rfind("HTTP/1.1 200", 0), 0u);
+        const size_t ownersLogins = each.keptLogsIn ? 2 : 1;
+
+        const int fresh = connectLoopback(server.port(), "127.0.0.1");
+        ASSERT_GE(fresh, 0);
+        ASSERT_TRUE(sendAll(fresh, ownersLogin));
+        const auto strangersClosed = [&] {
+            return logins.closed() + static_cast<size_t>(std::count_if(idle.begin(), idle.end(), closedNow)) +
+                   (reopened ? static_cast<size_t>(reopened->closed()) : 0);
+        };
+        const auto ownersClosed = [&] { return closedNow(kept) || closedNow(fresh); };
+        ASSERT_TRUE(eventually([&] { return loginsInHand() == before + ownersLogins || ownersClosed(); }, kAnswerBound))
+            << "the owner's login on its new connection never came in hand";
+        // Strangers opening again what was closed make room again and again, the owner's logins in hand.
+        const size_t closures = reopened ? strangersClosed() + kCap : 1;
+        ASSERT_TRUE(eventually([&] { return strangersClosed() >= closures || ownersClosed(); }, kAnswerBound))
+            << strangersClosed() << " strangers' connections closed";
+        EXPECT_TRUE(reopened || strangersClosed() + closedNow(kept) + closedNow(fresh) == 1);
+        EXPECT_TRUE(openAndQuiet(kept)) << "the owner's kept connection was closed";
+        EXPECT_TRUE(openAndQuiet(fresh)) << "the owner's new connection was closed with its login in hand";
+
+        gate.open();
+        EXPECT_TRUE(!each.keptLogsIn || loginReplyOf(receive(kept))["result"] == 0) << "the owner's login on its kept connection";
+        EXPECT_EQ(loginReplyOf(receive(fresh))["result"], 0) << "the owner's login on its new connection";
+        EXPECT_TRUE(sendAll(kept, quote) && receive(kept).bytes.rfind("HTTP/1.1 200", 0) == 0)
+            << "the owner's kept connection afterwards";
+        reopened.reset();
+        ::close(fresh);
+        ::close(kept);
+        for (int fd : idle) ::close(fd);
+        server.stop();
+        gate.reset();
     }
 }
 
