@@ -254,6 +254,11 @@ std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
 }
 
 Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request) {
+    ++servicesInWork_;
+    struct Done {
+        std::atomic<int>& count;
+        ~Done() { --count; }
+    } done{servicesInWork_};
     Fault fault = faults_.get(serviceId);
     const RequestHandler* handler = services_.find(serviceId);
     ServiceOutcome outcome;

@@ -20,6 +20,7 @@
 #include "store/StateStore.h"
 #include "store/UserStore.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -89,6 +90,9 @@ public:
     std::string serviceUrl(int32_t serviceId) const;
 
     Journal& journal() { return journal_; }
+    // Service requests a worker is answering, not yet in the journal: the journal holds every
+    // request the server has begun once this is 0.
+    int servicesInWork() const { return servicesInWork_.load(); }
     FaultSwitches& faults() { return faults_; }
     ServerClock& clock() { return clock_; }
     const Market& market() const { return market_; }
@@ -134,6 +138,7 @@ private:
     ServerClock clock_;
     NewsFeed news_{market_, quotes_, options_.seed};
     Journal journal_;
+    std::atomic<int> servicesInWork_{0};
     FaultSwitches faults_;
     ServiceDispatch services_;
     StateStore stateStore_;

@@ -43,7 +43,7 @@ std::string replyBytes(std::uint32_t firstId, int rows, bool fullRows) {
             for (const char* value : {"稳健先锋", "123", "-45", "1234", "2016-01-04 10:00:00", "321", "67", "80001|股海老兵", "12", "0"})
                 group->add_repfieldvalue(value);
         } else {
-            group->add_repfieldvalue(i % 3 == 0 ? "3" : "1");
+            group->add_repfieldvalue(std::string(i % 3 == 0 ? "3" : "1"));  // GCC 12 warns of a false overlap on the const char* form
         }
     }
     reply.set_repbegin(0);

@@ -123,6 +123,9 @@ TEST(PageBridge, CallsOnlyItsOperationsFromItsOwnPagesAndKeepsThePage) {
     EXPECT_EQ(page->evaluatedScripts().back(), "vmSuggestion.SubmitSuggestion()");
 }
 
+// The last code the server's console "texted".
+std::string codeOf(const std::vector<std::string>& console) { return console.empty() ? std::string() : console.back().substr(console.back().size() - 6); }
+
 class AccountPagesTest : public AccountAppTest {
 protected:
     void SetUp() override {
@@ -202,6 +205,21 @@ protected:
         tapButton(*page, "获取验证码");
         if (!waitFor([&] { return page->fields().size() == 2 && consoleLines().size() > sent; })) return nullptr;
         return page;
+    }
+
+    // Types the code last sent and `password` into the page's code form and sends it.
+    void resetWithTheLatestCode(LiteHtmlWebView& page, const std::string& password) {
+        fillField(page, "code", codeOf(consoleLines()));
+        fillField(page, "password", password);
+        tapButton(page, "重置密码");
+    }
+    // From the number's form, its number kept, asks for a new code a little later: true once the
+    // code form shows and the code is on the console.
+    bool askForANewCode(LiteHtmlWebView& page) {
+        settle(std::chrono::seconds(3));
+        const size_t sent = consoleLines().size();
+        tapButton(page, "获取验证码");
+        return waitFor([&] { return page.fields().size() == 2 && consoleLines().size() == sent + 1; });
     }
 
     // A screen of the "Menu" file pushed on a navigation controller in the drawer's centre.
@@ -983,9 +1001,6 @@ TEST_F(AccountPagesTest, TheQQButtonSignsInOnQQsPage) {
     for (const auto& entry : server_->journal().entriesFor(server::kQQPages)) EXPECT_EQ(entry.body.find("qqpass"), std::string::npos);
 }
 
-// The last code the server's console "texted".
-std::string codeOf(const std::vector<std::string>& console) { return console.empty() ? std::string() : console.back().substr(console.back().size() - 6); }
-
 // Whether the page shows `text` on one of its lines.
 bool pageShows(const LiteHtmlWebView& page, const std::string& text) {
     for (const auto& line : page.textLines())
@@ -1053,13 +1068,8 @@ TEST_F(AccountPagesTest, AStrangerLeavesTheOwnersCodeAndAVoidedCodeLeadsBackToAN
     EXPECT_EQ(std::dynamic_pointer_cast<TextField>(page->fields().front().editor)->text(), "13800138000");
     EXPECT_FALSE(loggedIn());
     // Its button asks for a new code, which resets the password.
-    settle(std::chrono::seconds(3));
-    const size_t sent = consoleLines().size();
-    tapButton(*page, "获取验证码");
-    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && consoleLines().size() == sent + 1; }));
-    fillField(*page, "code", codeOf(consoleLines()));
-    fillField(*page, "password", "new456");
-    tapButton(*page, "重置密码");
+    ASSERT_TRUE(askForANewCode(*page));
+    resetWithTheLatestCode(*page, "new456");
     ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
     settle();
     EXPECT_TRUE(mainTabBarIsCenter());
@@ -1094,9 +1104,7 @@ TEST_F(AccountPagesTest, AResetLetsTheOwnerInAfterAStrangersGuessesPausedTheNumb
 
     auto page = askForResetCode("13800138000");
     ASSERT_TRUE(page);
-    fillField(*page, "code", codeOf(consoleLines()));
-    fillField(*page, "password", "new123");
-    tapButton(*page, "重置密码");
+    resetWithTheLatestCode(*page, "new123");
     ASSERT_TRUE(waitFor([&] { return loggedIn() || toastText() == std::optional<std::string>("登录失败次数过多，请稍后再试"); }));
     EXPECT_TRUE(loggedIn()) << toastText().value_or("");
     settle();
@@ -1160,9 +1168,7 @@ TEST_F(AccountPagesTest, StrangersInOtherNetworksLeaveThePhoneItsResetCode) {
 
     auto page = askForResetCode("13800138000");
     ASSERT_TRUE(page) << "the phone's page got no code";
-    fillField(*page, "code", codeOf(consoleLines()));
-    fillField(*page, "password", "new123");
-    tapButton(*page, "重置密码");
+    resetWithTheLatestCode(*page, "new123");
     ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
     settle();
     EXPECT_TRUE(mainTabBarIsCenter());
@@ -1238,13 +1244,8 @@ TEST_F(AccountPagesTest, ACodeAskedForBeforeARestartSendsTheOwnerForANewOne) {
     ASSERT_TRUE(waitFor([&] { return page->fields().size() == 1; }));
     EXPECT_EQ(std::dynamic_pointer_cast<TextField>(page->fields().front().editor)->text(), "13800138000");
     EXPECT_FALSE(loggedIn());
-    settle(std::chrono::seconds(3));
-    const size_t sent = consoleLines().size();
-    tapButton(*page, "获取验证码");
-    ASSERT_TRUE(waitFor([&] { return page->fields().size() == 2 && consoleLines().size() == sent + 1; }));
-    fillField(*page, "code", codeOf(consoleLines()));
-    fillField(*page, "password", "new123");
-    tapButton(*page, "重置密码");
+    ASSERT_TRUE(askForANewCode(*page));
+    resetWithTheLatestCode(*page, "new123");
     ASSERT_TRUE(waitFor([&] { return loggedIn(); }));
 }
 

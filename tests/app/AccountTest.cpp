@@ -37,10 +37,6 @@ protected:
         settle();
     }
 
-    MenuViewController& menu() {
-        return static_cast<MenuViewController&>(*delegate_->drawerController()->leftDrawerViewController());
-    }
-
     // The login screen, opened from the menu's "登录".
     std::shared_ptr<LoginViewController> openLogin() {
         menu().btns.at(0)->sendActions(ControlEvent::TouchUpInside);

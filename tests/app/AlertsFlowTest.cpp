@@ -60,9 +60,6 @@ protected:
     }
     static bool waitFor(const std::function<bool()>& done) { return MainLoop::shared().runUntil(done, std::chrono::seconds(30)); }
 
-    MenuViewController& menu() {
-        return static_cast<MenuViewController&>(*delegate_->drawerController()->leftDrawerViewController());
-    }
     // A navigation stack in the drawer's centre, on a plain root screen.
     NavigationController& centreStack() {
         auto navigation = std::make_shared<NavigationController>(std::make_shared<ViewController>());
@@ -100,17 +97,12 @@ protected:
     }
     // The alert list, opened by a finger on the side menu's "预警设置", once its rows are loaded.
     std::shared_ptr<WarningListViewController> openAlertListFromTheMenu() {
-        auto& drawer = *delegate_->drawerController();
-        drawer.openDrawerSide(DrawerSide::Left, true);
-        settle();
-        Button* entry = nullptr;
-        for (const auto& view : menu().view()->subviews())
-            if (auto* button = dynamic_cast<Button*>(view.get()); button && button->currentTitle() == "预警设置") entry = button;
+        Button* entry = openMenuEntry("预警设置");
         EXPECT_TRUE(entry);
         if (!entry) return nullptr;
         TouchDriver(*delegate_->window()).tap(*entry);
         settle();
-        auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+        auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(delegate_->drawerController()->centerViewController());
         auto list = navigation ? std::dynamic_pointer_cast<WarningListViewController>(navigation->viewControllers().front()) : nullptr;
         EXPECT_TRUE(list);
         if (!list) return nullptr;

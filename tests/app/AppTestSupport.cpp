@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "app/DrawerNavigationController.h"
 #include "app/MainViewController.h"
+#include "app/MenuViewController.h"
 #include "clients/PushClient.h"
 #include "foundation/AppDirectories.h"
 #include "foundation/StringTableMark.h"
@@ -163,6 +164,18 @@ void AppTest::settle(Duration time) {
     MainLoop::shared().drain();
     clock_.advance(time);
     MainLoop::shared().drain();
+}
+
+MenuViewController& AppTest::menu() {
+    return static_cast<MenuViewController&>(*delegate_->drawerController()->leftDrawerViewController());
+}
+
+Button* AppTest::openMenuEntry(const std::string& title) {
+    delegate_->drawerController()->openDrawerSide(DrawerSide::Left, true);
+    settle();
+    for (const auto& view : menu().view()->subviews())
+        if (auto* button = dynamic_cast<Button*>(view.get()); button && button->currentTitle() == title) return button;
+    return nullptr;
 }
 
 std::optional<std::string> AppTest::toastText() const {

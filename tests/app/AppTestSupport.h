@@ -21,7 +21,9 @@
 #include <vector>
 
 namespace zt {
+class Button;
 class LoginViewController;
+class MenuViewController;
 }
 
 namespace zt::test {
@@ -67,6 +69,10 @@ protected:
     void settle(Duration time = std::chrono::seconds(1));
     // The text of the toast on the application window, if one shows.
     std::optional<std::string> toastText() const;
+    // The side menu in the drawer.
+    MenuViewController& menu();
+    // The side menu opened as a finger opens it, and its entry titled `title` (null when none shows).
+    Button* openMenuEntry(const std::string& title);
     // Checks the layout of the window (tests/ui/Rendering.h), then writes it to <scratch>/<name>.png.
     void shoot(const std::string& name);
 

@@ -20,9 +20,6 @@ namespace {
 
 class MenuTest : public AppTest {
 protected:
-    MenuViewController& menu() {
-        return static_cast<MenuViewController&>(*delegate_->drawerController()->leftDrawerViewController());
-    }
     void launchToMainTabBar() {
         pointLookupNowhere();
         launch();
@@ -138,11 +135,7 @@ TEST_F(MenuTest, AnEntryAnswersAcrossItsWholeRow) {
         DeviceProfile::setCurrent(profile);
         launchToMainTabBar();
         auto& drawer = *delegate_->drawerController();
-        drawer.openDrawerSide(DrawerSide::Left, true);
-        settle();
-        Button* entry = nullptr;
-        for (const auto& view : menu().view()->subviews())
-            if (auto* button = dynamic_cast<Button*>(view.get()); button && button->currentTitle() == "预警设置") entry = button;
+        Button* entry = openMenuEntry("预警设置");
         ASSERT_TRUE(entry);
         // Halfway between the title's end and the drawer's edge.
         const double titleEnd = entry->convertPointToWindow({entry->titleRect().maxX(), 0}).x;

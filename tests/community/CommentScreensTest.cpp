@@ -397,6 +397,16 @@ protected:
             window->render();
         }
 
+        // The text of the toast the last act showed (empty when none), which then goes.
+        std::string takeToast() {
+            clock.advance(std::chrono::milliseconds(400));
+            window->render();
+            auto toast = Overlay::find(*window);
+            const std::string shown = toast ? toast->detailLabel().text() : std::string();
+            clock.advance(std::chrono::seconds(3));
+            return shown;
+        }
+
         TestClock clock;
         ScopedDeviceProfile scoped;
         std::shared_ptr<ScreenWindow> window;
@@ -745,12 +755,7 @@ TEST_F(ThreadScreenTest, AReplyTriedAgainAfterItsAddresseesReplyWentIsAnsweredAs
     ASSERT_NE(row, replies.end());
     auto toastAfter = [&] {
         EXPECT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
-        thread.clock.advance(std::chrono::milliseconds(400));
-        thread.window->render();
-        auto toast = Overlay::find(*thread.window);
-        const std::string shown = toast ? toast->detailLabel().text() : std::string();
-        thread.clock.advance(std::chrono::seconds(3));
-        return shown;
+        return thread.takeToast();
     };
     auto mine = [&] {
         std::vector<server::StoredComment> own;
@@ -953,12 +958,7 @@ TEST_F(ThreadScreenTest, ADeletionWhoseAnswerIsLostIsAnsweredAsDoneWhenTriedAgai
         EXPECT_TRUE(EditMenu::shared().isMenuVisible());
         EditMenu::shared().performItem(0);
         EXPECT_TRUE(waitFor([&] { return !model.loadDeleteCommentCommand().isExecuting(); }));
-        thread.clock.advance(std::chrono::milliseconds(400));
-        thread.window->render();
-        auto toast = Overlay::find(*thread.window);
-        const std::string shown = toast ? toast->detailLabel().text() : std::string();
-        thread.clock.advance(std::chrono::seconds(3));
-        return shown;
+        return thread.takeToast();
     };
     server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
     EXPECT_EQ(deleteOwn(), "服务器没有返回数据");

@@ -86,6 +86,9 @@ protected:
         window->sendTouch(TouchPhase::Ended, 1, {x1, y});
         settle(std::chrono::milliseconds(600));
         if (auto shown = pager->currentPage()) waitIdle(*shown);
+        // A page prepared for the swipe and let go asked as well: on a busy machine the server may
+        // still be answering that once the page shown is idle.
+        waitFor([&] { return server().servicesInWork() == 0; });
         settle();
     }
     std::optional<std::string> toast() {

@@ -66,6 +66,14 @@ protected:
             [](const Rect& frame) { return std::static_pointer_cast<WebView>(std::make_shared<FakeWebView>(frame)); });
         nameStocksInTable();
     }
+    // The game's player name of the demo member, and the rounds the server counted for a player.
+    std::string memberPlayer() { return "user:" + std::to_string(server().users().findByName("13800138000")->id); }
+    std::int64_t roundsCounted(const std::string& player) {
+        const auto total = server().stateStore().read([&](server::StateStore::Connection& db) {
+            return db.scalar("SELECT total FROM orvantis_stats WHERE player = ?", {player});
+        });
+        return total ? server::storeInteger(*total) : 0;
+    }
     // The market's stocks with their names in the securities table, as the application has them
     // after its first start.
     void nameStocksInTable() {
@@ -842,13 +850,8 @@ TEST_F(EquipScreenTest, AFinalCommitThatFailsStillLeadsToANewRound) {
 // kept, and the next round's end, saying the same, is an act of its own: counted, showing its stock.
 TEST_F(EquipScreenTest, ALostRoundEndIsSentAgainWithItsRoundsActAndShowsTheRoundsStock) {
     loginMember();
-    const std::string player = "user:" + std::to_string(server().users().findByName("13800138000")->id);
-    auto rounds = [&] {
-        const auto total = server().stateStore().read([&](server::StateStore::Connection& db) {
-            return db.scalar("SELECT total FROM orvantis_stats WHERE player = ?", {player});
-        });
-        return total ? server::storeInteger(*total) : 0;
-    };
+    const std::string player = memberPlayer();
+    auto rounds = [&] { return roundsCounted(player); };
     auto money = [&] {
         const auto kept = server().stateStore().read([&](server::StateStore::Connection& db) {
             return db.scalar("SELECT money FROM orvantis_stats WHERE player = ?", {player});
@@ -932,13 +935,8 @@ TEST_F(EquipScreenTest, ALostRoundEndIsSentAgainWithItsRoundsActAndShowsTheRound
 // and counted once.
 TEST_F(EquipScreenTest, RoundsWithoutATradeAreEachCountedAndEachRevealsItsOwnStock) {
     loginMember();
-    const std::string player = "user:" + std::to_string(server().users().findByName("13800138000")->id);
-    auto rounds = [&] {
-        const auto total = server().stateStore().read([&](server::StateStore::Connection& db) {
-            return db.scalar("SELECT total FROM orvantis_stats WHERE player = ?", {player});
-        });
-        return total ? server::storeInteger(*total) : 0;
-    };
+    const std::string player = memberPlayer();
+    auto rounds = [&] { return roundsCounted(player); };
     auto game = openRoundReadyToPlay(DeviceProfile::base());
     ASSERT_TRUE(game);
     TouchDriver finger(*window);

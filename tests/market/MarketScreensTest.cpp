@@ -203,10 +203,15 @@ protected:
         registerAppInterfaceFiles();
     }
     void TearDown() override {
+        closeTheWindow();
+        NetTest::TearDown();
+    }
+    // Takes the window down with its screens, as between the cases of a table.
+    void closeTheWindow() {
+        removeApplicationWindow(window_.get());
         window_.reset();
         tabBar_.reset();
         MainLoop::shared().drain();
-        NetTest::TearDown();
     }
     // The market tab in a navigation controller on a window of the profile.
     std::shared_ptr<MarketViewController> showMarket(const DeviceProfile& profile) {
@@ -242,14 +247,14 @@ protected:
         MainLoop::shared().drain();
     }
     // The number of requests of the service once no new one has come for a while.
-    // The count once it has stood still for a second (a loaded machine can hold a request back
-    // for longer than one short pause).
+    // The count once it has stood still for a second with the server answering nothing (a loaded
+    // machine can hold a request back for longer than one short pause).
     std::size_t settledCount(std::int32_t service) {
         std::size_t count = requestsOf(service).size();
         for (int round = 0, still = 0; round < 100 && still < 4; ++round) {
             test::settle(std::chrono::milliseconds(250));
             const std::size_t now = requestsOf(service).size();
-            still = now == count ? still + 1 : 0;
+            still = now == count && server().servicesInWork() == 0 ? still + 1 : 0;
             count = now;
         }
         return count;
@@ -837,10 +842,7 @@ TEST_F(MarketTabTouchTest, ARefreshAndAPageThatCrossShowTheFeedWithoutAHole) {
         }
         counting->dispose();
         server().faults().clearAll();
-        removeApplicationWindow(window_.get());
-        window_.reset();
-        tabBar_.reset();
-        MainLoop::shared().drain();
+        closeTheWindow();
     }
 }
 
@@ -908,9 +910,7 @@ TEST_F(MarketTabTouchTest, TheCommentarysReloadAndAPageThatCrossLeaveNoHole) {
         auto& table = *page->tableView();
         window_->layoutIfNeeded();
         EXPECT_EQ(table.numberOfRows(0), static_cast<int>(count));
-        window_.reset();
-        tabBar_.reset();
-        MainLoop::shared().drain();
+        closeTheWindow();
     }
 }
 
@@ -1569,9 +1569,8 @@ protected:
             return marketClock().currentMarketDate() == date && marketClock().requestsInFlight() == 0;
         });
     }
-    // The app's market clock as it was when it asked at `moment`, where the server's clock then stays.
-    void clockAskedAt(const char* moment) {
-        server().clock().freeze(*server::parseShanghaiTime(moment));
+    // The app's market clock forgets its day and asks the server's afresh, once no ask is out.
+    void askTheMarketClockAgain() {
         ASSERT_TRUE(waitFor([&] {
             MainLoop::shared().drain();
             return marketClock().requestsInFlight() == 0;
@@ -1583,21 +1582,17 @@ protected:
             return marketClock().currentMarketDate() != 0 && marketClock().requestsInFlight() == 0;
         }));
     }
+    // The app's market clock as it was when it asked at `moment`, where the server's clock then stays.
+    void clockAskedAt(const char* moment) {
+        server().clock().freeze(*server::parseShanghaiTime(moment));
+        ASSERT_NO_FATAL_FAILURE(askTheMarketClockAgain());
+    }
     // The server's clock running with the test clock from `moment` on (which may lie before where
     // an earlier case left it), the app's market clock asked then.
     void runClockFrom(const char* moment) {
         server().clock().unfreeze();
         server().clock().step(*server::parseShanghaiTime(moment) - server().clock().now());
-        ASSERT_TRUE(waitFor([&] {
-            MainLoop::shared().drain();
-            return marketClock().requestsInFlight() == 0;
-        }));
-        marketClock().setCurrentMarketDate(0);
-        marketClock().requestMarketDateTime();
-        ASSERT_TRUE(waitFor([&] {
-            MainLoop::shared().drain();
-            return marketClock().currentMarketDate() != 0 && marketClock().requestsInFlight() == 0;
-        }));
+        ASSERT_NO_FATAL_FAILURE(askTheMarketClockAgain());
     }
     // A member logged in, and the equipment tab chosen by a finger on the application's tab bar.
     void showEquipmentAsMember() {
@@ -1924,10 +1919,7 @@ TEST_F(MarketDayTest, ACommentaryHeldAcrossTheOpenMovesToTheNewDay) {
         expectTheNewDays();
 
         server().faults().clearAll();
-        removeApplicationWindow(window_.get());
-        window_.reset();
-        tabBar_.reset();
-        MainLoop::shared().drain();
+        closeTheWindow();
     }
 }
 
@@ -2086,10 +2078,7 @@ TEST_F(MarketDayTest, TheCommentarysFootKeepsTheDaysItemsShownToTheLast) {
         finger->settle();
         EXPECT_EQ(requestsOf(kServiceExplain).size(), asked);
         expectRows(day);
-        removeApplicationWindow(window_.get());
-        window_.reset();
-        tabBar_.reset();
-        MainLoop::shared().drain();
+        closeTheWindow();
     }
 }
 

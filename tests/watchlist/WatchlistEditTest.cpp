@@ -110,6 +110,16 @@ protected:
     static bool rowsBecome(TableView& table, int rows) {
         return test::waitFor([&] { return table.numberOfRows(0) == rows; });
     }
+    // The holdings editor as the watchlist tab's edit button opens it, once it shows its one row.
+    static std::shared_ptr<EditChiCangViewController> openHoldingsEditor(
+        test::ScreenOnWindow<OptionalStockViewController>& shown) {
+        shown.screen->onEditBtnPressed();  // the edit button's action
+        test::settle(std::chrono::milliseconds(400));
+        shown.window->render();
+        auto editor = std::dynamic_pointer_cast<EditChiCangViewController>(shown.navigation->viewControllers().back());
+        EXPECT_TRUE(editor && rowsBecome(*editor->tableView, 1));
+        return editor;
+    }
 };
 
 TEST_F(WatchlistEditTest, TheEditListAsksFirstCopiesAndMovesToTheTop) {
@@ -266,14 +276,7 @@ TEST_F(WatchlistEditTest, AHoldingsEditorOpenedBeforeTheLastSaveIsAnsweredBuilds
     ASSERT_EQ(test::answer(store().addOptionalStock(stock(0, 1000, 12.5f), "持仓")), "已添加到\"持仓\"分类中");
     test::ScreenOnWindow<OptionalStockViewController> shown(DeviceProfile::base(), test::makeWatchlistTab());
     shown.screen->setTypeName("持仓");
-    auto openEditor = [&] {
-        shown.screen->onEditBtnPressed();  // the edit button's action
-        test::settle(std::chrono::milliseconds(400));
-        shown.window->render();
-        auto editor = std::dynamic_pointer_cast<EditChiCangViewController>(shown.navigation->viewControllers().back());
-        EXPECT_TRUE(editor && rowsBecome(*editor->tableView, 1));
-        return editor;
-    };
+    auto openEditor = [&] { return openHoldingsEditor(shown); };
     auto firstRow = [](EditChiCangViewController& editor) {
         return std::dynamic_pointer_cast<EditChiCangTableViewCell>(editor.tableView->cellForRow({0, 0}));
     };
@@ -415,14 +418,7 @@ TEST_F(WatchlistEditTest, AHoldingSetBackAfterALostChangeIsDoneAndALostOneTriedA
     test::ScreenOnWindow<OptionalStockViewController> shown(DeviceProfile::base(), test::makeWatchlistTab());
     shown.screen->setTypeName("持仓");
     test::TouchDriver finger(*shown.window);
-    auto openEditor = [&] {
-        shown.screen->onEditBtnPressed();  // the edit button's action
-        test::settle(std::chrono::milliseconds(400));
-        shown.window->render();
-        auto editor = std::dynamic_pointer_cast<EditChiCangViewController>(shown.navigation->viewControllers().back());
-        EXPECT_TRUE(editor && rowsBecome(*editor->tableView, 1));
-        return editor;
-    };
+    auto openEditor = [&] { return openHoldingsEditor(shown); };
     auto volumeField = [](EditChiCangViewController& editor) {
         auto row = std::dynamic_pointer_cast<EditChiCangTableViewCell>(editor.tableView->cellForRow({0, 0}));
         return row ? row->holdNumTextField() : nullptr;
