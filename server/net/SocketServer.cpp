@@ -234,7 +234,8 @@ void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
         const auto aHolds = holderHolds(a), bHolds = holderHolds(b);
         if (aHolds != bHolds) return aHolds > bHolds;
         if (tieRank(a.hold) != tieRank(b.hold)) return tieRank(a.hold) < tieRank(b.hold);
-        if (aloneNewest(a) != aloneNewest(b)) return aloneNewest(a);
+        // Among connections holding nothing the one idle longest goes, the one just accepted too.
+        if (tieRank(a.hold) == Taken && aloneNewest(a) != aloneNewest(b)) return aloneNewest(a);
         return a.since < b.since;
     };
     // Of its connections: one holding nothing, then one whose request is not read whole yet, and
