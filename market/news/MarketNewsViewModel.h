@@ -4,12 +4,12 @@
 //
 // Paging: a load-more anchored on the last item asks for min(15, total - held) and adds the reply
 // without its first item when that repeats the anchor; a page that adds no row (at 99 of 100 the
-// page is the anchor alone) ends the list, and the next tap says so without asking. A refresh asks for as many items as the
-// list holds (at least 15, at most 100), so coming back to the page neither shrinks the list nor
-// stops refreshing once it is full; it is also asked after a reply that could not be read. When a
-// refresh and a load-more cross, each keeps to the rows it was asked for: the page joins after its
-// anchor, rows it added stay below the refresh (PageJoin.h). A reply is applied in the
-// main-thread task that ends its request (ReplyOnMain.h).
+// page is the anchor alone) ends the list, and the next tap says so without asking. A refresh asks
+// for as many items as the list holds (at least 15, at most 100), so coming back to the page neither
+// shrinks the list nor stops refreshing once it is full; it is also asked after a reply that could
+// not be read. When a refresh and a load-more cross, each keeps to the rows it was asked for: the
+// page joins after its anchor, rows it added stay below the refresh (PageJoin.h). A reply is
+// applied in the main-thread task that ends its request (ReplyOnMain.h).
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"

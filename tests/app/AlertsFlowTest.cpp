@@ -95,6 +95,14 @@ protected:
         EXPECT_TRUE(waitFor([&] { return toastText() == std::optional<std::string>("设置成功"); }));
         EXPECT_EQ(firedToday(), firedBefore) << "nothing fires at the save";
     }
+    // The demo member logged in, and the push channel registered under its alias.
+    void loginTheDemoMemberForPushes() {
+        bool loggedIn = false;
+        loginMember("13800138000", "abc123").subscribe([&](const std::string&) { loggedIn = true; }, [](const Error&) {});
+        ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+        const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
+        ASSERT_TRUE(waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; }));
+    }
     // The alert list, opened by a finger on the side menu's "预警设置", once its rows are loaded.
     std::shared_ptr<WarningListViewController> openAlertListFromTheMenu() {
         Button* entry = openMenuEntry("预警设置");
@@ -150,11 +158,7 @@ protected:
 };
 
 TEST_F(AlertsFlowTest, APriceTheLatestMovesToReachesTheToastTheBadgesTheCentreAndTheList) {
-    bool loggedIn = false;
-    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { loggedIn = true; }, [](const Error&) {});
-    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
-    const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
-    ASSERT_TRUE(waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; }));
+    ASSERT_NO_FATAL_FAILURE(loginTheDemoMemberForPushes());
 
     // Active: a stop-loss below the latest saved in the editor, then, when the price falls to it, the
     // alert's toast and the menu's dot. The channel is down until then, so the alert waits in the
@@ -260,11 +264,7 @@ TEST_F(AlertsFlowTest, APriceTheLatestMovesToReachesTheToastTheBadgesTheCentreAn
 // and is pushed; the application and the server restart on their stores, and the list opened from
 // the menu shows the later time, not the one it recorded before.
 TEST_F(AlertsFlowTest, TheAlertListShowsAnAlertPushedWhileTheCentreStaysClosedAlsoAfterARestart) {
-    bool loggedIn = false;
-    loginMember("13800138000", "abc123").subscribe([&](const std::string&) { loggedIn = true; }, [](const Error&) {});
-    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
-    const std::string alias = std::to_string(UserAccountManager::sharedUserAccountManager().account()->accountId());
-    ASSERT_TRUE(waitFor([&] { return PushClient::shared().isRegistered() && PushClient::shared().alias() == alias; }));
+    ASSERT_NO_FATAL_FAILURE(loginTheDemoMemberForPushes());
     auto pushed = [&](const server::test::PriceMove& move) {
         const std::string text = move.stock->name + "(" + code(*move.stock) + ") 最新价达到 " + server::test::PriceMove::text(move.after);
         return waitFor([&] { return toastText() == std::optional<std::string>(text); });

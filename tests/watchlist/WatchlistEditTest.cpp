@@ -90,6 +90,26 @@ protected:
                     if (entry[0].get<std::uint32_t>() == goodsId) return entry[1].get<std::int64_t>();
         return -1;
     }
+    // This phone ("device-a") and the member's other phone ("device-b") are both logged in as member 9.
+    void memberOnTwoPhones() {
+        server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
+            return token == "device-a" || token == "device-b" ? std::optional<int64_t>(9) : std::nullopt;
+        });
+    }
+    // A watchlist change the member's other phone sends as the application sends it: the answer's
+    // text ("" when none came).
+    std::string sendFromTheOtherPhone(int service, Value parameters) {
+        parameters["token"] = "device-b";
+        auto envelope = MessageCommon::builder().setMsgData(parameters.dump()).build();
+        HttpRequest request = HttpRequest::post(server().serviceUrl(service), messageBytes(envelope),
+                                                {{"Authorization", "device-b"}, {"Content-Type", "text/plain"}});
+        std::optional<std::string> answer;
+        auto sent = httpSignal(request).deliverOnMain().subscribe(
+            [&](const HttpResponse& response) { answer = std::string(response.body.begin(), response.body.end()); },
+            [&](const Error&) { answer = ""; });
+        EXPECT_TRUE(test::waitFor([&] { return answer.has_value(); }));
+        return answer.value_or("");
+    }
     // The acts the requests to `service` named, in order.
     std::vector<std::string> actsOf(int service) {
         std::vector<std::string> acts;
@@ -627,9 +647,7 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
 // as the add it was, and the phone shows the category the server holds, once. A rename lost alike
 // and tried again after the other phone's change shows the new name, and stocks go into it.
 TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnsweredAsItWasAndShown) {
-    server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
-        return token == "device-a" || token == "device-b" ? std::optional<int64_t>(9) : std::nullopt;
-    });
+    memberOnTwoPhones();
     ManagerOnScreen shown(DeviceProfile::base());
     auto& manager = shown.manager();
     ASSERT_TRUE(manager.isOpen());
@@ -641,22 +659,8 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     };
     // A stock added by the member's other phone, as the application sends it.
     auto addFromTheOtherPhone = [&](int i) {
-        Value parameters{{"cls", "."}, {"ids", ValueArray{ValueArray{std::to_string(stocks_[static_cast<std::size_t>(i)])}}}, {"token", "device-b"}};
-        auto envelope = MessageCommon::builder().setMsgData(parameters.dump()).build();
-        HttpRequest request = HttpRequest::post(server().serviceUrl(4200), messageBytes(envelope),
-                                                {{"Authorization", "device-b"}, {"Content-Type", "text/plain"}});
-        std::optional<std::string> answer;
-        auto sent = httpSignal(request).deliverOnMain().subscribe([&](const HttpResponse& response) { answer = std::string(response.body.begin(), response.body.end()); },
-                                                  [&](const Error&) { answer = ""; });
-        ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
-        ASSERT_NE(answer->find("\"result\":0"), std::string::npos) << *answer;
-    };
-    auto categoryActs = [&] {
-        std::vector<std::string> acts;
-        for (const auto& entry : server().journal().entriesFor(4000))
-            for (const auto& [name, value] : entry.headers)
-                if (name == kActHeader) acts.push_back(value);
-        return acts;
+        const std::string answer = sendFromTheOtherPhone(4200, {{"cls", "."}, {"ids", ValueArray{ValueArray{std::to_string(stocks_[static_cast<std::size_t>(i)])}}}});
+        ASSERT_NE(answer.find("\"result\":0"), std::string::npos) << answer;
     };
     auto settled = [&] { return test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }); };
 
@@ -685,7 +689,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     shown.window->render();
     EXPECT_EQ(shown.chip(2)->typeTextField()->text(), "医药");
     EXPECT_EQ(held("医药"), 1u);
-    auto acts = categoryActs();
+    auto acts = actsOf(4000);
     ASSERT_EQ(acts.size(), 2u);
     EXPECT_EQ(acts[0], acts[1]) << "one act, tried twice";
 
@@ -712,7 +716,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0)}, "医疗")), "已添加到\"医疗\"分类中");
     EXPECT_EQ(ids("医疗"), std::vector<std::uint32_t>{stocks_[0]});
     EXPECT_EQ(held("医药"), 0u);
-    acts = categoryActs();
+    acts = actsOf(4000);
     ASSERT_EQ(acts.size(), 4u);
     EXPECT_EQ(acts[2], acts[3]);
     EXPECT_NE(acts[1], acts[2]);
@@ -724,9 +728,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
 // and the manager then shows what the server holds, without it; added once more on purpose it is
 // made, shown, and takes a stock.
 TEST_F(WatchlistEditTest, ALostCategoryAddShowsWhatTheServerHoldsAndOneMadeAgainIsMade) {
-    server().setAccountOfToken([](const std::string& token) -> std::optional<int64_t> {
-        return token == "device-a" || token == "device-b" ? std::optional<int64_t>(9) : std::nullopt;
-    });
+    memberOnTwoPhones();
     ManagerOnScreen shown(DeviceProfile::base());
     auto& manager = shown.manager();
     ASSERT_TRUE(manager.isOpen());
@@ -765,15 +767,8 @@ TEST_F(WatchlistEditTest, ALostCategoryAddShowsWhatTheServerHoldsAndOneMadeAgain
     server().faults().clear(4000);
     EXPECT_EQ(shown.types(), (std::vector<std::string>{"所有自选", "持仓", "科技"}));
     // The other phone deletes it, as the application sends that.
-    Value parameters{{"op", 2}, {"cls", "医药"}, {"recls", ""}, {"token", "device-b"}};
-    auto envelope = MessageCommon::builder().setMsgData(parameters.dump()).build();
-    HttpRequest request = HttpRequest::post(server().serviceUrl(4000), messageBytes(envelope),
-                                            {{"Authorization", "device-b"}, {"Content-Type", "text/plain"}});
-    std::optional<std::string> deleted;
-    auto sent = httpSignal(request).deliverOnMain().subscribe([&](const HttpResponse& response) { deleted = std::string(response.body.begin(), response.body.end()); },
-                                                              [&](const Error&) { deleted = ""; });
-    ASSERT_TRUE(test::waitFor([&] { return deleted.has_value(); }));
-    ASSERT_EQ(onServer(), (std::vector<std::string>{"所有自选", "持仓", "科技"})) << *deleted;
+    const std::string deleted = sendFromTheOtherPhone(4000, {{"op", 2}, {"cls", "医药"}, {"recls", ""}});
+    ASSERT_EQ(onServer(), (std::vector<std::string>{"所有自选", "持仓", "科技"})) << deleted;
     server().faults().clearAll();
     ASSERT_NO_FATAL_FAILURE(add("医药"));
     ASSERT_TRUE(answered("分类添加成功")) << "answered as the add it was";
