@@ -68,17 +68,10 @@ PushRegistry::PushRegistry(StateStore& store, PushLimits limits, Now now)
 
 void PushRegistry::migrate() {
     store_.transaction([](StateStore::Connection& db) {
-        bool hasSecrets = false, hasProofs = false, hasPolled = false, hasClient = false;
-        for (const auto& column : db.query("PRAGMA table_info(push_device)")) {
-            if (storeText(column[1]) == "secret_digest") hasSecrets = true;
-            if (storeText(column[1]) == "proof_digest") hasProofs = true;
-            if (storeText(column[1]) == "polled") hasPolled = true;
-            if (storeText(column[1]) == "client") hasClient = true;
-        }
-        if (!hasSecrets) db.run("ALTER TABLE push_device ADD COLUMN secret_digest TEXT");
-        if (!hasProofs) db.run("ALTER TABLE push_device ADD COLUMN proof_digest TEXT");
-        if (!hasPolled) db.run("ALTER TABLE push_device ADD COLUMN polled INTEGER");
-        if (!hasClient) db.run("ALTER TABLE push_device ADD COLUMN client TEXT");
+        db.addColumnIfMissing("push_device", "secret_digest", "TEXT");
+        db.addColumnIfMissing("push_device", "proof_digest", "TEXT");
+        db.addColumnIfMissing("push_device", "polled", "INTEGER");
+        db.addColumnIfMissing("push_device", "client", "TEXT");
         // Devices of a store from before device secrets: they register again under a new id.
         db.run("DELETE FROM push_queue WHERE device IN (SELECT device FROM push_device WHERE secret_digest IS NULL)");
         db.run("DELETE FROM push_device WHERE secret_digest IS NULL");

@@ -236,10 +236,10 @@ PageAnswer reset(UserStore& users, ResetCodes& codes, LoginBackOff& backOff, Ans
     const WriteAct sameForm{"reset " + mobile, kResetPath,
                             formValue.empty() ? std::string() : writeRequest({formValue, values.value("code"), password})};
     const auto attempt = answers.tryOf(sameForm);
-    if (auto account = attempt.taken() ? users.findByName(mobile) : std::nullopt; account && users.passwordStands(account->id, *attempt.taken()))
-        return passwordReset(mobile, password);
+    const auto account = users.findByName(mobile);
+    if (attempt.taken() && account && users.passwordStands(account->id, *attempt.taken())) return passwordReset(mobile, password);
     if (!acceptablePassword(password)) return resetCodeForm(deviceKey, mobile, formValue, "密码长度应在3~12位", true);
-    switch (codes.take(mobile, formValue, values.value("code"), resetAsker(users, users.findByName(mobile), deviceKey, request))) {
+    switch (codes.take(mobile, formValue, values.value("code"), resetAsker(users, account, deviceKey, request))) {
     case ResetCodes::Check::Wrong:
         return resetCodeForm(deviceKey, mobile, formValue, "验证码错误", true);
     case ResetCodes::Check::Void:

@@ -152,19 +152,21 @@ std::optional<std::vector<uint32_t>> readSort(const Json& sort) {
     return ids;
 }
 
-// A change of the member's watchlist through `service`: `answer` gets the request's parameters, the
-// member's account and the act the request names, once a try of that act taken before has been
+// Serves a change of the member's watchlist as `service`: `answer` gets the request's parameters,
+// the member's account and the act the request names, once a try of that act taken before has been
 // answered as it was. A request whose token names no member is refused before its entries are read.
-RequestHandler watchlistService(const std::shared_ptr<WatchlistServices>& services, int32_t service,
-                                std::function<Json(const Json&, int64_t account, const WriteAct&)> answer) {
-    return jsonRequestService(
+void addWatchlistChange(ServiceDispatch& dispatch, const std::shared_ptr<WatchlistServices>& services, int32_t service,
+                        std::function<Json(const Json&, int64_t account, const WriteAct&)> answer,
+                        size_t maxBodyBytes = kServiceBodyBytes) {
+    dispatch.add(service, jsonRequestService(
         [services, service, answer = std::move(answer)](const Json& parameters, const HttpRequest& request, std::string&) {
             const auto account = services->accountOf(parameters);
             if (!account) return resultText(false);
             const WriteAct act = memberAct(*account, std::to_string(service), request);
             return services->answerAct(act, [&] { return answer(parameters, *account, act); });
         },
-        {[services](const std::string& token) { return services->member(token); }, jsonText(resultText(false))});
+        {[services](const std::string& token) { return services->member(token); }, jsonText(resultText(false))}),
+                 maxBodyBytes);
 }
 
 }  // namespace
@@ -176,37 +178,37 @@ void registerWatchlistServices(ServiceDispatch& dispatch, const Market& market, 
     auto services = std::make_shared<WatchlistServices>(market, std::move(storage));
     dispatch.add(4600, jsonTextService([services](const Json& p, std::string&) { return services->load(p); },
                                        {[services](const std::string& token) { return services->member(token); }, "{}"}));
-    dispatch.add(4000, watchlistService(services, 4000, [services](const Json& p, int64_t account, const WriteAct& act) {
+    addWatchlistChange(dispatch, services, 4000, [services](const Json& p, int64_t account, const WriteAct& act) {
         auto op = p.find("op");
         if (op == p.end() || !op->is_number_integer()) return resultText(false);
         const int operation = op->get<int>();
         const auto name = textParameter(p, "cls"), newName = textParameter(p, "recls");
         return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.alterCategory(operation, name, newName); }));
-    }));
-    dispatch.add(4200, watchlistService(services, 4200, [services](const Json& p, int64_t account, const WriteAct& act) {
+    });
+    addWatchlistChange(dispatch, services, 4200, [services](const Json& p, int64_t account, const WriteAct& act) {
         const auto name = textParameter(p, "cls");
         auto entries = readEntries(p.value("ids", Json()), name == WatchlistBook::kHoldings, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.add(name, *entries); }));
-    }), kEntriesBodyBytes);
-    dispatch.add(4300, watchlistService(services, 4300, [services](const Json& p, int64_t account, const WriteAct& act) {
+    }, kEntriesBodyBytes);
+    addWatchlistChange(dispatch, services, 4300, [services](const Json& p, int64_t account, const WriteAct& act) {
         const auto name = textParameter(p, "cls");
         auto ids = readIdList(p.value("ids", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.remove(name, *ids); }));
-    }));
-    dispatch.add(4400, watchlistService(services, 4400, [services](const Json& p, int64_t account, const WriteAct& act) {
+    });
+    addWatchlistChange(dispatch, services, 4400, [services](const Json& p, int64_t account, const WriteAct& act) {
         if (textParameter(p, "cls") != WatchlistBook::kHoldings) return resultText(false);
         auto entries = readEntries(p.value("ids", Json()), true, *services);
         if (!entries) return resultText(false);
         return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.alterHoldings(*entries); }));
-    }), kEntriesBodyBytes);
-    dispatch.add(4500, watchlistService(services, 4500, [services](const Json& p, int64_t account, const WriteAct& act) {
+    }, kEntriesBodyBytes);
+    addWatchlistChange(dispatch, services, 4500, [services](const Json& p, int64_t account, const WriteAct& act) {
         const auto name = textParameter(p, "cls");
         auto ids = readSort(p.value("sort", Json()));
         if (!ids) return resultText(false);
         return resultText(services->change(act, account, [&](WatchlistBook& book) { return book.moveToFront(name, *ids); }));
-    }), kEntriesBodyBytes);
+    }, kEntriesBodyBytes);
 }
 
 WatchlistStorage makeWatchlistStorage(StateStore& store,

@@ -44,11 +44,7 @@ AnsweredWrites::AnsweredWrites(StateStore& store, std::function<std::chrono::sys
         "made TEXT NOT NULL, answered_at INTEGER NOT NULL, sender TEXT NOT NULL DEFAULT '');"
         "CREATE INDEX IF NOT EXISTS answered_writes_time ON answered_writes(answered_at)");
     // A store from before answers were kept by sender: its rows count as nobody's, until they expire.
-    store_.transaction([](StateStore::Connection& db) {
-        for (const auto& row : db.query("PRAGMA table_info(answered_writes)"))
-            if (storeText(row[1]) == "sender") return;
-        db.run("ALTER TABLE answered_writes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
-    });
+    store_.transaction([](StateStore::Connection& db) { db.addColumnIfMissing("answered_writes", "sender", "TEXT NOT NULL DEFAULT ''"); });
     store_.ensureSchema("CREATE INDEX IF NOT EXISTS answered_writes_sender ON answered_writes(sender)");
 }
 

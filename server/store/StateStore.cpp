@@ -116,6 +116,12 @@ std::optional<StoreValue> StateStore::Connection::scalar(const std::string& sql,
 
 std::int64_t StateStore::Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
+void StateStore::Connection::addColumnIfMissing(const std::string& table, const std::string& column, const std::string& declaration) {
+    for (const auto& row : query("PRAGMA table_info(" + table + ")"))
+        if (storeText(row[1]) == column) return;
+    run("ALTER TABLE " + table + " ADD COLUMN " + column + " " + declaration);
+}
+
 StateStore::StateStore(const std::filesystem::path& folder) {
     std::string path;
     if (!folder.empty()) {

@@ -55,6 +55,9 @@ public:
         // The first column of the first row, if any.
         std::optional<StoreValue> scalar(const std::string& sql, const std::vector<StoreValue>& parameters = {});
         std::int64_t lastInsertId() const;
+        // Adds `column` to `table` unless the table has it (a store made before the column was):
+        // older rows take the declaration's default. The names are the code's own, never input.
+        void addColumnIfMissing(const std::string& table, const std::string& column, const std::string& declaration);
 
     private:
         sqlite3* db_;

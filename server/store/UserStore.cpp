@@ -69,11 +69,7 @@ void dropClearSecrets(StateStore& store) {
 // (its tokens belong to the password of generation 0, its QQ access values have expired).
 void addNewColumns(StateStore& store) {
     store.transaction([](StateStore::Connection& db) {
-        auto add = [&](const char* table, const char* column, const char* declaration) {
-            for (const auto& row : db.query(std::string("PRAGMA table_info(") + table + ")"))
-                if (storeText(row[1]) == column) return;
-            db.run(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + declaration);
-        };
+        auto add = [&](const char* table, const char* column, const char* declaration) { db.addColumnIfMissing(table, column, declaration); };
         add("users", "password_generation", "INTEGER NOT NULL DEFAULT 0");
         add("login_tokens", "generation", "INTEGER NOT NULL DEFAULT 0");
         add("login_tokens", "device_digest", "TEXT NOT NULL DEFAULT ''");
