@@ -722,7 +722,7 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
         auto& alerts = WarnSettingManager::sharedManager();
         bool loaded = false;
         if (c.button == Button::Watchlist) {
-            if (c.refused) server().faults().set(kServiceOptionalStockAdd, server::Fault{.refuse = true});
+            if (c.refused) server().faults().set(kServiceOptionalStockAdd, server::Fault{.unavailable = true});
             ASSERT_EQ(page->optionBtn()->currentTitle(), "添加自选");
             finger.tap(*page->optionBtn());
         } else {
