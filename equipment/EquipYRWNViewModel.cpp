@@ -125,7 +125,9 @@ std::optional<GoodNewsList> EquipYRWNViewModel::cachedItemsOfToday() const {
     return items;
 }
 
-Signal<Unit> EquipYRWNViewModel::requestGoodNews() { return requestNews(packParameters(), &EquipYRWNViewModel::didReceiveGoodNews); }
+Signal<Unit> EquipYRWNViewModel::requestGoodNews() {
+    return requestNews(packParameters(), &EquipYRWNViewModel::didReceiveGoodNews);
+}
 
 Signal<Unit> EquipYRWNViewModel::requestMoreGoodNews() {
     return requestNews(packMoreParameters(), &EquipYRWNViewModel::didReceiveMoreGoodNews);
