@@ -218,6 +218,21 @@ TEST(KeptAnswersTest, SignUpsFromManyNetworksPastTheBoundLeaveTheOwnersEarlierAc
         << "the first form, sent again, answered as it was";
 }
 
+// A write past the bound finds whom to trim through the counts: its work does not grow with what
+// the store keeps (finding the sender holding the most from the rows takes a step for each).
+TEST(KeptAnswersTest, AWriteAtTheBoundTakesNoStepForEachAnswerKept) {
+    StateStore store({});
+    AnsweredWrites writes(store, 5000, [] { return mondayMorning(); });
+    auto keep = [&](int64_t account, const std::string& act) {
+        const uint64_t before = store.stepsTaken();
+        store.transaction([&](StateStore::Connection& db) { writes.keep(db, memberAct(account, "4000", act), Json{{"result", 0}}); });
+        return store.stepsTaken() - before;
+    };
+    for (int i = 0; i < 5000; ++i) keep(100 + i % 50, "act-" + std::to_string(i));
+    EXPECT_LT(keep(1, "the owner's"), 1000u) << "a sender holding few: another's oldest goes";
+    EXPECT_LT(keep(100, "a flooder's"), 1000u) << "a sender holding the most: its own oldest goes";
+}
+
 // A store kept before answers were counted, holding more than the bound: its answers count from the
 // start, so that the first write past the bound does not let the store grow.
 TEST(KeptAnswersTest, AStoreKeptBeforeTheCountsHoldsNoMoreThanTheBound) {
