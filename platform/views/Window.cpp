@@ -133,6 +133,7 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchInput>& inputs
             active.touch = touch;
             if (View* hit = hitTest(input.location)) {
                 touch->view = hit->weak_from_this();
+                for (View* v = hit->superview(); v; v = v->superview()) active.ancestors.push_back(v->weak_from_this());
                 for (View* v = hit; v; v = v->superview()) {
                     for (auto& r : v->gestureRecognizers())
                         if (r->shouldReceive(*touch)) active.recognizers.push_back(r);
@@ -206,7 +207,7 @@ void Window::deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& t
     // One call per view, with that view's touches.
     std::vector<std::pair<std::shared_ptr<View>, TouchSet>> groups;
     for (auto* a : touches) {
-        auto view = a->touch->view.lock();
+        auto view = receiverOf(*a);
         if (phase == TouchPhase::Began) a->delivered = true;
         if (!view) continue;
         auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == view; });
@@ -222,6 +223,14 @@ void Window::deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& t
             case TouchPhase::Cancelled: view->touchesCancelled(set); break;
         }
     }
+}
+
+std::shared_ptr<View> Window::receiverOf(const ActiveTouch& active) const {
+    auto view = active.touch->view.lock();
+    if (!view || view->window() == this) return view;
+    for (const auto& weak : active.ancestors)
+        if (auto ancestor = weak.lock(); ancestor && ancestor->window() == this) return ancestor;
+    return view;
 }
 
 void Window::flushDelayed(ActiveTouch& a, bool withCurrentPhase) {

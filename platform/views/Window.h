@@ -95,7 +95,13 @@ private:
         bool delivered = false;  // the view got touchesBegan
         bool delayed = false;    // touchesBegan held back for a delaying recognizer
         bool cancelled = false;  // the view's touches were cancelled (or dropped)
+        // The touched view's ancestors at the touch-down: a view taken off the screen meanwhile (a
+        // table's cell when its rows are redrawn) hands the touch's later phases to the nearest of
+        // them still shown.
+        std::vector<std::weak_ptr<View>> ancestors;
     };
+    // The view a touch's phase goes to: its own while shown, else the nearest shown ancestor.
+    std::shared_ptr<View> receiverOf(const ActiveTouch& active) const;
     void deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& touches);
     // Hands a held-back touch-down to the view once no delaying recognizer may still claim it.
     void flushDelayed(ActiveTouch& active, bool withCurrentPhase);

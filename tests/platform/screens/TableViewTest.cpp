@@ -101,6 +101,25 @@ TEST_F(TableViewTest, SingleSelectionMovesAndMultipleSelectionToggles) {
     EXPECT_TRUE(rows->events.empty());
 }
 
+// A reply that lands while a finger is on a row redraws the table and takes the row's cell away:
+// the lift still selects the row under the finger, whether the table has laid its new cells out by
+// then or not.
+TEST_F(TableViewTest, ARowTappedWhileTheTableReloadsIsSelected) {
+    use(std::make_shared<Rows>(20));
+    for (bool laidOutBeforeTheLift : {false, true}) {
+        SCOPED_TRACE(laidOutBeforeTheLift ? "laid out before the lift" : "lifted before the layout");
+        rows->events.clear();
+        table->deselectRow({0, 2}, false);
+        const Point onRow = table->convertPoint(table->rectForRow({0, 2}).center(), nullptr);
+        window->sendTouch(TouchPhase::Began, 1, onRow);
+        rows->names[2] = "r2 again";
+        table->reloadData();
+        if (laidOutBeforeTheLift) table->layoutIfNeeded();
+        window->sendTouch(TouchPhase::Ended, 1, onRow);
+        EXPECT_EQ(rows->events, (std::vector<std::string>{"select r2 again"}));
+    }
+}
+
 TEST_F(TableViewTest, InsertDeleteAndMoveShowTheNewRowsAndCarryTheSelection) {
     use(std::make_shared<Rows>(6));
     table->selectRow({0, 2}, false);
