@@ -1,16 +1,28 @@
 # Shared build helpers.
 
-# zt_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program per module, registered with CTest as one test.
+# zt_add_test(<name> [SHARDS <n>] SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program per module, registered with CTest as one test, or as <n> tests
+# (<name>_1 to <name>_<n>) that each run a share of its cases, so that a long program runs on
+# several cores and no share comes near the time-out.
 # Tests run with ZT_TEST_TMPDIR pointing at a scratch folder under the build tree.
 function(zt_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ZT_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${name};ZT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 600)
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "ZT_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${name};ZT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      TIMEOUT 600)
+    return()
+  endif()
+  foreach(shard RANGE 1 ${ARG_SHARDS})
+    math(EXPR index "${shard} - 1")
+    add_test(NAME ${name}_${shard} COMMAND ${name})
+    set_tests_properties(${name}_${shard} PROPERTIES
+      ENVIRONMENT "ZT_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${name}_${shard};ZT_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # zt_add_bench(<name> SOURCES <files...> LIBS <targets...>)
