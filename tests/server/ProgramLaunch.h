@@ -21,8 +21,10 @@ struct Program {
     FILE* output = nullptr;
 };
 
-// `environment` entries ("NAME=value") are added to the test's own environment.
-inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) {
+// `environment` entries ("NAME=value") are added to the test's own environment. `openFiles`, when
+// given, is the most files the program may open (its soft and hard limits), set by the shell that
+// starts it.
+inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}, size_t openFiles = 0) {
     int pipeEnds[2];
     EXPECT_EQ(::pipe(pipeEnds), 0);
     posix_spawn_file_actions_t actions;
@@ -30,6 +32,8 @@ inline Program launch(std::vector<std::string> arguments, const std::vector<std:
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     arguments.insert(arguments.begin(), ZT_SERVER_PROGRAM);
+    if (openFiles > 0)
+        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "ulimit -n " + std::to_string(openFiles) + " && exec \"$@\"", "sh"});
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -39,7 +43,7 @@ inline Program launch(std::vector<std::string> arguments, const std::vector<std:
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     Program program;
-    EXPECT_EQ(posix_spawn(&program.pid, ZT_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&program.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     program.output = ::fdopen(pipeEnds[0], "r");

@@ -3,6 +3,7 @@
 #include "MarketDateTimeRep.pb.h"
 #include "ProgramLaunch.h"
 #include "ServerTestSupport.h"
+#include "net/OpenFileLimit.h"
 #include "services/ServiceCatalogue.h"
 
 #include <csignal>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace zt::server::test {
 namespace {
@@ -31,6 +34,42 @@ TEST(Program, ServesOnTheAnnouncedPortUntilTerminated) {
 
     ::kill(program.pid, SIGTERM);
     EXPECT_EQ(exitStatus(program), 0);
+}
+
+// It raises its limit of open files as far as the system lets it and says how many connections it
+// holds: 4,096 where the system allows, else what the limit leaves room for beside the 256 files it
+// keeps for its own, saying that the system allows fewer.
+TEST(Program, SaysHowManyConnectionsItHolds) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const bool roomForAll = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDefaultMaxConnections + kFilesBesideConnections;
+    struct Case {
+        const char* what;
+        size_t openFiles;  // 0: as the test runs
+        std::string says;
+        bool fewer;
+    } cases[] = {
+        {"as the system allows", 0, roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
+        {"1,024 open files", 1024, "zentar-server: holding up to 768 connections at once\n", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (limit.rlim_max != RLIM_INFINITY && each.openFiles > limit.rlim_max) continue;  // not below the test's own
+        Program program = launch({"--port", "0"}, {}, each.openFiles);
+        const std::string base = announcedBase(program);
+        ASSERT_FALSE(base.empty());
+        char line[512] = {};
+        ASSERT_TRUE(std::fgets(line, sizeof line, program.output));
+        if (!each.says.empty()) EXPECT_EQ(line, each.says);
+        else EXPECT_EQ(std::string(line).rfind("zentar-server: holding up to ", 0), 0u) << line;
+        if (each.fewer) {
+            ASSERT_TRUE(std::fgets(line, sizeof line, program.output));
+            EXPECT_NE(std::string(line).find("ulimit -Hn"), std::string::npos) << line;
+        }
+        EXPECT_EQ(HttpClient().post(base + "?protoID=" + std::to_string(kServiceMarketClock), "").status, 200);
+        ::kill(program.pid, SIGTERM);
+        EXPECT_EQ(exitStatus(program), 0);
+    }
 }
 
 // The operator key comes from a file only its owner reads, or from the environment: never from the
