@@ -52,7 +52,8 @@ constexpr uint64_t kFirstConnectionId = 2;
 // left for a new connection (files being sent took the room kept for them).
 constexpr auto kLongestWait = std::chrono::milliseconds(1000);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-// Idle connections of the one giving way looked at for a request that has come since the turn began.
+// Idle connections chosen to give way that are looked at, for one room made, for a request come or
+// a client gone since the turn began.
 constexpr int kLookedAtPerRoom = 16;
 // Buffers let go of past this much are handed back to the system, not kept for the next flood; at
 // most once in an interval, as the allocator walks all it holds to do it.
