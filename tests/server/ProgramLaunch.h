@@ -21,10 +21,15 @@ struct Program {
     FILE* output = nullptr;
 };
 
-// `environment` entries ("NAME=value") are added to the test's own environment. `openFiles`, when
-// given, is the most files the program may open (its soft and hard limits), set by the shell that
-// starts it.
-inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}, size_t openFiles = 0) {
+// The most files the program may open, set by the shell that starts it: its hard limit (the most it
+// may raise itself to) and its soft one (in force as it starts); 0 leaves a limit as the test's.
+struct OpenFiles {
+    size_t hard = 0;
+    size_t soft = 0;
+};
+
+// `environment` entries ("NAME=value") are added to the test's own environment.
+inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}, OpenFiles openFiles = {}) {
     int pipeEnds[2];
     EXPECT_EQ(::pipe(pipeEnds), 0);
     posix_spawn_file_actions_t actions;
@@ -32,8 +37,10 @@ inline Program launch(std::vector<std::string> arguments, const std::vector<std:
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     arguments.insert(arguments.begin(), ZT_SERVER_PROGRAM);
-    if (openFiles > 0)
-        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "ulimit -n " + std::to_string(openFiles) + " && exec \"$@\"", "sh"});
+    std::string limits;
+    if (openFiles.soft > 0) limits += "ulimit -Sn " + std::to_string(openFiles.soft) + " && ";
+    if (openFiles.hard > 0) limits += "ulimit -Hn " + std::to_string(openFiles.hard) + " && ";
+    if (!limits.empty()) arguments.insert(arguments.begin(), {"/bin/sh", "-c", limits + "exec \"$@\"", "sh"});
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

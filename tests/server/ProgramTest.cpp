@@ -6,6 +6,7 @@
 #include "net/OpenFileLimit.h"
 #include "services/ServiceCatalogue.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,16 +46,19 @@ TEST(Program, SaysHowManyConnectionsItHolds) {
     const bool roomForAll = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDefaultMaxConnections + kFilesBesideConnections;
     struct Case {
         const char* what;
-        size_t openFiles;  // 0: as the test runs
+        OpenFiles openFiles;  // none given: as the test runs
         std::string says;
         bool fewer;
     } cases[] = {
-        {"as the system allows", 0, roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
-        {"1,024 open files", 1024, "zentar-server: holding up to 768 connections at once\n", true},
+        {"as the system allows", {}, roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
+        {"started with 1,024 open files, allowed more", {.soft = 1024},
+         roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
+        {"allowed 1,024 open files", {.hard = 1024, .soft = 1024}, "zentar-server: holding up to 768 connections at once\n", true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        if (limit.rlim_max != RLIM_INFINITY && each.openFiles > limit.rlim_max) continue;  // not below the test's own
+        if (limit.rlim_max != RLIM_INFINITY && std::max(each.openFiles.hard, each.openFiles.soft) > limit.rlim_max)
+            continue;  // not above the test's own
         Program program = launch({"--port", "0"}, {}, each.openFiles);
         const std::string base = announcedBase(program);
         ASSERT_FALSE(base.empty());
