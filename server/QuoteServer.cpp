@@ -137,7 +137,7 @@ QuoteServer::QuoteServer(ServerOptions options)
             [this](const HttpRequest& request) { return slowTurn(request); },
         },
         HttpLimits{.maxBodyOf = [this](const HttpRequest& head) { return maxBodyBytes(head); }}, options_.maxConnections,
-        options_.requestDeadline, options_.memoryBudget, options_.firstRequestGrace);
+        options_.requestDeadline, options_.memoryBudget);
     // Portfolios are created by the accounts file's members, so the store is seeded first.
     std::shared_ptr<const CommunityMembers> members = options_.communityMembers;
     if (!members) members = std::make_shared<UserStoreMembers>(users_);

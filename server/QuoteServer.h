@@ -43,8 +43,7 @@ struct ServerOptions {
     uint32_t extraTableRows = 0;        // bond rows (no quotes) the sync adds to the market's, up to 99,999
     std::filesystem::path filesRoot;    // GET serves files from here; empty: no files
     std::filesystem::path stateDir;     // what users write is kept here; empty: in memory only
-    size_t maxConnections = 256;        // at the cap the holder of the most connections makes room (SocketServer.h)
-    std::chrono::milliseconds firstRequestGrace = kDefaultFirstRequestGrace;  // a new connection's while to send
+    size_t maxConnections = kDefaultMaxConnections;  // at most what the open files allow; who gives way: ConnectionRoom.h
     std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline;  // a request arrives whole within it
     size_t memoryBudget = kDefaultMemoryBudget;  // what requests being read and answers not yet sent hold in all
     std::filesystem::path accountsFile; // demo accounts added to the user store; empty: none

@@ -157,6 +157,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("zentar-server: serving on %s\n", server.baseUrl().c_str());
+    // Each connection takes an open file: the system's limit on them can leave room for fewer.
+    const size_t held = server.network().maxConnections();
+    std::printf("zentar-server: holding up to %zu connections at once\n", held);
+    if (held < zt::server::kDefaultMaxConnections)
+        std::printf("zentar-server: the system lets it open only %zu files, room for %zu connections of %zu: raise its hard "
+                    "limit (ulimit -Hn) to hold them all\n",
+                    server.network().openFileLimit(), held, zt::server::kDefaultMaxConnections);
     std::fflush(stdout);
 
     int received = 0;

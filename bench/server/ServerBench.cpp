@@ -21,8 +21,8 @@
 // - a push sent to every guest, 200 of them holding a poll, until the last held poll has its answer:
 //   at most 50 ms;
 // - the owner's quotes and logins, with its device key and without (from 127.0.0.1), while 256
-//   connections from four other addresses hold the connection cap with 40 pipelined logins of
-//   made-up names each: p99 within 2 seconds each;
+//   connections from four other addresses hold 40 pipelined logins of made-up names each: p99
+//   within 2 seconds each;
 // - the peak resident memory while 250 connections from other addresses loop logins whose bodies
 //   an unknown field fills to the size cap, and while 60 loop logins of 3 MB names: under 300 MB;
 //   15 s after each, under 150 MB;
@@ -43,7 +43,7 @@
 //   them: at most 10 MB each;
 // - the owner's logins (with its device key and without, and its forms during the QQ flood), each on
 //   a new connection, and its quotes, on a connection it keeps and on new ones, while strangers hold
-//   the connection cap from many networks (320 networks looping logins of made-up names; idle
+//   connections from many networks (320 networks looping logins of made-up names; idle
 //   connections from 300 and from 1,000 networks, opened again when closed), or flood the slow
 //   workers from 250 networks of one /16 (made-up names, made-up QQ numbers, 250 members' own keyed
 //   logins): p99 within 2 seconds each; the peak resident memory meanwhile under 300 MB, 15 s after
@@ -61,11 +61,16 @@
 // - the owner's keyed logins, each on a new connection beside one it keeps asking for quotes on,
 //   while one connection from each of the 255 /16s beside the owner's, idle or looping logins of
 //   made-up names, is opened again whenever closed: p99 within 2 seconds, none of the owner's
-//   logins and quotes lost (a lost login counts as never answered in the p99).
+//   logins and quotes lost (a lost login counts as never answered in the p99);
+// - each on a server of its own at its own connection cap (RoomBench.h): the owner's quotes on a kept
+//   connection and its quotes and keyed logins on new ones beside strangers holding 20 connections
+//   in each of the 255 /16s beside the owner's, or two in each of 128, 150 and 250, idle, asking for
+//   a quote again, looping logins or leaving with a login in hand: at least 90 % answered within 10 s.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
 #include "QuoteServer.h"
+#include "RoomBench.h"
 #include "ServerRequests.h"
 #include "net/ClientNetwork.h"
 #include "services/ServiceCatalogue.h"
@@ -1596,6 +1601,7 @@ int main() {
     const GuestPhonesKept guestPhones = guestPhonesDuringDevicesFromManyNetworks();
     const RequestCosts costs = requestCosts();
     const KeptAnswersGrowth keptAnswers = storeDuringOneAccountsFreshKeys();
+    const auto besideCrowds = bench::ownerBesideStrangerCrowds();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -1735,6 +1741,7 @@ int main() {
         std::printf("owner keyed login p99 on a new connection beside a kept one, one connection %s from each of 255 /16s = %.2f s "
                     "(goal: at most 2, none lost: %d of its %d logins and quotes lost)\n",
                     what, beside.loginP99, beside.lost, beside.sent);
+    bench::printOwnerBesideStrangerCrowds(besideCrowds);
     curl_global_cleanup();
     return 0;
 }

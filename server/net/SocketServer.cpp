@@ -1,12 +1,14 @@
 #include "SocketServer.h"
 
 #include "ClientNetwork.h"
+#include "ConnectionRoom.h"
+#include "OpenFileLimit.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,18 +39,26 @@ constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr size_t kDroppedBeforeSweep = 64;
 // Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
 constexpr size_t kMaxHeldAnswers = 512;
-// Connections taken from the listening socket in one pass: clients that reconnect as fast as room
+// Connections taken from the listening socket in one turn: clients that reconnect as fast as room
 // is made for them never keep the loop from the requests of the connections it has.
-constexpr int kAcceptsPerPass = 64;
+constexpr int kAcceptsPerTurn = 64;
+// Readiness taken from one wait; the rest is there at the next.
+constexpr int kEventsPerWait = 1024;
+// What the wait names besides connections (whose ids start after them).
+constexpr uint64_t kWakeEvent = 0;
+constexpr uint64_t kListenEvent = 1;
+constexpr uint64_t kFirstConnectionId = 2;
+// The longest wait without anything to do, and the pause in accepting when the process has no file
+// left for a new connection (files being sent took the room kept for them).
+constexpr auto kLongestWait = std::chrono::milliseconds(1000);
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// Idle connections chosen to give way that are looked at, for one room made, for a request come or
+// a client gone since the turn began.
+constexpr int kLookedAtPerRoom = 16;
 // Buffers let go of past this much are handed back to the system, not kept for the next flood; at
 // most once in an interval, as the allocator walks all it holds to do it.
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
 constexpr auto kTrimInterval = std::chrono::seconds(1);
-// At the connection cap a holder holding this many connections holding the same, or fewer, is no
-// larger for it than one holding one: a client keeps a connection and opens another beside it
-// while its request on the first is in hand.
-constexpr size_t kFewConnections = 2;
-
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
 
@@ -111,16 +121,30 @@ struct SocketServer::Connection {
     std::optional<Answer> pending;
     SteadyClock::time_point pendingDue{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
-    const SteadyClock::time_point acceptedAt = SteadyClock::now();
     bool closeAfterWrite = false;
     bool continueSent = false;
     bool working = false;  // a worker is answering its request
     bool dead = false;
+    // Its client has closed its end: whatever it holds, nobody waits for it.
+    bool clientGone = false;
     size_t discarding = 0;  // bytes of a body refused from its head still to read and drop
     bool fromLoopback = false;
     ClientOrigin origin;  // who its client is (ClientNetwork.h), named at accept
     // Set once it has closed: a request of it still waiting for a worker is not answered.
     std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
+    // The network thread's bookkeeping: what the wait reported for it in this turn, what it waits on,
+    // the turn it was last looked at in, what it was counted as holding against the budget, its one
+    // timer, where it is in the server's connections and in the room's records (none while it holds
+    // a held answer), and the numbers of its client's wide prefix, network and address there.
+    uint32_t events = 0;
+    uint32_t reported = 0;  // what the wait reported, kept for settling it
+    uint32_t interest = 0;
+    uint64_t touchedIn = 0;
+    size_t charged = 0;
+    std::optional<SteadyClock::time_point> timerAt;
+    std::list<Connection>::iterator self;
+    std::optional<size_t> roomAt;
+    uint32_t widePrefixNumber = 0, networkNumber = 0, addressNumber = 0;
 
     // Nothing in progress: no partial request, no answer waiting or being written.
     bool idle() const { return !dead && in.empty() && out.empty() && !rest && !pending && !working && !closeAfterWrite; }
@@ -129,6 +153,18 @@ struct SocketServer::Connection {
     // An answer the client has not read yet: again the client is what it waits for.
     bool unread() const { return !dead && !out.empty() && !pending && !working; }
     SteadyClock::time_point waitingSince() const { return unfinished() ? requestStarted : lastActivity; }
+    // Reads while nothing of its own is in hand, or to drop a refused body.
+    bool reading() const { return discarding > 0 || (!pending && !working && !closeAfterWrite && !full()); }
+    // When it must be looked at though nothing comes: its answer due, its request's deadline, or the
+    // end of its idle while.
+    std::optional<SteadyClock::time_point> nextDeadline(std::chrono::milliseconds requestDeadline) const {
+        std::optional<SteadyClock::time_point> at;
+        const auto sooner = [&](SteadyClock::time_point when) { at = at ? std::min(*at, when) : when; };
+        if (pending) sooner(pendingDue);
+        if (unfinished() || discarding > 0) sooner(requestStarted + requestDeadline);
+        if (idle() || unread()) sooner(lastActivity + kIdleTimeout);
+        return at;
+    }
     // Nothing of its client's held: idle, or a refused body being dropped. Anything else holds a
     // request, still arriving, in hand (with the workers, read and queued) or its answer going out.
     bool holdsNothing() const { return idle() || (!dead && discarding > 0); }
@@ -149,13 +185,6 @@ struct SocketServer::Connection {
     bool holding() const { return !dead && pending && pending->held; }
 };
 
-size_t SocketServer::requestSlotsInUse(const Connections& connections) {
-    size_t used = 0;
-    for (const auto& connection : connections)
-        if (!connection.holding()) ++used;
-    return used;
-}
-
 namespace {
 
 // What the client of a connection with nothing read in hand has done since the server last looked:
@@ -167,153 +196,92 @@ Unread unreadOf(int fd) {
     return got > 0 ? Unread::Bytes : got == 0 ? Unread::Closed : Unread::Nothing;
 }
 
-// The idle connections of the address giving way looked at for a client that has gone or sent.
-constexpr size_t kLookedAtPerRoom = 16;
-
 }  // namespace
 
-void SocketServer::makeRoom(Connections& connections, ConnectionsById& byId) {
-    // What a connection holds: nothing; a request partly read; a request the server has taken; a
-    // request on its way, none of it read yet (a new connection's first, or the next after an
-    // answer, still due, or bytes come and not read).
-    enum Hold : size_t { Nothing, Arriving, Taken, OnItsWay, kHolds };
-    constexpr size_t kLevels = 3;
-    const auto keyOf = [](const Connection& connection, size_t level) -> std::string_view {
-        const ClientOrigin& origin = connection.origin;
-        return level == 0 ? origin.widePrefix : level == 1 ? origin.network : origin.address;
-    };
-    struct Candidate {
-        Connections::iterator connection;
-        Hold hold;
-        SteadyClock::time_point since;  // what it holds has waited since
-    };
-    const auto now = SteadyClock::now();
-    const auto newest = std::prev(connections.end());  // the one just accepted, which room is made for
-    std::vector<Candidate> candidates;
-    for (auto it = connections.begin(); it != connections.end(); ++it) {
-        if (it->holding()) continue;
-        Hold hold = Taken;
-        // Its client may send at once: a new connection's first request, or the next one as soon
-        // as its answer has gone.
-        if (it->idle() && now - it->lastActivity < firstRequestGrace_) hold = OnItsWay;
-        else if (it->holdsNothing()) hold = Nothing;
-        else if (it->unfinished()) hold = Arriving;
-        candidates.push_back({it, hold, it->waitingSince()});
+void SocketServer::leaveRoom(Connection& connection) {
+    if (!connection.roomAt) return;
+    const size_t at = *connection.roomAt;
+    room_[at] = room_.back();
+    roomOf_[at] = roomOf_.back();
+    roomOf_[at]->roomAt = at;
+    room_.pop_back();
+    roomOf_.pop_back();
+    connection.roomAt.reset();
+}
+
+void SocketServer::recordRoom(Connection& connection) {
+    // Held answers have a budget of their own.
+    if (connection.holding()) return leaveRoom(connection);
+    if (!connection.roomAt) {
+        connection.roomAt = room_.size();
+        room_.emplace_back();
+        roomOf_.push_back(&connection);
     }
-    // What each holder holds, at each level of who its client is: how many of its connections hold
-    // each kind, the one just accepted among them. A connection is weighed by how many its holder
-    // holds of what it holds, up to kFewConnections counting alike, so that a holder keeping a
-    // request in hand and opening a connection for the next is never larger than strangers holding
-    // one connection each, while a holder that opens many connections (or pipelines on them) still
-    // holds the most.
-    std::unordered_map<std::string_view, size_t> holds[kHolds][kLevels];
-    for (const auto& candidate : candidates)
-        for (size_t level = 0; level < kLevels; ++level) ++holds[candidate.hold][level][keyOf(*candidate.connection, level)];
-    const auto holderHolds = [&](const Candidate& candidate) {
-        std::array<size_t, kLevels> counts{};
-        for (size_t level = 0; level < kLevels; ++level)
-            counts[level] = std::max(kFewConnections, holds[candidate.hold][level][keyOf(*candidate.connection, level)]);
-        return counts;
-    };
-    // The connection just accepted, when its wide prefix holds no other, takes the room of one
-    // holding nothing or a request partly read, never of a request of a holder holding as many: a
-    // client closed to make room and connecting again is refused, rather than closing another that
-    // would come back in turn until the owner's requests in hand were the ones to go.
-    size_t widePrefixHolds = 0;
-    for (const auto& candidate : candidates) widePrefixHolds += candidate.connection->origin.widePrefix == newest->origin.widePrefix;
-    const bool newestAlone = widePrefixHolds == 1;
-    const auto aloneNewest = [&](const Candidate& candidate) { return newestAlone && candidate.connection == newest; };
-    // The address that gives way: of the wide prefix, network and address holding the most of what
-    // one of its connections holds; among holders holding as many, one with a connection holding
-    // nothing, then one with a request partly read, then one with a request taken or on its way:
-    // the connection just accepted alone in its wide prefix first, then the one waiting longest (a
-    // new connection's wait begins at its accept, so it stays while its request comes, and a
-    // request in hand stays beside strangers' connections opened before it).
-    const auto tieRank = [](Hold hold) { return hold == OnItsWay ? Taken : hold; };
-    const auto addressFirst = [&](const Candidate& a, const Candidate& b) {
-        const auto aHolds = holderHolds(a), bHolds = holderHolds(b);
-        if (aHolds != bHolds) return aHolds > bHolds;
-        if (tieRank(a.hold) != tieRank(b.hold)) return tieRank(a.hold) < tieRank(b.hold);
-        // Among connections holding nothing the one idle longest goes, the one just accepted too.
-        if (tieRank(a.hold) == Taken && aloneNewest(a) != aloneNewest(b)) return aloneNewest(a);
-        return a.since < b.since;
-    };
-    // Of its connections: one holding nothing, then one whose request is not read whole yet, and
-    // only then one whose request the server has taken (the one with the most requests waiting
-    // first); the one just accepted last.
-    const auto ownRank = [&](const Candidate& candidate) {
-        if (candidate.connection == newest) return 3;
-        return candidate.hold == Nothing ? 0 : candidate.hold == Taken ? 2 : 1;
-    };
-    const auto connectionFirst = [&](const Candidate& a, const Candidate& b) {
-        if (ownRank(a) != ownRank(b)) return ownRank(a) < ownRank(b);
-        const size_t aWaiting = a.connection->requestsWaiting(), bWaiting = b.connection->requestsWaiting();
-        if (aWaiting != bWaiting) return aWaiting > bWaiting;
-        return a.since < b.since;
-    };
-    // The idle connections of the address that gives way are looked at first, once: one whose client
-    // has closed its end is the room to take (a client that has just left counts no more), and one
-    // whose client has begun to send, though none of it is read yet, holds a request that has just
-    // come.
-    std::vector<std::string_view> lookedAt;
-    while (!candidates.empty()) {
-        const std::string_view giving = std::min_element(candidates.begin(), candidates.end(), addressFirst)->connection->origin.address;
-        if (std::find(lookedAt.begin(), lookedAt.end(), giving) == lookedAt.end()) {
-            lookedAt.push_back(giving);
-            bool sent = false;
-            size_t looked = 0;
-            for (auto& candidate : candidates) {
-                if (candidate.connection->origin.address != giving || !candidate.connection->idle()) continue;
-                if (looked++ == kLookedAtPerRoom) break;
-                const Unread unread = unreadOf(candidate.connection->fd);
-                if (unread == Unread::Closed) {
-                    discard(connections, candidate.connection, byId);
-                    return;
-                }
-                if (unread == Unread::Bytes) {
-                    for (size_t level = 0; level < kLevels; ++level) {
-                        const auto key = keyOf(*candidate.connection, level);
-                        --holds[candidate.hold][level][key];
-                        ++holds[OnItsWay][level][key];
-                    }
-                    candidate.hold = OnItsWay;
-                    candidate.since = now;
-                    sent = true;
-                }
+    RoomRecord& record = room_[*connection.roomAt];
+    record.hold = connection.holdsNothing() ? RoomRecord::Hold::Nothing : RoomRecord::Hold::Request;
+    record.widePrefix = connection.widePrefixNumber;
+    record.network = connection.networkNumber;
+    record.address = connection.addressNumber;
+    record.since = connection.waitingSince();
+    record.clientGone = connection.clientGone;
+}
+
+void SocketServer::makeRoom(Connection& newcomer) {
+    // The connection just accepted holds the request it has come for, from its accept on.
+    const auto now = SteadyClock::now();
+    room_[*newcomer.roomAt].hold = RoomRecord::Hold::Request;
+    room_[*newcomer.roomAt].since = now;
+    // An idle connection chosen may have been sent a request, or been left, since the turn began:
+    // then it is looked at again as what it is.
+    for (int looked = 0;; ++looked) {
+        const size_t chosen = whoGivesWay(room_, *newcomer.roomAt, maxConnections_);
+        Connection& giving = *roomOf_[chosen];
+        RoomRecord& record = room_[chosen];
+        if (looked < kLookedAtPerRoom && record.hold == RoomRecord::Hold::Nothing && !record.clientGone && giving.idle()) {
+            const Unread unread = unreadOf(giving.fd);
+            if (unread == Unread::Closed) giving.clientGone = record.clientGone = true;
+            if (unread == Unread::Bytes) {
+                record.hold = RoomRecord::Hold::Request;
+                record.since = now;
             }
-            if (sent) continue;  // what the address holds has changed: it may not be the one to give way
+            if (unread != Unread::Nothing) continue;
         }
-        auto chosen = candidates.end();
-        for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-            if (it->connection->origin.address != giving) continue;
-            if (chosen == candidates.end() || connectionFirst(*it, *chosen)) chosen = it;
-        }
-        discard(connections, chosen->connection, byId);
+        const bool newcomerStays = &giving != &newcomer;
+        discard(giving);
+        if (newcomerStays) recordRoom(newcomer);  // once in, it is a connection like the others
         return;
     }
 }
 
-SocketServer::Connections::iterator SocketServer::discard(Connections& connections, Connections::iterator connection,
-                                                          ConnectionsById& byId) {
-    *connection->gone = true;
-    if (connection->working) ++droppedRequests_;
-    if (connection->pending && connection->pending->held) release(*connection->pending->held);
-    ::close(connection->fd);
-    freedSinceTrim_ += connection->in.capacity() + connection->out.capacity() + (connection->rest ? connection->rest->heldBytes() : 0);
-    byId.erase(connection->id);
-    return connections.erase(connection);
+void SocketServer::discard(Connection& connection) {
+    *connection.gone = true;
+    if (connection.working) ++droppedRequests_;
+    if (connection.pending && connection.pending->held) release(*connection.pending->held);
+    ::close(connection.fd);  // out of the wait with it
+    freedSinceTrim_ += connection.in.capacity() + connection.out.capacity() + (connection.rest ? connection.rest->heldBytes() : 0);
+    charged_ -= connection.charged;
+    leaveRoom(connection);
+    if (connection.timerAt) timers_.erase({*connection.timerAt, connection.id});
+    holderNumbers_.release(connection.widePrefixNumber);
+    holderNumbers_.release(connection.networkNumber);
+    holderNumbers_.release(connection.addressNumber);
+    byId_.erase(connection.id);
+    connections_.erase(connection.self);
+    if (acceptResumes_) acceptResumes_ = SteadyClock::time_point{};  // a file has come free
 }
 
-void SocketServer::answerOldestHeld(Connections& connections) {
+bool SocketServer::answerOldestHeld() {
     Connection* oldest = nullptr;
-    for (auto& connection : connections)
+    for (auto& connection : connections_)
         if (connection.holding() && (!oldest || connection.pendingDue < oldest->pendingDue)) oldest = &connection;
-    if (!oldest) return;
+    if (!oldest) return false;
     Answer answer = std::move(*oldest->pending);
     oldest->pending.reset();
     release(*answer.held);
     answer.held.reset();
     apply(*oldest, std::move(answer));
+    settle(*oldest);
+    return true;
 }
 
 bool SocketServer::admit(Connection& connection, size_t requestBytes) {
@@ -328,23 +296,21 @@ bool SocketServer::admit(Connection& connection, size_t requestBytes) {
     return true;
 }
 
-size_t SocketServer::keepWithinBudget(Connections& connections) {
-    size_t held = inHandBytes_ + decoding_;
-    for (const auto& connection : connections)
-        if (!connection.dead) held += connection.charge();
+size_t SocketServer::keepWithinBudget() {
+    size_t held = inHandBytes_ + decoding_ + charged_;
     while (held > memoryBudget_) {
         // Bodies were given room within the budget: answers its clients do not take passed it.
         Connection* most = nullptr;
-        for (auto& connection : connections) {
-            if (connection.dead || connection.unsent() == 0) continue;
+        for (auto& connection : connections_) {
+            if (connection.unsent() == 0) continue;
             if (!most || connection.unsent() > most->unsent() ||
                 (connection.unsent() == most->unsent() && connection.lastActivity < most->lastActivity))
                 most = &connection;
         }
         if (!most) break;
-        held -= most->charge();
-        most->dead = true;
+        held -= most->charged;
         ++connectionsClosedForMemory_;
+        discard(*most);
     }
     return held;
 }
@@ -432,14 +398,13 @@ std::function<void()> HeldAnswer::abandon() {
 }
 
 SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConnections,
-                           std::chrono::milliseconds requestDeadline, size_t memoryBudget,
-                           std::chrono::milliseconds firstRequestGrace)
+                           std::chrono::milliseconds requestDeadline, size_t memoryBudget)
     : handlers_(std::move(handlers)),
       limits_(limits),
-      maxConnections_(std::max<size_t>(1, maxConnections)),
+      askedConnections_(std::max<size_t>(1, maxConnections)),
+      maxConnections_(askedConnections_),
       requestDeadline_(requestDeadline),
-      memoryBudget_(memoryBudget),
-      firstRequestGrace_(firstRequestGrace) {}
+      memoryBudget_(memoryBudget) {}
 
 SocketServer::~SocketServer() { stop(); }
 
@@ -475,8 +440,19 @@ void SocketServer::start(const std::string& host, uint16_t port) {
     }
     setNonBlocking(listenFd_);
     port_ = port;
+    // Each connection takes a file: as many as the system lets the process hold, less what the
+    // server keeps open itself.
+    openFileLimit_ = raiseOpenFileLimit();
+    maxConnections_ = std::min(askedConnections_, connectionsWithin(openFileLimit_));
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throwErrno("eventfd");
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0) throwErrno("epoll_create1");
+    epoll_event wakeEvent{EPOLLIN, {.u64 = kWakeEvent}};
+    epoll_event listenEvent{EPOLLIN, {.u64 = kListenEvent}};
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wakeEvent) != 0 || ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &listenEvent) != 0)
+        throwErrno("epoll_ctl");
+    acceptResumes_.reset();
     stopping_ = false;
     quickPool_ = std::make_unique<WorkerPool>(quickWorkers());
     slowPool_ = std::make_unique<WorkerPool>(kSlowWorkers, WorkerPool::Priority::Background);
@@ -493,13 +469,15 @@ void SocketServer::stop() {
     stopping_ = true;
     wake();
     thread_.join();
-    // The workers wake the poll thread through the eventfd: they end before it closes.
+    // The workers wake the network thread through the eventfd: they end before it closes.
     quickPool_->stop();
     slowPool_->stop();
     finished_.clear();
+    heldGiven_.clear();
+    ::close(epollFd_);
     ::close(wakeFd_);
     ::close(listenFd_);
-    wakeFd_ = listenFd_ = -1;
+    epollFd_ = wakeFd_ = listenFd_ = -1;
 }
 
 void SocketServer::apply(Connection& connection, Answer answer) {
@@ -529,7 +507,8 @@ void SocketServer::apply(Connection& connection, Answer answer) {
 void SocketServer::schedule(Connection& connection, Answer answer) {
     if (answer.held) {
         // The wake-up may come from any thread; the eventfd outlives every connection.
-        answer.held->attach([this] { wake(); });
+        answer.held->attach([this, id = connection.id] { heldAnswerGiven(id); });
+        if (!answer.held->isWaiting()) heldAnswerGiven(connection.id);  // given before it was attached
         connection.pendingDue = SteadyClock::now() + answer.delay;
         connection.pending = std::move(answer);
     } else if (answer.delay.count() > 0) {
@@ -606,24 +585,38 @@ void SocketServer::finish(Finished finished) {
     wake();
 }
 
-void SocketServer::takeFinished(const ConnectionsById& byId) {
+void SocketServer::heldAnswerGiven(uint64_t connection) {
+    {
+        std::lock_guard lock(finishedMutex_);
+        heldGiven_.push_back(connection);
+    }
+    wake();
+}
+
+void SocketServer::takeFinished() {
     std::vector<Finished> finished;
+    std::vector<uint64_t> given;
     {
         std::lock_guard lock(finishedMutex_);
         finished.swap(finished_);
+        given.swap(heldGiven_);
     }
     for (auto& each : finished) {
         inHandBytes_ -= each.requestBytes;
         if (each.requestBytes > kSmallRequestBytes) freedSinceTrim_ += each.requestBytes;  // freed by a worker
-        auto found = byId.find(each.connection);
-        if (found == byId.end()) {  // the client has gone
+        auto found = byId_.find(each.connection);
+        if (found == byId_.end()) {  // the client has gone
             if (each.answer && each.answer->held) release(*each.answer->held);
             continue;
         }
-        found->second->working = false;
-        if (each.answer) schedule(*found->second, std::move(*each.answer));
-        else found->second->dead = true;
+        Connection& connection = *found->second;
+        connection.working = false;
+        if (each.answer) schedule(connection, std::move(*each.answer));
+        else connection.dead = true;
+        touch(connection);
     }
+    for (uint64_t id : given)
+        if (auto found = byId_.find(id); found != byId_.end()) touch(*found->second);
 }
 
 void SocketServer::process(Connection& connection) {
@@ -682,155 +675,232 @@ void SocketServer::process(Connection& connection) {
     }
 }
 
-void SocketServer::run() {
-    Connections connections;
-    ConnectionsById byId;
-    uint64_t nextId = 1;
-    std::vector<pollfd> fds;
-    std::vector<Connection*> polled;
-    char chunk[64 * 1024];
+void SocketServer::touch(Connection& connection) {
+    if (connection.touchedIn == turn_) return;
+    connection.touchedIn = turn_;
+    touched_.push_back(&connection);
+}
 
-    while (!stopping_) {
-        auto now = SteadyClock::now();
-        auto timeout = std::chrono::milliseconds(1000);
-        fds.clear();
-        polled.clear();
-        fds.push_back({wakeFd_, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});  // a new client is always let in
-        for (auto& connection : connections) {
-            short events = 0;
-            if (connection.discarding > 0 || (!connection.pending && !connection.working && !connection.closeAfterWrite && !connection.full()))
-                events |= POLLIN;
-            if (!connection.out.empty() || connection.rest) events |= POLLOUT;
-            // A held answer reads nothing, so only this tells that its client has left.
-            if (connection.holding()) events |= POLLRDHUP;
-            if (connection.pending && connection.pending->held && !connection.pending->held->isWaiting()) {
-                timeout = std::chrono::milliseconds(0);
-            } else if (connection.pending) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.pendingDue - now);
-                timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
-            }
-            if (connection.unfinished() || connection.discarding > 0) {
-                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.requestStarted + requestDeadline_ - now);
-                timeout = std::max(std::chrono::milliseconds(0), std::min(timeout, wait + std::chrono::milliseconds(1)));
-            }
-            fds.push_back({connection.fd, events, 0});
-            polled.push_back(&connection);
-        }
-        if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) < 0 && errno != EINTR) break;
-        if (stopping_) break;
-        now = SteadyClock::now();
+int SocketServer::waitTimeout(SteadyClock::time_point now) const {
+    auto until = now + kLongestWait;
+    if (!timers_.empty()) until = std::min(until, timers_.begin()->first);
+    if (acceptResumes_) until = std::min(until, *acceptResumes_);
+    if (until <= now) return 0;
+    // Rounded up: a timer is looked at once its moment has passed.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+}
 
-        if (fds[0].revents & POLLIN) {
+void SocketServer::takeEvents(const epoll_event* events, int count, bool& listening) {
+    for (int i = 0; i < count; ++i) {
+        const uint64_t id = events[i].data.u64;
+        if (id == kWakeEvent) {
             uint64_t value;
             [[maybe_unused]] auto got = ::read(wakeFd_, &value, sizeof value);
+        } else if (id == kListenEvent) {
+            listening = true;
+        } else if (auto found = byId_.find(id); found != byId_.end()) {
+            found->second->events |= events[i].events;
+            touch(*found->second);
         }
-        takeFinished(byId);
-        for (size_t i = 0; i < polled.size(); ++i) {
-            Connection& connection = *polled[i];
-            short revents = fds[i + 2].revents;
-            if (revents & (POLLERR | POLLNVAL)) connection.dead = true;
-            // The peer has gone: a delayed answer has no one to go to (and polling on would spin).
-            if ((revents & POLLHUP) && (connection.pending || connection.working)) connection.dead = true;
-            if ((revents & POLLRDHUP) && connection.holding()) connection.dead = true;
-            if (!connection.dead && (revents & (POLLIN | POLLHUP)) &&
-                (connection.discarding > 0 || (!connection.pending && !connection.working && !connection.full()))) {
-                ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
-                if (got > 0 && connection.discarding > 0) {
-                    connection.discarding -= std::min(connection.discarding, static_cast<size_t>(got));
-                    connection.lastActivity = now;
-                } else if (got > 0) {
-                    connection.lastActivity = now;
-                    if (connection.in.empty()) connection.requestStarted = now;
-                    // Bound what a connection may buffer before it makes a whole request.
-                    if (connection.in.size() + got > limits_.maxHeaderBytes + limits_.maxBodyBytes) connection.dead = true;
-                    else connection.in.append(chunk, static_cast<size_t>(got));
-                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                    connection.dead = true;
-                }
-            }
-            if (!connection.dead && connection.pending && connection.pending->held) {
-                if (auto given = connection.pending->held->take()) {
-                    connection.pending.reset();
-                    apply(connection, std::move(*given));
-                }
-            }
-            if (!connection.dead && connection.pending && now >= connection.pendingDue) {
-                Answer answer = std::move(*connection.pending);
-                connection.pending.reset();
-                if (answer.held) {
-                    // Too late for the holder: its answer, if one comes, goes nowhere.
-                    release(*answer.held);
-                    answer.held.reset();
-                }
-                apply(connection, std::move(answer));
-            }
-            if (!connection.dead) process(connection);
-            // A refused body gets no longer than a request would.
-            if (connection.discarding > 0 && now - connection.requestStarted > requestDeadline_) connection.dead = true;
-            if (!connection.dead && connection.unfinished() && now - connection.requestStarted > requestDeadline_) {
-                connection.in.clear();
-                Answer answer = handlers_.httpError(408);
-                answer.closeAfterSend = true;
-                apply(connection, std::move(answer));
-            }
-            // The next piece of a streamed body once what was read before has mostly gone out.
-            bool answerMoved = false;
-            if (!connection.dead && connection.rest && connection.out.size() < kMaxUnsentBytes / 2 &&
-                !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size())) {
-                connection.rest.reset();
-                answerMoved = true;
-            }
-            if (!connection.dead && !connection.out.empty()) {
-                ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
-                if (sent > 0) {
-                    connection.out.erase(0, static_cast<size_t>(sent));
-                    freedSinceTrim_ += releaseIfLarge(connection.out);
-                    connection.lastActivity = now;
-                    answerMoved = true;
-                } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-                    connection.dead = true;
-                }
-            }
-            // Its answers gone out (or drained below the bound): the requests it has already sent go
-            // on now, not at its next byte.
-            if (!connection.dead && answerMoved) process(connection);
-            if (connection.out.empty() && !connection.rest && connection.closeAfterWrite && connection.discarding == 0) connection.dead = true;
-            // Idle, or with answers its client has stopped reading.
-            if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
-        }
-
-        const size_t inUse = keepWithinBudget(connections);
-        for (auto it = connections.begin(); it != connections.end();) it = it->dead ? discard(connections, it, byId) : std::next(it);
-        budgetInUse_ = inUse;
-        bufferedBytes_ = inUse;
-        returnFreedMemory();
-        for (size_t held = connections.size() - requestSlotsInUse(connections); held > kMaxHeldAnswers; --held)
-            answerOldestHeld(connections);
-        // Accepted after the sweep: making room may close a connection, and nothing points at them now.
-        if (fds[1].revents & POLLIN) {
-            for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
-                sockaddr_in peer{};
-                socklen_t peerSize = sizeof peer;
-                int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) break;
-                int one = 1;
-                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                auto& added = connections.emplace_back();
-                added.fd = fd;
-                added.id = nextId++;
-                byId[added.id] = &added;
-                added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
-                char address[INET_ADDRSTRLEN] = {};
-                if (peer.sin_family == AF_INET && ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address))
-                    added.origin = originOf(address);
-                if (requestSlotsInUse(connections) > maxConnections_) makeRoom(connections, byId);
-            }
-        }
-        letGoOfDroppedRequests();
-        openConnections_ = connections.size();
     }
-    while (!connections.empty()) discard(connections, connections.begin(), byId);
+}
+
+void SocketServer::takeDueTimers(SteadyClock::time_point now) {
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+        const uint64_t id = timers_.begin()->second;
+        timers_.erase(timers_.begin());
+        Connection& connection = *byId_.at(id);
+        connection.timerAt.reset();
+        touch(connection);
+    }
+}
+
+void SocketServer::serve(Connection& connection, SteadyClock::time_point now) {
+    char chunk[64 * 1024];
+    const uint32_t events = std::exchange(connection.events, 0);
+    connection.reported = events;
+    if (events & EPOLLERR) connection.dead = true;
+    // The peer has gone: a delayed answer has no one to go to.
+    if ((events & EPOLLHUP) && (connection.pending || connection.working)) connection.dead = true;
+    // Its client has closed its end: what it reads is read first, as is an answer going out.
+    if (events & EPOLLRDHUP) connection.clientGone = true;
+    if (!connection.dead && (events & (EPOLLIN | EPOLLHUP)) && (connection.discarding > 0 || (!connection.pending && !connection.working && !connection.full()))) {
+        ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
+        if (got > 0 && connection.discarding > 0) {
+            connection.discarding -= std::min(connection.discarding, static_cast<size_t>(got));
+            connection.lastActivity = now;
+        } else if (got > 0) {
+            connection.lastActivity = now;
+            if (connection.in.empty()) connection.requestStarted = now;
+            // Bound what a connection may buffer before it makes a whole request.
+            if (connection.in.size() + got > limits_.maxHeaderBytes + limits_.maxBodyBytes) connection.dead = true;
+            else connection.in.append(chunk, static_cast<size_t>(got));
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            connection.dead = true;
+        }
+    }
+    if (!connection.dead && connection.pending && connection.pending->held) {
+        if (auto given = connection.pending->held->take()) {
+            connection.pending.reset();
+            apply(connection, std::move(*given));
+        }
+    }
+    if (!connection.dead && connection.pending && now >= connection.pendingDue) {
+        Answer answer = std::move(*connection.pending);
+        connection.pending.reset();
+        if (answer.held) {
+            // Too late for the holder: its answer, if one comes, goes nowhere.
+            release(*answer.held);
+            answer.held.reset();
+        }
+        apply(connection, std::move(answer));
+    }
+    if (!connection.dead) process(connection);
+    // A refused body gets no longer than a request would.
+    if (connection.discarding > 0 && now - connection.requestStarted > requestDeadline_) connection.dead = true;
+    if (!connection.dead && connection.unfinished() && now - connection.requestStarted > requestDeadline_) {
+        connection.in.clear();
+        Answer answer = handlers_.httpError(408);
+        answer.closeAfterSend = true;
+        apply(connection, std::move(answer));
+    }
+    // The next piece of a streamed body once what was read before has mostly gone out.
+    bool answerMoved = false;
+    if (!connection.dead && connection.rest && connection.out.size() < kMaxUnsentBytes / 2 &&
+        !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size())) {
+        connection.rest.reset();
+        answerMoved = true;
+    }
+    if (!connection.dead && !connection.out.empty()) {
+        ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            connection.out.erase(0, static_cast<size_t>(sent));
+            freedSinceTrim_ += releaseIfLarge(connection.out);
+            connection.lastActivity = now;
+            answerMoved = true;
+        } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            connection.dead = true;
+        }
+    }
+    // Its answers gone out (or drained below the bound): the requests it has already sent go on now,
+    // not at its next byte.
+    if (!connection.dead && answerMoved) process(connection);
+    if (connection.out.empty() && !connection.rest && connection.closeAfterWrite && connection.discarding == 0) connection.dead = true;
+    // Idle, or with answers its client has stopped reading.
+    if ((connection.idle() || connection.unread()) && now - connection.lastActivity > kIdleTimeout) connection.dead = true;
+    // A request whose client has left is answered to nobody: it goes unanswered (if no worker has
+    // begun it), and the connection holds nothing.
+    if (connection.clientGone && (connection.working || connection.pending)) connection.dead = true;
+}
+
+void SocketServer::settle(Connection& connection) {
+    if (connection.dead) {
+        discard(connection);
+        return;
+    }
+    const size_t charge = connection.charge();
+    charged_ += charge - connection.charged;
+    connection.charged = charge;
+    recordRoom(connection);
+    // Level-triggered: it waits on what it can take now. What it cannot take (bytes while its
+    // request is in hand, room to write with nothing to send, its client's leaving once seen) is
+    // left waited on until it is reported, as it would then be on every turn: a client that sends
+    // one request at a time is then never reported while its request is in hand, and its
+    // connection is not changed for each request.
+    uint32_t wanted = connection.clientGone ? 0u : static_cast<uint32_t>(EPOLLRDHUP);
+    if (connection.reading()) wanted |= EPOLLIN;
+    if (!connection.out.empty() || connection.rest) wanted |= EPOLLOUT;
+    const uint32_t interest = wanted | (connection.interest & ~std::exchange(connection.reported, 0u));
+    if (interest != connection.interest) {
+        epoll_event event{interest, {.u64 = connection.id}};
+        ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, connection.fd, &event);
+        connection.interest = interest;
+    }
+    // Looked at just past its next deadline, once its moment has passed. A timer set before for an
+    // earlier moment stands: when it comes, the connection sets its next one.
+    if (const auto deadline = connection.nextDeadline(requestDeadline_)) {
+        const auto at = *deadline + std::chrono::milliseconds(1);
+        if (!connection.timerAt || at < *connection.timerAt) {
+            if (connection.timerAt) timers_.erase({*connection.timerAt, connection.id});
+            connection.timerAt = at;
+            timers_.insert({at, connection.id});
+        }
+    }
+}
+
+void SocketServer::acceptNew(SteadyClock::time_point now) {
+    for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            // No file left for it: the handshakes wait in the queue until one comes free.
+            if (errno == EMFILE || errno == ENFILE) {
+                acceptResumes_ = now + kAcceptPause;
+                epoll_event paused{0, {.u64 = kListenEvent}};
+                ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &paused);
+            }
+            return;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto& added = connections_.emplace_back();
+        added.self = std::prev(connections_.end());
+        added.fd = fd;
+        added.id = nextId_++;
+        added.lastActivity = now;
+        byId_[added.id] = &added;
+        added.fromLoopback = peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+        char address[INET_ADDRSTRLEN] = {};
+        if (peer.sin_family == AF_INET && ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address))
+            added.origin = originOf(address);
+        added.widePrefixNumber = holderNumbers_.hold(added.origin.widePrefix);
+        added.networkNumber = holderNumbers_.hold(added.origin.network);
+        added.addressNumber = holderNumbers_.hold(added.origin.address);
+        added.interest = EPOLLIN | EPOLLRDHUP;
+        epoll_event event{added.interest, {.u64 = added.id}};
+        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
+        settle(added);
+        if (requestSlotsInUse() > maxConnections_) makeRoom(added);
+    }
+}
+
+void SocketServer::run() {
+    std::vector<epoll_event> events(kEventsPerWait);
+    nextId_ = kFirstConnectionId;
+    while (!stopping_) {
+        const int count = ::epoll_wait(epollFd_, events.data(), kEventsPerWait, waitTimeout(SteadyClock::now()));
+        if (count < 0 && errno != EINTR) break;
+        if (stopping_) break;
+        const auto now = SteadyClock::now();
+        ++turn_;
+        touched_.clear();
+        bool listening = false;
+        takeEvents(events.data(), std::max(count, 0), listening);
+        takeFinished();
+        takeDueTimers(now);
+        for (Connection* connection : touched_) serve(*connection, now);
+        for (Connection* connection : touched_) settle(*connection);
+        touched_.clear();
+        budgetInUse_ = bufferedBytes_ = keepWithinBudget();
+        returnFreedMemory();
+        while (connections_.size() - room_.size() > kMaxHeldAnswers)
+            if (!answerOldestHeld()) break;
+        if (acceptResumes_ && now >= *acceptResumes_) {
+            acceptResumes_.reset();
+            epoll_event resumed{EPOLLIN, {.u64 = kListenEvent}};
+            ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, listenFd_, &resumed);
+            listening = true;
+        }
+        // Accepted once the connections touched are settled: making room may close any connection.
+        if (listening && !acceptResumes_) acceptNew(now);
+        letGoOfDroppedRequests();
+        openConnections_ = connections_.size();
+    }
+    while (!connections_.empty()) discard(connections_.front());
+    byId_.clear();
+    timers_.clear();
+    charged_ = 0;
     openConnections_ = 0;
     inHandBytes_ = 0;  // the workers stop with the server: what they hold goes with them
     bufferedBytes_ = 0;

@@ -1,17 +1,19 @@
 #pragma once
-// The listening socket of the local server and its poll loop on a thread of its own. One port
-// serves both the load-balancer lookup (a request whose first byte is 0x88) and HTTP/1.1 (which
-// never starts with that byte). Answers may be delayed without holding up other connections.
-// The poll thread only moves bytes: HTTP requests are answered on worker threads, the quick ones
-// on one pool and the slow ones (password hashing, files) on a pool of their own, in the turns the
-// server gives them (WorkerPool.h), so that neither the network nor cheap requests wait behind them.
-// A connection has one request at a time in hand, so its answers leave in the order its requests
-// came. A client that sends requests but does not read the answers is read no further once its
-// next answer could take its unsent bytes past kMaxUnsentBytes. Requests being received and answers
-// not yet sent draw on one memory budget for the whole server (see the constructor). Who a
-// connection's client is (ClientNetwork.h: its wide prefix, network and address) is named once,
-// when it is accepted; the cap and the turns read it.
+// The listening socket of the local server and its network thread, which waits on every connection
+// at once (epoll), so that what a turn costs follows the connections that did something, not those
+// held idle. One port serves both the load-balancer lookup (a request whose first byte is 0x88) and
+// HTTP/1.1 (which never starts with that byte). Answers may be delayed without holding up other
+// connections. The network thread only moves bytes: HTTP requests are answered on worker threads,
+// the quick ones on one pool and the slow ones (password hashing, files) on a pool of their own, in
+// the turns the server gives them (WorkerPool.h), so that neither the network nor cheap requests
+// wait behind them. A connection has one request at a time in hand, so its answers leave in the
+// order its requests came. A client that sends requests but does not read the answers is read no
+// further once its next answer could take its unsent bytes past kMaxUnsentBytes. Requests being
+// received and answers not yet sent draw on one memory budget for the whole server (see the
+// constructor). Who a connection's client is (ClientNetwork.h: its wide prefix, network and
+// address) is named once, when it is accepted; the cap (ConnectionRoom.h) and the turns read it.
 
+#include "ConnectionRoom.h"
 #include "HttpMessage.h"
 #include "HttpParser.h"
 #include "WorkerPool.h"
@@ -24,11 +26,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+struct epoll_event;
 
 namespace zt::server {
 
@@ -36,11 +41,9 @@ inline constexpr unsigned char kLookupFirstByte = 0x88;
 inline constexpr size_t kLookupRequestSize = 25;
 // A request's head and body together, from its first byte: a client that trickles gets no longer.
 inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
-// A connection's while to send its request, its first after its accept or its next after an answer,
-// during which it holds that request at the connection cap: a client sends as soon as it has
-// connected, and a kept connection's client its next request as soon as it needs it, so this covers
-// a busy machine, not a client that waits.
-inline constexpr std::chrono::milliseconds kDefaultFirstRequestGrace{1000};
+// Connections held at once: an idle one costs a socket and a few hundred bytes, so there is room for
+// every client's share when thousands come from hundreds of wide prefixes.
+inline constexpr size_t kDefaultMaxConnections = 4096;
 // Answers waiting for their client to read them: a connection takes its next request only while
 // that request's answer, at its largest, would keep them within this.
 inline constexpr size_t kMaxUnsentBytes = 256 * 1024;
@@ -132,60 +135,46 @@ public:
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
-    // At `maxConnections` open connections (held answers have a budget of their own) one connection
-    // makes room, the connection just accepted among those that may. A connection holds nothing, a
-    // request partly read, a request the server has taken, or a request on its way (come and not
-    // read yet, or still due: within `firstRequestGrace` of its accept or of its last answer, after
-    // which a connection that sends nothing holds nothing). It is weighed by how many connections
-    // holding what it holds its holder holds, the connection just accepted among them and one or
-    // two counting alike: its wide prefix (ClientNetwork.h) first, then its network, then its
-    // address. Room comes from the address of the connection weighed most, so that a holder opening
-    // or pipelining on many connections closes its own, while one keeping a request in hand and
-    // opening a connection for the next is never larger than strangers holding one connection each.
-    // Among connections weighed alike, one holding nothing gives way first, then one with a request
-    // partly read, then one with a request taken or on its way: the connection just accepted, when
-    // its wide prefix holds no other (a client closed to make room, connecting again), rather than
-    // such a request of another, else the one waiting longest (a new connection's wait begins at its
-    // accept, so it stays while its request comes). The idle connections of the address are looked
-    // at first: one whose client has closed its end goes in its place, and one whose client has
-    // begun to send holds a request. Of the address's connections, one holding nothing goes first
-    // (idle, as HTTP lets a server close one, its client sending again on a new one, or a refused
-    // body being dropped); then one whose request is not read whole yet; then one holding a request
-    // the server has taken (with the workers, queued or its answer going out: the one with the most
-    // requests waiting, then the one that has waited longest); the one just accepted last. A
-    // request taken whose connection goes, if no worker has begun it, goes unanswered and is soon
-    // let go of (letGoOfDroppedRequests). A request must arrive whole within `requestDeadline` of
-    // its first byte, however its bytes trickle in (else 408 and the connection closes); one
-    // refused from its head (`limits`: a body larger than its route takes) is answered at once and
-    // its body read and dropped within that time. Past its budget, the oldest held answer is given
-    // its answer at once. Requests being received or answered and answers not yet sent hold at
-    // most `memoryBudget` in all: a request larger than kSmallRequestBytes is read only when three
-    // quarters of the budget still have room for all of it (else 503 and the connection closes), a
-    // request counts until its answer is made, with what a worker makes of it while it has it
-    // (decodingBytes), and while answers take the budget past its bound, the connection holding the
-    // most unsent bytes is closed. The workers take requests
-    // in turns by wide prefix, then network, then address (WorkerPool.h), so that what a holder has
-    // sent on many connections and from many addresses waits behind itself, not ahead of others.
-    explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = 256,
+    // At `maxConnections` open connections (held answers have a budget of their own; fewer when the
+    // process's open files leave room for fewer, OpenFileLimit.h) the connection just accepted is
+    // let in and one gives way, as ConnectionRoom.h says. A request taken whose connection goes, or
+    // whose client has closed its end (it has left: nobody reads the answer), goes unanswered if no
+    // worker has begun it, and is soon let go of (letGoOfDroppedRequests). A
+    // request must arrive whole within `requestDeadline` of its first byte, however its bytes
+    // trickle in (else 408 and the connection closes); one refused from its head (`limits`: a body
+    // larger than its route takes) is answered at once and its body read and dropped within that
+    // time. Past its budget, the oldest held answer is given its answer at once. Requests being
+    // received or answered and answers not yet sent hold at most `memoryBudget` in all: a request
+    // larger than kSmallRequestBytes is read only when three quarters of the budget still have room
+    // for all of it (else 503 and the connection closes), a request counts until its answer is made,
+    // with what a worker makes of it while it has it (decodingBytes), and while answers take the
+    // budget past its bound, the connection holding the most unsent bytes is closed. The workers
+    // take requests in turns by wide prefix, then network, then address (WorkerPool.h), so that what
+    // a holder has sent on many connections and from many addresses waits behind itself, not ahead
+    // of others.
+    explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = kDefaultMaxConnections,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
-                          size_t memoryBudget = kDefaultMemoryBudget,
-                          std::chrono::milliseconds firstRequestGrace = kDefaultFirstRequestGrace);
+                          size_t memoryBudget = kDefaultMemoryBudget);
     ~SocketServer();
     SocketServer(const SocketServer&) = delete;
     SocketServer& operator=(const SocketServer&) = delete;
 
-    // Binds `host`:`port` and starts serving. Port 0 picks a free port below 32768, so that the
-    // lookup reply, which carries the port as a signed 16-bit number, can name it. Throws
-    // std::system_error when no port can be bound.
+    // Raises the process's limit of open files, binds `host`:`port` and starts serving. Port 0
+    // picks a free port below 32768, so that the lookup reply, which carries the port as a signed
+    // 16-bit number, can name it. Throws std::system_error when no port can be bound.
     void start(const std::string& host, uint16_t port);
     void stop();
     uint16_t port() const { return port_; }
-    // What the connections hold against the memory budget, as of the poll thread's latest turn:
+    // The connections held at once, as asked within what the open files allow, once started; and
+    // the process's limit of open files it found.
+    size_t maxConnections() const { return maxConnections_; }
+    size_t openFileLimit() const { return openFileLimit_; }
+    // What the connections hold against the memory budget, as of the network thread's latest turn:
     // requests received and not yet answered, whether still read or with the workers (a body given
     // room counts at its full length, and what a worker makes of one it has as decodingBytes), and
     // answers not yet sent.
     size_t bufferedBytes() const { return bufferedBytes_; }
-    // The connections open, held answers among them, as of the poll thread's latest turn.
+    // The connections open, held answers among them, as of the network thread's latest turn.
     size_t openConnections() const { return openConnections_; }
     size_t memoryBudget() const { return memoryBudget_; }
     // Bodies refused (503) for want of room in the budget, and connections closed to bring it back
@@ -203,36 +192,57 @@ private:
     struct Connection;
     class DecodingCharge;
     using Connections = std::list<Connection>;
-    using ConnectionsById = std::unordered_map<uint64_t, Connection*>;
+    using SteadyClock = std::chrono::steady_clock;
     // A request a worker is done with: its answer, none when its client had gone before it began.
     struct Finished {
         uint64_t connection = 0;
         size_t requestBytes = 0;
         std::optional<Answer> answer;
     };
+    // When a connection is looked at again though nothing comes (an answer due, a request's
+    // deadline, its idle time out), and which: one for each connection at most.
+    using Timer = std::pair<SteadyClock::time_point, uint64_t>;
+
     void run();
+    // The network thread's wait for what comes, the timers due and what others hand over.
+    int waitTimeout(SteadyClock::time_point now) const;
+    void takeEvents(const epoll_event* events, int count, bool& listening);
+    void takeFinished();
+    void takeDueTimers(SteadyClock::time_point now);
+    // A connection to look at in this turn, once however many things concern it.
+    void touch(Connection& connection);
+    // Reads, takes requests, answers and writes what it can; marks it dead when it is done.
+    void serve(Connection& connection, SteadyClock::time_point now);
+    // After serving: closes it when dead, else counts what it holds, says what to wait on for it and
+    // when to look at it again.
+    void settle(Connection& connection);
+    void acceptNew(SteadyClock::time_point now);
     void process(Connection& connection);
     void schedule(Connection& connection, Answer answer);
     void apply(Connection& connection, Answer answer);
     void wake();
+    // Hands a held answer's connection to the network thread (from any thread).
+    void heldAnswerGiven(uint64_t connection);
     void answerOnWorker(Connection& connection, HttpRequest request, size_t requestBytes);
     // The answer to a request; its body let go of.
     Answer answerRequest(HttpRequest& request);
     void finish(Finished finished);
-    void takeFinished(const ConnectionsById& byId);
-    // Closes the newest connection's room: one of the holder holding the most of what it holds (see
-    // the constructor).
-    void makeRoom(Connections& connections, ConnectionsById& byId);
-    // Closes a connection and lets go of what it holds; the connection after it.
-    Connections::iterator discard(Connections& connections, Connections::iterator connection, ConnectionsById& byId);
-    static size_t requestSlotsInUse(const Connections& connections);
-    void answerOldestHeld(Connections& connections);
+    // Closes the connection that gives way to `newcomer` at the cap (ConnectionRoom.h).
+    void makeRoom(Connection& newcomer);
+    // Keeps the room's record of a connection counted under the cap as it is now.
+    void recordRoom(Connection& connection);
+    void leaveRoom(Connection& connection);
+    // Closes a connection and lets go of what it holds.
+    void discard(Connection& connection);
+    size_t requestSlotsInUse() const { return room_.size(); }
+    // Gives the held answer due first its answer at once; false when none is held.
+    bool answerOldestHeld();
     void release(HeldAnswer& held);
     // Whether the request `connection` is receiving, `requestBytes` long, may be read whole.
     bool admit(Connection& connection, size_t requestBytes);
     // Closes the connections holding the most unsent bytes while the budget is passed; what the
     // rest hold.
-    size_t keepWithinBudget(Connections& connections);
+    size_t keepWithinBudget();
     // Gives freed memory back to the system once enough has been let go.
     void returnFreedMemory();
     // Lets go at once of the requests of connections that have gone, still waiting for a worker,
@@ -242,20 +252,22 @@ private:
 
     Handlers handlers_;
     HttpLimits limits_;
-    size_t maxConnections_;
+    const size_t askedConnections_;
+    size_t maxConnections_;  // as asked, within the open files
+    size_t openFileLimit_ = 0;
     std::chrono::milliseconds requestDeadline_;
     size_t memoryBudget_;
-    std::chrono::milliseconds firstRequestGrace_;
-    size_t budgetInUse_ = 0;     // the poll thread's running count, recounted on each turn
+    size_t budgetInUse_ = 0;     // the network thread's running count, recounted on each turn
     size_t inHandBytes_ = 0;     // requests with the workers, whether their clients are still there or not
     std::atomic<size_t> decoding_{0};  // what the workers make of the requests they have (decodingBytes)
     size_t freedSinceTrim_ = 0;  // buffer capacity let go since memory was last given back
     size_t droppedRequests_ = 0;  // with the workers when their connection went, since the last sweep
-    std::chrono::steady_clock::time_point lastTrim_{};
+    SteadyClock::time_point lastTrim_{};
     std::atomic<uint64_t> bodiesRefused_{0};
     std::atomic<uint64_t> connectionsClosedForMemory_{0};
     int listenFd_ = -1;
     int wakeFd_ = -1;
+    int epollFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> bufferedBytes_{0};
@@ -264,7 +276,23 @@ private:
     std::unique_ptr<WorkerPool> quickPool_;
     std::unique_ptr<WorkerPool> slowPool_;
     std::mutex finishedMutex_;
-    std::vector<Finished> finished_;  // from the workers
+    std::vector<Finished> finished_;   // from the workers
+    std::vector<uint64_t> heldGiven_;  // connections whose held answer was given, from any thread
+
+    // The network thread's own.
+    Connections connections_;
+    std::unordered_map<uint64_t, Connection*> byId_;
+    uint64_t nextId_ = 0;
+    uint64_t turn_ = 0;
+    std::vector<Connection*> touched_;  // in this turn
+    std::set<Timer> timers_;
+    size_t charged_ = 0;      // what the open connections hold against the budget, as last settled
+    // The connections counted under the cap, as the room's choice reads them, and whose each is.
+    std::vector<RoomRecord> room_;
+    std::vector<Connection*> roomOf_;
+    HolderNumbers holderNumbers_;
+    // Accepting waits a moment when the process has no file left for a connection.
+    std::optional<SteadyClock::time_point> acceptResumes_;
 };
 
 }  // namespace zt::server

@@ -21,8 +21,15 @@ struct Program {
     FILE* output = nullptr;
 };
 
+// The most files the program may open, set by the shell that starts it: its hard limit (the most it
+// may raise itself to) and its soft one (in force as it starts); 0 leaves a limit as the test's.
+struct OpenFiles {
+    size_t hard = 0;
+    size_t soft = 0;
+};
+
 // `environment` entries ("NAME=value") are added to the test's own environment.
-inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) {
+inline Program launch(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}, OpenFiles openFiles = {}) {
     int pipeEnds[2];
     EXPECT_EQ(::pipe(pipeEnds), 0);
     posix_spawn_file_actions_t actions;
@@ -30,6 +37,10 @@ inline Program launch(std::vector<std::string> arguments, const std::vector<std:
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     arguments.insert(arguments.begin(), ZT_SERVER_PROGRAM);
+    std::string limits;
+    if (openFiles.soft > 0) limits += "ulimit -Sn " + std::to_string(openFiles.soft) + " && ";
+    if (openFiles.hard > 0) limits += "ulimit -Hn " + std::to_string(openFiles.hard) + " && ";
+    if (!limits.empty()) arguments.insert(arguments.begin(), {"/bin/sh", "-c", limits + "exec \"$@\"", "sh"});
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -39,7 +50,7 @@ inline Program launch(std::vector<std::string> arguments, const std::vector<std:
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     Program program;
-    EXPECT_EQ(posix_spawn(&program.pid, ZT_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&program.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     program.output = ::fdopen(pipeEnds[0], "r");

@@ -3,8 +3,10 @@
 #include "MarketDateTimeRep.pb.h"
 #include "ProgramLaunch.h"
 #include "ServerTestSupport.h"
+#include "net/OpenFileLimit.h"
 #include "services/ServiceCatalogue.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace zt::server::test {
 namespace {
@@ -31,6 +35,45 @@ TEST(Program, ServesOnTheAnnouncedPortUntilTerminated) {
 
     ::kill(program.pid, SIGTERM);
     EXPECT_EQ(exitStatus(program), 0);
+}
+
+// It raises its limit of open files as far as the system lets it and says how many connections it
+// holds: 4,096 where the system allows, else what the limit leaves room for beside the 256 files it
+// keeps for its own, saying that the system allows fewer.
+TEST(Program, SaysHowManyConnectionsItHolds) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const bool roomForAll = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDefaultMaxConnections + kFilesBesideConnections;
+    struct Case {
+        const char* what;
+        OpenFiles openFiles;  // none given: as the test runs
+        std::string says;
+        bool fewer;
+    } cases[] = {
+        {"as the system allows", {}, roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
+        {"started with 1,024 open files, allowed more", {.soft = 1024},
+         roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
+        {"allowed 1,024 open files", {.hard = 1024, .soft = 1024}, "zentar-server: holding up to 768 connections at once\n", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (limit.rlim_max != RLIM_INFINITY && std::max(each.openFiles.hard, each.openFiles.soft) > limit.rlim_max)
+            continue;  // not above the test's own
+        Program program = launch({"--port", "0"}, {}, each.openFiles);
+        const std::string base = announcedBase(program);
+        ASSERT_FALSE(base.empty());
+        char line[512] = {};
+        ASSERT_TRUE(std::fgets(line, sizeof line, program.output));
+        if (!each.says.empty()) EXPECT_EQ(line, each.says);
+        else EXPECT_EQ(std::string(line).rfind("zentar-server: holding up to ", 0), 0u) << line;
+        if (each.fewer) {
+            ASSERT_TRUE(std::fgets(line, sizeof line, program.output));
+            EXPECT_NE(std::string(line).find("ulimit -Hn"), std::string::npos) << line;
+        }
+        EXPECT_EQ(HttpClient().post(base + "?protoID=" + std::to_string(kServiceMarketClock), "").status, 200);
+        ::kill(program.pid, SIGTERM);
+        EXPECT_EQ(exitStatus(program), 0);
+    }
 }
 
 // The operator key comes from a file only its owner reads, or from the environment: never from the

@@ -1,6 +1,5 @@
 #include "ServerTestSupport.h"
 
-#include "LookupReply.h"
 #include "net/SocketServer.h"
 
 #include <arpa/inet.h>
@@ -9,8 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -97,24 +94,6 @@ int connectLoopback(uint16_t port, const std::string& localAddress) {
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
     if (fd >= 0) ::close(fd);
     return -1;
-}
-
-size_t wholeAnswerLength(std::string_view bytes) {
-    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == kLookupFirstByte) {
-        if (bytes.size() < kLookupHeaderSize) return 0;
-        const size_t whole = kLookupHeaderSize + static_cast<uint32_t>(lookupBodyLength(bytes));
-        return bytes.size() < whole ? 0 : whole;
-    }
-    const size_t headEnd = bytes.find("\r\n\r\n");
-    if (headEnd == std::string_view::npos) return 0;
-    const size_t headLength = headEnd + 4;
-    if (bytes.size() > 9 && bytes[9] == '1') return headLength;  // "HTTP/1.1 1xx": no body
-    std::string head(bytes.substr(0, headEnd));
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-    const size_t field = head.find("\r\ncontent-length:");
-    if (field == std::string::npos) return 0;  // its end is the connection's
-    const size_t total = headLength + std::stoul(head.substr(field + 17));
-    return bytes.size() < total ? 0 : total;
 }
 
 AnswerComplete wholeAnswers(size_t count) {

@@ -3,6 +3,7 @@
 // raw bytes over a plain TCP socket for the lookup and for clients that misbehave, and a fixture
 // that runs the server in-process.
 
+#include "AnswerLength.h"
 #include "QuoteServer.h"
 #include "ServerRequests.h"
 
@@ -58,10 +59,6 @@ int connectLoopback(uint16_t port, const std::string& localAddress = {});
 
 // Whether the bytes received so far hold everything a test waits for.
 using AnswerComplete = std::function<bool(std::string_view received)>;
-// The length of the whole answer at the start of `bytes`: an HTTP message by its head and
-// Content-Length (a 1xx has no body), or a lookup reply by the length in its header; 0 while it
-// has not all arrived.
-size_t wholeAnswerLength(std::string_view bytes);
 // Complete once `count` whole answers have come, a "100 Continue" counted as one.
 AnswerComplete wholeAnswers(size_t count);
 // Never complete: read until the server closes the connection.
