@@ -354,8 +354,9 @@ TEST_F(AlertScreensTest, TheAlertListShowsItsRowsBeforeTodaysAlertsLand) {
             return times;
         };
         auto rowsShown = [&] { return list->tableView()->numberOfRows(0) == 2 && !model.loadWarningDataCommand().isExecuting(); };
-        ASSERT_TRUE(waitFor(rowsShown)) << "no rows while today's alerts are out";
-        EXPECT_EQ(server().faults().heldCount(7200), 1u) << "today's alerts were not out";
+        // Today's alerts may reach the server after the settings are shown: both are waited for.
+        ASSERT_TRUE(waitFor([&] { return rowsShown() && server().faults().heldCount(7200) == 1; }))
+            << "no rows while today's alerts are out, or today's alerts not asked for";
         EXPECT_FALSE(model.isLoading()) << "the title still spins";
         EXPECT_FALSE(list->noDataLabel());
         EXPECT_EQ(shown(), none);
