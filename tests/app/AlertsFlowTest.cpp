@@ -225,12 +225,17 @@ TEST_F(AlertsFlowTest, APriceTheLatestMovesToReachesTheToastTheBadgesTheCentreAn
     // The alert list: the stocks with their last alert, newest first.
     auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
     navigation.setViewControllers({list}, false);
-    ASSERT_TRUE(waitFor([&] { return list->listViewModel()->warningStocks().size() == 2; }));
+    // The rows come with the settings; their times when today's alerts land, which may be later.
+    const std::map<std::string, std::string> lastAlerts{{std::to_string(first.stock->id), "今天 " + timeOf(first)},
+                                                        {std::to_string(second.stock->id), "今天 " + timeOf(second)}};
+    auto shownAlerts = [&] {
+        std::map<std::string, std::string> shown;  // the names come from the securities table of whichever run filled it
+        for (const auto& stock : list->listViewModel()->warningStocks()) shown[stock.goodsId] = shownTime(*list, static_cast<uint32_t>(std::stoul(stock.goodsId)));
+        return shown;
+    };
+    EXPECT_TRUE(waitFor([&] { return shownAlerts() == lastAlerts; }));
     settle();
-    std::map<std::string, std::string> lastAlerts;  // the names come from the securities table of whichever run filled it
-    for (const auto& stock : list->listViewModel()->warningStocks()) lastAlerts[stock.goodsId] = stock.lastWarningDate;
-    EXPECT_EQ(lastAlerts, (std::map<std::string, std::string>{{std::to_string(first.stock->id), "今天 " + timeOf(first)},
-                                                              {std::to_string(second.stock->id), "今天 " + timeOf(second)}}));
+    EXPECT_EQ(shownAlerts(), lastAlerts);
     shoot("alert-list");
 
     // With the alert tag off nothing is pushed, yet today's alerts list the new alert.
@@ -277,7 +282,8 @@ TEST_F(AlertsFlowTest, TheAlertListShowsAnAlertPushedWhileTheCentreStaysClosedAl
     settle(std::chrono::seconds(3));
     auto list = openAlertListFromTheMenu();
     ASSERT_TRUE(list);
-    EXPECT_EQ(shownTime(*list, first.stock->id), "今天 " + timeOf(first));
+    // The row comes with the settings, its time when today's alerts land.
+    EXPECT_TRUE(waitFor([&] { return shownTime(*list, first.stock->id) == "今天 " + timeOf(first); })) << shownTime(*list, first.stock->id);
     shoot("alert-list-pushed");
 
     // The stock moves on; an alert at its next price fires minutes later and is pushed.
@@ -309,7 +315,7 @@ TEST_F(AlertsFlowTest, TheAlertListShowsAnAlertPushedWhileTheCentreStaysClosedAl
     settle();
     list = openAlertListFromTheMenu();
     ASSERT_TRUE(list);
-    EXPECT_EQ(shownTime(*list, stock), fired);
+    EXPECT_TRUE(waitFor([&] { return shownTime(*list, stock) == fired; })) << shownTime(*list, stock);
 }
 
 }  // namespace
