@@ -2,6 +2,7 @@
 
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
+#include "foundation/Base64.h"
 #include "foundation/Clock.h"
 #include "foundation/NumberValue.h"
 #include "foundation/PercentEncoding.h"
@@ -11,6 +12,9 @@
 #include "services/WriteActs.h"
 #include "foundation/StringTable.h"
 
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -19,19 +23,43 @@ namespace zt {
 
 namespace {
 
-using TypedChange = std::pair<std::string, std::string>;  // the new password and the old one, as typed
-using PasswordActs = WriteActs<TypedChange>;
+// A change as typed, known by a digest of its two passwords: the stored account keeps it with its
+// act, and never the passwords themselves.
+using PasswordActs = WriteActs<std::string>;
 
-// The password form's acts, which live while the account that made them stays logged in: another
-// account current (a login, a logout) finds none. Main thread; the reply's handling keeps its own.
+std::string typedChange(const std::string& newPassword, const std::string& oldPassword) {
+    std::string typed = newPassword;
+    typed.push_back('\0');
+    typed += oldPassword;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(typed.data()), typed.size(), digest);
+    OPENSSL_cleanse(typed.data(), typed.size());
+    return base64Encode(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+// The password form's acts, which live with the login that made them: taken up from the account
+// (which keeps them across restarts) when it is first asked for them. Another account current (a
+// login, a logout) finds none. Main thread.
 std::shared_ptr<PasswordActs> passwordActsOf(const UserModelPtr& account) {
     static std::weak_ptr<UserModel> owner;
     static std::shared_ptr<PasswordActs> acts;
     if (!acts || owner.lock() != account) {
         owner = account;
         acts = std::make_shared<PasswordActs>(1);
+        std::vector<PasswordActs::Open> kept;
+        for (const auto& act : account->passwordActs()) kept.push_back({act.what, act.identity});
+        acts->restore(kept);
     }
     return acts;
+}
+
+// Keeps the acts with the account and, while it is the current one, in its stored record.
+void keepWithAccount(const UserModelPtr& account, const PasswordActs& acts) {
+    std::vector<UserModel::KeptAct> kept;
+    for (const auto& act : acts.open()) kept.push_back({act.what, act.identity});
+    account->setPasswordActs(std::move(kept));
+    auto& manager = UserAccountManager::sharedUserAccountManager();
+    if (auto store = manager.store(); store && manager.account() == account) store->save(*account);
 }
 
 std::string pageRequest(const std::string& path) {
@@ -52,20 +80,24 @@ std::string SignUpViewModel::signUpRequest() const { return pageRequest("/zentar
 Signal<std::string> PasswordViewModel::alterPassword(const std::string& newPassword, const std::string& oldPassword) {
     const auto account = UserAccountManager::sharedUserAccountManager().account();
     Value parameters{{"uid", std::to_string(account->accountId())}, {"passwdnew", newPassword}, {"passwdold", oldPassword}};
-    const TypedChange typed{newPassword, oldPassword};
+    const std::string typed = typedChange(newPassword, oldPassword);
     auto changes = passwordActsOf(account);
     const std::string act = changes->actFor(typed);
-    return sendJsonHttpRequest(kServiceAlterPassword, parameters, std::nullopt, act).flattenMap([changes, typed](const MessageCommon& reply) {
-        auto result = JSONParser::parseAlterPassword(reply.msgData());
-        // A reply without a result code is no success, nor an answer of the service.
-        if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
-            return Signal<std::string>::error(errorWithCode(-3000, localizedString("未知错误")));
-        }
-        changes->answered(typed);
-        if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just(localizedString("密码修改成功"));
-        const Value message = result->value("retMsg", Value());
-        return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : localizedString("未知错误")));
-    });
+    keepWithAccount(account, *changes);
+    return sendJsonHttpRequest(kServiceAlterPassword, parameters, std::nullopt, act)
+        .deliverOnMain()
+        .flattenMap([account, changes, typed](const MessageCommon& reply) {
+            auto result = JSONParser::parseAlterPassword(reply.msgData());
+            // A reply without a result code is no success, nor an answer of the service.
+            if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
+                return Signal<std::string>::error(errorWithCode(-3000, localizedString("未知错误")));
+            }
+            changes->answered(typed);
+            keepWithAccount(account, *changes);
+            if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just(localizedString("密码修改成功"));
+            const Value message = result->value("retMsg", Value());
+            return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : localizedString("未知错误")));
+        });
 }
 
 }  // namespace zt

@@ -16,10 +16,11 @@ public:
     // 3900 with the account id as text and both passwords as typed: "密码修改成功", or -3000 with
     // the server's message ("未知错误" for an unreadable reply or one without a result code), or
     // the request's error.
-    // The form's change is one act until it is answered (WriteActs.h), for as long as the account
-    // that made it stays logged in, from whichever screen the form is sent: tapped again as it was
-    // typed, also on the form opened anew, it is sent as the same act (its answer lost, the server
-    // answers it as the change it made). A login or logout ends it.
+    // The form's change is one act until it is answered (WriteActs.h), for as long as the login
+    // that made it lasts (the stored account keeps it across restarts and renewals), from whichever
+    // screen the form is sent: tapped again as it was typed, also on the form opened anew, it is
+    // sent as the same act (its answer lost, the server answers it as the change it made). A login
+    // or logout ends it.
     Signal<std::string> alterPassword(const std::string& newPassword, const std::string& oldPassword);
 };
 

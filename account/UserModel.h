@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zt {
 
@@ -44,6 +45,15 @@ public:
     // one, it keeps strangers' failed logins from holding this device up. Empty for none.
     const std::string& deviceKey() const { return deviceKey_; }
     void setDeviceKey(std::string key) { deviceKey_ = std::move(key); }
+    // The password form's changes whose outcome is not known yet (WriteActs.h), kept with the login
+    // that made them, so that a change whose answer was lost is the same act after a restart: each
+    // change's digest and its act. A new login starts without any; a logout ends them.
+    struct KeptAct {
+        std::string what;
+        std::string identity;
+    };
+    const std::vector<KeptAct>& passwordActs() const { return passwordActs_; }
+    void setPasswordActs(std::vector<KeptAct> acts) { passwordActs_ = std::move(acts); }
     int accountType() const { return accountType_; }
     void setAccountType(int type) { accountType_ = type; }
     std::int64_t accountId() const { return accountId_; }
@@ -67,6 +77,7 @@ private:
     std::string source_;
     std::string token_ = kGuestToken;
     std::string deviceKey_;
+    std::vector<KeptAct> passwordActs_;
     int accountType_ = kAccountTypeGuest;
     std::int64_t accountId_ = 0;
     std::string userName_;

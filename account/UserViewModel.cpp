@@ -38,6 +38,25 @@ std::string opened(const Value& record, const char* key) {
     return openToken(*bytes).value_or(std::string());
 }
 
+// The password form's open acts as the record keeps them: [[digest, act], ...] sealed like a
+// secret, since an act stands for the change it made; empty when there are none.
+std::string sealedActs(const std::vector<UserModel::KeptAct>& acts) {
+    if (acts.empty()) return {};
+    Value list = Value::array();
+    for (const auto& act : acts) list.push_back(Value::array({act.what, act.identity}));
+    return sealed(list.dump());
+}
+
+std::vector<UserModel::KeptAct> openedActs(const Value& record) {
+    std::vector<UserModel::KeptAct> acts;
+    const auto list = jsonStringToDictionary(opened(record, "passwordActs"));
+    if (!list || !list->is_array()) return acts;
+    for (const auto& act : *list)
+        if (act.is_array() && act.size() == 2 && act[0].is_string() && act[1].is_string())
+            acts.push_back({act[0].get<std::string>(), act[1].get<std::string>()});
+    return acts;
+}
+
 std::optional<Value> storedRecord() {
     auto text = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount();
     if (!text) return std::nullopt;
@@ -57,7 +76,7 @@ Value UserViewModel::dictionaryOf(const UserModel& account) const {
     return Value{{"accountId", account.accountId()}, {"userName", account.userName()},
                  {"nickName", account.nickName()},   {"token", sealed(account.token())},
                  {"type", account.accountType()},    {"headId", account.headId()},
-                 {"deviceKey", sealed(account.deviceKey())}};
+                 {"deviceKey", sealed(account.deviceKey())}, {"passwordActs", sealedActs(account.passwordActs())}};
 }
 
 std::string UserViewModel::storedDeviceKey(const std::string& userName) {
@@ -97,6 +116,7 @@ UserModelPtr UserViewModel::load() {
     // A token that does not open stays the guest's.
     if (auto token = opened(*record, "token"); !token.empty()) account->setToken(token);
     account->setDeviceKey(opened(*record, "deviceKey"));
+    account->setPasswordActs(openedActs(*record));
     account->setAccountId(integerOf(*record, "accountId"));
     account->setUserName(textOf(*record, "userName"));
     account->setNickName(textOf(*record, "nickName"));

@@ -1,7 +1,7 @@
 #pragma once
 // The account's stored record and its two services: the record under the preferences key
-// "account" ({"accountId","userName","nickName","token","type","headId","deviceKey"}, the token and
-// the device key sealed, see TokenSeal.h), the re-login (3100) and the nickname and photo number
+// "account" ({"accountId","userName","nickName","token","type","headId","deviceKey","passwordActs"},
+// the token, the device key and the password form's open acts sealed, see TokenSeal.h), the re-login (3100) and the nickname and photo number
 // (3700). A logout keeps the user name and the device key, which the next login of that account
 // sends. It is the account manager's store: install() once at start-up (the start-up sequence and
 // the login view model do).

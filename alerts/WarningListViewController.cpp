@@ -91,6 +91,9 @@ void WarningListViewController::viewDidLoad() {
         if (auto screen = weakSelf.lock()) screen->tableView_->reloadData();
     }));
     subscriptions_.push_back(viewModel_->deleteWarningDataCommand().values().subscribe(redraw));
+    subscriptions_.push_back(viewModel_->timesFilled().subscribe([weakSelf](const Unit&) {
+        if (auto screen = weakSelf.lock()) screen->tableView_->reloadData();
+    }));
 }
 
 void WarningListViewController::viewDidAppear(bool animated) {

@@ -29,6 +29,10 @@ WarningListViewModel::WarningListViewModel() {
     deleteCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestDeleteWarningData(); });
 }
 
+WarningListViewModel::~WarningListViewModel() {
+    if (todaysTimes_) todaysTimes_->dispose();
+}
+
 std::vector<std::shared_ptr<WarningDetailModel>> WarningListViewModel::sortArrayByTime(
     std::vector<std::shared_ptr<WarningDetailModel>> models) {
     auto timeOf = [](const std::shared_ptr<WarningDetailModel>& model) { return model->warnTime ? integerValue(*model->warnTime) : 0; };
@@ -47,29 +51,40 @@ std::string WarningListViewModel::timeString(const std::string& time) {
 Signal<Unit> WarningListViewModel::requestWarningListData() {
     return Signal<Unit>::create([this](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
         setIsLoading(true);
-        auto& store = WarnSettingManager::sharedManager();
-        // Today's alerts bring the times of those pushed since the times were last recorded; the
-        // rows wait for them, and without them show the times recorded so far.
-        auto todaysTimes = Signal<Unit>::create([&store](const SubscriberPtr<Unit>& learned) -> DisposablePtr {
-            return store.learnTodaysWarnTimes().subscribe([](const Unit&) {}, [learned](const Error&) { learned->sendCompleted(); },
-                                                          [learned] { learned->sendCompleted(); });
-        });
-        auto loaded = std::make_shared<bool>(false);
-        return merge(todaysTimes, store.getWarnList())
-            .subscribe([loaded](const Unit&) { *loaded = true; },
-                       [this, subscriber](const Error& error) {
-                           setIsLoading(false);
-                           subscriber->sendError(error);
-                       },
-                       [this, subscriber, loaded] {
-                           setIsLoading(false);
-                           if (*loaded) {
-                               buildRows();
-                               subscriber->sendNext(Unit{});
-                           }
-                           subscriber->sendCompleted();
-                       });
+        learnTodaysTimes();
+        return WarnSettingManager::sharedManager().getWarnList().subscribe(
+            [this, subscriber](const Unit&) {
+                setIsLoading(false);
+                buildRows();
+                subscriber->sendNext(Unit{});
+            },
+            [this, subscriber](const Error& error) {
+                setIsLoading(false);
+                subscriber->sendError(error);
+            },
+            [this, subscriber] {
+                setIsLoading(false);
+                subscriber->sendCompleted();
+            });
     });
+}
+
+void WarningListViewModel::learnTodaysTimes() {
+    // One ask at a time: what it records serves every load, and one that hangs holds no load back.
+    if (learningTimes_) return;
+    learningTimes_ = true;
+    auto ended = [this] { learningTimes_ = false; };
+    if (todaysTimes_) todaysTimes_->dispose();
+    todaysTimes_ = WarnSettingManager::sharedManager().learnTodaysWarnTimes().subscribe(
+        [this](const Unit&) {
+            fillTimes();
+            timesFilled_.sendNext(Unit{});
+        },
+        [ended](const Error&) { ended(); }, ended);
+}
+
+std::string WarningListViewModel::lastWarningDate(const WarningDetailModel& model) {
+    return model.warnTime && integerValue(*model.warnTime) > 0 ? timeString(*model.warnTime) : "--";
 }
 
 void WarningListViewModel::buildRows() {
@@ -79,10 +94,16 @@ void WarningListViewModel::buildRows() {
         row.goodsId = std::to_string(model->goodsId);
         auto info = GoodsTableDBHelper::sharedGoodsTableDBHelper().getGoodsInfoWithGoodsId(model->goodsId);
         row.goodsName = info ? info->name.value_or("") : "";
-        if (model->warnTime && integerValue(*model->warnTime) > 0) row.lastWarningDate = timeString(*model->warnTime);
+        row.lastWarningDate = lastWarningDate(*model);
         rows.push_back(std::move(row));
     }
     warningStocks_ = std::move(rows);
+}
+
+void WarningListViewModel::fillTimes() {
+    auto& store = WarnSettingManager::sharedManager();
+    for (auto& row : warningStocks_)
+        if (auto model = store.warnModel(static_cast<std::uint32_t>(integerValue(row.goodsId)))) row.lastWarningDate = lastWarningDate(*model);
 }
 
 Signal<Unit> WarningListViewModel::requestDeleteWarningData() {

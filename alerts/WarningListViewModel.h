@@ -24,15 +24,20 @@ struct WarningInfoModel {
 class WarningListViewModel : public BaseViewModel {
 public:
     WarningListViewModel();
+    ~WarningListViewModel() override;
 
     const std::vector<WarningInfoModel>& warningStocks() const { return warningStocks_; }
     Command<Unit, Unit>& loadWarningDataCommand() { return *loadCommand_; }
     Command<Unit, Unit>& deleteWarningDataCommand() { return *deleteCommand_; }
     std::optional<IndexPath> deleteItemIndexPath;
 
-    // Loads the set and today's alerts' times, then builds the rows (a failure of the times alone
-    // leaves the times recorded so far).
+    // Loads the set and builds the rows from it, with the alert times recorded so far. Today's
+    // alerts are asked for beside it: when they land, the rows' times are filled in, each row in
+    // its place (the rows do not move under the finger; the next load orders them), and
+    // timesFilled() sends. A failure of today's alerts leaves the times recorded so far.
     Signal<Unit> requestWarningListData();
+    // Sends each time today's alerts have filled in the rows' times (main thread).
+    Signal<Unit> timesFilled() const { return timesFilled_.signal(); }
     // Deletes the row at deleteItemIndexPath; removes the row when the server confirms. A row whose
     // security the store no longer holds ends at once (the loading flag with it) and stays.
     Signal<Unit> requestDeleteWarningData();
@@ -42,10 +47,17 @@ public:
     static std::string timeString(const std::string& time);
 
 private:
+    // Asks for today's alerts unless an ask is out already.
+    void learnTodaysTimes();
     void buildRows();
+    void fillTimes();
+    static std::string lastWarningDate(const WarningDetailModel& model);
 
     std::vector<WarningInfoModel> warningStocks_;
     std::unique_ptr<Command<Unit, Unit>> loadCommand_, deleteCommand_;
+    Subject<Unit> timesFilled_;
+    DisposablePtr todaysTimes_;
+    bool learningTimes_ = false;
 };
 
 }  // namespace zt

@@ -249,6 +249,12 @@ bool CorvessaCombineDetailViewModel::sendCommentContent(const std::string& text)
     return true;
 }
 
+void CorvessaCombineDetailViewModel::draftEdited() { draftEditedInBar(*sends_, loadSendCommentCommand_->isExecuting()); }
+
+void draftEditedInBar(CommentDraftActs& acts, bool sending) {
+    if (!sending) acts.edited(kCommentDraftEntry);
+}
+
 Signal<Value> CorvessaCombineDetailViewModel::requestSendComment() {
     const CommentDraft draft{sendString_, std::nullopt};
     return commentWriteResult(

@@ -19,18 +19,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace zt {
 
 // The comment screens' writes are the member's acts (WriteActs.h), each the same for every try until
-// the service answers it: a draft sent, under its text and addressee (none: the comment or the
-// portfolio itself; a bar holds one draft, which the user may send again while it is there), and a
-// deletion, under the id of the comment or reply. A thread read again does not end them: a comment
-// it lists may be another saying the same, so only the answer tells this act's outcome.
+// the service answers it or the user moves on: a draft sent, under its text and addressee (none:
+// the comment or the portfolio itself), the bar's one draft, which the user may send again while
+// it is there and ends by editing it or sending another; and a deletion, under the id of the
+// comment or reply. A thread read again does not end them: a comment it lists may be another
+// saying the same, so only the answer tells this act's outcome.
 using CommentDraft = std::pair<std::string, std::optional<std::int64_t>>;
-using CommentDraftActs = WriteActs<CommentDraft>;
+inline constexpr const char* kCommentDraftEntry = "draft";
+class CommentDraftActs : public WriteActs<CommentDraft> {
+public:
+    CommentDraftActs() : WriteActs(1, [](const CommentDraft&) { return std::vector<std::string>{kCommentDraftEntry}; }) {}
+};
 using DeletionActs = WriteActs<std::int64_t>;
 
 // The slices of the position ring: up to three industry blocks, then the cash entry
@@ -41,12 +47,18 @@ struct PositionBlocks {
 };
 
 // Takes the input bar's text on sending. False: not taken now (one send is still on its way), and
-// the bar keeps the text.
+// the bar keeps the text. Told when the user changes the text in the bar (typing, a face, the
+// delete key), as a draft put back after a failed send then becomes a new one.
 class tapSendButton {
 public:
     virtual ~tapSendButton() = default;
     virtual bool sendCommentContent(const std::string&) { return true; }
+    virtual void draftEdited() {}
 };
+
+// What a bar's edit means for the draft's act: the draft kept in the bar is edited (one on its way
+// is not in the bar: what the user types meanwhile is a new text beside it).
+void draftEditedInBar(CommentDraftActs& acts, bool sending);
 
 class CorvessaCombineDetailViewModel : public BaseViewModel, public tapSendButton {
 public:
@@ -102,6 +114,7 @@ public:
     // `followed`: whether the portfolio is followed now (the request then cancels the follow).
     Signal<Value> requestFocusGroup(bool followed);
     bool sendCommentContent(const std::string& text) override;
+    void draftEdited() override;
 
     Value packParameters() const;
     Value packRecordParameters() const;
@@ -145,7 +158,7 @@ private:
     std::string startIdx_;
     std::int64_t commentIdx_ = 0;
     std::string sendString_;
-    std::shared_ptr<CommentDraftActs> sends_ = std::make_shared<CommentDraftActs>(1);
+    std::shared_ptr<CommentDraftActs> sends_ = std::make_shared<CommentDraftActs>();
     std::shared_ptr<DeletionActs> deletions_ = std::make_shared<DeletionActs>();
     std::unique_ptr<Command<Unit, Unit>> loadReturnListCommand_, loadCombineDetailCommand_, loadDynamicCommand_,
         loadRecordCommand_, loadCommentCommand_;
@@ -160,7 +173,7 @@ Signal<Value> commentWriteResult(Signal<MessageCommon> reply);
 
 // commentWriteResult of a write whose act `acts` keeps under `key`: an answer of the service settles it.
 template <class Key>
-Signal<Value> commentWriteResult(Signal<MessageCommon> reply, std::shared_ptr<WriteActs<Key>> acts, Key key) {
+Signal<Value> commentWriteResult(Signal<MessageCommon> reply, std::type_identity_t<std::shared_ptr<WriteActs<Key>>> acts, Key key) {
     return commentWriteResult(std::move(reply)).doNext([acts = std::move(acts), key](const Value&) { acts->answered(key); });
 }
 

@@ -47,6 +47,8 @@ bool CorvessaCommentViewModel::sendCommentContent(const std::string& text) {
     return true;
 }
 
+void CorvessaCommentViewModel::draftEdited() { draftEditedInBar(*sends_, loadSendCommentCommand_->isExecuting()); }
+
 // Values go percent-escaped into the address: the relay decodes them, and a token or cursor can
 // then never add parameters of its own.
 Value CorvessaCommentViewModel::packParameters() const {

@@ -35,6 +35,7 @@ public:
     Command<Unit, Value>& loadDeleteCommentCommand() { return *loadDeleteCommentCommand_; }
 
     bool sendCommentContent(const std::string& text) override;
+    void draftEdited() override;
 
     Signal<Unit> requestReplyInfo();
     Signal<Value> requestSendComment();
@@ -53,7 +54,7 @@ private:
     std::int64_t currentCommentIdx_ = 0;
     std::optional<std::vector<CombineReplyModelPtr>> replyArray_;
     std::string sendString_;
-    std::shared_ptr<CommentDraftActs> sends_ = std::make_shared<CommentDraftActs>(1);
+    std::shared_ptr<CommentDraftActs> sends_ = std::make_shared<CommentDraftActs>();
     std::shared_ptr<DeletionActs> deletions_ = std::make_shared<DeletionActs>();
     std::unique_ptr<Command<Unit, Unit>> loadCommentDetailCommand_;
     std::unique_ptr<Command<Unit, Value>> loadSendCommentCommand_, loadDeleteCommentCommand_;

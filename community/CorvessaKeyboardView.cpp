@@ -248,6 +248,7 @@ void CorvessaKeyboardView::chooseFace(int item) {
     textView_->setText(changed);
     // The old selection's length after the face, kept within the text.
     textView_->setSelectedRange({selection.location + face.size(), selection.length});
+    draftEdited();
 }
 
 void CorvessaKeyboardView::deleteText() {
@@ -266,6 +267,11 @@ void CorvessaKeyboardView::deleteText() {
         sendBtn_->setEnabled(false);
         showPlaceholder(true);
     }
+    draftEdited();
+}
+
+void CorvessaKeyboardView::draftEdited() {
+    if (auto delegate = delegate_.lock()) delegate->draftEdited();
 }
 
 void CorvessaKeyboardView::tapFaceBtn() {
@@ -309,6 +315,7 @@ void CorvessaKeyboardView::didChange(TextView& view) {
     bool empty = trimmedText(textView_->text()).empty();
     sendBtn_->setEnabled(!empty);
     showPlaceholder(empty);
+    draftEdited();
 }
 
 void CorvessaKeyboardView::disable_emoji(const std::string& text) {

@@ -79,6 +79,8 @@ public:
 
 private:
     void setupView();
+    // Tells the delegate the user changed the text.
+    void draftEdited();
     void setupCollectionView();
     void showPlaceholder(bool show);
     std::shared_ptr<CorvessaKeyboardView> self();

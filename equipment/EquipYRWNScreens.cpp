@@ -57,8 +57,7 @@ void EquipYRWNViewController::viewDidLoad() {
 }
 
 void EquipYRWNViewController::loadTheDaysList() {
-    if (auto cached = viewModel_->cachedItemsOfToday()) {
-        viewModel_->setItems(std::move(*cached));
+    if (viewModel_->showArchiveOfToday()) {
         viewModel_->loadMoreGoodNewsCommand().execute(Unit{});
         tableViewOutlet->reloadData();
         viewModel_->loadDynamicCommand().execute(Unit{});

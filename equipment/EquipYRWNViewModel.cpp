@@ -65,8 +65,8 @@ void EquipYRWNViewModel::priceTheListHeld() {
     loadDynamicCommand_->execute(Unit{});
 }
 
-void EquipYRWNViewModel::listIsOfDay(const std::string& day) {
-    if (isDayKey(day)) day_->setDay(std::max<std::int64_t>(day_->day(), marketDayOf(day)));
+void EquipYRWNViewModel::listIsOfDay(const std::string& replyDay, std::int64_t askedDay) {
+    day_->setDay(isDayKey(replyDay) ? marketDayOf(replyDay) : askedDay);
 }
 
 bool EquipYRWNViewModel::isDayKey(const std::string& day) {
@@ -105,6 +105,15 @@ Bytes EquipYRWNViewModel::packDynamicParameters(const std::vector<std::uint32_t>
     return DynaValueRequest::forIds(ids, {QuoteField::kZDF}, QuoteField::kNoSort, false).data();
 }
 
+bool EquipYRWNViewModel::showArchiveOfToday() {
+    const std::int64_t day = marketDate();
+    auto archived = cachedItemsOfToday();
+    if (!archived) return false;
+    dataSource_->setItems(std::move(*archived));
+    day_->setDay(day);
+    return true;
+}
+
 std::optional<GoodNewsList> EquipYRWNViewModel::cachedItemsOfToday() const {
     const std::string key = std::to_string(marketDate());
     auto stored = preferences().value(key);
@@ -117,42 +126,39 @@ std::optional<GoodNewsList> EquipYRWNViewModel::cachedItemsOfToday() const {
 }
 
 Signal<Unit> EquipYRWNViewModel::requestGoodNews() {
-    const Value parameters = packParameters();
-    day_->setDay(integerValue(parameters["day"]));
-    return requestNews(parameters, &EquipYRWNViewModel::didReceiveGoodNews);
+    return requestNews(packParameters(), &EquipYRWNViewModel::didReceiveGoodNews);
 }
 
 Signal<Unit> EquipYRWNViewModel::requestMoreGoodNews() {
-    const Value parameters = packMoreParameters();
-    day_->setDay(integerValue(parameters["day"]));
-    return requestNews(parameters, &EquipYRWNViewModel::didReceiveMoreGoodNews);
+    return requestNews(packMoreParameters(), &EquipYRWNViewModel::didReceiveMoreGoodNews);
 }
 
-Signal<Unit> EquipYRWNViewModel::requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&)) {
+Signal<Unit> EquipYRWNViewModel::requestNews(const Value& parameters, Apply apply) {
     return Signal<Unit>::create([this, parameters, apply](const SubscriberPtr<Unit>& subscriber) {
+        const std::int64_t day = integerValue(parameters["day"]);
         return sendJsonHttpRequest(kServiceYRWN, parameters)
             .map([](const MessageCommon& reply) { return JSONParser::parseYRWN(reply.msgData()); })
             .deliverOnMain()
-            .map([this, apply, alive = alive_](const std::optional<YRWNReply>& reply) {
-                if (*alive) (this->*apply)(reply);
+            .map([this, apply, day, alive = alive_](const std::optional<YRWNReply>& reply) {
+                if (*alive) (this->*apply)(reply, day);
                 return Unit{};
             })
             .subscribeWith(subscriber);
     });
 }
 
-void EquipYRWNViewModel::didReceiveGoodNews(const std::optional<YRWNReply>& reply) {
+void EquipYRWNViewModel::didReceiveGoodNews(const std::optional<YRWNReply>& reply, std::int64_t askedDay) {
     auto& store = preferences();
     dataSource_->setItems(reply ? reply->YRWNArray : GoodNewsList{});
     // The previous full fetch's archive goes, but only when "SaveDay" names a day.
     if (auto saveDay = store.value("SaveDay"); saveDay && saveDay->is_string() && isDayKey(saveDay->get<std::string>()))
         store.removeValue(saveDay->get<std::string>());
+    listIsOfDay(reply ? reply->Day : std::string(), askedDay);
     if (!reply) {
         store.removeValue("SaveDay");
         store.removeValue("MAXID");
         return;
     }
-    listIsOfDay(reply->Day);
     if (isDayKey(reply->Day)) {
         store.setValue(reply->Day, archive(items()));
         store.setValue("SaveDay", reply->Day);
@@ -162,17 +168,17 @@ void EquipYRWNViewModel::didReceiveGoodNews(const std::optional<YRWNReply>& repl
     store.setValue("MAXID", reply->MAXID);
 }
 
-void EquipYRWNViewModel::didReceiveMoreGoodNews(const std::optional<YRWNReply>& reply) {
+void EquipYRWNViewModel::didReceiveMoreGoodNews(const std::optional<YRWNReply>& reply, std::int64_t askedDay) {
     if (!reply) return;
     // Newer items extend a list of their own day. A reply of another day (the market opened since
     // the list was kept: the server answers with the new day's items) is that day's whole list, and
     // is kept as a full fetch keeps it.
     const auto& held = items();
     if (!std::all_of(held.begin(), held.end(), [&](const EquipYRWNModelPtr& item) { return isOfDay(item, reply->Day); })) {
-        didReceiveGoodNews(reply);
+        didReceiveGoodNews(reply, askedDay);
         return;
     }
-    listIsOfDay(reply->Day);
+    listIsOfDay(reply->Day, askedDay);
     GoodNewsList list = reply->YRWNArray;
     list.insert(list.end(), items().begin(), items().end());
     dataSource_->setItems(std::move(list));

@@ -9,9 +9,9 @@
 //
 // A change refresh prices the list as it is when the refresh ends: when the list changed while it
 // ran (a newer fetch landed meanwhile, whose own refresh was refused as the command was busy), one
-// more runs once it has ended, for the list held then. The list is of the day it was asked for (or
-// the later day its reply names) and follows the market clock to the next day while its screen
-// shows it (DayBoundList.h).
+// more runs once it has ended, for the list held then. The list is of the day of what it shows (the
+// day its reply names, else the day it was asked for; an archive's day) and follows the market
+// clock to the next day while its screen shows it (DayBoundList.h).
 
 #include "services/BaseViewModel.h"
 #include "services/DayBoundList.h"
@@ -55,13 +55,15 @@ public:
 
     // The archive of the current market day, if one is stored: the items are shown from it.
     std::optional<GoodNewsList> cachedItemsOfToday() const;
+    // Shows the archive of the current market day, if one is stored; the list is then of that day.
+    bool showArchiveOfToday();
     // Follows the market clock: `reload` asks for the list of the clock's day, as at the start.
     void followMarketDay(std::function<void()> reload) { day_->follow(std::move(reload)); }
     void setItems(GoodNewsList items) { dataSource_->setItems(std::move(items)); }
 
-    // Applying replies (main thread).
-    void didReceiveGoodNews(const std::optional<YRWNReply>& reply);
-    void didReceiveMoreGoodNews(const std::optional<YRWNReply>& reply);
+    // Applying replies (main thread) to a request that named `askedDay`.
+    void didReceiveGoodNews(const std::optional<YRWNReply>& reply, std::int64_t askedDay = 0);
+    void didReceiveMoreGoodNews(const std::optional<YRWNReply>& reply, std::int64_t askedDay = 0);
 
     // Whether a reply's day may name a preferences entry.
     static bool isDayKey(const std::string& day);
@@ -69,10 +71,11 @@ public:
     static GoodNewsList unarchive(const Value& archive);
 
 private:
+    using Apply = void (EquipYRWNViewModel::*)(const std::optional<YRWNReply>&, std::int64_t);
     // 10501 with `parameters`; the reply is read on the reply's queue and applied on the main thread.
-    Signal<Unit> requestNews(const Value& parameters, void (EquipYRWNViewModel::*apply)(const std::optional<YRWNReply>&));
-    // The list is of the later day a reply names.
-    void listIsOfDay(const std::string& day);
+    Signal<Unit> requestNews(const Value& parameters, Apply apply);
+    // The list shows a reply: it is of the day the reply names, else of the day it was asked for.
+    void listIsOfDay(const std::string& replyDay, std::int64_t askedDay);
     // One more change refresh when the list is no longer the one the last refresh asked for.
     void priceTheListHeld();
 

@@ -18,6 +18,7 @@ struct Fault {
     // machine.
     bool hold = false;
     bool refuse = false;                 // lookup: reset the connection; services: 503 with a text page
+    bool unavailable = false;            // services: 503 before the service runs (nothing is written)
     bool closeWithoutAnswer = false;     // services and pages: act on the request, then close the
                                          // connection without a word (a reply lost after a write)
     bool wrongLookupLength = false;      // lookup reply one byte longer than its header says

@@ -262,7 +262,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
     Fault fault = faults_.get(serviceId);
     const RequestHandler* handler = services_.find(serviceId);
     ServiceOutcome outcome;
-    if (handler) {
+    if (handler && !fault.unavailable) {
         try {
             outcome = (*handler)(request);
         } catch (const std::exception& error) {
@@ -283,7 +283,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
     if (fault.closeWithoutAnswer) {
         // The service has done what it does (a write is stored): only its answer is lost.
         answer.action = Answer::Action::Close;
-    } else if (fault.refuse) {
+    } else if (fault.refuse || fault.unavailable) {
         answer = statusAnswer(503, &request);
     } else if (!outcome.reply) {
         HttpResponse response;

@@ -57,6 +57,7 @@ struct ServerOptions {
     PushLimits pushLimits;              // the devices the push channel keeps for nobody in particular
     std::chrono::seconds tokenLifetime = std::chrono::hours(24 * 30);  // of a login token, from its issue
     ResetCodeRecords resetCodeRecords;  // the numbers and networks whose reset codes' day is kept
+    size_t keptAnswers = AnsweredWrites::kDefaultKeptInAll;  // answers of writes kept for their repeats, in all
     // The indices' and sectors' days that the longest chart reaches are made in the background from
     // the start, so that the first chart of one is quick (the program does; a test need not).
     bool prepareChartHistory = false;
@@ -142,7 +143,7 @@ private:
     FaultSwitches faults_;
     ServiceDispatch services_;
     StateStore stateStore_;
-    AnsweredWrites answers_{stateStore_, [this] { return clock_.now(); }};
+    AnsweredWrites answers_{stateStore_, options_.keptAnswers, [this] { return clock_.now(); }};
     UserStore users_;
     ResetCodes resetCodes_;
     LoginBackOff loginBackOff_{[this] { return clock_.now(); }};

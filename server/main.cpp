@@ -20,7 +20,7 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: zentar-server [--port N] [--seed N] [--freeze-clock YYYY-MM-DDTHH:MM[:SS]] [--files DIR]\n"
                  "                     [--table-page-size N] [--portfolios N] [--comment-base URL] [--accounts FILE]\n"
-                 "                     [--state DIR] [--push-key-file FILE] [--token-days N]\n"
+                 "                     [--state DIR] [--push-key-file FILE] [--token-days N] [--kept-answers N]\n"
                  "  --port N             serve the lookup and the services on 127.0.0.1:N (default 8080; 0: a free port)\n"
                  "  --seed N             the seed of the generated market (default 20160301)\n"
                  "  --freeze-clock TIME  stop the market clock at TIME, Shanghai time\n"
@@ -38,7 +38,9 @@ void printUsage() {
                  "                       sent in process. The key is never taken on the command line, which every\n"
                  "                       local account can read\n"
                  "  --token-days N       a login token is valid for N days from its issue (default 30; the\n"
-                 "                       application renews its token at every launch)\n");
+                 "                       application renews its token at every launch)\n"
+                 "  --kept-answers N     keep at most N answers of writes, for all senders together, to answer\n"
+                 "                       a write sent again as the first was (default 200000)\n");
 }
 
 constexpr size_t kMinPushKeyLength = 16;
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
             keyFromFile = true;
         } else if (option == "--token-days" && readUnsigned(value, 3650, number) && number > 0) {
             options.tokenLifetime = std::chrono::hours(24 * number);
+        } else if (option == "--kept-answers" && readUnsigned(value, 100000000, number) && number > 0) {
+            options.keptAnswers = static_cast<size_t>(number);
         } else if (option == "--files" && value) {
             options.filesRoot = value;
         } else {

@@ -6,6 +6,7 @@
 #include "signals/Disposable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zt {
 
@@ -16,14 +17,23 @@ struct DayBoundList::State : std::enable_shared_from_this<State> {
         return std::any_of(loads.begin(), loads.end(), [](const Load* load) { return load->isExecuting(); });
     }
     bool isBehind() const {
-        const auto clockDay = MarketDateTimeManager::sharedMarketDateTimeManager().currentMarketDate();
-        return isEarlierMarketDay(static_cast<std::uint32_t>(day), static_cast<std::uint32_t>(clockDay));
+        const auto clockDay = static_cast<std::uint32_t>(MarketDateTimeManager::sharedMarketDateTimeManager().currentMarketDate());
+        const auto listDay = static_cast<std::uint32_t>(day);
+        return clockDay != 0 && (listDay == 0 || isEarlierMarketDay(listDay, clockDay));
     }
     // After the change that asked for it has been told to everyone else.
-    void moveOnLater() {
-        dispatchMain([weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->moveOn();
+    void later(void (State::*check)()) {
+        dispatchMain([weak = weak_from_this(), check] {
+            if (auto self = weak.lock()) (self.get()->*check)();
         });
+    }
+    void dayChanged() {
+        // The load out asked for the day before: the list follows once it has shown it.
+        if (loading()) afterLoad = true;
+        else moveOn();
+    }
+    void loadEnded() {
+        if (std::exchange(afterLoad, false)) moveOn();
     }
     void moveOn() {
         if (reload && owner.active() && !loading() && isBehind()) reload();
@@ -33,6 +43,7 @@ struct DayBoundList::State : std::enable_shared_from_this<State> {
     const std::vector<const Load*> loads;
     std::function<void()> reload;
     std::int64_t day = 0;
+    bool afterLoad = false;
     ScopedDisposable subscriptions;
 };
 
@@ -43,13 +54,17 @@ DayBoundList::~DayBoundList() = default;
 
 void DayBoundList::follow(std::function<void()> reload) {
     state_->reload = std::move(reload);
-    auto moveOn = [weak = std::weak_ptr<State>(state_)](const auto&) {
-        if (auto state = weak.lock()) state->moveOnLater();
+    auto when = [weak = std::weak_ptr<State>(state_)](void (State::*check)()) {
+        return [weak, check](const auto&) {
+            if (auto state = weak.lock()) state->later(check);
+        };
     };
-    state_->subscriptions += MarketDateTimeManager::sharedMarketDateTimeManager().marketDateChanged().subscribe(moveOn);
-    state_->subscriptions += state_->owner.didBecomeActiveSignal().subscribe(moveOn);
+    auto& clock = MarketDateTimeManager::sharedMarketDateTimeManager();
+    state_->subscriptions += clock.marketDateChanged().subscribe(when(&State::dayChanged));
+    state_->subscriptions += clock.ticked().subscribe(when(&State::moveOn));
+    state_->subscriptions += state_->owner.didBecomeActiveSignal().subscribe(when(&State::moveOn));
     for (const Load* load : state_->loads)
-        state_->subscriptions += load->executing().filter([](bool running) { return !running; }).subscribe(moveOn);
+        state_->subscriptions += load->executing().filter([](bool running) { return !running; }).subscribe(when(&State::loadEnded));
 }
 
 void DayBoundList::setDay(std::int64_t day) { state_->day = day; }

@@ -1,10 +1,14 @@
 #pragma once
-// A list of one market day held on a screen (the live commentary, the good news). It keeps the day
-// it was asked for and follows the market clock: while the list's view model is active and the
-// clock names a later day (the market opened while the list was shown), the list is asked again
-// for the latest, as its screen first asked for it. A load of the list still out then ends first:
-// the list is asked again once it has ended, when the day it asked for is still behind the clock's.
-// A load asks once per day: one that fails is not tried again until the clock names a later day.
+// A list of one market day held on a screen (the live commentary, the good news). Its day is the
+// day of the reply it shows, never the day it asked for: a load that fails leaves the list of the
+// day it showed. While the list's view model is active and its day is behind the market clock's
+// (an earlier day, or none known while the clock knows one), the list is asked again for the
+// latest, as its screen first asked for it:
+// - when the clock's day changes; a load of the list still out then ends first, and the list is
+//   asked again once it has ended;
+// - when the view model becomes active again;
+// - at each of the clock's own ticks (a minute apart), once a tick: a load that failed is tried
+//   again at the next tick, never at once, so a list whose loads keep failing asks once a minute.
 //
 // Main thread. The checks run in a main-thread task of their own, never inside the command or the
 // property whose change started them.
@@ -33,8 +37,7 @@ public:
     // Starts following the clock: `reload` asks for the list of the clock's day.
     void follow(std::function<void()> reload);
 
-    // The list was asked for `day` (yyyymmdd), or a reply showed it to be of that day. A day not
-    // known (0) is never behind the clock.
+    // The list now shows a reply of `day` (yyyymmdd; 0: a day not known).
     void setDay(std::int64_t day);
     std::int64_t day() const;
 

@@ -1,7 +1,9 @@
 #include "services/MarketDateTimeManager.h"
 
+#include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zt {
@@ -15,6 +17,7 @@ MarketDateTimeManager::MarketDateTimeManager() : viewModel_(std::make_unique<Mar
 
 MarketDateTimeManager::~MarketDateTimeManager() {
     if (timer_) timer_->invalidate();
+    if (tick_) tick_->invalidate();
     for (auto& request : std::exchange(inFlight_, {})) request->dispose();
 }
 
@@ -53,11 +56,48 @@ void MarketDateTimeManager::requestMarketDateTime() {
             setCurrentMarketTime(reply.curMarketTime());
             setCurrentSysDate(reply.curSysDate());
             setCurrentSysTime(reply.curSysTime());
+            answered(reply);
         },
         [end](const Error&) { end(); }, [end] { end(); });
     if (*ended) return;
     *request = subscription;
     inFlight_.push_back(std::move(subscription));
+}
+
+void MarketDateTimeManager::answered(const MarketDateTimeRep& reply) {
+    const auto serverTime = marketWallTime(reply.curSysDate(), reply.curSysTime());
+    if (!serverTime) return;
+    answeredServerTime_ = serverTime;
+    answeredAt_ = Clock::now();
+    // An answer stamped before the open (asked just before it) leaves that open to come.
+    nextOpen_ = nextMarketOpen(*serverTime);
+    openAskDue_ = false;
+    armTick();
+}
+
+std::optional<MarketWallTime> MarketDateTimeManager::serverNow() const {
+    if (!answeredServerTime_) return std::nullopt;
+    return *answeredServerTime_ + std::chrono::floor<std::chrono::seconds>(Clock::now() - answeredAt_);
+}
+
+void MarketDateTimeManager::tick() {
+    if (auto now = serverNow(); now && *now >= nextOpen_) {
+        openAskDue_ = true;
+        nextOpen_ = nextMarketOpen(*now);
+    }
+    // One ask at a time: one out may be the ask at the open, whose answer ends it.
+    if (openAskDue_ && inFlight_.empty()) requestMarketDateTime();
+    armTick();
+    ticked_.sendNext(Unit{});
+}
+
+void MarketDateTimeManager::armTick() {
+    if (tick_) tick_->invalidate();
+    const auto now = serverNow();
+    if (!now) return;
+    const Duration untilOpen = std::max<Duration>(nextOpen_ - *now, Duration::zero());
+    // The clock outlives its timers (the destructor invalidates them), so the block may use it.
+    tick_ = DispatchTimer::scheduleOnMain(std::min(kTickInterval, untilOpen), false, [this] { tick(); });
 }
 
 }  // namespace zt

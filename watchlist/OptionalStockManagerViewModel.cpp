@@ -53,6 +53,13 @@ GoodsModelList copies(const GoodsModelList& stocks) {
     return result;
 }
 
+// The entries a change writes: a stock's membership (of any category: removing it from 所有自选
+// takes it out of every category), its holding, a category's order, a category itself.
+std::string membershipEntry(std::uint32_t goodsId) { return "stock:" + idText(goodsId); }
+std::string holdingEntry(std::uint32_t goodsId) { return "holding:" + idText(goodsId); }
+std::string orderEntry(const std::string& name) { return "order:" + name; }
+std::string categoryEntry(const std::string& name) { return "category:" + name; }
+
 std::string addedText(const std::string& name) {
     return name == kAllOptionalStocksTypeName ? "添加自选成功" : "已添加到\"" + name + "\"分类中";
 }
@@ -281,11 +288,12 @@ Signal<std::string> OptionalStockManagerViewModel::inTurn(Error refusal, std::fu
         refusal);
 }
 
-Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t service, const Value& parameters, Error refusal,
-                                                                 std::string answer, std::function<bool(OptionalStockTypeMap&)> apply) {
+Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t service, const Value& parameters,
+                                                                 std::vector<std::string> entries, Error refusal, std::string answer,
+                                                                 std::function<bool(OptionalStockTypeMap&)> apply) {
     std::weak_ptr<OptionalStockManagerViewModel> weakSelf = weak_from_this();
     const auto generation = accountGeneration_;
-    Change change{service, parameters.dump(), {}};
+    Change change{service, parameters.dump(), {}, std::move(entries)};
     for (const char* key : {"cls", "recls"})
         if (auto name = parameters.find(key); name != parameters.end() && name->is_string() && !name->get<std::string>().empty())
             change.categories.push_back(name->get<std::string>());
@@ -312,7 +320,12 @@ Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t se
                         });
                     });
             }
-            if (!result || result->result != 0) return Signal<std::string>::error(refusal);
+            if (!result || result->result != 0) {
+                // Refused: the book the change was made against is not the server's (the member's
+                // other phone changed it): the store learns what the server holds.
+                if (current && result) self->loadOptionalStocks();
+                return Signal<std::string>::error(refusal);
+            }
             // The server changed what this map does not hold, or the map has been out of step since
             // a lost answer: the store learns what the server holds.
             if (current && (!apply(self->optionalStockTypes_) || self->loadFailed_)) self->loadOptionalStocks();
@@ -334,16 +347,27 @@ Signal<std::string> OptionalStockManagerViewModel::requestAddOptionalStocks(cons
         if (chiCang) entry.push_back(holdingText(stock->vol(), stock->chiCangCostPrice()));
         ids.push_back(entry);
     }
+    std::vector<std::string> entries;
+    for (const auto& stock : stocks) {
+        entries.push_back(membershipEntry(stock->goodsId()));
+        if (chiCang) entries.push_back(holdingEntry(stock->goodsId()));
+    }
     Value parameters{{"cls", serverTypeName(name)}, {"ids", ids}};
-    return requestChange(kAddService, parameters, errorWithCode(kOptionalStockErrorCode, "添加自选失败"), addedText(name),
+    return requestChange(kAddService, parameters, std::move(entries), errorWithCode(kOptionalStockErrorCode, "添加自选失败"), addedText(name),
                          [sent = copies(stocks), name](OptionalStockTypeMap& types) { return types.add(name, sent); });
 }
 
 Signal<std::string> OptionalStockManagerViewModel::requestDeleteOptionalStocks(const GoodsModelList& stocks, const std::string& name) {
     std::string ids;
-    for (const auto& stock : stocks) ids += idText(stock->goodsId()) + ";";
+    std::vector<std::string> entries;
+    for (const auto& stock : stocks) {
+        ids += idText(stock->goodsId()) + ";";
+        // Taken out of 持仓 (or of every category), its holding goes with it.
+        entries.push_back(membershipEntry(stock->goodsId()));
+        entries.push_back(holdingEntry(stock->goodsId()));
+    }
     Value parameters{{"cls", serverTypeName(name)}, {"ids", ids}};
-    return requestChange(kDeleteService, parameters, errorWithCode(kOptionalStockErrorCode, "删除自选失败"), deletedText(name),
+    return requestChange(kDeleteService, parameters, std::move(entries), errorWithCode(kOptionalStockErrorCode, "删除自选失败"), deletedText(name),
                          [sent = goodsIds(stocks), name](OptionalStockTypeMap& types) { return types.remove(name, sent); });
 }
 
@@ -369,7 +393,9 @@ Signal<std::string> OptionalStockManagerViewModel::requestOperationForOptionalSt
             if (auto refused = self.validateOptionalStockTypeOparation(name, operation, newName))
                 return Signal<std::string>::error(errorWithCode(kOptionalStockTypeErrorCode, *refused));
             Value parameters{{"op", operation}, {"cls", name}, {"recls", newName}};
-            return self.requestChange(kTypeService, parameters, refusal,
+            std::vector<std::string> entries{categoryEntry(name)};
+            if (!newName.empty()) entries.push_back(categoryEntry(newName));
+            return self.requestChange(kTypeService, parameters, std::move(entries), refusal,
                                       operation == kTypeOperationAdd      ? "分类添加成功"
                                       : operation == kTypeOperationDelete ? "分类删除成功"
                                                                           : "分类修改成功",
@@ -391,9 +417,13 @@ Signal<std::string> OptionalStockManagerViewModel::alterChiCangStocks(const Good
         self.pendingHoldings_.emplace_back(ticket, sent);
         return self.inTurn(errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), [sent, ticket](OptionalStockManagerViewModel& self) {
             ValueArray ids;
-            for (const auto& stock : sent) ids.push_back(ValueArray{idText(stock->goodsId()), holdingText(stock->vol(), stock->chiCangCostPrice())});
+            std::vector<std::string> entries;
+            for (const auto& stock : sent) {
+                ids.push_back(ValueArray{idText(stock->goodsId()), holdingText(stock->vol(), stock->chiCangCostPrice())});
+                entries.push_back(holdingEntry(stock->goodsId()));
+            }
             Value parameters{{"cls", kChiCangTypeName}, {"ids", ids}};
-            auto change = self.requestChange(kChiCangService, parameters, errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
+            auto change = self.requestChange(kChiCangService, parameters, std::move(entries), errorWithCode(kOptionalStockTypeErrorCode, "修改失败"), "修改成功",
                                              [sent](OptionalStockTypeMap& types) { return types.alterHoldings(sent); });
             // Answered either way: from now on the map holds what the server holds.
             std::weak_ptr<OptionalStockManagerViewModel> weakSelf = self.weak_from_this();
@@ -412,7 +442,7 @@ Signal<std::string> OptionalStockManagerViewModel::reorderOptionalStocks(const G
             ValueArray sort;
             for (std::size_t i = 0; i < stocks.size(); ++i) sort.push_back(Value{{"id", idText(stocks[i]->goodsId())}, {"to", static_cast<int>(i)}});
             Value parameters{{"cls", serverTypeName(name)}, {"sort", sort}};
-            return self.requestChange(kReorderService, parameters, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
+            return self.requestChange(kReorderService, parameters, {orderEntry(name)}, errorWithCode(kOptionalStockErrorCode, "修改失败"), "修改成功",
                                       [sent = goodsIds(stocks), name](OptionalStockTypeMap& types) { return types.moveToFront(name, sent); });
         });
     });

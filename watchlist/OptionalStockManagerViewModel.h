@@ -19,8 +19,10 @@
 // A change is the member's act until its outcome is known (WriteActs.h): asked for again as it was,
 // its answer lost, it goes as the same act, which the server answers as it answered the first. Its
 // outcome is known from its answer, from a load answered after it, or from a later change of the
-// same category accepted. A change whose answer is lost (or cannot be read) is followed by a load,
-// and the screens show the book as the server holds it; a change answered while the last load
+// same category accepted; and the member has moved on once a different change of one of its entries
+// is tried (another order of its category, its stock added or removed, its holding set otherwise).
+// A change whose answer is lost (or cannot be read), or that the server refused, is followed by a
+// load, and the screens show the book as the server holds it; a change answered while the last load
 // failed is followed by one too. So a change made again after that is an act of its own, done by
 // the server, and a kept answer is never applied to a book that changed since without a load
 // behind it.
@@ -99,11 +101,12 @@ private:
     // `work` in its turn among the member's requests; when the account changed while it waited it
     // answers `refusal` instead (nothing was sent).
     Signal<std::string> inTurn(Error refusal, std::function<Signal<std::string>(OptionalStockManagerViewModel&)> work);
-    // Sends a change service. An accepted reply runs `apply` on the main thread, unless the account
-    // changed meanwhile, and answers `answer`; anything else answers `refusal`. When `apply` finds
-    // the map without what the server changed, the store loads again.
-    Signal<std::string> requestChange(std::int32_t service, const Value& parameters, Error refusal, std::string answer,
-                                      std::function<bool(OptionalStockTypeMap&)> apply);
+    // Sends a change service that writes `entries`. An accepted reply runs `apply` on the main
+    // thread, unless the account changed meanwhile, and answers `answer`; anything else answers
+    // `refusal`. When `apply` finds the map without what the server changed, or the server refused
+    // the change, the store loads again.
+    Signal<std::string> requestChange(std::int32_t service, const Value& parameters, std::vector<std::string> entries, Error refusal,
+                                      std::string answer, std::function<bool(OptionalStockTypeMap&)> apply);
     Signal<std::string> requestAddOptionalStocks(const GoodsModelList& stocks, const std::string& name);
     Signal<std::string> requestDeleteOptionalStocks(const GoodsModelList& stocks, const std::string& name);
 
@@ -119,16 +122,18 @@ private:
     std::vector<std::pair<std::uint64_t, GoodsModelList>> pendingHoldings_;
     std::uint64_t holdingTickets_ = 0;
     SignalQueue requests_;
-    // A change as the member's act: its service and parameters, and the categories it names (the
-    // entries whose change, accepted later, tells its outcome).
+    // A change as the member's act: its service and parameters, the categories it names (whose
+    // change, accepted later, tells its outcome), and the entries it writes (a stock's membership,
+    // a holding, a category's order, a category), a different change of which ends it.
     struct Change {
         std::int32_t service;
         std::string parameters;
         std::vector<std::string> categories;
+        std::vector<std::string> entries;
         bool operator==(const Change&) const = default;
     };
     // The changes whose outcome is not known yet.
-    WriteActs<Change> changes_;
+    WriteActs<Change> changes_{32, [](const Change& change) { return change.entries; }};
     DisposablePtr accountObservation_;
 };
 

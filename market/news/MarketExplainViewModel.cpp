@@ -55,12 +55,15 @@ Signal<Unit> MarketExplainViewModel::requestExplainData(long direction) {
         // The reply answers for the rows held now (PageJoin.h).
         Items askedWith = items();
         const Value parameters = _packParameters(direction);
-        if (direction != 1) day_->setDay(integerValue(parameters["tradeday"]));
+        // The reply names no day: the latest items are of the day they were asked for. Older
+        // pages keep the list's day.
+        const std::int64_t day = integerValue(parameters["tradeday"]);
         auto reply = sendJsonHttpRequest(kServiceExplain, parameters).map([](const MessageCommon& reply) {
             return JSONParser::parseExplain(reply.msgData());
         });
-        return applyReplyOnMain(reply, [this, direction, askedWith](const std::optional<ExplainReply>& read) {
+        return applyReplyOnMain(reply, [this, direction, askedWith, day](const std::optional<ExplainReply>& read) {
                    didReceivedExplainData(direction, read, askedWith);
+                   if (direction != 1) day_->setDay(day);
                })
             .subscribeWith(subscriber);
     });

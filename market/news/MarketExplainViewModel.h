@@ -5,8 +5,9 @@
 // the main thread, where the screen reads the list, in the task that ends their request. When the
 // reload and a load-more cross, each keeps to the rows it was asked for (PageJoin.h).
 //
-// The list is of the day its latest items were asked for: while the page is active, a market clock
-// naming a later day reloads the latest, as an activation does (DayBoundList.h).
+// The list is of the day of the latest items it shows (the day they were asked for): while the page
+// is active and that day is behind the market clock's, the latest are asked for again, as an
+// activation does (DayBoundList.h).
 
 #include "foundation/Observable.h"
 #include "services/BaseViewModel.h"

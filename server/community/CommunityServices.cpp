@@ -28,6 +28,7 @@ constexpr const char* kGuestToken = "LMVJP_CHMIE";
 constexpr uint32_t kMaxListPage = 10000;
 constexpr size_t kMaxRecords = 100;
 constexpr size_t kMaxComments = 100;
+constexpr int64_t kCommentPage = 5;
 constexpr size_t kHeaderCards = 10;
 constexpr int32_t kSortTotal = 5, kSortDay = 2, kSortWeek = 3, kSortMonth = 4;
 
@@ -406,7 +407,11 @@ json CommunityService::answerCommentCall(std::string_view operation, const std::
     const Portfolio* portfolio = portfolioNow(static_cast<uint32_t>(integerOf(query, "code")));
     if (operation == "mobilecommentlist") {
         if (!portfolio) return {{"retcode", "-1"}, {"retmsg", "组合不存在"}, {"totalcount", 0}, {"message", json::array()}};
-        size_t size = static_cast<size_t>(std::clamp<int64_t>(integerOf(query, "size", 5), 0, kMaxComments));
+        // A list asked for at the length the phone holds is asked for at 0 when it holds none (a
+        // pull on an empty section): that is a first page, not a page of nothing.
+        int64_t asked = integerOf(query, "size", kCommentPage);
+        if (asked == 0) asked = kCommentPage;
+        size_t size = static_cast<size_t>(std::clamp<int64_t>(asked, 0, kMaxComments));
         return commentList(*portfolio, textOf(query, "start"), size);
     }
     if (operation == "mobilepraise") {

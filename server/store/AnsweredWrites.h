@@ -49,6 +49,10 @@ public:
     // and leaves unanswered to try again. Past it the sender's oldest are forgotten, so that a flood
     // of fresh acts costs its own sender the repeats of its oldest acts, and nobody else anything.
     static constexpr std::size_t kKeptPerSender = 1000;
+    // What all senders keep at most (a server option), so that many new accounts' floods do not
+    // grow the store for a day. Past it the sender holding the most forgets its oldest, the writing
+    // one when it holds as many: a sender holding few keeps its own.
+    static constexpr std::size_t kDefaultKeptInAll = 200000;
 
     struct Kept {
         nlohmann::json answer;
@@ -75,7 +79,8 @@ public:
         std::optional<Kept> taken_;
     };
 
-    AnsweredWrites(StateStore& store, std::function<std::chrono::system_clock::time_point()> now);
+    // `keptInAll`: what all senders keep at most; a store holding more gives up the rest here.
+    AnsweredWrites(StateStore& store, std::size_t keptInAll, std::function<std::chrono::system_clock::time_point()> now);
 
     // The try of `act` a write begins with.
     Try tryOf(const WriteAct& act) { return Try(*this, act); }
@@ -91,9 +96,12 @@ public:
 
 private:
     std::optional<Kept> find(const std::string& digest) const;
+    // Forgets what is kept past either bound; `writer`: the sender that has just kept an answer.
+    void trim(StateStore::Connection& db, const std::optional<std::string>& writer);
     std::int64_t nowSeconds() const;
 
     StateStore& store_;
+    std::size_t keptInAll_;
     std::function<std::chrono::system_clock::time_point()> now_;
     std::mutex turnsMutex_;
     std::condition_variable turnOver_;

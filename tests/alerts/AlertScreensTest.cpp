@@ -304,6 +304,98 @@ TEST_F(AlertScreensTest, TheAlertListLearnsTodaysAlertsItself) {
     EXPECT_TRUE(store.warnTimeDic().empty()) << "the member's alerts recorded for the next member";
 }
 
+// The alert list shows its rows as soon as the settings (4800) land, while today's alerts (7200)
+// are still out, as a slow or hanging server keeps them: the title stops spinning and each row shows
+// the time recorded so far. Today's alerts landing fill in the rows' times; refused, they leave the
+// rows as shown. Shown again while they still hang (back from a row's editor), the list loads the
+// settings again and shows them, and does not ask for today's alerts a second time.
+TEST_F(AlertScreensTest, TheAlertListShowsItsRowsBeforeTodaysAlertsLand) {
+    enum class Today { Land, Refused, Hang };
+    const struct {
+        const char* name;
+        Today today;
+    } cases[] = {{"today's alerts land", Today::Land}, {"today's alerts refused", Today::Refused}, {"today's alerts hang", Today::Hang}};
+    auto& store = WarnSettingManager::sharedManager();
+    const std::string token = UserAccountManager::sharedUserAccountManager().account()->token();
+    std::map<std::string, std::string> fired, none;
+    const json today = server().alerts().todaysAlerts({{"token", token}, {"size", 100}});
+    for (const auto& item : today["data"]) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%08d%06d", item["date"].get<int>(), item["time"].get<int>());
+        auto& time = fired[std::to_string(item["stock"].get<std::uint32_t>())];
+        time = std::max(time, std::string(text));
+    }
+    for (auto& [stock, time] : fired) {
+        time = WarningListViewModel::timeString(time);
+        none[stock] = "--";
+    }
+    ASSERT_EQ(fired.size(), 2u);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.resetWarnData();  // no time recorded yet
+        bool loaded = false;
+        store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        auto& navigation = open(DeviceProfile::base());
+        server().faults().set(7200, server::Fault{.hold = true, .refuse = c.today == Today::Refused});
+        const auto todaysAsks = server().journal().entriesFor(7200).size();
+        auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+        navigation.setViewControllers({list}, false);
+        auto& model = *list->listViewModel();
+        // The time column of every row as drawn, by stock.
+        auto shown = [&] {
+            window->layoutIfNeeded();
+            std::map<std::string, std::string> times;
+            const auto& rows = model.warningStocks();
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                if (auto cell = std::dynamic_pointer_cast<WarningTableViewCell>(list->tableView()->cellForRow({0, static_cast<int>(row)})))
+                    times[rows[row].goodsId] = cell->timeLabel->text();
+            return times;
+        };
+        auto rowsShown = [&] { return list->tableView()->numberOfRows(0) == 2 && !model.loadWarningDataCommand().isExecuting(); };
+        ASSERT_TRUE(waitFor(rowsShown)) << "no rows while today's alerts are out";
+        EXPECT_EQ(server().faults().heldCount(7200), 1u) << "today's alerts were not out";
+        EXPECT_FALSE(model.isLoading()) << "the title still spins";
+        EXPECT_FALSE(list->noDataLabel());
+        EXPECT_EQ(shown(), none);
+
+        switch (c.today) {
+        case Today::Land:
+            server().faults().clear(7200);
+            EXPECT_TRUE(waitFor([&] { return shown() == fired; })) << "the rows' times were not filled in";
+            break;
+        case Today::Refused:
+            server().faults().clear(7200);
+            ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(7200) == 0; }));
+            settle();
+            EXPECT_EQ(shown(), none);
+            break;
+        case Today::Hang: {
+            TouchDriver finger(*window);
+            finger.tap(*list->tableView()->cellForRow({0, 0}));
+            settle(std::chrono::milliseconds(400));  // the push's animation ends
+            auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
+            ASSERT_TRUE(editor) << "no editor";
+            ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->loadWarnInfoCommand().isExecuting(); }));
+            window->layoutIfNeeded();
+            const auto loads = server().journal().entriesFor(4800).size();
+            finger.tap(*editor->navigationItem().leftBarButtonItem()->barView(Color()));
+            ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1; }));
+            ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads && rowsShown(); }))
+                << "the list shown again did not load the settings";
+            EXPECT_EQ(server().faults().heldCount(7200), 1u);
+            EXPECT_EQ(server().journal().entriesFor(7200).size(), todaysAsks + 1) << "today's alerts asked again while out";
+            EXPECT_EQ(shown(), none);
+            server().faults().clear(7200);
+            EXPECT_TRUE(waitFor([&] { return shown() == fired; }));
+            break;
+        }
+        }
+        ASSERT_TRUE(waitFor([&] { return !store.hasRequestsInFlight() && server().faults().heldCount(7200) == 0; }));
+    }
+}
+
 // The alert list's rows: a dashed B4Color line under each (no solid separator), and a swipe that
 // reveals the white "  删除" in S8Font beside the delete image on C1Color.
 TEST_F(AlertScreensTest, AlertListRowsDrawADashedLineAndRevealAnImageDeleteButton) {

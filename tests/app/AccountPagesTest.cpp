@@ -31,6 +31,7 @@
 #include "store/UserStore.h"
 #include "services/DeploymentProfile.h"
 #include "services/ServiceCatalogue.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/WebViewDelegate.h"
 #include "services/ZTWebViewJSBridge.h"
 #include "screens/Overlay.h"
@@ -156,6 +157,52 @@ protected:
         EXPECT_TRUE(waitFor([&] { return done; })) << password;
         if (!done) return "no answer";
         return failure ? std::optional<std::string>(failure->message()) : std::nullopt;
+    }
+    // The demo member logged in with `password` through the login service.
+    bool logInMember(const std::string& password) {
+        bool ended = false;
+        loginMember("13800138000", password).subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
+        return waitFor([&] { return ended; }) && loggedIn();
+    }
+    // The settings screen opened from the side menu, 修改密码 tapped, both passwords typed and 确定
+    // tapped as a finger does: the toast that answers; the form is left by its back button.
+    std::string changePasswordFromSettings(const std::string& oldPassword, const std::string& newPassword) {
+        auto& drawer = *delegate_->drawerController();
+        auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+        auto settings = navigation ? std::dynamic_pointer_cast<SettingsViewController>(navigation->viewControllers().front()) : nullptr;
+        if (!settings) {
+            PresentingSegue::perform(*drawer.leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "Settings"));
+            settle();
+            navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
+            settings = navigation ? std::dynamic_pointer_cast<SettingsViewController>(navigation->viewControllers().front()) : nullptr;
+        }
+        if (!settings) return "(no settings)";
+        TouchDriver finger(*delegate_->window());
+        auto row = settings->tableView()->cellForRow({2, 1});
+        if (!row) return "(no row)";
+        finger.tap(*row);
+        settle();
+        auto form = std::dynamic_pointer_cast<EditPasswordViewController>(navigation->viewControllers().back());
+        if (!form) return "(no form)";
+        finger.tap(*form->oldPWDTextField);
+        finger.type(oldPassword);
+        finger.tap(*form->passwordTextField);
+        finger.type(newPassword);
+        finger.tap(*form->sureButton);
+        if (!waitFor([&] { return toastText().has_value(); })) return "(no answer)";
+        const std::string answer = *toastText();
+        settle(std::chrono::seconds(3));
+        if (navigation->viewControllers().back() == form) navigation->pop(false);  // back
+        settle();
+        return answer;
+    }
+    // The acts the password changes sent named, in order.
+    std::vector<std::string> actsOfPasswordChanges() {
+        std::vector<std::string> acts;
+        for (const auto& entry : server_->journal().entriesFor(kServiceAlterPassword))
+            for (const auto& [name, value] : entry.headers)
+                if (name == kActHeader) acts.push_back(value);
+        return acts;
     }
     // Taps the page's field `name` as a finger would and types `text` in place of what it holds.
     void fillField(LiteHtmlWebView& page, const std::string& name, const std::string& text) {
@@ -728,47 +775,11 @@ TEST_F(AccountPagesTest, APasswordChangeWhoseAnswerIsLostFailsTrulyAndItsSecondT
 // change lost and then a logout and a login: the form's act went with that login, so the same two
 // passwords are a change of their own, which the server refuses (the password is already the new one).
 TEST_F(AccountPagesTest, ALostPasswordChangeIsTheSameActOnAReopenedFormWhileTheLoginStays) {
-    auto logIn = [&](const std::string& password) {
-        bool ended = false;
-        loginMember("13800138000", password).subscribe([&](const std::string&) { ended = true; }, [&](const Error&) { ended = true; });
-        return waitFor([&] { return ended; }) && loggedIn();
+    ASSERT_TRUE(logInMember("abc123"));
+    auto change = [&](const std::string& oldPassword, const std::string& newPassword) {
+        return changePasswordFromSettings(oldPassword, newPassword);
     };
-    ASSERT_TRUE(logIn("abc123"));
-    auto& drawer = *delegate_->drawerController();
-    PresentingSegue::perform(*drawer.leftDrawerViewController(), InterfaceFiles::instantiate("Menu", "Settings"));
-    settle();
-    auto navigation = std::dynamic_pointer_cast<DrawerNavigationController>(drawer.centerViewController());
-    ASSERT_TRUE(navigation);
-    auto settings = std::dynamic_pointer_cast<SettingsViewController>(navigation->viewControllers().front());
-    ASSERT_TRUE(settings);
-    TouchDriver finger(*delegate_->window());
-    // 修改密码 tapped, both passwords typed, 确定: the toast that answers.
-    auto change = [&](const std::string& oldPassword, const std::string& newPassword) -> std::string {
-        auto row = settings->tableView()->cellForRow({2, 1});
-        if (!row) return "(no row)";
-        finger.tap(*row);
-        settle();
-        auto form = std::dynamic_pointer_cast<EditPasswordViewController>(navigation->viewControllers().back());
-        if (!form) return "(no form)";
-        finger.tap(*form->oldPWDTextField);
-        finger.type(oldPassword);
-        finger.tap(*form->passwordTextField);
-        finger.type(newPassword);
-        finger.tap(*form->sureButton);
-        if (!waitFor([&] { return toastText().has_value(); })) return "(no answer)";
-        const std::string answer = *toastText();
-        settle(std::chrono::seconds(3));
-        if (navigation->viewControllers().back() == form) navigation->pop(false);  // back
-        settle();
-        return answer;
-    };
-    auto actsOfChanges = [&] {
-        std::vector<std::string> acts;
-        for (const auto& entry : server_->journal().entriesFor(kServiceAlterPassword))
-            for (const auto& [name, value] : entry.headers)
-                if (name == kActHeader) acts.push_back(value);
-        return acts;
-    };
+    auto actsOfChanges = [&] { return actsOfPasswordChanges(); };
 
     server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
     EXPECT_EQ(change("abc123", "xyz789"), "服务器没有返回数据");
@@ -789,7 +800,7 @@ TEST_F(AccountPagesTest, ALostPasswordChangeIsTheSameActOnAReopenedFormWhileTheL
     server_->faults().clearAll();
     UserAccountManager::sharedUserAccountManager().logout();
     settle();
-    ASSERT_TRUE(logIn("pw5678")) << "the server made the change";
+    ASSERT_TRUE(logInMember("pw5678")) << "the server made the change";
     EXPECT_EQ(change("xyz789", "pw5678"), "原密码错误") << "a new login's form: a change of its own";
     acts = actsOfChanges();
     ASSERT_EQ(acts.size(), 6u);
@@ -798,6 +809,38 @@ TEST_F(AccountPagesTest, ALostPasswordChangeIsTheSameActOnAReopenedFormWhileTheL
         const char* password;
         bool accepted;
     } logins[] = {{"xyz789", false}, {"pw5678", true}};
+    for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
+}
+
+// The password change made from 修改密码, its answer lost after the server made it; the application
+// is closed and started again, the stored login renewed at launch: the same two passwords typed into
+// the form are the same act, answered as the change it made, never "原密码错误". Only the new password
+// logs in, and the stored record holds neither password.
+TEST_F(AccountPagesTest, ALostPasswordChangeTriedAgainAfterTheAppRestartsIsTheSameAct) {
+    ASSERT_TRUE(logInMember("abc123"));
+    server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
+    EXPECT_EQ(changePasswordFromSettings("abc123", "xyz789"), "服务器没有返回数据");
+    server_->faults().clearAll();
+    const auto record = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount().value_or("");
+    EXPECT_EQ(record.find("xyz789"), std::string::npos);
+    EXPECT_EQ(record.find("abc123"), std::string::npos);
+
+    // A new process: a guest until the stored member's renewal answers.
+    delegate_.reset();
+    setCurrentAccount(UserModel::guest());
+    MainLoop::shared().drain();
+    launch();
+    ASSERT_TRUE(waitForMainTabBar());
+    ASSERT_TRUE(waitFor([] { return UserAccountManager::sharedUserAccountManager().didLogin(); }));
+    settle();
+    EXPECT_EQ(changePasswordFromSettings("abc123", "xyz789"), "密码修改成功");
+    const auto acts = actsOfPasswordChanges();
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0], acts[1]) << "one act, tried twice";
+    struct Login {
+        const char* password;
+        bool accepted;
+    } logins[] = {{"abc123", false}, {"xyz789", true}};
     for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
 }
 

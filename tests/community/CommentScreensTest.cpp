@@ -686,8 +686,9 @@ TEST_F(ThreadScreenTest, AReplySentWhileOneIsOnItsWayStaysInTheBar) {
 }
 
 // A reply typed and sent from the thread, its answer lost after the server stored it: it went once
-// and is stored once, the screen says it failed and the bar keeps the text; typed and sent again, it
-// is answered as the reply it is, and the thread shows it once.
+// and is stored once, the screen says it failed and the bar keeps the text; sent again from the bar,
+// it is answered as the reply it is, and the thread shows it once. Another lost alike, then the bar
+// cleared and the same words typed again on purpose: a new draft, stored beside it.
 TEST_F(ThreadScreenTest, AReplyWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAnsweredAsTheFirst) {
     login("token-b", 5002);
     auto comment = commentWith(22000002, 4);
@@ -721,15 +722,32 @@ TEST_F(ThreadScreenTest, AReplyWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAns
 
     server().faults().clearAll();
     thread.clock.advance(std::chrono::seconds(3));
-    thread.tapRow({0, 0});  // the comment: the bar comes up for a new reply
+    thread.tapRow({0, 0});  // the comment: the bar comes up with the draft it keeps
     ASSERT_FALSE(bar.isHidden());
-    while (thread.window->activeTextInput() && thread.window->activeTextInput()->hasText()) thread.window->deleteBackward();
-    finger.type("只发一次");
+    ASSERT_EQ(bar.textView()->text(), "只发一次");
     finger.tap(*bar.sendBtn());
     EXPECT_EQ(toastAfter(), "评论成功");
     EXPECT_EQ(stored(), 1u);
     ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 5; }));
     EXPECT_EQ(thread.replies().back()->replyContent(), "只发一次");
+
+    thread.clock.advance(std::chrono::seconds(3));
+    thread.tapRow({0, 0});
+    finger.type("再说一次");
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*bar.sendBtn());
+    EXPECT_EQ(toastAfter(), "服务器没有返回数据");
+    server().faults().clearAll();
+    EXPECT_EQ(stored(), 2u);
+    thread.clock.advance(std::chrono::seconds(3));
+    thread.tapRow({0, 0});
+    ASSERT_EQ(bar.textView()->text(), "再说一次");
+    while (thread.window->activeTextInput() && thread.window->activeTextInput()->hasText()) thread.window->deleteBackward();
+    finger.type("再说一次");
+    finger.tap(*bar.sendBtn());
+    EXPECT_EQ(toastAfter(), "评论成功");
+    EXPECT_EQ(stored(), 3u) << "cleared and said again on purpose: stored";
+    ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 7; }));
 }
 
 // A reply to another member of the thread, its answer lost after the server stored it; that member

@@ -302,6 +302,49 @@ TEST_F(DetailCommentsTest, ACommentSaidAgainOnPurposeIsStoredAndATryOfALostOneOr
     EXPECT_EQ(acts[0], acts[1]);
 }
 
+// "顶" sent, its answer lost after the server stored it, and a pull lists it. The member clears the
+// bar with the delete key and later types "顶" again and sends it: a new draft, so an act of its own,
+// stored beside the first; the page counts both.
+TEST_F(DetailCommentsTest, ADraftClearedAndTypedAgainAfterALostCommentIsStoredAsANewComment) {
+    loginMember();
+    auto page = openPage(kNoComments);
+    auto& model = *page->detailViewModel();
+    auto& bar = *page->keyboardView;
+    auto stored = [&] { return server().community().store().commentPage(kNoComments, 0, 10).total; };
+    TouchDriver finger(*window_);
+    finger.tap(*page->commentBtn);
+    finger.type("顶");
+    server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    server().faults().clearAll();
+    EXPECT_EQ(toast(), "服务器没有返回数据");
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(bar.textView()->text(), "顶");
+    page->refreshHeader()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return !page->refreshHeader()->isRefreshing();
+    }, std::chrono::seconds(20)));
+    ASSERT_EQ(model.commentArray().size(), 1u) << "the pull lists it";
+
+    finger.tap(*page->commentBtn);
+    while (!bar.textView()->text().empty()) window_->deleteBackward();
+    clock_.advance(std::chrono::seconds(30));
+    finger.type("顶");
+    finger.tap(*bar.sendBtn());
+    ASSERT_TRUE(commentsLoaded(*page));
+    settleScreen();
+    EXPECT_EQ(toast(), "评论成功");
+    EXPECT_EQ(stored(), 2) << "said again on purpose: stored";
+    EXPECT_EQ(model.commentArray().size(), 2u);
+    EXPECT_EQ(page->commentBtn->currentTitle(), "  评论 (2)");
+    const auto acts = actsOf(server(), "mobileaddcomment");
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_NE(acts[0], acts[1]);
+}
+
 // A comment of four lines, written with each kind of line end, in a row of fixed height: the row
 // shows the lines it has room for and "…" at the end of the last, drawn there, on every class.
 TEST_F(DetailCommentsTest, ACommentOfMoreLinesThanTheRowHoldsEndsInAnEllipsis) {

@@ -544,12 +544,16 @@ TEST_F(DetailPageTest, WatchlistButtonSendsOnceAndKeepsItsStateOnFailure) {
     EXPECT_EQ(toast(), "添加自选成功");
     settle(std::chrono::seconds(3));
 
-    // A failed removal: its message, the state kept, the button enabled.
-    server::Fault refuse;
-    refuse.refuse = true;
-    server().faults().set(kServiceOptionalStockDelete, refuse);
+    // A failed removal (turned away before the server acted): its message, the state kept, the
+    // button enabled, read once the load that follows the failure has answered.
+    server().faults().set(kServiceOptionalStockDelete, server::Fault{.unavailable = true});
     page->onOptionButton();
-    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return button.isEnabled() && toast() && toast() != "添加自选成功"; }));
+    auto& store = OptionalStockManager::sharedOptionalStockManager();
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return button.isEnabled() && toast() && toast() != "添加自选成功" && !store.viewModel()->hasRequestsInFlight();
+    }));
+    MainLoop::shared().drain();
     EXPECT_EQ(button.tag(), 1);
     EXPECT_EQ(button.titleForState(ControlState::Normal), "删除自选");
     EXPECT_TRUE(toast());
@@ -718,7 +722,7 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
         auto& alerts = WarnSettingManager::sharedManager();
         bool loaded = false;
         if (c.button == Button::Watchlist) {
-            if (c.refused) server().faults().set(kServiceOptionalStockAdd, server::Fault{.refuse = true});
+            if (c.refused) server().faults().set(kServiceOptionalStockAdd, server::Fault{.unavailable = true});
             ASSERT_EQ(page->optionBtn()->currentTitle(), "添加自选");
             finger.tap(*page->optionBtn());
         } else {

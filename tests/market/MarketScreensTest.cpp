@@ -1702,6 +1702,11 @@ protected:
     std::shared_ptr<NavigationController> equipment;
     std::shared_ptr<EquipViewController> grid;
 
+    // The test clock advanced until the server's clock (running) reads `moment`.
+    void runTo(const char* moment) {
+        const auto until = *server::parseShanghaiTime(moment) - server().clock().now();
+        if (until > Duration::zero()) settle(std::chrono::duration_cast<Duration>(until));
+    }
     std::string serverTime() {
         const auto moment = server().clock().moment();
         return std::to_string(moment.sysDate) + " " + std::to_string(moment.sysTime);
@@ -1838,20 +1843,19 @@ TEST_F(MarketDayTest, GoodNewsKeptBeforeTheOpenShowOnlyTheNewDaysAfterIt) {
 }
 
 // 实盘解说 chosen at 09:29:40 shows the day before's last items, and stays open across the open with
-// the clock running. Once the market clock names the new day (told by the tiles' next refresh, or
-// by a pull of the tab), the page shows the new day's latest, as if chosen then. A reload still out
-// at that moment lands first and the new day's follows it. A reload of the new day that is refused
-// leaves the rows and is not tried again by itself; choosing the page again shows the new day's.
+// the clock running. Once the market clock names the new day (its own ask at the open; with that ask
+// refused, the tiles' next refresh or a pull of the tab), the page shows the new day's latest, as if
+// chosen then. A reload still out at that moment lands first and the new day's follows it.
 TEST_F(MarketDayTest, ACommentaryHeldAcrossTheOpenMovesToTheNewDay) {
-    enum class Via { Tick, Pull, ReloadOut, Refused };
+    enum class Via { Open, Tick, Pull, ReloadOut };
     struct Case {
         const char* name;
         Via via;
     } cases[] = {
-        {"the tiles' next refresh", Via::Tick},
-        {"a pull before it", Via::Pull},
+        {"the clock's own ask at the open", Via::Open},
+        {"the tiles' next refresh, the clock's ask at the open refused", Via::Tick},
+        {"a pull before it, the clock's ask at the open refused", Via::Pull},
         {"the page's reload still out", Via::ReloadOut},
-        {"the new day's reload refused", Via::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1888,30 +1892,27 @@ TEST_F(MarketDayTest, ACommentaryHeldAcrossTheOpenMovesToTheNewDay) {
             }
         };
         const std::size_t asked = requestsOf(kServiceExplain).size();
-        if (c.via == Via::Refused) server().faults().set(kServiceExplain, server::Fault{.refuse = true});
+        const bool clockRefused = c.via == Via::Tick || c.via == Via::Pull;
+        if (clockRefused) server().faults().set(kServiceMarketClock, server::Fault{.refuse = true});
 
+        settle(std::chrono::seconds(25));  // 09:30:05, before the tiles' next refresh
+        if (clockRefused) {
+            ASSERT_TRUE(clockHolds(20260227)) << "the clock's ask at the open was let through";
+            server().faults().clear(kServiceMarketClock);
+        } else {
+            ASSERT_TRUE(clockHolds(20260302)) << "the clock did not ask at the open, at " << serverTime();
+        }
         if (c.via == Via::Pull) {
-            settle(std::chrono::seconds(25));  // 09:30:05, before the tiles' next refresh
-            ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
             const Point tile = centreOf(*market->indexCellViews[0]);
             finger->drag(tile, {tile.x, tile.y + 200});
-        } else {
-            settle(std::chrono::seconds(30));  // the tiles' refresh at 09:30:10
+        } else if (c.via == Via::Tick) {
+            settle(std::chrono::seconds(5));  // the tiles' refresh at 09:30:10
         }
         ASSERT_TRUE(clockHolds(20260302)) << serverTime();
         if (c.via == Via::ReloadOut) {
             // The reload asked for the day before is let go now; the new day's follows it.
             EXPECT_EQ(requestsOf(kServiceExplain).size(), asked);
             server().faults().clearAll();
-        }
-        if (c.via == Via::Refused) {
-            ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceExplain).size() == asked + 1 && idle(); }));
-            for (int tick = 0; tick < 3; ++tick) settle(std::chrono::seconds(30));
-            EXPECT_EQ(requestsOf(kServiceExplain).size(), asked + 1) << "a refused reload was tried again by itself";
-            EXPECT_GT(model.items().front()->time(), 143000) << "a refused reload changed the rows";
-            server().faults().clearAll();
-            selectPage(0);
-            selectPage(2);
         }
         ASSERT_TRUE(waitFor([&] { return idle() && !model.items().empty() && model.items().front()->time() < 93200; }))
             << "the page kept the day before's rows at " << serverTime();
@@ -1923,13 +1924,127 @@ TEST_F(MarketDayTest, ACommentaryHeldAcrossTheOpenMovesToTheNewDay) {
     }
 }
 
+// 实盘解说 shown across the open while every 13300 is lost from 09:29:30 to 09:31 (refused, or
+// closed without an answer): the page keeps the day before's rows, and its reload is asked again at
+// each of the market clock's ticks, a minute apart, once a tick, never at once. The first tick after
+// the fault clears shows the new day's latest: within a minute of it, no page chosen again.
+TEST_F(MarketDayTest, ACommentaryWhoseReloadAtTheOpenFailsShowsTheNewDayWithinAMinuteOfTheFaultClearing) {
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "closed without an answer" : "refused");
+        ASSERT_NO_FATAL_FAILURE(runClockFrom("2026-03-02T09:29:20"));
+        open();
+        addApplicationWindow(window_);  // where the toasts show
+        selectPage(2);
+        auto& model = *commentaryPage()->explainViewModel();
+        auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+        ASSERT_TRUE(waitFor([&] { return model.items().size() == 5 && idle(); }));
+        finger->settle();
+        const auto dayBefore = explainIds(model.items());
+        ASSERT_GT(model.items().front()->time(), 143000) << "not the day before's last items";
+        // The page's reloads from here on (a lost one may reach the server twice: the transport
+        // sends a read again on a kept connection that closes).
+        std::size_t reloads = 0;
+        ScopedDisposable counting;
+        counting += model.loadLastestCommand().executing().filter([](bool running) { return running; }).subscribe([&](bool) { ++reloads; });
+        reloads = 0;
+
+        runTo("2026-03-02T09:29:30");
+        server().faults().set(kServiceExplain, lost ? server::Fault{.closeWithoutAnswer = true} : server::Fault{.refuse = true});
+        // At each moment, the reloads asked so far and the rows. Each moment is reached with the
+        // app quiet: what it asks there is answered before the test clock moves on.
+        auto expectAt = [&](const char* moment, std::size_t asked, bool newDay) {
+            SCOPED_TRACE(moment);
+            runTo(moment);
+            ASSERT_TRUE(waitFor([&] {
+                MainLoop::shared().drain();
+                return reloads >= asked && idle() && marketClock().requestsInFlight() == 0;
+            }));
+            finger->settle();
+            EXPECT_EQ(reloads, asked);
+            EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["tradeday"], asked > 0 ? 20260302 : 20260227);
+            if (newDay) {
+                EXPECT_EQ(explainIds(model.items()), newestCommentary(model, 5));
+                EXPECT_LT(model.items().front()->time(), 93300);
+            } else {
+                EXPECT_EQ(explainIds(model.items()), dayBefore) << "the rows changed";
+            }
+        };
+        expectAt("2026-03-02T09:29:59", 0, false);
+        expectAt("2026-03-02T09:30:00", 1, false);  // the clock's ask at the open, the page's reload lost
+        ASSERT_EQ(marketClock().currentMarketDate(), 20260302);
+        expectAt("2026-03-02T09:30:59", 1, false);
+        expectAt("2026-03-02T09:31:00", 2, false);  // the clock's next tick
+        runTo("2026-03-02T09:31:01");
+        server().faults().clear(kServiceExplain);
+        expectAt("2026-03-02T09:31:59", 2, false);
+        expectAt("2026-03-02T09:32:00", 3, true);  // the tick after the fault cleared
+        expectAt("2026-03-02T09:34:00", 3, true);
+
+        counting.disposeAll();
+        server().faults().clearAll();
+        closeTheWindow();
+    }
+}
+
+// A launch whose market clock has no answer (every ask of it refused): 实盘解说 asks with "tradeday"
+// 0 and shows the last items the server has. Once the clock learns the day (its asks let through,
+// and told by the tiles' next refresh), the page moves on to the clock's day within a minute; learnt
+// before the open, the page moves on again at the open.
+TEST_F(MarketDayTest, ACommentaryAskedBeforeTheClockKnewTheDayMovesOnOnceItDoes) {
+    struct Case {
+        const char* name;
+        const char* learnt;  // when the clock's asks are let through
+        std::int64_t day;    // the day the clock then learns
+    } cases[] = {
+        {"after the open", "2026-03-02T09:31:00", 20260302},
+        {"before the open", "2026-03-02T09:29:20", 20260227},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().clock().unfreeze();
+        server().clock().step(*server::parseShanghaiTime("2026-03-02T09:29:00") - server().clock().now());
+        server().faults().set(kServiceMarketClock, server::Fault{.refuse = true});
+        marketClock().setCurrentMarketDate(0);
+        marketClock().requestMarketDateTime();
+        ASSERT_TRUE(clockHolds(0));
+        open();
+        selectPage(2);
+        auto& model = *commentaryPage()->explainViewModel();
+        auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+        ASSERT_TRUE(waitFor([&] { return model.items().size() == 5 && idle(); }));
+        EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["tradeday"], 0);
+        ASSERT_GT(model.items().front()->time(), 143000) << "not the last items of the day before";
+
+        runTo(c.learnt);
+        ASSERT_EQ(marketClock().currentMarketDate(), 0);
+        server().faults().clear(kServiceMarketClock);
+        settle(std::chrono::seconds(30));  // the tiles' next refresh
+        ASSERT_TRUE(clockHolds(c.day)) << "the clock did not learn the day at the tiles' refresh, at " << serverTime();
+        ASSERT_TRUE(waitFor([&] { return idle() && sent(requestsOf(kServiceExplain).back())["tradeday"] == c.day; }))
+            << "the page did not ask for the clock's day";
+        finger->settle();
+        EXPECT_EQ(explainIds(model.items()), newestCommentary(model, 5));
+        if (c.day == 20260227) {
+            runTo("2026-03-02T09:30:05");
+            ASSERT_TRUE(clockHolds(20260302));
+            ASSERT_TRUE(waitFor([&] { return idle() && sent(requestsOf(kServiceExplain).back())["tradeday"] == 20260302; }));
+            finger->settle();
+            EXPECT_EQ(explainIds(model.items()), newestCommentary(model, 5));
+        }
+        EXPECT_LT(model.items().front()->time(), 93300) << "the page kept the day before's rows";
+
+        server().faults().clearAll();
+        closeTheWindow();
+    }
+}
+
 // The good news opened and left, then opened again later with the clock running: the archive shows
 // at once, and the newer items and the changes of the archived rows are asked together. The
 // newer items land first (the changes are held), while the change refresh still runs; when that
 // refresh ends (answered, refused, or its reply lost), one more prices the list as it is then:
 // every row shows its change, none a grey "0.00%" that no refresh ever asked for. At 09:35 the
-// archive is the day before's (the market clock still names it) and the newer items are the new
-// day's whole list.
+// archive is the day before's (the market clock still names it: its asks since the open refused)
+// and the newer items are the new day's whole list.
 TEST_F(MarketDayTest, GoodNewsOpenedAgainPriceEveryRowTheyShow) {
     enum class End { Lands, Refused, Lost };
     struct Case {
@@ -1954,7 +2069,12 @@ TEST_F(MarketDayTest, GoodNewsOpenedAgainPriceEveryRowTheyShow) {
         expectPriced(*first);
         ASSERT_NO_FATAL_FAILURE(back());
 
+        const bool acrossTheOpen = c.later < std::chrono::hours(1);
+        if (acrossTheOpen) server().faults().set(kServiceMarketClock, server::Fault{.refuse = true});
         settle(c.later);
+        if (acrossTheOpen) {
+            ASSERT_TRUE(clockHolds(20260227));
+        }
         server().faults().set(kServiceDynaValueData, server::Fault{.hold = true,
                                                                    .refuse = c.refresh == End::Refused,
                                                                    .closeWithoutAnswer = c.refresh == End::Lost});
@@ -1977,12 +2097,22 @@ TEST_F(MarketDayTest, GoodNewsOpenedAgainPriceEveryRowTheyShow) {
 }
 
 // The good news opened at 09:26 shows the day before's list and stays on screen across the open,
-// with the clock running, or under an item's page opened from it. When the market clock names the
-// new day (its ten-minute ask), the list moves on to the new day's, every row priced, on screen or
-// once back from the item's page.
+// with the clock running and no other screen shown meanwhile, or under an item's page opened from
+// it. The market clock asks for the date at the open: by 09:31 the list shows the new day's, every
+// row priced, on screen or once back from the item's page. The new day's list refused at the open
+// is asked again at the clock's next tick.
 TEST_F(MarketDayTest, GoodNewsHeldAcrossTheOpenMoveOnToTheNewDay) {
-    for (bool underAPage : {false, true}) {
-        SCOPED_TRACE(underAPage ? "under an item's page" : "on screen");
+    enum class Held { OnScreen, UnderAPage, RefusedAtTheOpen };
+    struct Case {
+        const char* name;
+        Held held;
+    } cases[] = {
+        {"on screen", Held::OnScreen},
+        {"under an item's page", Held::UnderAPage},
+        {"on screen, the new day's list refused at the open", Held::RefusedAtTheOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         forgetGoodNews();
         ASSERT_NO_FATAL_FAILURE(runClockFrom("2026-03-02T09:26:00"));
         ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
@@ -1990,29 +2120,40 @@ TEST_F(MarketDayTest, GoodNewsHeldAcrossTheOpenMoveOnToTheNewDay) {
         auto list = openGoodNews();
         ASSERT_TRUE(list);
         expectShown(*list, itemsOfDay(20260227), "20260227");
-        if (underAPage) {
+        if (c.held == Held::UnderAPage) {
             finger->tap(*list->tableView().cellForRow({0, 0}));
             finger->settle();
             ASSERT_EQ(equipment->viewControllers().size(), 3u) << "no item's page";
         }
-
-        settle(std::chrono::minutes(9));  // 09:35
-        marketClock().requestMarketDateTime();  // as its ten-minute timer asks
-        ASSERT_TRUE(clockHolds(20260302)) << serverTime();
         auto& news = *list->newsViewModel();
-        if (underAPage) {
+        const std::size_t asked = requestsOf(kServiceYRWN).size();
+        if (c.held == Held::RefusedAtTheOpen) server().faults().set(kServiceYRWN, server::Fault{.refuse = true});
+
+        runTo("2026-03-02T09:30:00");
+        ASSERT_TRUE(clockHolds(20260302)) << "the clock did not ask at the open, at " << serverTime();
+        if (c.held == Held::RefusedAtTheOpen) {
+            ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceYRWN).size() == asked + 1 && goodNewsIdle(news); }));
+            finger->settle();
+            EXPECT_EQ(news.items().front()->day(), "20260227") << "a refused list changed the rows";
+            server().faults().clear(kServiceYRWN);
+        }
+        runTo("2026-03-02T09:31:00");
+        if (c.held == Held::UnderAPage) {
             ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news); }));
             finger->settle();
             EXPECT_EQ(news.items().front()->day(), "20260227") << "moved on while not shown";
             ASSERT_NO_FATAL_FAILURE(back());
         }
         ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news) && news.items().front()->day() == "20260302"; }))
-            << "the list kept the day before's items";
+            << "the list kept the day before's items at " << serverTime();
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(waitFor([&] { return goodNewsIdle(news); }));
             finger->settle();
         }
         EXPECT_EQ(sent(requestsOf(kServiceYRWN).back())["day"], 20260302);
+        if (c.held == Held::RefusedAtTheOpen) {
+            EXPECT_EQ(requestsOf(kServiceYRWN).size(), asked + 2) << "not once a tick";
+        }
         expectShown(*list, itemsOfDay(20260302), "20260302");
         expectPriced(*list);
         closeTheTabBar();

@@ -13,10 +13,12 @@ class MarketClockTest : public NetTest {
 protected:
     std::size_t clockRequests() { return server().journal().entriesFor(kServiceMarketClock).size(); }
     bool waitForRequests(std::size_t count) { return waitFor([&] { return clockRequests() >= count; }); }
+    // A moment of trading far from the open, where the server's clock runs with the test clock.
+    static WallTime afternoon() { return *server::parseShanghaiTime("2026-03-02T13:00:00"); }
 };
 
 TEST_F(MarketClockTest, AsksAtOnceAndEvery600Seconds) {
-    TestClock clock;
+    TestClock clock(afternoon());
     storeLocalServer();
     MarketDateTimeManager manager;
     EXPECT_EQ(manager.currentMarketDate(), 0);
@@ -38,7 +40,7 @@ TEST_F(MarketClockTest, AsksAtOnceAndEvery600Seconds) {
 }
 
 TEST_F(MarketClockTest, ASecondHeartAsksAgainButArmsNoSecondTimer) {
-    TestClock clock;
+    TestClock clock(afternoon());
     storeLocalServer();
     MarketDateTimeManager manager;
     manager.heart();
@@ -53,7 +55,7 @@ TEST_F(MarketClockTest, ASecondHeartAsksAgainButArmsNoSecondTimer) {
 }
 
 TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
-    TestClock clock;
+    TestClock clock(afternoon());
     storeLocalServer();
     MarketDateTimeManager manager;
     manager.heart();
@@ -70,7 +72,7 @@ TEST_F(MarketClockTest, AFailedReplyKeepsTheValues) {
 // The lists of one market day follow the clock's day-changed signal: it sends each date the clock
 // comes to hold once, on the main thread, and nothing for an answer of the date it holds already.
 TEST_F(MarketClockTest, TheDayChangedSignalSendsEachNewDateOnce) {
-    TestClock clock(*server::parseShanghaiTime("2026-03-02T13:00:00"));  // the same day for the next hour
+    TestClock clock(afternoon());  // the same day for the next hour
     storeLocalServer();
     MarketDateTimeManager manager;
     std::vector<std::int64_t> sent;
@@ -128,6 +130,72 @@ TEST_F(MarketClockTest, ALaterMarketDateInAReplyAsksAtOnceOneAtATime) {
     EXPECT_EQ(manager.requestsInFlight(), 1u);
     ASSERT_TRUE(waitFor([&] { return manager.currentMarketDate() == today && manager.requestsInFlight() == 0; }));
     EXPECT_EQ(clockRequests(), asked + 1);
+}
+
+// The clock asks for the date at the open (09:30 Shanghai, Monday to Friday), by the server's time
+// of its last answer, not ten minutes on, and ticks once a minute. An ask at the open that fails is
+// made again at each tick after it, one at a time (none while one is out), until one is answered;
+// then nothing more is asked until the next open.
+TEST_F(MarketClockTest, AsksAtTheOpenAndAtEachTickUntilThatAskIsAnswered) {
+    struct Case {
+        const char* name;
+        const char* answeredAt;
+        const char* open;
+        std::int64_t before, after;  // the market dates then
+    } cases[] = {
+        {"a Monday before the open", "2026-03-02T09:25:00", "2026-03-02T09:30:00", 20260227, 20260302},
+        {"a Friday after the close", "2026-02-27T15:30:20", "2026-03-02T09:30:00", 20260227, 20260302},
+        {"a Saturday", "2026-02-28T11:00:00", "2026-03-02T09:30:00", 20260227, 20260302},
+        {"a Monday at its open", "2026-03-02T09:30:00", "2026-03-03T09:30:00", 20260302, 20260303},
+    };
+    storeLocalServer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestClock clock(*server::parseShanghaiTime(c.answeredAt));  // the server's clock runs with it
+        MarketDateTimeManager manager;
+        std::size_t ticks = 0;
+        auto counting = manager.ticked().subscribe([&](const Unit&) { ++ticks; });
+        auto answered = [&] {
+            return waitFor([&] {
+                MainLoop::shared().drain();
+                return manager.requestsInFlight() == 0;
+            });
+        };
+        const std::size_t asked = clockRequests();
+        manager.requestMarketDateTime();
+        ASSERT_TRUE(answered());
+        ASSERT_EQ(manager.currentMarketDate(), c.before);
+
+        const Duration untilOpen = *server::parseShanghaiTime(c.open) - *server::parseShanghaiTime(c.answeredAt);
+        clock.advance(untilOpen - std::chrono::seconds(1));
+        settle(std::chrono::milliseconds(100));
+        EXPECT_EQ(clockRequests(), asked + 1) << "asked before the open";
+        EXPECT_EQ(ticks, static_cast<std::size_t>((untilOpen - std::chrono::seconds(1)) / MarketDateTimeManager::kTickInterval));
+
+        server().faults().set(kServiceMarketClock, {.refuse = true});
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(waitForRequests(asked + 2)) << "not asked at the open";
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(manager.currentMarketDate(), c.before);
+        // Held across two ticks: none asked while it is out.
+        server().faults().set(kServiceMarketClock, {.hold = true});
+        clock.advance(MarketDateTimeManager::kTickInterval - std::chrono::seconds(1));
+        settle(std::chrono::milliseconds(100));
+        EXPECT_EQ(clockRequests(), asked + 2) << "asked again before the next tick";
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(kServiceMarketClock) == 1; }));
+        clock.advance(2 * MarketDateTimeManager::kTickInterval);
+        settle(std::chrono::milliseconds(100));
+        EXPECT_EQ(clockRequests(), asked + 3) << "asked while an ask was out";
+        server().faults().clearAll();
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(manager.currentMarketDate(), c.after);
+
+        clock.advance(std::chrono::hours(3));
+        settle(std::chrono::milliseconds(100));
+        EXPECT_EQ(clockRequests(), asked + 3) << "asked after the ask at the open was answered";
+        counting->dispose();
+    }
 }
 
 }  // namespace

@@ -133,7 +133,9 @@ TEST_F(MemberStoreTest, AStaleStoreIsRefusedAndReloadsToTheOther) {
     EXPECT_EQ(answer(b->addOptionalStock(stock(stocks_[0]), "科技"), &failed), "添加自选失败");
     EXPECT_TRUE(failed);
     EXPECT_EQ(answer(b->alterOptionalStockType("科技", 3, std::string("银行")), &failed), "分类修改失败");
-    EXPECT_EQ(contents(*b).count("科技"), 1u) << "a refused change leaves the store alone";
+    ASSERT_TRUE(test::waitFor([&] { return !b->viewModel()->hasRequestsInFlight(); }));
+    EXPECT_EQ(contents(*b).count("科技"), 0u) << "a refused change loads what the server holds";
+    EXPECT_EQ(contents(*b), contents(*a));
     EXPECT_EQ(contents(*loadedStore()), contents(*a));
 }
 

@@ -427,6 +427,24 @@ TEST_F(WatchlistEditTest, AMoveMadeAgainAfterALostOneIsDoneAndALostOneTriedAgain
     ASSERT_EQ(acts.size(), 5u);
     EXPECT_EQ(acts[4], acts[3]) << "one act, tried twice";
     EXPECT_NE(acts[3], acts[2]);
+
+    // Two moves lost in a row, the load behind each failing too, then the first again: the member
+    // has moved on since it, so it is done, not answered as the lost one.
+    server().faults().set(4500, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
+    ASSERT_NO_FATAL_FAILURE(moveToTop(b));
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    ASSERT_NO_FATAL_FAILURE(moveToTop(c));
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    ASSERT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{c, b, a}));
+    server().faults().clearAll();
+    ASSERT_NO_FATAL_FAILURE(moveToTop(b));
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{b, c, a})) << "back to the first: done";
+    EXPECT_TRUE(test::waitFor([&] { return rows() == codes({b, c, a}); }));
+    acts = actsOf(4500);
+    ASSERT_EQ(acts.size(), 8u);
+    EXPECT_NE(acts[7], acts[5]);
 }
 
 // A holding in the holdings editor, as a finger types it: 200 saved with its answer lost after the
@@ -500,6 +518,23 @@ TEST_F(WatchlistEditTest, AHoldingSetBackAfterALostChangeIsDoneAndALostOneTriedA
     acts = actsOf(4400);
     ASSERT_EQ(acts.size(), 5u);
     EXPECT_EQ(acts[4], acts[3]) << "one act, tried twice";
+
+    // 500 lost and 600 lost, the load behind each failing too, then 500 again: done.
+    server().faults().set(4400, server::Fault{.closeWithoutAnswer = true});
+    server().faults().set(4600, server::Fault{.refuse = true});
+    save("500");
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    save("600");
+    ASSERT_TRUE(answered("服务器没有返回数据"));
+    ASSERT_EQ(volumeOnServer(stocks_[0]), 600);
+    server().faults().clearAll();
+    save("500");
+    ASSERT_TRUE(answered("修改成功"));
+    EXPECT_EQ(volumeOnServer(stocks_[0]), 500) << "back to the first: done";
+    EXPECT_TRUE(test::waitFor([&] { return volumeOnTheTab() == 500; }));
+    acts = actsOf(4400);
+    ASSERT_EQ(acts.size(), 8u);
+    EXPECT_NE(acts[7], acts[5]);
 }
 
 // The watchlist tab with its category manager open.
@@ -787,6 +822,45 @@ TEST_F(WatchlistEditTest, ALostCategoryAddShowsWhatTheServerHoldsAndOneMadeAgain
     EXPECT_NE(acts[3], acts[2]);
     EXPECT_EQ(test::answer(store().addOptionalStocks({stock(0)}, "医药")), "已添加到\"医药\"分类中");
     EXPECT_EQ(idsOnServer("医药"), std::vector<std::uint32_t>{stocks_[0]});
+}
+
+// 科技 shown after the store's own load, then deleted by the member's other phone: a stock copied
+// into it through the edit list's popover is refused, and the phone then shows the categories the
+// server holds, in the popover and in the category manager.
+TEST_F(WatchlistEditTest, AStockAddedIntoACategoryTheOtherPhoneDeletedShowsTheServersCategories) {
+    memberOnTwoPhones();
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0), stock(1)}, "所有自选")), "添加自选成功");
+    ASSERT_EQ(test::answer(store().alterOptionalStockType("科技", 1, std::nullopt)), "分类添加成功");
+    store().loadOptionalStocks();
+    ASSERT_TRUE(storeIdle());
+    {
+    auto edit = EditOptionalStockViewController::init();
+    edit->setEditTypeName("所有自选");
+    test::ScreenOnWindow<EditOptionalStockViewController> shown(DeviceProfile::base(), edit);
+    auto& table = *edit->tableView;
+    ASSERT_TRUE(rowsBecome(table, 2));
+    ASSERT_EQ(edit->editViewModel()->otherTypeList(), (std::vector<std::string>{"持仓", "科技"}));
+    const std::string deleted = sendFromTheOtherPhone(4000, {{"op", 2}, {"cls", "科技"}, {"recls", ""}});
+    ASSERT_NE(deleted.find("\"result\":0"), std::string::npos) << deleted;
+
+    test::TouchDriver finger(*shown.window);
+    table.selectRow({0, 0}, false);
+    edit->didSelectRow(table, {0, 0});
+    finger.tap(*edit->addToOtherTypeBtn);
+    test::settle();
+    shown.window->render();
+    ASSERT_TRUE(edit->typePopoverController()->isVisible());
+    ASSERT_EQ(edit->typeContentViewController()->types(), (std::vector<std::string>{"持仓", "科技"}));
+    edit->typeContentViewController()->didSelectRow(*edit->typeContentViewController()->tableView(), {0, 1});
+    ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("添加自选失败"); }));
+    ASSERT_TRUE(storeIdle());
+    EXPECT_EQ(store().getAllOptionalStockTypes(), (std::vector<std::string>{"所有自选", "持仓"})) << "what the server holds";
+    EXPECT_EQ(edit->editViewModel()->otherTypeList(), std::vector<std::string>{"持仓"});
+    test::settle(std::chrono::seconds(3));
+    }
+
+    ManagerOnScreen manager(DeviceProfile::base());
+    EXPECT_EQ(manager.types(), (std::vector<std::string>{"所有自选", "持仓"}));
 }
 
 // The server keeps a category name to 60 bytes (20 Chinese characters): a longer one, added or

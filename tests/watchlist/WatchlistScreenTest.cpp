@@ -326,7 +326,7 @@ TEST_F(WatchlistScreenTest, BackLeavesTheSearchWhileARowsAddWaitsAndItsToastStil
         const auto& c = cases[i];
         SCOPED_TRACE(c.name);
         server().faults().clearAll();
-        if (c.refused) server().faults().set(4200, server::Fault{.refuse = true});
+        if (c.refused) server().faults().set(4200, server::Fault{.unavailable = true});
         server().faults().set(4600, server::Fault{.hold = true});
         const auto loads = server().journal().entriesFor(4600).size();
         loginHeld();
