@@ -153,8 +153,8 @@ Bar barOf(const KeptBar& kept, int64_t last, uint32_t prevPrice) {
     bar.low = kept.low;
     bar.price = kept.price;
     bar.prevPrice = prevPrice;
-    bar.volume = kept.volume;
-    bar.amount = kept.amount;
+    bar.volume = kept.volume();
+    bar.amount = kept.amount();
     return bar;
 }
 

@@ -6,8 +6,8 @@
 // drawn from them with today's values alone read afresh. They are made on the trading day that first
 // asks for them, from the bars kept the day before where those still stand; a longer chart's older
 // bars are drawn in passing and not kept. So what the charts keep is bounded by the securities alone,
-// however many bars of however many securities clients ask for: 3 periods x 219 bars x 32 bytes, some
-// 21 kB a security (61 MB for the market's 2,903). Safe from any thread.
+// however many bars of however many securities clients ask for: 3 periods x 219 bars x 28 bytes, some
+// 18 kB a security (53 MB for the market's 2,903). Safe from any thread.
 
 #include <atomic>
 #include <cstddef>
@@ -21,15 +21,24 @@
 
 namespace zt::server {
 
-// One bar of finished days, as kept. The bars of a run follow one another back from today's, which
-// gives each its date, and the close before each is the price of the bar before it.
+// One bar of finished days, as kept, in 28 bytes: its volume (shares) and amount (yuan) take 48 bits
+// each, some ten times what a month of the whole market's trading comes to. The bars of a run follow
+// one another back from today's, which gives each its date, and the close before each is the price
+// of the bar before it.
 struct KeptBar {
+    KeptBar(uint32_t open, uint32_t high, uint32_t low, uint32_t price, uint64_t volume, uint64_t amount);
+
+    uint64_t volume() const { return uint64_t{volumeHigh} << 32 | volumeLow; }
+    uint64_t amount() const { return uint64_t{amountHigh} << 32 | amountLow; }
+
     uint32_t open = 0;
     uint32_t high = 0;
     uint32_t low = 0;
     uint32_t price = 0;
-    uint64_t volume = 0;
-    uint64_t amount = 0;
+    uint32_t volumeLow = 0;
+    uint32_t amountLow = 0;
+    uint16_t volumeHigh = 0;
+    uint16_t amountHigh = 0;
 };
 
 // The bars kept of one security and period on one trading day.
