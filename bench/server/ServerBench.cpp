@@ -1,8 +1,11 @@
 // The local server in one run, on loopback, with plain keep-alive clients (each loop bounded):
-// - 32 clients sending a realistic mix (quotes, minute lines, day, week and month candles, JSON
-//   reads and writes) against 32 clients sending cheap quotes alone: p99 within 3 times;
+// - 32 clients sending a realistic mix (quotes, minute lines, day, week and month candles of any
+//   security, JSON reads and writes) against 32 clients sending cheap quotes alone, on a server of
+//   its own once every security's quote and charts were asked: p99 within 3 times;
 // - the server's CPU time per request for the mix's stocks' quotes and 200-bar day and week charts,
 //   asked again once read: a day chart within 2 times a week chart;
+// - the server's CPU time per request for a one-stock quote and 200-bar day, week and month charts
+//   of securities drawn at random from all of them, once each was asked: a day chart within 3 quotes;
 // - one client's quotes while 8 clients log in (password hashing) against the same client's
 //   quotes with the server idle: p99 within 2 times;
 // - a member's logins with its device key while 250 connections loop valid logins of another
@@ -55,9 +58,11 @@
 //   1,000-bar charts of every security and period; while 64 networks send the watchlist bodies of
 //   `{}` as large as it takes; the owner's logins while one address, then 1,024 networks, ask for
 //   reset codes of made-up numbers: p99 within 2 seconds, the peak resident memory under 300 MB and
-//   15 s after under 150 MB; after the reset codes, how many of 20 numbers with an account asked
-//   for from fresh networks get a code (all); and which of the owner's three guest phones (polling,
-//   asleep, away with a push) outlast a device that polls once from each of 5,200 networks (all);
+//   15 s after under 150 MB; the same while every security's 1,000-bar chart of every period is
+//   asked once, so that what the charts keep is as full as charts can make it; after the reset codes,
+//   how many of 20 numbers with an account asked for from fresh networks get a code (all); and which
+//   of the owner's three guest phones (polling, asleep, away with a push) outlast a device that polls
+//   once from each of 5,200 networks (all);
 // - the owner's keyed logins, each on a new connection beside one it keeps asking for quotes on,
 //   while one connection from each of the 255 /16s beside the owner's, idle or looping logins of
 //   made-up names, is opened again whenever closed: p99 within 2 seconds, none of the owner's
@@ -72,6 +77,7 @@
 #include "QuoteServer.h"
 #include "RoomBench.h"
 #include "ServerRequests.h"
+#include "market/Bars.h"
 #include "net/ClientNetwork.h"
 #include "services/ServiceCatalogue.h"
 
@@ -101,6 +107,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -189,8 +196,10 @@ std::string jsonBody(const std::string& json) {
 class Load {
 public:
     explicit Load(QuoteServer& server) : server_(server) {
-        for (const auto& security : server.market().securities())
+        for (const auto& security : server.market().securities()) {
             if (security.isStock() && stocks_.size() < 400) stocks_.push_back(security.id);
+            securities_.push_back(security.id);
+        }
         server.users().addMember(kUser, kPassword);
         token_ = server.users().issueToken(server.users().findByName(kUser)->id);
     }
@@ -200,7 +209,8 @@ public:
                 test::quoteRequest(stocks_[i % stocks_.size()], {4, 0, 1, 2, 3}).SerializeAsString()};
     }
 
-    // The requests a client sends in a session: mostly quotes, then charts, reads and writes.
+    // The requests a client sends in a session: mostly quotes, then charts of any security, reads and
+    // writes.
     Request mixed(size_t client, size_t i) const {
         const size_t stock = client * 7 + i;
         switch (i % 10) {
@@ -238,12 +248,14 @@ private:
         return {server_.serviceUrl(kServiceMinuteLine), test::minuteLineRequest(stocks_[i % stocks_.size()]).SerializeAsString()};
     }
     Request candles(size_t i, uint32_t period) const {
+        // Spread over every security, as the application's users look at any of them.
         return {server_.serviceUrl(kServiceCandleStick),
-                test::candleRequest(stocks_[i % stocks_.size()], period).SerializeAsString()};
+                test::candleRequest(securities_[i * 997 % securities_.size()], period).SerializeAsString()};
     }
 
     QuoteServer& server_;
     std::vector<uint32_t> stocks_;
+    std::vector<uint32_t> securities_;
     std::string token_;
 };
 
@@ -264,6 +276,48 @@ std::vector<double> run(int clients, int perClient, const std::function<Request(
     std::vector<double> all;
     for (auto& each : latencies) all.insert(all.end(), each.begin(), each.end());
     return all;
+}
+
+// Every security's quote and 200-bar day, week and month charts, as the application asks for them,
+// each asked once by 4 clients: what the quotes and charts keep once read.
+void askAboutEverySecurityOnce(const QuoteServer& server) {
+    std::atomic<size_t> next{0};
+    const auto& securities = server.market().securities();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c)
+        clients.emplace_back([&] {
+            Client client;
+            for (size_t i = next++; i < securities.size(); i = next++) {
+                const uint32_t id = securities[i].id;
+                client.send({server.serviceUrl(kServiceDynaValueData), test::quoteRequest(id, {4, 0, 1, 2, 3}).SerializeAsString()});
+                for (uint32_t period : {kPeriodDay, kPeriodWeek, kPeriodMonth})
+                    client.send({server.serviceUrl(kServiceCandleStick), test::candleRequest(id, period).SerializeAsString()});
+            }
+        });
+    for (auto& client : clients) client.join();
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+// The p99 of 32 clients sending the mix over that of 32 clients sending cheap quotes alone, on a
+// server of its own that was asked about every security once. The two are measured in alternating
+// rounds, so that both see the machine alike when the rest of its load comes and goes.
+double mixOverCheapQuotes() {
+    QuoteServer server(test::inProcessOptions());
+    server.start();
+    Load load(server);
+    askAboutEverySecurityOnce(server);
+    auto mixed = [&](size_t c, size_t i) { return load.mixed(c, i); };
+    auto cheap = [&](size_t c, size_t i) { return load.quote(c * 7 + i); };
+    run(kMixClients, kRequestsPerClient, mixed);  // the day's series built once
+    std::vector<double> cheapLatencies, mixLatencies;
+    for (int round = 0; round < kRounds; ++round) {
+        const int perRound = kRequestsPerClient / kRounds;
+        append(cheapLatencies, run(kMixClients, perRound, cheap, round * perRound));
+        append(mixLatencies, run(kMixClients, perRound, mixed, round * perRound));
+    }
+    server.stop();
+    return percentile99(mixLatencies) / percentile99(cheapLatencies);
 }
 
 // One client's `count` quote latencies while `background` runs on other threads until the quotes
@@ -715,27 +769,30 @@ struct FloodMemory {
 };
 
 // The raw bytes that connection `c` sends the `i`th time: one of a few made before (returned as they
-// are), or one made for it in `scratch`.
+// are), or one made for it in `scratch`; none when the connection has no more to send.
 using FloodRequest = std::function<std::string_view(size_t c, size_t i, std::string& scratch)>;
 
 // `connections` clients from `from` in turn, each sending `request(c, i)` on a connection of its
-// own and waiting for the answer (or the server's close), again and again for 20 s, while the owner,
-// at 127.0.0.1, sends `owner` on its own connection again and again.
+// own and waiting for the answer (or the server's close), again and again for `length` (or until
+// every client has sent all it had), while the owner, at 127.0.0.1, sends `owner` on its own
+// connection again and again.
 FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vector<std::string>& from, const FloodRequest& request,
-                          const char* what, const Request& owner) {
-    std::atomic<int> refusedForSize{0}, refusedForRoom{0}, other{0};
+                          const char* what, const Request& owner, Clock::duration length = kFloodTime) {
+    std::atomic<int> refusedForSize{0}, refusedForRoom{0}, other{0}, sending{connections};
     PeakResident peak;
     const auto start = Clock::now();
+    auto lasting = [&] { return Clock::now() - start < length; };
     std::vector<std::thread> clients;
     for (int c = 0; c < connections; ++c) {
         clients.emplace_back([&, c] {
             std::string scratch;
-            for (size_t i = 0; within(start); ++i) {
+            for (size_t i = 0; lasting(); ++i) {
+                const std::string_view bytes = request(static_cast<size_t>(c), i, scratch);
+                if (bytes.empty()) break;
                 // Each connection from an address of its own in turn, and past them from the others too.
                 const size_t at = from.size() > static_cast<size_t>(connections) ? c + i * static_cast<size_t>(connections) : c;
                 const int fd = connectTo(server.port(), from[at % from.size()].c_str(), true);
                 if (fd < 0) continue;
-                const std::string_view bytes = request(static_cast<size_t>(c), i, scratch);
                 timeval most{10, 0};
                 setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
                 setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &most, sizeof most);
@@ -748,12 +805,13 @@ FloodMemory memoryOfFlood(QuoteServer& server, int connections, const std::vecto
                 else ++other;
                 ::close(fd);
             }
+            --sending;
         });
     }
     std::vector<double> ownerLatencies;
     {
         Client client("127.0.0.1");
-        while (within(start)) ownerLatencies.push_back(client.send(owner) / 1e6);
+        while (lasting() && sending > 0) ownerLatencies.push_back(client.send(owner) / 1e6);
     }
     for (auto& client : clients) client.join();
     FloodMemory memory;
@@ -1088,6 +1146,34 @@ FloodMemory ownerDuringLongCharts(bool everySecurity) {
         server, 32, networkAddresses(32),
         [&](size_t c, size_t i, std::string&) { return std::string_view(charts[(i * 32 + c) % charts.size()]); },
         everySecurity ? "1,000-bar charts of every security" : "1,000-bar charts of every index and sector", load.quote(0));
+    server.stop();
+    return memory;
+}
+
+constexpr auto kEveryChartOnceTime = std::chrono::seconds(300);
+
+// Every security's 1,000-bar chart of every period, each asked once in a shuffled order by 32
+// connections from 32 networks (for at most 300 s), so that whatever the charts keep is as full as
+// charts can make it; the owner asks for quotes meanwhile. How many were asked is printed.
+FloodMemory ownerDuringEveryChartOnce() {
+    QuoteServer server(programOptions());
+    server.start();
+    Load load(server);
+    std::vector<std::string> charts;
+    for (const auto& security : server.market().securities())
+        for (uint32_t period : {102, 101, 100, 60, 30, 15})
+            charts.push_back(
+                test::rawServiceRequest(kServiceCandleStick, test::candleRequest(security.id, period, 0, 1000).SerializeAsString()));
+    std::shuffle(charts.begin(), charts.end(), std::mt19937(85));
+    std::atomic<size_t> next{0};
+    const FloodMemory memory = memoryOfFlood(
+        server, 32, networkAddresses(32),
+        [&](size_t, size_t, std::string&) {
+            const size_t at = next++;
+            return at < charts.size() ? std::string_view(charts[at]) : std::string_view();
+        },
+        "every security's 1,000-bar charts once", load.quote(0), kEveryChartOnceTime);
+    std::printf("(every security's 1,000-bar charts once: %zu of %zu asked)\n", std::min(next.load(), charts.size()), charts.size());
     server.stop();
     return memory;
 }
@@ -1476,6 +1562,48 @@ RequestCosts requestCosts() {
     return {costs.quote / count, costs.dayChart / count, costs.weekChart / count};
 }
 
+struct ChartCostsOverEverySecurity {
+    double quote = 0, dayChart = 0, weekChart = 0, monthChart = 0;
+};
+constexpr size_t kChartCostsAsked = 1000;
+
+// The server's CPU time per request, in milliseconds, for a one-stock quote and the application's
+// 200-bar day, week and month charts, of stocks and securities drawn at random from all, once every
+// security's quote and three charts were asked (by 4 clients, unmeasured), on a fresh server that
+// makes nothing ahead: 1,000 draws, each a quote and the three charts in turn from one client.
+ChartCostsOverEverySecurity chartCostsOverEverySecurity() {
+    QuoteServer server(test::inProcessOptions());
+    server.start();
+    std::vector<uint32_t> securities, stocks;
+    for (const auto& security : server.market().securities()) {
+        securities.push_back(security.id);
+        if (security.isStock()) stocks.push_back(security.id);
+    }
+    auto chart = [&](uint32_t id, uint32_t period) {
+        return Request{server.serviceUrl(kServiceCandleStick), test::candleRequest(id, period).SerializeAsString()};
+    };
+    askAboutEverySecurityOnce(server);
+    std::mt19937 random(85);
+    std::uniform_int_distribution<size_t> anySecurity(0, securities.size() - 1), anyStock(0, stocks.size() - 1);
+    Client client;
+    ChartCostsOverEverySecurity costs;
+    for (size_t n = 0; n < kChartCostsAsked; ++n) {
+        const uint32_t id = securities[anySecurity(random)];
+        const Request quote{server.serviceUrl(kServiceDynaValueData),
+                            test::quoteRequest(stocks[anyStock(random)], {4, 0, 1, 2, 3}).SerializeAsString()};
+        for (auto [request, cost] : {std::pair{quote, &costs.quote}, std::pair{chart(id, kPeriodDay), &costs.dayChart},
+                                     std::pair{chart(id, kPeriodWeek), &costs.weekChart},
+                                     std::pair{chart(id, kPeriodMonth), &costs.monthChart}}) {
+            const double process = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID), thread = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+            client.send(request);
+            *cost += (cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - thread);
+        }
+    }
+    server.stop();
+    const double count = static_cast<double>(kChartCostsAsked);
+    return {costs.quote / count, costs.dayChart / count, costs.weekChart / count, costs.monthChart / count};
+}
+
 // ---- One account's fresh-key acts ---------------------------------------------------------------
 
 struct KeptAnswersGrowth {
@@ -1583,7 +1711,7 @@ int main() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     auto state = std::filesystem::temp_directory_path() / ("server-bench-" + std::to_string(::getpid()));
     std::filesystem::remove_all(state);
-    double mixRatio = 0, loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
+    double loginRatio = 0, memberLogin = 0, memberLoginKeyedFlood = 0, floodedMegabytes = 0,
            peakMegabytes = 0, pushSend = 0;
     double memberLoginMadeUpNames = 0, memberLoginMadeUpNamesNetworks = 0;
     OwnerP99 ownerDuringPipelined;
@@ -1600,6 +1728,9 @@ int main() {
     const ResetCodeFloods resetCodes = resetCodesOfMadeUpNumbers();
     const GuestPhonesKept guestPhones = guestPhonesDuringDevicesFromManyNetworks();
     const RequestCosts costs = requestCosts();
+    const ChartCostsOverEverySecurity chartCosts = chartCostsOverEverySecurity();
+    const double mixRatio = mixOverCheapQuotes();
+    const FloodMemory everyChartOnce = ownerDuringEveryChartOnce();
     const KeptAnswersGrowth keptAnswers = storeDuringOneAccountsFreshKeys();
     const auto besideCrowds = bench::ownerBesideStrangerCrowds();
     {
@@ -1616,24 +1747,15 @@ int main() {
             return 1;
         }
 
-        auto mixed = [&](size_t c, size_t i) { return load.mixed(c, i); };
-        auto cheap = [&](size_t c, size_t i) { return load.quote(c * 7 + i); };
-        run(kMixClients, kRequestsPerClient, mixed);  // the day's series built once
+        run(kMixClients, kRequestsPerClient, [&](size_t c, size_t i) { return load.mixed(c, i); });  // the day's series built once
         quotesWhile(load, kQuotesMeasured, 0, nullptr);
-        // Each pair of phases is measured in alternating rounds, so that both see the machine alike
-        // when the rest of its load comes and goes.
-        std::vector<double> cheapLatencies, mixLatencies, idleLatencies, loginLatencies;
-        auto append = [](std::vector<double>& to, const std::vector<double>& from) { to.insert(to.end(), from.begin(), from.end()); };
-        for (int round = 0; round < kRounds; ++round) {
-            const int perRound = kRequestsPerClient / kRounds;
-            append(cheapLatencies, run(kMixClients, perRound, cheap, round * perRound));
-            append(mixLatencies, run(kMixClients, perRound, mixed, round * perRound));
-        }
+        // Measured in alternating rounds, so that both see the machine alike when the rest of its load
+        // comes and goes.
+        std::vector<double> idleLatencies, loginLatencies;
         for (int round = 0; round < kRounds; ++round) {
             append(idleLatencies, quotesWhile(load, kQuotesMeasured / kRounds, 0, nullptr));
             append(loginLatencies, quotesWhile(load, kQuotesMeasured / kRounds, kLoginClients, [&] { return load.login(); }));
         }
-        mixRatio = percentile99(mixLatencies) / percentile99(cheapLatencies);
         loginRatio = percentile99(loginLatencies) / percentile99(idleLatencies);
         memberLogin = memberLoginP99DuringLoginFlood(server);
         memberLoginKeyedFlood = memberLoginP99DuringKeyedLoginFlood(server);
@@ -1658,6 +1780,10 @@ int main() {
     std::printf("server CPU per request: quote %.2f ms, 200-bar week chart %.2f ms, 200-bar day chart %.2f ms = %.2f week charts "
                 "(goal: at most 2)\n",
                 costs.quote, costs.weekChart, costs.dayChart, costs.dayChart / costs.weekChart);
+    std::printf("server CPU per request at random over every security, once each was asked: quote %.2f ms, 200-bar day chart "
+                "%.2f ms = %.1f quotes (goal: at most 3), 200-bar week chart %.2f ms, 200-bar month chart %.2f ms\n",
+                chartCosts.quote, chartCosts.dayChart, chartCosts.dayChart / chartCosts.quote, chartCosts.weekChart,
+                chartCosts.monthChart);
     std::printf("quote p99 during logins / idle = %.2f (goal: at most 2)\n", loginRatio);
     std::printf("member login p99 during a login flood = %.2f s (goal: at most 2)\n", memberLogin);
     std::printf("member login p99 during another member's keyed login flood = %.2f s (goal: at most 2)\n", memberLoginKeyedFlood);
@@ -1712,6 +1838,13 @@ int main() {
     std::printf("peak resident memory during 1,000-bar charts of every security and period = %.0f MB (goal: under 300)\n",
                 everyChart.peak);
     std::printf("resident memory 15 s after the 1,000-bar charts of every security = %.0f MB (goal: under 150)\n", everyChart.after);
+    std::printf("owner quote p99 during every security's 1,000-bar charts of every period, each once, from 32 networks = %.2f s "
+                "(goal: at most 2)\n",
+                everyChartOnce.ownerP99);
+    std::printf("peak resident memory during every security's 1,000-bar charts of every period = %.0f MB (goal: under 300)\n",
+                everyChartOnce.peak);
+    std::printf("resident memory 15 s after every security's 1,000-bar charts of every period = %.0f MB (goal: under 150)\n",
+                everyChartOnce.after);
     std::printf("owner quote p99 during 256 KiB of {} to the watchlist from 64 networks = %.2f s (goal: at most 2)\n",
                 emptyObjects.ownerP99);
     std::printf("peak resident memory during 256 KiB of {} to the watchlist from 64 networks = %.0f MB (goal: under 300)\n",

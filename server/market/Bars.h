@@ -36,17 +36,14 @@ int64_t oldestDayOfBars(uint32_t period, int64_t endOrdinal, size_t count);
 // The month bars the application shows; what they reach, with their averages, is as far back as
 // any chart goes: a chart asked for more bars of any period ends there (at the first whole bar), so
 // that however many a client asks for, a chart draws no older history than the server makes ahead.
-inline constexpr size_t kMonthBarsReached = 200;
+inline constexpr size_t kMonthBarsReached = KeptBars::kBarsShown;
 // The oldest day a chart reaches on the trading day `today`.
 int64_t oldestChartDay(int64_t today);
 
-// The day bars the application shows: the finished days they reach, with their averages', are kept
-// once read, so that its day charts are drawn from what is kept; the older days of a longer chart are
-// read in passing, so that however far back clients ask, what is kept stays what that chart reaches.
-inline constexpr size_t kDayBarsKept = 200;
-
 // The last `count` bars of `period` up to `endOrdinal` (the current day counts only its minutes
-// so far), oldest first, with their moving averages; none before oldestChartDay.
+// so far), oldest first, with their moving averages; none before oldestChartDay. Day, week and month
+// bars are read from what the quotes keep of the application's charts (KeptBars) where it reaches,
+// and drawn in passing further back.
 std::vector<Bar> barsOf(const QuoteModel& quotes, const Security& security, uint32_t period, const MarketMoment& now,
                         int64_t endOrdinal, size_t count);
 

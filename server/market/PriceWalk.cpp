@@ -13,7 +13,7 @@ namespace {
 constexpr double kMaxDailyMove = 0.045;
 constexpr double kUnitsPerReturn = 0x1p50;  // 60 days of the largest moves stay below 2^53
 constexpr uint32_t kTick = 10;
-constexpr uint64_t kNominalIndexSharePrice = 9000;  // thousandths: what a share of an index costs on average
+constexpr uint32_t kNominalIndexSharePrice = 9000;  // thousandths: what a share of an index costs on average
 
 // hashOf(seed, id, b, c) is hashWith(prefixOf(seed, id), b, c): the part of the security alone is
 // worked out once for the hundreds of hashes of its day.
@@ -34,8 +34,8 @@ DayQuote quoteOfPath(const DayPath& path, int points) {
     for (int i = 0; i < points; ++i) {
         quote.high = std::max(quote.high, path.price[i]);
         quote.low = std::min(quote.low, path.price[i]);
-        quote.volume += path.volume[i];
-        quote.amount += path.amount[i];
+        quote.volume += path.volume(i);
+        quote.amount += path.amount(i);
     }
     quote.price = path.price[points - 1];
     return quote;
@@ -98,16 +98,17 @@ void PriceWalk::fillPrices(const Security& security, int64_t ordinal, uint32_t p
 void PriceWalk::fillVolumes(const Security& security, int64_t ordinal, DayPath& path) const {
     double baseVolume = static_cast<double>(security.dailyVolume) *
                         (0.6 + 0.8 * unitOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal), 4))) / kSlotsPerDay;
+    // A still day trades at the previous close, or not at all.
+    path.sharePrice = security.stillness != Security::Stillness::None ? path.prevClose
+                      : security.isStock()                            ? 0
+                                                                      : kNominalIndexSharePrice;
     for (int i = 0; i < kSlotsPerDay; ++i) {
         // Busier at the open and the close than at midday.
         double distance = std::min(i, kSlotsPerDay - 1 - i) / static_cast<double>(kSlotsPerDay / 2);
         double profile = 1.6 - distance;
         double noise = 0.5 + unitOf(hashOf(seed_, security.id, static_cast<uint64_t>(ordinal) * 1000 + i, 5));
-        path.volume[i] = static_cast<uint64_t>(baseVolume * profile * noise / 100.0) * 100 + 100;
-        uint64_t sharePrice = security.isStock() ? path.price[i] : kNominalIndexSharePrice;
-        path.amount[i] = path.volume[i] * sharePrice / 1000;
-        if (security.stillness == Security::Stillness::Suspended) path.volume[i] = path.amount[i] = 0;
-        else if (security.stillness != Security::Stillness::None) path.amount[i] = path.volume[i] * path.prevClose / 1000;
+        path.lots[i] = static_cast<uint32_t>(baseVolume * profile * noise / 100.0) + 1;
+        if (security.stillness == Security::Stillness::Suspended) path.lots[i] = 0;
     }
 }
 

@@ -12,11 +12,16 @@
 
 namespace zt::server {
 
+// A day's minutes, compact (under 2 kB) since thousands are kept for reuse: every minute trades whole
+// lots of 100 shares, and its turnover is its shares at the minute's price or at the day's one.
 struct DayPath {
     uint32_t prevClose = 0;
-    std::array<uint32_t, kSlotsPerDay> price{};   // thousandths
-    std::array<uint64_t, kSlotsPerDay> volume{};  // shares
-    std::array<uint64_t, kSlotsPerDay> amount{};  // yuan
+    uint32_t sharePrice = 0;                     // what a share of the turnover costs; 0: the minute's price
+    std::array<uint32_t, kSlotsPerDay> price{};  // thousandths
+    std::array<uint32_t, kSlotsPerDay> lots{};
+
+    uint64_t volume(int slot) const { return uint64_t{lots[slot]} * 100; }  // shares
+    uint64_t amount(int slot) const { return volume(slot) * (sharePrice ? sharePrice : price[slot]) / 1000; }  // yuan
 };
 
 // One trading day (or its first `points` minutes) of one security.

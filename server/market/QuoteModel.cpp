@@ -29,52 +29,53 @@ std::shared_ptr<const DayPath> QuoteModel::computePath(const Security& security,
     const Composite* composite = compositeOf(security);
     if (composite && CompositeHistory::sumsMembers(ordinal)) return composites_->summedPath(*composite, ordinal);
     auto path = std::make_shared<DayPath>();
-    path->prevClose = closeOf(security, ordinal - 1);
-    walk_.fillPrices(security, ordinal, path->prevClose, closeOf(security, ordinal),
-                     composite ? composite->spread : security.volatility, path->price);
-    walk_.fillVolumes(security, ordinal, *path);
+    drawPath(security, ordinal, closeOf(security, ordinal - 1), closeOf(security, ordinal), *path);
     return path;
+}
+
+void QuoteModel::drawPath(const Security& security, int64_t ordinal, uint32_t prevClose, uint32_t close, DayPath& path) const {
+    const Composite* composite = compositeOf(security);
+    path.prevClose = prevClose;
+    walk_.fillPrices(security, ordinal, prevClose, close, composite ? composite->spread : security.volatility, path.price);
+    walk_.fillVolumes(security, ordinal, path);
 }
 
 DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int points) const {
     points = std::clamp(points, 1, kSlotsPerDay);
-    if (points < kSlotsPerDay) return quoteOfPath(*dayPath(security, ordinal), points);
-    // Whole days are what day bars read, hundreds at a time: each is summed once and kept as its
-    // quote alone, so that a day chart leaves the paths that minute lines read.
     const Composite* composite = compositeOf(security);
-    if (composite && CompositeHistory::sumsMembers(ordinal)) return composites_->summedDay(*composite, ordinal);
-    const auto key = std::make_pair(security.id, ordinal);
-    if (auto found = wholeDays_.find(key)) return *found;
-    return wholeDays_.insert(key, drawnWholeDay(security, ordinal));
+    if (points == kSlotsPerDay && composite && CompositeHistory::sumsMembers(ordinal))
+        return composites_->summedDay(*composite, ordinal);
+    return quoteOfPath(*dayPath(security, ordinal), points);
 }
 
-DayQuote QuoteModel::spanQuote(const Security& security, int64_t first, int64_t last) const {
-    // A single day is a whole day: kept as one only where the day chart keeps it (Bars).
-    if (first == last) return wholeDayInPassing(security, first);
-    const auto key = std::make_tuple(security.id, first, last);
-    if (auto found = spans_.find(key)) return *found;
-    DayQuote span = wholeDayInPassing(security, first);
-    for (int64_t ordinal = first + 1; ordinal <= last; ++ordinal) {
-        const DayQuote day = wholeDayInPassing(security, ordinal);
-        span.high = std::max(span.high, day.high);
-        span.low = std::min(span.low, day.low);
-        span.price = day.price;
-        span.volume += day.volume;
-        span.amount += day.amount;
+std::vector<DayQuote> QuoteModel::wholeDays(const Security& security, int64_t first, int64_t last) const {
+    std::vector<DayQuote> days;
+    if (last < first) return days;
+    const size_t count = static_cast<size_t>(last - first + 1);
+    days.reserve(count);
+    const Composite* composite = compositeOf(security);
+    // A stock's closes from one pass over its returns; a composite's are kept in blocks.
+    std::vector<uint32_t> closes;
+    if (!composite) {
+        closes.resize(count + 1);
+        walk_.closesOf(security, first - 1, count + 1, closes.data());
     }
-    return spans_.insert(key, span);
-}
-
-DayQuote QuoteModel::wholeDayInPassing(const Security& security, int64_t ordinal) const {
-    const Composite* composite = compositeOf(security);
-    if (composite && CompositeHistory::sumsMembers(ordinal)) return composites_->summedDay(*composite, ordinal);
-    if (auto found = wholeDays_.find(std::make_pair(security.id, ordinal))) return *found;
-    return drawnWholeDay(security, ordinal);
-}
-
-DayQuote QuoteModel::drawnWholeDay(const Security& security, int64_t ordinal) const {
-    if (auto found = paths_.find(std::make_pair(security.id, ordinal))) return quoteOfPath(**found, kSlotsPerDay);
-    return quoteOfPath(*computePath(security, ordinal), kSlotsPerDay);
+    auto closeOn = [&](int64_t ordinal) {
+        return composite ? composites_->closeOf(*composite, ordinal) : closes[static_cast<size_t>(ordinal - first + 1)];
+    };
+    DayPath drawn;
+    for (int64_t ordinal = first; ordinal <= last; ++ordinal) {
+        if (composite && CompositeHistory::sumsMembers(ordinal)) {
+            days.push_back(composites_->summedDay(*composite, ordinal));
+        } else if (auto kept = paths_.find(std::make_pair(security.id, ordinal))) {
+            days.push_back(quoteOfPath(**kept, kSlotsPerDay));
+        } else {
+            pathsDrawn_.fetch_add(1, std::memory_order_relaxed);
+            drawPath(security, ordinal, closeOn(ordinal - 1), closeOn(ordinal), drawn);
+            days.push_back(quoteOfPath(drawn, kSlotsPerDay));
+        }
+    }
+    return days;
 }
 
 void QuoteModel::prepareDays(const Security& security, int64_t first, int64_t last) const {

@@ -12,6 +12,7 @@
 // so that no day steps away from the days before it.
 
 #include "CompositeHistory.h"
+#include "KeptBars.h"
 #include "LruCache.h"
 #include "MarketCalendar.h"
 #include "PriceWalk.h"
@@ -20,8 +21,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace zt::server {
 
@@ -29,9 +30,9 @@ class Market;
 
 class QuoteModel {
 public:
-    static constexpr size_t kMaxCachedPaths = 8000;       // about 5 kB each
-    static constexpr size_t kMaxCachedWholeDays = 200000;  // some 110 bytes each, as kept
-    static constexpr size_t kMaxCachedSpans = 200000;      // some 110 bytes each, as kept
+    // Day paths kept for reuse, the least recently used going first: today's of every security, which
+    // its quotes read, and the days minute lines and minute-period bars read; under 2 kB each.
+    static constexpr size_t kMaxCachedPaths = 8000;
 
     // Without the market, indices and sectors are securities like any other.
     explicit QuoteModel(uint64_t seed, const Market* market = nullptr);
@@ -39,14 +40,14 @@ public:
     // The close of a whole trading day.
     uint32_t closeOf(const Security& security, int64_t ordinal) const;
     std::shared_ptr<const DayPath> dayPath(const Security& security, int64_t ordinal) const;
-    // The day's values after its first `points` minutes (1 to 240), cut from the day's path. A whole
-    // day is kept once summed (its path is not kept for it).
+    // The day's values after its first `points` minutes (1 to 240), cut from the day's path.
     DayQuote dayQuote(const Security& security, int64_t ordinal, int points = kSlotsPerDay) const;
-    // The whole days `first` to `last` together, as one bar: the first day's previous close and open,
-    // the last day's price, the highest high, the lowest low, the summed volume and amount. A finished
-    // week or month never changes, so each span is summed once: a month chart reads a few hundred
-    // spans instead of thousands of days. A span of one day is read in passing, not kept.
-    DayQuote spanQuote(const Security& security, int64_t first, int64_t last) const;
+    // The whole days `first` to `last`, oldest first, as dayQuote gives them: from the paths kept, the
+    // others drawn in one pass and not kept, so that a long chart passing through leaves the paths
+    // every client reads.
+    std::vector<DayQuote> wholeDays(const Security& security, int64_t first, int64_t last) const;
+    // What the day, week and month charts keep (Bars).
+    KeptBars& keptBars() const { return keptBars_; }
 
     // Makes the pieces of an index or sector that its whole days `first` to `last` are read from (its
     // closes, and its days summed from its members) ready, several at a time; nothing for a stock,
@@ -56,9 +57,8 @@ public:
     void prepareAllInBackground(int64_t first, int64_t last);
     // What the indices and sectors keep of their history.
     CompositeHistory::Kept compositesKept() const { return composites_ ? composites_->kept() : CompositeHistory::Kept{}; }
-    // What the quotes cost and keep: the day paths drawn so far, and the whole days kept.
+    // What the quotes cost: the day paths drawn so far.
     uint64_t pathsDrawn() const { return pathsDrawn_.load(std::memory_order_relaxed); }
-    size_t wholeDaysKept() const { return wholeDays_.size(); }
 
 private:
     using Composite = CompositeHistory::Composite;
@@ -66,17 +66,13 @@ private:
     // A day's path as its rule makes it: a composite's summed from its members or its own between its
     // closes, any other security's its own.
     std::shared_ptr<const DayPath> computePath(const Security& security, int64_t ordinal) const;
-    // A whole day read in passing by a span: what is kept is used, what is not is computed and not
-    // kept, so that a long chart passing through leaves the days and paths every client reads.
-    DayQuote wholeDayInPassing(const Security& security, int64_t ordinal) const;
-    // A whole day summed from its path: the kept path, else one drawn and not kept.
-    DayQuote drawnWholeDay(const Security& security, int64_t ordinal) const;
+    // A day's own path between the closes given, drawn into `path`.
+    void drawPath(const Security& security, int64_t ordinal, uint32_t prevClose, uint32_t close, DayPath& path) const;
 
     PriceWalk walk_;
     std::unique_ptr<CompositeHistory> composites_;  // with the market
     mutable LruCache<std::pair<uint32_t, int64_t>, std::shared_ptr<const DayPath>> paths_{kMaxCachedPaths};
-    mutable LruCache<std::pair<uint32_t, int64_t>, DayQuote> wholeDays_{kMaxCachedWholeDays};
-    mutable LruCache<std::tuple<uint32_t, int64_t, int64_t>, DayQuote> spans_{kMaxCachedSpans};
+    mutable KeptBars keptBars_;
     mutable std::atomic<uint64_t> pathsDrawn_{0};
 };
 

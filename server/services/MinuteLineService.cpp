@@ -54,8 +54,8 @@ ServiceHandler makeMinuteLineService(ServiceContext context) {
         double weighted = 0;
         uint64_t volume = 0;
         for (int slot = 0; slot < moment.points; ++slot) {
-            weighted += static_cast<double>(path->price[slot]) * static_cast<double>(path->volume[slot]);
-            volume += path->volume[slot];
+            weighted += static_cast<double>(path->price[slot]) * static_cast<double>(path->volume(slot));
+            volume += path->volume(slot);
             uint32_t time = slotTime(slot);
             if (lastTime != 0 && time <= lastTime) continue;
             auto* point = reply->add_trendline();
@@ -63,8 +63,8 @@ ServiceHandler makeMinuteLineService(ServiceContext context) {
             point->set_price(path->price[slot]);
             // Without a trade yet the average is the price itself (not 0 / 0).
             point->set_ave(volume ? static_cast<uint32_t>(weighted / static_cast<double>(volume) + 0.5) : path->price[slot]);
-            point->set_volume(path->volume[slot]);
-            point->set_amount(path->amount[slot]);
+            point->set_volume(path->volume(slot));
+            point->set_amount(path->amount(slot));
         }
         if (request->requestmmp())
             addOrderBook(*reply, *security, path->price[moment.points - 1], moment.ordinal, moment.points - 1);

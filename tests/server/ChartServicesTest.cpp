@@ -22,6 +22,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace zt::server::test {
 namespace {
@@ -357,12 +359,12 @@ TEST_F(ChartServicesTest, TheApplicationsDayChartIsDrawnFromTheDaysKept) {
             EXPECT_EQ(tuesday.klines(i).ShortDebugString(), atTheClose[id].klines(i - 1).ShortDebugString());
 
         HttpClient stranger("127.1.0.1");
-        const size_t keptBefore = quotes.wholeDaysKept();
+        const size_t keptBefore = quotes.keptBars().kept().bars;
         zt_pb::CandleStick_Reply far;
         ASSERT_TRUE(far.ParseFromString(
             stranger.post(server.serviceUrl(kServiceCandleStick), candleRequest(id, kPeriodDay, 0, 1000).SerializeAsString()).body));
         ASSERT_EQ(far.klines_size(), 1000);
-        EXPECT_EQ(quotes.wholeDaysKept(), keptBefore) << "days kept beyond the application's chart";
+        EXPECT_EQ(quotes.keptBars().kept().bars, keptBefore) << "days kept beyond the application's chart";
         for (int i = 0; i < 200; ++i) EXPECT_EQ(far.klines(i).ShortDebugString(), tuesday.klines(i).ShortDebugString());
         EXPECT_EQ(drawnBy([&] { dayChart(id); }), 0u);
     }
@@ -370,11 +372,44 @@ TEST_F(ChartServicesTest, TheApplicationsDayChartIsDrawnFromTheDaysKept) {
     // A stock the application has not asked for: the stranger's far chart keeps at most the days of
     // the application's chart, which is then drawn from them.
     const uint32_t other = server.market().stocksOfBoards(kBoardShenzhen).back();
-    const size_t keptBefore = quotes.wholeDaysKept();
+    const size_t keptBefore = quotes.keptBars().kept().bars;
     HttpClient stranger("127.2.0.1");
     stranger.post(server.serviceUrl(kServiceCandleStick), candleRequest(other, kPeriodDay, 0, 1000).SerializeAsString());
-    EXPECT_LE(quotes.wholeDaysKept() - keptBefore, kDayBarsKept + 19);
+    EXPECT_LE(quotes.keptBars().kept().bars - keptBefore, KeptBars::kFinishedBars);
     EXPECT_EQ(drawnBy([&] { dayChart(other); }), 0u);
+}
+
+// The application's day chart of each of 1,000 stocks, more days than a bound on days alone held, is
+// drawn again from what is kept after strangers in other networks asked 1,000-bar charts of every
+// period, of one of those stocks, an index and a sector: what the charts keep is at most the finished
+// bars the application's chart of each security and period asked reaches, however many bars asked.
+TEST_F(ChartServicesTest, EveryStocksDayChartStaysKeptThroughStrangersLongCharts) {
+    const QuoteModel& quotes = server.quotes();
+    std::vector<uint32_t> stocks;
+    for (const auto& security : server.market().securities())
+        if (security.isStock() && stocks.size() < 1000) stocks.push_back(security.id);
+    auto dayChart = [&](uint32_t id) { return candles(id, kPeriodDay, 0).SerializeAsString(); };
+    std::map<uint32_t, std::string> first;
+    for (uint32_t id : stocks) first[id] = dayChart(id);
+    EXPECT_EQ(quotes.keptBars().kept().runs, stocks.size());
+
+    const uint32_t others[] = {stocks.front(), 1u, server.market().sectorsOfKind(SectorKind::Concept).front()};
+    int network = 0;
+    for (uint32_t id : others)
+        for (uint32_t period : {102u, 101u, 100u, 60u, 30u, 15u}) {
+            HttpClient stranger("127." + std::to_string(1 + network / 256) + "." + std::to_string(network % 256) + ".1");
+            ++network;
+            const auto request = candleRequest(id, period, 0, 1000).SerializeAsString();
+            ASSERT_EQ(stranger.post(server.serviceUrl(kServiceCandleStick), request).status, 200);
+        }
+    // The three's week and month bars, the index's and sector's day bars.
+    const auto kept = quotes.keptBars().kept();
+    EXPECT_EQ(kept.runs, stocks.size() + 3 * 2 + 2);
+    EXPECT_LE(kept.bars, kept.runs * (KeptBars::kFinishedBars + 1));
+
+    const uint64_t drawnBefore = quotes.pathsDrawn();
+    for (uint32_t id : stocks) ASSERT_EQ(dayChart(id), first[id]) << id;
+    EXPECT_EQ(quotes.pathsDrawn(), drawnBefore) << "days drawn again";
 }
 
 TEST_F(ChartServicesTest, MinuteLineGrowsFromTheLastTimeHeld) {

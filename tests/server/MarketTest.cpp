@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace zt::server {
 namespace {
@@ -238,6 +242,94 @@ TEST(Bars, AFinishedMonthIsItsDaysTogetherOnEveryRead) {
         EXPECT_EQ(february.price, summed.price);
         EXPECT_EQ(february.volume, summed.volume);
         EXPECT_EQ(february.amount, summed.amount);
+    }
+}
+
+// The day, week and month bars of the application's charts are kept from the day they are first
+// asked for and taken on from there as the clock moves: to the day's close, the next day, a new week,
+// a new month and back to an earlier day. On each of those days each bar of a chart one bar longer
+// (its oldest read in passing) is its days as the quotes give them, together, for a stock and a
+// sector (whose days since 2026 are its members' summed); a stock listed lately, whose bars are
+// shaped apart from its days, has the bars a model that has kept nothing draws.
+TEST(Bars, KeptBarsAreTheirDaysTogetherAsTheClockMoves) {
+    const Market& market = sharedMarket();
+    const Security& stock = *market.find(market.stocksOfBoards(kBoardSME).front());
+    const Security& sector = *market.find(market.sectorsOfKind(SectorKind::Region).front());
+    const Security& listed = *market.find(market.newListingId());
+    auto ordinalOf = [](uint32_t date) { return tradingOrdinal(*dayOfDateNumber(date)); };
+    QuoteModel kept(20160301, &market);
+    // The whole days read together are those read one by one, into the days the sector sums.
+    const int64_t first = ordinalOf(20251215);
+    for (const Security* security : {&stock, &sector}) {
+        const auto days = kept.wholeDays(*security, first, first + 29);
+        ASSERT_EQ(days.size(), 30u);
+        for (int64_t ordinal = first; ordinal < first + 30; ++ordinal) {
+            const DayQuote& day = days[static_cast<size_t>(ordinal - first)];
+            const DayQuote one = kept.dayQuote(*security, ordinal);
+            EXPECT_EQ(std::tuple(day.prevClose, day.open, day.high, day.low, day.price, day.volume, day.amount),
+                      std::tuple(one.prevClose, one.open, one.high, one.low, one.price, one.volume, one.amount))
+                << security->id << " " << ordinal;
+        }
+    }
+    auto asText = [](const std::vector<Bar>& bars) {
+        std::vector<std::string> lines;
+        for (const Bar& b : bars) {
+            std::string line;
+            for (uint64_t value : {uint64_t{b.datetime}, uint64_t{b.open}, uint64_t{b.high}, uint64_t{b.low}, uint64_t{b.price},
+                                   uint64_t{b.prevPrice}, b.volume, b.amount, uint64_t{b.ma5}, uint64_t{b.ma10}, uint64_t{b.ma20}})
+                line += std::to_string(value) + " ";
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    for (const char* at : {"2026-03-04T10:30", "2026-03-04T15:30", "2026-03-05T09:31", "2026-03-09T10:00", "2026-04-01T10:00",
+                           "2026-03-02T10:30"}) {
+        const MarketMoment now = marketMomentAt(*parseShanghaiTime(at));
+        QuoteModel afresh(20160301, &market);
+        for (uint32_t period : {kPeriodDay, kPeriodWeek, kPeriodMonth}) {
+            SCOPED_TRACE(std::string(at) + ", period " + std::to_string(period));
+            EXPECT_EQ(asText(barsOf(kept, listed, period, now, now.ordinal, 200)),
+                      asText(barsOf(afresh, listed, period, now, now.ordinal, 200)));
+            for (const Security* security : {&stock, &sector}) {
+                SCOPED_TRACE(security->id);
+                const auto bars = barsOf(kept, *security, period, now, now.ordinal, 201);
+                ASSERT_EQ(bars.size(), 201u);
+                ASSERT_EQ(bars.back().datetime, now.date);
+                const int64_t oldest = ordinalOf(bars.front().datetime) + 1;
+                std::vector<DayQuote> days = kept.wholeDays(*security, oldest, now.ordinal - 1);
+                days.push_back(kept.dayQuote(*security, now.ordinal, now.points));
+                // Each bar but the oldest: the days after the bar before it, to the end of its period.
+                for (size_t i = 1; i < bars.size(); ++i) {
+                    const Bar& bar = bars[i];
+                    const int64_t from = ordinalOf(bars[i - 1].datetime) + 1, to = ordinalOf(bar.datetime);
+                    if (to < now.ordinal) {
+                        const Days next = dayOfOrdinal(to + 1);
+                        if (period == kPeriodWeek) {
+                            EXPECT_EQ(std::chrono::weekday(next), std::chrono::Monday) << bar.datetime;
+                        } else if (period == kPeriodMonth) {
+                            EXPECT_NE(dateNumber(next) / 100, bar.datetime / 100) << bar.datetime;
+                        }
+                    }
+                    Bar together;
+                    for (int64_t ordinal = from; ordinal <= to; ++ordinal) {
+                        const DayQuote& day = days[static_cast<size_t>(ordinal - oldest)];
+                        if (ordinal == from) {
+                            together.open = day.open;
+                            together.low = day.low;
+                            EXPECT_EQ(bar.prevPrice, day.prevClose) << bar.datetime;
+                        }
+                        together.high = std::max(together.high, day.high);
+                        together.low = std::min(together.low, day.low);
+                        together.price = day.price;
+                        together.volume += day.volume;
+                        together.amount += day.amount;
+                    }
+                    EXPECT_EQ(std::tuple(bar.open, bar.high, bar.low, bar.price, bar.volume, bar.amount),
+                              std::tuple(together.open, together.high, together.low, together.price, together.volume, together.amount))
+                        << bar.datetime;
+                }
+            }
+        }
     }
 }
 
