@@ -663,6 +663,12 @@ void SocketServer::process(Connection& connection) {
             schedule(connection, std::move(answer));
             return;
         }
+        if (connection.clientGone) {
+            // Its client has left: answered to nobody, it is not begun (a worker handed it could
+            // begin it before the connection is let go of).
+            connection.dead = true;
+            return;
+        }
         connection.in.erase(0, parsed.consumed);
         connection.admitted = 0;  // counted as a request with the workers from here
         freedSinceTrim_ += releaseIfLarge(connection.in);

@@ -51,9 +51,15 @@ TEST(WorkerPool, BackgroundJobsStartOnIdleTimeAndOneKeptWaitingRunsOnRaised) {
     EXPECT_EQ(after.policy, SCHED_OTHER);
     EXPECT_EQ(after.niceness, 10);
 
-    std::promise<Scheduling> nextJob;
-    pool.post([&] { nextJob.set_value(ownScheduling()); });
-    EXPECT_EQ(nextJob.get_future().get().policy, SCHED_IDLE);
+    // The next job is on idle time again, unless it was itself kept waiting long enough to be
+    // raised (a machine busy with other work can keep an idle-time thread from its first step).
+    std::promise<std::pair<Scheduling, std::chrono::steady_clock::time_point>> nextJob;
+    const auto posted = std::chrono::steady_clock::now();
+    pool.post([&] { nextJob.set_value({ownScheduling(), std::chrono::steady_clock::now()}); });
+    const auto [next, started] = nextJob.get_future().get();
+    if (started - posted < WorkerPool::kStarvedAfter) {
+        EXPECT_EQ(next.policy, SCHED_IDLE);
+    }
 }
 
 TEST(WorkerPool, NormalJobsRunInOrderAtTheServersOwnPriority) {
