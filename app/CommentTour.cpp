@@ -24,7 +24,7 @@ constexpr std::uint32_t kTourPortfolio = 22000002;  // twelve comments with shor
 constexpr int kCommunityTab = 2;
 constexpr int kHeartFace = 22;  // [爱心]
 
-void waitFor(const std::function<bool()>& done) { waitUntil(done, std::chrono::seconds(8)); }
+void waitForComment(const std::function<bool()>& done) { waitUntil(done, std::chrono::seconds(8)); }
 
 bool commentsIdle(CorvessaCombineDetailViewModel& model) {
     return !model.loadCommentCommand().isExecuting() && !model.loadSendCommentCommand().isExecuting();
@@ -80,7 +80,7 @@ void sendAndReply(NavigationController* navigation, const std::function<bool(con
                     : std::dynamic_pointer_cast<CorvessaViewController>(navigation->viewControllers().front());
     if (!list) return noteTourSetback("the community tab shows no portfolio list");
     auto& listModel = *list->corvessaViewModel();
-    waitFor([&] { return listModel.tableItems() && !listModel.corvessaArrayDataSource()->items().empty(); });
+    waitForComment([&] { return listModel.tableItems() && !listModel.corvessaArrayDataSource()->items().empty(); });
     const auto rows = listModel.tableItems().value_or(std::vector<std::uint32_t>{});
     if (rows.empty()) return noteTourSetback("the community list did not load");
     const auto found = std::find(rows.begin(), rows.end(), kTourPortfolio);
@@ -90,13 +90,13 @@ void sendAndReply(NavigationController* navigation, const std::function<bool(con
     auto page = pager ? pager->currentPage() : nullptr;
     if (!page) return noteTourSetback("the portfolio's row opened no page");
     auto& detail = *page->detailViewModel();
-    waitFor([&] { return !detail.commentArray().empty() && commentsIdle(detail); });
+    waitForComment([&] { return !detail.commentArray().empty() && commentsIdle(detail); });
     page->commentBtn->sendActions(ControlEvent::TouchUpInside);
     settle();
     compose(*page->keyboardView, "已关注", settle);
     const std::size_t held = detail.commentArray().size();
     page->keyboardView->tapSendBtn();
-    waitFor([&] { return detail.commentArray().size() > held && commentsIdle(detail); });
+    waitForComment([&] { return detail.commentArray().size() > held && commentsIdle(detail); });
     settle();
     page->tableView->scrollToRow({1, 0}, ScrollPosition::Top, false);
     waitForToastToGo();
@@ -112,7 +112,7 @@ void sendAndReply(NavigationController* navigation, const std::function<bool(con
     for (int more = 0; more < kMoreCommentPages && foot && !anyThread(detail.commentArray()); ++more) {
         const std::size_t before = detail.commentArray().size();
         foot->beginRefreshing();
-        waitFor([&] { return detail.commentArray().size() > before && commentsIdle(detail); });
+        waitForComment([&] { return detail.commentArray().size() > before && commentsIdle(detail); });
         settle();
         if (detail.commentArray().size() <= before) break;
     }
@@ -127,7 +127,7 @@ void sendAndReply(NavigationController* navigation, const std::function<bool(con
     auto thread = std::dynamic_pointer_cast<CorvessaCommentViewController>(navigation->viewControllers().back());
     if (!thread) return noteTourSetback("the comment's reply button opened no thread");
     auto& replies = thread->commentViewModel()->replyArray();
-    waitFor([&] { return replies.has_value(); });
+    waitForComment([&] { return replies.has_value(); });
     settle();
     if (!replies) return noteTourSetback("the thread's replies did not load");
     for (std::size_t r = 0; r < replies->size(); ++r) {
@@ -140,7 +140,7 @@ void sendAndReply(NavigationController* navigation, const std::function<bool(con
     shoot("face-keyboard");
     const std::size_t before = replies->size();
     bar.tapSendBtn();
-    waitFor([&] { return replies && replies->size() > before; });
+    waitForComment([&] { return replies && replies->size() > before; });
     waitForToastToGo();
     settle();
     shoot("comment-thread");

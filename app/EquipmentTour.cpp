@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kEquipmentTab = 3;
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitForGame(const std::function<bool()>& condition) {
     return waitUntil(condition, std::chrono::seconds(15));
 }
 
@@ -26,13 +26,13 @@ void playGame(EquipViewController& grid,
     settle();
     auto game = std::dynamic_pointer_cast<EquipOrvantisViewController>(grid.presentedGame());
     if (!game) return noteTourSetback("the game's tile opened no game");
-    if (waitFor([&] { return game->buyOrSellBtn().isEnabled(); })) {
+    if (waitForGame([&] { return game->buyOrSellBtn().isEnabled(); })) {
         for (int i = 0; i < 4; ++i) game->buyOrSellBtn().sendActions(ControlEvent::TouchUpInside);
         game->watchBtn().sendActions(ControlEvent::TouchUpInside);
         settle();
         shoot("game");
         while (game->kLineView().sliderNumber() > 0) game->watchBtn().sendActions(ControlEvent::TouchUpInside);
-        waitFor([&] { return game->popup() != nullptr; });
+        waitForGame([&] { return game->popup() != nullptr; });
         settle();
         shoot("game-over");
     } else {
@@ -47,7 +47,7 @@ void openTools(EquipViewController& grid, NavigationController& navigation,
     grid.didSelectItem(*grid.collectionView(), {1, 0});  // Quillon
     settle();
     if (auto list = std::dynamic_pointer_cast<EquipGoodsViewController>(navigation.viewControllers().back())) {
-        waitFor([&] { return list->goodsViewModel()->goodsStocks().has_value(); });
+        waitForGame([&] { return list->goodsViewModel()->goodsStocks().has_value(); });
         settle();
         shoot("pick-list");
     } else {
@@ -58,8 +58,8 @@ void openTools(EquipViewController& grid, NavigationController& navigation,
     grid.didSelectItem(*grid.collectionView(), {1, 1});  // Yarrowin
     settle();
     if (auto news = std::dynamic_pointer_cast<EquipYRWNViewController>(navigation.viewControllers().back())) {
-        waitFor([&] { return !news->newsViewModel()->items().empty(); });
-        waitFor([&] { return !news->newsViewModel()->loadDynamicCommand().isExecuting(); });
+        waitForGame([&] { return !news->newsViewModel()->items().empty(); });
+        waitForGame([&] { return !news->newsViewModel()->loadDynamicCommand().isExecuting(); });
         settle();
         shoot("good-news");
         if (!news->newsViewModel()->items().empty()) {

@@ -14,7 +14,7 @@ namespace zt {
 namespace {
 
 // Runs the main loop until `ready` holds (at most a few seconds), then until the screen is still.
-void waitFor(const std::function<bool()>& ready) {
+void waitThenSettle(const std::function<bool()>& ready) {
     waitUntil(ready, std::chrono::seconds(8));
     settleScreens();
 }
@@ -27,7 +27,7 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     auto& navigation = screens->navigation;
     auto& market = screens->market;
     auto& focus = screens->focus;
-    waitFor([&] {
+    waitThenSettle([&] {
         return market->indexCellViews.size() == 4 && market->indexCellViews[3]->isUserInteractionEnabled() && focus &&
                focus->focusViewModel() && focus->focusViewModel()->items()[1][0]->goodsId() != 0;
     });
@@ -52,11 +52,11 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     auto sectors = std::make_shared<GroupRankPagerViewController>();
     pushController(*market, sectors, true);
     auto page = std::static_pointer_cast<GroupRankListViewController>(sectors->tabs()[0].viewController);
-    waitFor([&] { return !page->rankViewModel()->items().empty(); });
+    waitThenSettle([&] { return !page->rankViewModel()->items().empty(); });
     shoot("sector-ranking");
     if (!page->rankViewModel()->items().empty()) {
         page->showGoodsListForGroup(page->rankViewModel()->items()[0]);
-        waitFor([&] { return !page->goodsOfGroupController()->rankViewModel()->items().empty(); });
+        waitThenSettle([&] { return !page->goodsOfGroupController()->rankViewModel()->items().empty(); });
         shoot("sector-stocks");
     } else {
         noteTourSetback("the sector ranking did not load");
@@ -67,7 +67,7 @@ void runMarketTour(AppDelegate& delegate, const std::function<void(const std::st
     auto stocks = std::make_shared<GoodsRankPagerViewController>(true);
     pushController(*market, stocks, true);
     auto board = std::static_pointer_cast<GoodsRankListViewController>(stocks->tabs()[0].viewController);
-    waitFor([&] { return board->arrayDataSource() && board->arrayDataSource()->items().size() >= 50; });
+    waitThenSettle([&] { return board->arrayDataSource() && board->arrayDataSource()->items().size() >= 50; });
     shoot("stock-ranking");
     navigation->pop(true);
     settleScreens();

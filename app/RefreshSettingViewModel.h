@@ -7,12 +7,11 @@
 #include "foundation/Value.h"
 #include "screens/IndexPath.h"
 #include "services/BaseViewModel.h"
+#include "services/StandardUserDefaultsManager.h"
 
 #include <optional>
 
 namespace zt {
-
-inline constexpr const char* kRefreshTimeIntervalChangedNotification = "refreshTimeIntervalChanged";
 
 class RefreshSettingViewModel : public BaseViewModel {
 public:

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint64_t kPageSize = 5;
 
-bool loggedIn() { return UserAccountManager::sharedUserAccountManager().didLogin(); }
 
 std::string text(const Value& result, const char* key) {
     const Value value = result.value(key, Value(""));
@@ -223,7 +222,7 @@ void CorvessaCombineDetailComments::tableDidEndDecelerating() { screen_.commentB
 // ---- keyboard and input bar
 
 void CorvessaCombineDetailComments::commentButtonTapped() {
-    if (!loggedIn()) {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
         alertMessageOnWindow(localizedString("登录后才可评论哦"));
         return;
     }

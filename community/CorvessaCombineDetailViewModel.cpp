@@ -29,7 +29,7 @@ constexpr int kRecordPageSize = 10;
 constexpr std::uint64_t kMaxHeldComments = 21;
 const char* const kOtherIndustry = "其他";
 
-std::string token() { return UserAccountManager::sharedUserAccountManager().account()->token(); }
+std::string memberToken() { return UserAccountManager::sharedUserAccountManager().account()->token(); }
 
 // A number as plain decimal text: 1234, -3, 0.5.
 std::string numberText(double value) {
@@ -89,7 +89,7 @@ void CorvessaCombineDetailViewModel::makeCommands() {
 // ---- request bodies
 
 Value CorvessaCombineDetailViewModel::packParameters() const {
-    return Value{{"groupCode", combineBean_->groupId()}, {"token", token()}};
+    return Value{{"groupCode", combineBean_->groupId()}, {"token", memberToken()}};
 }
 
 Value CorvessaCombineDetailViewModel::packRecordParameters() const {
@@ -100,7 +100,7 @@ Value CorvessaCombineDetailViewModel::packRecordParameters() const {
         cursor = saved ? integerValue(*saved) : 0;
     }
     return Value{{"groupCode", combineBean_->groupId()}, {"check", firstRequest_ ? 1 : 0}, {"id", cursor},
-                 {"size", kRecordPageSize}, {"token", token()}};
+                 {"size", kRecordPageSize}, {"token", memberToken()}};
 }
 
 Bytes CorvessaCombineDetailViewModel::packReturnListParameters() const {
@@ -128,28 +128,28 @@ Bytes CorvessaCombineDetailViewModel::packDynamicParameters() const {
 
 std::string CorvessaCombineDetailViewModel::commentListAddress() const {
     return DeploymentProfile::current().commentServiceBase + "mobilecommentlist?code=" + std::to_string(combineBean_->groupId()) +
-           "&token=" + escaped(token()) + "&start=" + escaped(startIdx_) + "&size=" + std::to_string(size_);
+           "&token=" + escaped(memberToken()) + "&start=" + escaped(startIdx_) + "&size=" + std::to_string(size_);
 }
 
 std::string CorvessaCombineDetailViewModel::sendCommentAddress(const std::string& text) const {
-    return DeploymentProfile::current().commentServiceBase + "mobileaddcomment?token=" + escaped(token()) +
+    return DeploymentProfile::current().commentServiceBase + "mobileaddcomment?token=" + escaped(memberToken()) +
            "&code=" + std::to_string(combineBean_->groupId()) + "&comment=" + escaped(base64Encode(text)) +
            "&reply_commentid=0&dst_usr_id=0";
 }
 
 std::string CorvessaCombineDetailViewModel::deleteCommentAddress() const {
-    return DeploymentProfile::current().commentServiceBase + "mobiledelcomment?token=" + escaped(token()) +
+    return DeploymentProfile::current().commentServiceBase + "mobiledelcomment?token=" + escaped(memberToken()) +
            "&commentid=" + std::to_string(commentIdx_);
 }
 
 std::string CorvessaCombineDetailViewModel::praiseAddress() const {
-    return DeploymentProfile::current().commentServiceBase + "mobilepraise?token=" + escaped(token()) +
+    return DeploymentProfile::current().commentServiceBase + "mobilepraise?token=" + escaped(memberToken()) +
            "&code=" + std::to_string(combineBean_->groupId());
 }
 
 std::string CorvessaCombineDetailViewModel::focusAddress(bool followed) const {
     return DeploymentProfile::current().commentServiceBase + (followed ? "mobilecancelfollow" : "mobilefollow") +
-           "?token=" + escaped(token()) + "&code=" + std::to_string(combineBean_->groupId());
+           "?token=" + escaped(memberToken()) + "&code=" + std::to_string(combineBean_->groupId());
 }
 
 // ---- requests

@@ -20,7 +20,6 @@ std::int64_t currentAccountId() {
     return account ? account->accountId() : 0;
 }
 
-bool loggedIn() { return UserAccountManager::sharedUserAccountManager().didLogin(); }
 
 }  // namespace
 
@@ -57,7 +56,7 @@ void CorvessaCommentCell::configureCellForGoodsModel(const CombineCommentModelPt
     headView->setClipsToBounds(true);
     reviewerName->setTextColor(T2Color());
     reviewerName->setText(comment->usrName());
-    if (loggedIn() && formatText("%ld", static_cast<long>(currentAccountId())) == comment->usrId()) {
+    if (UserAccountManager::sharedUserAccountManager().didLogin() && formatText("%ld", static_cast<long>(currentAccountId())) == comment->usrId()) {
         deleteBtn->setHidden(false);
         reviewerName->setText("我");
         reviewerName->setTextColor(C1Color());
@@ -127,7 +126,7 @@ double CorvessaCommentCell::fittingHeight(double width) {
 
 std::string shownReplyName(std::int64_t userId, const std::string& storedName, const std::string& creatorId) {
     const std::string id = std::to_string(userId);
-    if (loggedIn() && formatText("%ld", static_cast<long>(currentAccountId())) == id) return "我";
+    if (UserAccountManager::sharedUserAccountManager().didLogin() && formatText("%ld", static_cast<long>(currentAccountId())) == id) return "我";
     if (!creatorId.empty() && creatorId == id) return "创建者";
     return storedName;
 }

@@ -25,7 +25,6 @@ constexpr const char* kReplyPlaceholder = "发表新的回复:";
 constexpr const char* kLoginFirst = "请先登录,在进行回复";
 constexpr auto kStartReplyDelay = std::chrono::milliseconds(100);
 
-bool loggedIn() { return UserAccountManager::sharedUserAccountManager().didLogin(); }
 
 std::int64_t accountId() {
     auto account = UserAccountManager::sharedUserAccountManager().account();
@@ -191,7 +190,7 @@ void CorvessaCommentViewController::viewDidDisappear(bool animated) {
 
 void CorvessaCommentViewController::startReply() {
     if (fromCell_) return;
-    if (!loggedIn()) {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
         alertMessageOnWindow(kLoginFirst);
         return;
     }
@@ -250,7 +249,7 @@ std::shared_ptr<TableViewCell> CorvessaCommentViewController::cellForRow(TableVi
     cell->emojiLabel->setEmojiDelegate(self());
     cell->configureCellForReplyModel(reply);
     // The portfolio's creator may delete any reply.
-    if (currentModel_ && integerValue(currentModel_->creatorId()) == accountId() && loggedIn() && !cell->hasLongPress) {
+    if (currentModel_ && integerValue(currentModel_->creatorId()) == accountId() && UserAccountManager::sharedUserAccountManager().didLogin() && !cell->hasLongPress) {
         cell->hasLongPress = true;
         std::weak_ptr<CorvessaCommentViewController> weak = self();
         cell->addGestureRecognizer(std::make_shared<LongPressGestureRecognizer>([weak](GestureRecognizer& recognizer) {
@@ -288,7 +287,7 @@ void CorvessaCommentViewController::addressReply(std::optional<std::int64_t> add
 }
 
 void CorvessaCommentViewController::didSelectRow(TableView& table, IndexPath path) {
-    if (!loggedIn()) {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
         alertMessageOnWindow(kLoginFirst);
         return;
     }
@@ -337,7 +336,7 @@ void CorvessaCommentViewController::handleDeleteCell() {
 // A name tapped in a reply: the reply goes to that user. "我" and "创建者" are no stored names:
 // the user's own name answers the comment itself, the creator's the portfolio's creator.
 void CorvessaCommentViewController::kyEmojiLabel(KYEmojiLabel&, const std::string& link, int) {
-    if (!loggedIn()) {
+    if (!UserAccountManager::sharedUserAccountManager().didLogin()) {
         alertMessageOnWindow(kLoginFirst);
         return;
     }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kDefaultFacePattern = "/:[\\x21-\\x2E\\x30-\\x7E]{1,8}";
 constexpr const char* kObjectReplacement = "\xEF\xBF\xBC";  // U+FFFC
-constexpr int kMatchTimeLimit = 50;
+constexpr int kLabelMatchTimeLimit = 50;
 constexpr std::size_t kShortestPrefix = 3, kLongestPrefix = 10;
 
 std::map<std::string, std::string> readFaceList(const std::string& fileName) {
@@ -115,7 +115,7 @@ AttributedString KYEmojiLabel::mutableAttributeStringWithEmojiText(const std::st
 
     AttributedString result;
     std::size_t last = 0;
-    for (const RegexMatch& match : regexFindAll(custom ? customEmojiRegex_ : kDefaultFacePattern, text, {true, kMatchTimeLimit})) {
+    for (const RegexMatch& match : regexFindAll(custom ? customEmojiRegex_ : kDefaultFacePattern, text, {true, kLabelMatchTimeLimit})) {
         result.append(text.substr(last, match.range.start - last));
         last = match.range.start + match.range.length;
         const std::string code = text.substr(match.range.start, match.range.length);

@@ -2,6 +2,7 @@
 
 #include "market/GoodsCellView.h"
 #include "market/GroupRankTableViewCell.h"
+#include "market/RankCellNames.h"
 #include "market/RankListSupport.h"
 #include "signals/PropertySignals.h"
 #include "ui/ColorCustom.h"
@@ -10,11 +11,6 @@
 #include "ui/ViewUtility.h"
 
 namespace zt {
-
-namespace {
-constexpr const char* kGroupCell = "GroupRankTableViewCell";
-constexpr const char* kGoodsCell = "GoodsTableViewCell";
-}  // namespace
 
 std::shared_ptr<GoodsOfGroupRankListViewController> GoodsOfGroupRankListViewController::initWithBackCommand(
     Command<Unit, Unit>* backCommand) {
@@ -45,8 +41,8 @@ void GoodsOfGroupRankListViewController::viewDidLoad() {
     }
 
     styleRankTable(*tableView);
-    tableView->registerCell(kGoodsCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
-    tableView->registerCell(kGroupCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
+    tableView->registerCell(kGoodsTableCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
+    tableView->registerCell(kGroupRankCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
     tableView->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 
@@ -73,7 +69,7 @@ int GoodsOfGroupRankListViewController::numberOfRows(TableView&, int) { return s
 std::shared_ptr<TableViewCell> GoodsOfGroupRankListViewController::cellForRow(TableView& table, IndexPath path) {
     auto item = viewModel_->itemAtIndex(static_cast<std::size_t>(path.row));
     if (path.row == 0) {
-        auto cell = std::static_pointer_cast<GroupRankTableViewCell>(table.dequeueReusableCell(kGroupCell));
+        auto cell = std::static_pointer_cast<GroupRankTableViewCell>(table.dequeueReusableCell(kGroupRankCell));
         cell->configWithGoodsModel2(item);
         cell->explainButton->setSelected(true);
         auto* command = backCommand_;
@@ -82,7 +78,7 @@ std::shared_ptr<TableViewCell> GoodsOfGroupRankListViewController::cellForRow(Ta
         });
         return cell;
     }
-    auto cell = std::static_pointer_cast<GoodsTableViewCell>(table.dequeueReusableCell(kGoodsCell));
+    auto cell = std::static_pointer_cast<GoodsTableViewCell>(table.dequeueReusableCell(kGoodsTableCell));
     cell->goodsCellView()->configWithGoodsModel(item);
     return cell;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/StringTable.h"
 #include "market/GoodsCellView.h"
+#include "market/RankCellNames.h"
 #include "market/RankListSupport.h"
 #include "services/StockConstants.h"
 #include "signals/PropertySignals.h"
@@ -11,10 +12,6 @@
 #include "ui/ViewUtility.h"
 
 namespace zt {
-
-namespace {
-constexpr const char* kGoodsCell = "GoodsTableViewCell";
-}
 
 std::shared_ptr<GoodsRankListViewController> GoodsRankListViewController::initWithGroupType(std::uint32_t groupType, bool isDescend) {
     auto screen = initFromNib<GoodsRankListViewController>();
@@ -34,8 +31,8 @@ void GoodsRankListViewController::viewDidLoad() {
     }
 
     styleRankTable(*tableView);
-    tableView->registerCell(kGoodsCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
-    arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGoodsCell, [](TableViewCell& cell, const GoodsModelPtr& stock) {
+    tableView->registerCell(kGoodsTableCell, [](const std::string& id) { return std::make_shared<GoodsTableViewCell>(id); });
+    arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGoodsTableCell, [](TableViewCell& cell, const GoodsModelPtr& stock) {
         if (auto* row = dynamic_cast<GoodsTableViewCell*>(&cell)) row->goodsCellView()->configWithGoodsModel(stock);
     });
     tableView->setDataSource(arrayDataSource_);

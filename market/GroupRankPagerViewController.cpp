@@ -2,6 +2,7 @@
 
 #include "foundation/StringTable.h"
 #include "market/GroupRankTableViewCell.h"
+#include "market/RankCellNames.h"
 #include "market/RankListSupport.h"
 #include "services/StockConstants.h"
 #include "signals/PropertySignals.h"
@@ -11,10 +12,6 @@
 #include "ui/ViewUtility.h"
 
 namespace zt {
-
-namespace {
-constexpr const char* kGroupCell = "GroupRankTableViewCell";
-}
 
 std::shared_ptr<GroupRankListViewController> GroupRankListViewController::initWithClassType(std::uint32_t classType) {
     auto screen = initFromNib<GroupRankListViewController>();
@@ -31,7 +28,7 @@ void GroupRankListViewController::viewDidLoad() {
     sortHelper_ = makeRankSortHelper(std::weak_ptr<SortHelperDelegate>(self));
     sortHelper_->addSortItem(sortLabel, true, !viewModel_->isDescend());
 
-    arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGroupCell, [weak](TableViewCell& cell, const GoodsModelPtr& group) {
+    arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGroupRankCell, [weak](TableViewCell& cell, const GoodsModelPtr& group) {
         auto* row = dynamic_cast<GroupRankTableViewCell*>(&cell);
         if (!row) return;
         row->configWithGoodsModel(group);
@@ -40,7 +37,7 @@ void GroupRankListViewController::viewDidLoad() {
         });
     });
     styleRankTable(*tableView);
-    tableView->registerCell(kGroupCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
+    tableView->registerCell(kGroupRankCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
     tableView->setDataSource(arrayDataSource_);
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 

@@ -14,8 +14,8 @@
 namespace zt {
 
 namespace {
-constexpr const char* kGroupCell = "FocusGroupCollectionViewCell";
-constexpr const char* kGoodsCell = "GoodsCollectionViewCell";
+constexpr const char* kFocusGroupCell = "FocusGroupCollectionViewCell";
+constexpr const char* kFocusGoodsCell = "GoodsCollectionViewCell";
 constexpr const char* kHeader = "FocusCollectionHeaderView";
 }  // namespace
 
@@ -31,8 +31,8 @@ void MarketFocusViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<MarketFocusViewController>(shared_from_this());
     auto& collection = *collectionView();
     collection.setBackgroundColor(Color::white());
-    collection.registerCell(kGroupCell, [](const std::string& id) { return std::make_shared<FocusGroupCollectionViewCell>(id); });
-    collection.registerCell(kGoodsCell, [](const std::string& id) { return std::make_shared<GoodsCollectionViewCell>(id); });
+    collection.registerCell(kFocusGroupCell, [](const std::string& id) { return std::make_shared<FocusGroupCollectionViewCell>(id); });
+    collection.registerCell(kFocusGoodsCell, [](const std::string& id) { return std::make_shared<GoodsCollectionViewCell>(id); });
     collection.registerSupplementary(SupplementaryKind::Header, kHeader,
                                      [](const std::string& id) { return std::make_shared<FocusCollectionHeaderView>(id); });
     collection.setDataSource(self);
@@ -116,13 +116,13 @@ std::shared_ptr<CollectionViewCell> MarketFocusViewController::cellForItem(Colle
     auto model = viewModel_->itemAt(path.section, path.row);
     if (!model) model = GoodsModel::emptyGoodsModel();
     if (path.section == 0) {
-        auto cell = std::static_pointer_cast<FocusGroupCollectionViewCell>(collection.dequeueReusableCell(kGroupCell));
+        auto cell = std::static_pointer_cast<FocusGroupCollectionViewCell>(collection.dequeueReusableCell(kFocusGroupCell));
         cell->configWithGoodsModel(model);
         cell->setRightBorderHidden(path.row % 3 == 2);
         cell->setBottomBorderHidden(path.row >= 6);
         return cell;
     }
-    auto cell = std::static_pointer_cast<GoodsCollectionViewCell>(collection.dequeueReusableCell(kGoodsCell));
+    auto cell = std::static_pointer_cast<GoodsCollectionViewCell>(collection.dequeueReusableCell(kFocusGoodsCell));
     cell->goodsCellView()->configWithGoodsModel(model);
     return cell;
 }

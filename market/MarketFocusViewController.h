@@ -7,13 +7,13 @@
 #include "market/InterfaceFileScreen.h"
 #include "market/MarketFocusViewModel.h"
 #include "market/RefreshTimer.h"
+#include "services/StandardUserDefaultsManager.h"
 #include "ui/BaseScreens.h"
 
 namespace zt {
 
 inline constexpr const char* kRefreshMarketNotification = "refreshMarket";
 inline constexpr const char* kRefreshEndMarketNotification = "refreshEndMarket";
-inline constexpr const char* kRefreshTimeIntervalChangedNotification = "refreshTimeIntervalChanged";
 
 class MarketFocusViewController : public InterfaceFileScreen<MarketFocusViewController, BaseCollectionViewController>,
                                   public CollectionViewDataSource,

@@ -14,6 +14,9 @@
 
 namespace zt {
 
+// Posted when a stored refresh setting changes the interval in effect for the current network.
+inline constexpr const char* kRefreshTimeIntervalChangedNotification = "refreshTimeIntervalChanged";
+
 class Preferences;
 class UserAccountManager;
 

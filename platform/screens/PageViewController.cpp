@@ -1,6 +1,7 @@
 #include "screens/PageViewController.h"
 
 #include "foundation/DispatchTimer.h"
+#include "views/AnimationFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 namespace zt {
 
 namespace {
-constexpr Duration kFrame = std::chrono::microseconds(16667);
-double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 int indexOfSide(int side) { return side < 0 ? 0 : 1; }
 }  // namespace
 
@@ -145,13 +144,13 @@ void PageViewController::slideTo(int side, bool fromSwipe, std::function<void(bo
         incoming->beginAppearanceTransition(true, true);
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
-    timer_ = DispatchTimer::scheduleOnMain(kFrame, true, [weak] {
+    timer_ = DispatchTimer::scheduleOnMain(kAnimationFrame, true, [weak] {
         if (auto self = std::static_pointer_cast<PageViewController>(weak.lock())) self->tick();
     });
 }
 
 void PageViewController::tick() {
-    double t = std::min(1.0, seconds(Clock::now() - move_.start) / seconds(kPageDuration));
+    double t = std::min(1.0, inSeconds(Clock::now() - move_.start) / inSeconds(kPageDuration));
     double e = 1 - (1 - t) * (1 - t);
     offset_ = move_.from + (move_.to - move_.from) * e;
     placePages(offset_);

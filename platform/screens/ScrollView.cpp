@@ -1,6 +1,7 @@
 #include "screens/ScrollView.h"
 
 #include "foundation/DispatchTimer.h"
+#include "views/AnimationFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,7 @@
 namespace zt {
 
 namespace {
-constexpr Duration kFrame = std::chrono::microseconds(16667);
 constexpr double kStopSpeed = 10;  // points per second
-double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 }  // namespace
 
 class ScrollView::PanGate : public GestureRecognizerDelegate {
@@ -201,7 +200,7 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
 void ScrollView::startMotion() {
     lastTick_ = Clock::now();
     if (timer_) return;
-    timer_ = DispatchTimer::scheduleOnMain(kFrame, true, [this] { tick(); });
+    timer_ = DispatchTimer::scheduleOnMain(kAnimationFrame, true, [this] { tick(); });
 }
 
 void ScrollView::stopMotion() {
@@ -216,7 +215,7 @@ void ScrollView::stopMotion() {
 void ScrollView::tick() {
     TimePoint now = Clock::now();
     if (animating_) {
-        double t = std::min(1.0, seconds(now - animStart_) / seconds(animDuration_));
+        double t = std::min(1.0, inSeconds(now - animStart_) / inSeconds(animDuration_));
         double e = t;
         switch (animCurve_) {
         case View::Curve::Linear: break;
@@ -235,7 +234,7 @@ void ScrollView::tick() {
         }
         return;
     }
-    double dt = seconds(now - lastTick_) * 1000;  // milliseconds
+    double dt = inSeconds(now - lastTick_) * 1000;  // milliseconds
     lastTick_ = now;
     double keep = std::pow(decelerationRate_, dt);
     Point o = contentOffset();

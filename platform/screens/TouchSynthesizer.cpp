@@ -5,8 +5,9 @@
 #include "screens/PageViewController.h"
 #include "screens/ScreenHostCommands.h"
 #include "screens/ScrollView.h"
-#include "views/HostCommands.h"
+#include "views/AnimationFrame.h"
 #include "views/Animator.h"
+#include "views/HostCommands.h"
 #include "views/TextInput.h"
 #include "views/Window.h"
 
@@ -18,7 +19,6 @@ namespace zt {
 
 namespace {
 
-constexpr Duration kFrame = std::chrono::microseconds(16667);
 constexpr double kTapSeconds = 0.06;
 constexpr double kRestSeconds = 0.1;
 constexpr double kFlickSeconds = 0.08;
@@ -71,7 +71,7 @@ void TouchSynthesizer::up(int id, Point p) { window_.sendTouch(TouchPhase::Ended
 void TouchSynthesizer::stroke(int id, Point from, Point to, double seconds, bool eased) {
     const int frames = std::max(2, static_cast<int>(std::lround(seconds / kFrameSeconds)));
     for (int i = 1; i <= frames; ++i) {
-        pass(kFrame);
+        pass(kAnimationFrame);
         double t = static_cast<double>(i) / frames;
         double e = eased ? t * t * (3 - 2 * t) : t;
         move(id, from + (to - from) * e);
@@ -120,7 +120,7 @@ void TouchSynthesizer::pinch(Point centre, double fromSpan, double toSpan) {
     window_.sendTouches(TouchPhase::Began, {{2, at(fromSpan, 1)}});
     const int frames = 18;
     for (int i = 1; i <= frames; ++i) {
-        pass(kFrame);
+        pass(kAnimationFrame);
         double span = fromSpan + (toSpan - fromSpan) * i / frames;
         window_.sendTouches(TouchPhase::Moved, {{1, at(span, -1)}, {2, at(span, 1)}});
     }
@@ -164,7 +164,7 @@ void TouchSynthesizer::settle() {
     double elapsed = 0;
     int stillFrames = 0;
     while (elapsed < kAtMost) {
-        pass(kFrame);
+        pass(kAnimationFrame);
         elapsed += kFrameSeconds;
         window_.layoutIfNeeded();
         bool still = !isMoving(window_);

@@ -2,6 +2,7 @@
 
 #include "foundation/DispatchQueue.h"
 #include "foundation/DispatchTimer.h"
+#include "views/AnimationFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 namespace zt {
 
 namespace {
-constexpr Duration kFrameInterval = std::chrono::microseconds(16667);
 
 double eased(View::Curve curve, double t) {
     switch (curve) {
@@ -147,12 +147,12 @@ void Animator::ensureTimer(bool restart) {
     TimePoint now = Clock::now();
     // A live timer ticks every frame. One that has fallen behind, or that ran on another clock
     // (a test clock that went away drops its timers), is replaced; a spare tick does no harm.
-    bool stalled = now < lastTick_ || now - lastTick_ > 2 * kFrameInterval || timerVirtual_ != Clock::isVirtual();
+    bool stalled = now < lastTick_ || now - lastTick_ > 2 * kAnimationFrame || timerVirtual_ != Clock::isVirtual();
     if (timer_ && timer_->isValid() && !stalled && !restart) return;
     if (timer_) timer_->invalidate();
     lastTick_ = now;
     timerVirtual_ = Clock::isVirtual();
-    timer_ = DispatchTimer::scheduleOnMain(kFrameInterval, true, [this] { tick(); });
+    timer_ = DispatchTimer::scheduleOnMain(kAnimationFrame, true, [this] { tick(); });
 }
 
 void Animator::tick() {

@@ -2,13 +2,13 @@
 
 #include "foundation/DispatchTimer.h"
 #include "graphics/GraphicsContext.h"
+#include "views/AnimationFrame.h"
 
 #include <algorithm>
 
 namespace zt {
 
 namespace {
-constexpr Duration kSlideStep = std::chrono::microseconds(16667);
 constexpr double kSlidePerStep = 1.0 / 12;  // about 0.2 s end to end
 }  // namespace
 
@@ -30,7 +30,7 @@ void Switch::setOn(bool on, bool animated) {
         return;
     }
     std::weak_ptr<View> weak = weak_from_this();
-    slide_ = DispatchTimer::scheduleOnMain(kSlideStep, true, [weak, target] {
+    slide_ = DispatchTimer::scheduleOnMain(kAnimationFrame, true, [weak, target] {
         auto self = std::static_pointer_cast<Switch>(weak.lock());
         if (!self) return;  // the destructor has stopped the timer
         double step = target > self->position_ ? kSlidePerStep : -kSlidePerStep;

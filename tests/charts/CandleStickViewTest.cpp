@@ -11,6 +11,7 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "../ui/ScreenProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,6 @@ using test::candle;
 using test::candles;
 using test::gameBar;
 using test::indicatorLine;
-
-class ScopedProfile {
-public:
-    explicit ScopedProfile(const DeviceProfile& p) : saved_(DeviceProfile::current()) { DeviceProfile::setCurrent(p); }
-    ~ScopedProfile() { DeviceProfile::setCurrent(saved_); }
-
-private:
-    DeviceProfile saved_;
-};
 
 class CandleStickView : public testing::Test {
 protected:
@@ -95,7 +87,7 @@ TEST_F(CandleStickView, BandsFollowTypeAndScreenClass) {
         EXPECT_EQ(b.downPadingHeight, c.want.downPadingHeight);
         EXPECT_EQ(b.downHeight, c.want.downHeight) << c.type;
     }
-    ScopedProfile medium(DeviceProfile::medium());
+    test::ScopedDeviceProfile medium(DeviceProfile::medium());
     auto v = chart(2, {667, 395});
     EXPECT_EQ(v->kLineWidth(), 3);
     EXPECT_EQ(v->layout().bottomWidth, 667);
@@ -477,7 +469,7 @@ TEST_F(CandleStickView, InPagePressShowsNoValueLabels) {
 
 TEST_F(CandleStickView, BuySellIconsAndTheirSwitch) {
     for (auto profile : {DeviceProfile::base(), DeviceProfile::large()}) {
-        ScopedProfile scope(profile);
+        test::ScopedDeviceProfile scope(profile);
         Preferences::standard().removeAll();
         auto v = chart(2, {568, 320});
         auto m = model({candle(20150528, 10000, 10500, 9800, 10200, 10000), candle(20150527, 9000, 12000, 9000, 9000, 9000)});

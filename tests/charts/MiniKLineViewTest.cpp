@@ -2,6 +2,7 @@
 #include "charts/MiniKLineView.h"
 #include "ui/ColorCustom.h"
 #include "views/Label.h"
+#include "../ui/ScreenProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 
 namespace zt {
 namespace {
-
-class ScopedProfile {
-public:
-    explicit ScopedProfile(const DeviceProfile& p) : saved_(DeviceProfile::current()) { DeviceProfile::setCurrent(p); }
-    ~ScopedProfile() { DeviceProfile::setCurrent(saved_); }
-
-private:
-    DeviceProfile saved_;
-};
 
 MinuteLine_ReplyMinuteData minute(uint32_t time, uint32_t price, uint32_t ave, uint64_t volume) {
     return MinuteLine_ReplyMinuteData::builder().setTime(time).setPrice(price).setAve(ave).setVolume(volume)
@@ -88,7 +80,7 @@ TEST(MiniChart, MappingAndAxis) {
     EXPECT_EQ(many->panes().series[1].points.size(), kMaxMinuteRows);
     EXPECT_LE(many->panes().series[1].points.back().x, many->layout().bottomWidth);
 
-    ScopedProfile medium(DeviceProfile::medium());
+    test::ScopedDeviceProfile medium(DeviceProfile::medium());
     EXPECT_EQ(chart(2, {640, 320})->layout().bottomWidth, 518);
     EXPECT_EQ(chart(2, {640, 320}, true)->layout().bottomWidth, 640);
 }
@@ -387,7 +379,7 @@ TEST(MiniChart, ThePressedMinutesTimeTagStaysInsideTheChart) {
         const char* time;
     } ends[] = {{0, "9:30"}, {120, "11:30"}, {240, "15:00"}};
     for (const DeviceProfile& profile : {DeviceProfile::base(), DeviceProfile::medium(), DeviceProfile::large()}) {
-        ScopedProfile scoped(profile);
+        test::ScopedDeviceProfile scoped(profile);
         for (const auto& layout : layouts) {
             const Size screen{profile.pixelWidth / profile.scale, profile.pixelHeight / profile.scale};
             auto v = chart(layout.type, layout.type == 2 ? Size{screen.height, 240} : Size{screen.width, 161}, layout.index);
@@ -440,7 +432,7 @@ TEST(MiniChart, PressShowsAnEmptyValueBarOutsideTheLandscapeLayout) {
 }
 
 TEST(MiniChart, BidAskPanel) {
-    ScopedProfile medium(DeviceProfile::medium());
+    test::ScopedDeviceProfile medium(DeviceProfile::medium());
     auto v = chart(2, {640, 300});
     auto points = minutes(3);
     points.push_back(minute(93500, 10456, 10400, 10));

@@ -14,7 +14,7 @@
 namespace zt {
 namespace {
 
-constexpr int64_t kNoon = 20260302120000;
+constexpr int64_t kResultsNoon = 20260302120000;
 constexpr uint32_t kFirstDay = 20250101;
 
 // One round: the closes the presses reveal (thousandths) after bars at `before`, the presses from
@@ -73,7 +73,7 @@ TEST(OrvantisResults, TheServersReplayGivesTheEarningTheRoundShowsAtEveryCapital
 
             for (size_t i = 0; i < c.presses.size(); ++i) {
                 const char press = c.presses[i];
-                const auto done = press == 'B' || press == 'H' ? round.pressBuyOrHold(true, kNoon) : round.pressWatchOrSell(true);
+                const auto done = press == 'B' || press == 'H' ? round.pressBuyOrHold(true, kResultsNoon) : round.pressWatchOrSell(true);
                 ASSERT_EQ(done.roundOver, i + 1 == c.presses.size());
                 const Value commit = round.commitInfo(done.commitFlag);
                 const auto replay = server::replayOrvantis(serverBars(bars), commit["op"].get<std::string>(), start);
