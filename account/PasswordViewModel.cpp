@@ -45,7 +45,8 @@ std::shared_ptr<PasswordActs> passwordActsOf(const UserModelPtr& account) {
     static std::shared_ptr<PasswordActs> acts;
     if (!acts || owner.lock() != account) {
         owner = account;
-        acts = std::make_shared<PasswordActs>(1);
+        // Every change writes the one entry, the account's password.
+        acts = std::make_shared<PasswordActs>(PasswordActs::kMostOpen, [](const std::string&) { return std::vector<std::string>{"password"}; });
         std::vector<PasswordActs::Open> kept;
         for (const auto& act : account->passwordActs()) kept.push_back({act.what, act.identity});
         acts->restore(kept);
@@ -84,19 +85,29 @@ Signal<std::string> PasswordViewModel::alterPassword(const std::string& newPassw
     auto changes = passwordActsOf(account);
     const std::string act = changes->actFor(typed);
     keepWithAccount(account, *changes);
+    auto answered = std::make_shared<bool>(false);
     return sendJsonHttpRequest(kServiceAlterPassword, parameters, std::nullopt, act)
         .deliverOnMain()
-        .flattenMap([account, changes, typed](const MessageCommon& reply) {
+        .flattenMap([account, changes, typed, answered](const MessageCommon& reply) {
             auto result = JSONParser::parseAlterPassword(reply.msgData());
             // A reply without a result code is no success, nor an answer of the service.
             if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
                 return Signal<std::string>::error(errorWithCode(-3000, localizedString("未知错误")));
             }
-            changes->answered(typed);
+            *answered = true;
+            const bool changed = integerValue((*result)["retCode"]) == 0;
+            if (changed) changes->done(typed);
+            else changes->refused(typed);
             keepWithAccount(account, *changes);
-            if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just(localizedString("密码修改成功"));
+            if (changed) return Signal<std::string>::just(localizedString("密码修改成功"));
             const Value message = result->value("retMsg", Value());
             return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : localizedString("未知错误")));
+        })
+        .doEnded([account, changes, typed, answered] {
+            // No answer the service gave: the change may have been made.
+            if (*answered) return;
+            changes->lost(typed);
+            keepWithAccount(account, *changes);
         });
 }
 

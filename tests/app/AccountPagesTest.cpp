@@ -812,6 +812,49 @@ TEST_F(AccountPagesTest, ALostPasswordChangeIsTheSameActOnAReopenedFormWhileTheL
     for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
 }
 
+// A password change lost after the server made it, then a different change, then the first again,
+// all from 修改密码. A different change the server refused changed nothing: the first tried again is
+// the same act, answered as the change it made ("密码修改成功", not "原密码错误"). A different change
+// whose answer was lost may have been made: the first tried again is a change of its own.
+TEST_F(AccountPagesTest, AChangeTriedAgainAfterADifferentOneIsTheSameActOnlyIfThatOneWasRefused) {
+    ASSERT_TRUE(logInMember("abc123"));
+    struct Change {
+        const char* oldPassword;
+        const char* newPassword;
+    };
+    const struct Case {
+        const char* what;
+        Change first;
+        Change between;
+        bool betweenLost;            // else answered (refused: the first took the old password)
+        const char* betweenAnswer;
+        const char* firstAgainAnswer;
+        bool sameAct;
+        const char* password;        // the one that logs in after
+    } cases[] = {
+        {"a refused change between", {"abc123", "pw5678"}, {"abc123", "pw9999"}, false, "原密码错误", "密码修改成功", true, "pw5678"},
+        {"a lost change between", {"pw5678", "xyz789"}, {"xyz789", "pw9999"}, true, "服务器没有返回数据", "原密码错误", false, "pw9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = actsOfPasswordChanges().size();
+        server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
+        EXPECT_EQ(changePasswordFromSettings(c.first.oldPassword, c.first.newPassword), "服务器没有返回数据");
+        if (!c.betweenLost) server_->faults().clearAll();
+        EXPECT_EQ(changePasswordFromSettings(c.between.oldPassword, c.between.newPassword), c.betweenAnswer);
+        server_->faults().clearAll();
+        EXPECT_EQ(changePasswordFromSettings(c.first.oldPassword, c.first.newPassword), c.firstAgainAnswer);
+        const auto acts = actsOfPasswordChanges();
+        ASSERT_EQ(acts.size(), before + 3);
+        EXPECT_NE(acts[before + 1], acts[before]) << "the change between is an act of its own";
+        EXPECT_EQ(acts[before + 2] == acts[before], c.sameAct);
+        for (const char* password : {c.first.oldPassword, c.first.newPassword, c.between.newPassword})
+            EXPECT_EQ(!loginRefusal("13800138000", password), std::string(password) == c.password) << password;
+        // The next case's form is of a login with the password the server holds.
+        ASSERT_TRUE(logInMember(c.password));
+    }
+}
+
 // The password change made from 修改密码, its answer lost after the server made it; the application
 // is closed and started again, the stored login renewed at launch: the same two passwords typed into
 // the form are the same act, answered as the change it made, never "原密码错误". Only the new password
