@@ -48,7 +48,8 @@ struct PositionBlocks {
 
 // Takes the input bar's text on sending. False: not taken now (one send is still on its way), and
 // the bar keeps the text. Told when the user changes the text in the bar (typing, a face, the
-// delete key), as a draft put back after a failed send then becomes a new one.
+// delete key; not a keystroke the bar strips, which leaves it as it was), as a draft put back
+// after a failed send then becomes a new one.
 class tapSendButton {
 public:
     virtual ~tapSendButton() = default;
