@@ -2,7 +2,6 @@
 
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
-#include "foundation/Base64.h"
 #include "foundation/Clock.h"
 #include "foundation/NumberValue.h"
 #include "foundation/PercentEncoding.h"
@@ -13,28 +12,71 @@
 #include "foundation/StringTable.h"
 
 #include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace zt {
 
 namespace {
 
-// A change as typed, known by a digest of its two passwords: the stored account keeps it with its
-// act, and never the passwords themselves.
+// A change as typed, known by a salted slow hash of its two passwords, as the server keeps
+// passwords: "pbkdf2-sha256$<rounds>$<salt>$<hash>". The stored account keeps it with its act, and
+// it finds neither password faster than the server's own store does. The open changes of a login
+// share one salt, so that the same change typed again has the same hash.
 using PasswordActs = WriteActs<std::string>;
 
-std::string typedChange(const std::string& newPassword, const std::string& oldPassword) {
+constexpr int kRounds = 100000;
+constexpr const char* kScheme = "pbkdf2-sha256";
+
+std::string hexOf(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 0xF]);
+    }
+    return text;
+}
+
+// The salt of a kept change, when it is of this form.
+std::optional<std::string> saltOf(const std::string& kept) {
+    const std::string prefix = std::string(kScheme) + "$" + std::to_string(kRounds) + "$";
+    if (kept.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const auto end = kept.find('$', prefix.size());
+    if (end == std::string::npos) return std::nullopt;
+    return kept.substr(prefix.size(), end - prefix.size());
+}
+
+std::string newSalt() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    return hexOf(bytes, sizeof bytes);
+}
+
+// Empty when hashing is not possible (the change then goes as an act of its own).
+std::string typedChange(const std::string& newPassword, const std::string& oldPassword, const std::string& salt) {
+    if (salt.empty()) return {};
     std::string typed = newPassword;
     typed.push_back('\0');
     typed += oldPassword;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(typed.data()), typed.size(), digest);
+    unsigned char hash[32];
+    const int made = PKCS5_PBKDF2_HMAC(typed.data(), static_cast<int>(typed.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                                       static_cast<int>(salt.size()), kRounds, EVP_sha256(), sizeof hash, hash);
     OPENSSL_cleanse(typed.data(), typed.size());
-    return base64Encode(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+    if (made != 1) return {};
+    return std::string(kScheme) + "$" + std::to_string(kRounds) + "$" + salt + "$" + hexOf(hash, sizeof hash);
+}
+
+// The salt the login's open changes share, or a new one when none is open.
+std::string saltFor(const PasswordActs& acts) {
+    for (const auto& act : acts.open())
+        if (auto salt = saltOf(act.what)) return *salt;
+    return newSalt();
 }
 
 // The password form's acts, which live with the login that made them: taken up from the account
@@ -45,9 +87,12 @@ std::shared_ptr<PasswordActs> passwordActsOf(const UserModelPtr& account) {
     static std::shared_ptr<PasswordActs> acts;
     if (!acts || owner.lock() != account) {
         owner = account;
-        acts = std::make_shared<PasswordActs>(1);
+        // Every change writes the one entry, the account's password.
+        acts = std::make_shared<PasswordActs>(PasswordActs::kMostOpen, [](const std::string&) { return std::vector<std::string>{"password"}; });
         std::vector<PasswordActs::Open> kept;
-        for (const auto& act : account->passwordActs()) kept.push_back({act.what, act.identity});
+        // A change kept in another form cannot be known again.
+        for (const auto& act : account->passwordActs())
+            if (saltOf(act.what)) kept.push_back({act.what, act.identity});
         acts->restore(kept);
     }
     return acts;
@@ -80,23 +125,33 @@ std::string SignUpViewModel::signUpRequest() const { return pageRequest("/zentar
 Signal<std::string> PasswordViewModel::alterPassword(const std::string& newPassword, const std::string& oldPassword) {
     const auto account = UserAccountManager::sharedUserAccountManager().account();
     Value parameters{{"uid", std::to_string(account->accountId())}, {"passwdnew", newPassword}, {"passwdold", oldPassword}};
-    const std::string typed = typedChange(newPassword, oldPassword);
     auto changes = passwordActsOf(account);
-    const std::string act = changes->actFor(typed);
+    const std::string typed = typedChange(newPassword, oldPassword, saltFor(*changes));
+    const std::string act = typed.empty() ? makeActIdentity() : changes->actFor(typed);
     keepWithAccount(account, *changes);
+    auto answered = std::make_shared<bool>(false);
     return sendJsonHttpRequest(kServiceAlterPassword, parameters, std::nullopt, act)
         .deliverOnMain()
-        .flattenMap([account, changes, typed](const MessageCommon& reply) {
+        .flattenMap([account, changes, typed, answered](const MessageCommon& reply) {
             auto result = JSONParser::parseAlterPassword(reply.msgData());
             // A reply without a result code is no success, nor an answer of the service.
             if (!result || !result->contains("retCode") || (*result)["retCode"].is_null()) {
                 return Signal<std::string>::error(errorWithCode(-3000, localizedString("未知错误")));
             }
-            changes->answered(typed);
+            *answered = true;
+            const bool changed = integerValue((*result)["retCode"]) == 0;
+            if (changed) changes->done(typed);
+            else changes->refused(typed);
             keepWithAccount(account, *changes);
-            if (integerValue((*result)["retCode"]) == 0) return Signal<std::string>::just(localizedString("密码修改成功"));
+            if (changed) return Signal<std::string>::just(localizedString("密码修改成功"));
             const Value message = result->value("retMsg", Value());
             return Signal<std::string>::error(errorWithCode(-3000, message.is_string() ? message.get<std::string>() : localizedString("未知错误")));
+        })
+        .doEnded([account, changes, typed, answered] {
+            // No answer the service gave: the change may have been made.
+            if (*answered) return;
+            changes->lost(typed);
+            keepWithAccount(account, *changes);
         });
 }
 

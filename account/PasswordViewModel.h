@@ -19,8 +19,9 @@ public:
     // The form's change is one act until it is answered (WriteActs.h), for as long as the login
     // that made it lasts (the stored account keeps it across restarts and renewals), from whichever
     // screen the form is sent: tapped again as it was typed, also on the form opened anew, it is
-    // sent as the same act (its answer lost, the server answers it as the change it made). A login
-    // or logout ends it.
+    // sent as the same act (its answer lost, the server answers it as the change it made). Another
+    // change that may have been made (done, or its answer lost) ends it, one the server refused
+    // does not; a login or logout ends it.
     Signal<std::string> alterPassword(const std::string& newPassword, const std::string& oldPassword);
 };
 

@@ -38,8 +38,8 @@ std::string opened(const Value& record, const char* key) {
     return openToken(*bytes).value_or(std::string());
 }
 
-// The password form's open acts as the record keeps them: [[digest, act], ...] sealed like a
-// secret, since an act stands for the change it made; empty when there are none.
+// The password form's open acts as the record keeps them: [[the change's salted hash, act], ...]
+// sealed like a secret, since an act stands for the change it made; empty when there are none.
 std::string sealedActs(const std::vector<UserModel::KeptAct>& acts) {
     if (acts.empty()) return {};
     Value list = Value::array();

@@ -5,7 +5,6 @@
 #include "community/CorvessaCommentCells.h"
 #include "community/CorvessaCommentViewController.h"
 #include "community/CorvessaViewController.h"
-#include "foundation/NumberValue.h"
 #include "foundation/StringTable.h"
 #include "screens/InterfaceFiles.h"
 #include "services/TextFormat.h"
@@ -31,9 +30,6 @@ std::string text(const Value& result, const char* key) {
     const Value value = result.value(key, Value(""));
     return value.is_string() ? value.get<std::string>() : value.is_null() ? std::string() : value.dump();
 }
-
-// Whether the service took a send or a deletion.
-bool accepted(const Value& result) { return integerValue(result.value("RetCode", Value())) == 1; }
 
 }  // namespace
 
@@ -133,8 +129,8 @@ void CorvessaCombineDetailComments::observeCommands() {
     // the count asked for.
     subscriptions_.push_back(viewModel.loadSendCommentCommand().values().subscribe(on([](Screen& screen, Self& self, const Value& result) {
         alertMessageOnWindow(text(result, "RetMsg"));
-        if (!accepted(result)) screen.keyboardView->restoreText(screen.detailViewModel()->sendString());
-        self.reloadFromStart(screen.detailViewModel()->commentArray().size() + (accepted(result) ? 1 : 0));
+        if (!commentWriteAccepted(result)) screen.keyboardView->restoreText(screen.detailViewModel()->sendString());
+        self.reloadFromStart(screen.detailViewModel()->commentArray().size() + (commentWriteAccepted(result) ? 1 : 0));
     })));
     // A comment whose answer never came may or may not have been taken: the user is told it failed
     // and keeps the text to send again (the service answers a repeat as it answered the first).
@@ -147,7 +143,7 @@ void CorvessaCombineDetailComments::observeCommands() {
     subscriptions_.push_back(viewModel.loadDeleteCommentCommand().values().subscribe(on([](Screen& screen, Self& self, const Value& result) {
         alertMessageOnWindow(text(result, "RetMsg"));
         const std::size_t held = screen.detailViewModel()->commentArray().size();
-        if (accepted(result)) self.reloadFromStart(held > 0 ? held - 1 : 0);
+        if (commentWriteAccepted(result)) self.reloadFromStart(held > 0 ? held - 1 : 0);
     })));
 }
 

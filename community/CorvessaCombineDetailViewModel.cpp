@@ -268,6 +268,8 @@ Signal<Value> CorvessaCombineDetailViewModel::requestDeleteComment() {
         deletions_, commentIdx_);
 }
 
+bool commentWriteAccepted(const Value& result) { return integerValue(result.value("RetCode", Value())) == 1; }
+
 // An answer the parser cannot read, or one without "retcode", is an unknown error rather than a
 // result without a code.
 Signal<Value> commentWriteResult(Signal<MessageCommon> reply) {

@@ -27,15 +27,15 @@ namespace zt {
 
 // The comment screens' writes are the member's acts (WriteActs.h), each the same for every try until
 // the service answers it or the user moves on: a draft sent, under its text and addressee (none:
-// the comment or the portfolio itself), the bar's one draft, which the user may send again while
-// it is there and ends by editing it or sending another; and a deletion, under the id of the
-// comment or reply. A thread read again does not end them: a comment it lists may be another
-// saying the same, so only the answer tells this act's outcome.
+// the comment or the portfolio itself), the bar's draft, which the user may send again while it
+// is there and ends by changing its text or by another draft sent that may have been taken; and a
+// deletion, under the id of the comment or reply. A thread read again does not end them: a comment
+// it lists may be another saying the same, so only the answer tells this act's outcome.
 using CommentDraft = std::pair<std::string, std::optional<std::int64_t>>;
 inline constexpr const char* kCommentDraftEntry = "draft";
 class CommentDraftActs : public WriteActs<CommentDraft> {
 public:
-    CommentDraftActs() : WriteActs(1, [](const CommentDraft&) { return std::vector<std::string>{kCommentDraftEntry}; }) {}
+    CommentDraftActs() : WriteActs(kMostOpen, [](const CommentDraft&) { return std::vector<std::string>{kCommentDraftEntry}; }) {}
 };
 using DeletionActs = WriteActs<std::int64_t>;
 
@@ -48,7 +48,8 @@ struct PositionBlocks {
 
 // Takes the input bar's text on sending. False: not taken now (one send is still on its way), and
 // the bar keeps the text. Told when the user changes the text in the bar (typing, a face, the
-// delete key), as a draft put back after a failed send then becomes a new one.
+// delete key; not a keystroke the bar strips, which leaves it as it was), as a draft put back
+// after a failed send then becomes a new one.
 class tapSendButton {
 public:
     virtual ~tapSendButton() = default;
@@ -171,10 +172,23 @@ using CorvessaCombineDetailViewModelPtr = std::shared_ptr<CorvessaCombineDetailV
 // parser cannot read, or one without "retcode", ends with -1000 "未知错误".
 Signal<Value> commentWriteResult(Signal<MessageCommon> reply);
 
-// commentWriteResult of a write whose act `acts` keeps under `key`: an answer of the service settles it.
+// Whether the relay's answer says the write was made ("RetCode" 1).
+bool commentWriteAccepted(const Value& result);
+
+// commentWriteResult of a write whose act `acts` keeps under `key`, told its outcome: the service's
+// answer (accepted, or refused), or none (lost or unreadable: it may have been made).
 template <class Key>
 Signal<Value> commentWriteResult(Signal<MessageCommon> reply, std::type_identity_t<std::shared_ptr<WriteActs<Key>>> acts, Key key) {
-    return commentWriteResult(std::move(reply)).doNext([acts = std::move(acts), key](const Value&) { acts->answered(key); });
+    auto answered = std::make_shared<bool>(false);
+    return commentWriteResult(std::move(reply))
+        .doNext([acts, key, answered](const Value& result) {
+            *answered = true;
+            if (commentWriteAccepted(result)) acts->done(key);
+            else acts->refused(key);
+        })
+        .doEnded([acts, key, answered] {
+            if (!*answered) acts->lost(key);
+        });
 }
 
 // The portfolio colour: red from a total return of 1 (hundredths of a percent) up, else green.

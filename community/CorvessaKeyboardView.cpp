@@ -271,6 +271,10 @@ void CorvessaKeyboardView::deleteText() {
 }
 
 void CorvessaKeyboardView::draftEdited() {
+    // A keystroke whose character the bar strips, or a delete key at the start, leaves the draft
+    // as it was: it is still the one sent before.
+    if (textView_->text() == draftText_) return;
+    draftText_ = textView_->text();
     if (auto delegate = delegate_.lock()) delegate->draftEdited();
 }
 
@@ -345,6 +349,7 @@ void CorvessaKeyboardView::tapSendBtn() {
     const std::string text = textView_->text();
     if (auto delegate = delegate_.lock(); delegate && !delegate->sendCommentContent(text)) return;
     textView_->setText("");
+    draftText_.clear();
     textView_->resignFirstResponder();
     showPlaceholder(true);
     sendBtn_->setEnabled(false);
@@ -358,6 +363,7 @@ void CorvessaKeyboardView::restoreText(const std::string& text) {
     if (text.empty() || typed == text) return;
     const std::string draft = typed.empty() ? text : text + "\n" + typed;
     textView_->setText(draft);
+    draftText_ = draft;
     textView_->setSelectedRange({draft.size(), 0});
     bool empty = trimmedText(draft).empty();
     sendBtn_->setEnabled(!empty);

@@ -79,7 +79,7 @@ public:
 
 private:
     void setupView();
-    // Tells the delegate the user changed the text.
+    // Tells the delegate when the user's edit changed the text.
     void draftEdited();
     void setupCollectionView();
     void showPlaceholder(bool show);
@@ -93,6 +93,8 @@ private:
     std::shared_ptr<Label> addresseeLabel_;
     std::shared_ptr<Button> faceBtn_, sendBtn_;
     std::weak_ptr<tapSendButton> delegate_;
+    // The text as the delegate knows it: the draft sent or put back, or as last edited.
+    std::string draftText_;
     std::shared_ptr<CollectionView> faceCollectionView_;
     std::vector<std::string> emojiKey_;
 };

@@ -113,7 +113,7 @@ Signal<Unit> EquipOrvantisViewModel::requestCommitData() {
         kOrvantisCommitDictionary_ = JSONParser::parseOrvantisCommit(reply.msgData());
         if (final && round == round_) {
             unansweredFinal_.reset();
-            roundActs_.answered(round);
+            roundActs_.done(round);
         }
     });
 }

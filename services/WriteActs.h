@@ -7,13 +7,15 @@
 // when its outcome is known or the user has moved on:
 // - its answer;
 // - a read that went out after its last try (it shows what the act changed);
-// - a try of a different change of the same entry (a category's order, a stock's membership, a
-//   holding, the draft of a comment bar): going back to a value after that is done again;
+// - a different change of the same entry (a category's order, a stock's membership, a holding,
+//   the account's password, the draft of a comment bar) that may have been made: done, or its
+//   answer lost; going back to a value after that is done again. One the server refused changed
+//   nothing and ends none, so the first change tried again is still answered as the first;
 // - the draft it carries edited by the user (a draft cleared and typed anew is a new act).
 // Each keeper holds its WriteActs where the user may try again (the watchlist store while the
 // account's book is on the phone, the stored account for the password form, the game screen for
-// its round, a comment bar for its draft), says what an act's entries are, and tells it of answers,
-// reads and edits.
+// its round, a comment bar for its draft), says what an act's entries are, and tells it of each
+// try's outcome (done, refused, lost), of reads and of edits.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,8 +34,8 @@ std::string makeActIdentity();
 // The acts whose outcome is not known yet, each under what it does (a deletion under its comment, a
 // draft under its text and addressee, a watchlist change under its service and parameters): a try
 // of the same thing again gives the act of the first try until the act ends, and a new act after.
-// At most `most` are kept (a comment bar holds one draft), the oldest going first. Safe from any
-// thread: answers arrive on the reply queue.
+// At most `most` are kept, the oldest going first. Safe from any thread: answers arrive on the
+// reply queue.
 template <class What>
 class WriteActs {
 public:
@@ -47,18 +49,16 @@ public:
         std::string identity;
     };
 
-    explicit WriteActs(std::size_t most = 32, EntriesOf entriesOf = {})
+    static constexpr std::size_t kMostOpen = 32;
+
+    explicit WriteActs(std::size_t most = kMostOpen, EntriesOf entriesOf = {})
         : most_(std::max<std::size_t>(most, 1)), entriesOf_(std::move(entriesOf)) {}
 
     // The act a try of `what` goes as: the one still open for it, or a new one. The open acts of
-    // other changes of its entries end first.
+    // other changes of its entries stay until its outcome tells whether it was made.
     std::string actFor(const What& what) {
         std::lock_guard lock(mutex_);
         const Mark now = ++tries_;
-        if (entriesOf_) {
-            const auto entries = entriesOf_(what);
-            std::erase_if(acts_, [&](const Act& act) { return !(act.what == what) && sharesEntry(act.entries, entries); });
-        }
         auto found = std::find_if(acts_.begin(), acts_.end(), [&](const Act& act) { return act.what == what; });
         if (found != acts_.end()) {
             found->lastTry = now;
@@ -73,10 +73,22 @@ public:
         std::lock_guard lock(mutex_);
         return tries_;
     }
-    // Its answer came: the act has ended, whatever the answer said.
-    void answered(const What& what) {
+    // The server made it: its act ends, and so do the open acts of other changes of its entries.
+    void done(const What& what) {
+        std::lock_guard lock(mutex_);
+        endOthersOf(what);
+        std::erase_if(acts_, [&](const Act& act) { return act.what == what; });
+    }
+    // The server refused it and changed nothing: its act ends, and no other.
+    void refused(const What& what) {
         std::lock_guard lock(mutex_);
         std::erase_if(acts_, [&](const Act& act) { return act.what == what; });
+    }
+    // Its answer was lost or could not be read: it may have been made, so the open acts of other
+    // changes of its entries end; its own stays, to be tried again.
+    void lost(const What& what) {
+        std::lock_guard lock(mutex_);
+        endOthersOf(what);
     }
     // A read made at `mark` was answered: every act not tried since has its outcome known, or those
     // of them for which `tells` holds (what the read showed).
@@ -119,6 +131,11 @@ private:
         Mark lastTry;
         std::vector<std::string> entries;
     };
+    void endOthersOf(const What& what) {
+        if (!entriesOf_) return;
+        const auto entries = entriesOf_(what);
+        std::erase_if(acts_, [&](const Act& act) { return !(act.what == what) && sharesEntry(act.entries, entries); });
+    }
     static bool sharesEntry(const std::vector<std::string>& a, const std::vector<std::string>& b) {
         return std::any_of(a.begin(), a.end(), [&](const std::string& entry) { return std::find(b.begin(), b.end(), entry) != b.end(); });
     }

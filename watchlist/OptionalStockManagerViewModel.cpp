@@ -310,7 +310,8 @@ Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t se
             const bool current = self && generation == self->accountGeneration_;
             if (current && result) {
                 *answeredHere = true;
-                self->changes_.answered(change);
+                if (result->result != 0) self->changes_.refused(change);
+                else self->changes_.done(change);
                 // Its categories changed after the changes of them tried before: a try of one now
                 // would be answered as of an older book, so the same again is a change of its own.
                 if (result->result == 0)
@@ -331,11 +332,14 @@ Signal<std::string> OptionalStockManagerViewModel::requestChange(std::int32_t se
             if (current && (!apply(self->optionalStockTypes_) || self->loadFailed_)) self->loadOptionalStocks();
             return Signal<std::string>::just(answer);
         })
-        .doEnded([weakSelf, generation, answeredHere] {
-            // No answer, or one that cannot be read: whether the server changed the book is known
-            // only from the book itself, which the store loads (shown once it lands).
+        .doEnded([weakSelf, generation, answeredHere, change] {
+            // No answer, or one that cannot be read: the change may have been made, and whether the
+            // server changed the book is known only from the book itself, which the store loads
+            // (shown once it lands).
             auto self = weakSelf.lock();
-            if (!*answeredHere && self && generation == self->accountGeneration_) self->loadOptionalStocks();
+            if (*answeredHere || !self || generation != self->accountGeneration_) return;
+            self->changes_.lost(change);
+            self->loadOptionalStocks();
         });
 }
 

@@ -20,7 +20,8 @@
 // its answer lost, it goes as the same act, which the server answers as it answered the first. Its
 // outcome is known from its answer, from a load answered after it, or from a later change of the
 // same category accepted; and the member has moved on once a different change of one of its entries
-// is tried (another order of its category, its stock added or removed, its holding set otherwise).
+// (another order of its category, its stock added or removed, its holding set otherwise) may have
+// been made: accepted, or its answer lost. One the server refused moves nothing on.
 // A change whose answer is lost (or cannot be read), or that the server refused, is followed by a
 // load, and the screens show the book as the server holds it; a change answered while the last load
 // failed is followed by one too. So a change made again after that is an act of its own, done by
@@ -124,7 +125,8 @@ private:
     SignalQueue requests_;
     // A change as the member's act: its service and parameters, the categories it names (whose
     // change, accepted later, tells its outcome), and the entries it writes (a stock's membership,
-    // a holding, a category's order, a category), a different change of which ends it.
+    // a holding, a category's order, a category), a different change of which, once it may have
+    // been made, ends it.
     struct Change {
         std::int32_t service;
         std::string parameters;

@@ -8,8 +8,28 @@
 #include "services/ServiceCatalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zt {
+
+namespace {
+
+// The market day of the latest items a reply holds, asked for `asked`: the date of the reply's
+// update time ("yyyy-mm-dd HH:MM:SS") when that is a later day and none of its items lies later in
+// the day than the update (after the open the server answers the day before with today's items);
+// the day asked otherwise. The items carry their time of day only.
+std::int64_t dayOfLatest(const ExplainReply& reply, std::int64_t asked) {
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::sscanf(reply.updateTime.c_str(), "%4u-%2u-%2u %2u:%2u:%2u", &year, &month, &day, &hour, &minute, &second) != 6)
+        return asked;
+    const std::int64_t updated = static_cast<std::int64_t>(year) * 10000 + month * 100 + day;
+    const std::int32_t updatedAt = static_cast<std::int32_t>(hour * 10000 + minute * 100 + second);
+    if (reply.explain.empty() || updated <= asked) return asked;
+    const bool ofThatDay = std::all_of(reply.explain.begin(), reply.explain.end(), [&](const ExplainBeanPtr& item) { return item->time() <= updatedAt; });
+    return ofThatDay ? updated : asked;
+}
+
+}  // namespace
 
 MarketExplainViewModel::MarketExplainViewModel() : loadingMessage_(localizedString("正在努力加载数据")) {
     loadMoreCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestExplainData(1); });
@@ -55,15 +75,14 @@ Signal<Unit> MarketExplainViewModel::requestExplainData(long direction) {
         // The reply answers for the rows held now (PageJoin.h).
         Items askedWith = items();
         const Value parameters = _packParameters(direction);
-        // The reply names no day: the latest items are of the day they were asked for. Older
-        // pages keep the list's day.
-        const std::int64_t day = integerValue(parameters["tradeday"]);
+        // The list is of the day of the latest items it shows; older pages keep the list's day.
+        const std::int64_t asked = integerValue(parameters["tradeday"]);
         auto reply = sendJsonHttpRequest(kServiceExplain, parameters).map([](const MessageCommon& reply) {
             return JSONParser::parseExplain(reply.msgData());
         });
-        return applyReplyOnMain(reply, [this, direction, askedWith, day](const std::optional<ExplainReply>& read) {
+        return applyReplyOnMain(reply, [this, direction, askedWith, asked](const std::optional<ExplainReply>& read) {
                    didReceivedExplainData(direction, read, askedWith);
-                   if (direction != 1) day_->setDay(day);
+                   if (direction != 1) day_->setDay(read ? dayOfLatest(*read, asked) : asked);
                })
             .subscribeWith(subscriber);
     });

@@ -5,8 +5,9 @@
 // the main thread, where the screen reads the list, in the task that ends their request. When the
 // reload and a load-more cross, each keeps to the rows it was asked for (PageJoin.h).
 //
-// The list is of the day of the latest items it shows (the day they were asked for): while the page
-// is active and that day is behind the market clock's, the latest are asked for again, as an
+// The list is of the day of the latest items it shows (the day they were asked for, or the day of
+// the reply's update time when the server answered with that day's items): while the page is
+// active and that day is behind the market clock's, the latest are asked for again, as an
 // activation does (DayBoundList.h).
 
 #include "foundation/Observable.h"

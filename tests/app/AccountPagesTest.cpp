@@ -9,6 +9,7 @@
 
 #include "account/AccountSession.h"
 #include "account/AccountWebViewController.h"
+#include "account/TokenSeal.h"
 #include "app/DrawerNavigationController.h"
 #include "app/SettingsViewController.h"
 #include "screens/DrawerController.h"
@@ -20,6 +21,7 @@
 #include "clients/QQLoginPage.h"
 #include "account/UserAccountManager.h"
 #include "account/UserViewModel.h"
+#include "foundation/Base64.h"
 #include "foundation/Json.h"
 #include "graphics/Bitmap.h"
 #include "foundation/StringTableMark.h"
@@ -38,6 +40,10 @@
 #include "views/TextField.h"
 #include "views/StandInKeyboard.h"
 #include "web/LiteHtmlWebView.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
 
 namespace zt::test {
 namespace {
@@ -122,6 +128,33 @@ TEST(PageBridge, CallsOnlyItsOperationsFromItsOwnPagesAndKeepsThePage) {
     EXPECT_EQ(page->evaluatedScripts()[before], "typeof window.external == 'object'");
     bridge->excuteJSWithObj("vmSuggestion", "SubmitSuggestion()");
     EXPECT_EQ(page->evaluatedScripts().back(), "vmSuggestion.SubmitSuggestion()");
+}
+
+// The fast digests (MD5, SHA-1 and SHA-256, as hexadecimal in either case and as Base64) of each
+// password and of the two joined as a change might be, and the server's login digest of each: each
+// finds a password among a list of guesses at once, so none may be kept.
+std::vector<std::string> fastDigestsOf(const std::string& userName, const std::string& newPassword, const std::string& oldPassword) {
+    std::vector<std::string> digests;
+    const std::string texts[] = {newPassword, oldPassword, newPassword + std::string(1, '\0') + oldPassword,
+                                 oldPassword + std::string(1, '\0') + newPassword, newPassword + oldPassword};
+    for (const std::string& text : texts)
+        for (const EVP_MD* kind : {EVP_md5(), EVP_sha1(), EVP_sha256()}) {
+            unsigned char bytes[EVP_MAX_MD_SIZE];
+            unsigned int size = 0;
+            if (EVP_Digest(text.data(), text.size(), bytes, &size, kind, nullptr) != 1) continue;
+            const std::string digest(reinterpret_cast<const char*>(bytes), size);
+            std::string hex, upper;
+            for (unsigned char byte : digest) {
+                char pair[3];
+                std::snprintf(pair, sizeof pair, "%02x", byte);
+                hex += pair;
+                std::snprintf(pair, sizeof pair, "%02X", byte);
+                upper += pair;
+            }
+            digests.insert(digests.end(), {hex, upper, base64Encode(digest)});
+        }
+    for (const std::string& password : {newPassword, oldPassword}) digests.push_back(server::UserStore::loginDigest(userName, password));
+    return digests;
 }
 
 // The last code the server's console "texted".
@@ -812,10 +845,53 @@ TEST_F(AccountPagesTest, ALostPasswordChangeIsTheSameActOnAReopenedFormWhileTheL
     for (const auto& login : logins) EXPECT_EQ(!loginRefusal("13800138000", login.password), login.accepted) << login.password;
 }
 
+// A password change lost after the server made it, then a different change, then the first again,
+// all from 修改密码. A different change the server refused changed nothing: the first tried again is
+// the same act, answered as the change it made ("密码修改成功", not "原密码错误"). A different change
+// whose answer was lost may have been made: the first tried again is a change of its own.
+TEST_F(AccountPagesTest, AChangeTriedAgainAfterADifferentOneIsTheSameActOnlyIfThatOneWasRefused) {
+    ASSERT_TRUE(logInMember("abc123"));
+    struct Change {
+        const char* oldPassword;
+        const char* newPassword;
+    };
+    const struct Case {
+        const char* what;
+        Change first;
+        Change between;
+        bool betweenLost;            // else answered (refused: the first took the old password)
+        const char* betweenAnswer;
+        const char* firstAgainAnswer;
+        bool sameAct;
+        const char* password;        // the one that logs in after
+    } cases[] = {
+        {"a refused change between", {"abc123", "pw5678"}, {"abc123", "pw9999"}, false, "原密码错误", "密码修改成功", true, "pw5678"},
+        {"a lost change between", {"pw5678", "xyz789"}, {"xyz789", "pw9999"}, true, "服务器没有返回数据", "原密码错误", false, "pw9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = actsOfPasswordChanges().size();
+        server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
+        EXPECT_EQ(changePasswordFromSettings(c.first.oldPassword, c.first.newPassword), "服务器没有返回数据");
+        if (!c.betweenLost) server_->faults().clearAll();
+        EXPECT_EQ(changePasswordFromSettings(c.between.oldPassword, c.between.newPassword), c.betweenAnswer);
+        server_->faults().clearAll();
+        EXPECT_EQ(changePasswordFromSettings(c.first.oldPassword, c.first.newPassword), c.firstAgainAnswer);
+        const auto acts = actsOfPasswordChanges();
+        ASSERT_EQ(acts.size(), before + 3);
+        EXPECT_NE(acts[before + 1], acts[before]) << "the change between is an act of its own";
+        EXPECT_EQ(acts[before + 2] == acts[before], c.sameAct);
+        for (const char* password : {c.first.oldPassword, c.first.newPassword, c.between.newPassword})
+            EXPECT_EQ(!loginRefusal("13800138000", password), std::string(password) == c.password) << password;
+        // The next case's form is of a login with the password the server holds.
+        ASSERT_TRUE(logInMember(c.password));
+    }
+}
+
 // The password change made from 修改密码, its answer lost after the server made it; the application
 // is closed and started again, the stored login renewed at launch: the same two passwords typed into
 // the form are the same act, answered as the change it made, never "原密码错误". Only the new password
-// logs in, and the stored record holds neither password.
+// logs in, and the stored record holds neither password nor a fast digest of either.
 TEST_F(AccountPagesTest, ALostPasswordChangeTriedAgainAfterTheAppRestartsIsTheSameAct) {
     ASSERT_TRUE(logInMember("abc123"));
     server_->faults().set(kServiceAlterPassword, server::Fault{.closeWithoutAnswer = true});
@@ -824,6 +900,16 @@ TEST_F(AccountPagesTest, ALostPasswordChangeTriedAgainAfterTheAppRestartsIsTheSa
     const auto record = StandardUserDefaultsManager::sharedStandardUserDefaultsManager().getLoginAccount().value_or("");
     EXPECT_EQ(record.find("xyz789"), std::string::npos);
     EXPECT_EQ(record.find("abc123"), std::string::npos);
+    // Nor, opened with the device's key kept beside it, anything that finds them faster than the
+    // server's own store: no fast digest of either.
+    const Value stored = parseJson(record).value_or(Value());
+    const auto sealed = base64Decode(stored.value("passwordActs", std::string()));
+    const auto kept = sealed ? openToken(*sealed) : std::nullopt;
+    ASSERT_TRUE(kept && !kept->empty()) << "the lost change's act is not kept";
+    for (const auto& digest : fastDigestsOf("13800138000", "xyz789", "abc123")) {
+        EXPECT_EQ(record.find(digest), std::string::npos) << digest;
+        EXPECT_EQ(kept->find(digest), std::string::npos) << digest;
+    }
 
     // A new process: a guest until the stored member's renewal answers.
     delegate_.reset();

@@ -750,6 +750,54 @@ TEST_F(ThreadScreenTest, AReplyWhoseAnswerIsLostIsStoredOnceAndItsSecondTryIsAns
     ASSERT_TRUE(waitFor([&] { return thread.replies().size() == 7; }));
 }
 
+// A reply whose answer was lost after the server stored it comes back in the bar; a face typed
+// into it, which the bar strips, leaves the draft as it was: sent again, it is the same reply,
+// answered as the first and stored once.
+TEST_F(ThreadScreenTest, AStrippedFaceTypedIntoAKeptDraftLeavesItTheSameReply) {
+    login("token-b", 5002);
+    auto comment = commentWith(22000002, 4);
+    Thread thread(DeviceProfile::base(), comment, false);
+    addApplicationWindow(thread.window);  // the window toasts go to
+    ASSERT_TRUE(thread.loaded());
+    auto& model = *thread.screen->commentViewModel();
+    auto& bar = *thread.screen->keyboardView();
+    auto stored = [&] { return server().community().store().replies(comment->idx()).size(); };
+    auto toastAfter = [&] {
+        EXPECT_TRUE(waitFor([&] { return !model.loadSendCommentCommand().isExecuting() && !model.loadCommentDetailCommand().isExecuting(); }));
+        thread.clock.advance(std::chrono::milliseconds(400));
+        thread.window->render();
+        auto toast = Overlay::find(*thread.window);
+        const std::string shown = toast ? toast->detailLabel().text() : std::string();
+        thread.clock.advance(std::chrono::seconds(3));
+        return shown;
+    };
+    TouchDriver finger(*thread.window);
+    const struct {
+        const char* text;
+        const char* faces;
+    } cases[] = {{"顶", "😀"}, {"说得好", "🎉✈"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faces);
+        thread.tapRow({0, 0});  // the comment: the bar comes up
+        ASSERT_FALSE(bar.isHidden());
+        finger.type(c.text);
+        const std::size_t before = stored();
+        server().faults().set(8900, server::Fault{.closeWithoutAnswer = true});
+        finger.tap(*bar.sendBtn());
+        EXPECT_EQ(toastAfter(), "服务器没有返回数据");
+        server().faults().clearAll();
+        ASSERT_EQ(stored(), before + 1);
+
+        thread.tapRow({0, 0});
+        ASSERT_EQ(bar.textView()->text(), c.text);
+        finger.type(c.faces);
+        ASSERT_EQ(bar.textView()->text(), c.text) << "the faces are stripped";
+        finger.tap(*bar.sendBtn());
+        EXPECT_EQ(toastAfter(), "评论成功");
+        EXPECT_EQ(stored(), before + 1) << "sent again as it was: stored once";
+    }
+}
+
 // A reply to another member of the thread, its answer lost after the server stored it; that member
 // deletes their own reply meanwhile. Sent again from the bar, the reply is answered as the one the
 // server took: stored once, shown once, and the draft does not come back into the bar.

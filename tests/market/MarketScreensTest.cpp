@@ -2038,6 +2038,52 @@ TEST_F(MarketDayTest, ACommentaryAskedBeforeTheClockKnewTheDayMovesOnOnceItDoes)
     }
 }
 
+// 实盘解说 chosen at 10:20 while the market clock still names the day before (its asks refused since
+// before the open): the server answers that day's ask with the new day's items, and the member pages
+// back through them to the first of the morning. When the clock learns the day at last (its asks let
+// through, at the tiles' next refresh), the page already shows that day: it keeps every row, through
+// the clock's next tick too, and asks for nothing.
+TEST_F(MarketDayTest, ACommentaryPagedBackKeepsItsRowsWhenTheClockLearnsTheDayItShows) {
+    ASSERT_NO_FATAL_FAILURE(clockAskedAt("2026-03-02T09:27:00"));
+    ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+    server().faults().set(kServiceMarketClock, server::Fault{.refuse = true});
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T10:20:00"));
+    open();
+    addApplicationWindow(window_);  // where the toasts show
+    selectPage(2);  // "实盘解说"
+    auto page = commentaryPage();
+    auto& model = *page->explainViewModel();
+    auto& table = *page->tableView();
+    auto idle = [&] { return !model.loadLastestCommand().isExecuting() && !model.loadMoreCommand().isExecuting(); };
+    ASSERT_TRUE(waitFor([&] { return model.items().size() == 5 && idle(); }));
+    finger->settle();
+    EXPECT_EQ(sent(requestsOf(kServiceExplain).back())["tradeday"], 20260227);
+    ASSERT_LE(model.items().front()->time(), 102000) << "not the new day's items";
+    for (int page = 0; page < 10 && model.remainNum() > 0; ++page) {
+        const std::size_t before = model.items().size();
+        ASSERT_NO_FATAL_FAILURE(tapLoadMore(table));
+        ASSERT_TRUE(waitFor([&] { return model.items().size() > before && idle(); }));
+        finger->settle();
+    }
+    const auto paged = explainIds(model.items());
+    ASSERT_GT(paged.size(), 10u);
+    ASSERT_LT(model.items().back()->time(), 92100) << "not paged back to the morning's first";
+    ASSERT_EQ(marketClock().currentMarketDate(), 20260227);
+    const std::size_t asked = requestsOf(kServiceExplain).size();
+
+    server().faults().clear(kServiceMarketClock);
+    settle(std::chrono::seconds(30));  // the tiles' next refresh
+    ASSERT_TRUE(clockHolds(20260302)) << "the clock did not learn the day at the tiles' refresh";
+    settle(std::chrono::seconds(60));  // and the clock's next tick
+    ASSERT_TRUE(waitFor(idle));
+    finger->settle();
+    EXPECT_EQ(explainIds(model.items()), paged) << "the rows paged back to were dropped";
+    EXPECT_EQ(requestsOf(kServiceExplain).size(), asked);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(table.numberOfRows(0), static_cast<int>(paged.size()));
+    closeTheWindow();
+}
+
 // The good news opened and left, then opened again later with the clock running: the archive shows
 // at once, and the newer items and the changes of the archived rows are asked together. The
 // newer items land first (the changes are held), while the change refresh still runs; when that
