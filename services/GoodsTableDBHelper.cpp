@@ -120,6 +120,11 @@ void useWriteAheadLog(const std::string& copy) {
 constexpr const char* kBeginBulkWrite = "PRAGMA cache_size = 50; BEGIN IMMEDIATE";
 constexpr const char* kEndBulkWrite = "PRAGMA cache_size = -2000";
 
+}  // namespace
+
+// Named rather than file-local: a paged write's transaction holds one.
+namespace goods_rows {
+
 // Adds or replaces rows in batches, inside the caller's transaction. A batch goes in with one
 // statement of all its rows: a statement per row would pay SQLite's work around each statement run
 // (its start, end and reset) for every row, about half of what a row costs. The statements are
@@ -169,6 +174,10 @@ private:
     std::optional<SqliteStatement> fullBatch_, shortBatch_;
     std::size_t shortBatchRows_ = 0;
 };
+
+}  // namespace goods_rows
+
+namespace {
 
 // Inside the caller's transaction.
 bool writeVersion(SqliteDatabase& db, std::uint32_t version) {
@@ -391,7 +400,7 @@ GoodsTableDBHelper::WriteResult GoodsTableDBHelper::writeTable(const std::vector
         db->execute(kEndBulkWrite);
         return WriteResult::kBatchFailed;
     }
-    const bool allWritten = RowInserter(*db).insert(added);
+    const bool allWritten = goods_rows::RowInserter(*db).insert(added);
     const WriteResult result = commitWrite(*db, allWritten, deleted, version);
     db->execute(kEndBulkWrite);
     return result;
@@ -412,7 +421,7 @@ std::optional<Error> GoodsTableDBHelper::writeError(WriteResult result) {
 // The transaction of a paged write, on a connection leased for its whole length (database queue).
 struct GoodsTableDBHelper::PagedWrite::Transaction {
     std::unique_ptr<ReadConnections::Lease> lease;
-    std::optional<RowInserter> inserter;
+    std::optional<goods_rows::RowInserter> inserter;
     bool begun = false;
     bool allWritten = true;
     bool ended = false;

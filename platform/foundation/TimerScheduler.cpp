@@ -10,16 +10,14 @@
 
 namespace zt {
 
-namespace {
-struct Entry {
-    std::shared_ptr<DispatchQueue> queue;
-    std::function<void()> task;
-};
-// Ordered by deadline, then by the order of scheduling.
-using Key = std::pair<TimePoint, std::uint64_t>;
-}  // namespace
-
 struct TimerScheduler::State {
+    struct Entry {
+        std::shared_ptr<DispatchQueue> queue;
+        std::function<void()> task;
+    };
+    // Ordered by deadline, then by the order of scheduling.
+    using Key = std::pair<TimePoint, std::uint64_t>;
+
     std::mutex mutex;
     std::condition_variable changed;
     std::map<Key, Entry> entries;
@@ -66,19 +64,19 @@ std::uint64_t TimerScheduler::schedule(TimePoint deadline, std::shared_ptr<Dispa
                                        std::function<void()> task) {
     std::lock_guard lock(state_->mutex);
     auto id = state_->nextId++;
-    state_->entries.emplace(Key{deadline, id}, Entry{std::move(queue), std::move(task)});
+    state_->entries.emplace(State::Key{deadline, id}, State::Entry{std::move(queue), std::move(task)});
     state_->deadlines.emplace(id, deadline);
     state_->changed.notify_all();
     return id;
 }
 
 void TimerScheduler::cancel(std::uint64_t id) {
-    Entry dropped;  // destroyed outside the lock: a task may own things whose destructors schedule
+    State::Entry dropped;  // destroyed outside the lock: a task may own things whose destructors schedule
     {
         std::lock_guard lock(state_->mutex);
         auto it = state_->deadlines.find(id);
         if (it == state_->deadlines.end()) return;
-        auto entry = state_->entries.find(Key{it->second, id});
+        auto entry = state_->entries.find(State::Key{it->second, id});
         dropped = std::move(entry->second);
         state_->entries.erase(entry);
         state_->deadlines.erase(it);
@@ -93,7 +91,7 @@ void TimerScheduler::enterVirtualTime(TimePoint start) {
 }
 
 void TimerScheduler::leaveVirtualTime() {
-    std::map<Key, Entry> dropped;
+    std::map<State::Key, State::Entry> dropped;
     {
         std::lock_guard lock(state_->mutex);
         state_->virtualTime = false;
@@ -115,7 +113,7 @@ TimePoint TimerScheduler::virtualNow() const {
 
 void TimerScheduler::advanceVirtual(TimePoint target, const std::function<void()>& afterEach) {
     for (;;) {
-        Entry entry;
+        State::Entry entry;
         {
             std::lock_guard lock(state_->mutex);
             auto first = state_->entries.begin();
