@@ -87,6 +87,7 @@ void alertMessageOnWindow(const std::string& message) {
     if (!message.empty()) {
         if (!overlay) overlay = Overlay::show(*window, Overlay::Mode::Text);
         overlay->setBlocksTouches(false);
+        overlay->followContentTurn();
         overlay->label().setText("");
         overlay->detailLabel().setText(message);
         overlay->detailLabel().setNumberOfLines(0);

@@ -1,6 +1,10 @@
 #include "screens/Overlay.h"
 
 #include "foundation/DispatchTimer.h"
+#include "views/ContentTurn.h"
+#include "views/Window.h"
+
+#include <numbers>
 
 namespace zt {
 
@@ -35,6 +39,7 @@ std::shared_ptr<Overlay> Overlay::show(View& host, Mode mode) {
     o->setAutoresizingMask(Autoresizing::FlexibleSize);
     o->setMode(mode);
     host.addSubview(o);
+    o->followContentTurn();
     return o;
 }
 
@@ -53,6 +58,7 @@ std::shared_ptr<Overlay> Overlay::find(View& host, Mode mode) {
 std::shared_ptr<Overlay> Overlay::showText(View& host, const std::string& text, bool blockTouches, Duration duration) {
     auto o = find(host);
     if (!o) o = show(host, Mode::Text);
+    o->followContentTurn();
     o->setMode(Mode::Text);
     o->label().setText(text);
     o->detailLabel().setText("");
@@ -64,6 +70,7 @@ std::shared_ptr<Overlay> Overlay::showText(View& host, const std::string& text, 
 std::shared_ptr<Overlay> Overlay::showProgress(View& host, const std::string& text) {
     auto o = find(host);
     if (!o) o = show(host, Mode::Progress);
+    o->followContentTurn();
     if (o->hideTimer_) o->hideTimer_->invalidate();
     o->hideTimer_.reset();
     o->setMode(Mode::Progress);
@@ -99,6 +106,18 @@ void Overlay::hide(Duration delay) {
     hideTimer_ = DispatchTimer::scheduleOnMain(delay, false, [weak] {
         if (auto self = std::static_pointer_cast<Overlay>(weak.lock())) self->hide();
     });
+}
+
+void Overlay::followContentTurn() {
+    auto* window = dynamic_cast<Window*>(superview());
+    if (!window) return;
+    const int turn = contentTurn(*window, this);
+    const Size area = window->bounds().size;
+    setTransform(turn == 0 ? AffineTransform::identity() : AffineTransform::rotation(turn * std::numbers::pi / 2));
+    setCenter(window->bounds().center());
+    setBounds({bounds().origin, turn == 0 ? area : Size{area.height, area.width}});
+    // A turned overlay keeps its place by this, not by following the window's size.
+    setAutoresizingMask(turn == 0 ? Autoresizing::FlexibleSize : Autoresizing::None);
 }
 
 Rect Overlay::boxRect() const {

@@ -39,6 +39,10 @@ public:
     void setBlocksTouches(bool blocks) { blocks_ = blocks; }
     // Removes the overlay after `delay` on the main queue's clock (at once for zero).
     void hide(Duration delay = Duration::zero());
+    // Over a window, turns the overlay the way the content under it is turned (a screen shown in
+    // landscape, views/ContentTurn.h), so that it reads the way the user holds the phone. Shown or
+    // reused through this class, an overlay does so itself.
+    void followContentTurn();
 
     static constexpr Duration kToastDuration = std::chrono::seconds(2);
 

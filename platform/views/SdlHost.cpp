@@ -2,6 +2,7 @@
 
 #include "foundation/DispatchTimer.h"
 #include "foundation/MainLoop.h"
+#include "views/ContentTurn.h"
 #include "views/TextInput.h"
 
 #include <SDL.h>
@@ -33,24 +34,6 @@ double zoomFittingDisplay(Size points) {
     // Leave room for the window's title bar.
     const double fit = std::min(usable.w / points.width, usable.h * 0.94 / points.height);
     return std::clamp(std::floor(fit * 4) / 4, 0.5, kLargestZoom);
-}
-
-// Which way a screen shown in landscape has turned its content: the front-most view that covers
-// the window, turned a quarter clockwise (1) or anticlockwise (-1); 0 when upright.
-int landscapeTurn(Window& window) {
-    const Rect bounds = window.bounds();
-    const auto& views = window.subviews();
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        const View& view = **it;
-        if (view.isHidden() || view.alpha() <= 0.01 || &view == window.keyboardView()) continue;
-        const Rect frame = view.frame();
-        const bool covers = frame.x() <= bounds.x() + 1 && frame.y() <= bounds.y() + 1 &&
-                            frame.maxX() >= bounds.maxX() - 1 && frame.maxY() >= bounds.maxY() - 1;
-        if (!covers) continue;
-        const double b = view.transform().b;
-        return b > 0.99 ? 1 : b < -0.99 ? -1 : 0;
-    }
-    return 0;
 }
 
 // The text fields the user can reach on screen, in reading order.
@@ -179,7 +162,7 @@ void SdlHost::pump(Duration maxWait) {
 }
 
 void SdlHost::followOrientation() {
-    const int turn = landscapeTurn(*window_);
+    const int turn = contentTurn(*window_);
     if (turn == turn_) return;
     const bool wasTurned = turn_ != 0;
     turn_ = turn;

@@ -26,6 +26,7 @@
 #include "views/ImageView.h"
 #include "views/SdlHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -1092,6 +1093,70 @@ TEST_F(EquipScreenTest, TheRoundButtonsAreRoundInThePictureAndTheWindowAtEverySc
         game->closeDetailView();
         settle();
     }
+}
+
+// A picture's colours, kept while the bitmap they came from is drawn again.
+struct Picture {
+    explicit Picture(const Bitmap& bitmap) : width(bitmap.pixelWidth()), height(bitmap.pixelHeight()) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) colors.push_back(bitmap.pixel(x, y));
+    }
+    int width, height;
+    std::vector<Color> colors;
+};
+
+// The box around the pixels that differ between two pictures of one size (empty when none do).
+Rect changedArea(const Picture& before, const Picture& after) {
+    int left = after.width, top = after.height, right = -1, bottom = -1;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            const Color a = before.colors[static_cast<std::size_t>(y * before.width + x)];
+            const Color b = after.colors[static_cast<std::size_t>(y * after.width + x)];
+            if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) < 0.3) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {};
+    return {static_cast<double>(left), static_cast<double>(top), static_cast<double>(right - left + 1), static_cast<double>(bottom - top + 1)};
+}
+
+// An alert's toast while the game plays in landscape, in the desktop window and in the window's own
+// picture: the window stays landscape, the game where it was, and the toast's line reads along the
+// game's, the way the user holds the phone.
+TEST_F(EquipScreenTest, AToastOverTheLandscapeGameReadsTheWayTheGameIsHeld) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto game = openRoundReadyToPlay(DeviceProfile::base());
+    ASSERT_TRUE(game);
+    settle();
+    ASSERT_DOUBLE_EQ(game->view()->transform().b, 1);
+    SdlHost host(window, 1);
+    ASSERT_TRUE(host.isOpen());
+    window->requestDisplay();
+    host.present();
+    ASSERT_TRUE(host.isLandscape());
+    const Size landscape = host.windowSize();
+    ASSERT_GT(landscape.width, landscape.height);
+    const auto shownBefore = host.readPixels();
+    ASSERT_TRUE(shownBefore);
+    const Picture drawnBefore(window->render());
+
+    alertMessageOnWindow("中天农业(600000) 最新价达到 20.80");  // as the alert's notification shows it
+    window->requestDisplay();
+    host.present();
+    EXPECT_TRUE(host.isLandscape()) << "the toast turned the window";
+    EXPECT_EQ(host.windowSize(), landscape);
+    const auto shown = host.readPixels();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->pixelWidth(), shownBefore->pixelWidth());
+    // On screen: one line across the middle of the landscape picture.
+    const Rect line = changedArea(Picture(*shownBefore), Picture(*shown));
+    ASSERT_FALSE(line.isEmpty()) << "no toast shown";
+    EXPECT_GT(line.width(), 3 * line.height());
+    EXPECT_NEAR(line.midX(), shown->pixelWidth() / 2.0, shown->pixelWidth() * 0.05);
+    EXPECT_NEAR(line.midY(), shown->pixelHeight() / 2.0, shown->pixelHeight() * 0.05);
+    // In the window's own picture, where the game is drawn turned, the line runs along the game's.
+    const Rect turned = changedArea(drawnBefore, Picture(window->render()));
+    EXPECT_GT(turned.height(), 3 * turned.width());
+    shown->writePNG(scratchPath("game-window-toast.png").string());
 }
 
 }  // namespace
