@@ -33,7 +33,9 @@ struct DayBoundList::State : std::enable_shared_from_this<State> {
         else moveOn();
     }
     void loadEnded() {
-        if (std::exchange(afterLoad, false)) moveOn();
+        // A load that failed is asked again at the next tick, never at once.
+        const bool failed = std::exchange(loadFailed, false);
+        if (std::exchange(afterLoad, false) && !failed) moveOn();
     }
     void moveOn() {
         if (reload && owner.active() && !loading() && isBehind()) reload();
@@ -44,6 +46,8 @@ struct DayBoundList::State : std::enable_shared_from_this<State> {
     std::function<void()> reload;
     std::int64_t day = 0;
     bool afterLoad = false;
+    // The load that ended last ended in an error (told before its end's check runs).
+    bool loadFailed = false;
     ScopedDisposable subscriptions;
 };
 
@@ -63,8 +67,12 @@ void DayBoundList::follow(std::function<void()> reload) {
     state_->subscriptions += clock.marketDateChanged().subscribe(when(&State::dayChanged));
     state_->subscriptions += clock.ticked().subscribe(when(&State::moveOn));
     state_->subscriptions += state_->owner.didBecomeActiveSignal().subscribe(when(&State::moveOn));
-    for (const Load* load : state_->loads)
+    for (const Load* load : state_->loads) {
+        state_->subscriptions += load->errors().subscribe([weak = std::weak_ptr<State>(state_)](const Error&) {
+            if (auto state = weak.lock()) state->loadFailed = true;
+        });
         state_->subscriptions += load->executing().filter([](bool running) { return !running; }).subscribe(when(&State::loadEnded));
+    }
 }
 
 void DayBoundList::setDay(std::int64_t day) { state_->day = day; }

@@ -5,7 +5,7 @@
 // (an earlier day, or none known while the clock knows one), the list is asked again for the
 // latest, as its screen first asked for it:
 // - when the clock's day changes; a load of the list still out then ends first, and the list is
-//   asked again once it has ended;
+//   asked again once it has ended (if it failed, at the next tick);
 // - when the view model becomes active again;
 // - at each of the clock's own ticks (a minute apart), once a tick: a load that failed is tried
 //   again at the next tick, never at once, so a list whose loads keep failing asks once a minute.

@@ -186,12 +186,14 @@ TEST_F(MemberStoreTest, RefusalsAndValidationAnswerTheirTexts) {
         EXPECT_EQ(answer(store->alterOptionalStockType(c.name, c.operation, c.newName), &failed), c.text) << c.name;
         EXPECT_TRUE(failed);
     }
-    // A change reply that is no result object is a refusal.
+    // A change reply that is no result object is a refusal. The server made the change, though:
+    // once the store is quiet (the load that follows such a reply answered), it shows the stock.
     server::Fault fault;
     fault.nonJsonText = true;
     server().faults().set(4200, fault);
     EXPECT_EQ(answer(store->addOptionalStock(stock(stocks_[0]))), "添加自选失败");
-    EXPECT_TRUE(store->getOptionalStocksByTypeName("所有自选")->empty());
+    ASSERT_TRUE(test::waitFor([&] { return !store->viewModel()->hasRequestsInFlight(); }));
+    EXPECT_EQ(ids(store->getOptionalStocksByTypeName("所有自选")), std::vector<std::uint32_t>{stocks_[0]});
 }
 
 TEST_F(MemberStoreTest, AReplyForThePreviousAccountLeavesTheNextOneAlone) {
