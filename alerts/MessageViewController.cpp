@@ -187,6 +187,11 @@ std::shared_ptr<TableViewCell> MessageViewController::cellForRow(TableView& tabl
     return cell;
 }
 
+std::string MessageViewController::identityForRow(TableView&, IndexPath path) {
+    const auto* message = messageAt(path);
+    return message && *message ? std::to_string((*message)->newsId()) + " " + (*message)->contentUrl() : std::string();
+}
+
 std::optional<double> MessageViewController::heightForRow(TableView& table, IndexPath path) {
     const auto* message = messageAt(path);
     if (!message) return 0.0;

@@ -57,6 +57,7 @@ public:
     int numberOfSections(TableView&) override { return static_cast<int>(groups_.size()); }
     int numberOfRows(TableView&, int section) override;
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override;
+    std::string identityForRow(TableView&, IndexPath path) override;
     std::optional<double> heightForRow(TableView& table, IndexPath path) override;
     std::optional<double> heightForHeader(TableView&, int section) override;
     std::shared_ptr<View> viewForHeader(TableView&, int section) override;

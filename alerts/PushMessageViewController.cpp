@@ -100,6 +100,11 @@ std::shared_ptr<TableViewCell> MsgWarnListViewController::cellForRow(TableView& 
     return cell;
 }
 
+std::string MsgWarnListViewController::identityForRow(TableView&, IndexPath path) {
+    const auto& rows = msgModel_->warnArray();
+    return path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[static_cast<size_t>(path.row)].dump() : std::string();
+}
+
 void MsgWarnListViewController::didSelectRow(TableView&, IndexPath path) {
     const auto& rows = msgModel_->warnArray();
     if (viewType != 1 || path.row < 0 || static_cast<size_t>(path.row) >= rows.size()) return;

@@ -24,6 +24,8 @@ public:
 
     int numberOfRows(TableView&, int) override { return static_cast<int>(msgModel_->warnArray().size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath path) override;
+    // A row is named by the whole entry the server listed.
+    std::string identityForRow(TableView&, IndexPath path) override;
     void didSelectRow(TableView&, IndexPath path) override;
 
 protected:

@@ -125,6 +125,11 @@ std::shared_ptr<TableViewCell> WarningListViewController::cellForRow(TableView& 
     return cell;
 }
 
+std::string WarningListViewController::identityForRow(TableView&, IndexPath path) {
+    const auto& rows = viewModel_->warningStocks();
+    return path.row >= 0 && static_cast<size_t>(path.row) < rows.size() ? rows[static_cast<size_t>(path.row)].goodsId : std::string();
+}
+
 void WarningListViewController::didSelectRow(TableView&, IndexPath path) {
     const auto& rows = viewModel_->warningStocks();
     if (path.row < 0 || static_cast<size_t>(path.row) >= rows.size()) return;
@@ -141,7 +146,9 @@ std::vector<RowAction> WarningListViewController::editActionsForRow(TableView&, 
 }
 
 void WarningListViewController::showAlertViewWithIndexPath(IndexPath path) {
-    viewModel_->deleteItemIndexPath = path;
+    const auto& rows = viewModel_->warningStocks();
+    if (path.row < 0 || static_cast<size_t>(path.row) >= rows.size()) return;
+    viewModel_->deleteItemGoodsId = rows[static_cast<size_t>(path.row)].goodsId;
     alertView_->show(*view());
 }
 

@@ -33,6 +33,8 @@ public:
 
     int numberOfRows(TableView&, int) override { return static_cast<int>(viewModel_->warningStocks().size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath path) override;
+    // A row is named by its stock.
+    std::string identityForRow(TableView&, IndexPath path) override;
     void didSelectRow(TableView&, IndexPath path) override;
     std::vector<RowAction> editActionsForRow(TableView&, IndexPath path) override;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace zt {
 
@@ -33,10 +34,14 @@ WarningListViewModel::~WarningListViewModel() {
     if (todaysTimes_) todaysTimes_->dispose();
 }
 
+namespace {
+// A security's last alert time as the list orders by it; none counts as 0 (last).
+std::int64_t alertTime(const WarningDetailModel* model) { return model && model->warnTime ? integerValue(*model->warnTime) : 0; }
+}  // namespace
+
 std::vector<std::shared_ptr<WarningDetailModel>> WarningListViewModel::sortArrayByTime(
     std::vector<std::shared_ptr<WarningDetailModel>> models) {
-    auto timeOf = [](const std::shared_ptr<WarningDetailModel>& model) { return model->warnTime ? integerValue(*model->warnTime) : 0; };
-    std::stable_sort(models.begin(), models.end(), [&](const auto& a, const auto& b) { return timeOf(a) > timeOf(b); });
+    std::stable_sort(models.begin(), models.end(), [](const auto& a, const auto& b) { return alertTime(a.get()) > alertTime(b.get()); });
     return models;
 }
 
@@ -102,19 +107,25 @@ void WarningListViewModel::buildRows() {
 
 void WarningListViewModel::fillTimes() {
     auto& store = WarnSettingManager::sharedManager();
-    for (auto& row : warningStocks_)
-        if (auto model = store.warnModel(static_cast<std::uint32_t>(integerValue(row.goodsId)))) row.lastWarningDate = lastWarningDate(*model);
+    std::vector<std::pair<std::int64_t, WarningInfoModel>> timed;
+    for (auto& row : warningStocks_) {
+        auto model = store.warnModel(static_cast<std::uint32_t>(integerValue(row.goodsId)));
+        if (model) row.lastWarningDate = lastWarningDate(*model);
+        timed.emplace_back(alertTime(model.get()), std::move(row));
+    }
+    // Newest last alert first, as a load orders them.
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    warningStocks_.clear();
+    for (auto& [time, row] : timed) warningStocks_.push_back(std::move(row));
 }
 
 Signal<Unit> WarningListViewModel::requestDeleteWarningData() {
     return Signal<Unit>::create([this](const SubscriberPtr<Unit>& subscriber) -> DisposablePtr {
-        if (!deleteItemIndexPath || deleteItemIndexPath->row < 0 ||
-            static_cast<size_t>(deleteItemIndexPath->row) >= warningStocks_.size()) {
+        if (!deleteItemGoodsId) {
             subscriber->sendCompleted();
             return nullptr;
         }
-        const size_t row = static_cast<size_t>(deleteItemIndexPath->row);
-        const std::string goodsId = warningStocks_[row].goodsId;
+        const std::string goodsId = *deleteItemGoodsId;
         setIsLoading(true);
         return WarnSettingManager::sharedManager()
             .delWarn(static_cast<std::uint32_t>(integerValue(goodsId)))

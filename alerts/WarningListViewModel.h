@@ -2,7 +2,6 @@
 // The alert list's rows: every security with settings, newest last alert first.
 
 #include "WarnSettingManager.h"
-#include "screens/IndexPath.h"
 #include "signals/Command.h"
 
 #include <optional>
@@ -29,17 +28,19 @@ public:
     const std::vector<WarningInfoModel>& warningStocks() const { return warningStocks_; }
     Command<Unit, Unit>& loadWarningDataCommand() { return *loadCommand_; }
     Command<Unit, Unit>& deleteWarningDataCommand() { return *deleteCommand_; }
-    std::optional<IndexPath> deleteItemIndexPath;
+    // The stock (its goodsId) chosen for deletion, waiting for the confirmation: a load meanwhile
+    // may move its row or drop it.
+    std::optional<std::string> deleteItemGoodsId;
 
     // Loads the set and builds the rows from it, with the alert times recorded so far. Today's
-    // alerts are asked for beside it: when they land, the rows' times are filled in, each row in
-    // its place (the rows do not move under the finger; the next load orders them), and
-    // timesFilled() sends. A failure of today's alerts leaves the times recorded so far.
+    // alerts are asked for beside it: when they land, the rows' times are filled in and the rows
+    // ordered by them again, and timesFilled() sends. A failure of today's alerts leaves the times
+    // recorded so far.
     Signal<Unit> requestWarningListData();
     // Sends each time today's alerts have filled in the rows' times (main thread).
     Signal<Unit> timesFilled() const { return timesFilled_.signal(); }
-    // Deletes the row at deleteItemIndexPath; removes the row when the server confirms. A row whose
-    // security the store no longer holds ends at once (the loading flag with it) and stays.
+    // Deletes the alerts of deleteItemGoodsId; removes its row when the server confirms. A stock
+    // the store no longer holds ends at once (the loading flag with it).
     Signal<Unit> requestDeleteWarningData();
 
     static std::vector<std::shared_ptr<WarningDetailModel>> sortArrayByTime(std::vector<std::shared_ptr<WarningDetailModel>> models);

@@ -298,6 +298,14 @@ std::shared_ptr<TableViewCell> CorvessaCombineDetailComments::cellForRow(TableVi
     return cell;
 }
 
+std::string CorvessaCombineDetailComments::identityForRow(IndexPath path) {
+    const auto& comments = screen_.detailViewModel()->commentArray();
+    const auto index = static_cast<std::size_t>(path.row / 2);
+    if (path.row < 0 || index >= comments.size()) return {};
+    // A pad is named after the comment above it.
+    return (path.row % 2 == 0 ? "comment " : "pad ") + std::to_string(comments[index]->idx());
+}
+
 double CorvessaCombineDetailComments::heightForRow(TableView&, IndexPath path) {
     return path.row % 2 == 0 ? scaledSize(115) : scaledSize(13);
 }

@@ -64,6 +64,7 @@ public:
     // ---- section 1 of the table
     int numberOfRows(TableView& table);
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path);
+    std::string identityForRow(IndexPath path);
     double heightForRow(TableView& table, IndexPath path);
     double heightForHeader(TableView& table);
     std::shared_ptr<View> viewForHeader(TableView& table);

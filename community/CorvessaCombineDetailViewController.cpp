@@ -358,6 +358,15 @@ std::shared_ptr<TableViewCell> CorvessaCombineDetailViewController::cellForRow(T
     return cell;
 }
 
+std::string CorvessaCombineDetailViewController::identityForRow(TableView&, IndexPath path) {
+    if (path.section == 1) return comments_->identityForRow(path);
+    if (!viewModel_ || path.row < 0) return {};
+    const auto row = static_cast<std::size_t>(path.row);
+    if (tableContentSegment->selectedSegmentIndex() == 0)
+        return row < viewModel_->combineArrayDataSource().size() ? goodsIdentity(viewModel_->combineArrayDataSource()[row]) : std::string();
+    return row < viewModel_->combineRecordDataSource().size() ? "record " + std::to_string(viewModel_->combineRecordDataSource()[row]->recordId()) : std::string();
+}
+
 std::optional<double> CorvessaCombineDetailViewController::heightForRow(TableView& table, IndexPath path) {
     if (path.section == 1) return comments_->heightForRow(table, path);
     return scaledSize(58);

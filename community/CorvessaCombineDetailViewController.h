@@ -96,6 +96,7 @@ public:
     int numberOfSections(TableView&) override { return 2; }
     int numberOfRows(TableView& table, int section) override;
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override;
+    std::string identityForRow(TableView& table, IndexPath path) override;
     std::optional<double> heightForRow(TableView& table, IndexPath path) override;
     std::optional<double> heightForHeader(TableView& table, int section) override;
     std::optional<double> heightForFooter(TableView& table, int section) override;

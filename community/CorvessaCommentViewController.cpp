@@ -259,6 +259,12 @@ std::shared_ptr<TableViewCell> CorvessaCommentViewController::cellForRow(TableVi
     return cell;
 }
 
+std::string CorvessaCommentViewController::identityForRow(TableView&, IndexPath path) {
+    if (path.section == 0) return "comment";
+    if (path.row < 0 || path.row >= static_cast<int>(replies().size())) return {};
+    return "reply " + std::to_string(replies()[static_cast<std::size_t>(path.row)]->idx());
+}
+
 std::optional<double> CorvessaCommentViewController::heightForRow(TableView& table, IndexPath path) {
     if (path.section == 0)
         return table.heightForCell(kCommentCell, path, [this](TableViewCell& cell) {

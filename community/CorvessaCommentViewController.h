@@ -54,6 +54,7 @@ public:
     int numberOfSections(TableView&) override { return 2; }
     int numberOfRows(TableView&, int section) override;
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override;
+    std::string identityForRow(TableView&, IndexPath path) override;
     std::optional<double> heightForRow(TableView& table, IndexPath path) override;
     std::optional<double> heightForHeader(TableView&, int) override { return 0.01; }
     std::optional<double> heightForFooter(TableView&, int section) override;

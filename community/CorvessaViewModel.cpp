@@ -65,6 +65,7 @@ CorvessaViewModel::CorvessaViewModel() : loadingMessage_(localizedString("正在
         "BuyCombineTableViewCell", [this](TableViewCell& cell, const CombineBeanPtr& bean) {
             if (auto* row = dynamic_cast<BuyCombineTableViewCell*>(&cell)) row->configureCellForCombineModel(bean, sortTag_);
         });
+    dataSource_->setIdentityBlock([](const CombineBeanPtr& bean) { return bean ? std::to_string(bean->groupId()) : std::string(); });
 }
 
 CorvessaViewModel::~CorvessaViewModel() = default;

@@ -36,10 +36,12 @@ int GoodsDetailDataViewController::selectedInfoTab() const { return infoTypeCont
 
 const std::shared_ptr<ArrayDataSource<NewsModelPtr>>& GoodsDetailDataViewController::newsArrayDataSource(int tab) {
     auto& source = newsSources_.at(static_cast<std::size_t>(tab));
-    if (!source)
+    if (!source) {
         source = std::make_shared<ArrayDataSource<NewsModelPtr>>("NewsInfoCell", [](TableViewCell& cell, const NewsModelPtr& news) {
             if (auto* row = dynamic_cast<NewsInfoCell*>(&cell); row && news) row->configureForNewsModel(*news);
         });
+        source->setIdentityBlock([](const NewsModelPtr& news) { return news ? news->contentUrl() : std::string(); });
+    }
     return source;
 }
 
@@ -53,10 +55,12 @@ const std::shared_ptr<ArrayDataSource<AssessBeanModelPtr>>& GoodsDetailDataViewC
 }
 
 const std::shared_ptr<ArrayDataSource<GoodsModelPtr>>& GoodsDetailDataViewController::bkArrayDataSource() {
-    if (!bkArrayDataSource_)
+    if (!bkArrayDataSource_) {
         bkArrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>("BKTableViewCell", [](TableViewCell& cell, const GoodsModelPtr& goods) {
             if (auto* row = dynamic_cast<BKTableViewCell*>(&cell)) row->configWithGoodsModel(goods);
         });
+        bkArrayDataSource_->setIdentityBlock(goodsIdentity);
+    }
     return bkArrayDataSource_;
 }
 

@@ -112,6 +112,11 @@ std::shared_ptr<CollectionViewCell> EquipViewController::cellForItem(CollectionV
     return cell;
 }
 
+std::string EquipViewController::identityForItem(CollectionView&, IndexPath path) {
+    const auto bean = beanAt(path);
+    return bean ? bean->equipId() : std::string();
+}
+
 std::shared_ptr<CollectionReusableView> EquipViewController::viewForSupplementary(CollectionView& collection,
                                                                                  SupplementaryKind kind, int) {
     auto header = std::dynamic_pointer_cast<EquipCollectionHeaderView>(collection.dequeueReusableSupplementary(kind, kHeader));

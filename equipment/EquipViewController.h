@@ -38,6 +38,7 @@ public:
     int numberOfSections(CollectionView&) override;
     int numberOfItems(CollectionView&, int section) override;
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& collection, IndexPath path) override;
+    std::string identityForItem(CollectionView&, IndexPath path) override;
     std::shared_ptr<CollectionReusableView> viewForSupplementary(CollectionView& collection, SupplementaryKind kind,
                                                                  int section) override;
     // ---- CollectionViewDelegate

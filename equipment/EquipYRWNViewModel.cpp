@@ -41,6 +41,7 @@ EquipYRWNViewModel::EquipYRWNViewModel()
           kCellIdentifier, [](TableViewCell& cell, const EquipYRWNModelPtr& item) {
               if (auto* row = dynamic_cast<EquipYRWNTableViewCell*>(&cell)) row->configureForGoodNewsViewModel(item);
           })) {
+    dataSource_->setIdentityBlock([](const EquipYRWNModelPtr& item) { return item ? item->newsID().dump() + " " + item->stockId() : std::string(); });
     loadGoodNewsCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestGoodNews(); });
     loadMoreGoodNewsCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestMoreGoodNews(); });
     loadDynamicCommand_ = std::make_unique<Command<Unit, Unit>>([this](const Unit&) { return requestDynamicStockData(); });

@@ -83,6 +83,10 @@ std::shared_ptr<TableViewCell> GoodsOfGroupRankListViewController::cellForRow(Ta
     return cell;
 }
 
+std::string GoodsOfGroupRankListViewController::identityForRow(TableView&, IndexPath path) {
+    return goodsIdentity(viewModel_->itemAtIndex(static_cast<std::size_t>(path.row)));
+}
+
 void GoodsOfGroupRankListViewController::didSelectRow(TableView&, IndexPath path) {
     if (path.row < 1) return;
     const auto stocks = viewModel_->getItems();

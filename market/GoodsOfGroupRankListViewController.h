@@ -33,6 +33,7 @@ public:
 
     int numberOfRows(TableView&, int) override;
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) override;
+    std::string identityForRow(TableView&, IndexPath path) override;
     void didSelectRow(TableView&, IndexPath path) override;
     void doSortTitle(std::int64_t tag, std::int64_t sortType) override;
 

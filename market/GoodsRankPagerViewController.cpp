@@ -35,6 +35,7 @@ void GoodsRankListViewController::viewDidLoad() {
     arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(kGoodsTableCell, [](TableViewCell& cell, const GoodsModelPtr& stock) {
         if (auto* row = dynamic_cast<GoodsTableViewCell*>(&cell)) row->goodsCellView()->configWithGoodsModel(stock);
     });
+    arrayDataSource_->setIdentityBlock(goodsIdentity);
     tableView->setDataSource(arrayDataSource_);
     tableView->setTableDelegate(std::weak_ptr<TableViewDelegate>(self));
 

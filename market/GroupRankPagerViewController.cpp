@@ -36,6 +36,7 @@ void GroupRankListViewController::viewDidLoad() {
             if (auto me = weak.lock()) me->showGoodsListForGroup(group);
         });
     });
+    arrayDataSource_->setIdentityBlock(goodsIdentity);
     styleRankTable(*tableView);
     tableView->registerCell(kGroupRankCell, [](const std::string&) -> std::shared_ptr<TableViewCell> { return GroupRankTableViewCell::loadFromNib(); });
     tableView->setDataSource(arrayDataSource_);

@@ -127,6 +127,10 @@ std::shared_ptr<CollectionViewCell> MarketFocusViewController::cellForItem(Colle
     return cell;
 }
 
+std::string MarketFocusViewController::identityForItem(CollectionView&, IndexPath path) {
+    return goodsIdentity(viewModel_->itemAt(path.section, path.row));
+}
+
 std::shared_ptr<CollectionReusableView> MarketFocusViewController::viewForSupplementary(CollectionView& collection,
                                                                                       SupplementaryKind kind, int section) {
     if (kind != SupplementaryKind::Header) return nullptr;

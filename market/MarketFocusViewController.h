@@ -38,6 +38,7 @@ public:
     int numberOfSections(CollectionView&) override;
     int numberOfItems(CollectionView&, int section) override;
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView&, IndexPath path) override;
+    std::string identityForItem(CollectionView&, IndexPath path) override;
     std::shared_ptr<CollectionReusableView> viewForSupplementary(CollectionView&, SupplementaryKind kind, int section) override;
     // ---- delegate and layout
     bool shouldHighlightItem(CollectionView&, IndexPath path) override;

@@ -9,6 +9,7 @@
 #include "views/Button.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zt {
 
@@ -150,6 +151,8 @@ void ZTMultiSortTableView::setupTableViewDataSources() {
                 else content->configWithGoodsModel(model);
             });
     }
+    leftArrayDataSource_->setIdentityBlock(goodsIdentity);
+    contentArrayDataSource_->setIdentityBlock(goodsIdentity);
     leftTable_->setRowHeight(rowHeight_);
     rightTable_->setRowHeight(rowHeight_);
     leftTable_->setDataSource(leftArrayDataSource_);
@@ -191,7 +194,7 @@ void ZTMultiSortTableView::addTapGestureRecognizers() {
     auto tap = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& g) {
         auto me = weak.lock();
         if (!me || g.state() != GestureRecognizer::State::Recognized) return;
-        me->tapAt(g.locationInView(me.get()));
+        me->liftAt(g.locationInView(me.get()));
     });
     tap->setDelegate(std::weak_ptr<GestureRecognizerDelegate>(self));
     addGestureRecognizer(tap);
@@ -202,16 +205,35 @@ bool ZTMultiSortTableView::shouldReceiveTouch(GestureRecognizer&, const Touch& t
         if (dynamic_cast<Button*>(view.get())) return false;
         if (view.get() == this) break;
     }
+    pressAt(touch.locationInView(this));
     return true;
 }
 
 void ZTMultiSortTableView::tapAt(Point point) {
-    if (point.y < topHeight_) return;
-    if (auto path = rightTable_->indexPathForRow(rightTable_->convertPointFrom(point, this))) {
-        didSelectRow(*rightTable_, *path);
-        return;
-    }
-    if (auto path = leftTable_->indexPathForRow(leftTable_->convertPointFrom(point, this))) didSelectRow(*leftTable_, *path);
+    pressAt(point);
+    liftAt(point);
+}
+
+std::optional<IndexPath> ZTMultiSortTableView::rowAt(Point point) {
+    if (point.y < topHeight_) return {};
+    if (auto path = rightTable_->indexPathForRow(rightTable_->convertPointFrom(point, this))) return path;
+    return leftTable_->indexPathForRow(leftTable_->convertPointFrom(point, this));
+}
+
+void ZTMultiSortTableView::pressAt(Point point) {
+    pressedGoodsId_.reset();
+    auto path = rowAt(point);
+    if (path && path->row >= 0 && static_cast<std::size_t>(path->row) < goodsModels_.size() && goodsModels_[path->row])
+        pressedGoodsId_ = goodsModels_[path->row]->goodsId();
+}
+
+void ZTMultiSortTableView::liftAt(Point point) {
+    const auto pressed = std::exchange(pressedGoodsId_, std::nullopt);
+    auto path = rowAt(point);
+    if (!pressed || !path || path->row < 0 || static_cast<std::size_t>(path->row) >= goodsModels_.size()) return;
+    const auto& shown = goodsModels_[path->row];
+    if (!shown || shown->goodsId() != *pressed) return;
+    didSelectRow(*rightTable_, *path);
 }
 
 void ZTMultiSortTableView::didSelectRow(TableView& table, IndexPath path) {

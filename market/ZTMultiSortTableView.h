@@ -98,7 +98,8 @@ public:
     // ---- TableViewDelegate / ScrollViewDelegate
     void didSelectRow(TableView& table, IndexPath path) override;
     void scrollViewDidScroll(ScrollView& scrollView) override;
-    // ---- GestureRecognizerDelegate: touches on buttons are left to the buttons.
+    // ---- GestureRecognizerDelegate: touches on buttons are left to the buttons; the tap's
+    // touch-down takes the security under it as the one its lift may open.
     bool shouldReceiveTouch(GestureRecognizer&, const Touch& touch) override;
     // ---- ZTEquipFixedTableViewCellDelegate
     void addArray(const std::string& code) override;
@@ -117,6 +118,13 @@ private:
     void reloadTopSortScrollView();
     void scrollToCurrentPage();
     void reloadTables();
+    // The row under a point of the view, in either table.
+    std::optional<IndexPath> rowAt(Point point);
+    // A finger down at the point: the security under it is the one a tap there means.
+    void pressAt(Point point);
+    // The finger lifted at the point: selects the row under it if that still shows the security
+    // pressed (a refresh meanwhile may have put another one there).
+    void liftAt(Point point);
 
     bool equip_ = false;
     std::weak_ptr<ZTMultiSortTableViewDelegate> delegate_;
@@ -133,6 +141,7 @@ private:
     std::shared_ptr<RefreshHeader> refreshHeader_;
     std::shared_ptr<ArrayDataSource<GoodsModelPtr>> leftArrayDataSource_, contentArrayDataSource_;
     bool syncing_ = false;
+    std::optional<std::uint32_t> pressedGoodsId_;
     DisposablePtr contentSizeObservation_;
 };
 

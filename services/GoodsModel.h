@@ -154,4 +154,7 @@ public:
 
 #undef ZT_GOODS_PROPERTY
 
+// The security a list's row shows, as lists name their rows (identityForRow): its id.
+inline std::string goodsIdentity(const GoodsModelPtr& goods) { return goods ? std::to_string(goods->goodsId()) : std::string(); }
+
 }  // namespace zt

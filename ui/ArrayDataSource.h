@@ -15,6 +15,8 @@ template <class Item>
 class ArrayDataSource : public TableViewDataSource {
 public:
     using ConfigureCellBlock = std::function<void(TableViewCell& cell, const Item& item)>;
+    // Names an item for the table (identityForRow): a list that reloads while shown names its items.
+    using IdentityBlock = std::function<std::string(const Item& item)>;
 
     ArrayDataSource(std::string cellIdentifier, ConfigureCellBlock configureCellBlock)
         : cellIdentifier_(std::move(cellIdentifier)), configureCellBlock_(std::move(configureCellBlock)) {}
@@ -23,6 +25,7 @@ public:
     // The owner reloads the table.
     void setItems(std::vector<Item> items) { items_ = std::move(items); }
     const std::string& cellIdentifier() const { return cellIdentifier_; }
+    void setIdentityBlock(IdentityBlock identity) { identity_ = std::move(identity); }
 
     const Item& itemAtIndexPath(IndexPath path) const { return items_.at(static_cast<std::size_t>(path.row)); }
 
@@ -32,6 +35,10 @@ public:
         auto cell = dequeueCell(table, path);
         if (configureCellBlock_) configureCellBlock_(*cell, itemAtIndexPath(path));
         return cell;
+    }
+
+    std::string identityForRow(TableView&, IndexPath path) override {
+        return identity_ && path.row >= 0 && static_cast<std::size_t>(path.row) < items_.size() ? identity_(itemAtIndexPath(path)) : std::string();
     }
 
 private:
@@ -44,6 +51,7 @@ private:
     std::vector<Item> items_;
     std::string cellIdentifier_;
     ConfigureCellBlock configureCellBlock_;
+    IdentityBlock identity_;
 };
 
 // Also the table's delegate: a tap on a row hands its item to the selection block.

@@ -76,6 +76,7 @@ void SearchViewController::setupTableView() {
         SearchResultTableViewCell::kIdentifier, [weakSelf](TableViewCell& cell, const GoodsModelPtr& goods) {
             if (auto self = weakSelf.lock()) self->configureCell(cell, goods);
         });
+    searchResultDataSource_->setIdentityBlock(goodsIdentity);
     table->setDataSource(searchResultDataSource_);
     table->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(weakSelf.lock()));
 }

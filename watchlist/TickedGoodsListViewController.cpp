@@ -19,6 +19,7 @@ void TickedGoodsListViewController::setupTableView(const std::string& identifier
     tableView->setAllowsMultipleSelection(true);
     tableView->registerCell(identifier, std::move(factory));
     arrayDataSource_ = std::make_shared<ArrayDataSource<GoodsModelPtr>>(identifier, std::move(configure));
+    arrayDataSource_->setIdentityBlock(goodsIdentity);
     tableView->setDataSource(arrayDataSource_);
     auto self = std::static_pointer_cast<TickedGoodsListViewController>(shared_from_this());
     tableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));

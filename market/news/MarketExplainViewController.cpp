@@ -30,6 +30,7 @@ void MarketExplainViewController::setupTableView() {
         "ExplainTableViewCell", [](TableViewCell& cell, const ExplainBeanPtr& item) {
             if (auto* row = dynamic_cast<ExplainTableViewCell*>(&cell)) row->configureCellForExplainModel(item);
         });
+    dataSource_->setIdentityBlock([](const ExplainBeanPtr& item) { return item ? std::to_string(item->explainId()) : std::string(); });
     table.setDataSource(dataSource_);
     auto self = std::static_pointer_cast<MarketExplainViewController>(shared_from_this());
     table.setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));

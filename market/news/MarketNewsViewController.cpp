@@ -39,6 +39,7 @@ void MarketNewsViewController::setupTableView() {
         "MarketNewsTableViewCell", [](TableViewCell& cell, const NewsModelPtr& item) {
             if (auto* row = dynamic_cast<MarketNewsTableViewCell*>(&cell); row && item) row->configureForNewsModel(*item);
         });
+    dataSource_->setIdentityBlock([](const NewsModelPtr& item) { return item ? item->contentUrl() : std::string(); });
     table.setDataSource(dataSource_);
     auto self = std::static_pointer_cast<MarketNewsViewController>(shared_from_this());
     table.setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));

@@ -3,6 +3,7 @@
 #include "screens/VisibleCells.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zt {
 
@@ -50,6 +51,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
     cell->removeFromSuperview();
     if (cell->isSelected()) cell->setSelected(false);
+    if (cell->isHighlighted()) cell->setHighlighted(false);
     if (!cell->reuseIdentifier().empty()) cells_.put(cell->reuseIdentifier(), cell);
 }
 
@@ -149,6 +151,11 @@ void CollectionView::layoutSubviews() {
         slot->setFrame(*layout_.frameForItem(p));
         bool selected = selected_.count(p) > 0;
         if (slot->isSelected() != selected) slot->setSelected(selected);
+        if (fresh && highlighted_ == p) {
+            // Lit again only while the pressed item is still the one here.
+            if (press_ && !press_->item.empty() && identityOf(p) != press_->item) highlighted_.reset();
+            else slot->setHighlighted(true);
+        }
         slot->layoutIfNeeded();
         if (fresh && d) d->willDisplayCell(*this, *slot, p);
     }
@@ -270,18 +277,35 @@ void CollectionView::setHighlighted(std::optional<IndexPath> path) {
         if (auto cell = cellForItem(*highlighted_)) cell->setHighlighted(true);
 }
 
-void CollectionView::touchesBegan(const TouchSet& touches) {
-    if (!allowsSelection_ || touches.empty()) return;
-    auto p = indexPathForItem(touches.front()->locationInView(this));
-    setHighlighted(p && mayHighlight(*p) ? p : std::nullopt);
+std::string CollectionView::identityOf(IndexPath p) {
+    auto ds = dataSource_.lock();
+    if (!ds || p.section < 0 || p.row < 0 || p.row >= numberOfItems(p.section)) return {};
+    return ds->identityForItem(*this, p);
 }
 
-void CollectionView::touchesCancelled(const TouchSet&) { setHighlighted(std::nullopt); }
+void CollectionView::touchesBegan(const TouchSet& touches) {
+    press_.reset();
+    if (!allowsSelection_ || touches.empty()) return;
+    auto p = indexPathForItem(touches.front()->locationInView(this));
+    if (p && mayHighlight(*p)) press_ = Press{touches.front().get(), identityOf(*p)};
+    setHighlighted(press_ ? p : std::nullopt);
+}
+
+void CollectionView::touchesCancelled(const TouchSet&) {
+    press_.reset();
+    setHighlighted(std::nullopt);
+}
 
 void CollectionView::touchesEnded(const TouchSet& touches) {
+    const auto press = std::exchange(press_, std::nullopt);
     setHighlighted(std::nullopt);
-    if (!allowsSelection_ || touches.empty()) return;
-    if (auto p = indexPathForItem(touches.front()->locationInView(this)); p && mayHighlight(*p)) tapItem(*p);
+    // A lift whose touch-down no item saw (a button in a cell took it) selects nothing.
+    if (!allowsSelection_ || touches.empty() || !press || press->touch != touches.front().get()) return;
+    auto p = indexPathForItem(touches.front()->locationInView(this));
+    if (!p || !mayHighlight(*p)) return;
+    // A reload while the finger was down may have put another item under it.
+    if (!press->item.empty() && identityOf(*p) != press->item) return;
+    tapItem(*p);
 }
 
 }  // namespace zt

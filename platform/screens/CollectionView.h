@@ -21,6 +21,10 @@ public:
     virtual int numberOfSections(CollectionView&) { return 1; }
     virtual int numberOfItems(CollectionView&, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItem(CollectionView&, IndexPath) = 0;
+    // The item at a place, as the data source names it (a code, an id); empty: not named. A press
+    // selects only the item it went down on, however a reload meanwhile moves the items; unnamed
+    // items are taken by their place.
+    virtual std::string identityForItem(CollectionView&, IndexPath) { return {}; }
     // The header or footer of a section that the layout gives a size; null shows none.
     virtual std::shared_ptr<CollectionReusableView> viewForSupplementary(CollectionView&, SupplementaryKind,
                                                                          int /*section*/) {
@@ -99,9 +103,11 @@ public:
     std::vector<IndexPath> indexPathsForSelectedItems() const { return {selected_.begin(), selected_.end()}; }
 
     void layoutSubviews() override;
-    void touchesEnded(const TouchSet& touches) override;
-    // A touch lights up the item under it (where the delegate allows) until it lifts or is cancelled.
+    // A touch lights up the item under it (where the delegate allows) until it lifts or is
+    // cancelled, or a reload puts another item in its place; the lift selects it if the item under
+    // the finger then is still the one pressed.
     void touchesBegan(const TouchSet& touches) override;
+    void touchesEnded(const TouchSet& touches) override;
     void touchesMoved(const TouchSet&) override {}
     void touchesCancelled(const TouchSet& touches) override;
     std::optional<IndexPath> highlightedItem() const { return highlighted_; }
@@ -122,6 +128,8 @@ private:
     void setCellSelected(IndexPath path, bool selected);
     bool mayHighlight(IndexPath path);
     void setHighlighted(std::optional<IndexPath> path);
+    // What the data source names the item at `path` (empty: unnamed, or no such item).
+    std::string identityOf(IndexPath path);
 
     FlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -136,6 +144,12 @@ private:
     std::set<IndexPath> selected_;
     bool allowsSelection_ = true, allowsMultiple_ = false;
     std::optional<IndexPath> highlighted_;
+    // The finger on an item: the touch, and the item it went down on.
+    struct Press {
+        const Touch* touch;
+        std::string item;
+    };
+    std::optional<Press> press_;
 };
 
 }  // namespace zt

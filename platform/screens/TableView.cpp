@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zt {
 
@@ -58,13 +59,14 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
     cell->removeFromSuperview();
+    for (auto& b : actionButtons_)
+        if (b->superview() == cell.get()) b->removeFromSuperview();  // placed again where the row shows next
     cell->setSwipeOffset(0);
     if (cell->isSelected()) cell->setSelected(false);
     if (!cell->reuseIdentifier().empty()) cells_.put(cell->reuseIdentifier(), cell);
 }
 
 void TableView::recycleAll() {
-    closeRevealedRow();
     for (auto& [path, cell] : visible_) enqueue(cell);
     visible_.clear();
     for (auto& [s, v] : headerViews_) v->removeFromSuperview();
@@ -89,6 +91,10 @@ double TableView::heightForCell(const std::string& identifier, IndexPath cacheKe
 
 void TableView::reloadData() {
     templateHeights_.clear();
+    // A swiped row whose item is named stays open (or in the swipe) wherever its item is after the
+    // reload; an unnamed one closes.
+    if (swipeRow_ && (revealed_ || swiping_) && !swipeItem_.empty()) swipedRowMoved_ = true;
+    else closeRevealedRow();
     recycleAll();
     loaded_ = false;
     setNeedsLayout();
@@ -140,6 +146,34 @@ void TableView::rebuildModel() {
         sec.measured.assign(rows, !estimate);
         for (int r = 0; r < rows; ++r) sec.heights[r] = heightFor({s, r}, !estimate, d.get());
     }
+    followSwipedItem();
+}
+
+std::string TableView::identityOf(IndexPath p) {
+    auto ds = dataSource_.lock();
+    if (!ds || p.section < 0 || p.row < 0 || p.section >= numberOfSections() || p.row >= numberOfRows(p.section)) return {};
+    return ds->identityForRow(*this, p);
+}
+
+std::optional<IndexPath> TableView::rowShowing(const std::string& item) {
+    for (int s = 0; s < numberOfSections(); ++s)
+        for (int r = 0; r < numberOfRows(s); ++r)
+            if (identityOf({s, r}) == item) return IndexPath{s, r};
+    return {};
+}
+
+void TableView::followSwipedItem() {
+    if (!swipedRowMoved_) return;
+    swipedRowMoved_ = false;
+    auto row = rowShowing(swipeItem_);
+    if (!row) {
+        closeRevealedRow();
+        swiping_ = false;
+        swipeRow_.reset();
+        return;
+    }
+    swipeRow_ = row;
+    if (revealed_) revealed_ = row;
 }
 
 void TableView::recomputeGeometry() {
@@ -243,6 +277,15 @@ void TableView::layoutSubviews() {
     for (auto it = next.begin(); it != next.end();)
         it = it->second ? std::next(it) : next.erase(it);
     visible_ = std::move(next);
+    // The swiped row's buttons go with its item into whichever cell shows it now.
+    if (swipeRow_ && (revealed_ || swiping_) && !swipeActions_.empty()) {
+        auto it = visible_.find(*swipeRow_);
+        TableViewCell* cell = it == visible_.end() ? nullptr : it->second.get();
+        if (cell && (actionButtons_.empty() || actionButtons_.front()->superview() != cell)) {
+            placeActionButtons(*cell);
+            if (revealed_) cell->setSwipeOffset(kRowActionWidth * static_cast<double>(swipeActions_.size()));
+        }
+    }
 
     // Section header and footer views of the sections in view.
     auto place = [&](std::map<int, std::shared_ptr<View>>& views, bool header) {
@@ -394,13 +437,27 @@ void TableView::tapRow(IndexPath path) {
     if (d) d->didSelectRow(*this, path);
 }
 
+void TableView::touchesBegan(const TouchSet& touches) {
+    press_.reset();
+    if (touches.empty()) return;
+    if (auto p = indexPathForRow(touches.front()->locationInView(this))) press_ = Press{touches.front().get(), identityOf(*p)};
+}
+
+void TableView::touchesCancelled(const TouchSet&) { press_.reset(); }
+
 void TableView::touchesEnded(const TouchSet& touches) {
+    const auto press = std::exchange(press_, std::nullopt);
     if (revealed_) {
         closeRevealedRow();
         return;
     }
-    if (!allowsSelection_ || touches.empty()) return;
-    if (auto p = indexPathForRow(touches.front()->locationInView(this))) tapRow(*p);
+    // A lift whose touch-down no row saw (a button in a row took it) selects nothing.
+    if (!allowsSelection_ || touches.empty() || !press || press->touch != touches.front().get()) return;
+    auto p = indexPathForRow(touches.front()->locationInView(this));
+    if (!p) return;
+    // A reload while the finger was down may have put another item under it.
+    if (!press->item.empty() && identityOf(*p) != press->item) return;
+    tapRow(*p);
 }
 
 // ---- separators
@@ -444,6 +501,7 @@ bool TableView::panShouldBegin(Point t) {
             if (!actions.empty()) {
                 swiping_ = true;
                 swipeRow_ = p;
+                swipeItem_ = identityOf(*p);
                 swipeActions_ = std::move(actions);
                 return true;
             }
@@ -452,13 +510,12 @@ bool TableView::panShouldBegin(Point t) {
     return ScrollView::panShouldBegin(t);
 }
 
-void TableView::placeActionButtons(TableViewCell& cell, double) {
+void TableView::placeActionButtons(TableViewCell& cell) {
     for (auto& b : actionButtons_) b->removeFromSuperview();
     actionButtons_.clear();
     retiredButtons_.clear();
     Rect b = cell.bounds();
     double x = b.width();
-    IndexPath path = *swipeRow_;
     for (auto it = swipeActions_.rbegin(); it != swipeActions_.rend(); ++it) {
         auto button = makeView<Button>();
         x -= kRowActionWidth;
@@ -469,9 +526,11 @@ void TableView::placeActionButtons(TableViewCell& cell, double) {
         if (it->titleFont) button->setTitleFont(*it->titleFont);
         if (it->image) button->setImage(it->image);
         auto handler = it->handler;
-        button->onTap([this, handler, path] {
+        // For the row as it is at the tap: a reload may have moved the item since the reveal.
+        button->onTap([this, handler] {
+            const auto path = revealed_;
             closeRevealedRow();
-            if (handler) handler(path);
+            if (handler && path) handler(*path);
         });
         cell.insertSubview(button, 0);
         actionButtons_.push_back(button);
@@ -491,7 +550,7 @@ void TableView::handlePan(PanGestureRecognizer& pan) {
     switch (pan.state()) {
         case GestureRecognizer::State::Began:
             swipeStart_ = cell->swipeOffset();
-            if (!revealed_) placeActionButtons(*cell, 0);
+            if (!revealed_) placeActionButtons(*cell);
             [[fallthrough]];
         case GestureRecognizer::State::Changed:
             cell->setSwipeOffset(std::clamp(swipeStart_ - t, 0.0, total));

@@ -26,6 +26,10 @@ public:
     virtual int numberOfSections(TableView&) { return 1; }
     virtual int numberOfRows(TableView&, int section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) = 0;
+    // The item a row shows, as the data source names it (a code, an id); empty: not named. A press
+    // selects only the item it went down on, and a swiped-open row stays with its item, however a
+    // reload meanwhile moves the rows; unnamed rows are taken by their place.
+    virtual std::string identityForRow(TableView&, IndexPath) { return {}; }
 };
 
 // A button revealed by swiping a row to the left: its title in white (in `titleFont`, or the
@@ -134,10 +138,12 @@ public:
     static constexpr double kRowActionWidth = 74;
 
     void layoutSubviews() override;
-    void touchesEnded(const TouchSet& touches) override;
-    void touchesBegan(const TouchSet&) override {}
+    // A press selects the row it went down on, at the lift, if the row under the finger then still
+    // shows the same item.
+    void touchesBegan(const TouchSet& touches) override;
     void touchesMoved(const TouchSet&) override {}
-    void touchesCancelled(const TouchSet&) override {}
+    void touchesEnded(const TouchSet& touches) override;
+    void touchesCancelled(const TouchSet& touches) override;
 
 protected:
     bool panShouldBegin(Point translation) override;
@@ -161,8 +167,13 @@ private:
     void recycleAll();
     void configureSeparator(TableViewCell& cell);
     void tapRow(IndexPath path);
-    void revealRow(IndexPath path, std::vector<RowAction> actions);
-    void placeActionButtons(TableViewCell& cell, double offset);
+    // What the data source names the row's item (empty: unnamed, or no such row).
+    std::string identityOf(IndexPath path);
+    // The row showing `item` now, if any.
+    std::optional<IndexPath> rowShowing(const std::string& item);
+    // After a reload: the swiped row moves to wherever its item now is, or closes without it.
+    void followSwipedItem();
+    void placeActionButtons(TableViewCell& cell);
 
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
@@ -176,12 +187,19 @@ private:
     std::map<int, std::shared_ptr<View>> headerViews_, footerViews_;
     std::set<IndexPath> selected_;
     bool allowsSelection_ = true, allowsMultiple_ = false;
+    // The finger on a row: the touch, and the item the row showed at its touch-down.
+    struct Press {
+        const Touch* touch;
+        std::string item;
+    };
+    std::optional<Press> press_;
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
     Color separatorColor_ = Color::rgb255(200, 199, 204);
     EdgeInsets separatorInset_{0, 15, 0, 0};
-    // Swiping.
-    bool swiping_ = false;
+    // Swiping. The swiped (or revealed) row's item, when named, keeps the row across reloads.
+    bool swiping_ = false, swipedRowMoved_ = false;
     std::optional<IndexPath> swipeRow_, revealed_;
+    std::string swipeItem_;
     std::vector<RowAction> swipeActions_;
     std::vector<std::shared_ptr<View>> actionButtons_, retiredButtons_;
     double swipeStart_ = 0;

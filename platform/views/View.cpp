@@ -208,13 +208,15 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 
 void View::detachFromParent() {
     View* parent = superview_;
-    if (Window* w = window()) w->viewWillLeave(this);
+    Window* w = window();
+    if (w) w->viewWillLeave(this);
     auto it = std::find_if(parent->subviews_.begin(), parent->subviews_.end(), [&](auto& s) { return s.get() == this; });
     // Keep this view alive while it leaves: the parent may hold the last reference.
     auto self = *it;
     parent->subviews_.erase(it);
     superview_ = nullptr;
     parent->requestRedisplay();
+    if (w) w->viewDidLeave(this);
 }
 
 void View::removeFromSuperview() {

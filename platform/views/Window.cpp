@@ -227,10 +227,30 @@ void Window::deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& t
 
 std::shared_ptr<View> Window::receiverOf(const ActiveTouch& active) const {
     auto view = active.touch->view.lock();
-    if (!view || view->window() == this) return view;
+    if (!active.left && (!view || view->window() == this)) return view;
     for (const auto& weak : active.ancestors)
         if (auto ancestor = weak.lock(); ancestor && ancestor->window() == this) return ancestor;
-    return view;
+    return active.left ? nullptr : view;
+}
+
+void Window::viewDidLeave(View* view) {
+    DispatchGuard guard(dispatching_);  // touches sent from a handler wait, as in sendTouches
+    for (auto& [id, a] : touches_) {
+        auto touched = a.touch->view.lock();
+        if (a.left || !touched || !touched->isDescendantOf(view)) continue;
+        a.left = true;
+        std::erase_if(a.ancestors, [view](const std::weak_ptr<View>& weak) {
+            auto ancestor = weak.lock();
+            return !ancestor || ancestor->isDescendantOf(view);
+        });
+        if (!a.delivered || a.cancelled || a.delayed) continue;
+        // Told only to the views that left: the subtree is detached, so the default passing on to
+        // the superview stops at its top, and the ancestors still shown keep the touch.
+        const TouchPhase phase = a.touch->phase;
+        a.touch->phase = TouchPhase::Cancelled;
+        touched->touchesCancelled({a.touch});
+        a.touch->phase = phase;
+    }
 }
 
 void Window::flushDelayed(ActiveTouch& a, bool withCurrentPhase) {

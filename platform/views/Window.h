@@ -86,6 +86,8 @@ private:
     friend class View;
     bool isWindow() const override { return true; }
     void viewWillLeave(View* view);
+    // `view` has just been taken out of the window (its subtree detached).
+    void viewDidLeave(View* view);
     void showKeyboard(std::shared_ptr<View> inputView);
     void hideKeyboard();
 
@@ -95,12 +97,14 @@ private:
         bool delivered = false;  // the view got touchesBegan
         bool delayed = false;    // touchesBegan held back for a delaying recognizer
         bool cancelled = false;  // the view's touches were cancelled (or dropped)
-        // The touched view's ancestors at the touch-down: a view taken off the screen meanwhile (a
-        // table's cell when its rows are redrawn) hands the touch's later phases to the nearest of
-        // them still shown.
+        // The touched view was taken out of the window: it heard the touch cancelled, and whatever
+        // it shows when put back (a table's cell given another row) is not what was touched.
+        bool left = false;
+        // The touched view's ancestors at the touch-down, less those that left the window with it:
+        // the touch's later phases go to the nearest of them still shown once the view has left.
         std::vector<std::weak_ptr<View>> ancestors;
     };
-    // The view a touch's phase goes to: its own while shown, else the nearest shown ancestor.
+    // The view a touch's phase goes to: its own until it leaves, then the nearest shown ancestor.
     std::shared_ptr<View> receiverOf(const ActiveTouch& active) const;
     void deliverToViews(TouchPhase phase, const std::vector<ActiveTouch*>& touches);
     // Hands a held-back touch-down to the view once no delaying recognizer may still claim it.

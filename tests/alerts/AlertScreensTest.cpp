@@ -184,6 +184,22 @@ protected:
         }
         EXPECT_EQ(held1.value("fp", std::string()), "0.01") << "the other stock's settings stay";
     }
+    // Another alert of `stock` today, at its next price move after the server's clock (which steps
+    // there); then both stocks' settings back at "fp" 0.01.
+    void alertAgain(const server::Security& stock) {
+        auto move = server::test::nextMove(server(), stock);
+        ASSERT_TRUE(move);
+        json reached = json::array(), data = json::array();
+        for (const auto* each : stocks) {
+            const std::string price = each == &stock ? server::test::PriceMove::text(move->after) : "0.01";
+            reached.push_back({{"id", std::to_string(each->id)}, {"fp", price}, {"bp", "1"}});
+            data.push_back({{"id", std::to_string(each->id)}, {"fp", "0.01"}, {"bp", "1"}});
+        }
+        writeOnServer(reached);
+        server::test::stepTo(server(), *move);
+        server().alerts().evaluateAll();
+        writeOnServer(data);
+    }
     // Writes the server's set as another device would, without the store knowing.
     void writeOnServer(const json& data) {
         server().alerts().writeEntry({{"token", UserAccountManager::sharedUserAccountManager().account()->token()},
@@ -999,6 +1015,149 @@ TEST_F(AlertScreensTest, AnEditLeftDuringTheLoadGivesWayToALaterChangeOfTheSameS
         EXPECT_EQ(listed.count(id0), c.first.is_null() ? 0u : 1u);
         EXPECT_EQ(listed.count(id1), 1u);
     }
+}
+
+// The stock whose 删除 was tapped is the one 确定 deletes, though a load answered while the dialog
+// was up has put the rows in another order. Without alert times the rows go by id, A above B; B
+// has alerted again since, which the load behind the list's return learns while the user swipes
+// A's row open and taps its 删除: B comes first, and 确定 deletes A's alerts while B's stay.
+TEST_F(AlertScreensTest, TheConfirmedDeletionIsOfTheStockChosenWhateverLoadedMeanwhile) {
+    auto& store = WarnSettingManager::sharedManager();
+    const auto* first = stocks[0]->id < stocks[1]->id ? stocks[0] : stocks[1];
+    const auto* second = first == stocks[0] ? stocks[1] : stocks[0];
+    const std::string idA = std::to_string(first->id), idB = std::to_string(second->id);
+    ASSERT_NO_FATAL_FAILURE(alertAgain(*second));
+    store.resetWarnData();  // no alert time recorded
+    server().faults().set(7200, server::Fault{.refuse = true});
+    bool loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+
+    auto& navigation = open(DeviceProfile::base());
+    auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+    navigation.setViewControllers({list}, false);
+    auto& model = *list->listViewModel();
+    auto order = [&] {
+        std::vector<std::string> ids;
+        for (const auto& row : model.warningStocks()) ids.push_back(row.goodsId);
+        return ids;
+    };
+    ASSERT_TRUE(waitFor([&] { return order() == std::vector<std::string>{idA, idB} && !store.hasRequestsInFlight(); }));
+    settle();
+
+    // Back on the list from another screen: its loads held while the user deletes.
+    server().faults().set(7200, server::Fault{.hold = true});
+    server().faults().set(4800, server::Fault{.hold = true});
+    navigation.push(std::make_shared<ViewController>(), false);
+    settle();
+    navigation.pop(false);
+    ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(4800) == 1 && server().faults().heldCount(7200) == 1; }));
+    settle();
+    window->layoutIfNeeded();
+    auto& table = *list->tableView();
+    TouchDriver finger(*window);
+    const Rect row = table.rectForRow({0, 0});
+    const double y = table.convertPointToWindow({0, row.midY()}).y;
+    const double right = table.convertPointToWindow({row.width() - 20, 0}).x;
+    finger.drag({right, y}, {right - 160, y});
+    settle(std::chrono::milliseconds(600));
+    const Button* remove = nullptr;
+    for (const auto& sub : table.cellForRow({0, 0})->subviews())
+        if (auto* button = dynamic_cast<const Button*>(sub.get()); button && button->currentTitle() == "  删除") remove = button;
+    ASSERT_TRUE(remove);
+    finger.tap(*remove);
+    settle();
+    auto& alert = *list->alertView();
+    ASSERT_TRUE(alert.isVisible());
+
+    // Today's alerts land first, then the settings.
+    server().faults().clear(7200);
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        const auto& rows = model.warningStocks();
+        return std::all_of(rows.begin(), rows.end(), [](const WarningInfoModel& row) { return row.lastWarningDate != "--"; });
+    })) << "today's alerts did not land";
+    server().faults().clear(4800);
+    ASSERT_TRUE(waitFor([&] { return !model.loadWarningDataCommand().isExecuting() && !store.hasRequestsInFlight(); }));
+    settle();
+    ASSERT_EQ(order(), (std::vector<std::string>{idB, idA})) << "the load did not re-sort the rows";
+    window->layoutIfNeeded();
+    finger.tap(alert.buttonAtIndex(alert.cancelButtonIndex()));  // 确定
+    ASSERT_TRUE(waitFor([&] {
+        MainLoop::shared().drain();
+        return !model.deleteWarningDataCommand().isExecuting() && !store.hasRequestsInFlight();
+    }));
+    settle();
+    expectServerHolds(idA, nullptr, idB);
+    EXPECT_EQ(order(), std::vector<std::string>{idB});
+}
+
+// When today's alerts land the rows take their order at once, the latest alert first, and a row
+// swiped open stays open with its stock wherever that goes. Without times the rows go by id, A
+// above B; B has alerted last.
+TEST_F(AlertScreensTest, TodaysAlertsLandingOrderTheRowsNewestFirstAndKeepARevealedRowOpen) {
+    auto& store = WarnSettingManager::sharedManager();
+    const auto* first = stocks[0]->id < stocks[1]->id ? stocks[0] : stocks[1];
+    const auto* second = first == stocks[0] ? stocks[1] : stocks[0];
+    ASSERT_NO_FATAL_FAILURE(alertAgain(*second));
+    const std::string token = UserAccountManager::sharedUserAccountManager().account()->token();
+    std::map<std::string, std::string> latest;
+    const json today = server().alerts().todaysAlerts({{"token", token}, {"size", 100}});
+    for (const auto& item : today["data"]) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%08d%06d", item["date"].get<int>(), item["time"].get<int>());
+        auto& time = latest[std::to_string(item["stock"].get<std::uint32_t>())];
+        time = std::max(time, std::string(text));
+    }
+    const std::string older = std::to_string(first->id), newer = std::to_string(second->id);
+    ASSERT_LT(latest[older], latest[newer]);
+    store.resetWarnData();  // no alert time recorded
+    bool loaded = false;
+    store.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+
+    auto& navigation = open(DeviceProfile::base());
+    server().faults().set(7200, server::Fault{.hold = true});
+    auto list = std::dynamic_pointer_cast<WarningListViewController>(InterfaceFiles::instantiate("Menu", "WarningList"));
+    navigation.setViewControllers({list}, false);
+    auto& model = *list->listViewModel();
+    auto& table = *list->tableView();
+    // The rows as drawn: each row's stock code and time.
+    auto shown = [&] {
+        window->layoutIfNeeded();
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int row = 0; row < table.numberOfRows(0); ++row)
+            if (auto cell = std::dynamic_pointer_cast<WarningTableViewCell>(table.cellForRow({0, row})))
+                rows.emplace_back(cell->goodsCodeLabel->text(), cell->timeLabel->text());
+        return rows;
+    };
+    auto code = [](const std::string& id) {
+        WarningInfoModel row;
+        row.goodsId = id;
+        return row.getGoodsCodeString();
+    };
+    ASSERT_TRUE(waitFor([&] { return table.numberOfRows(0) == 2 && server().faults().heldCount(7200) == 1; }));
+    settle();
+    ASSERT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{{code(older), "--"}, {code(newer), "--"}}));
+
+    // The older alert's row swiped open while today's alerts are out.
+    const Rect top = table.rectForRow({0, 0});
+    const double y = table.convertPointToWindow({0, top.midY()}).y;
+    const double right = table.convertPointToWindow({top.width() - 20, 0}).x;
+    TouchDriver(*window).drag({right, y}, {right - 160, y});
+    settle(std::chrono::milliseconds(600));
+    ASSERT_EQ(table.revealedRow(), (IndexPath{0, 0}));
+
+    server().faults().clear(7200);
+    ASSERT_TRUE(waitFor([&] { return shown().size() == 2 && shown()[0].second != "--" && shown()[1].second != "--"; }))
+        << "today's alerts did not land";
+    EXPECT_EQ(shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {code(newer), WarningListViewModel::timeString(latest[newer])},
+                           {code(older), WarningListViewModel::timeString(latest[older])}}));
+    EXPECT_EQ(model.warningStocks().front().goodsId, newer);
+    EXPECT_EQ(table.revealedRow(), (IndexPath{0, 1})) << "the open row closed or stayed in its place";
+    EXPECT_EQ(table.cellForRow({0, 1})->swipeOffset(), TableView::kRowActionWidth);
+    EXPECT_EQ(table.cellForRow({0, 0})->swipeOffset(), 0);
 }
 
 // A logout while the account's load is held and its write waits behind it, as the settings screen's

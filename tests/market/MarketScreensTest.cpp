@@ -1225,6 +1225,56 @@ TEST_F(MarketScreensTest, ASectorsStocksStopRefreshingOnceThePageIsCovered) {
     EXPECT_EQ(sectorRequests(), before);
 }
 
+// A ranking row pressed while a refresh lands opens the stock the finger went down on: a refresh
+// that leaves that stock under the finger opens it at the lift; one that moves the rows and puts
+// another stock there opens nothing.
+TEST_F(MarketScreensTest, ARankingRowPressedAcrossARefreshOpensOnlyTheStockPressed) {
+    server().clock().freeze(*server::parseShanghaiTime("2026-03-02T10:00:00"));
+    auto market = showMarket(DeviceProfile::base());
+    auto pager = std::static_pointer_cast<GoodsRankPagerViewController>(openRanking(*market, 1));
+    auto page = std::static_pointer_cast<GoodsRankListViewController>(pager->tabs()[0].viewController);
+    auto& model = *page->rankViewModel();
+    ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting() && model.items().size() > 5; }));
+    settle();
+    const struct {
+        const char* name;
+        Duration marketMoves;  // how far the server's market moves on before the refresh
+        bool samePlace;
+    } cases[] = {{"the same order, new figures", Duration::zero(), true}, {"another order", std::chrono::minutes(90), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().faults().set(kServiceDynaValueData, server::Fault{.hold = true});
+        server().clock().step(c.marketMoves);
+        settle(std::chrono::seconds(30));
+        ASSERT_TRUE(heldAnswers(kServiceDynaValueData, 1)) << "no refresh";
+        window_->layoutIfNeeded();
+        constexpr int kRow = 3;
+        const auto pressed = model.items().at(kRow)->goodsId();
+        const Point onRow = page->tableView->convertPoint(page->tableView->rectForRow({0, kRow}).center(), nullptr);
+        window_->sendTouch(TouchPhase::Began, 1, onRow);
+        server().faults().clearAll();
+        ASSERT_TRUE(waitFor([&] {
+            MainLoop::shared().drain();
+            return !model.sortCommand().isExecuting();
+        }));
+        MainLoop::shared().drain();
+        window_->layoutIfNeeded();  // the refresh drawn under the finger
+        ASSERT_EQ(model.items().at(kRow)->goodsId() == pressed, c.samePlace) << "the refresh did not do what the case needs";
+        window_->sendTouch(TouchPhase::Ended, 1, onRow);
+        settle(std::chrono::seconds(1));
+        if (!c.samePlace) {
+            EXPECT_EQ(navigation_->viewControllers().back(), pager) << "another stock opened";
+            continue;
+        }
+        auto* detail = dynamic_cast<GoodsDetailPage*>(navigation_->viewControllers().back().get());
+        ASSERT_TRUE(detail) << "nothing opened";
+        ASSERT_FALSE(detail->viewedGoodsIds().empty());
+        EXPECT_EQ(integerValue(detail->viewedGoodsIds().front()), pressed);
+        navigation_->pop(false);
+        settle();
+    }
+}
+
 // ---- a sector list deep in its rows
 
 // The sector ranking as the user meets it: opened from the hot spots, a class chosen by a tap on its

@@ -10,8 +10,11 @@
 #include "foundation/Clock.h"
 #include "foundation/MainLoop.h"
 #include "ui/ColorCustom.h"
+#include "views/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zt {
 namespace {
@@ -183,6 +186,43 @@ TEST_F(MultiSortTableTest, BothPartsScrollTogetherAndATapSelectsTheRowInBoth) {
     table->refreshHeader()->beginRefreshing();
     EXPECT_EQ(owner->refreshes, 1);
     EXPECT_FALSE(table->refreshHeader()->isRefreshing());
+}
+
+// A finger on a row while the rows are set anew opens the security it went down on: in either
+// variant, the row opens at the lift only if it still shows that security.
+TEST_F(MultiSortTableTest, ARowPressedWhileTheRowsChangeOpensOnlyTheSecurityPressed) {
+    ScopedDeviceProfile scoped(DeviceProfile::base());
+    const struct {
+        const char* name;
+        bool equip;
+        bool reversed;
+        std::vector<std::int64_t> selected;
+    } cases[] = {
+        {"new figures", false, false, {2}},
+        {"another order", false, true, {}},
+        {"equipment rows, new figures", true, false, {2}},
+        {"equipment rows, another order", true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>(DeviceProfile::base());
+        auto table = c.equip ? ZTMultiSortTableView::initWithCoder({0, 0, 320, 400}, kEquipIdentifier) : ZTMultiSortTableView::init({0, 0, 320, 400});
+        window->addSubview(table);
+        auto owner = std::make_shared<Owner>();
+        table->setDelegate(owner);
+        table->setTopTitles(titles(7));
+        table->setGoodsModels(rows(6));
+        window->layoutIfNeeded();
+        const Point onRow = table->convertPointToWindow({200, 44 + 58 * 2 + 29});
+        window->sendTouch(TouchPhase::Began, 1, onRow);
+        auto next = rows(6);
+        if (c.reversed) std::reverse(next.begin(), next.end());
+        table->setGoodsModels(next);
+        window->layoutIfNeeded();
+        window->sendTouch(TouchPhase::Ended, 1, onRow);
+        EXPECT_EQ(owner->selected, c.selected);
+        EXPECT_TRUE(owner->ticks.empty());
+    }
 }
 
 TEST_F(MultiSortTableTest, QuoteAndHoldingRowsShowTheirColumns) {

@@ -447,6 +447,72 @@ TEST_F(WatchlistEditTest, AMoveMadeAgainAfterALostOneIsDoneAndALostOneTriedAgain
     EXPECT_NE(acts[7], acts[5]);
 }
 
+// A 置顶 pressed while a load lands acts for the stock its row showed at the touch-down or not at all.
+// The edit list shows A, B, C while the member's other phone has put C first. 置顶 A is refused
+// unmade, and the load behind it, held, lands while the finger is down on B's 置顶 in the middle row: it
+// shows the server's order C, A, B. Laid out before the lift, the pressed button's cell shows A;
+// lifted before, the button is off the screen. Either way the lift moves nothing and ticks nothing.
+TEST_F(WatchlistEditTest, ATopButtonPressedWhileALoadReordersTheRowsActsForNoOtherStock) {
+    memberOnTwoPhones();
+    const std::uint32_t a = stocks_[0], b = stocks_[1], c = stocks_[2];
+    auto code = [&](std::uint32_t id) {
+        for (int i = 0; i < 3; ++i)
+            if (stocks_[static_cast<std::size_t>(i)] == id) return stock(i)->getGoodsCodeString();
+        return std::string();
+    };
+    ASSERT_EQ(test::answer(store().addOptionalStocks({stock(0), stock(1), stock(2)}, "所有自选")), "添加自选成功");
+    for (bool laidOutBeforeTheLift : {false, true}) {
+        SCOPED_TRACE(laidOutBeforeTheLift ? "laid out before the lift" : "lifted before the layout");
+        ASSERT_EQ(test::answer(store().reorderOptionalStock({stock(0), stock(1), stock(2)}, "所有自选")), "修改成功");
+        auto edit = EditOptionalStockViewController::init();
+        edit->setEditTypeName("所有自选");
+        test::ScreenOnWindow<EditOptionalStockViewController> shown(DeviceProfile::base(), edit);
+        auto& table = *edit->tableView;
+        ASSERT_TRUE(rowsBecome(table, 3));
+        test::TouchDriver finger(*shown.window);
+        auto rowCell = [&](int row) { return std::dynamic_pointer_cast<EditOptionalStockTableViewCell>(table.cellForRow({0, row})); };
+        // The rows' codes as drawn, top first.
+        auto rows = [&] {
+            shown.window->render();
+            std::vector<std::string> codes;
+            for (int row = 0; row < table.numberOfRows(0); ++row)
+                if (auto cell = rowCell(row)) codes.push_back(cell->codeLabel()->text());
+            return codes;
+        };
+        ASSERT_EQ(rows(), (std::vector<std::string>{code(a), code(b), code(c)}));
+        const std::string moved = sendFromTheOtherPhone(4500, {{"cls", "."}, {"sort", ValueArray{Value{{"id", std::to_string(c)}, {"to", 0}}}}});
+        ASSERT_NE(moved.find("\"result\":0"), std::string::npos) << moved;
+
+        server().faults().set(4500, server::Fault{.unavailable = true});
+        server().faults().set(4600, server::Fault{.hold = true});
+        finger.tap(*rowCell(0)->topBtn());
+        ASSERT_TRUE(test::waitFor([&] { return server().faults().heldCount(4600) >= 1; })) << "no load behind the refusal";
+        ASSERT_EQ(rows(), (std::vector<std::string>{code(a), code(b), code(c)}));
+        auto pressedCell = rowCell(1);
+        ASSERT_TRUE(pressedCell);
+        const auto moves = server().journal().entriesFor(4500).size();
+
+        const Point onTop = test::TouchDriver::centreOf(*pressedCell->topBtn());
+        shown.window->sendTouch(TouchPhase::Began, 1, onTop);
+        server().faults().clearAll();
+        ASSERT_TRUE(test::waitFor([&] { return server().faults().heldCount(4600) == 0 && !store().viewModel()->hasRequestsInFlight(); }));
+        test::settle(std::chrono::milliseconds(100));
+        ASSERT_FALSE(pressedCell->window()) << "the load did not reach the table before the lift";
+        if (laidOutBeforeTheLift) {
+            shown.window->render();
+            ASSERT_EQ(rowCell(1), pressedCell) << "the pressed cell no longer in the middle row";
+            ASSERT_EQ(pressedCell->codeLabel()->text(), code(a));
+        }
+        shown.window->sendTouch(TouchPhase::Ended, 1, onTop);
+        EXPECT_TRUE(storeIdle());
+        test::settle(std::chrono::seconds(3));  // a toast goes
+        EXPECT_EQ(server().journal().entriesFor(4500).size(), moves) << "a move sent at the lift";
+        EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{c, a, b}));
+        EXPECT_TRUE(edit->selectedGoodsArray().empty()) << "a row ticked at the lift";
+        EXPECT_EQ(rows(), (std::vector<std::string>{code(c), code(a), code(b)}));
+    }
+}
+
 // A holding in the holdings editor, as a finger types it: 200 saved with its answer lost after the
 // server took it, the next editor shows 200; 300 saved; 200 again on purpose is done by the server,
 // and the watchlist tab, the editor and the server all say 200. 400 lost while the load behind it

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zt;
 
 namespace {
@@ -25,11 +27,16 @@ public:
     double headerHeight = 0;
     bool selectable = true;
     std::vector<std::string> events;
+    // The items of section 0 as the data source names them (none: unnamed).
+    std::vector<std::string> ids;
 
     int numberOfSections(CollectionView&) override { return static_cast<int>(counts.size()); }
     int numberOfItems(CollectionView&, int s) override { return counts[s]; }
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& cv, IndexPath) override {
         return cv.dequeueReusableCell("Item");
+    }
+    std::string identityForItem(CollectionView&, IndexPath p) override {
+        return p.section == 0 && !ids.empty() ? ids.at(p.row) : "";
     }
     std::shared_ptr<CollectionReusableView> viewForSupplementary(CollectionView& cv, SupplementaryKind kind,
                                                                  int) override {
@@ -197,6 +204,41 @@ TEST_F(CollectionViewTest, TapsSelectUnlessRefusedAndMultipleSelectionToggles) {
     tap({0, 4});
     EXPECT_TRUE(g->events.empty());
     EXPECT_EQ(cv->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 3}}));
+}
+
+// A press means the item it went down on: a reload while the finger is down that keeps that item in
+// its place keeps it lit and lets the lift select it; one that puts another item there puts the
+// light out and the lift selects nothing.
+TEST_F(CollectionViewTest, APressAcrossAReloadSelectsOnlyTheItemItWentDownOn) {
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> reload;
+        bool kept;
+    } cases[] = {
+        {"the same items", [](std::vector<std::string>&) {}, true},
+        {"the items reversed", [](std::vector<std::string>& ids) { std::reverse(ids.begin(), ids.end()); }, false},
+    };
+    for (const auto& c : cases) {
+        for (bool laidOutBeforeTheLift : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (laidOutBeforeTheLift ? ", laid out before the lift" : ", lifted before the layout"));
+            auto g = std::make_shared<Grid>();
+            for (int i = 0; i < 10; ++i) g->ids.push_back("item " + std::to_string(i));
+            use(g);
+            const Point onItem = cv->convertPoint(frame(0, 2).center(), nullptr);
+            window->sendTouch(TouchPhase::Began, 1, onItem);
+            ASSERT_TRUE(cv->cellForItem({0, 2})->isHighlighted());
+            c.reload(g->ids);
+            cv->reloadData();
+            if (laidOutBeforeTheLift) {
+                cv->layoutIfNeeded();
+                for (int i = 0; i < 10; ++i)
+                    EXPECT_EQ(cv->cellForItem({0, i})->isHighlighted(), c.kept && i == 2) << i;
+            }
+            window->sendTouch(TouchPhase::Ended, 1, onItem);
+            EXPECT_EQ(g->events, c.kept ? std::vector<std::string>{"select 0.2"} : std::vector<std::string>{});
+            for (int i = 0; i < 10; ++i) EXPECT_FALSE(cv->cellForItem({0, i})->isHighlighted()) << i;
+        }
+    }
 }
 
 TEST_F(CollectionViewTest, InsertAndDeleteMoveItemsAndSelections) {

@@ -3,18 +3,22 @@
 #include "screens/RefreshControl.h"
 #include "screens/ScrollView.h"
 #include "screens/TableView.h"
+#include "views/Button.h"
 #include "views/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zt;
 
 namespace {
 
-// Rows named by their strings; swipe buttons and heights as a test sets them.
+// Rows showing their strings, their items named by `ids` when a test gives them; swipe buttons and
+// heights as a test sets them.
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:
-    std::vector<std::string> names;
+    std::vector<std::string> names, ids;
     std::vector<RowAction> actions;
     std::function<std::optional<double>(IndexPath)> height = [](IndexPath) { return std::nullopt; };
     int heightQuestions = 0;
@@ -29,6 +33,7 @@ public:
         cell->textLabel().setText(names.at(p.row));
         return cell;
     }
+    std::string identityForRow(TableView&, IndexPath p) override { return ids.empty() ? "" : ids.at(p.row); }
     std::optional<double> heightForRow(TableView&, IndexPath p) override {
         ++heightQuestions;
         return height(p);
@@ -120,6 +125,114 @@ TEST_F(TableViewTest, ARowTappedWhileTheTableReloadsIsSelected) {
     }
 }
 
+// A press means the item the row showed at the touch-down: a reload while the finger is down that
+// keeps that item under it (new figures, other rows moved) leaves the lift selecting it; one that
+// puts another item there ends the press without a selection, whether the table has laid its new
+// cells out by the lift or not.
+TEST_F(TableViewTest, APressAcrossAReloadSelectsOnlyTheItemItWentDownOn) {
+    const struct {
+        const char* name;
+        std::function<void(Rows&)> reload;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"new figures", [](Rows& r) { r.names[2] = "r2 again"; }, {"select r2 again"}},
+        {"the rows above swap",
+         [](Rows& r) {
+             std::swap(r.names[0], r.names[1]);
+             std::swap(r.ids[0], r.ids[1]);
+         },
+         {"select r2"}},
+        {"the rows reversed",
+         [](Rows& r) {
+             std::reverse(r.names.begin(), r.names.end());
+             std::reverse(r.ids.begin(), r.ids.end());
+         },
+         {}},
+        {"the item gone, another in its place",
+         [](Rows& r) {
+             r.names.erase(r.names.begin() + 2);
+             r.ids.erase(r.ids.begin() + 2);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (bool laidOutBeforeTheLift : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (laidOutBeforeTheLift ? ", laid out before the lift" : ", lifted before the layout"));
+            auto r = std::make_shared<Rows>(20);
+            r->ids = r->names;
+            use(r);
+            for (auto p : table->indexPathsForSelectedRows()) table->deselectRow(p, false);
+            const Point onRow = table->convertPoint(table->rectForRow({0, 2}).center(), nullptr);
+            window->sendTouch(TouchPhase::Began, 1, onRow);
+            c.reload(*rows);
+            table->reloadData();
+            if (laidOutBeforeTheLift) table->layoutIfNeeded();
+            window->sendTouch(TouchPhase::Ended, 1, onRow);
+            EXPECT_EQ(rows->events, c.events);
+            EXPECT_EQ(table->indexPathsForSelectedRows().size(), c.events.size());
+        }
+    }
+}
+
+// A button in a row acts for the item its cell showed when the finger went down: a reload that
+// hands the cell to another row (or has not given it back yet) ends the press, and the lift neither
+// runs the button nor selects the row under it.
+TEST_F(TableViewTest, AButtonInARowActsOnlyForTheItemItsCellShowedAtTheTouchDown) {
+    // The button tells the item its cell shows when it acts.
+    struct ButtonCell : TableViewCell {
+        explicit ButtonCell(std::string id) : TableViewCell(std::move(id)) {}
+        std::shared_ptr<Button> button;
+        std::string item;
+    };
+    struct RowsWithButtons : Rows {
+        using Rows::Rows;
+        std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath p) override {
+            auto cell = std::static_pointer_cast<ButtonCell>(table.dequeueReusableCell("ButtonRow"));
+            cell->item = names.at(p.row);
+            return cell;
+        }
+    };
+    std::vector<std::string> pressed;
+    for (bool laidOutBeforeTheLift : {false, true}) {
+        SCOPED_TRACE(laidOutBeforeTheLift ? "laid out before the lift" : "lifted before the layout");
+        pressed.clear();
+        table->removeFromSuperview();
+        table = makeView<TableView>(Rect(0, 0, 320, 400));
+        window->addSubview(table);
+        table->registerCell("ButtonRow", [&pressed](const std::string& id) {
+            auto cell = makeView<ButtonCell>(id);
+            cell->button = makeView<Button>(Rect(260, 0, 60, 44));
+            std::weak_ptr<ButtonCell> weak = cell;
+            cell->button->onTap([weak, &pressed] {
+                if (auto c = weak.lock()) pressed.push_back(c->item);
+            });
+            cell->contentView().addSubview(cell->button);
+            return cell;
+        });
+        auto r = std::make_shared<RowsWithButtons>(3);
+        r->ids = r->names;
+        use(r);
+        const auto pressedCell = table->cellForRow({0, 1});
+        const Point onButton = table->convertPoint({290, table->rectForRow({0, 1}).midY()}, nullptr);
+        window->sendTouch(TouchPhase::Began, 1, onButton);
+        // The last row comes first: the middle row shows r0.
+        std::rotate(r->names.rbegin(), r->names.rbegin() + 1, r->names.rend());
+        std::rotate(r->ids.rbegin(), r->ids.rbegin() + 1, r->ids.rend());
+        table->reloadData();
+        if (laidOutBeforeTheLift) {
+            table->layoutIfNeeded();
+            ASSERT_EQ(table->cellForRow({0, 1}), pressedCell) << "the pressed cell moved to another row";
+        }
+        window->sendTouch(TouchPhase::Ended, 1, onButton);
+        EXPECT_EQ(pressed, std::vector<std::string>{});
+        EXPECT_EQ(r->events, std::vector<std::string>{});
+        // Untouched by a reload, the button acts for its row.
+        table->layoutIfNeeded();
+        window->tap(onButton);
+        EXPECT_EQ(pressed, std::vector<std::string>{"r0"});
+    }
+}
+
 TEST_F(TableViewTest, InsertDeleteAndMoveShowTheNewRowsAndCarryTheSelection) {
     use(std::make_shared<Rows>(6));
     table->selectRow({0, 2}, false);
@@ -187,6 +300,55 @@ TEST_F(TableViewTest, SwipeRevealsRowButtonsThatRunTheirHandlers) {
     rows->actions.clear();
     drag({250, y}, {100, y});
     EXPECT_FALSE(table->revealedRow());
+}
+
+// A row swiped open stays open with its item across a reload, wherever the reload puts it, and its
+// button acts for that item; gone from the list, or the rows unnamed, it closes.
+TEST_F(TableViewTest, ARevealedRowStaysWithItsItemAcrossAReload) {
+    const struct {
+        const char* name;
+        bool named;
+        std::function<void(Rows&)> reload;
+        std::optional<IndexPath> revealed;
+    } cases[] = {
+        {"the rows reversed", true,
+         [](Rows& r) {
+             std::reverse(r.names.begin(), r.names.end());
+             std::reverse(r.ids.begin(), r.ids.end());
+         },
+         IndexPath{0, 3}},
+        {"new figures", true, [](Rows& r) { r.names[2] += "'"; }, IndexPath{0, 2}},
+        {"the item gone", true,
+         [](Rows& r) {
+             r.names.erase(r.names.begin() + 2);
+             r.ids.erase(r.ids.begin() + 2);
+         },
+         std::nullopt},
+        {"unnamed rows", false, [](Rows& r) { r.names[2] += "'"; }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = std::make_shared<Rows>(6);
+        std::vector<std::string> deleted;
+        r->actions = {{"删除", Color::red(), [&deleted, r = r.get()](IndexPath p) { deleted.push_back(r->names.at(p.row)); }, {}, {}}};
+        if (c.named) r->ids = r->names;
+        use(r);
+        double y = table->rectForRow({0, 2}).midY();
+        drag({250, y}, {100, y});
+        ASSERT_EQ(table->revealedRow(), (IndexPath{0, 2}));
+        c.reload(*r);
+        table->reloadData();
+        table->layoutIfNeeded();
+        EXPECT_EQ(table->revealedRow(), c.revealed);
+        for (int row = 0; row < table->numberOfRows(0); ++row)
+            EXPECT_EQ(table->cellForRow({0, row})->swipeOffset(), c.revealed == IndexPath({0, row}) ? TableView::kRowActionWidth : 0) << row;
+        if (!c.revealed) continue;
+        window->render();
+        window->tap({320 - TableView::kRowActionWidth / 2, table->rectForRow(*c.revealed).midY()});
+        ASSERT_EQ(deleted, std::vector<std::string>{r->names[c.revealed->row]});
+        EXPECT_EQ(deleted.front().substr(0, 2), "r2");
+        EXPECT_FALSE(table->revealedRow());
+    }
 }
 
 TEST_F(TableViewTest, EstimatedHeightsAskOnlyForRowsThatComeIntoView) {
