@@ -19,7 +19,7 @@
 #include "GlobalMessage.pb.h"
 #include "MarketFocusReply.pb.h"
 
-#include "foundation/Log.h"
+#include "ServerLog.h"
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +106,7 @@ QuoteServer::QuoteServer(ServerOptions options)
                                    : [](const std::string& line) { std::fprintf(stderr, "zentar-server: %s\n", line.c_str()); },
                   [this] { return clock_.now(); }, {}, options_.resetCodeRecords) {
     if (options_.frozenAt) clock_.freeze(*options_.frozenAt);
+    logLibraryMessages();
     if (!options_.accountsFile.empty()) users_.seedFile(options_.accountsFile);
     registerQuoteServices(services_, context());
     registerNewsServices(services_, context(), news_, faults_, [this] { return baseUrl(); });
@@ -246,7 +247,7 @@ std::optional<WorkTurn> QuoteServer::slowTurn(const HttpRequest& request) {
         if (auto* page = services_.findPage(request.path)) return accountPageTurn(page->id, request);
     } catch (const std::exception& error) {
         // The store could not be read: the request still goes to the slow workers, in a turn such requests share.
-        ZT_LOG_ERROR("turn of " << request.path << " not found: " << error.what());
+        serverLog(LogLevel::Error, "turn", "turn of " + request.path + " not found: " + error.what());
         return WorkTurn{"unknown", {}};
     }
     if (request.method == "GET") return WorkTurn{"files", {}};  // read from disk
@@ -267,7 +268,7 @@ Answer QuoteServer::answerService(int32_t serviceId, const HttpRequest& request)
             outcome = (*handler)(request);
         } catch (const std::exception& error) {
             // One request's failure is its own: it is answered 500 and the server serves on.
-            ZT_LOG_ERROR("service " << serviceId << " failed: " << error.what());
+            serverLog(LogLevel::Error, "service", "service " + std::to_string(serviceId) + " failed: " + error.what());
             outcome = ServiceOutcome{};
             outcome.requestDecoded = false;
             outcome.status = 500;
@@ -318,7 +319,7 @@ Answer QuoteServer::answerPage(const PageRoute& page, const HttpRequest& request
         try {
             page_ = page.handler(request);
         } catch (const std::exception& error) {
-            ZT_LOG_ERROR("page " << page.id << " failed: " << error.what());
+            serverLog(LogLevel::Error, "page", "page " + std::to_string(page.id) + " failed: " + error.what());
             page_.status = 500;
         }
         if (page_.status != 200) {

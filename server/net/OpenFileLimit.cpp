@@ -19,8 +19,10 @@ size_t raiseOpenFileLimit() {
     return static_cast<size_t>(limit.rlim_cur);
 }
 
-size_t connectionsWithin(size_t openFiles) {
-    return openFiles > kFilesBesideConnections + 1 ? openFiles - kFilesBesideConnections : 1;
+FileShares fileSharesWithin(size_t openFiles, size_t askedConnections) {
+    const size_t rest = openFiles > kFilesBesideConnections ? openFiles - kFilesBesideConnections : 0;
+    const size_t held = std::clamp<size_t>(rest / 9, 1, kMostHeldAnswers);
+    return {std::clamp<size_t>(rest > held ? rest - held : 0, 1, std::max<size_t>(askedConnections, 1)), held};
 }
 
 }  // namespace zt::server

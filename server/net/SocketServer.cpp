@@ -37,8 +37,6 @@ constexpr auto kIdleTimeout = std::chrono::seconds(120);
 // Requests dropped with their connections before a worker took them, past which the workers'
 // queues are swept of them (or past half of what waits there).
 constexpr size_t kDroppedBeforeSweep = 64;
-// Held answers (long polls) beyond the request slots; past this the oldest is answered at once.
-constexpr size_t kMaxHeldAnswers = 512;
 // Connections taken from the listening socket in one turn: clients that reconnect as fast as room
 // is made for them never keep the loop from the requests of the connections it has.
 constexpr int kAcceptsPerTurn = 64;
@@ -49,7 +47,7 @@ constexpr uint64_t kWakeEvent = 0;
 constexpr uint64_t kListenEvent = 1;
 constexpr uint64_t kFirstConnectionId = 2;
 // The longest wait without anything to do, and the pause in accepting when the process has no file
-// left for a new connection (files being sent took the room kept for them).
+// left for a new connection, not even the spare one (another thread took the file it let go of).
 constexpr auto kLongestWait = std::chrono::milliseconds(1000);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // Idle connections chosen to give way that are looked at, for one room made, for a request come or
@@ -97,6 +95,9 @@ size_t releaseIfLarge(std::string& buffer) {
 [[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A file held only to be let go of when a connection finds no other; -1 when none is left.
+int openSpareFile() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 bool bindTo(int fd, const in_addr& address, uint16_t port) {
     sockaddr_in sa{};
@@ -226,7 +227,7 @@ void SocketServer::recordRoom(Connection& connection) {
     record.clientGone = connection.clientGone;
 }
 
-void SocketServer::makeRoom(Connection& newcomer) {
+void SocketServer::makeRoom(Connection& newcomer, size_t cap) {
     // The connection just accepted holds the request it has come for, from its accept on.
     const auto now = SteadyClock::now();
     room_[*newcomer.roomAt].hold = RoomRecord::Hold::Request;
@@ -234,7 +235,7 @@ void SocketServer::makeRoom(Connection& newcomer) {
     // An idle connection chosen may have been sent a request, or been left, since the turn began:
     // then it is looked at again as what it is.
     for (int looked = 0;; ++looked) {
-        const size_t chosen = whoGivesWay(room_, *newcomer.roomAt, maxConnections_);
+        const size_t chosen = whoGivesWay(room_, *newcomer.roomAt, cap);
         Connection& giving = *roomOf_[chosen];
         RoomRecord& record = room_[chosen];
         if (looked < kLookedAtPerRoom && record.hold == RoomRecord::Hold::Nothing && !record.clientGone && giving.idle()) {
@@ -403,6 +404,7 @@ SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConne
       limits_(limits),
       askedConnections_(std::max<size_t>(1, maxConnections)),
       maxConnections_(askedConnections_),
+      maxHeldAnswers_(kMostHeldAnswers),
       requestDeadline_(requestDeadline),
       memoryBudget_(memoryBudget) {}
 
@@ -443,7 +445,10 @@ void SocketServer::start(const std::string& host, uint16_t port) {
     // Each connection takes a file: as many as the system lets the process hold, less what the
     // server keeps open itself.
     openFileLimit_ = raiseOpenFileLimit();
-    maxConnections_ = std::min(askedConnections_, connectionsWithin(openFileLimit_));
+    const FileShares shares = fileSharesWithin(openFileLimit_, askedConnections_);
+    maxConnections_ = shares.connections;
+    maxHeldAnswers_ = shares.heldAnswers;
+    spareFd_ = openSpareFile();
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throwErrno("eventfd");
     epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
@@ -477,7 +482,8 @@ void SocketServer::stop() {
     ::close(epollFd_);
     ::close(wakeFd_);
     ::close(listenFd_);
-    epollFd_ = wakeFd_ = listenFd_ = -1;
+    if (spareFd_ >= 0) ::close(spareFd_);
+    epollFd_ = wakeFd_ = listenFd_ = spareFd_ = -1;
 }
 
 void SocketServer::apply(Connection& connection, Answer answer) {
@@ -836,11 +842,22 @@ void SocketServer::settle(Connection& connection) {
 
 void SocketServer::acceptNew(SteadyClock::time_point now) {
     for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        if (spareFd_ < 0) spareFd_ = openSpareFile();
         sockaddr_in peer{};
         socklen_t peerSize = sizeof peer;
         int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        // No file left for it (files being sent took more than the room kept for them): the spare
+        // file is let go of to take it, and room is made at once among the connections there are,
+        // so that it never waits for a file that nobody frees.
+        const bool noFileLeft = fd < 0 && (errno == EMFILE || errno == ENFILE) && spareFd_ >= 0;
+        if (noFileLeft) {
+            ::close(spareFd_);
+            spareFd_ = -1;
+            peerSize = sizeof peer;
+            fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        }
         if (fd < 0) {
-            // No file left for it: the handshakes wait in the queue until one comes free.
+            // Not even the spare file: the handshakes wait in the queue until one comes free.
             if (errno == EMFILE || errno == ENFILE) {
                 acceptResumes_ = now + kAcceptPause;
                 epoll_event paused{0, {.u64 = kListenEvent}};
@@ -867,7 +884,8 @@ void SocketServer::acceptNew(SteadyClock::time_point now) {
         epoll_event event{added.interest, {.u64 = added.id}};
         ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &event);
         settle(added);
-        if (requestSlotsInUse() > maxConnections_) makeRoom(added);
+        if (noFileLeft) makeRoom(added, std::min(maxConnections_, requestSlotsInUse() - 1));
+        else if (requestSlotsInUse() > maxConnections_) makeRoom(added, maxConnections_);
     }
 }
 
@@ -890,7 +908,7 @@ void SocketServer::run() {
         touched_.clear();
         budgetInUse_ = bufferedBytes_ = keepWithinBudget();
         returnFreedMemory();
-        while (connections_.size() - room_.size() > kMaxHeldAnswers)
+        while (connections_.size() - room_.size() > maxHeldAnswers_)
             if (!answerOldestHeld()) break;
         if (acceptResumes_ && now >= *acceptResumes_) {
             acceptResumes_.reset();

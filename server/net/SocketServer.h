@@ -135,9 +135,10 @@ public:
         std::function<std::optional<WorkTurn>(const HttpRequest&)> slowTurn;
     };
 
-    // At `maxConnections` open connections (held answers have a budget of their own; fewer when the
-    // process's open files leave room for fewer, OpenFileLimit.h) the connection just accepted is
-    // let in and one gives way, as ConnectionRoom.h says. A request taken whose connection goes, or
+    // At `maxConnections` open connections (held answers have a share of their own, past which the
+    // oldest is answered at once; both fewer when the process's open files leave room for fewer,
+    // OpenFileLimit.h) the connection just accepted is let in and one gives way, as ConnectionRoom.h
+    // says; so it is, among the connections there are, when the process has no file left for it. A request taken whose connection goes, or
     // whose client has closed its end (it has left: nobody reads the answer), goes unanswered if no
     // worker has begun it, and is soon let go of (letGoOfDroppedRequests). A
     // request must arrive whole within `requestDeadline` of its first byte, however its bytes
@@ -165,9 +166,10 @@ public:
     void start(const std::string& host, uint16_t port);
     void stop();
     uint16_t port() const { return port_; }
-    // The connections held at once, as asked within what the open files allow, once started; and
-    // the process's limit of open files it found.
+    // The connections held at once, as asked within what the open files allow, and the held answers
+    // beside them, once started; and the process's limit of open files it found.
     size_t maxConnections() const { return maxConnections_; }
+    size_t maxHeldAnswers() const { return maxHeldAnswers_; }
     size_t openFileLimit() const { return openFileLimit_; }
     // What the connections hold against the memory budget, as of the network thread's latest turn:
     // requests received and not yet answered, whether still read or with the workers (a body given
@@ -227,8 +229,8 @@ private:
     // The answer to a request; its body let go of.
     Answer answerRequest(HttpRequest& request);
     void finish(Finished finished);
-    // Closes the connection that gives way to `newcomer` at the cap (ConnectionRoom.h).
-    void makeRoom(Connection& newcomer);
+    // Closes the connection that gives way to `newcomer` at the cap `cap` (ConnectionRoom.h).
+    void makeRoom(Connection& newcomer, size_t cap);
     // Keeps the room's record of a connection counted under the cap as it is now.
     void recordRoom(Connection& connection);
     void leaveRoom(Connection& connection);
@@ -254,6 +256,7 @@ private:
     HttpLimits limits_;
     const size_t askedConnections_;
     size_t maxConnections_;  // as asked, within the open files
+    size_t maxHeldAnswers_;  // within the open files
     size_t openFileLimit_ = 0;
     std::chrono::milliseconds requestDeadline_;
     size_t memoryBudget_;
@@ -268,6 +271,7 @@ private:
     int listenFd_ = -1;
     int wakeFd_ = -1;
     int epollFd_ = -1;
+    int spareFd_ = -1;  // let go of to take a connection when the process has no other file left
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> bufferedBytes_{0};

@@ -98,6 +98,9 @@ private:
     std::optional<Kept> find(const std::string& digest) const;
     // Forgets what is kept past either bound; `writer`: the sender that has just kept an answer.
     void trim(StateStore::Connection& db, const std::optional<std::string>& writer);
+    // Brings a store past the bound within it in one pass, as forgetting the oldest answer of the
+    // sender holding the most, one at a time, would.
+    void cutToBound(StateStore::Connection& db);
     std::int64_t nowSeconds() const;
 
     StateStore& store_;

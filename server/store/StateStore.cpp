@@ -9,13 +9,14 @@ namespace zt::server {
 namespace {
 
 struct Statement {
-    Statement(sqlite3* db, const std::string& sql, std::atomic<std::uint64_t>* steps) : db(db), steps(steps) {
+    Statement(sqlite3* db, const std::string& sql, StateStore::Work* work) : db(db), work(work) {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             throw StoreError(std::string("store: ") + sqlite3_errmsg(db));
         }
+        if (work) ++work->statements;
     }
     ~Statement() {
-        if (steps) *steps += static_cast<std::uint64_t>(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0));
+        if (work) work->steps += static_cast<std::uint64_t>(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_VM_STEP, 0));
         sqlite3_finalize(statement);
     }
 
@@ -58,7 +59,7 @@ struct Statement {
     }
 
     sqlite3* db;
-    std::atomic<std::uint64_t>* steps;
+    StateStore::Work* work;
     sqlite3_stmt* statement = nullptr;
 };
 
@@ -93,7 +94,7 @@ void makePrivate(const std::filesystem::path& folder, const std::filesystem::pat
 }  // namespace
 
 int StateStore::Connection::run(const std::string& sql, const std::vector<StoreValue>& parameters) {
-    Statement statement(db_, sql, steps_);
+    Statement statement(db_, sql, work_);
     statement.bind(parameters);
     while (statement.step()) {
     }
@@ -101,7 +102,7 @@ int StateStore::Connection::run(const std::string& sql, const std::vector<StoreV
 }
 
 std::vector<StoreRow> StateStore::Connection::query(const std::string& sql, const std::vector<StoreValue>& parameters) {
-    Statement statement(db_, sql, steps_);
+    Statement statement(db_, sql, work_);
     statement.bind(parameters);
     std::vector<StoreRow> rows;
     while (statement.step()) rows.push_back(statement.row());
@@ -185,7 +186,7 @@ void StateStore::transaction(const std::function<void(Connection&)>& work) {
 
 void StateStore::commitTogether(const std::vector<Pending*>& batch) {
     std::lock_guard lock(writerMutex_);
-    Connection connection(db_, &steps_);
+    Connection connection(db_, &work_);
     auto failAll = [&](size_t from, size_t to, std::exception_ptr error) {
         for (size_t i = from; i < to; ++i)
             if (!batch[i]->error) batch[i]->error = error;
@@ -255,7 +256,7 @@ void StateStore::snapshot(const std::function<void(Connection&)>& work) {
     };
     try {
         execute(reader, "BEGIN");
-        Connection connection(reader, &steps_);
+        Connection connection(reader, &work_);
         work(connection);
         execute(reader, "COMMIT");
     } catch (...) {

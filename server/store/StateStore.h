@@ -44,11 +44,17 @@ struct StoreError : std::runtime_error {
 
 class StateStore {
 public:
+    // What the statements run so far have done (see stepsTaken() and statementsRun()).
+    struct Work {
+        std::atomic<std::uint64_t> statements{0};
+        std::atomic<std::uint64_t> steps{0};
+    };
+
     // Statements of one transaction; only valid inside transaction().
     class Connection {
     public:
-        // `steps`, when given, adds up what its statements did (see stepsTaken()).
-        explicit Connection(sqlite3* db, std::atomic<std::uint64_t>* steps = nullptr) : db_(db), steps_(steps) {}
+        // `work`, when given, adds up what its statements did.
+        explicit Connection(sqlite3* db, Work* work = nullptr) : db_(db), work_(work) {}
         // Runs one statement; returns the number of rows it changed.
         int run(const std::string& sql, const std::vector<StoreValue>& parameters = {});
         std::vector<StoreRow> query(const std::string& sql, const std::vector<StoreValue>& parameters = {});
@@ -61,7 +67,7 @@ public:
 
     private:
         sqlite3* db_;
-        std::atomic<std::uint64_t>* steps_;
+        Work* work_;
     };
 
     // Opens (or creates) the database in `folder`; an empty path gives a temporary database.
@@ -76,7 +82,9 @@ public:
 
     // The work every statement run so far has done, in SQLite's virtual-machine steps: a read that
     // goes through an index takes steps for the rows it returns, a scan for every row it passes.
-    std::uint64_t stepsTaken() const { return steps_.load(); }
+    std::uint64_t stepsTaken() const { return work_.steps.load(); }
+    // The statements run so far, each counted once however many rows it passes.
+    std::uint64_t statementsRun() const { return work_.statements.load(); }
 
     // Runs `sql` (one or more statements) once; meant for CREATE ... IF NOT EXISTS.
     void ensureSchema(const std::string& sql);
@@ -121,7 +129,7 @@ private:
     std::vector<sqlite3*> readers_;  // read connections not in use
     std::string path_;
     bool persistent_ = false;
-    std::atomic<std::uint64_t> steps_{0};
+    Work work_;
 };
 
 // Column helpers.

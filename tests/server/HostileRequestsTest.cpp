@@ -9,13 +9,20 @@
 #include "MarketDateTimeRep.pb.h"
 #include "MinuteLineReply.pb.h"
 #include "market/Bars.h"
+#include "ServerLog.h"
 #include "services/JsonParameters.h"
 #include "services/ServiceCatalogue.h"
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace zt::server::test {
@@ -332,6 +339,65 @@ TEST_F(HostileRequestsTest, ADateOutsideTheMarketsRangeGetsTheCurrentDayAtEveryS
         auto candles = call<zt_pb::CandleStick_Reply>(kServiceCandleStick, candleRequest(stock, kPeriodDay, static_cast<uint32_t>(date)));
         candles.set_repbegin(today);  // the reply names the date it was asked for
         EXPECT_EQ(candles.SerializeAsString(), currentCandles.SerializeAsString());
+    }
+    expectServing();
+}
+
+// The lines the process writes on standard error while it lives, the server's log and the libraries'
+// own messages alike.
+class StandardErrorLines {
+public:
+    StandardErrorLines() {
+        const char* root = std::getenv("ZT_TEST_TMPDIR");
+        path_ = std::string(root ? root : "/tmp") + "/standard-error-" + std::to_string(::getpid());
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(path_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~StandardErrorLines() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        std::remove(path_.c_str());
+    }
+    StandardErrorLines(const StandardErrorLines&) = delete;
+    StandardErrorLines& operator=(const StandardErrorLines&) = delete;
+    size_t count() const {
+        std::fflush(stderr);
+        std::ifstream file(path_);
+        return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+// A flood of requests the server cannot answer as asked, bodies that do not decode and a handler
+// that fails on them, leaves a bounded number of lines of each kind on its log, the protocol
+// library's own among them: not one for each request.
+TEST_F(HostileRequestsTest, AFloodOfBadRequestsSaysABoundedNumberOfLines) {
+    server.services().add(99001, ServiceHandler([](const std::string&) -> ServiceOutcome {
+        throw std::runtime_error("the disk is full");
+    }));
+    struct Case {
+        const char* what;
+        int32_t service;
+        long status;
+    } cases[] = {
+        {"a body missing the field every request carries", kServiceAppVersion, 400},
+        {"a handler that fails", 99001, 500},
+    };
+    // Enough to show one line a request; a span that ends in the flood says the kind's lines again.
+    constexpr size_t kFlood = 4 * kLinesPerSpan;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        StandardErrorLines lines;
+        for (size_t i = 0; i < kFlood; ++i) ASSERT_EQ(client.post(server.serviceUrl(each.service), "").status, each.status);
+        EXPECT_GT(lines.count(), 0u) << "it says what happened";
+        EXPECT_LE(lines.count(), 2 * (kLinesPerSpan + 1));
     }
     expectServing();
 }

@@ -267,5 +267,62 @@ TEST(KeptAnswersTest, AStoreKeptBeforeTheCountsHoldsNoMoreThanTheBound) {
     EXPECT_FALSE(taken(7, "act-10"));
 }
 
+// A store holding more than the bound it is started with is brought within it at once: the senders
+// holding the most are cut to one level, each keeping its newest answers (of those one past the level,
+// the newest stay), in one pass over what it holds rather than one answer a step, whether most of it
+// goes or little.
+TEST(KeptAnswersTest, AStoreStartedWithASmallerBoundIsCutToItInOnePass) {
+    const auto now = [] { return mondayMorning(); };
+    struct Sender {
+        std::string name;
+        int64_t holds;
+    };
+    std::vector<Sender> senders = {{"a", 1000}, {"b", 600}, {"c", 50}, {"d", 10}};
+    for (int e = 0; e < 10; ++e) senders.push_back({"e" + std::to_string(e), 1});
+    struct Case {
+        int64_t bound;
+        int64_t a, b;  // what the two holding the most keep; the others keep all they hold
+    } cases[] = {{301, 115, 116}, {1001, 465, 466}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.bound);
+        StateStore store({});
+        { AnsweredWrites writes(store, AnsweredWrites::kDefaultKeptInAll, now); }
+        for (const auto& sender : senders)
+            store.transaction([&](StateStore::Connection& db) {
+                db.run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO answered_writes(request_digest, answer, made, answered_at, sender) "
+                       "SELECT ? || '-' || i, '{}', '', ?, ? FROM n",
+                       {sender.holds, sender.name, std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count(),
+                        sender.name});
+            });
+
+        const uint64_t before = store.statementsRun();
+        AnsweredWrites writes(store, static_cast<std::size_t>(each.bound), now);
+        EXPECT_LT(store.statementsRun() - before, 20u) << "a few statements, not some for each answer forgotten";
+
+        // Each sender's answers kept, the oldest of them (its "-i": i counts from its oldest) and its count.
+        const auto kept = store.read([](StateStore::Connection& db) {
+            return db.query("SELECT sender, COUNT(*), MIN(CAST(substr(request_digest, length(sender) + 2) AS INTEGER)), "
+                            "(SELECT kept FROM answered_senders s WHERE s.sender = w.sender) "
+                            "FROM answered_writes w GROUP BY sender ORDER BY sender");
+        });
+        ASSERT_EQ(kept.size(), senders.size());
+        for (size_t s = 0; s < senders.size(); ++s) {
+            SCOPED_TRACE(senders[s].name);
+            const int64_t keeps = s == 0 ? each.a : s == 1 ? each.b : senders[s].holds;
+            EXPECT_EQ(storeInteger(kept[s][1]), keeps);
+            EXPECT_EQ(storeInteger(kept[s][3]), keeps) << "its count";
+            EXPECT_EQ(storeInteger(kept[s][2]), senders[s].holds - keeps + 1) << "its newest kept";
+        }
+        EXPECT_EQ(storeInteger(store.read([](StateStore::Connection& db) { return *db.scalar("SELECT kept FROM answered_total"); })),
+                  each.bound);
+        // Answers still come and go, counted.
+        store.transaction([&](StateStore::Connection& db) { writes.keep(db, memberAct(1, "4000", "after"), Json{{"result", 0}}); });
+        EXPECT_EQ(storeInteger(store.read([](StateStore::Connection& db) { return *db.scalar("SELECT COUNT(*) FROM answered_writes"); })),
+                  each.bound);
+        EXPECT_TRUE(writes.tryOf(memberAct(1, "4000", "after")).taken().has_value());
+    }
+}
+
 }  // namespace
 }  // namespace zt::server::test

@@ -39,11 +39,11 @@ TEST(Program, ServesOnTheAnnouncedPortUntilTerminated) {
 
 // It raises its limit of open files as far as the system lets it and says how many connections it
 // holds: 4,096 where the system allows, else what the limit leaves room for beside the 256 files it
-// keeps for its own, saying that the system allows fewer.
+// keeps for its own and its held polls' share, saying that the system allows fewer.
 TEST(Program, SaysHowManyConnectionsItHolds) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const bool roomForAll = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDefaultMaxConnections + kFilesBesideConnections;
+    const bool roomForAll = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= kDefaultMaxConnections + kMostHeldAnswers + kFilesBesideConnections;
     struct Case {
         const char* what;
         OpenFiles openFiles;  // none given: as the test runs
@@ -53,7 +53,7 @@ TEST(Program, SaysHowManyConnectionsItHolds) {
         {"as the system allows", {}, roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
         {"started with 1,024 open files, allowed more", {.soft = 1024},
          roomForAll ? "zentar-server: holding up to 4096 connections at once\n" : "", !roomForAll},
-        {"allowed 1,024 open files", {.hard = 1024, .soft = 1024}, "zentar-server: holding up to 768 connections at once\n", true},
+        {"allowed 1,024 open files", {.hard = 1024, .soft = 1024}, "zentar-server: holding up to 683 connections at once\n", true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
