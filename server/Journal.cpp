@@ -2,6 +2,8 @@
 
 #include "SecretMask.h"
 
+#include <list>
+
 namespace zt::server {
 
 namespace {
@@ -15,9 +17,9 @@ size_t heapBytesOf(const std::string& text) {
 }
 
 // What the entry holds in memory, not the length of its texts: a header of one byte still takes a
-// pair of strings.
+// pair of strings, and the entry a node of the list.
 size_t bytesOf(const JournalEntry& entry) {
-    size_t bytes = sizeof entry + heapBytesOf(entry.method) + heapBytesOf(entry.target) + heapBytesOf(entry.body);
+    size_t bytes = sizeof entry + 2 * sizeof(void*) + kHeapBlockOverhead + heapBytesOf(entry.method) + heapBytesOf(entry.target) + heapBytesOf(entry.body);
     if (entry.headers.capacity() > 0) bytes += entry.headers.capacity() * sizeof(HeaderList::value_type) + kHeapBlockOverhead;
     for (const auto& [name, value] : entry.headers) bytes += heapBytesOf(name) + heapBytesOf(value);
     return bytes;
@@ -47,13 +49,18 @@ void Journal::record(JournalEntry entry) {
     entry.headers = maskSecretsInHeaders(std::move(entry.headers));
     if (entry.bodyDecoded) entry.body = maskSecretsInText(std::move(entry.body));
     shrink(entry);
+    // Every request passes here: under the lock entries only change hands, and what is made for the
+    // new one and freed of the old ones is made and freed outside it.
+    const size_t bytes = bytesOf(entry);
+    std::list<JournalEntry> added, dropped;
+    added.push_back(std::move(entry));
     {
         std::lock_guard lock(mutex_);
-        bytes_ += bytesOf(entry);
-        entries_.push_back(std::move(entry));
+        bytes_ += bytes;
+        entries_.splice(entries_.end(), added);
         while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > maxBytes_)) {
             bytes_ -= bytesOf(entries_.front());
-            entries_.pop_front();
+            dropped.splice(dropped.end(), entries_, entries_.begin());
         }
     }
     changed_.notify_all();

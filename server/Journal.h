@@ -7,7 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -59,7 +59,7 @@ private:
     size_t capacity_;
     size_t maxBytes_;
     size_t bytes_ = 0;
-    std::deque<JournalEntry> entries_;
+    std::list<JournalEntry> entries_;
 };
 
 std::string hexText(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "RoomBench.h"
 
+#include "ResidentMemory.h"
+
 #include "AnswerLength.h"
 #include "QuoteServer.h"
 #include "ServerRequests.h"
@@ -36,6 +38,7 @@ constexpr auto kAnswerBound = std::chrono::seconds(10);
 constexpr auto kSettle = std::chrono::seconds(3);
 constexpr auto kMeasured = std::chrono::seconds(15);
 constexpr auto kKeptEvery = std::chrono::milliseconds(300);
+constexpr auto kUnreadMeasured = std::chrono::seconds(20);
 
 // A connection of the owner's at 127.0.0.1 on a plain socket: a request sent whole and its whole
 // answer read, within kAnswerBound.
@@ -111,6 +114,12 @@ public:
         into.sent = static_cast<int>(times_.size());
         into.answered = static_cast<int>(answered.size());
         into.p99 = answered.empty() ? 0 : answered[std::min(answered.size() - 1, answered.size() * 99 / 100)];
+    }
+    // Of the requests, those answered within `seconds`.
+    int within(double seconds) const {
+        std::lock_guard lock(mutex_);
+
+        return static_cast<int>(std::count_if(times_.begin(), times_.end(), [&](const auto& time) { return time && *time <= seconds; }));
     }
 
 private:
@@ -190,7 +199,93 @@ OwnerBesideCrowd ownerBeside(const Layout& layout, const Behaviour& behaviour) {
     return result;
 }
 
+// The owner's `request` every `every` on a connection made for it (or on `kept`, opened again when
+// closed), until `done`; its times in `record`, a login that does not succeed counted as lost.
+void askEvery(uint16_t port, const std::string& request, std::chrono::milliseconds every, bool kept, bool login,
+              const std::atomic<bool>& done, OwnerRecord& record) {
+    std::unique_ptr<OwnerConnection> connection;
+    std::string body;
+    for (auto next = Clock::now(); !done; next += every) {
+        std::this_thread::sleep_until(next);
+        if (!connection || !connection->open() || !kept) connection = std::make_unique<OwnerConnection>(port);
+        auto seconds = connection->ask(request, body);
+        record.add(seconds && (!login || loginSucceeded(body)) ? seconds : std::nullopt);
+    }
+}
+
+OwnerBesideUnreadPages::Asked answeredWithin(const OwnerRecord& record, double within) {
+    OwnerBesideCrowd all;
+    record.result(all);
+    return {all.sent, record.within(within)};
+}
+
+OwnerBesideUnreadPages ownerBesideUnreadPages(size_t each, double within) {
+    ServerOptions options = test::inProcessOptions();
+    QuoteServer server(options);
+    server.start();
+    server.users().addMember(kOwner, kOwnerPassword);
+    const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
+    const std::string quote =
+        test::rawServiceRequest(kServiceDynaValueData, test::quoteRequest(server.market().securities().front().id, {4}).SerializeAsString());
+    const std::string login =
+        test::rawServiceRequest(kServiceLogin, test::loginRequest(kOwner, kOwnerPassword, key).SerializeAsString());
+    const std::string page =
+        test::rawServiceRequest(kServiceDynaValueData, test::everySecurityRequest(server.market()).SerializeAsString());
+    constexpr size_t kWidePrefixes = 255;
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < kWidePrefixes * each; ++i)
+        addresses.push_back("127." + std::to_string(1 + i % kWidePrefixes) + "." + std::to_string(i / kWidePrefixes) + ".1");
+
+    OwnerBesideUnreadPages result;
+    char name[96];
+    std::snprintf(name, sizeof name, "%zu connection%s in each of 255 /16s", each, each == 1 ? "" : "s");
+    result.strangers = name;
+    result.within = within;
+    OwnerRecord kept, quotes, logins;
+    PeakResident peak;
+    {
+        test::StrangerCrowd crowd(server.port(), addresses, Mode::Unread, [&](size_t, uint64_t) { return page; },
+                                  std::chrono::seconds(2));
+        std::this_thread::sleep_for(kSettle);
+        std::atomic<bool> done{false};
+        std::vector<std::thread> owner;
+        owner.emplace_back([&] { askEvery(server.port(), quote, std::chrono::seconds(1), true, false, done, kept); });
+        owner.emplace_back([&] { askEvery(server.port(), quote, std::chrono::seconds(1), false, false, done, quotes); });
+        owner.emplace_back([&] { askEvery(server.port(), login, std::chrono::milliseconds(500), false, true, done, logins); });
+        std::this_thread::sleep_for(kUnreadMeasured);
+        done = true;
+        for (auto& thread : owner) thread.join();
+    }
+    result.peak = peak.stop();
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    result.after = residentMegabytes();
+    server.stop();
+    result.kept = answeredWithin(kept, within);
+    result.quotes = answeredWithin(quotes, within);
+    result.logins = answeredWithin(logins, within);
+    return result;
+}
+
 }  // namespace
+
+std::vector<OwnerBesideUnreadPages> ownerBesideUnreadLargestPages() {
+    return {ownerBesideUnreadPages(20, 10), ownerBesideUnreadPages(1, 2)};
+}
+
+void printOwnerBesideUnreadLargestPages(const std::vector<OwnerBesideUnreadPages>& results) {
+    for (const auto& each : results) {
+        const std::pair<const char*, OwnerBesideUnreadPages::Asked> asked[] = {
+            {"quotes on its kept connection", each.kept}, {"quotes on new connections", each.quotes}, {"keyed logins", each.logins}};
+        for (const auto& [what, counts] : asked)
+            std::printf("owner %s answered within %.0f s beside %s asking for the largest page and never reading = %d of %d "
+                        "(goal: at least 90 %%)\n",
+                        what, each.within, each.strangers.c_str(), counts.answered, counts.sent);
+        std::printf("peak resident memory beside %s asking for the largest page and never reading = %.0f MB (goal: under 300)\n",
+                    each.strangers.c_str(), each.peak);
+        std::printf("resident memory 15 s after %s asking for the largest page left = %.0f MB (goal: under 150)\n",
+                    each.strangers.c_str(), each.after);
+    }
+}
 
 std::vector<OwnerBesideCrowd> ownerBesideStrangerCrowds() {
     const Layout layouts[] = {{255, 20}, {128, 2}, {150, 2}, {250, 2}};

@@ -70,11 +70,16 @@
 // - each on a server of its own at its own connection cap (RoomBench.h): the owner's quotes on a kept
 //   connection and its quotes and keyed logins on new ones beside strangers holding 20 connections
 //   in each of the 255 /16s beside the owner's, or two in each of 128, 150 and 250, idle, asking for
-//   a quote again, looping logins or leaving with a login in hand: at least 90 % answered within 10 s.
+//   a quote again, looping logins or leaving with a login in hand: at least 90 % answered within 10 s;
+//   and its quotes on a kept connection and on new ones and its keyed logins beside strangers holding
+//   20 connections in each of those 255 /16s, then one in each, each asking for the largest page of
+//   quote values and never reading: at least 90 % of each answered within 10 s beside 20 in each,
+//   within 2 s beside one; the peak resident memory under 300 MB, 15 s after under 150 MB.
 // Each phase runs once unmeasured first (finished week and month bars are kept once read), then the
 // two phases of each line in alternating rounds.
 
 #include "QuoteServer.h"
+#include "ResidentMemory.h"
 #include "RoomBench.h"
 #include "ServerRequests.h"
 #include "market/Bars.h"
@@ -116,6 +121,8 @@
 
 using namespace zt;
 using namespace zt::server;
+using zt::server::bench::PeakResident;
+using zt::server::bench::residentMegabytes;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -648,49 +655,6 @@ void floodTinyHeaders(QuoteServer& server) {
     for (auto& client : clients) client.join();
     curl_slist_free_all(headers);
 }
-
-double residentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// The most resident memory the process had since it was made, sampled and, where the kernel
-// keeps it, as its high-water mark reset at the start.
-class PeakResident {
-public:
-    PeakResident() {
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-        reset.flush();
-        highWaterReset_ = reset.good();
-        sampler_ = std::thread([this] {
-            while (!done_) {
-                double now = residentMegabytes();
-                if (now > sampled_) sampled_ = now;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    double stop() {
-        done_ = true;
-        sampler_.join();
-        return std::max(sampled_.load(), highWaterReset_ ? highWaterMegabytes() : 0.0);
-    }
-
-private:
-    static double highWaterMegabytes() {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-        return 0;
-    }
-    std::atomic<bool> done_{false};
-    std::atomic<double> sampled_{0};
-    bool highWaterReset_ = false;
-    std::thread sampler_;
-};
 
 // The floods together, the bodies and the unread answers held while the rest run; the peak
 // resident memory meanwhile. Every client has left when it returns.
@@ -1733,6 +1697,7 @@ int main() {
     const FloodMemory everyChartOnce = ownerDuringEveryChartOnce();
     const KeptAnswersGrowth keptAnswers = storeDuringOneAccountsFreshKeys();
     const auto besideCrowds = bench::ownerBesideStrangerCrowds();
+    const auto besideUnreadPages = bench::ownerBesideUnreadLargestPages();
     {
         ServerOptions options = test::inProcessOptions();
         options.pushOperatorKey = kOperatorKey;
@@ -1875,6 +1840,7 @@ int main() {
                     "(goal: at most 2, none lost: %d of its %d logins and quotes lost)\n",
                     what, beside.loginP99, beside.lost, beside.sent);
     bench::printOwnerBesideStrangerCrowds(besideCrowds);
+    bench::printOwnerBesideUnreadLargestPages(besideUnreadPages);
     curl_global_cleanup();
     return 0;
 }

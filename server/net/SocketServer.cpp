@@ -3,6 +3,7 @@
 #include "ClientNetwork.h"
 #include "ConnectionRoom.h"
 #include "OpenFileLimit.h"
+#include "SendBuffer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,6 +58,14 @@ constexpr int kLookedAtPerRoom = 16;
 // most once in an interval, as the allocator walks all it holds to do it.
 constexpr size_t kReturnMemoryAfter = 16 * 1024 * 1024;
 constexpr auto kTrimInterval = std::chrono::seconds(1);
+// What a request's first read takes: a head, or one of the application's requests whole. Past it no
+// more is read than the request being read takes, so that what a client sends behind it waits in
+// the system until its turn rather than here.
+constexpr size_t kFirstReadBytes = 4 * 1024;
+// What the system takes of a connection's answers ahead of its client: half the largest answer (the
+// system doubles what is asked, for its own bookkeeping), so that an answer as large that the client
+// has not read stays partly here, unsent and counted, and no further request of it is taken.
+constexpr int kSystemSendBuffer = static_cast<int>(kMaxAnswerBytes / 4);
 constexpr uint16_t kLowestFreePort = 20000;
 constexpr uint16_t kHighestFreePort = 32767;
 
@@ -84,9 +93,9 @@ private:
     std::shared_ptr<BodySource> then_;
 };
 
-// Lets go of a buffer's memory once it is empty and large; how much was let go.
+// Lets go of a buffer's memory once it is empty and larger than a first read; how much was let go.
 size_t releaseIfLarge(std::string& buffer) {
-    if (!buffer.empty() || buffer.capacity() <= kSmallRequestBytes) return 0;
+    if (!buffer.empty() || buffer.capacity() <= kFirstReadBytes) return 0;
     const size_t capacity = buffer.capacity();
     std::string().swap(buffer);
     return capacity;
@@ -117,7 +126,8 @@ struct SocketServer::Connection {
     std::string in;
     SteadyClock::time_point requestStarted{};  // when the first byte of the request in `in` came
     size_t admitted = 0;  // the length of the request in `in` when the budget gave it room, else 0
-    std::string out;
+    size_t expected = 0;  // the length of the request in `in` once its head is read, else 0
+    SendBuffer out;
     std::shared_ptr<BodySource> rest;  // more of the answer being written, read as `out` drains
     std::optional<Answer> pending;
     SteadyClock::time_point pendingDue{};
@@ -172,18 +182,25 @@ struct SocketServer::Connection {
     // Requests sent and not yet answered: one with the workers, and more read behind it (or one
     // still arriving).
     size_t requestsWaiting() const { return (working ? 1 : 0) + (in.empty() ? 0 : 1); }
-    // Answer bytes not yet sent: written, still to be streamed from memory, or delayed.
+    // What its answers not yet sent hold: the memory of what is being written (its bytes gone
+    // included, until they are let go of), what is still to be streamed from memory, or delayed.
     size_t unsent() const {
-        size_t bytes = out.size() + (rest ? rest->heldBytes() : 0);
+        size_t bytes = out.held() + (rest ? rest->heldBytes() : 0);
         if (pending) bytes += pending->bytes.size() + (pending->rest ? pending->rest->heldBytes() : 0);
         return bytes;
     }
     // What it holds against the memory budget: a request given room counts at its full length.
     size_t charge() const { return std::max(in.size(), admitted) + unsent(); }
-    // Its answers wait for the client: it takes no further request while the next answer could
-    // take them past the bound.
-    bool full() const { return out.size() + (rest ? rest->heldBytes() : 0) + kMaxAnswerBytes > kMaxUnsentBytes; }
+    // Its answer waits for the client to read it: no further request of it is taken meanwhile, so
+    // that nothing more is made for a client that has not taken what it was given.
+    bool full() const { return !out.empty() || rest; }
     bool holding() const { return !dead && pending && pending->held; }
+    // What its next read may take, at most `most`: the rest of the request being read, once its
+    // head tells its length, else a first read.
+    size_t toRead(size_t most) const {
+        if (discarding > 0) return most;
+        return expected > in.size() ? std::min(most, expected - in.size()) : std::min(most, kFirstReadBytes);
+    }
 };
 
 namespace {
@@ -259,7 +276,7 @@ void SocketServer::discard(Connection& connection) {
     if (connection.working) ++droppedRequests_;
     if (connection.pending && connection.pending->held) release(*connection.pending->held);
     ::close(connection.fd);  // out of the wait with it
-    freedSinceTrim_ += connection.in.capacity() + connection.out.capacity() + (connection.rest ? connection.rest->heldBytes() : 0);
+    freedSinceTrim_ += connection.in.capacity() + connection.out.clear() + (connection.rest ? connection.rest->heldBytes() : 0);
     charged_ -= connection.charged;
     leaveRoom(connection);
     if (connection.timerAt) timers_.erase({*connection.timerAt, connection.id});
@@ -492,8 +509,7 @@ void SocketServer::apply(Connection& connection, Answer answer) {
         if (answer.bytes.size() > kMaxAnswerBytes) {
             connection.rest = std::make_shared<BytesInPieces>(std::move(answer.bytes), std::move(answer.rest));
         } else {
-            if (connection.out.empty()) connection.out = std::move(answer.bytes);
-            else connection.out += answer.bytes;
+            connection.out.append(std::move(answer.bytes));
             connection.rest = std::move(answer.rest);
         }
         connection.closeAfterWrite = connection.closeAfterWrite || answer.closeAfterSend;
@@ -644,6 +660,7 @@ void SocketServer::process(Connection& connection) {
                 // No room for its body: refused before the body is read, the rest of the server unharmed.
                 ++bodiesRefused_;
                 connection.in.clear();
+                connection.expected = 0;
                 freedSinceTrim_ += releaseIfLarge(connection.in);
                 connection.continueSent = false;
                 Answer answer = handlers_.httpError(503);
@@ -651,8 +668,9 @@ void SocketServer::process(Connection& connection) {
                 schedule(connection, std::move(answer));
                 return;
             }
+            connection.expected = parsed.requestBytes;
             if (parsed.expectsContinue && !connection.continueSent) {
-                connection.out += "HTTP/1.1 100 Continue\r\n\r\n";
+                connection.out.append("HTTP/1.1 100 Continue\r\n\r\n");
                 connection.continueSent = true;
             }
             return;
@@ -663,6 +681,7 @@ void SocketServer::process(Connection& connection) {
             // sending it, gets to read the refusal rather than a reset.
             connection.discarding = parsed.requestBytes > connection.in.size() ? parsed.requestBytes - connection.in.size() : 0;
             connection.in.clear();
+            connection.expected = 0;
             freedSinceTrim_ += releaseIfLarge(connection.in);
             Answer answer = handlers_.httpError(parsed.errorStatus);
             answer.closeAfterSend = true;
@@ -677,6 +696,7 @@ void SocketServer::process(Connection& connection) {
         }
         connection.in.erase(0, parsed.consumed);
         connection.admitted = 0;  // counted as a request with the workers from here
+        connection.expected = 0;
         freedSinceTrim_ += releaseIfLarge(connection.in);
         connection.requestStarted = SteadyClock::now();  // a pipelined request after it begins now
         parsed.request.fromLoopback = connection.fromLoopback;
@@ -737,7 +757,7 @@ void SocketServer::serve(Connection& connection, SteadyClock::time_point now) {
     // Its client has closed its end: what it reads is read first, as is an answer going out.
     if (events & EPOLLRDHUP) connection.clientGone = true;
     if (!connection.dead && (events & (EPOLLIN | EPOLLHUP)) && (connection.discarding > 0 || (!connection.pending && !connection.working && !connection.full()))) {
-        ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
+        ssize_t got = ::recv(connection.fd, chunk, connection.toRead(sizeof chunk), 0);
         if (got > 0 && connection.discarding > 0) {
             connection.discarding -= std::min(connection.discarding, static_cast<size_t>(got));
             connection.lastActivity = now;
@@ -772,6 +792,7 @@ void SocketServer::serve(Connection& connection, SteadyClock::time_point now) {
     if (connection.discarding > 0 && now - connection.requestStarted > requestDeadline_) connection.dead = true;
     if (!connection.dead && connection.unfinished() && now - connection.requestStarted > requestDeadline_) {
         connection.in.clear();
+        connection.expected = 0;
         Answer answer = handlers_.httpError(408);
         answer.closeAfterSend = true;
         apply(connection, std::move(answer));
@@ -779,15 +800,14 @@ void SocketServer::serve(Connection& connection, SteadyClock::time_point now) {
     // The next piece of a streamed body once what was read before has mostly gone out.
     bool answerMoved = false;
     if (!connection.dead && connection.rest && connection.out.size() < kMaxUnsentBytes / 2 &&
-        !connection.rest->read(connection.out, kMaxUnsentBytes - connection.out.size())) {
+        !connection.out.fill(*connection.rest, kMaxUnsentBytes - connection.out.size())) {
         connection.rest.reset();
         answerMoved = true;
     }
     if (!connection.dead && !connection.out.empty()) {
         ssize_t sent = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
         if (sent > 0) {
-            connection.out.erase(0, static_cast<size_t>(sent));
-            freedSinceTrim_ += releaseIfLarge(connection.out);
+            freedSinceTrim_ += connection.out.sent(static_cast<size_t>(sent));
             connection.lastActivity = now;
             answerMoved = true;
         } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
@@ -867,6 +887,7 @@ void SocketServer::acceptNew(SteadyClock::time_point now) {
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSystemSendBuffer, sizeof kSystemSendBuffer);
         auto& added = connections_.emplace_back();
         added.self = std::prev(connections_.end());
         added.fd = fd;

@@ -7,10 +7,11 @@
 // the quick ones on one pool and the slow ones (password hashing, files) on a pool of their own, in
 // the turns the server gives them (WorkerPool.h), so that neither the network nor cheap requests
 // wait behind them. A connection has one request at a time in hand, so its answers leave in the
-// order its requests came. A client that sends requests but does not read the answers is read no
-// further once its next answer could take its unsent bytes past kMaxUnsentBytes. Requests being
-// received and answers not yet sent draw on one memory budget for the whole server (see the
-// constructor). Who a connection's client is (ClientNetwork.h: its wide prefix, network and
+// order its requests came. A client's next request is taken once the answer before it has all gone to
+// the socket: one that sends requests but does not read the answers is read no further, and nothing
+// more is made for it. Requests being received and answers not yet sent draw on one memory budget
+// for the whole server (see the constructor), an answer by the memory it holds, which is let go of
+// as it is sent. Who a connection's client is (ClientNetwork.h: its wide prefix, network and
 // address) is named once, when it is accepted; the cap (ConnectionRoom.h) and the turns read it.
 
 #include "ConnectionRoom.h"
@@ -44,8 +45,7 @@ inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{30000};
 // Connections held at once: an idle one costs a socket and a few hundred bytes, so there is room for
 // every client's share when thousands come from hundreds of wide prefixes.
 inline constexpr size_t kDefaultMaxConnections = 4096;
-// Answers waiting for their client to read them: a connection takes its next request only while
-// that request's answer, at its largest, would keep them within this.
+// What an answer sent in pieces (a file) holds read ahead of what its client has read.
 inline constexpr size_t kMaxUnsentBytes = 256 * 1024;
 // The most one answer built in memory carries: a service ends a page early rather than pass it
 // (files are streamed). One that passes it anyway is sent in pieces like a file.
@@ -148,11 +148,12 @@ public:
     // received or answered and answers not yet sent hold at most `memoryBudget` in all: a request
     // larger than kSmallRequestBytes is read only when three quarters of the budget still have room
     // for all of it (else 503 and the connection closes), a request counts until its answer is made,
-    // with what a worker makes of it while it has it (decodingBytes), and while answers take the
-    // budget past its bound, the connection holding the most unsent bytes is closed. The workers
-    // take requests in turns by wide prefix, then network, then address (WorkerPool.h), so that what
-    // a holder has sent on many connections and from many addresses waits behind itself, not ahead
-    // of others.
+    // with what a worker makes of it while it has it (decodingBytes), an answer not yet sent counts
+    // the memory it holds, and while answers take the budget past its bound, the connection whose
+    // answers hold the most is closed. The workers take requests in turns by wide prefix, then
+    // network, then address, each turn costing what its request took (WorkerPool.h), so that what
+    // a holder has sent on many connections and from many addresses, however costly, waits behind
+    // itself, not ahead of others.
     explicit SocketServer(Handlers handlers, HttpLimits limits = {}, size_t maxConnections = kDefaultMaxConnections,
                           std::chrono::milliseconds requestDeadline = kDefaultRequestDeadline,
                           size_t memoryBudget = kDefaultMemoryBudget);

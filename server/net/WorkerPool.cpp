@@ -5,11 +5,11 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 
 namespace zt::server {
 
@@ -22,6 +22,14 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(50);
 void runOnIdleTime() {
     sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+}
+
+// The processor time the calling thread has taken, in ns: what a job costs, however long other
+// threads kept it from running.
+uint64_t processorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 }  // namespace
@@ -68,81 +76,47 @@ WorkerPool::Place WorkerPool::placeOf(const Turns& lane, const WorkTurn& turn) c
     return place;
 }
 
-namespace {
-
-// The turns waiting under `key` among `turns`, given a turn if they had none: the last, or the next
-// when `first`.
-template <class Turns>
-Turns& join(Turns& turns, const std::string& key, bool first = false) {
-    auto& inside = turns.byKey[key];
-    if (!inside) {
-        inside = std::make_unique<Turns>();
-        if (first) turns.order.push_front(key);
-        else turns.order.push_back(key);
+WorkerPool::Turns& WorkerPool::keyOf(Turns& parent, const std::string& key) {
+    auto& turns = parent.byKey[key];
+    if (!turns) {
+        turns = std::make_unique<Turns>();
+        turns->key = key;
+        turns->spent = parent.clock;
     }
-    return *inside;
+    return *turns;
 }
 
-// The job whose turn it is under `turns`: its own first job at the last level, else one of the key
-// whose turn it is, whose next turn is then the last, or which leaves when nothing of it waits.
-template <class Turns>
-auto takeTurn(Turns& turns) -> std::decay_t<decltype(turns.jobs.front())> {
-    if (!turns.jobs.empty()) {
-        auto job = std::move(turns.jobs.front());
-        turns.jobs.pop_front();
-        return job;
-    }
-    std::string key = std::move(turns.order.front());
-    turns.order.pop_front();
-    auto inside = turns.byKey.find(key);
-    auto job = takeTurn(*inside->second);
-    if (inside->second->empty()) turns.byKey.erase(inside);
-    else turns.order.push_back(std::move(key));
-    return job;
+void WorkerPool::enqueue(Turns& parent, Turns& turns, bool ahead) {
+    parent.resting.erase({turns.spent, &turns});
+    // The time it had no work earns it nothing; what it spent beyond the others it still owes.
+    turns.spent = ahead ? parent.clock : std::max(turns.spent, parent.clock);
+    turns.place = ahead ? -++placesGiven_ : ++placesGiven_;
+    parent.order.insert({turns.spent, turns.place, &turns});
 }
 
-// Moves the jobs under `turns` whose poster has dropped them to `out`; keys with nothing left waiting leave.
-template <class Turns, class Jobs>
-void takeDropped(Turns& turns, Jobs& out) {
-    for (auto job = turns.jobs.begin(); job != turns.jobs.end();) {
-        if (job->dropped && *job->dropped) {
-            out.push_back(std::move(*job));
-            job = turns.jobs.erase(job);
-        } else {
-            ++job;
-        }
-    }
-    for (auto inside = turns.byKey.begin(); inside != turns.byKey.end();) {
-        takeDropped(*inside->second, out);
-        if (!inside->second->empty()) {
-            ++inside;
-            continue;
-        }
-        std::erase(turns.order, inside->first);
-        inside = turns.byKey.erase(inside);
-    }
+void WorkerPool::letRest(Turns& parent, Turns& turns) {
+    // What its own keys spent beside one another no longer weighs on anyone.
+    turns.byKey.clear();
+    turns.resting.clear();
+    if (turns.spent > parent.clock) parent.resting.insert({turns.spent, &turns});
+    else parent.byKey.erase(parent.byKey.find(turns.key));
 }
-
-// Adds the turns waiting at each level under `turns` (its own first) to `counts`.
-template <class Turns>
-void countTurns(const Turns& turns, size_t* counts, size_t levels) {
-    if (levels == 0) return;
-    counts[0] += turns.order.size();
-    for (const auto& [key, inside] : turns.byKey) countTurns(*inside, counts + 1, levels - 1);
-}
-
-}  // namespace
 
 void WorkerPool::post(std::function<void()> job, WorkTurn turn, std::shared_ptr<const std::atomic<bool>> dropped) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        Turns& lane = join(lanes_, turn.lane, turn.ahead);
-        const Place place = placeOf(lane, turn);
-        Turns* at = &lane;
-        for (const auto& key : place.keys) at = &join(*at, key);
-        Turns& owner = join(*at, turnOf(at, turn.owner));
-        owner.jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner, std::move(dropped)});
+        Path path;
+        path[0] = &keyOf(lanes_, turn.lane);
+        const Place place = placeOf(*path[0], turn);
+        for (size_t level = 0; level < kClientLevels; ++level) path[level + 1] = &keyOf(*path[level], place.keys[level]);
+        path.back() = &keyOf(*path[kClientLevels], turnOf(path[kClientLevels], turn.owner));
+        std::array<bool, std::tuple_size_v<Path>> hadNone;
+        for (size_t level = 0; level < path.size(); ++level) hadNone[level] = !path[level]->waiting();
+        path.back()->jobs.push_back({std::move(job), turn.ownersOneTurn, turn.lane, turn.owner, std::move(dropped)});
+        // From the owner up, the keys that had nothing waiting take a turn.
+        for (size_t level = path.size(); level-- > 0;)
+            if (hadNone[level]) enqueue(level == 0 ? lanes_ : *path[level - 1], *path[level], level == 0 && turn.ahead);
         if (turn.ownersOneTurn) ++placeOfOwner_.try_emplace({turn.lane, turn.owner}, place).first->second.jobs;
         ++jobsWaiting_;
     }
@@ -155,11 +129,74 @@ void WorkerPool::unplace(const Job& job) {
     if (--place->second.jobs == 0) placeOfOwner_.erase(place);
 }
 
-std::function<void()> WorkerPool::takeNext() {
-    Job job = takeTurn(lanes_);
+WorkerPool::Job WorkerPool::takeNext(Path& path) {
+    Turns* at = &lanes_;
+    for (size_t level = 0; level < path.size(); ++level) {
+        Turns& next = *std::get<Turns*>(*at->order.begin());
+        at->order.erase(at->order.begin());
+        at->clock = std::max(at->clock, next.spent);
+        while (!at->resting.empty() && at->resting.begin()->first <= at->clock) {
+            Turns& even = *at->resting.begin()->second;
+            at->resting.erase(at->resting.begin());
+            at->byKey.erase(at->byKey.find(even.key));
+        }
+        // Charged as it starts, so that its next job waits behind the others' while this one runs.
+        next.spent += kTurnCost.count();
+        ++next.inHand;
+        path[level] = &next;
+        at = &next;
+    }
+    Job job = std::move(at->jobs.front());
+    at->jobs.pop_front();
+    for (size_t level = path.size(); level-- > 0;) {
+        Turns& turns = *path[level];
+        if (!turns.waiting()) continue;
+        turns.place = ++placesGiven_;
+        (level == 0 ? lanes_ : *path[level - 1]).order.insert({turns.spent, turns.place, &turns});
+    }
     unplace(job);
     --jobsWaiting_;
-    return std::move(job.run);
+    return job;
+}
+
+void WorkerPool::charge(const Path& path, uint64_t cost) {
+    const uint64_t beyond = cost - std::min<uint64_t>(cost, kTurnCost.count());
+    for (size_t level = path.size(); level-- > 0;) {
+        Turns& turns = *path[level];
+        Turns& parent = level == 0 ? lanes_ : *path[level - 1];
+        --turns.inHand;
+        if (turns.waiting()) {
+            parent.order.erase({turns.spent, turns.place, &turns});
+            turns.spent += beyond;
+            parent.order.insert({turns.spent, turns.place, &turns});
+        } else {
+            turns.spent += beyond;
+            if (turns.inHand == 0) letRest(parent, turns);
+        }
+    }
+}
+
+void WorkerPool::takeDropped(Turns& turns, std::vector<Job>& out) {
+    for (auto job = turns.jobs.begin(); job != turns.jobs.end();) {
+        if (job->dropped && *job->dropped) {
+            out.push_back(std::move(*job));
+            job = turns.jobs.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    std::vector<Turns*> idle;
+    for (auto key = turns.order.begin(); key != turns.order.end();) {
+        Turns& inside = *std::get<Turns*>(*key);
+        takeDropped(inside, out);
+        if (inside.waiting()) {
+            ++key;
+            continue;
+        }
+        key = turns.order.erase(key);
+        if (inside.inHand == 0) idle.push_back(&inside);
+    }
+    for (Turns* inside : idle) letRest(turns, *inside);
 }
 
 void WorkerPool::runDropped() {
@@ -172,6 +209,18 @@ void WorkerPool::runDropped() {
     }
     for (auto& job : dropped) job.run();
 }
+
+namespace {
+
+// Adds the turns waiting at each level under `turns` (its own first) to `counts`.
+template <class Turns>
+void countTurns(const Turns& turns, size_t* counts, size_t levels) {
+    if (levels == 0) return;
+    counts[0] += turns.order.size();
+    for (const auto& key : turns.order) countTurns(*std::get<2>(key), counts + 1, levels - 1);
+}
+
+}  // namespace
 
 WorkerPool::TurnsWaiting WorkerPool::turnsWaiting() {
     std::lock_guard lock(mutex_);
@@ -210,17 +259,23 @@ void WorkerPool::run(Worker& worker) {
     }
     if (background) runOnIdleTime();
     while (true) {
-        std::function<void()> job;
+        Job job;
+        Path path;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !lanes_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || lanes_.waiting(); });
             if (stopping_) return;
-            job = takeNext();
+            job = takeNext(path);
             worker.jobSince = std::chrono::steady_clock::now();
         }
         if (background) watcherWake_.notify_one();
-        job();
+        const uint64_t started = processorTime();
+        job.run();
+        job = {};  // what it holds is let go of on its own time
+        const uint64_t cost = processorTime() - started;
         std::lock_guard lock(mutex_);
+        // Stopping let go of the turns.
+        if (!stopping_) charge(path, cost);
         worker.jobSince.reset();
         if (worker.raised) {
             worker.raised = false;

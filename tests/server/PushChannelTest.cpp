@@ -27,13 +27,6 @@
 #include <set>
 #include <thread>
 
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's count of the bytes allocated (its allocator does not answer mallinfo).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace zt::server::test {
 namespace {
 
@@ -71,15 +64,6 @@ HttpResult request(const std::string& method, const std::string& url, const std:
 }
 
 constexpr const char* kOperatorKey = "operator-key-0123456789";
-
-// The bytes the process holds allocated now.
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 class PushChannelTest : public ServerTest {
 protected:

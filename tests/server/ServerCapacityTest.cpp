@@ -345,10 +345,11 @@ TEST_F(ServerCapacityTest, ThePageOfEverySecurityEndsAtTheAnswerBoundAndTheRestF
 
 // Answers that clients do not read, from many connections at once, pass a small memory budget: the
 // connections holding the most unsent bytes are closed until the rest fit, while the owner, who
-// reads, is served on the one connection it keeps.
+// reads, is served on the one connection it keeps. A client that does not read has one answer made
+// for it, so the answers are the largest, more than the system takes ahead of a client.
 class AnswerBudgetTest : public ServerTest {
 protected:
-    static constexpr size_t kBudget = 1024 * 1024;
+    static constexpr size_t kBudget = 512 * 1024;
     static ServerOptions options() {
         auto options = defaultOptions();
         options.memoryBudget = kBudget;
@@ -358,13 +359,15 @@ protected:
 };
 
 TEST_F(AnswerBudgetTest, ClientsThatNeverReadAreClosedMostUnsentFirstWhileTheOwnerIsServed) {
-    const std::string request = bulkyRequest(server);
+    const std::string body = everySecurityRequest(server.market()).SerializeAsString();
+    const std::string request = rawServiceRequest(kServiceDynaValueData, body);
+    constexpr size_t kRequests = 4;
     std::vector<std::unique_ptr<NonReader>> stuck;
     HttpClient owner;
     const std::string quote = quoteRequest(server.market().securities().front().id, {4, -1, 0}).SerializeAsString();
     size_t most = 0;
     for (int i = 0; i < 8; ++i) {
-        stuck.push_back(std::make_unique<NonReader>(server.port(), request, 1000));
+        stuck.push_back(std::make_unique<NonReader>(server.port(), request, kRequests, 2048));
         stuck.back()->sendUntilRefused();
         most = std::max(most, mostBufferedUntilSettled(server));
         EXPECT_EQ(owner.post(server.serviceUrl(kServiceDynaValueData), quote).status, 200) << i;
@@ -373,7 +376,7 @@ TEST_F(AnswerBudgetTest, ClientsThatNeverReadAreClosedMostUnsentFirstWhileTheOwn
     EXPECT_GT(server.network().connectionsClosedForMemory(), 0u);
     size_t closed = 0;
     for (auto& each : stuck) {
-        each->readAnswers(1000);
+        each->readAnswers(kRequests);
         if (each->closedByServer()) ++closed;
     }
     EXPECT_EQ(closed, server.network().connectionsClosedForMemory());

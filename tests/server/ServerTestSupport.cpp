@@ -3,6 +3,7 @@
 #include "net/SocketServer.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated (its allocator does not answer mallinfo).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zt::server::test {
 
@@ -139,6 +145,14 @@ RawResult receive(int fd, const AnswerComplete& complete, std::chrono::milliseco
         result.bytes.append(buffer, static_cast<size_t>(got));
     }
     return result;
+}
+
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within) {

@@ -88,6 +88,9 @@ std::vector<std::string> strangerNetworks(size_t count, size_t widePrefixes = 99
 // The market of the servers' default seed, made once for the tests that read it without a server.
 const Market& sharedMarket();
 
+// The bytes the process holds allocated now (the server runs in it).
+size_t heapInUse();
+
 // Whether `condition` comes to hold within `within`: for what the server's network thread does
 // in its own time (notices a client has gone, lets go of what it kept for it).
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = std::chrono::seconds(5));

@@ -31,6 +31,7 @@ struct StrangerCrowd::Stranger {
     std::string in;
     std::string out;  // what is still to be sent
     uint64_t sent = 0;
+    uint64_t sentHere = 0;  // on the connection it has now
     Clock::time_point due = Clock::now();  // when it connects, sends again or leaves
 };
 
@@ -56,6 +57,8 @@ void StrangerCrowd::run() {
     to.sin_port = htons(port_);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
+    // A stranger that never reads waits only for the server to close its connection.
+    const uint32_t reads = mode_ == Mode::Unread ? EPOLLRDHUP : EPOLLIN;
     const auto watch = [&](size_t i, uint32_t events) {
         epoll_event event{events, {.u64 = i}};
         ::epoll_ctl(waiting, EPOLL_CTL_MOD, strangers[i].fd, &event);
@@ -66,6 +69,7 @@ void StrangerCrowd::run() {
         stranger.connected = false;
         stranger.in.clear();
         stranger.out.clear();
+        stranger.sentHere = 0;
         stranger.due = again;
     };
     // Sends what is left of its request; false when the server has closed the connection.
@@ -73,16 +77,20 @@ void StrangerCrowd::run() {
         Stranger& stranger = strangers[i];
         while (!stranger.out.empty()) {
             const ssize_t sent = ::send(stranger.fd, stranger.out.data(), stranger.out.size(), MSG_NOSIGNAL);
-            if (sent < 0) return errno == EAGAIN;
+            if (sent < 0 && errno != EAGAIN) return false;
+            if (sent < 0) break;
             stranger.out.erase(0, static_cast<size_t>(sent));
         }
-        watch(i, EPOLLIN | (stranger.out.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT)));
+        if (stranger.out.empty()) std::string().swap(stranger.out);
+        watch(i, reads | (stranger.out.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT)));
         return true;
     };
     const auto sendRequest = [&](size_t i, Clock::time_point now) {
         Stranger& stranger = strangers[i];
-        stranger.out = request_ ? request_(i, stranger.sent++) : std::string();
-        stranger.due = mode_ == Mode::Abandoning ? now + pause_ : kNever;
+        // One that never reads sends no more while the server takes nothing of what it sent.
+        const int requests = mode_ != Mode::Unread ? 1 : stranger.sentHere == 0 ? kUnreadPipelined : stranger.out.empty() ? 1 : 0;
+        for (int r = 0; r < requests; ++r, ++stranger.sentHere) stranger.out += request_ ? request_(i, stranger.sent++) : std::string();
+        stranger.due = mode_ == Mode::Abandoning || mode_ == Mode::Unread ? now + pause_ : kNever;
         return flush(i);
     };
     const auto connected = [&](size_t i, Clock::time_point now) {
@@ -99,6 +107,12 @@ void StrangerCrowd::run() {
     const auto open = [&](size_t i, Clock::time_point now) {
         Stranger& stranger = strangers[i];
         stranger.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (mode_ == Mode::Unread) {
+            // What it sends waits in the system, not here, while the server reads none of it.
+            const int receive = kUnreadReceiveBuffer, send = 256 * 1024;
+            ::setsockopt(stranger.fd, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive);
+            ::setsockopt(stranger.fd, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
+        }
         if (::bind(stranger.fd, reinterpret_cast<const sockaddr*>(&stranger.from), sizeof stranger.from) != 0) {
             closeOf(stranger, now + kRetry);
             return;
@@ -152,7 +166,12 @@ void StrangerCrowd::run() {
                 closeOf(stranger, now);
                 continue;
             }
-            if (!(events[e].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
+            if (!(events[e].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) continue;
+            if (mode_ == Mode::Unread) {
+                ++closedByServer_;
+                closeOf(stranger, now);
+                continue;
+            }
             const ssize_t got = ::recv(stranger.fd, buffer, sizeof buffer, 0);
             if (got <= 0 && !(got < 0 && errno == EAGAIN)) {
                 ++closedByServer_;

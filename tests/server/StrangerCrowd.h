@@ -1,8 +1,8 @@
 #pragma once
 // Strangers' connections to the local server, thousands at once on one thread of plain sockets,
 // each bound to an address of its own (127.N.x.y) before it connects: idle, asking again a while
-// after each answer, or sending a request and leaving a while after. A connection the server
-// closes, or one its stranger leaves, is opened again at once.
+// after each answer, sending a request and leaving a while after, or asking and never reading. A
+// connection the server closes, or one its stranger leaves, is opened again at once.
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +20,13 @@ public:
         Idle,        // sends nothing
         Repeating,   // sends its request, and again `pause` after each answer (0: at once)
         Abandoning,  // sends its request and leaves `pause` after, whether answered or not
+        // Sends kUnreadPipelined requests at once and one more every `pause` (while the server takes
+        // what it sends), and reads nothing,
+        // with a receive buffer of kUnreadReceiveBuffer bytes.
+        Unread,
     };
+    static constexpr int kUnreadPipelined = 4;
+    static constexpr int kUnreadReceiveBuffer = 2048;
     // The request of connection `connection` (its index in the addresses), its `n`th.
     using Request = std::function<std::string(size_t connection, uint64_t n)>;
 

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -113,6 +114,63 @@ TEST(StrangerWidePrefixes, StrangersHoldingSeveralConnectionsInManyWidePrefixesL
         held.reset();
         server.stop();
     }
+}
+
+// Strangers, one connection in each of many wide prefixes, each on a small receive buffer asking for
+// the largest page of quote values (every security, every field) four times at once and never
+// reading: each has its first page made and no other while it has not read it, the rest of its
+// requests left waiting; what the server holds for them is what its budget counts; the owner's
+// quotes, on the connection it keeps and on a new one, and its keyed login are answered beside them;
+// and once they have left, what they held is let go of.
+TEST(StrangerWidePrefixes, StrangersAskingForTheLargestPageAndNeverReadingHaveNoMoreMadeAndHoldWhatTheBudgetCounts) {
+    constexpr size_t kWidePrefixes = 24;
+    // What a connection holds beside its requests and answers: its own record, its turns.
+    constexpr size_t kBookkeeping = 8 * 1024;
+    // What the owner's requests leave behind in the services (its login's records, the store's cache).
+    constexpr size_t kKeptByServices = 1024 * 1024;
+    ServerOptions options = inProcessOptions();
+    options.passwordHashIterations = 1000;
+    QuoteServer server(options);
+    server.start();
+    ASSERT_TRUE(server.users().addMember(kOwner, kOwnerPassword));
+    const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
+    const std::string ownersLogin = loginRequest(kOwner, kOwnerPassword, key).SerializeAsString();
+    const std::string quote = quoteRequest(server.market().securities().front().id, {4}).SerializeAsString();
+    const std::string page = everySecurityRequest(server.market()).SerializeAsString();
+    const std::string url = server.serviceUrl(kServiceDynaValueData);
+    HttpClient kept("127.0.0.1");
+    // What the first page makes once for everyone (every security's quotes), before anything is measured.
+    ASSERT_EQ(kept.post(url, page).status, 200);
+    server.journal().clear();
+    const auto heldBesideJournal = [&] { return heapInUse() - server.journal().bytes(); };
+    const size_t before = heldBesideJournal();
+
+    const std::string rawPage = rawServiceRequest(kServiceDynaValueData, page);
+    auto crowd = std::make_unique<StrangerCrowd>(server.port(), strangerNetworks(kWidePrefixes, kWidePrefixes), Mode::Unread,
+                                                 [&](size_t, uint64_t) { return rawPage; }, std::chrono::hours(1));
+    const auto pagesMade = [&] { return server.journal().entriesFor(kServiceDynaValueData).size(); };
+    ASSERT_TRUE(eventually([&] { return pagesMade() >= kWidePrefixes; }, 3 * kAnswerBound)) << pagesMade() << " pages made";
+
+    EXPECT_EQ(kept.post(url, quote).status, 200) << "quote on the connection the owner kept";
+    EXPECT_EQ(HttpClient("127.0.0.1").post(url, quote).status, 200) << "quote on a new connection";
+    EXPECT_EQ(loginResult(HttpClient("127.0.0.1").post(server.serviceUrl(kServiceLogin), ownersLogin)), 0) << "keyed login";
+    const auto settled = [&] {
+        return server.servicesInWork() == 0 && server.network().quickRequestsWaiting() == 0 &&
+               server.network().slowRequestsWaiting() == 0;
+    };
+    ASSERT_TRUE(eventually(settled, 3 * kAnswerBound));
+    EXPECT_EQ(pagesMade(), kWidePrefixes + 2) << "pages made for strangers that read none, beside the owner's two quotes";
+    EXPECT_EQ(crowd->closedByServer(), 0u);
+
+    const size_t counted = server.network().bufferedBytes();
+    const size_t held = heldBesideJournal();
+    crowd.reset();
+    ASSERT_TRUE(eventually([&] { return server.network().openConnections() == 1; }));
+    const size_t left = heldBesideJournal();
+    EXPECT_LE(held - std::min(held, left), counted + kWidePrefixes * kBookkeeping) << "held for the strangers beyond what the budget counted";
+    EXPECT_EQ(server.network().bufferedBytes(), 0u);
+    EXPECT_LE(left, before + kKeptByServices) << "kept once the strangers left";
+    server.stop();
 }
 
 }  // namespace

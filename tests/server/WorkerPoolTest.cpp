@@ -4,7 +4,8 @@
 // one of each wide prefix in turn, inside that one of each network, inside a network one of each
 // client address, and inside a client one of each owner, a bounded number of turns however many
 // wide prefixes, networks, clients or owners come; an owner whose jobs take one turn waits in one,
-// from whatever network it comes.
+// from whatever network it comes; a turn costs what its job took, so a client whose jobs cost many
+// turns waits as many behind its own work, however its jobs come.
 
 #include "net/ClientNetwork.h"
 #include "net/WorkerPool.h"
@@ -13,6 +14,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -233,6 +235,77 @@ TEST(WorkerPool, DroppedJobsRunOutOfTheirTurnWhenAsked) {
     held.release();
     finished.get_future().wait();
     EXPECT_EQ(order, (std::vector<std::string>{"dropped", "wanted", "last", "kept"}));
+}
+
+// Takes `cost` of the calling thread's processor time, as a costly request would.
+void spend(std::chrono::nanoseconds cost) {
+    const auto now = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    for (const auto start = now(); now() - start < cost;) {
+    }
+}
+
+// Strangers in two wide prefixes whose jobs each take five turns' worth of processor time, and the
+// owner's cheap ones: past their first turns, the strangers wait behind their own work, whether
+// their jobs wait together or come one at a time, each after the one before has run.
+TEST(WorkerPool, AClientsTurnCostsWhatItsJobTook) {
+    const auto costly = [](std::vector<std::string>& order, const char* name) {
+        return [&order, name] {
+            spend(5 * WorkerPool::kTurnCost);
+            order.push_back(name);
+        };
+    };
+    const WorkTurn first{"", "", false, originOf("127.1.0.1")}, second{"", "", false, originOf("127.2.0.1")},
+        owner{"", "", false, originOf("127.0.0.1")};
+    {
+        SCOPED_TRACE("waiting together");
+        HeldPool held;
+        std::vector<std::string> order;
+        std::promise<void> finished;
+        for (const char* name : {"a1", "a2", "a3"}) held.pool.post(costly(order, name), first);
+        for (const char* name : {"b1", "b2", "b3"}) held.pool.post(costly(order, name), second);
+        for (const char* name : {"o1", "o2", "o3"}) held.pool.post([&order, name] { order.push_back(name); }, owner);
+        held.pool.post([&] { finished.set_value(); }, first);
+        held.release();
+        finished.get_future().wait();
+        // Which stranger goes next after that follows what their jobs happened to take.
+        ASSERT_EQ(order.size(), 9u);
+        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5), (std::vector<std::string>{"a1", "b1", "o1", "o2", "o3"}));
+    }
+    {
+        SCOPED_TRACE("one at a time");
+        std::vector<std::string> order;
+        std::promise<void> keeping, ran, holding, gate, kept, finished;
+        std::shared_future<void> open = gate.get_future().share(), keptOpen = kept.get_future().share();
+        WorkerPool pool(2);
+        // Another client's job in hand throughout: the strangers' turns are weighed against others'.
+        pool.post([&] {
+            keeping.set_value();
+            keptOpen.wait();
+        }, WorkTurn{"", "", false, originOf("127.3.0.1")});
+        keeping.get_future().wait();
+        pool.post([&] {
+            costly(order, "a1")();
+            ran.set_value();
+        }, first);
+        ran.get_future().wait();
+        // Its next job comes once the one before has run, while the owner's wait beside it.
+        pool.post([&] {
+            holding.set_value();
+            open.wait();
+        });
+        holding.get_future().wait();
+        pool.post(costly(order, "a2"), first);
+        for (const char* name : {"o1", "o2", "o3"}) pool.post([&order, name] { order.push_back(name); }, owner);
+        pool.post([&] { finished.set_value(); }, first);
+        gate.set_value();
+        finished.get_future().wait();
+        kept.set_value();
+        EXPECT_EQ(order, (std::vector<std::string>{"a1", "o1", "o2", "o3", "a2"}));
+    }
 }
 
 std::string hex(int value) {
