@@ -1,5 +1,37 @@
 # Shared build helpers.
 
+# zt_check_file_local_names(<program> <files...>)
+# In a unity build a program's files are compiled in batches, a batch as one file: two files that
+# define a file-scope function or constant of the same name meet there, and where the two differ in
+# their parameters a call of one file reaches the other's without a word. So the build refuses a
+# program two of whose files define one name at file scope (a line that starts with a type and
+# names a function or constant followed by its parameters or value); a helper they share goes to
+# a header of its own.
+function(zt_check_file_local_names program)
+  set(names "")
+  foreach(source ${ARGN})
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(STRINGS "${path}" lines REGEX "^[A-Za-z_][^;]*[ *&][A-Za-z_][A-Za-z0-9_]*\\(.*[^;]$")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^(TEST|TYPED_TEST|INSTANTIATE|namespace|using|class|struct|enum|return|template|static_assert)")
+        continue()
+      endif()
+      if(line MATCHES "[ *&]([A-Za-z_][A-Za-z0-9_]*)\\(")
+        set(defined "${CMAKE_MATCH_1}")
+        if(defined STREQUAL "main")
+          continue()
+        endif()
+        if(DEFINED file_of_${defined} AND NOT file_of_${defined} STREQUAL source)
+          message(FATAL_ERROR "${program}: ${source} and ${file_of_${defined}} both define '${defined}' at file scope; "
+                              "in a unity batch one file's calls could reach the other's. Give one a name of its own "
+                              "or share it through a header.")
+        endif()
+        set(file_of_${defined} "${source}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # zt_add_test(<name> [SHARDS <n>] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest program per module, registered with CTest as one test, or as <n> tests
 # (<name>_1 to <name>_<n>) that each run a share of its cases, so that a long program runs on
@@ -9,9 +41,12 @@ function(zt_add_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  # Each test file keeps its own file-local fixtures and helpers, often of the same names, so test
-  # programs are compiled a file at a time even in a unity build.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  zt_check_file_local_names(${name} ${ARG_SOURCES})
+  # A batch includes the test files, and gcc takes a fixture in a file-local namespace that an
+  # included file's tests derive from for a header's: the warning is meant for headers alone.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(NOT ARG_SHARDS)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

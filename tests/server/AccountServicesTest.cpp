@@ -27,21 +27,13 @@ const json kAccounts = json::parse(R"({
             {"user": "a@b.cn", "password": "pw1", "nick": "乙", "headId": 5}],
   "qq": [{"openId": "OPEN1", "nick": "QQ友", "headId": 7}]})");
 
-std::filesystem::path scratch(const std::string& name) {
-    const char* root = std::getenv("ZT_TEST_TMPDIR");
-    auto path = std::filesystem::path(root ? root : "/tmp") / name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 ServerOptions optionsWithAccounts(const std::filesystem::path& state = {}) {
     ServerOptions options;
     options.port = 0;
     options.frozenAt = mondayMorning();
     options.passwordHashIterations = 1000;
     options.stateDir = state;
-    auto file = scratch("accounts-file") / "accounts.json";
+    auto file = freshFolder("accounts-file") / "accounts.json";
     std::ofstream(file) << kAccounts.dump();
     options.accountsFile = file;
     return options;
@@ -261,7 +253,7 @@ TEST(UserStoreKinds, NamesAreMobileNumbersEmailAddressesOrOthers) {
 }
 
 TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAndNoClearPassword) {
-    auto state = scratch("state-folder");
+    auto state = freshFolder("state-folder");
     std::string token;
     {
         StateStore store(state);
@@ -293,7 +285,7 @@ TEST(UserStoreState, AStateFolderKeepsAccountsPasswordsAndTokensAcrossRestartsAn
 // A password change made just before a restart, its answer lost: tried again on the restarted
 // server, it is answered as the change.
 TEST(PasswordChangeRepeatTest, AChangeSentAgainAfterARestartIsAnsweredAsTheChange) {
-    auto state = scratch("repeat-after-restart");
+    auto state = freshFolder("repeat-after-restart");
     auto options = optionsWithAccounts(state);
     auto callOn = [](QuoteServer& server, int32_t service, const json& parameters) {
         zt_pb::MessageCommon request;

@@ -35,18 +35,10 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-const json kAccounts = json::parse(R"({
+const json kTrustAccounts = json::parse(R"({
   "users": [{"user": "13800138000", "password": "abc123", "nick": "", "headId": 3},
             {"user": "13900139000", "password": "pw1", "nick": "乙", "headId": 5}],
   "qq": [{"openId": "OPEN1", "nick": "QQ友", "headId": 7}]})");
-
-std::filesystem::path scratch(const std::string& name) {
-    const char* root = std::getenv("ZT_TEST_TMPDIR");
-    auto path = std::filesystem::path(root ? root : "/tmp") / "account-trust" / name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
 
 ServerOptions trustOptions(const std::filesystem::path& state = {}) {
     ServerOptions options;
@@ -55,8 +47,8 @@ ServerOptions trustOptions(const std::filesystem::path& state = {}) {
     options.passwordHashIterations = 1000;
     options.stateDir = state;
     options.tokenLifetime = std::chrono::hours(24 * 30);
-    auto file = scratch("accounts") / "accounts.json";
-    std::ofstream(file) << kAccounts.dump();
+    auto file = freshFolder(std::filesystem::path("account-trust") / "accounts") / "accounts.json";
+    std::ofstream(file) << kTrustAccounts.dump();
     options.accountsFile = file;
     return options;
 }
@@ -132,7 +124,7 @@ TEST_F(AccountTrustTest, TokensLiveTheirLifetimeAndPasswordChangesAndResetsRetir
 }
 
 TEST(AccountStoreTest, TheStoreIsTheOwnersAloneAndHoldsNoSecretInTheClear) {
-    auto state = scratch("private-state") / "state";
+    auto state = freshFolder(std::filesystem::path("account-trust") / "private-state") / "state";
     std::filesystem::create_directories(state);
     std::filesystem::permissions(state, std::filesystem::perms::all);  // as a umask of 0 would leave it
     std::string loginToken, renewedFrom, qqAccess, deviceSecret;
@@ -178,7 +170,7 @@ TEST(AccountStoreTest, TheStoreIsTheOwnersAloneAndHoldsNoSecretInTheClear) {
 // to two clients at once and across a restart, until that token is first used, whatever uses it;
 // and nothing once that token is retired by a password change or by the member's newer logins.
 TEST(AccountStoreTest, ARenewalAskedForAgainGivesTheTokenItGaveUntilThatTokenIsUsed) {
-    auto state = scratch("renewals") / "state";
+    auto state = freshFolder(std::filesystem::path("account-trust") / "renewals") / "state";
     std::filesystem::create_directories(state);
     const std::string owner = "13800138000";
     auto server = std::make_unique<QuoteServer>(trustOptions(state));
@@ -379,7 +371,7 @@ TEST_F(AccountTrustTest, FormsThatMadeNoAccountDoNotCountAgainstSignUp) {
 
 // A member looping its own logins keeps a bounded number of live tokens, the newest, across restarts.
 TEST(AccountStoreTest, AnAccountKeepsABoundedNumberOfLiveTokensTheOldestRetiredFirst) {
-    auto state = scratch("bounded-tokens") / "state";
+    auto state = freshFolder(std::filesystem::path("account-trust") / "bounded-tokens") / "state";
     std::filesystem::create_directories(state);
     const std::string owner = "13800138000";
     auto loginOn = [&](QuoteServer& server) {
@@ -1193,7 +1185,7 @@ TEST_F(AccountTrustTest, APasswordChangeRevokesTheOtherDevicesKeysAndAResetAllOf
 }
 
 TEST(AccountStoreTest, DeviceKeysSurviveARestart) {
-    auto state = scratch("restart-keys") / "state";
+    auto state = freshFolder(std::filesystem::path("account-trust") / "restart-keys") / "state";
     std::filesystem::create_directories(state);
     const std::string owner = "13800138000";
     std::string key;
@@ -1221,7 +1213,7 @@ TEST(AccountStoreTest, DeviceKeysSurviveARestart) {
 TEST(AccountStoreTest, AnUnknownNameCostsAHashLikeAKnownOne) {
     StateStore store({});
     UserStore users(store, 200000);
-    users.seed(kAccounts);
+    users.seed(kTrustAccounts);
     auto once = [&](const std::string& name) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(users.checkDigest(name, UserStore::loginDigest(name, "wrong")));

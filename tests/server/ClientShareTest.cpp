@@ -36,9 +36,6 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr const char* kOwner = "13800138000";
-constexpr const char* kOwnerPassword = "abc123";
-
 ServerOptions shareOptions(size_t maxConnections) {
     ServerOptions options = inProcessOptions();
     options.maxConnections = maxConnections;
@@ -47,12 +44,6 @@ ServerOptions shareOptions(size_t maxConnections) {
 }
 
 std::string madeUpLogin(int n) { return loginRequest("1760" + std::to_string(1000000 + n), "guess").SerializeAsString(); }
-
-json replyOf(const HttpResult& result) {
-    zt_pb::MessageCommon reply;
-    if (!reply.ParseFromString(result.body)) return json();
-    return json::parse(reply.msgdata(), nullptr, false);
-}
 
 std::string quoteBody(const QuoteServer& server) {
     return quoteRequest(server.market().securities().front().id, {4}).SerializeAsString();
@@ -282,7 +273,7 @@ TEST_F(ClientShareTest, APipeliningFloodFromManyAddressesMakesRoomFromItselfWhil
     EXPECT_LT(timed([&] { quoted = owner.post(server.serviceUrl(kServiceDynaValueData), quote); }), 2s);
     EXPECT_EQ(quoted.status, 200);
     EXPECT_LT(timed([&] { loggedIn = owner.post(server.serviceUrl(kServiceLogin), loginRequest(kOwner, kOwnerPassword).SerializeAsString()); }), 2s);
-    EXPECT_EQ(replyOf(loggedIn)["result"], 0);
+    EXPECT_EQ(replyJson(loggedIn)["result"], 0);
     HttpClient fresh("127.0.0.1");
     EXPECT_LT(timed([&] { quoted = fresh.post(server.serviceUrl(kServiceDynaValueData), quote); }), 2s);
     EXPECT_EQ(quoted.status, 200) << "a new connection of the owner was not let in";
@@ -366,7 +357,7 @@ bool closedNow(int fd) {
 json loginReplyOf(const RawResult& result) {
     const size_t head = result.bytes.find("\r\n\r\n");
     if (result.bytes.rfind("HTTP/1.1 200", 0) != 0 || head == std::string::npos) return json();
-    return replyOf({CURLE_OK, 200, result.bytes.substr(head + 4)});
+    return replyJson({CURLE_OK, 200, result.bytes.substr(head + 4)});
 }
 
 // Strangers' connections, each sending `depth` logins of made-up names at once.
@@ -675,16 +666,16 @@ TEST_F(ClientShareTest, StrangersIdleConnectionsFromManyAddressesNeverCloseTheOw
         const std::string key = server.users().issueLogin(server.users().findByName(kOwner)->id, std::nullopt)->deviceKey;
         const std::string login = loginRequest(kOwner, kOwnerPassword, key).SerializeAsString();
         HttpClient kept("127.0.0.1");
-        ASSERT_EQ(replyOf(kept.post(server.serviceUrl(kServiceLogin), login))["result"], 0);
+        ASSERT_EQ(replyJson(kept.post(server.serviceUrl(kServiceLogin), login))["result"], 0);
 
         StrangerConnections strangers(server.port(), strangerAddresses(300), each.mode);
         ASSERT_TRUE(eventually([&] { return strangers.closed() > 0; }, kAnswerBound)) << "the strangers never filled the cap";
         int answeredOnKept = 0, answeredOnNew = 0;
         for (int i = 0; i < 20; ++i) {
             const HttpResult onKept = kept.post(server.serviceUrl(kServiceLogin), login);
-            answeredOnKept += replyOf(onKept)["result"] == 0 && onKept.newConnections == 0;
+            answeredOnKept += replyJson(onKept)["result"] == 0 && onKept.newConnections == 0;
             HttpClient fresh("127.0.0.1");
-            answeredOnNew += replyOf(fresh.post(server.serviceUrl(kServiceLogin), login))["result"] == 0;
+            answeredOnNew += replyJson(fresh.post(server.serviceUrl(kServiceLogin), login))["result"] == 0;
         }
         EXPECT_EQ(answeredOnKept, 20) << "logins answered on the connection the owner kept open";
         EXPECT_EQ(answeredOnNew, 20) << "logins answered on new connections";

@@ -53,14 +53,6 @@ public:
 };
 
 // A folder of its own under the test's scratch folder, made empty.
-std::filesystem::path scratch(const std::string& name) {
-    const char* root = std::getenv("ZT_TEST_TMPDIR");
-    auto path = std::filesystem::path(root ? root : "/tmp") / "community" / name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 // The JSON answer of `service` to `parameters`, sent by `from` as the act `act` (empty: none).
 json callJsonOn(QuoteServer& server, HttpClient& from, int32_t service, const json& parameters, const std::string& act = {}) {
     zt_pb::MessageCommon envelope;
@@ -557,7 +549,7 @@ TEST_F(CommunityServicesTest, AMemberPostsABoundedNumberOfCommentsAMinuteAndADay
 
 // What a member posted counts after a restart as before it.
 TEST(CommentQuotaTest, PostsOfTheMinuteOutlastARestart) {
-    auto dir = scratch("quota-restart") / "state";
+    auto dir = freshFolder(std::filesystem::path("community") / "quota-restart") / "state";
     HttpClient client;
     {
         QuoteServer server(communityOptions(dir));
@@ -575,7 +567,7 @@ TEST(CommentQuotaTest, PostsOfTheMinuteOutlastARestart) {
 // A comment or deletion tried again as the server restarts, or twice at once from one login: it is
 // done once, and every try is answered as the act it is.
 TEST(CommentRepeatTest, ATryAcrossARestartOrTwiceAtOnceIsDoneOnce) {
-    auto dir = scratch("repeat-restart") / "state";
+    auto dir = freshFolder(std::filesystem::path("community") / "repeat-restart") / "state";
     const std::string add = "mobileaddcomment?token=token-a&code=22000006&comment=" + base64Encode("只发一次") + "&reply_commentid=0&dst_usr_id=0";
     auto stored = [](QuoteServer& server) { return server.community().store().commentPage(22000006, 0, 10).total; };
     {
@@ -717,7 +709,7 @@ TEST(CommunityNamesTest, AMemberWithoutNickIsShownByAMaskedName) {
 TEST(CommunityNamesTest, NoLoginNameReachesTheListOrTheComments) {
     ServerOptions options = communityOptions();
     options.communityMembers = nullptr;  // the user store's members
-    auto accounts = scratch("names") / "accounts.json";
+    auto accounts = freshFolder(std::filesystem::path("community") / "names") / "accounts.json";
     std::ofstream(accounts) << R"({"users": [{"user": "13800138000", "password": "abc123", "nick": ""}]})";
     options.accountsFile = accounts;
     options.passwordHashIterations = 1000;
@@ -1010,7 +1002,7 @@ PortfolioPast pastSeenBy(const std::string& startedAt, const std::filesystem::pa
 // each portfolio's creation, its trades and its returns of the days before alike, those opened and
 // the trades made after the book's first days included.
 TEST(PortfolioHistoryTest, APastDayIsTheSameWheneverTheServerStarted) {
-    auto state = scratch("history") / "state";
+    auto state = freshFolder(std::filesystem::path("community") / "history") / "state";
     const int64_t anchor = portfolioAnchorOrdinal(ServerOptions{}.seed);
     const std::string anchorDay = dateText(anchor);
     struct Case {
@@ -1296,7 +1288,7 @@ TEST(PortfolioHistoryTest, APortfolioItsTradesAndItsCommentsShowFromTheirMinuteO
 }
 
 TEST(CommunityStoreTest, WritesSurviveARestart) {
-    auto dir = scratch("restart") / "state";
+    auto dir = freshFolder(std::filesystem::path("community") / "restart") / "state";
     int64_t praised = 0;
     {
         QuoteServer server(communityOptions(dir));
@@ -1318,9 +1310,9 @@ TEST(CommunityStoreTest, WritesSurviveARestart) {
 // Names are looked up when comments are read: a later nick reaches older comments, and what an
 // older version stored with a comment (a login name, even) is never shown.
 TEST(CommunityNamesTest, CommentsShowTheirAuthorsNamesAsTheyAreNow) {
-    ServerOptions options = communityOptions(scratch("names-now") / "state");
+    ServerOptions options = communityOptions(freshFolder(std::filesystem::path("community") / "names-now") / "state");
     options.communityMembers = nullptr;  // the user store's members
-    auto accounts = scratch("names-now-accounts") / "accounts.json";
+    auto accounts = freshFolder(std::filesystem::path("community") / "names-now-accounts") / "accounts.json";
     std::ofstream(accounts) << R"({"users": [{"user": "13800138000", "password": "abc123", "nick": ""},
                                             {"user": "13900139000", "password": "pw1", "nick": "乙"}]})";
     options.accountsFile = accounts;

@@ -23,9 +23,6 @@
 namespace zt::server::test {
 namespace {
 
-const std::string kLookupRequest("\x88\x99\x9B\x75\x00\x00\x00\x00\x09\x00\x00\x00\xF0\x0A\x00\x00\x00\x00\x00\x00\x00\x90\x1F\x00\x00",
-                                 25);
-
 using FaultsTest = ServerTest;
 
 TEST_F(FaultsTest, ServiceFaults) {

@@ -13,9 +13,6 @@
 namespace zt::server::test {
 namespace {
 
-const std::string kLookupRequest("\x88\x99\x9B\x75\x00\x00\x00\x00\x09\x00\x00\x00\xF0\x0A\x00\x00\x00\x00\x00\x00\x00\x90\x1F\x00\x00",
-                                 25);
-
 std::string expectedLookupReply(uint16_t port) {
     std::string host = "127.0.0.1";
     std::string body = std::string("\x01\x09\x00", 3) + host;

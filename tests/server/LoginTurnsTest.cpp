@@ -28,7 +28,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const json kAccounts = json::parse(R"({
+const json kTurnAccounts = json::parse(R"({
   "users": [{"user": "13800138000", "password": "abc123", "nick": "", "headId": 3},
             {"user": "13900139000", "password": "pw1", "nick": "乙", "headId": 5}],
   "qq": [{"openId": "OPEN1", "number": "10001", "password": "qqpw", "nick": "QQ友", "headId": 7}]})");
@@ -44,7 +44,7 @@ ServerOptions turnOptions() {
     auto folder = std::filesystem::path(root ? root : "/tmp") / "login-turns";
     std::filesystem::create_directories(folder);
     options.accountsFile = folder / "accounts.json";
-    std::ofstream(options.accountsFile) << kAccounts.dump();
+    std::ofstream(options.accountsFile) << kTurnAccounts.dump();
     return options;
 }
 
@@ -54,12 +54,6 @@ std::string loginBody(const std::string& user, const std::string& password, cons
     zt_pb::MessageCommon request;
     request.set_msgdata(parameters.dump());
     return request.SerializeAsString();
-}
-
-json replyOf(const HttpResult& result) {
-    zt_pb::MessageCommon reply;
-    if (!reply.ParseFromString(result.body)) return json();
-    return json::parse(reply.msgdata(), nullptr, false);
 }
 
 constexpr const char* kOwnerAddress = "127.0.0.1";
@@ -138,7 +132,7 @@ const std::vector<FloodingFrom> kOtherNetworks = {kOneWidePrefix,
                                                   {"250 networks across 5 wide prefixes", strangerNetworks(250, 5), 5}};
 
 json loginOf(QuoteServer& server, HttpClient& client, const std::string& body) {
-    return replyOf(client.post(server.serviceUrl(kServiceLogin), body));
+    return replyJson(client.post(server.serviceUrl(kServiceLogin), body));
 }
 
 bool pageSays(QuoteServer& server, HttpClient& client, const std::string& path, const std::string& body, const char* text) {

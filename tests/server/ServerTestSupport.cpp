@@ -2,6 +2,8 @@
 
 #include "net/SocketServer.h"
 
+#include "GlobalMessage.pb.h"
+
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -189,5 +192,19 @@ const Market& sharedMarket() {
 ServerOptions ServerTest::defaultOptions() { return inProcessOptions(); }
 
 ServerTest::ServerTest(ServerOptions options) : server(std::move(options)) { server.start(); }
+
+std::filesystem::path freshFolder(const std::filesystem::path& relative) {
+    const char* root = std::getenv("ZT_TEST_TMPDIR");
+    auto path = std::filesystem::path(root ? root : "/tmp") / relative;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+nlohmann::json replyJson(const HttpResult& result) {
+    zt_pb::MessageCommon reply;
+    if (!reply.ParseFromString(result.body)) return nlohmann::json();
+    return nlohmann::json::parse(reply.msgdata(), nullptr, false);
+}
 
 }  // namespace zt::server::test

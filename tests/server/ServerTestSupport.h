@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -136,5 +139,19 @@ inline const NamedDayCase kNamedDaysAcrossTheOpen[] = {
     {"2026-03-02T09:29:00", 20260226, 20260226}, {"2026-03-07T10:00:00", 20260306, 20260306},
     {"2026-03-07T10:00:00", 20260305, 20260305}, {"2026-03-09T09:30:00", 20260306, 20260309},
 };
+
+// The owner's account in the tests of who is served beside strangers.
+inline constexpr const char* kOwner = "13800138000";
+inline constexpr const char* kOwnerPassword = "abc123";
+
+// A lookup request as the app sends it (a header and one security).
+inline const std::string kLookupRequest("\x88\x99\x9B\x75\x00\x00\x00\x00\x09\x00\x00\x00\xF0\x0A\x00\x00\x00\x00\x00\x00\x00\x90\x1F\x00\x00",
+                                        25);
+
+// An empty folder at `relative` under the test's scratch folder (ZT_TEST_TMPDIR), made afresh.
+std::filesystem::path freshFolder(const std::filesystem::path& relative);
+
+// The JSON a service's reply carries in its message (null when it is not one).
+nlohmann::json replyJson(const HttpResult& result);
 
 }  // namespace zt::server::test

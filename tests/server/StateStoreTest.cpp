@@ -13,7 +13,7 @@
 namespace zt::server {
 namespace {
 
-std::filesystem::path scratch(const std::string& name) {
+std::filesystem::path storeFolder(const std::string& name) {
     const char* root = std::getenv("ZT_TEST_TMPDIR");
     auto path = std::filesystem::path(root ? root : "/tmp") / ("state-store-" + name);
     std::filesystem::remove_all(path);
@@ -27,7 +27,7 @@ int64_t rowsOf(StateStore& store, const std::string& where = "1") {
 TEST(StateStore, TransactionsAtOnceEachCommitWholeOrNotAtAll) {
     constexpr int kThreads = 8;
     constexpr int kEach = 20;
-    auto folder = scratch("together");
+    auto folder = storeFolder("together");
     StateStore store(folder);
     store.ensureSchema("CREATE TABLE item(writer INTEGER, n INTEGER, UNIQUE(writer, n))");
     std::vector<int> refused(kThreads, 0);
@@ -62,7 +62,7 @@ TEST(StateStore, TransactionsAtOnceEachCommitWholeOrNotAtAll) {
 TEST(StateStore, ReadsSeeTheLastCommitAndWriteNothing) {
     for (bool persistent : {true, false}) {
         SCOPED_TRACE(persistent ? "state folder" : "temporary");
-        StateStore store(persistent ? scratch("reads") : std::filesystem::path());
+        StateStore store(persistent ? storeFolder("reads") : std::filesystem::path());
         store.ensureSchema("CREATE TABLE item(writer INTEGER, n INTEGER)");
         store.transaction([](StateStore::Connection& db) { db.run("INSERT INTO item VALUES(1, 1)"); });
         EXPECT_EQ(rowsOf(store), 1);

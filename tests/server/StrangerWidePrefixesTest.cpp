@@ -24,9 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using Mode = StrangerCrowd::Mode;
 
-constexpr const char* kOwner = "13800138000";
-constexpr const char* kOwnerPassword = "abc123";
-
 enum class Asks { Nothing, Quote, Login };
 
 struct Case {

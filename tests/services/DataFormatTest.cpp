@@ -14,7 +14,7 @@ struct FormatCase {
     std::optional<std::string> expected;
 };
 
-void expectAll(const std::vector<FormatCase>& cases) {
+void expectFormats(const std::vector<FormatCase>& cases) {
     for (const auto& c : cases)
         EXPECT_EQ(DataFormat::getDataByFormat(c.value, c.code), c.expected)
             << c.value.value_or("(none)") << " with code " << c.code;
@@ -23,7 +23,7 @@ void expectAll(const std::vector<FormatCase>& cases) {
 }  // namespace
 
 TEST(DataFormat, NoValueAndEmptyText) {
-    expectAll({
+    expectFormats({
         {std::nullopt, 9, ""},
         {std::nullopt, 16, ""},
         {"", 9, ""},
@@ -33,7 +33,7 @@ TEST(DataFormat, NoValueAndEmptyText) {
 }
 
 TEST(DataFormat, NumberCodes) {
-    expectAll({
+    expectFormats({
         {"0.125", 1, "13%"},
         {"-0.5", 1, "-49%"},
         {"1e30", 1, "2147483647%"},
@@ -58,11 +58,11 @@ TEST(DataFormat, IntegerInTheLocaleDecimalStyle) {
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault("zh_CN", &status);
     ASSERT_TRUE(U_SUCCESS(status));
-    expectAll({{"1234567", 7, "1,234,567"}, {"-42.9", 7, "-42"}});
+    expectFormats({{"1234567", 7, "1,234,567"}, {"-42.9", 7, "-42"}});
 }
 
 TEST(DataFormat, DateAndTimeCodes) {
-    expectAll({
+    expectFormats({
         {"20260302", 14, "2026/03"},
         {"20267002", 14, std::nullopt},
         {"2026030", 14, std::nullopt},
@@ -82,5 +82,5 @@ TEST(DataFormat, DateAndTimeCodes) {
 }
 
 TEST(DataFormat, OtherCodesReturnTheText) {
-    expectAll({{"5", 4, "5"}, {"5", 0, "5"}, {"5", 11, "5"}, {"5", 12, "5"}, {"5", -1, "5"}, {"5", 19, "5"}});
+    expectFormats({{"5", 4, "5"}, {"5", 0, "5"}, {"5", 11, "5"}, {"5", 12, "5"}, {"5", -1, "5"}, {"5", 19, "5"}});
 }

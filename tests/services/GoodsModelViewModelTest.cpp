@@ -14,7 +14,7 @@ namespace {
 
 using TextOperation = std::string (GoodsModel::*)() const;
 
-struct FormatCase {
+struct FigureCase {
     const char* what;
     std::function<void(GoodsModel&)> set;
     TextOperation operation;
@@ -28,7 +28,7 @@ GoodsModel stockWith(const std::function<void(GoodsModel&)>& set) {
     return model;
 }
 
-void expectAll(const std::vector<FormatCase>& cases) {
+void expectFigures(const std::vector<FigureCase>& cases) {
     for (const auto& c : cases) {
         const GoodsModel model = stockWith(c.set);
         EXPECT_EQ((model.*c.operation)(), c.expected) << c.what;
@@ -40,7 +40,7 @@ void expectAll(const std::vector<FormatCase>& cases) {
 }  // namespace
 
 TEST(GoodsModelFormat, PricesAndChanges) {
-    expectAll({
+    expectFigures({
         {"price 12.34", SET(setPrice(12340)), &GoodsModel::getPriceString, "12.34"},
         {"price at the bound", SET(setPrice(100000000)), &GoodsModel::getPriceString, "100000.00"},
         {"price above the bound", SET(setPrice(100000001)), &GoodsModel::getPriceString, "100000.0"},
@@ -60,7 +60,7 @@ TEST(GoodsModelFormat, PricesAndChanges) {
 }
 
 TEST(GoodsModelFormat, PercentagesAndSigns) {
-    expectAll({
+    expectFigures({
         {"ZDF up", SET(setZDF(125)), &GoodsModel::getZDFPercentString, "1.25%"},
         {"ZDF down", SET(setZDF(-125)), &GoodsModel::getZDFPercentString, "-1.25%"},
         {"ZDF flat", SET(setZDF(0)), &GoodsModel::getZDFPercentString, "0.00%"},
@@ -81,7 +81,7 @@ TEST(GoodsModelFormat, PercentagesAndSigns) {
 }
 
 TEST(GoodsModelFormat, AmountsSwitchUnitsAtTheirBounds) {
-    expectAll({
+    expectFigures({
         {"bigamt below 1亿", SET(setBigamt(99999999)), &GoodsModel::getBigamtString, "10000.00万"},
         {"bigamt exactly 1亿", SET(setBigamt(100000000)), &GoodsModel::getBigamtString, "10000.00万"},
         {"bigamt above 1亿", SET(setBigamt(100000001)), &GoodsModel::getBigamtString, "1.00亿"},
@@ -116,7 +116,7 @@ TEST(GoodsModelFormat, AmountsSwitchUnitsAtTheirBounds) {
 }
 
 TEST(GoodsModelFormat, HoldingsPositionsAndSignals) {
-    expectAll({
+    expectFigures({
         {"float profit", SET(setFloatProfit(-12.5f)), &GoodsModel::getFloatProfitString, "-12.50"},
         {"profit ratio", SET(setProfitRatio(0.05f)), &GoodsModel::getProfitRatioString, "5.00%"},
         {"market value", SET(setMarketValue(1234.5f)), &GoodsModel::getMarketValueString, "1234.50"},

@@ -17,20 +17,8 @@ namespace zt {
 namespace {
 
 using test::answer;
-
-GoodsModelPtr stock(std::uint32_t goodsId, std::int64_t vol = 0, float cost = 0) {
-    auto record = std::make_shared<GoodsModel>();
-    record->setGoodsId(goodsId);
-    record->setVol(vol);
-    record->setChiCangCostPrice(cost);
-    return record;
-}
-
-std::vector<std::uint32_t> ids(const std::optional<GoodsModelList>& list) {
-    std::vector<std::uint32_t> result;
-    for (const auto& r : list.value_or(GoodsModelList{})) result.push_back(r->goodsId());
-    return result;
-}
+using test::ids;
+using test::stock;
 
 UserModelPtr member(const std::string& token) {
     auto account = std::make_shared<UserModel>();

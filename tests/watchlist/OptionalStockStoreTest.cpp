@@ -26,18 +26,8 @@ namespace zt {
 namespace {
 
 using test::answer;
-
-GoodsModelPtr stock(std::uint32_t goodsId) {
-    auto record = std::make_shared<GoodsModel>();
-    record->setGoodsId(goodsId);
-    return record;
-}
-
-std::vector<std::uint32_t> ids(const std::optional<GoodsModelList>& list) {
-    std::vector<std::uint32_t> result;
-    for (const auto& r : list.value_or(GoodsModelList{})) result.push_back(r->goodsId());
-    return result;
-}
+using test::ids;
+using test::stock;
 
 class GuestStoreTest : public ::testing::Test {
 protected:

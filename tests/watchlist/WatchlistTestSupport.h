@@ -4,6 +4,7 @@
 #include "foundation/AppDirectories.h"
 #include "foundation/MainLoop.h"
 #include "foundation/Preferences.h"
+#include "services/GoodsModel.h"
 #include "services/GoodsTableDBHelper.h"
 #include "signals/Signal.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zt::test {
 
@@ -41,6 +43,22 @@ inline void seedSecuritiesTable() {
         return written.value_or(false);
     }();
     ASSERT_TRUE(seeded);
+}
+
+// A watchlist record of the security `goodsId`, with a holding when given.
+inline GoodsModelPtr stock(std::uint32_t goodsId, std::int64_t vol = 0, float cost = 0) {
+    auto record = std::make_shared<GoodsModel>();
+    record->setGoodsId(goodsId);
+    record->setVol(vol);
+    record->setChiCangCostPrice(cost);
+    return record;
+}
+
+// The securities of a list, in its order.
+inline std::vector<std::uint32_t> ids(const std::optional<GoodsModelList>& list) {
+    std::vector<std::uint32_t> result;
+    for (const auto& r : list.value_or(GoodsModelList{})) result.push_back(r->goodsId());
+    return result;
 }
 
 // Fresh preferences for the current test.

@@ -55,7 +55,7 @@ protected:
     }};
 };
 
-std::string textOf(const ImagePtr& image) { return image ? std::string(image->bytes.begin(), image->bytes.end()) : ""; }
+std::string imageText(const ImagePtr& image) { return image ? std::string(image->bytes.begin(), image->bytes.end()) : ""; }
 
 TEST_F(ImageManagerTest, SecondLoadComesFromMemoryAndAfterARestartFromDisk) {
     const std::string url = server.url("/avatar.png");
@@ -65,7 +65,7 @@ TEST_F(ImageManagerTest, SecondLoadComesFromMemoryAndAfterARestartFromDisk) {
         ASSERT_TRUE(first.image) << (first.error ? first.error->message() : "");
         EXPECT_TRUE(first.finished);
         EXPECT_EQ(first.from, ImageCacheType::None);
-        EXPECT_EQ(textOf(first.image), kPng);
+        EXPECT_EQ(imageText(first.image), kPng);
 
         Loaded second = load(manager, url);
         EXPECT_EQ(second.from, ImageCacheType::Memory);
@@ -76,7 +76,7 @@ TEST_F(ImageManagerTest, SecondLoadComesFromMemoryAndAfterARestartFromDisk) {
     ImageManager restarted(std::make_shared<ImageCache>(folder), client);
     Loaded third = load(restarted, url);
     EXPECT_EQ(third.from, ImageCacheType::Disk);
-    EXPECT_EQ(textOf(third.image), kPng);
+    EXPECT_EQ(imageText(third.image), kPng);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(restarted.cache()->pathForURL(url)));
     EXPECT_EQ(restarted.cache()->pathForURL(url).filename().string().size(), 32u);  // an MD5 digest in hex
@@ -112,7 +112,7 @@ TEST_F(ImageManagerTest, StoredImageIsServedWithoutADownload) {
         EXPECT_EQ(load(manager, url).from, ImageCacheType::Memory);
     }
     ImageManager restarted(std::make_shared<ImageCache>(folder), client);
-    EXPECT_EQ(textOf(load(restarted, url).image), kPng);
+    EXPECT_EQ(imageText(load(restarted, url).image), kPng);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(ImageManagerTest, PlaceholderFirstThenTheImageAndCancelStopsDelivery) {
 
     std::vector<std::string> shown;
     bool finished = false;
-    manager.loadImage(server.url("/avatar.png"), placeholder, [&](ImagePtr image) { shown.push_back(textOf(image)); },
+    manager.loadImage(server.url("/avatar.png"), placeholder, [&](ImagePtr image) { shown.push_back(imageText(image)); },
                       [&](ImagePtr, std::optional<Error>, ImageCacheType, bool done) { finished = done; });
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return finished; }, 10s));
     EXPECT_EQ(shown, (std::vector<std::string>{"p", kPng}));
@@ -139,7 +139,7 @@ TEST_F(ImageManagerTest, PlaceholderFirstThenTheImageAndCancelStopsDelivery) {
     shown.clear();
     bool completed = false;
     auto operation = manager.loadImage(server.url("/slow.png"), placeholder,
-                                       [&](ImagePtr image) { shown.push_back(textOf(image)); },
+                                       [&](ImagePtr image) { shown.push_back(imageText(image)); },
                                        [&](ImagePtr, std::optional<Error>, ImageCacheType, bool) { completed = true; });
     ASSERT_TRUE(MainLoop::shared().runUntil([&] { return server.requests().size() == 2; }, 10s));
     operation->cancel();
