@@ -1272,6 +1272,10 @@ TEST_F(MarketScreensTest, ARankingRowPressedAcrossARefreshOpensOnlyTheStockPress
         EXPECT_EQ(integerValue(detail->viewedGoodsIds().front()), pressed);
         navigation_->pop(false);
         settle();
+        // Back on the ranking, which loads as it shows again: that load has landed before the next
+        // case holds the refreshes, so the one held is the refresh.
+        settledCount(kServiceDynaValueData);
+        ASSERT_TRUE(waitFor([&] { return !model.sortCommand().isExecuting(); }));
     }
 }
 
