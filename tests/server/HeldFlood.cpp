@@ -70,17 +70,35 @@ void HeldFlood::open() {
     changed_.notify_all();
 }
 
-std::optional<size_t> HeldFlood::floodTurnsBefore(const std::function<void()>& act) {
+bool HeldFlood::letOneEnd(std::unique_lock<std::mutex>& lock) {
+    const size_t seen = taken_.size();
+    ++mayEnd_;
+    changed_.notify_all();
+    return changed_.wait_for(lock, kStuck, [&] { return taken_.size() > seen; });
+}
+
+std::optional<size_t> HeldFlood::floodTurnsBefore(const std::function<void()>& act, size_t turnsFirst) {
     auto& network = server_.network();
     const size_t others = static_cast<size_t>(connections_) - kSlowWorkers;
-    const bool settled = eventually(
-        [&] {
-            std::lock_guard lock(mutex_);
-            return held_ == static_cast<int>(kSlowWorkers) && network.slowRequestsWaiting() >= others;
-        },
-        kStuck);
-    EXPECT_TRUE(settled) << "the flood never filled the workers and their queue";
-    if (!settled) return std::nullopt;
+    const auto settle = [&] {
+        const bool settled = eventually(
+            [&] {
+                std::lock_guard lock(mutex_);
+                return held_ == static_cast<int>(kSlowWorkers) && network.slowRequestsWaiting() >= others;
+            },
+            kStuck);
+        EXPECT_TRUE(settled) << "the flood never filled the workers and their queue";
+        return settled;
+    };
+    if (!settle()) return std::nullopt;
+    if (turnsFirst > 0) {
+        {
+            std::unique_lock lock(mutex_);
+            for (size_t turn = 0; turn < turnsFirst; ++turn)
+                if (!letOneEnd(lock)) break;
+        }
+        if (!settle()) return std::nullopt;
+    }
     const size_t queued = network.slowRequestsWaiting();
     size_t from = 0;
     {
@@ -100,10 +118,7 @@ std::optional<size_t> HeldFlood::floodTurnsBefore(const std::function<void()>& a
                 floodTurns = static_cast<size_t>(other - begin);
                 break;
             }
-            const size_t seen = taken_.size();
-            ++mayEnd_;
-            changed_.notify_all();
-            if (!changed_.wait_for(lock, kStuck, [&] { return taken_.size() > seen; })) break;
+            if (!letOneEnd(lock)) break;
         }
     }
     if (!floodTurns) {

@@ -39,12 +39,17 @@ public:
     // letting the held ones end one at a time. `act` runs on a thread of its own once every slow
     // worker holds a flood request and every other connection has one queued; returns when `act`
     // has its answer. None when that request never takes a turn (the failure is reported).
-    std::optional<size_t> floodTurnsBefore(const std::function<void()>& act);
+    // `turnsFirst` flood requests are let end before `act`, so that the turns the flood takes
+    // meanwhile weigh what the acting client's earlier requests took beyond a turn each.
+    std::optional<size_t> floodTurnsBefore(const std::function<void()>& act, size_t turnsFirst = 0);
 
 private:
     // On a slow worker, as a request's handling starts: a flood request waits there until let end.
     void take(bool flood);
     void open();
+    // Lets one held flood request end and waits until a worker has taken the next request; false
+    // when none came.
+    bool letOneEnd(std::unique_lock<std::mutex>& lock);
 
     QuoteServer& server_;
     const IsFlood isFlood_;

@@ -404,16 +404,27 @@ TEST_F(BodyBudgetTest, BodiesPastTheBudgetAreRefusedAndTheOwnerIsServed) {
 // meanwhile, and taken again once they are answered.
 TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered) {
     constexpr int32_t kHeldService = 99102;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int inHand = 0;
-    bool open = false;
+    // The handler's state outlives the test's body: a failed assertion returns while the workers
+    // still hold requests, and the gate opens on the way out so that the server can stop.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inHand = 0;
+        bool open = false;
+        void letGo() {
+            std::lock_guard lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    const auto held = std::make_shared<Held>();
+    const std::unique_ptr<Held, void (*)(Held*)> openOnExit(held.get(), [](Held* gate) { gate->letGo(); });
     server.services().add(kHeldService,
-                          ServiceHandler([&](const std::string&) {
-                              std::unique_lock lock(mutex);
-                              ++inHand;
-                              changed.notify_all();
-                              changed.wait(lock, [&] { return open; });
+                          ServiceHandler([held](const std::string&) {
+                              std::unique_lock lock(held->mutex);
+                              ++held->inHand;
+                              held->changed.notify_all();
+                              held->changed.wait(lock, [&] { return held->open; });
                               ServiceOutcome outcome;
                               outcome.status = 204;
                               return outcome;
@@ -421,16 +432,24 @@ TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered)
                           kBodyCap);
     const std::string body(kBodyCap, 'b');
     const std::string request = rawServiceRequest(kHeldService, body);
-    // Two strangers' bodies, each at the cap, read whole and held by the workers.
+    const size_t headLength = request.find("\r\n\r\n") + 4;
+    const std::string head = request.substr(0, headLength);
+    // Two strangers' bodies, each at the cap, read whole and held by the workers. Both heads are
+    // given room before either body comes: a body with a worker counts with what answering it may
+    // make of it, which leaves no room for a second one asked for after it.
     std::vector<int> strangers;
     for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
         strangers.push_back(connectLoopback(server.port(), address));
         ASSERT_GE(strangers.back(), 0);
-        ASSERT_EQ(::send(strangers.back(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        ASSERT_EQ(::send(strangers.back(), head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
     }
+    ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() >= 2 * request.size(); }))
+        << "the bodies were not given room: " << server.network().bufferedBytes();
+    for (const int stranger : strangers)
+        ASSERT_EQ(::send(stranger, request.data() + headLength, body.size(), MSG_NOSIGNAL), static_cast<ssize_t>(body.size()));
     {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, kAnswerBound, [&] { return inHand == 2; }));
+        std::unique_lock lock(held->mutex);
+        ASSERT_TRUE(held->changed.wait_for(lock, kAnswerBound, [&] { return held->inHand == 2; }));
     }
     // Each counts with what answering it may make of it (as of the network thread's next turn).
     EXPECT_TRUE(eventually([&] { return server.network().bufferedBytes() >= 2 * (request.size() + decodingBytes(request.size())); }))
@@ -438,7 +457,6 @@ TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered)
     // A third finds no room for its body, and the owner is served.
     const int third = connectLoopback(server.port(), "127.0.0.4");
     ASSERT_GE(third, 0);
-    const std::string head = request.substr(0, request.find("\r\n\r\n") + 4);
     ASSERT_EQ(::send(third, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
     EXPECT_EQ(receive(third).bytes.rfind("HTTP/1.1 503", 0), 0u) << "a body let in past the budget";
     ::close(third);
@@ -450,11 +468,7 @@ TEST_F(BodyBudgetTest, RequestsWithTheWorkersCountAgainstTheBudgetUntilAnswered)
     ::close(strangers[0]);
     EXPECT_GE(server.network().bufferedBytes(), 2 * request.size());
 
-    {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
+    held->letGo();
     EXPECT_EQ(receive(strangers[1]).bytes.rfind("HTTP/1.1 204", 0), 0u);
     ::close(strangers[1]);
     ASSERT_TRUE(eventually([&] { return server.network().bufferedBytes() == 0; })) << server.network().bufferedBytes();

@@ -79,6 +79,9 @@ struct FloodingFrom {
     size_t turns;
 };
 
+// Rounds of the flood's turns that weigh what the owner's request before took beyond a turn.
+constexpr size_t kOwedRounds = 3;
+
 // For each of `from`: a fresh server whose slow workers hold the flood's requests, a flood of
 // `floodOf(server)` from those addresses, and the owner's requests one after another. The flood's
 // requests the workers took before each of the owner's, for each of `from` in turn.
@@ -99,7 +102,11 @@ std::vector<std::vector<size_t>> floodTurnsBefore(const std::function<FloodOf(Qu
         turns.emplace_back();
         for (const auto& request : owner) {
             bool answered = false;
-            const auto floodTurns = flood.floodTurnsBefore([&] { answered = request.send(server, client); });
+            // What the owner's request before took beyond a turn (a login may, on a busy machine) it
+            // owes: the flood takes a few rounds of its turns first, so that the count is of the
+            // turns the flood's clients get, not of what the owner owed.
+            const size_t turnsFirst = &request == &owner.front() ? 0 : kOwedRounds * std::max<size_t>(1, each.turns);
+            const auto floodTurns = flood.floodTurnsBefore([&] { answered = request.send(server, client); }, turnsFirst);
             EXPECT_TRUE(answered) << request.what;
             EXPECT_TRUE(floodTurns) << request.what;
             turns.back().push_back(floodTurns.value_or(SIZE_MAX));

@@ -365,14 +365,21 @@ TEST_F(AnswerBudgetTest, ClientsThatNeverReadAreClosedMostUnsentFirstWhileTheOwn
     std::vector<std::unique_ptr<NonReader>> stuck;
     HttpClient owner;
     const std::string quote = quoteRequest(server.market().securities().front().id, {4, -1, 0}).SerializeAsString();
+    // A request with a worker counts until its answer is made, with what decoding it may take, and
+    // is not given way for: the total may pass the budget by the one being answered (the newest
+    // client's first; each waits for it before the next comes, and the others' next requests are not
+    // taken while their answers wait).
+    const size_t inHand = request.size() + decodingBytes(request.size());
     size_t most = 0;
     for (int i = 0; i < 8; ++i) {
+        const size_t answered = server.journal().size();
         stuck.push_back(std::make_unique<NonReader>(server.port(), request, kRequests, 2048));
         stuck.back()->sendUntilRefused();
+        ASSERT_TRUE(server.journal().waitForSize(answered + 1, std::chrono::seconds(60))) << i;
         most = std::max(most, mostBufferedUntilSettled(server));
         EXPECT_EQ(owner.post(server.serviceUrl(kServiceDynaValueData), quote).status, 200) << i;
     }
-    EXPECT_LE(most, kBudget) << "answers kept past the budget";
+    EXPECT_LE(most, kBudget + inHand) << "answers kept past the budget";
     EXPECT_GT(server.network().connectionsClosedForMemory(), 0u);
     size_t closed = 0;
     for (auto& each : stuck) {
