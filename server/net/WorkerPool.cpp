@@ -297,10 +297,11 @@ void WorkerPool::watchForStarvedJobs() {
         for (auto& worker : workers_) {
             if (worker->raised || !worker->jobSince || now - *worker->jobSince < kStarvedAfter) continue;
             // Another thread's policy and nice value can be set by its id; the worker puts its
-            // own back once the job is done, under the same lock.
+            // own back once the job is done, under the same lock. The nice value first, so that
+            // the job never runs raised at the server's own priority.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(worker->tid), kStarvedNiceness);
             sched_param none{};
             pthread_setschedparam(worker->thread.native_handle(), SCHED_OTHER, &none);
-            setpriority(PRIO_PROCESS, static_cast<id_t>(worker->tid), kStarvedNiceness);
             worker->raised = true;
         }
     }

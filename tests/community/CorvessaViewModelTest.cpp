@@ -114,13 +114,12 @@ TEST_F(CorvessaViewModelTest, LoadingFlagEndsOnSuccessErrorAndDisposal) {
     EXPECT_EQ(loadingFlag(), "0");
     EXPECT_EQ(viewModel->loadingMessage(), "没有数据");
 
-    server::Fault slow;
-    slow.delay = std::chrono::seconds(5);
-    server().faults().set(8500, slow);
+    server().faults().set(8500, server::Fault{.hold = true});  // the answer comes once let go
     auto subscription = viewModel->requestBuyCombineData(0).subscribe([](const Unit&) {});
     EXPECT_EQ(loadingFlag(), "1");
     subscription->dispose();
     EXPECT_EQ(loadingFlag(), "0");
+    server().faults().clearAll();
 }
 
 TEST_F(CorvessaViewModelTest, AnEmptyFurtherPageKeepsTheRowsAndEndsTheList) {

@@ -23,8 +23,6 @@
 namespace zt {
 namespace {
 
-constexpr auto kHeld = std::chrono::milliseconds(1500);
-
 class ChartTabCrossingTest : public test::DetailTest, public ::testing::WithParamInterface<int> {
 protected:
     // The page of 600000 as a list opens it, idle on its minute tab.
@@ -38,7 +36,8 @@ protected:
         window->layoutIfNeeded();
         test::TouchDriver(*window).tap(control.convertPointToWindow(control.segmentRect(segment).center()));
     }
-    void holdCandles() { server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld}); }
+    // Candle replies are held until the test lets them go (clearAll).
+    void holdCandles() { server().faults().set(kServiceCandleStick, server::Fault{.hold = true}); }
     // The page opened, then `segment`'s tab tapped while the server holds candles back: that
     // period's candles are out. `candlesAskedBefore` counts the candle requests before the tap.
     GoodsDetailDataViewControllerPtr openPageWithCandlesOut(int segment) {
@@ -359,11 +358,11 @@ TEST_P(PageCrossingTest, TheTabChosenWhileTheDayIsOutGetsItsCandlesWhicheverWayT
         ASSERT_TRUE(page);
         auto& vm = *page->detailViewModel();
         const auto before = requestsOf(kServiceCandleStick).size();
-        server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld, .refuse = c.refused});
+        server().faults().set(kServiceCandleStick, server::Fault{.hold = true, .refuse = c.refused});
         tapSegment(*page->kLineTypeControl, 1);
-        // Only the day's request is held: the server has read its switches once it journals it.
-        ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceCandleStick).size() > before; }));
-        server().faults().clearAll();
+        // Only the day's request is held, until the finger has gone on.
+        ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(kServiceCandleStick) == 1; }));
+        server().faults().setKeepingHeld(kServiceCandleStick, server::Fault{});
         tapSegment(*page->kLineTypeControl, 2);
         ASSERT_TRUE(vm.loadCandleStickCommand().isExecuting()) << "the day's candles came before the week was chosen";
         switch (c.then) {
@@ -373,6 +372,7 @@ TEST_P(PageCrossingTest, TheTabChosenWhileTheDayIsOutGetsItsCandlesWhicheverWayT
         case Then::Landscape: {
             auto landscape = tapIntoLandscape(*page);
             ASSERT_TRUE(landscape);
+            server().faults().clearAll();  // the day's answer goes
             auto& other = *landscape->detailViewModel();
             ASSERT_TRUE(waitFor([&] {
                 MainLoop::shared().drain();
@@ -391,6 +391,7 @@ TEST_P(PageCrossingTest, TheTabChosenWhileTheDayIsOutGetsItsCandlesWhicheverWayT
             break;
         }
         }
+        server().faults().clearAll();  // the day's answer goes, where it has not yet
         const std::uint32_t period = c.tab == 0 ? DetailPeriod::kMinute : DetailPeriod::kDay + static_cast<std::uint32_t>(c.tab - 1);
         ASSERT_TRUE(waitFor([&] {
             MainLoop::shared().drain();
@@ -453,10 +454,10 @@ TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) 
         const auto dayModel = vm.kDaylineData();
 
         const auto before = requestsOf(kServiceCandleStick).size();
-        server().faults().set(kServiceCandleStick, server::Fault{.delay = kHeld, .refuse = true});
+        server().faults().set(kServiceCandleStick, server::Fault{.hold = true, .refuse = true});
         tapSegment(*landscape->kLineTypeControl, 2);
-        ASSERT_TRUE(waitFor([&] { return requestsOf(kServiceCandleStick).size() > before; }));
-        server().faults().clearAll();
+        ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(kServiceCandleStick) == 1; }));
+        server().faults().setKeepingHeld(kServiceCandleStick, server::Fault{});
         ASSERT_TRUE(vm.loadCandleStickCommand().isExecuting());
         if (c.then != LandscapeThen::Nothing) tapSegment(*landscape->kLineTypeControl, 3);
         if (c.then == LandscapeThen::Minute) tapSegment(*landscape->kLineTypeControl, 0);
@@ -465,6 +466,7 @@ TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) 
             finger.settle();
             EXPECT_FALSE(navigation->presentedViewController());
             landscape.reset();
+            server().faults().clearAll();  // the week's refusal goes
             settle();
             // Gone with its screen: nothing it still wanted can be asked for.
             EXPECT_TRUE(weakModel.expired());
@@ -476,6 +478,7 @@ TEST_P(PageCrossingTest, TheLandscapeEndsItsWaitWhicheverWayTheHeldCandlesFail) 
             continue;
         }
 
+        server().faults().clearAll();  // the week's refusal goes
         ASSERT_TRUE(waitFor([&] {
             if (!idle()) return false;
             if (c.segment == 0) return !landscape->isLoadingShown();

@@ -672,7 +672,7 @@ TEST_F(DetailPageTest, TheBottomButtonsShowTheHubWhileTheirStoreIsBusy) {
     EXPECT_FALSE(Overlay::find(*window));
 
     auto& alerts = WarnSettingManager::sharedManager();
-    server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2000)});
+    server().faults().set(4800, server::Fault{.hold = true});
     bool loaded = false;
     alerts.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });  // as after a login
     finger.tap(*page->warnButton());
@@ -680,8 +680,8 @@ TEST_F(DetailPageTest, TheBottomButtonsShowTheHubWhileTheirStoreIsBusy) {
     ASSERT_FALSE(loaded) << "the load answered before the check";
     EXPECT_TRUE(hub()) << "the alert button shows nothing while the store loads";
     EXPECT_FALSE(std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back())) << "opened before the load";
+    server().faults().clearAll();  // the held load answers
     ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return loaded; }));
-    server().faults().clearAll();
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<WarnSettingViewController>(navigation->viewControllers().back())) << "the editor opens";
     EXPECT_FALSE(hub());
@@ -709,7 +709,6 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
         {"alert, load answered", Button::Alert, false, nullptr},
         {"alert, load refused", Button::Alert, true, nullptr},
     };
-    constexpr auto kHeld = std::chrono::milliseconds(3000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The page of a member's watchlist shows what that watchlist held when the page read it.
@@ -727,7 +726,7 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
             finger.tap(*page->optionBtn());
         } else {
             loginMember();
-            server().faults().set(4800, server::Fault{.delay = kHeld, .refuse = c.refused});
+            server().faults().set(4800, server::Fault{.hold = true, .refuse = c.refused});
             alerts.getWarnList().subscribe([&](const Unit&) { loaded = true; }, [&](const Error&) { loaded = true; });  // as after a login
             finger.tap(*page->warnButton());
         }
@@ -747,6 +746,7 @@ TEST_F(DetailPageTest, BackLeavesThePageWhileItsButtonsWait) {
             EXPECT_EQ(OptionalStockManager::sharedOptionalStockManager().isExistInAllOptionalStocks(goods(600000), "所有自选"), !c.refused);
         } else {
             ASSERT_FALSE(loaded) << "the load answered before back";
+            server().faults().clearAll();  // the held load answers
             ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return loaded && !alerts.hasRequestsInFlight(); }));
             settle();
             EXPECT_EQ(navigation->topViewController(), root.get()) << "the editor opened over a page the user had left";

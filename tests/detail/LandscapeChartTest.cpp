@@ -458,9 +458,8 @@ TEST_P(LandscapeChartTest, TheCrosshairTagLiesOverTheAxisLabels) {
 TEST_P(LandscapeChartTest, TheCandleChartDrawsItsGridBeforeItsFirstReply) {
     auto page = openIdlePage(test::kScreens[GetParam()], pager);
     ASSERT_TRUE(page);
-    server::Fault slow;
-    slow.delay = std::chrono::milliseconds(3000);
-    server().faults().set(kServiceCandleStick, slow);
+    // The candle replies are held until the charts have been looked at.
+    server().faults().set(kServiceCandleStick, server::Fault{.hold = true});
     auto gridShown = [&](CandleStickKLineView& chart) {
         const CandleLayout& L = chart.layout();
         // A solid line: over the lower panel in the page, under the upper panel in the landscape.
@@ -477,17 +476,19 @@ TEST_P(LandscapeChartTest, TheCandleChartDrawsItsGridBeforeItsFirstReply) {
     ASSERT_FALSE(page->candleView->currentModel());
     ASSERT_FALSE(page->candleView->isHidden());
     EXPECT_TRUE(gridShown(*page->candleView)) << "the page's candle chart";
+    server().faults().clearAll();  // the held reply goes
     ASSERT_TRUE(waitIdle(*page));
     settle();
 
+    server().faults().set(kServiceCandleStick, server::Fault{.hold = true});
     auto landscape = tapIntoLandscape(*page);
     ASSERT_TRUE(landscape);
     ASSERT_FALSE(landscape->candleDetailView->currentModel());
     ASSERT_FALSE(landscape->candleDetailView->isHidden());
     EXPECT_TRUE(gridShown(*landscape->candleDetailView)) << "the landscape's candle chart";
     auto& vm = *landscape->detailViewModel();
-    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadCandleStickCommand().isExecuting(); }));
     server().faults().clearAll();
+    ASSERT_TRUE(waitFor([&] { MainLoop::shared().drain(); return !vm.loadCandleStickCommand().isExecuting(); }));
     landscape->closeDetailView();
     settle();
 }

@@ -388,7 +388,7 @@ TEST_F(WatchlistEditTest, AMoveMadeAgainAfterALostOneIsDoneAndALostOneTriedAgain
     auto answered = [&](const char* toast) {
         const bool shownToast = test::waitFor([&] { return shown.toastShown(toast); });
         EXPECT_TRUE(storeIdle());
-        test::settle(std::chrono::seconds(3));  // the toast goes
+        shown.endToast();
         return shownToast;
     };
 
@@ -505,7 +505,7 @@ TEST_F(WatchlistEditTest, ATopButtonPressedWhileALoadReordersTheRowsActsForNoOth
         }
         shown.window->sendTouch(TouchPhase::Ended, 1, onTop);
         EXPECT_TRUE(storeIdle());
-        test::settle(std::chrono::seconds(3));  // a toast goes
+        shown.endToast();
         EXPECT_EQ(server().journal().entriesFor(4500).size(), moves) << "a move sent at the lift";
         EXPECT_EQ(idsOnServer("."), (std::vector<std::uint32_t>{c, a, b}));
         EXPECT_TRUE(edit->selectedGoodsArray().empty()) << "a row ticked at the lift";
@@ -543,7 +543,7 @@ TEST_F(WatchlistEditTest, AHoldingSetBackAfterALostChangeIsDoneAndALostOneTriedA
     auto answered = [&](const char* toast) {
         const bool shownToast = test::waitFor([&] { return shown.toastShown(toast); });
         EXPECT_TRUE(storeIdle());
-        test::settle(std::chrono::seconds(3));
+        shown.endToast();
         return shownToast;
     };
     auto volumeOnTheTab = [&] {
@@ -734,7 +734,7 @@ TEST_F(WatchlistEditTest, ACategoryWhoseAnswerIsLostIsMadeOnceAndItsSecondTryIsA
     EXPECT_NE(categoriesOnServer().find("科技"), std::string::npos);
 
     server().faults().clearAll();
-    test::settle(std::chrono::seconds(3));
+    shown.endToast();
     ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == 3; }));
     add("科技");
     ASSERT_TRUE(test::waitFor([&] { return shown.toastShown("分类添加成功"); }));
@@ -780,7 +780,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     addFromTheOtherPhone(1);
     ASSERT_TRUE(settled());
     server().faults().clearAll();
-    test::settle(std::chrono::seconds(3));
+    shown.endToast();
     ASSERT_TRUE(test::waitFor([&] { return manager.itemCount() == 3; }));
     manager.onAddBtnPressed();
     shown.chip(2)->typeTextField()->setText("医药");
@@ -795,7 +795,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     EXPECT_EQ(acts[0], acts[1]) << "one act, tried twice";
 
     // The rename, lost alike, then the other phone's change, then the rename again.
-    test::settle(std::chrono::seconds(3));
+    shown.endToast();
     server().faults().set(4000, server::Fault{.closeWithoutAnswer = true});
     server().faults().set(4600, server::Fault{.refuse = true});
     manager.longPressAt(shown.chipCentre(2, false));
@@ -807,7 +807,7 @@ TEST_F(WatchlistEditTest, ALostCategoryChangeTriedAgainAfterOtherChangesIsAnswer
     server().faults().clearAll();
     EXPECT_EQ(held("医疗"), 1u);
     addFromTheOtherPhone(2);
-    test::settle(std::chrono::seconds(3));
+    shown.endToast();
     manager.longPressAt(shown.chipCentre(2, false));
     ASSERT_EQ(manager.currentEditIndexPath(), std::optional<int>(2));
     shown.chip(2)->typeTextField()->setText("医疗");
@@ -843,7 +843,7 @@ TEST_F(WatchlistEditTest, ALostCategoryAddShowsWhatTheServerHoldsAndOneMadeAgain
     auto answered = [&](const char* toast) {
         const bool shownToast = test::waitFor([&] { return shown.toastShown(toast); });
         EXPECT_TRUE(storeIdle());
-        test::settle(std::chrono::seconds(3));
+        shown.endToast();
         return shownToast;
     };
     auto onServer = [&] {
@@ -922,7 +922,7 @@ TEST_F(WatchlistEditTest, AStockAddedIntoACategoryTheOtherPhoneDeletedShowsTheSe
     ASSERT_TRUE(storeIdle());
     EXPECT_EQ(store().getAllOptionalStockTypes(), (std::vector<std::string>{"所有自选", "持仓"})) << "what the server holds";
     EXPECT_EQ(edit->editViewModel()->otherTypeList(), std::vector<std::string>{"持仓"});
-    test::settle(std::chrono::seconds(3));
+    shown.endToast();
     }
 
     ManagerOnScreen manager(DeviceProfile::base());

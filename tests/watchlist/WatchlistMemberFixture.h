@@ -95,6 +95,12 @@ struct ScreenOnWindow {
         auto overlay = Overlay::find(*window);
         return overlay && overlay->mode() == Overlay::Mode::Text && overlay->detailLabel().text() == text;
     }
+    // Ends the window's toast as its time running out would, so that the next one is told apart
+    // without waiting its seconds; then lets what is still on its way land.
+    void endToast() const {
+        if (auto toast = Overlay::find(*window, Overlay::Mode::Text)) toast->hide();
+        test::settle(std::chrono::milliseconds(300));
+    }
     ScopedDeviceProfile scoped;
     std::shared_ptr<ScreenWindow> window;
     std::shared_ptr<Root> screen;

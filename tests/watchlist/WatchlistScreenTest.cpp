@@ -282,14 +282,13 @@ struct SearchOnWindow {
 // loading hub shows from the tap until the add is answered, when the answer's toast takes its place.
 TEST_F(WatchlistScreenTest, ASearchRowsAddWaitingBehindALoadShowsTheHubUntilItIsAnswered) {
     nameStocksInTable();
-    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(2500)});
-    const auto loads = server().journal().entriesFor(4600).size();
+    server().faults().set(4600, server::Fault{.hold = true});
     auto account = std::make_shared<UserModel>();
     account->setToken("device-a");
     account->setAccountType(1);
     account->setUserName("member");
     UserAccountManager::sharedUserAccountManager().login(account);  // the login's load goes out, held
-    ASSERT_TRUE(test::waitFor([&] { return server().journal().entriesFor(4600).size() > loads; }));
+    ASSERT_TRUE(test::waitFor([&] { return server().faults().heldCount(4600) == 1; }));
     SearchOnWindow screen(stocks_[0]);
     ASSERT_TRUE(screen.search);
     ASSERT_GE(screen.row, 0);
@@ -302,8 +301,8 @@ TEST_F(WatchlistScreenTest, ASearchRowsAddWaitingBehindALoadShowsTheHubUntilItIs
     EXPECT_TRUE(screen.hubShown()) << "the tap shows nothing while the add waits";
     EXPECT_TRUE(server().journal().entriesFor(4200).empty());
 
+    server().faults().clearAll();  // the load answers
     ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
-    server().faults().clearAll();
     ASSERT_TRUE(test::waitFor([&] { return screen.shown.toastShown("添加自选成功"); }));
     EXPECT_FALSE(screen.hubShown());
     EXPECT_EQ(server().journal().entriesFor(4200).size(), 1u);
@@ -412,7 +411,7 @@ TEST_F(WatchlistScreenTest, AnAccountChangeRefusesTheWaitingAddAndLoadsTheNewMem
         return std::nullopt;
     });
     nameStocksInTable();
-    server().faults().set(4600, server::Fault{.delay = std::chrono::milliseconds(5000)});
+    server().faults().set(4600, server::Fault{.hold = true});  // the loads answer once the test lets them
     const auto loads = server().journal().entriesFor(4600).size();
     auto member = [](const char* token) {
         auto account = std::make_shared<UserModel>();
@@ -439,8 +438,8 @@ TEST_F(WatchlistScreenTest, AnAccountChangeRefusesTheWaitingAddAndLoadsTheNewMem
     EXPECT_TRUE(test::waitFor([&] { return screen.shown.toastShown("添加自选失败"); }, std::chrono::milliseconds(500)))
         << "the add for the member who left still waits";
 
-    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     server().faults().clearAll();
+    ASSERT_TRUE(test::waitFor([&] { return !store().viewModel()->hasRequestsInFlight(); }));
     test::settle(std::chrono::milliseconds(200));
     EXPECT_TRUE(server().journal().entriesFor(4200).empty()) << "nothing added for the member who left";
     EXPECT_FALSE(store().isExistInAllOptionalStocks(stock(0), "所有自选"));
