@@ -9,6 +9,7 @@
 #include "../ui/TouchDriver.h"
 
 #include "account/AccountSession.h"
+#include "foundation/Clock.h"
 #include "account/UserAccountManager.h"
 #include "alerts/MsgWarnCell.h"
 #include "app/AppAppearance.h"
@@ -208,6 +209,16 @@ protected:
                                       {"value", json{{"ver", 3}, {"data", data}}.dump()}});
     }
 
+    // Lets the screens' animations, toasts and timers run `time` on the test clock, and what the
+    // server sends meanwhile land (it answers in real time).
+    void settle(Duration time = std::chrono::milliseconds(300)) {
+        MainLoop::shared().drain();
+        clock.advance(time);
+        MainLoop::shared().runUntil([] { return false; }, std::min<Duration>(time, std::chrono::milliseconds(50)));
+    }
+
+    // The screens' time, on the server's Monday afternoon (14:00 in Shanghai).
+    TestClock clock{TestClock::defaultWallStart() + std::chrono::hours(4) + std::chrono::minutes(35)};
     std::vector<const server::Security*> stocks;
     std::shared_ptr<ScreenWindow> window;
 };
@@ -399,6 +410,7 @@ TEST_F(AlertScreensTest, TheAlertListShowsItsRowsBeforeTodaysAlertsLand) {
             const auto loads = server().journal().entriesFor(4800).size();
             finger.tap(*editor->navigationItem().leftBarButtonItem()->barView(Color()));
             ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1; }));
+            settle(std::chrono::milliseconds(400));  // the pop's animation ends
             ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads && rowsShown(); }))
                 << "the list shown again did not load the settings";
             EXPECT_EQ(server().faults().heldCount(7200), 1u);
@@ -531,11 +543,12 @@ TEST_F(AlertScreensTest, AMembersMessagesAndArticlesGoToTheMemberAlone) {
         if (!c.member) continue;
         EXPECT_EQ(kinds.count(1), 0u) << "no guests' message among the member's";
         TouchDriver(*window).tap(*table.cellForRow({0, 0}));
-        settle();
+        settle(std::chrono::milliseconds(400));  // the push's animation ends
         auto viewer = std::dynamic_pointer_cast<NewsDetailPageViewController>(navigation.viewControllers().back());
         ASSERT_TRUE(viewer);
         auto article = std::dynamic_pointer_cast<NewsDetailViewController>(viewer->viewControllers().front());
         ASSERT_TRUE(article);
+        settle(std::chrono::milliseconds(500));  // the article asks for its body half a second after it loads
         ASSERT_TRUE(waitFor([&] { return article->loadedHtml().find("请查看详情") != std::string::npos; })) << article->loadedHtml();
         EXPECT_NE(article->loadedHtml().find("会员通知"), std::string::npos);
     }
@@ -693,17 +706,17 @@ TEST_F(AlertScreensTest, AFieldChangedDuringTheEditorsLoadKeepsTheLoadedOthers) 
         writeOnServer(json::array({{{"id", id0}, {"fp", "999.00"}, {"bp", "1"}, {"b_day", "1"}},
                                    {{"id", id1}, {"fp", "0.01"}, {"bp", "1"}}}));
         auto& navigation = open(DeviceProfile::base());
-        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(1500)});
-        const auto loads = server().journal().entriesFor(4800).size();
+        server().faults().set(4800, server::Fault{.hold = true});  // the editor's load, until the field is changed
         showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
         settle(std::chrono::milliseconds(400));
         window->render();
         auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
         ASSERT_TRUE(editor);
-        ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads; }));
-        server().faults().clear(4800);
+        ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(4800) == 1; }));
+        server().faults().setKeepingHeld(4800, server::Fault{});
         ASSERT_EQ(editor->valueText(0), "0.01") << "the store's settings until the load answers";
         c.change(*editor, *window);
+        server().faults().clear(4800);  // the held load answers
 
         ASSERT_TRUE(waitFor([&] { return !editor->viewModel()->loadWarnInfoCommand().isExecuting(); }));
         editor->endEditing();  // the keyboard goes and the table has its foot back
@@ -834,13 +847,13 @@ TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) 
         if (c.refuseWrite) server().faults().set(4700, server::Fault{.resultNotZero = true});
 
         auto& navigation = open(DeviceProfile::base());
-        server().faults().set(4800, server::Fault{.delay = std::chrono::milliseconds(2500)});
-        const auto loads = server().journal().entriesFor(4800).size();
+        server().faults().set(4800, server::Fault{.hold = true});  // the editor's load, until the finger is done
         const auto writes = server().journal().entriesFor(4700).size();
         showWarnSetting(*navigation.viewControllers().front(), stocks[0]->id);
         auto editor = std::dynamic_pointer_cast<WarnSettingViewController>(navigation.viewControllers().back());
         ASSERT_TRUE(editor);
-        ASSERT_TRUE(waitFor([&] { return server().journal().entriesFor(4800).size() > loads && !editor->viewModel()->curPrice().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return server().faults().heldCount(4800) == 1 && !editor->viewModel()->curPrice().empty(); }));
+        server().faults().setKeepingHeld(4800, server::Fault{});
         settle(std::chrono::milliseconds(400));  // the push's animation ends
         window->layoutIfNeeded();
         TouchDriver finger(*window);
@@ -852,9 +865,11 @@ TEST_F(AlertScreensTest, BackAndDeleteGoAtOnceWhileTheLoadIsHeldAndSaveAfterIt) 
         ASSERT_TRUE(waitFor([&] { return navigation.viewControllers().size() == 1 || !loadOut(); }));
         EXPECT_EQ(navigation.viewControllers().size(), 1u) << "the editor went";
         EXPECT_TRUE(loadOut()) << "the editor waited for the load";
+        settle(std::chrono::milliseconds(400));  // the pop's animation ends
 
         std::weak_ptr<WarnSettingViewController> gone = editor;
         editor.reset();
+        server().faults().clear(4800);  // the held load answers; the write goes after it
         ASSERT_TRUE(waitFor([] { return !WarnSettingManager::sharedManager().hasRequestsInFlight(); }));
         server().faults().clearAll();
         if (c.toast) {
