@@ -59,7 +59,7 @@ public:
     std::string load(const Json& parameters) {
         auto account = storage_.accountForToken(textParameter(parameters, "token"));
         if (!account) return "{}";
-        std::lock_guard lock(mutex_);
+        // A change stores the whole book in one commit: a load sees it before or after, and waits for none.
         auto book = read(*account);
         return book ? book->replyText() : "{}";
     }

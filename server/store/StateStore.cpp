@@ -1,6 +1,7 @@
 #include "StateStore.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,29 +125,51 @@ void StateStore::Connection::addColumnIfMissing(const std::string& table, const 
 }
 
 StateStore::StateStore(const std::filesystem::path& folder) {
-    std::string path;
-    if (!folder.empty()) {
-        path = (folder / "state.sqlite").string();
-        makePrivate(folder, path);
-        persistent_ = true;
+    // SQLite counts every allocation of every connection under one lock of the process unless told
+    // not to before its first use; nothing here reads those counts, and with them the store's readers
+    // wait on each other. Too late once SQLite is in use elsewhere in the process, which only costs that.
+    static const bool unCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)unCounted;
+    std::filesystem::path home = folder;
+    if (home.empty()) {
+        // A folder of its own that only this store uses, so that its reads, like a kept store's, are
+        // taken beside its writes on connections of their own.
+        std::string name = (std::filesystem::temp_directory_path() / "zentar-store-XXXXXX").string();
+        if (!::mkdtemp(name.data())) throw StoreError("store: cannot make a temporary folder in " + name);
+        home = temporaryFolder_ = name;
     }
-    // An empty name is SQLite's private temporary database, removed when it is closed.
+    const std::string path = (home / "state.sqlite").string();
+    try {
+        makePrivate(home, path);
+    } catch (...) {
+        removeTemporaryFolder();
+        throw;
+    }
+    persistent_ = temporaryFolder_.empty();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
+        removeTemporaryFolder();
         throw StoreError("store: cannot open " + path + ": " + message);
     }
     path_ = path;
     sqlite3_busy_timeout(db_, 5000);
     // The log is copied into the database every 256 pages (1 MiB) and cut back to 1 MiB once
-    // copied, so that a burst of writes leaves no larger log behind it.
-    execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
-                 "PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=1048576;");
+    // copied, so that a burst of writes leaves no larger log behind it. A temporary store outlives
+    // no process, so its commits wait for no disk.
+    execute(db_, std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (persistent_ ? "FULL" : "OFF") +
+                     "; PRAGMA foreign_keys=ON; PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=1048576;");
+}
+
+void StateStore::removeTemporaryFolder() {
+    std::error_code error;
+    if (!temporaryFolder_.empty()) std::filesystem::remove_all(temporaryFolder_, error);
 }
 
 StateStore::~StateStore() {
     for (sqlite3* reader : readers_) sqlite3_close(reader);
     sqlite3_close(db_);
+    removeTemporaryFolder();
 }
 
 void StateStore::ensureSchema(const std::string& sql) {
@@ -247,8 +270,6 @@ sqlite3* StateStore::takeReader() {
 }
 
 void StateStore::snapshot(const std::function<void(Connection&)>& work) {
-    // A temporary database is private to its one connection.
-    if (!persistent_) return transaction(work);
     sqlite3* reader = takeReader();
     auto giveBack = [&] {
         std::lock_guard lock(readersMutex_);

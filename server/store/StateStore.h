@@ -1,8 +1,9 @@
 #pragma once
 // The server's store of what users write (accounts, tokens, and the tables later services add),
-// in one SQLite database: <state folder>/state.sqlite, or a private temporary database when no
-// folder is given. Every write is committed (synchronous=FULL) before the call returns, so a reply
-// sent after it is never lost by a restart or a kill. Safe from any thread: one writing connection,
+// in one SQLite database: <state folder>/state.sqlite, or, when no folder is given, one in a private
+// temporary folder removed with the store. Every write to a kept store is committed
+// (synchronous=FULL) before the call returns, so a reply sent after it is never lost by a restart
+// or a kill. Safe from any thread: one writing connection,
 // on which the transactions that arrive while one commits are committed together after it (each in a
 // savepoint of its own, so one that fails leaves the others), so that a burst of writes waits for one
 // sync of the disk instead of one each. Reads that write nothing go through read(), on connections of
@@ -70,7 +71,8 @@ public:
         Work* work_;
     };
 
-    // Opens (or creates) the database in `folder`; an empty path gives a temporary database.
+    // Opens (or creates) the database in `folder`; an empty path gives a temporary database, whose
+    // commits are not synced to the disk.
     // Throws StoreError when it cannot be opened.
     explicit StateStore(const std::filesystem::path& folder);
     ~StateStore();
@@ -102,8 +104,7 @@ public:
     }
 
     // Runs `work`, whose statements only read, on what was last committed, beside writes and other
-    // reads (a statement that writes fails with StoreError). A store without a folder reads in a
-    // transaction.
+    // reads (a statement that writes fails with StoreError).
     void snapshot(const std::function<void(Connection&)>& work);
 
     // One read that produces a value.
@@ -127,7 +128,10 @@ private:
     bool committing_ = false;      // a caller is committing a batch
     std::mutex readersMutex_;
     std::vector<sqlite3*> readers_;  // read connections not in use
+    void removeTemporaryFolder();
+
     std::string path_;
+    std::filesystem::path temporaryFolder_;  // a temporary store's own, removed with it
     bool persistent_ = false;
     Work work_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -68,11 +69,54 @@ TEST(StateStore, ReadsSeeTheLastCommitAndWriteNothing) {
         EXPECT_EQ(rowsOf(store), 1);
         store.transaction([](StateStore::Connection& db) { db.run("INSERT INTO item VALUES(1, 2)"); });
         EXPECT_EQ(rowsOf(store), 2);
-        if (persistent) {
-            EXPECT_THROW(store.snapshot([](StateStore::Connection& db) { db.run("DELETE FROM item"); }), StoreError);
-            EXPECT_EQ(rowsOf(store), 2);
-        }
+        EXPECT_THROW(store.snapshot([](StateStore::Connection& db) { db.run("DELETE FROM item"); }), StoreError);
+        EXPECT_EQ(rowsOf(store), 2);
     }
+}
+
+TEST(StateStore, ReadsAreAnsweredWhileAWriteIsInHand) {
+    for (bool persistent : {true, false}) {
+        SCOPED_TRACE(persistent ? "state folder" : "temporary");
+        StateStore store(persistent ? storeFolder("beside") : std::filesystem::path());
+        store.ensureSchema("CREATE TABLE item(writer INTEGER, n INTEGER)");
+        store.transaction([](StateStore::Connection& db) { db.run("INSERT INTO item VALUES(1, 1)"); });
+        std::promise<void> writing, letGo;
+        std::thread writer([&] {
+            store.transaction([&](StateStore::Connection& db) {
+                db.run("INSERT INTO item VALUES(2, 2)");
+                writing.set_value();
+                letGo.get_future().wait();
+            });
+        });
+        writing.get_future().wait();
+        // The read sees the last commit, not the write in hand, and waits for nothing.
+        auto read = std::async(std::launch::async, [&] { return rowsOf(store); });
+        const bool answered = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        letGo.set_value();
+        writer.join();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(read.get(), 1);
+        EXPECT_EQ(rowsOf(store), 2);
+    }
+}
+
+TEST(StateStore, ATemporaryStoreLeavesNothingBehind) {
+    const auto temporary = storeFolder("temporary-root");
+    std::filesystem::create_directories(temporary);
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    {
+        StateStore store{std::filesystem::path()};
+        store.ensureSchema("CREATE TABLE item(writer INTEGER, n INTEGER)");
+        store.transaction([](StateStore::Connection& db) { db.run("INSERT INTO item VALUES(1, 1)"); });
+        EXPECT_EQ(rowsOf(store), 1);
+        EXPECT_FALSE(store.isPersistent());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary), {}), 1);
+    }
+    if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary), {}), 0);
 }
 
 }  // namespace
