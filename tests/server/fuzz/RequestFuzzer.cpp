@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -47,6 +48,10 @@ zt::server::QuoteServer& server() {
         options.filesRoot = std::filesystem::temp_directory_path();
         return new zt::server::QuoteServer(options);
     }();
+    // Stopped at the fuzzer's exit, before the statics made ahead of it go: its temporary store's
+    // folder goes with it.
+    static const bool stoppedAtExit = std::atexit([] { delete server; }) == 0;
+    (void)stoppedAtExit;
     return *server;
 }
 
