@@ -119,6 +119,7 @@ private:
     struct Pending;  // one caller's transaction waiting for its commit
     void commitTogether(const std::vector<Pending*>& batch);
     sqlite3* takeReader();
+    void removeTemporaryFolder();
 
     std::mutex writerMutex_;  // the writing connection
     sqlite3* db_ = nullptr;
@@ -128,8 +129,6 @@ private:
     bool committing_ = false;      // a caller is committing a batch
     std::mutex readersMutex_;
     std::vector<sqlite3*> readers_;  // read connections not in use
-    void removeTemporaryFolder();
-
     std::string path_;
     std::filesystem::path temporaryFolder_;  // a temporary store's own, removed with it
     bool persistent_ = false;
