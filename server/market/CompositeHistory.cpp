@@ -68,7 +68,7 @@ bool CompositeHistory::sumCloses(int64_t block, const std::vector<Part>& parts, 
     const Security* drawn = nullptr;
     for (const Part& part : parts) {
         if (part.stock != drawn) {
-            if (stop.stop_requested()) return false;
+            if (!goOn(stop)) return false;
             walk_.closesOf(*(drawn = part.stock), block * kBlockDays, kBlockDays, closes.data());
         }
         Closes& value = values[part.slot];
@@ -101,20 +101,25 @@ void CompositeHistory::makeAllCloses(int64_t block, std::stop_token stop) const 
 
 // ---- days summed from the members
 
-bool CompositeHistory::sumMinutes(int64_t ordinal, const std::vector<Part>& parts, std::vector<Minutes>& values,
+bool CompositeHistory::sumMinutes(Run run, const std::vector<Part>& parts, std::vector<Minutes>& values,
                                   std::stop_token stop) const {
-    std::array<uint32_t, 2> closes;
-    std::array<uint32_t, kSlotsPerDay> prices;
+    const auto days = static_cast<size_t>(run.last - run.first + 1);
+    std::array<uint32_t, kRunDays + 1> closes;
+    std::array<std::array<uint32_t, kSlotsPerDay>, kRunDays> prices;
     const Security* drawn = nullptr;
     for (const Part& part : parts) {
         if (part.stock != drawn) {
-            if (stop.stop_requested()) return false;
+            if (!goOn(stop)) return false;
             drawn = part.stock;
-            walk_.closesOf(*drawn, ordinal - 1, 2, closes.data());
-            walk_.fillPrices(*drawn, ordinal, closes[0], closes[1], drawn->volatility, prices);
+            walk_.closesOf(*drawn, run.first - 1, days + 1, closes.data());
+            for (size_t day = 0; day < days; ++day)
+                walk_.fillPrices(*drawn, run.first + static_cast<int64_t>(day), closes[day], closes[day + 1], drawn->volatility,
+                                 prices[day]);
         }
-        Minutes& value = values[part.slot];
-        for (int i = 0; i < kSlotsPerDay; ++i) value[i] += part.shares * prices[i];
+        for (size_t day = 0; day < days; ++day) {
+            Minutes& value = values[part.slot * days + day];
+            for (int i = 0; i < kSlotsPerDay; ++i) value[i] += part.shares * prices[day][i];
+        }
     }
     return true;
 }
@@ -131,7 +136,7 @@ std::shared_ptr<DayPath> CompositeHistory::pathOf(const Composite& composite, in
 
 std::shared_ptr<const DayPath> CompositeHistory::summedPath(const Composite& composite, int64_t ordinal) const {
     std::vector<Minutes> values(1, Minutes{});
-    sumMinutes(ordinal, composite.parts, values);
+    sumMinutes({ordinal, ordinal}, composite.parts, values);
     return pathOf(composite, ordinal, values[0]);
 }
 
@@ -139,22 +144,81 @@ DayQuote CompositeHistory::summedDay(const Composite& composite, int64_t ordinal
     return days_.get({composite.slot, ordinal}, [&] { return quoteOfPath(*summedPath(composite, ordinal), kSlotsPerDay); });
 }
 
-void CompositeHistory::makeAllDays(int64_t ordinal, std::stop_token stop) const {
-    std::vector<Minutes> values(composites_.size(), Minutes{});
-    if (!sumMinutes(ordinal, allParts_, values, stop)) return;
+void CompositeHistory::makeDays(const Composite& composite, Run run) const {
+    std::vector<std::pair<size_t, int64_t>> keys;
+    for (int64_t ordinal = run.first; ordinal <= run.last; ++ordinal) keys.emplace_back(composite.slot, ordinal);
+    const auto claimed = days_.claim(keys);
+    if (claimed.empty()) return;
+    size_t kept = 0;
+    try {
+        const Run mine{claimed.front().second, claimed.back().second};
+        std::vector<Minutes> values(static_cast<size_t>(mine.last - mine.first + 1), Minutes{});
+        sumMinutes(mine, composite.parts, values);
+        for (; kept < claimed.size(); ++kept) {
+            const int64_t ordinal = claimed[kept].second;
+            days_.fulfil(claimed[kept], quoteOfPath(*pathOf(composite, ordinal, values[static_cast<size_t>(ordinal - mine.first)]),
+                                                    kSlotsPerDay));
+        }
+    } catch (...) {
+        for (; kept < claimed.size(); ++kept) days_.forgo(claimed[kept]);
+        throw;
+    }
+}
+
+void CompositeHistory::makeAllDays(Run run, std::stop_token stop) const {
+    const auto days = static_cast<size_t>(run.last - run.first + 1);
+    std::vector<Minutes> values(composites_.size() * days, Minutes{});
+    if (!sumMinutes(run, allParts_, values, stop)) return;
     for (const auto& composite : composites_)
-        days_.offer({composite.slot, ordinal}, quoteOfPath(*pathOf(composite, ordinal, values[composite.slot]), kSlotsPerDay));
+        for (size_t day = 0; day < days; ++day) {
+            const int64_t ordinal = run.first + static_cast<int64_t>(day);
+            days_.offer({composite.slot, ordinal},
+                        quoteOfPath(*pathOf(composite, ordinal, values[composite.slot * days + day]), kSlotsPerDay));
+        }
 }
 
 // ---- made ahead
 
+template <class Lacking>
+std::vector<CompositeHistory::Run> CompositeHistory::runsOf(int64_t first, int64_t last, Lacking&& lacking) {
+    std::vector<Run> runs;
+    for (int64_t ordinal = last; ordinal >= first && sumsMembers(ordinal); --ordinal) {
+        if (!lacking(ordinal)) continue;
+        if (!runs.empty() && runs.back().first == ordinal + 1 && runs.back().last - ordinal < kRunDays)
+            runs.back().first = ordinal;
+        else
+            runs.push_back({ordinal, ordinal});
+    }
+    return runs;
+}
+
+bool CompositeHistory::goOn(std::stop_token stop) const {
+    if (!stop.stop_possible()) return true;
+    if (asking_.load(std::memory_order_relaxed) != 0) {
+        std::unique_lock lock(askingMutex_);
+        askedNone_.wait(lock, stop, [this] { return asking_.load(std::memory_order_relaxed) == 0; });
+    }
+    return !stop.stop_requested();
+}
+
 void CompositeHistory::prepare(const Composite& composite, int64_t first, int64_t last) const {
+    struct Asking {
+        const CompositeHistory& history;
+        explicit Asking(const CompositeHistory& h) : history(h) {
+            std::lock_guard lock(history.askingMutex_);
+            ++history.asking_;
+        }
+        ~Asking() {
+            std::lock_guard lock(history.askingMutex_);
+            if (--history.asking_ == 0) history.askedNone_.notify_all();
+        }
+    } asking(*this);
     std::vector<std::function<void()>> jobs;
     for (int64_t block = blockOf(first - 1); block <= blockOf(last); ++block)
         if (!closes_.has({composite.slot, block}))
             jobs.push_back([this, &composite, block] { closeOf(composite, block * kBlockDays); });
-    for (int64_t ordinal = last; ordinal >= first && sumsMembers(ordinal); --ordinal)
-        if (!days_.has({composite.slot, ordinal})) jobs.push_back([this, &composite, ordinal] { summedDay(composite, ordinal); });
+    for (Run run : runsOf(first, last, [&](int64_t ordinal) { return !days_.has({composite.slot, ordinal}); }))
+        jobs.push_back([this, &composite, run] { makeDays(composite, run); });
     runSeveralAtOnce(jobs);
 }
 
@@ -165,8 +229,8 @@ void CompositeHistory::prepareAll(int64_t first, int64_t last, std::stop_token s
     std::vector<std::function<void()>> closes, days;
     for (int64_t block = blockOf(first - 1); block <= blockOf(last); ++block)
         if (missing(closes_, block)) closes.push_back([this, block, stop] { makeAllCloses(block, stop); });
-    for (int64_t ordinal = last; ordinal >= first && sumsMembers(ordinal); --ordinal)
-        if (missing(days_, ordinal)) days.push_back([this, ordinal, stop] { makeAllDays(ordinal, stop); });
+    for (Run run : runsOf(first, last, [&](int64_t ordinal) { return missing(days_, ordinal); }))
+        days.push_back([this, run, stop] { makeAllDays(run, stop); });
     // The closes first: every summed day reads the close before it.
     runSeveralAtOnce(closes, stop);
     runSeveralAtOnce(days, stop);

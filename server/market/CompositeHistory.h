@@ -19,9 +19,12 @@
 #include "MadeOnce.h"
 #include "PriceWalk.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <unordered_map>
@@ -71,7 +74,8 @@ public:
     void prepare(const Composite& composite, int64_t first, int64_t last) const;
     // Every composite's, drawing each stock's walk once for all the composites it belongs to.
     void prepareAll(int64_t first, int64_t last, std::stop_token stop = {}) const;
-    // The same in the background; a later call replaces it.
+    // The same in the background; a later call replaces it. It stands aside while a request makes
+    // pieces (prepare), whose processors it would share whatever its priority.
     void prepareAllInBackground(int64_t first, int64_t last);
 
     // The pieces kept: blocks of closes and summed days, of all composites together.
@@ -84,18 +88,32 @@ public:
 private:
     using Closes = std::array<double, kBlockDays>;
     using Minutes = std::array<double, kSlotsPerDay>;
+    // Summed days are made in runs of consecutive days, so that each member's closes around them
+    // are drawn in one pass rather than day by day.
+    static constexpr int64_t kRunDays = 4;
+    struct Run {
+        int64_t first = 0, last = 0;
+    };
 
-    // Each part's stock's closes of the block, or its minute prices of the day, times its shares,
-    // added to the values of the part's slot: stock after stock, in the order of `parts`. False when
-    // stopped on the way.
+    // Each part's stock's closes of the block, or its minute prices of the run's days, times its
+    // shares, added to the values of the part's slot (and day: slot times the run's days plus the
+    // day): stock after stock, in the order of `parts`. False when stopped on the way; a sum that can
+    // be stopped is the background's, and waits between stocks while a request makes pieces.
     bool sumCloses(int64_t block, const std::vector<Part>& parts, std::vector<Closes>& values, std::stop_token stop = {}) const;
-    bool sumMinutes(int64_t ordinal, const std::vector<Part>& parts, std::vector<Minutes>& values,
-                    std::stop_token stop = {}) const;
+    bool sumMinutes(Run run, const std::vector<Part>& parts, std::vector<Minutes>& values, std::stop_token stop = {}) const;
     std::vector<uint32_t> closesOf(const Composite& composite, const Closes& values) const;
     std::shared_ptr<DayPath> pathOf(const Composite& composite, int64_t ordinal, const Minutes& values) const;
-    // Every composite's closes of a block, or quotes of a day, offered to the tables.
+    // The days from `first` to `last` that sum their members and `lacking` says are not kept, in
+    // runs, the latest first.
+    template <class Lacking>
+    static std::vector<Run> runsOf(int64_t first, int64_t last, Lacking&& lacking);
+    // The composite's summed days of the run that nobody has made or is making.
+    void makeDays(const Composite& composite, Run run) const;
+    // Every composite's closes of a block, or quotes of a run of days, offered to the tables.
     void makeAllCloses(int64_t block, std::stop_token stop) const;
-    void makeAllDays(int64_t ordinal, std::stop_token stop) const;
+    void makeAllDays(Run run, std::stop_token stop) const;
+    // Whether a sum goes on with its next stock, as sumCloses and sumMinutes say.
+    bool goOn(std::stop_token stop) const;
 
     const PriceWalk& walk_;
     std::vector<Composite> composites_;
@@ -103,6 +121,9 @@ private:
     std::vector<Part> allParts_;  // every composite's, ascending by stock id
     mutable MadeOnce<std::pair<size_t, int64_t>, std::vector<uint32_t>> closes_;  // by slot and block
     mutable MadeOnce<std::pair<size_t, int64_t>, DayQuote> days_;                 // by slot and day
+    mutable std::mutex askingMutex_;
+    mutable std::condition_variable_any askedNone_;
+    mutable std::atomic<int> asking_{0};  // requests making pieces now; changed under askingMutex_
     std::jthread background_;  // last: stopped before the tables go
 };
 

@@ -1,13 +1,15 @@
 #pragma once
 // Values made once each and kept for good: the first thread that asks for a key makes its value
 // (outside the lock), and others asking meanwhile wait for it instead of making it again. A value
-// whose making failed is forgotten, so that the next to ask makes it. Safe from any thread.
+// whose making failed is forgotten, so that the next to ask makes it. Several values made together
+// are claimed first, so that others wait for them just the same. Safe from any thread.
 
 #include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 namespace zt::server {
 
@@ -54,6 +56,31 @@ public:
         if (!mine) return;
         entry->second.value = std::move(value);
         entry->second.made = true;
+        made_.notify_all();
+    }
+
+    // Takes on the making of those of `keys` that are neither made nor being made, and returns them
+    // in their order. Each must then be given its value by `fulfil`, or let go by `forgo`.
+    std::vector<Key> claim(const std::vector<Key>& keys) {
+        std::vector<Key> claimed;
+        std::unique_lock lock(mutex_);
+        for (const Key& key : keys)
+            if (entries_.try_emplace(key).second) claimed.push_back(key);
+        return claimed;
+    }
+
+    void fulfil(const Key& key, Value value) {
+        std::unique_lock lock(mutex_);
+        Entry& entry = entries_.at(key);
+        entry.value = std::move(value);
+        entry.made = true;
+        made_.notify_all();
+    }
+
+    // A claimed key whose making failed: the next to ask makes it.
+    void forgo(const Key& key) {
+        std::unique_lock lock(mutex_);
+        entries_.erase(key);
         made_.notify_all();
     }
 

@@ -1,8 +1,10 @@
 #include "QuoteModel.h"
 
 #include "Market.h"
+#include "SeveralAtOnce.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zt::server {
 
@@ -49,10 +51,9 @@ DayQuote QuoteModel::dayQuote(const Security& security, int64_t ordinal, int poi
 }
 
 std::vector<DayQuote> QuoteModel::wholeDays(const Security& security, int64_t first, int64_t last) const {
-    std::vector<DayQuote> days;
-    if (last < first) return days;
+    if (last < first) return {};
     const size_t count = static_cast<size_t>(last - first + 1);
-    days.reserve(count);
+    std::vector<DayQuote> days(count);
     const Composite* composite = compositeOf(security);
     // A stock's closes from one pass over its returns; a composite's are kept in blocks.
     std::vector<uint32_t> closes;
@@ -63,18 +64,36 @@ std::vector<DayQuote> QuoteModel::wholeDays(const Security& security, int64_t fi
     auto closeOn = [&](int64_t ordinal) {
         return composite ? composites_->closeOf(*composite, ordinal) : closes[static_cast<size_t>(ordinal - first + 1)];
     };
-    DayPath drawn;
-    for (int64_t ordinal = first; ordinal <= last; ++ordinal) {
-        if (composite && CompositeHistory::sumsMembers(ordinal)) {
-            days.push_back(composites_->summedDay(*composite, ordinal));
-        } else if (auto kept = paths_.find(std::make_pair(security.id, ordinal))) {
-            days.push_back(quoteOfPath(**kept, kSlotsPerDay));
-        } else {
-            pathsDrawn_.fetch_add(1, std::memory_order_relaxed);
-            drawPath(security, ordinal, closeOn(ordinal - 1), closeOn(ordinal), drawn);
-            days.push_back(quoteOfPath(drawn, kSlotsPerDay));
+    auto fill = [&](int64_t from, int64_t to) {
+        DayPath drawn;
+        for (int64_t ordinal = from; ordinal <= to; ++ordinal) {
+            DayQuote& day = days[static_cast<size_t>(ordinal - first)];
+            if (composite && CompositeHistory::sumsMembers(ordinal)) {
+                day = composites_->summedDay(*composite, ordinal);
+            } else if (auto kept = paths_.find(std::make_pair(security.id, ordinal))) {
+                day = quoteOfPath(**kept, kSlotsPerDay);
+            } else {
+                pathsDrawn_.fetch_add(1, std::memory_order_relaxed);
+                drawPath(security, ordinal, closeOn(ordinal - 1), closeOn(ordinal), drawn);
+                day = quoteOfPath(drawn, kSlotsPerDay);
+            }
         }
-    }
+    };
+    // The years a month chart reaches are drawn a slice each on several threads; a slice a helper
+    // could not finish is drawn here.
+    constexpr int64_t kSliceDays = 512;
+    const size_t sliceCount = (count + kSliceDays - 1) / kSliceDays;
+    std::vector<char> drawnSlice(sliceCount, false);  // each by the thread that drew it
+    auto slice = [&](size_t i) {
+        const int64_t from = first + static_cast<int64_t>(i) * kSliceDays;
+        fill(from, std::min(last, from + kSliceDays - 1));
+        drawnSlice[i] = true;
+    };
+    std::vector<std::function<void()>> slices;
+    for (size_t i = 0; i < sliceCount; ++i) slices.push_back([&slice, i] { slice(i); });
+    runSeveralAtOnce(slices);
+    for (size_t i = 0; i < sliceCount; ++i)
+        if (!drawnSlice[i]) slice(i);
     return days;
 }
 

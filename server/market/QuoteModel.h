@@ -43,8 +43,8 @@ public:
     // The day's values after its first `points` minutes (1 to 240), cut from the day's path.
     DayQuote dayQuote(const Security& security, int64_t ordinal, int points = kSlotsPerDay) const;
     // The whole days `first` to `last`, oldest first, as dayQuote gives them: from the paths kept, the
-    // others drawn in one pass and not kept, so that a long chart passing through leaves the paths
-    // every client reads.
+    // others drawn (a long reach several slices at once) and not kept, so that a long chart passing
+    // through leaves the paths every client reads.
     std::vector<DayQuote> wholeDays(const Security& security, int64_t first, int64_t last) const;
     // What the day, week and month charts keep (Bars).
     KeptBars& keptBars() const { return keptBars_; }

@@ -1,6 +1,7 @@
 #pragma once
-// Runs a list of jobs on a few threads, the caller's among them, until all are done or a stop is
-// asked for; for pieces of a chart that are made independently of each other.
+// Runs a list of jobs on a thread a core (at most eight), the caller's among them, until all are
+// done or a stop is asked for; for pieces of a chart that are made independently of each other.
+// What the helper threads took is added to the caller's processorTime (ProcessorTime.h).
 
 #include <functional>
 #include <stop_token>

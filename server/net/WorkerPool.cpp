@@ -1,5 +1,6 @@
 #include "WorkerPool.h"
 
+#include "ProcessorTime.h"
 #include "store/Secrets.h"
 
 #include <pthread.h>
@@ -22,14 +23,6 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(50);
 void runOnIdleTime() {
     sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-}
-
-// The processor time the calling thread has taken, in ns: what a job costs, however long other
-// threads kept it from running.
-uint64_t processorTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 }  // namespace

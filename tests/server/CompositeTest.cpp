@@ -5,9 +5,13 @@
 #include "ServerTestSupport.h"
 #include "market/Bars.h"
 #include "market/CompositeHistory.h"
+#include "ProcessorTime.h"
 #include "market/MadeOnce.h"
+#include "market/SeveralAtOnce.h"
 
 #include <gtest/gtest.h>
+
+#include <time.h>
 
 #include <atomic>
 #include <functional>
@@ -111,23 +115,25 @@ TEST(Composites, TheirBarsAreAlikeOnBothSidesOfTwoThousandTwentySix) {
     }
 }
 
-// A composite's closes and summed days are the same made for it alone, as a chart asks, and made
-// for every composite at once, as the server makes them ahead.
+// A composite's closes and summed days are the same made for it alone day by day, as a day's
+// minutes ask, made in runs for a chart, and made for every composite at once, as the server makes
+// them ahead.
 TEST(Composites, ThePiecesMadeForOneAreThoseMadeForAll) {
     const PriceWalk walk(ServerOptions{}.seed);
-    const CompositeHistory asked(sharedMarket(), walk), ahead(sharedMarket(), walk);
-    const int64_t first = ordinalOf(20260223), last = ordinalOf(20260302);
+    const CompositeHistory asked(sharedMarket(), walk), charted(sharedMarket(), walk), ahead(sharedMarket(), walk);
+    const int64_t first = ordinalOf(20260211), last = ordinalOf(20260302);  // more days than one run
     ahead.prepareAll(first, last);
     for (uint32_t id : someComposites()) {
         SCOPED_TRACE(id);
         const auto& one = *asked.find(id);
         const auto& all = *ahead.find(id);
+        charted.prepare(*charted.find(id), first, last);
         for (int64_t day = first - 40; day <= last; ++day) ASSERT_EQ(asked.closeOf(one, day), ahead.closeOf(all, day)) << day;
+        auto figures = [](const DayQuote& q) { return std::tie(q.prevClose, q.open, q.high, q.low, q.price, q.volume, q.amount); };
         for (int64_t day = first; day <= last; ++day) {
-            const DayQuote a = asked.summedDay(one, day), b = ahead.summedDay(all, day);
-            EXPECT_EQ(std::tie(a.prevClose, a.open, a.high, a.low, a.price, a.volume, a.amount),
-                      std::tie(b.prevClose, b.open, b.high, b.low, b.price, b.volume, b.amount))
-                << day;
+            const DayQuote alone = quoteOfPath(*asked.summedPath(one, day), kSlotsPerDay);
+            EXPECT_EQ(figures(alone), figures(ahead.summedDay(all, day))) << day;
+            EXPECT_EQ(figures(alone), figures(charted.summedDay(*charted.find(id), day))) << day;
         }
     }
 }
@@ -162,6 +168,43 @@ TEST(MadeOnce, MakesAValueOnceWhileOthersWaitAndForgetsAFailedMaking) {
     values.offer(3, 9);
     values.offer(3, 10);
     EXPECT_EQ(values.get(3, [] { return 11; }), 9);
+}
+
+// Values claimed to be made together are waited for by those who ask meanwhile, not made again; a
+// claimed value let go is made by the next to ask.
+TEST(MadeOnce, ClaimedValuesAreWaitedForAndLetGoOnFailure) {
+    MadeOnce<int, int> values;
+    values.offer(2, 20);
+    ASSERT_EQ(values.claim({1, 2, 3}), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(values.claim({1, 3}).empty());
+    std::atomic<bool> made{false};
+    int got = 0;
+    std::jthread asking([&] { got = values.get(1, [&] { made = true; return -1; }); });
+    values.fulfil(1, 10);
+    asking.join();
+    EXPECT_EQ(got, 10);
+    EXPECT_FALSE(made);
+    values.forgo(3);
+    EXPECT_EQ(values.get(3, [] { return 30; }), 30);
+}
+
+// Pieces made several at once cost the caller what its helpers took, so that a client's turn is
+// charged for the whole of a long chart, not for the part its own thread drew.
+TEST(SeveralAtOnce, TheCallerIsChargedWhatItsHelpersTook) {
+    constexpr uint64_t kJobNanoseconds = 20'000'000;
+    auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+    };
+    std::vector<std::function<void()>> jobs(8, [&] {
+        for (const uint64_t start = threadTime(); threadTime() - start < kJobNanoseconds;) {
+        }
+    });
+    const uint64_t before = processorTime(), ownBefore = threadTime();
+    runSeveralAtOnce(jobs);
+    EXPECT_GE(processorTime() - before, jobs.size() * kJobNanoseconds);
+    EXPECT_GE(threadTime() - ownBefore, kJobNanoseconds);  // the caller drew its share
 }
 
 }  // namespace
