@@ -116,6 +116,17 @@ bool bindTo(int fd, const in_addr& address, uint16_t port) {
     return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
+// The allocator gives threads busy at once arenas of their own, up to eight a core, and what a
+// thread frees stays in its arena for whichever thread takes it next: with workers and a chart's
+// helpers coming and going, the server would hold the freed memory of many arenas. As many arenas
+// as cores, set once for the process before the workers start.
+void boundAllocatorArenas() {
+#ifdef __GLIBC__
+    static const bool bounded = ::mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency()))) == 1;
+    (void)bounded;
+#endif
+}
+
 }  // namespace
 
 struct SocketServer::Connection {
@@ -423,7 +434,9 @@ SocketServer::SocketServer(Handlers handlers, HttpLimits limits, size_t maxConne
       maxConnections_(askedConnections_),
       maxHeldAnswers_(kMostHeldAnswers),
       requestDeadline_(requestDeadline),
-      memoryBudget_(memoryBudget) {}
+      memoryBudget_(memoryBudget) {
+    boundAllocatorArenas();
+}
 
 SocketServer::~SocketServer() { stop(); }
 
