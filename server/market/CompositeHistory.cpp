@@ -202,6 +202,15 @@ bool CompositeHistory::goOn(std::stop_token stop) const {
 }
 
 void CompositeHistory::prepare(const Composite& composite, int64_t first, int64_t last) const {
+    std::vector<std::function<void()>> jobs;
+    for (int64_t block = blockOf(first - 1); block <= blockOf(last); ++block)
+        if (!closes_.has({composite.slot, block}))
+            jobs.push_back([this, &composite, block] { closeOf(composite, block * kBlockDays); });
+    for (Run run : runsOf(first, last, [&](int64_t ordinal) { return !days_.has({composite.slot, ordinal}); }))
+        jobs.push_back([this, &composite, run] { makeDays(composite, run); });
+    // Only a chart with pieces to make holds the background back: charts of what is made, however
+    // many, do not, and each piece is made once.
+    if (jobs.empty()) return;
     struct Asking {
         const CompositeHistory& history;
         explicit Asking(const CompositeHistory& h) : history(h) {
@@ -213,12 +222,6 @@ void CompositeHistory::prepare(const Composite& composite, int64_t first, int64_
             if (--history.asking_ == 0) history.askedNone_.notify_all();
         }
     } asking(*this);
-    std::vector<std::function<void()>> jobs;
-    for (int64_t block = blockOf(first - 1); block <= blockOf(last); ++block)
-        if (!closes_.has({composite.slot, block}))
-            jobs.push_back([this, &composite, block] { closeOf(composite, block * kBlockDays); });
-    for (Run run : runsOf(first, last, [&](int64_t ordinal) { return !days_.has({composite.slot, ordinal}); }))
-        jobs.push_back([this, &composite, run] { makeDays(composite, run); });
     runSeveralAtOnce(jobs);
 }
 
