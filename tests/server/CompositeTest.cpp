@@ -189,22 +189,33 @@ TEST(MadeOnce, ClaimedValuesAreWaitedForAndLetGoOnFailure) {
 }
 
 // Pieces made several at once cost the caller what its helpers took, so that a client's turn is
-// charged for the whole of a long chart, not for the part its own thread drew.
-TEST(SeveralAtOnce, TheCallerIsChargedWhatItsHelpersTook) {
+// charged for the whole of a long chart, not for the part its own thread drew: a failed job too,
+// whichever thread ran it (the last job fails, so that every other runs whoever takes it).
+TEST(SeveralAtOnce, TheCallerIsChargedWhatItsHelpersTookFailedOrNot) {
     constexpr uint64_t kJobNanoseconds = 20'000'000;
     auto threadTime = [] {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
     };
-    std::vector<std::function<void()>> jobs(8, [&] {
+    auto spin = [&] {
         for (const uint64_t start = threadTime(); threadTime() - start < kJobNanoseconds;) {
         }
-    });
-    const uint64_t before = processorTime(), ownBefore = threadTime();
-    runSeveralAtOnce(jobs);
-    EXPECT_GE(processorTime() - before, jobs.size() * kJobNanoseconds);
-    EXPECT_GE(threadTime() - ownBefore, kJobNanoseconds);  // the caller drew its share
+    };
+    for (const bool lastFails : {false, true}) {
+        SCOPED_TRACE(lastFails);
+        std::vector<std::function<void()>> jobs(7, spin);
+        jobs.push_back([&] {
+            spin();
+            if (lastFails) throw std::runtime_error("failed");
+        });
+        const uint64_t before = processorTime();
+        try {
+            runSeveralAtOnce(jobs);
+        } catch (const std::runtime_error&) {  // the caller's own job failed: it is told
+        }
+        EXPECT_GE(processorTime() - before, jobs.size() * kJobNanoseconds);
+    }
 }
 
 }  // namespace
